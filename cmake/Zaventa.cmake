@@ -1,0 +1,55 @@
+# Build helpers shared by every folder.
+
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order.
+function(zv_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+set(ZV_TEST_ENV
+    "QT_QPA_PLATFORM=offscreen"
+    "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/gdi/fonts.conf"
+    "ZV_REGISTRY=${CMAKE_BINARY_DIR}/test-registry"
+    "ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "ZV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# zv_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program, run by CTest headless.
+function(zv_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZV_TEST_ENV}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# zv_bench(<name> SOURCES <files...> LIBS <targets...>)
+# One Google Benchmark program; built by default, never run by the tests.
+function(zv_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# zv_fuzz(<name> SOURCES <files...> LIBS <targets...>)
+# A libFuzzer target, built only with -DZV_FUZZ=ON and clang.
+function(zv_fuzz name)
+  if(NOT ZV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
