@@ -1,0 +1,336 @@
+#include "platform/ftp/connection.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/ftp/control.h"
+#include "platform/ftp/errors.h"
+
+namespace ftp {
+namespace {
+
+unsigned EffectivePort(const ConnectionInfo& conn)
+{
+    if (conn.port != 0) return conn.port;
+    return conn.lib ? conn.lib->defaultPort : 21;
+}
+
+// Host names and address literals only: anything that could change what the URL means
+// (user info, path, query, blanks, control bytes) is refused.
+bool IsValidHost(const CString& host)
+{
+    if (host.IsEmpty() || host.GetLength() > 255) return false;
+    for (int i = 0; i < host.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(host[i]);
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string UrlHost(const CString& host)
+{
+    std::string h = host.str();
+    if (h.find(':') != std::string::npos && h.front() != '[') return "[" + h + "]";
+    return h;
+}
+
+bool IsPassiveRefusal(ConnectionInfo& conn, CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return true;
+    case CURLE_COULDNT_CONNECT: {
+        // Only a data connection fails to connect while the control connection was reused.
+        long connects = 0;
+        curl_easy_getinfo(conn.impl->curl, CURLINFO_NUM_CONNECTS, &connects);
+        return connects == 0;
+    }
+    default:
+        return false;
+    }
+}
+
+void ReleaseHandle(ConnectionInfo& conn)
+{
+    if (conn.impl->curl) {
+        curl_easy_cleanup(conn.impl->curl);  // sends QUIT on a live connection
+        conn.impl->curl = nullptr;
+    }
+    conn.connected = 0;
+    conn.impl->currentDir.Empty();
+}
+
+}  // namespace
+
+ConnectionInfo::ConnectionInfo() : impl(new ConnectionImpl) {}
+
+ConnectionInfo::~ConnectionInfo()
+{
+    if (impl && impl->curl) curl_easy_cleanup(impl->curl);
+}
+
+CString ConnectionInfo::RemoteName() const
+{
+    std::lock_guard<std::mutex> lock(impl->nameMutex);
+    return impl->remoteName;
+}
+
+void SetRemoteName(ConnectionInfo& conn, const CString& name)
+{
+    std::lock_guard<std::mutex> lock(conn.impl->nameMutex);
+    conn.impl->remoteName = name;
+}
+
+int InitConnection(LibraryInfo& lib, ConnectionInfo& conn, size_t bufSize)
+{
+    if (!lib.initialized) return kErrBadParameter;
+    conn.lib = &lib;
+    conn.host.Empty();
+    conn.user = "anonymous";
+    conn.pass.Empty();
+    conn.port = lib.defaultPort;
+    conn.proxyType = 0;
+    conn.proxyHost.Empty();
+    conn.proxyUser.Empty();
+    conn.proxyPass.Empty();
+    conn.proxyPort = lib.defaultPort;
+    conn.progress = nullptr;
+    conn.userData = nullptr;
+    conn.cancelRequested = 0;
+    conn.connected = 0;
+    conn.bytesTransferred = 0;
+    conn.startPoint = 0;
+    conn.expectedSize = -1;
+    conn.maxDials = 3;
+    conn.redialDelayMs = 20000;
+    conn.xferTimeout = 600;
+    conn.connTimeout = 30;
+    conn.ctrlTimeout = 135;
+    conn.abortTimeout = 10;
+    conn.dataPortMode = kPassiveThenActive;
+    conn.bufSize = bufSize;
+    return kNoErr;
+}
+
+bool IsValidRemoteName(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '/') return false;
+    }
+    return true;
+}
+
+bool SplitRemotePath(const std::string& path, std::vector<std::string>& parts)
+{
+    parts.clear();
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (!part.empty() && part != ".") {
+            if (!IsValidRemoteName(part)) return false;
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+std::string JoinRemotePath(const std::vector<std::string>& parts)
+{
+    if (parts.empty()) return "/";
+    std::string out;
+    for (const std::string& p : parts) out += "/" + p;
+    return out;
+}
+
+std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string* file)
+{
+    const ConnectionImpl& impl = *conn.impl;
+    std::string url = "ftp://" + UrlHost(impl.openedHost) + ":" + std::to_string(impl.openedPort) + "/%2F";
+    CURL* c = impl.curl;
+    auto escape = [c](const std::string& s) {
+        char* e = curl_easy_escape(c, s.data(), static_cast<int>(s.size()));
+        std::string r = e ? e : "";
+        curl_free(e);
+        return r;
+    };
+    for (size_t i = 0; i < dir.size(); ++i) {
+        if (i > 0) url += "/";
+        url += escape(dir[i]);
+    }
+    if (file) {
+        if (!dir.empty()) url += "/";
+        url += escape(*file);
+    } else if (!dir.empty()) {
+        url += "/";
+    }
+    return url;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+void SetCommonOptions(ConnectionInfo& conn)
+{
+    ConnectionImpl& impl = *conn.impl;
+    CURL* c = impl.curl;
+    curl_easy_reset(c);  // keeps the live connection
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_USERNAME, impl.openedUser.GetString());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, impl.openedPass.GetString());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(conn.connTimeout));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(conn.ctrlTimeout));
+    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(conn.connTimeout) * 1000L);
+    // A transfer that moves nothing for the transfer time-out is given up.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(conn.xferTimeout));
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+    curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);  // header lines of size and time queries
+    if (conn.dataPortMode == kActiveOnly || (conn.dataPortMode == kPassiveThenActive && impl.activeFallback)) {
+        curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    }
+    impl.callbackAbort = 0;
+}
+
+CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*), void* rewindArg)
+{
+    ConnectionImpl& impl = *conn.impl;
+    CURLcode rc = curl_easy_perform(impl.curl);
+    if (usesDataConnection && conn.dataPortMode == kPassiveThenActive && !impl.activeFallback &&
+        IsPassiveRefusal(conn, rc)) {
+        impl.activeFallback = true;
+        curl_easy_setopt(impl.curl, CURLOPT_FTPPORT, "-");
+        if (rewind) rewind(rewindArg);
+        impl.callbackAbort = 0;
+        rc = curl_easy_perform(impl.curl);
+    }
+    return rc;
+}
+
+int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context)
+{
+    switch (rc) {
+    case CURLE_OK:
+        return kNoErr;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return kErrHostUnknown;
+    case CURLE_COULDNT_CONNECT: {
+        if (context == kOpLogin) return kErrConnectFailed;
+        long connects = 0;
+        curl_easy_getinfo(conn.impl->curl, CURLINFO_NUM_CONNECTS, &connects);
+        return connects == 0 ? kErrDataConnection : kErrConnectFailed;
+    }
+    case CURLE_LOGIN_DENIED:
+        return kErrLoginRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kErrTimedOut;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        switch (context) {
+        case kOpCreateDir: return kErrCreateDir;
+        case kOpList: return kErrListFailed;
+        case kOpLogin: return kErrLoginRefused;
+        default: return kErrChangeDir;
+        }
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return context == kOpList ? kErrListFailed : kErrChangeDir;
+    case CURLE_UPLOAD_FAILED:
+        return kErrStoreRefused;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return kErrConnectionClosed;
+    case CURLE_PARTIAL_FILE:
+        return kErrTransferFailed;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+        return kErrDataConnection;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+        if (conn.impl->callbackAbort) return conn.impl->callbackAbort;
+        return rc == CURLE_ABORTED_BY_CALLBACK ? kErrAborted : (rc == CURLE_READ_ERROR ? kErrLocalRead : kErrTransferFailed);
+    case CURLE_URL_MALFORMAT:
+        return kErrBadRemoteName;
+    case CURLE_OUT_OF_MEMORY:
+        return kErrOutOfMemory;
+    default:
+        return context == kOpStore ? kErrTransferFailed : kErrProtocol;
+    }
+}
+
+int OpenHost(ConnectionInfo& conn)
+{
+    ConnectionImpl& impl = *conn.impl;
+    std::lock_guard<std::mutex> lock(impl.opMutex);
+    if (conn.proxyType != 0) return kErrProxyUnsupported;
+    if (!IsValidHost(conn.host)) return kErrBadHostName;
+    unsigned port = EffectivePort(conn);
+    if (port == 0 || port > 65535) return kErrBadParameter;
+
+    ReleaseHandle(conn);
+    impl.curl = curl_easy_init();
+    if (!impl.curl) return kErrOutOfMemory;
+    impl.openedHost = conn.host;
+    impl.openedUser = conn.user;
+    impl.openedPass = conn.pass;
+    impl.openedPort = port;
+    impl.activeFallback = false;
+    impl.mlsd = -1;
+
+    int dials = conn.maxDials > 0 ? conn.maxDials : 1;
+    int code = kErrConnectFailed;
+    for (int dial = 0; dial < dials; ++dial) {
+        SetCommonOptions(conn);
+        std::vector<std::string> root;
+        curl_easy_setopt(impl.curl, CURLOPT_URL, RemoteUrl(conn, root, nullptr).c_str());
+        curl_easy_setopt(impl.curl, CURLOPT_NOBODY, 1L);
+        CURLcode rc = curl_easy_perform(impl.curl);
+        if (rc == CURLE_OK) {
+            conn.connected = 1;
+            impl.currentDir = "/";
+            return kNoErr;
+        }
+        code = MapResult(conn, rc, kOpLogin);
+        bool unreachable = code == kErrConnectFailed || code == kErrTimedOut || code == kErrConnectionClosed;
+        if (!unreachable || dial + 1 >= dials) break;
+        if (conn.redialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(conn.redialDelayMs));
+    }
+    return code;
+}
+
+int CloseHost(ConnectionInfo& conn)
+{
+    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    ReleaseHandle(conn);
+    return kNoErr;
+}
+
+void ShutdownHost(ConnectionInfo& conn)
+{
+    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    ReleaseHandle(conn);
+}
+
+bool LoginChanged(const ConnectionInfo& conn)
+{
+    const ConnectionImpl& impl = *conn.impl;
+    return impl.openedHost != conn.host || impl.openedUser != conn.user || impl.openedPass != conn.pass ||
+           impl.openedPort != EffectivePort(conn);
+}
+
+}  // namespace ftp

@@ -1,0 +1,72 @@
+// Inside the FTP client: the control connection over one libcurl handle, remote URLs and
+// the mapping of libcurl's results to the client's codes. Not for use outside platform/ftp.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ftp/connection.h"
+#include "platform/ftp/listing.h"
+
+namespace ftp {
+
+struct ConnectionImpl {
+    std::mutex opMutex;  // one operation at a time on a connection
+    mutable std::mutex nameMutex;
+    CString remoteName;
+
+    CURL* curl = nullptr;
+    // What the open connection logged in with.
+    CString openedHost;
+    CString openedUser;
+    CString openedPass;
+    unsigned openedPort = 0;
+
+    CString currentDir;
+    bool activeFallback = false;  // the server refused passive mode once
+    int mlsd = -1;                // -1 not tried, 0 refused, 1 works
+    int callbackAbort = 0;        // why a callback ended the last transfer (a code), 0 none
+};
+
+// What an operation was doing when libcurl failed; picks the code for ambiguous results.
+enum OpContext { kOpLogin, kOpChangeDir, kOpCreateDir, kOpList, kOpStat, kOpStore };
+
+// A remote name must be non-empty, hold no '/' and no control characters.
+bool IsValidRemoteName(const std::string& name);
+
+// Splits an absolute remote directory into its components ("" and "." dropped). Returns
+// false when a component holds a control character.
+bool SplitRemotePath(const std::string& path, std::vector<std::string>& parts);
+
+// Joins components into "/a/b" ("/" for none).
+std::string JoinRemotePath(const std::vector<std::string>& parts);
+
+// ftp://host:port/ followed by the absolute path of the directory (components escaped,
+// first CWD to "/") and a trailing "/", or by the escaped file name when one is given.
+std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string* file);
+
+// Resets the handle and sets what every request needs: login, time-outs, data port mode.
+void SetCommonOptions(ConnectionInfo& conn);
+
+// Performs the prepared request. A data connection the server refuses in passive mode is
+// tried once more in active mode (and active mode kept) when the record allows it; before
+// that retry, rewind (when given) restores the upload's source.
+CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*) = nullptr, void* rewindArg = nullptr);
+
+// The client's code for a libcurl result.
+int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context);
+
+void SetRemoteName(ConnectionInfo& conn, const CString& name);
+
+// The operations below expect the caller to hold the connection's operation lock.
+
+// ChangeDirOrCreate.
+int ChangeDirLocked(ConnectionInfo& conn, const std::string& path, bool create);
+
+// Lists one remote directory (MLSD where the server has it, LIST otherwise).
+int ListDirLocked(ConnectionInfo& conn, const std::vector<std::string>& dir, std::vector<ListEntry>& entries);
+
+}  // namespace ftp

@@ -1,0 +1,26 @@
+// Sending local files to a remote directory in image (binary) mode.
+#pragma once
+
+#include "platform/ftp/connection.h"
+
+namespace ftp {
+
+struct PutOptions {
+    bool recursive = true;         // directories are sent with everything below them
+    bool expandWildcards = true;   // '*' and '?' in the last component of the local path
+    bool resume = true;            // the resume rules below apply
+};
+
+// Sends the local file, directory or pattern (separators '/') into the absolute remote
+// directory, keeping the local names; directories below it are created remotely.
+//
+// With resume on, a remote file that is not older than the local one is left alone when its
+// size is equal and completed from its end when it is shorter; any other remote file is
+// replaced. The cancel flag is cleared when each file starts; once set, it ends the current
+// file with kErrAborted and nothing more is sent.
+//
+// Returns 0, kErrAborted, or the last error met (other files are still tried); the outcomes
+// kErrUpToDate, kErrNothingMatched and kErrNothingToDo count as success.
+int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options);
+
+}  // namespace ftp

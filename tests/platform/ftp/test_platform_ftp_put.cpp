@@ -1,0 +1,321 @@
+// Sending files: byte-for-byte arrival, directories and patterns, the resume rules,
+// progress, cancel, and the faults a transfer meets.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+
+#include "platform/ftp/directory.h"
+#include "platform/ftp/put.h"
+#include "platform/win/clock.h"
+#include "tests/platform/ftp/ftp_fixture.h"
+
+using testftp::Exists;
+using testftp::MakeDirs;
+using testftp::ReadFile;
+using testftp::WriteFile;
+
+namespace {
+
+std::string EveryByte(size_t repeat)
+{
+    std::string s;
+    for (size_t r = 0; r < repeat; ++r) {
+        for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+        s += "\r\n\n\r\x1a";
+    }
+    return s;
+}
+
+bool HasCommand(const std::vector<std::string>& log, const std::string& text)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+void SetMtime(const std::string& path, time_t when)
+{
+    struct utimbuf t = {when, when};
+    utime(path.c_str(), &t);
+}
+
+struct ProgressLog {
+    std::vector<int> modes;
+    std::vector<std::string> names;
+    int64_t lastBytes = 0, lastStart = 0, lastExpected = 0;
+    int cancelAtStartOf = -1;  // index of the file whose start sets the cancel flag
+    int starts = 0;
+};
+
+int RecordProgress(ftp::ConnectionInfo* conn, int mode)
+{
+    ProgressLog* log = static_cast<ProgressLog*>(conn->userData);
+    log->modes.push_back(mode);
+    if (mode == ftp::kProgressStart) {
+        log->names.push_back(conn->RemoteName().str());
+        if (log->starts++ == log->cancelAtStartOf) conn->cancelRequested = 1;
+    }
+    log->lastBytes = conn->bytesTransferred;
+    log->lastStart = conn->startPoint;
+    log->lastExpected = conn->expectedSize;
+    return 1;
+}
+
+}  // namespace
+
+class FtpPutTest : public FtpClientTest {
+protected:
+    void SetUp() override { ASSERT_FALSE(local.path().empty()); }
+    std::string Local(const std::string& rel) const { return local.path() + rel; }
+    int Put(const std::string& pattern, const char* remote)
+    {
+        return ftp::PutFiles(conn, pattern.c_str(), remote, ftp::PutOptions());
+    }
+    std::string RemoteBytes(const std::string& rel)
+    {
+        std::string s;
+        EXPECT_TRUE(ReadFile(Remote(rel), s)) << rel;
+        return s;
+    }
+    testftp::TempDir local;
+};
+
+TEST_F(FtpPutTest, EveryByteValueArrivesUnchanged)
+{
+    OpenServer();
+    std::string bytes = EveryByte(1100);  // about 287 KB: several buffers
+    WriteFile(Local("/all.bin"), bytes);
+    WriteFile(Local("/empty.txt"), "");
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/pub", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/all.bin"), "/pub"), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/empty.txt"), "/pub"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/pub/all.bin"), bytes);
+    EXPECT_EQ(RemoteBytes("/pub/empty.txt"), "");
+    EXPECT_TRUE(HasCommand(server.Commands(), "TYPE I"));
+}
+
+TEST_F(FtpPutTest, PatternSendsTheWholeTree)
+{
+    OpenServer();
+    MakeDirs(Local("/lesson/img/deep"));
+    MakeDirs(Local("/lesson/empty"));
+    WriteFile(Local("/lesson/a.XZV"), "work");
+    WriteFile(Local("/lesson/README"), "no dot");
+    WriteFile(Local("/lesson/.hidden"), "dot file");
+    WriteFile(Local("/lesson/with blank.txt"), "blank");
+    WriteFile(Local("/lesson/img/b.png"), EveryByte(3));
+    WriteFile(Local("/lesson/img/deep/c.gif"), "c");
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/site", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/lesson/*.*"), "/site"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/site/a.XZV"), "work");
+    EXPECT_EQ(RemoteBytes("/site/README"), "no dot");
+    EXPECT_EQ(RemoteBytes("/site/.hidden"), "dot file");
+    EXPECT_EQ(RemoteBytes("/site/with blank.txt"), "blank");
+    EXPECT_EQ(RemoteBytes("/site/img/b.png"), EveryByte(3));
+    EXPECT_EQ(RemoteBytes("/site/img/deep/c.gif"), "c");
+    EXPECT_TRUE(Exists(Remote("/site/empty")));
+
+    // Without a wildcard a directory goes as itself.
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/site2", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/lesson/img"), "/site2"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/site2/img/deep/c.gif"), "c");
+
+    // Patterns follow the Windows rules.
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/site3", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/lesson/*.xzv"), "/site3"), ftp::kNoErr);
+    EXPECT_TRUE(Exists(Remote("/site3/a.XZV")));
+    EXPECT_FALSE(Exists(Remote("/site3/README")));
+    EXPECT_EQ(Put(Local("/lesson/*.none"), "/site3"), ftp::kErrNothingMatched);
+}
+
+struct ResumeCase {
+    const char* what;
+    std::string remote;  // what the server already holds
+    int remoteAge;       // seconds the remote file is older (positive) or newer (negative) than the local one
+    bool sent;           // a STOR or APPE happened
+    bool appended;       // the shorter remote file was completed with APPE
+};
+
+class FtpResumeTest : public FtpPutTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FtpResumeTest, ResumeRules)
+{
+    testftp::ServerOptions options;
+    options.noMlsd = !GetParam();  // LIST and MDTM when the server has no MLSD
+    OpenServer(options);
+    const std::string content = EveryByte(40);
+    const time_t localTime = time(nullptr) - 3600;
+    const ResumeCase cases[] = {
+        {"equal size, remote newer: skipped", content, -600, false, false},
+        {"equal size, remote as old: skipped", content, 0, false, false},
+        {"equal size, remote older: sent again", std::string(content.size(), 'x'), 600, true, false},
+        {"shorter, remote newer: completed", content.substr(0, 1000), -600, true, true},
+        {"shorter, remote older: sent again", content.substr(0, 1000), 600, true, false},
+        {"longer remote: replaced", content + "tail", -600, true, false},
+    };
+    int n = 0;
+    for (const ResumeCase& c : cases) {
+        std::string name = "f" + std::to_string(n++) + ".bin";
+        std::string dir = "/r" + std::to_string(n);
+        MakeDirs(Remote(dir));
+        WriteFile(Remote(dir + "/" + name), c.remote);
+        SetMtime(Remote(dir + "/" + name), localTime - c.remoteAge);
+        WriteFile(Local("/" + name), content);
+        SetMtime(Local("/" + name), localTime);
+        size_t before = server.Commands().size();
+        int code = Put(Local("/" + name), dir.c_str());
+        EXPECT_TRUE(ftp::PutSucceeded(code)) << c.what << ": " << code;
+        auto log = server.Commands();
+        std::vector<std::string> fresh(log.begin() + static_cast<long>(before), log.end());
+        EXPECT_EQ(HasCommand(fresh, "STOR " + name) || HasCommand(fresh, "APPE " + name), c.sent) << c.what;
+        EXPECT_EQ(HasCommand(fresh, "APPE " + name), c.appended) << c.what;
+        // Skipped, completed or replaced, the remote file ends equal to the local one, except
+        // where the rules keep an equal-sized remote file that is not older.
+        EXPECT_EQ(RemoteBytes(dir + "/" + name), c.remote.size() == content.size() && !c.sent ? c.remote : content)
+            << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ListingKinds, FtpResumeTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Mlsd" : "List"; });
+
+TEST_F(FtpPutTest, ProgressModesAndCounters)
+{
+    zvclock::ScopedManualClock clock;  // no time passes: updates come only at the end
+    OpenServer();
+    ProgressLog log;
+    conn.progress = RecordProgress;
+    conn.userData = &log;
+    MakeDirs(Local("/d"));
+    WriteFile(Local("/d/a.bin"), EveryByte(100));
+    WriteFile(Local("/d/b.bin"), "bb");
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/p", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/d/*.*"), "/p"), ftp::kNoErr);
+    EXPECT_EQ(log.modes, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(log.lastBytes, 2);
+    EXPECT_EQ(log.lastStart, 0);
+    EXPECT_EQ(log.lastExpected, 2);
+    EXPECT_EQ(conn.RemoteName(), "b.bin");
+
+    // Completing a shorter remote file reports where it started.
+    WriteFile(Remote("/p/c.bin"), "01234");
+    SetMtime(Local("/d/a.bin"), time(nullptr) - 3600);
+    WriteFile(Local("/d/c.bin"), "0123456789");
+    SetMtime(Local("/d/c.bin"), time(nullptr) - 3600);
+    log = ProgressLog();
+    EXPECT_EQ(Put(Local("/d/c.bin"), "/p"), ftp::kNoErr);
+    EXPECT_EQ(log.lastStart, 5);
+    EXPECT_EQ(log.lastBytes, 5);
+    EXPECT_EQ(log.lastExpected, 10);
+    EXPECT_EQ(RemoteBytes("/p/c.bin"), "0123456789");
+}
+
+TEST_F(FtpPutTest, CancelEndsTheFileAndStopsTheRest)
+{
+    OpenServer();
+    ProgressLog log;
+    log.cancelAtStartOf = 1;
+    conn.progress = RecordProgress;
+    conn.userData = &log;
+    MakeDirs(Local("/d"));
+    WriteFile(Local("/d/1.bin"), EveryByte(10));
+    WriteFile(Local("/d/2.bin"), EveryByte(10));
+    WriteFile(Local("/d/3.bin"), EveryByte(10));
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/c", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/d/*.*"), "/c"), ftp::kErrAborted);
+    EXPECT_EQ(RemoteBytes("/c/1.bin"), EveryByte(10));
+    EXPECT_FALSE(Exists(Remote("/c/2.bin")) && RemoteBytes("/c/2.bin") == EveryByte(10));
+    EXPECT_FALSE(Exists(Remote("/c/3.bin")));
+    EXPECT_EQ(log.modes, (std::vector<int>{1, 2, 3, 1}));  // the cancelled file never ends
+
+    // A flag left set from before is cleared when the next transfer starts.
+    log = ProgressLog();
+    conn.cancelRequested = 1;
+    EXPECT_EQ(Put(Local("/d/3.bin"), "/c"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/c/3.bin"), EveryByte(10));
+}
+
+TEST_F(FtpPutTest, LocalFilesThatCannotBeSent)
+{
+    OpenServer();
+    MakeDirs(Local("/d"));
+    WriteFile(Local("/d/a.txt"), "a");
+    WriteFile(Local("/d/z.txt"), "z");
+    ASSERT_EQ(symlink(Local("/nowhere").c_str(), Local("/d/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(Local("/d/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/u", true), ftp::kNoErr);
+
+    EXPECT_EQ(Put(Local("/d/missing.txt"), "/u"), ftp::kErrLocalNotFound);
+    EXPECT_EQ(Put(Local("/d/dangling"), "/u"), ftp::kErrLocalNotFound);
+    EXPECT_EQ(Put(Local("/d/fifo"), "/u"), ftp::kErrLocalNotRegular);  // never blocks on the open
+    // The pattern goes on past them and reports the last problem.
+    int code = Put(Local("/d/*.*"), "/u");
+    EXPECT_TRUE(code == ftp::kErrLocalNotFound || code == ftp::kErrLocalNotRegular) << code;
+    EXPECT_EQ(RemoteBytes("/u/a.txt"), "a");
+    EXPECT_EQ(RemoteBytes("/u/z.txt"), "z");
+    EXPECT_FALSE(Exists(Remote("/u/fifo")));
+
+    if (geteuid() != 0) {
+        WriteFile(Local("/d/secret.txt"), "s");
+        chmod(Local("/d/secret.txt").c_str(), 0);
+        EXPECT_EQ(Put(Local("/d/secret.txt"), "/u"), ftp::kErrLocalOpen);
+    }
+    // A name the protocol cannot carry is refused, not sent as two commands.
+    WriteFile(Local("/d/bad\r\nDELE a.txt"), "x");
+    EXPECT_EQ(Put(Local("/d/bad\r\nDELE a.txt"), "/u"), ftp::kErrBadRemoteName);
+    EXPECT_TRUE(Exists(Remote("/u/a.txt")));
+}
+
+TEST_F(FtpPutTest, ServerClosingTheConnectionDuringAnUpload)
+{
+    testftp::ServerOptions options;
+    options.dropName = "big.bin";
+    options.dropAfter = 100000;
+    OpenServer(options);
+    WriteFile(Local("/big.bin"), EveryByte(4000));  // about 1 MB
+    WriteFile(Local("/after.txt"), "after");
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/x", true), ftp::kNoErr);
+    int code = Put(Local("/big.bin"), "/x");
+    EXPECT_LT(code, 0);
+    EXPECT_FALSE(ftp::PutSucceeded(code)) << code;
+    // The next transfer connects and logs in again.
+    EXPECT_EQ(Put(Local("/after.txt"), "/x"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/x/after.txt"), "after");
+}
+
+TEST_F(FtpPutTest, DirectoriesThatCannotBeCreated)
+{
+    testftp::ServerOptions options;
+    options.perm = "elrwT";  // no 'm': no new directories
+    OpenServer(options);
+    MakeDirs(Remote("/exists"));
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/exists", true), ftp::kNoErr);
+    EXPECT_EQ(ftp::CurrentDir(conn), "/exists");
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/new/level", true), ftp::kErrCreateDir);
+    EXPECT_EQ(ftp::CurrentDir(conn), "/exists");
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/new", false), ftp::kErrChangeDir);
+    MakeDirs(Local("/tree/sub"));
+    WriteFile(Local("/tree/sub/f.txt"), "f");
+    EXPECT_EQ(Put(Local("/tree/*.*"), "/exists"), ftp::kErrCreateDir);
+    EXPECT_FALSE(Exists(Remote("/exists/sub")));
+}
+
+TEST_F(FtpPutTest, PassiveRefusedFallsBackToActive)
+{
+    testftp::ServerOptions options;
+    options.noPassive = true;
+    OpenServer(options);
+    WriteFile(Local("/a.bin"), EveryByte(50));
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/act", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/a.bin"), "/act"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/act/a.bin"), EveryByte(50));
+    auto log = server.Commands();
+    EXPECT_TRUE(HasCommand(log, "EPRT") || HasCommand(log, "PORT"));
+
+    conn.dataPortMode = ftp::kPassiveOnly;
+    ftp::CloseHost(conn);
+    ASSERT_EQ(ftp::OpenHost(conn), ftp::kNoErr);
+    WriteFile(Local("/b.bin"), "b");
+    EXPECT_EQ(Put(Local("/b.bin"), "/act"), ftp::kErrDataConnection);
+}

@@ -1,0 +1,180 @@
+#include "tests/publisher/ftp_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <ftw.h>
+#include <poll.h>
+
+extern char** environ;
+
+namespace testftp {
+
+FtpServer::~FtpServer() { Stop(); }
+
+bool FtpServer::Start(const ServerOptions& o)
+{
+    Stop();
+    char tmpl[] = "/tmp/zv-ftpd-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        error_ = "mkdtemp failed";
+        return false;
+    }
+    dir_ = tmpl;
+    root_ = dir_ + "/root";
+    mkdir(root_.c_str(), 0755);
+    log_ = dir_ + "/commands.log";
+
+    std::vector<std::string> args = {"/usr/bin/python3", ZV_FTPD_SCRIPT, root_,           "--host", o.host,
+                                     "--user",           o.user,         "--password",    o.password,
+                                     "--perm",           o.perm};
+    if (o.logCommands) {
+        args.push_back("--log");
+        args.push_back(log_);
+    }
+    if (o.noPassive) args.push_back("--no-passive");
+    if (o.noMlsd) args.push_back("--no-mlsd");
+    if (!o.dropName.empty()) {
+        args.push_back("--drop-name");
+        args.push_back(o.dropName);
+        args.push_back("--drop-after");
+        args.push_back(std::to_string(o.dropAfter));
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        error_ = "pipe failed";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdinFd_ = in[1];
+    if (rc != 0) {
+        pid_ = -1;
+        close(out[0]);
+        error_ = std::string("cannot start /usr/bin/python3: ") + strerror(rc);
+        return false;
+    }
+    // Wait (bounded) for "PORT <n>".
+    std::string line;
+    struct pollfd p = {out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos) {
+        if (poll(&p, 1, 15000) <= 0) break;
+        char buf[256];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    if (line.compare(0, 5, "PORT ") != 0) {
+        error_ = "the FTP server did not start (is python3-pyftpdlib installed?)";
+        Stop();
+        return false;
+    }
+    port_ = std::atoi(line.c_str() + 5);
+    return port_ > 0;
+}
+
+void FtpServer::Stop()
+{
+    if (stdinFd_ >= 0) {
+        close(stdinFd_);
+        stdinFd_ = -1;
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (!dir_.empty()) {
+        RemoveTree(dir_);
+        dir_.clear();
+    }
+}
+
+std::vector<std::string> FtpServer::Commands() const
+{
+    std::vector<std::string> out;
+    std::ifstream f(log_);
+    std::string line;
+    while (std::getline(f, line)) out.push_back(line);
+    return out;
+}
+
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/zv-test-XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    if (!path_.empty()) RemoveTree(path_);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool ReadFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    bytes = s.str();
+    return true;
+}
+
+void MakeDirs(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+namespace {
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+}  // namespace
+
+void RemoveTree(const std::string& path)
+{
+    // Folders a test made unreadable must be searchable again before they can go.
+    nftw(path.c_str(), [](const char* p, const struct stat* st, int type, struct FTW*) {
+        if (type == FTW_D || type == FTW_DNR) chmod(p, 0755);
+        (void)st;
+        return 0;
+    }, 16, FTW_PHYS);
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace testftp

@@ -1,0 +1,71 @@
+// A local FTP server for tests and benchmarks: Debian's pyftpdlib run by /usr/bin/python3
+// on a loopback address and a free port, serving a fresh temporary folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testftp {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    std::string user = "test";
+    std::string password = "secret";
+    std::string perm = "elradfmwMT";
+    bool noPassive = false;
+    bool noMlsd = false;
+    std::string dropName;  // the connection closes while this file is stored
+    long dropAfter = 65536;
+    bool logCommands = true;
+};
+
+class FtpServer {
+public:
+    FtpServer() = default;
+    ~FtpServer();
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    // Starts the server; false (with a reason in error()) when it cannot run here.
+    bool Start(const ServerOptions& options = ServerOptions());
+    void Stop();
+
+    int port() const { return port_; }
+    const std::string& root() const { return root_; }
+    const std::string& error() const { return error_; }
+    // The commands the server received so far ("<address> <command line>").
+    std::vector<std::string> Commands() const;
+
+private:
+    pid_t pid_ = -1;
+    int stdinFd_ = -1;
+    int port_ = 0;
+    std::string dir_;
+    std::string root_;
+    std::string log_;
+    std::string error_;
+};
+
+// A fresh temporary folder, removed with everything in it by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Small file helpers.
+void WriteFile(const std::string& path, const std::string& bytes);
+bool ReadFile(const std::string& path, std::string& bytes);
+void MakeDirs(const std::string& path);
+void RemoveTree(const std::string& path);
+bool Exists(const std::string& path);
+
+}  // namespace testftp

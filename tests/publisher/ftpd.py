@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""A throw-away FTP server on a loopback address for the publishing tool's tests.
+
+Prints "PORT <n>" once it listens, serves ROOT for one user and ends when its standard
+input closes (the test that started it went away) or after --lifetime seconds. Options
+inject the faults the tests need.
+"""
+import argparse
+import logging
+import os
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("root")
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--user", default="test")
+    ap.add_argument("--password", default="secret")
+    ap.add_argument("--perm", default="elradfmwMT")
+    ap.add_argument("--log", help="append every command (never a password) to this file")
+    ap.add_argument("--no-passive", action="store_true", help="refuse PASV and EPSV")
+    ap.add_argument("--no-mlsd", action="store_true", help="know no MLSD or MLST")
+    ap.add_argument("--drop-name", help="close the connection while this file is stored")
+    ap.add_argument("--drop-after", type=int, default=65536, help="bytes of that file before closing")
+    ap.add_argument("--lifetime", type=float, default=900.0)
+    args = ap.parse_args()
+
+    logging.basicConfig(level=logging.ERROR)
+    auth = DummyAuthorizer()
+    auth.add_user(args.user, args.password, args.root, perm=args.perm)
+
+    log_lock = threading.Lock()
+
+    class DropDTP(DTPHandler):
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            f = self.file_obj
+            if (args.drop_name and self.receive and f is not None
+                    and os.path.basename(getattr(f, "name", "")) == args.drop_name
+                    and self.tot_bytes_received >= args.drop_after):
+                cmd = self.cmd_channel
+                self.close()
+                cmd.close()
+
+        handle_read_event = handle_read
+
+    class Handler(FTPHandler):
+        authorizer = auth
+        dtp_handler = DropDTP
+        timeout = 120
+        auth_failed_timeout = 0.01
+
+        def pre_process_command(self, line, cmd, arg):
+            if args.log:
+                shown = "PASS ****" if cmd == "PASS" else line
+                with log_lock, open(args.log, "a", encoding="utf-8", errors="replace") as f:
+                    f.write("%s %s\n" % (self.server.address_text, shown))
+            FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        def ftp_PASV(self, line):
+            if args.no_passive:
+                self.respond("502 Passive mode refused here.")
+                return
+            FTPHandler.ftp_PASV(self, line)
+
+        def ftp_EPSV(self, line):
+            if args.no_passive:
+                self.respond("502 Passive mode refused here.")
+                return
+            FTPHandler.ftp_EPSV(self, line)
+
+    if args.no_mlsd:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+
+    server = FTPServer((args.host, 0), Handler)
+    server.address_text = "%s:%d" % server.socket.getsockname()[:2]
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+
+    def watch_stdin():
+        try:
+            sys.stdin.buffer.read()
+        finally:
+            os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    threading.Timer(args.lifetime, lambda: os._exit(0)).start()
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
