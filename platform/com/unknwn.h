@@ -1,4 +1,5 @@
-// IUnknown: the reference-counted base of every COM interface.
+// IUnknown: the reference-counted base of every COM interface, and the table that ties
+// each interface type to its interface id (what the smart pointers query for).
 #pragma once
 
 #include "platform/win/guid.h"
@@ -19,3 +20,20 @@ protected:
     virtual ~IUnknown() = default;
 };
 typedef IUnknown* LPUNKNOWN;
+
+// InterfaceId<I>::Get() is the id of interface I. Every interface used with _com_ptr_t or
+// CComPtr declares it once, next to the interface, with ZV_DEFINE_UUIDOF (or through
+// _COM_SMARTPTR_TYPEDEF). An interface without one fails to compile there, rather than
+// being queried under its base's id.
+template <class I>
+struct InterfaceId;
+
+#define ZV_DEFINE_UUIDOF(I, iid)                       \
+    template <>                                        \
+    struct InterfaceId<I> {                            \
+        static const IID& Get() { return iid; }        \
+    };
+
+#define ZV_UUIDOF(I) (InterfaceId<I>::Get())
+
+ZV_DEFINE_UUIDOF(IUnknown, IID_IUnknown)
