@@ -1,0 +1,223 @@
+// Device contexts (HDC): the drawing state (selected bitmap, brush, pen and font, colours,
+// modes, viewport origin, clip region) over a surface. Memory contexts draw into the bitmap
+// selected into them; surface contexts into a window's surface. The shape and GDI+ layers
+// build on DeviceContext: its surface, clip region and DcPainter.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include "platform/gdi/gdiobj.h"
+#include "platform/gdi/surface.h"
+
+// Background modes.
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+// Binary raster operations of pens (SetROP2).
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+
+// Stretch modes.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
+// Text alignment (SetTextAlign).
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+
+// GetDeviceCaps indexes.
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+// Selects a bitmap (memory contexts only; a bitmap lives in one context at a time), brush,
+// pen or font and returns the one it replaces; a region becomes the clip region and the
+// region type comes back instead. Null (HGDI_ERROR for regions) on failure.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+// The saved state's level (1, 2, ...), 0 on failure.
+int SaveDC(HDC dc);
+// level > 0: that saved state; level < 0: relative to the newest (-1 is the newest).
+BOOL RestoreDC(HDC dc, int level);
+
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+int SetROP2(HDC dc, int rop2);
+int GetROP2(HDC dc);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+// Logical point + viewport origin = device point.
+BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous);
+BOOL GetViewportOrgEx(HDC dc, LPPOINT origin);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, LPPOINT previous);
+int GetDeviceCaps(HDC dc, int index);
+
+namespace gdi {
+
+class Bitmap;
+class Brush;
+class Pen;
+class Font;
+
+// One drawing call as a recording device context keeps it.
+struct DrawCall {
+    std::string op;          // the call's name ("FillRect", "TextOut", ...)
+    std::vector<long> args;  // its numbers, device coordinates, in the call's order
+    std::string text;        // its text (GBK), if any
+};
+
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+    virtual void Record(const DrawCall& call) = 0;
+};
+
+class DeviceContext : public Object {
+public:
+    // Memory context (OBJ_MEMDC) holding the default bitmap, or a context over a fixed
+    // surface such as a window's (OBJ_DC).
+    DeviceContext();
+    explicit DeviceContext(std::shared_ptr<Surface> surface);
+    ~DeviceContext() override;
+
+    struct State {
+        HGDIOBJ bitmap = nullptr;
+        HGDIOBJ brush = nullptr;
+        HGDIOBJ pen = nullptr;
+        HGDIOBJ font = nullptr;
+        COLORREF textColor = RGB(0, 0, 0);
+        COLORREF bkColor = RGB(255, 255, 255);
+        int bkMode = OPAQUE;
+        int rop2 = R2_COPYPEN;
+        int stretchMode = BLACKONWHITE;
+        UINT textAlign = TA_LEFT | TA_TOP;
+        POINT viewportOrg{0, 0};
+        bool hasClip = false;
+        QRegion clip;  // device coordinates
+    };
+
+    State& Current() { return state_; }
+    const State& Current() const { return state_; }
+
+    // The surface drawn into; null for a context without one (recording only).
+    Surface* Target() const;
+    std::shared_ptr<Surface> TargetRef() const;
+
+    Brush* SelectedBrush() const;
+    Pen* SelectedPen() const;
+    Font* SelectedFont() const;
+
+    HGDIOBJ Select(Object* object);
+    int Save();
+    bool Restore(int level);
+
+    // Clip region set by the application (device coordinates); none removes it.
+    void SetClip(const QRegion* rgn);
+    // Region the window system allows (the paint area of a window), device coordinates.
+    void SetSystemClip(const QRegion* rgn);
+    // What drawing may touch: surface bounds, system clip and clip region together.
+    const QRegion& Clip() const;
+
+    QPoint ToDevice(int x, int y) const
+    {
+        return QPoint(x + state_.viewportOrg.x, y + state_.viewportOrg.y);
+    }
+    QRect ToDevice(const RECT& rc) const;
+
+    // Recording: calls are kept as data; a context without a surface only records.
+    void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
+    bool Recording() const { return recorder_ != nullptr; }
+    void Record(const char* op, std::initializer_list<long> args, std::string text = std::string()) const;
+
+private:
+    void Hold(HGDIOBJ h);
+    void Release(HGDIOBJ h);
+    void HoldState(const State& s);
+    void ReleaseState(const State& s);
+
+    std::shared_ptr<Surface> fixedSurface_;
+    State state_;
+    std::vector<State> saved_;
+    bool hasSystemClip_ = false;
+    QRegion systemClip_;
+    mutable bool clipDirty_ = true;
+    mutable QRegion clip_;
+    Recorder* recorder_ = nullptr;
+};
+
+// The context behind a handle (memory or not), or null.
+DeviceContext* DcOf(HDC dc);
+
+// A context over a fixed surface (a window's); DeleteDC ends it.
+HDC CreateSurfaceDC(std::shared_ptr<Surface> surface);
+// A context with no surface that only hands its drawing calls to recorder.
+HDC CreateRecordingDC(Recorder* recorder);
+// Limits a context to the region the window system allows (none: the whole surface).
+void SetSystemClip(HDC dc, const QRegion* rgn);
+
+// A QPainter on a context's surface, mapping logical coordinates to the surface and
+// limited to the context's clip. Inactive when the context has no surface. Qt's own
+// states (pen, brush, antialiasing, composition) are the caller's to set.
+class DcPainter {
+public:
+    explicit DcPainter(DeviceContext& dc);
+    ~DcPainter();
+    DcPainter(const DcPainter&) = delete;
+    DcPainter& operator=(const DcPainter&) = delete;
+
+    bool Active() const { return painter_.isActive(); }
+    QPainter& operator*() { return painter_; }
+    QPainter* operator->() { return &painter_; }
+
+private:
+    std::shared_ptr<Surface> surface_;
+    QImage image_;
+    QPainter painter_;
+};
+
+}  // namespace gdi

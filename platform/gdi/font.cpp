@@ -1,0 +1,177 @@
+#include "platform/gdi/font.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QGuiApplication>
+
+#include "platform/text/codepage.h"
+
+namespace gdi {
+
+namespace {
+
+// Heights beyond this come only from damaged records; Qt would rasterise glyphs of any size.
+const int kMaxPixelSize = 2048;
+// The cell height the platform gives a font of height 0.
+const int kDefaultCellHeight = 16;
+
+QString FromGbk(const char* s)
+{
+    const std::u16string u = text::GbkToUtf16(s, strnlen(s, LF_FACESIZE));
+    return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
+}
+
+}  // namespace
+
+bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString FamilyForFace(const char* face, BYTE pitchAndFamily)
+{
+    if (face && face[0]) return FromGbk(face);
+    switch (pitchAndFamily & 0xF0) {
+    case FF_ROMAN: return QStringLiteral("Times New Roman");
+    case FF_SWISS: return QStringLiteral("Arial");
+    case FF_MODERN: return QStringLiteral("Courier New");
+    default: break;
+    }
+    if ((pitchAndFamily & 0x03) == FIXED_PITCH) return QStringLiteral("Courier New");
+    return QString::fromUtf16(u"宋体");
+}
+
+void PrepareFontMap()
+{
+#ifdef ZV_FONTS_CONF
+    struct stat st;
+    if (!std::getenv("FONTCONFIG_FILE") && stat(ZV_FONTS_CONF, &st) == 0) setenv("FONTCONFIG_FILE", ZV_FONTS_CONF, 0);
+#endif
+}
+
+int Font::Describe(int size, void* buffer) const
+{
+    if (!buffer) return sizeof(LOGFONT);
+    if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
+    std::memcpy(buffer, &log_, sizeof log_);
+    return sizeof(LOGFONT);
+}
+
+const QFont& Font::QtFont() const
+{
+    if (!font_) Resolve();
+    return *font_;
+}
+
+const QFontMetrics& Font::Metrics() const
+{
+    if (!metrics_) Resolve();
+    return *metrics_;
+}
+
+void Font::Resolve() const
+{
+    QFont f(FamilyForFace(log_.lfFaceName, log_.lfPitchAndFamily));
+    const LONG weight = log_.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(log_.lfWeight, 1000);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    f.setItalic(log_.lfItalic != 0);
+    f.setUnderline(log_.lfUnderline != 0);
+    f.setStrikeOut(log_.lfStrikeOut != 0);
+    // Text output on the platform places glyphs by their advances alone.
+    f.setKerning(false);
+    if (log_.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+
+    // Negative heights give the character (em) height, positive ones the cell height
+    // (ascent + descent), which is found from the face's proportions.
+    int pixels;
+    if (log_.lfHeight < 0) {
+        pixels = log_.lfHeight == INT32_MIN ? kMaxPixelSize : -log_.lfHeight;
+    } else {
+        const int cell = log_.lfHeight == 0 ? kDefaultCellHeight : log_.lfHeight;
+        f.setPixelSize(std::min(cell, kMaxPixelSize));
+        const int measured = QFontMetrics(f).height();
+        pixels = measured > 0 ? static_cast<int>(std::lround(static_cast<double>(cell) * cell / measured)) : cell;
+        // Never let rounding give a cell taller than asked.
+        while (pixels > 1) {
+            QFont probe(f);
+            probe.setPixelSize(std::min(pixels, kMaxPixelSize));
+            if (QFontMetrics(probe).height() <= cell) break;
+            --pixels;
+        }
+    }
+    f.setPixelSize(std::clamp(pixels, 1, kMaxPixelSize));
+
+    if (log_.lfWidth > 0) {
+        const int natural = QFontMetrics(f).averageCharWidth();
+        if (natural > 0) {
+            const long stretch = std::lround(100.0 * log_.lfWidth / natural);
+            f.setStretch(static_cast<int>(std::clamp(stretch, 1L, 4000L)));
+        }
+    }
+    font_ = std::make_unique<QFont>(f);
+    metrics_ = std::make_unique<QFontMetrics>(f);
+}
+
+HFONT StockFont(int index)
+{
+    static const HFONT fonts[] = {
+        // SYSTEM_FONT, DEFAULT_GUI_FONT, DEVICE_DEFAULT_FONT, ANSI_VAR_FONT: the Song face the
+        // Chinese desktop uses; the fixed fonts: its fixed-pitch cut.
+        CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, VARIABLE_PITCH, "宋体"),
+        CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, "新宋体"),
+    };
+    static const bool marked = [] {
+        for (HFONT f : fonts) LookupAs<Font>(f, OBJ_FONT)->MarkStock();
+        return true;
+    }();
+    (void)marked;
+    switch (index) {
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case ANSI_VAR_FONT:
+        return fonts[0];
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT:
+        return fonts[1];
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace gdi
+
+HFONT CreateFontIndirect(const LOGFONT* log)
+{
+    if (!log) return nullptr;
+    LOGFONT copy = *log;
+    copy.lfFaceName[LF_FACESIZE - 1] = '\0';
+    return static_cast<HFONT>(gdi::Register(new gdi::Font(copy)));
+}
+
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                 DWORD quality, DWORD pitchAndFamily, LPCSTR face)
+{
+    LOGFONT log{};
+    log.lfHeight = height;
+    log.lfWidth = width;
+    log.lfEscapement = escapement;
+    log.lfOrientation = orientation;
+    log.lfWeight = weight;
+    log.lfItalic = static_cast<BYTE>(italic);
+    log.lfUnderline = static_cast<BYTE>(underline);
+    log.lfStrikeOut = static_cast<BYTE>(strikeOut);
+    log.lfCharSet = static_cast<BYTE>(charSet);
+    log.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    log.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    log.lfQuality = static_cast<BYTE>(quality);
+    log.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (face) std::strncpy(log.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirect(&log);
+}

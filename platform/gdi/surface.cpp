@@ -1,0 +1,43 @@
+#include "platform/gdi/surface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace gdi {
+
+namespace {
+// QImage addresses at most 2 GiB per image.
+const int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
+}  // namespace
+
+std::shared_ptr<Surface> Surface::Create(int width, int height, bool bottomUp)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    const int64_t bytes = static_cast<int64_t>(width) * height * 4;
+    if (bytes > kMaxBytes) return nullptr;
+    void* memory = std::calloc(static_cast<size_t>(bytes), 1);
+    if (!memory) return nullptr;
+    return std::shared_ptr<Surface>(new Surface(width, height, bottomUp, static_cast<uint8_t*>(memory)));
+}
+
+Surface::Surface(int width, int height, bool bottomUp, uint8_t* bits)
+    : width_(width), height_(height), bottomUp_(bottomUp), bits_(bits)
+{
+}
+
+Surface::~Surface() { std::free(bits_); }
+
+QImage Surface::Image()
+{
+    return QImage(bits_, width_, height_, Stride(), QImage::Format_ARGB32);
+}
+
+QTransform Surface::ImageTransform() const
+{
+    if (!bottomUp_) return QTransform();
+    return QTransform(1, 0, 0, -1, 0, height_);
+}
+
+}  // namespace gdi
