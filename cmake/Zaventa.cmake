@@ -20,10 +20,36 @@ set(ZV_TEST_ENV
     "ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "ZV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
+option(ZV_STRICT "Fail when a test or benchmark names a source file that does not exist" OFF)
+
+# True when every source exists. Several people build one working tree at once, so a
+# program whose sources are still being written is skipped with a warning, except in
+# strict builds (CI), where it is an error.
+function(zv_sources_exist result)
+  foreach(src ${ARGN})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      if(ZV_STRICT)
+        message(FATAL_ERROR "missing source ${src}")
+      endif()
+      message(WARNING "skipped: missing source ${src}")
+      set(${result} FALSE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${result} TRUE PARENT_SCOPE)
+endfunction()
+
 # zv_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest program, run by CTest headless.
 function(zv_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  zv_sources_exist(ok ${T_SOURCES})
+  if(NOT ok)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
@@ -37,6 +63,10 @@ endfunction()
 # One Google Benchmark program; built by default, never run by the tests.
 function(zv_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  zv_sources_exist(ok ${B_SOURCES})
+  if(NOT ok)
+    return()
+  endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
