@@ -1,0 +1,27 @@
+// The publishing tool's command line: "/key value" or "-key value" pairs that preset the
+// dialog's fields (host, port, user, passwd, rdir, lfile).
+#pragma once
+
+#include <map>
+
+#include "platform/mfc/CString.h"
+
+class CPubrelayCommandLineInfo {
+public:
+    virtual ~CPubrelayCommandLineInfo() = default;
+
+    // One argument, in order; a flag comes without its first "/" or "-".
+    virtual void ParseParam(const char* param, BOOL isFlag, BOOL isLast);
+
+    BOOL GetValue(const CString& key, CString& value) const;
+    BOOL HasKey(const CString& key) const;
+
+private:
+    std::map<CString, CString> m_params;  // keys as written, compared with regard to case
+    CString m_pendingKey;
+};
+
+// The framework's walk over the arguments: each is passed to ParseParam, an argument that
+// begins with "/" or "-" as a flag without that character. Arguments are taken from the
+// UTF-8 command line into the system code page.
+void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info);

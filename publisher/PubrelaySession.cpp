@@ -1,0 +1,194 @@
+#include "publisher/PubrelaySession.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+
+#include "platform/ftp/directory.h"
+#include "platform/ftp/errors.h"
+#include "platform/ftp/put.h"
+
+const char* const kPubrelayDefaultUser = "anonymous";
+const char* const kPubrelayDefaultPassword = "qrs@tuv";
+
+namespace {
+
+const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
+const char kLogOutsideWork[] = "错误：文件不在作品目录! %s\r\n";
+const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n";
+
+const char kLibraryScheme[] = "OLEBase://";
+const char kOwnLibrary[] = "*";
+
+bool IsDirectory(const CString& path)
+{
+    struct stat st;
+    return !path.IsEmpty() && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Position of the last '\', or of the last '/' when there is no '\'.
+int LastSeparator(const CString& path)
+{
+    int k = path.ReverseFind('\\');
+    return k >= 0 ? k : path.ReverseFind('/');
+}
+
+// A component that climbs out of its folder: "..", and the runs of dots and blanks that
+// some servers read as "..".
+bool IsClimbing(const CString& component)
+{
+    if (component.IsEmpty() || component == ".") return false;
+    for (int i = 0; i < component.GetLength(); ++i) {
+        if (component[i] != '.' && component[i] != ' ') return false;
+    }
+    return component.Find('.') >= 0;
+}
+
+// TRUE when no component of a '/'-separated relative path climbs out.
+bool StaysInside(const CString& relative)
+{
+    int start = 0;
+    while (start <= relative.GetLength()) {
+        int end = relative.Find('/', start);
+        if (end < 0) end = relative.GetLength();
+        if (IsClimbing(relative.Mid(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+CString Slashes(CString path)
+{
+    path.Replace('\\', '/');
+    return path;
+}
+
+// The file name of the work's own library beside the work file: "_" + title + ".zvb",
+// the title being the file name without its extension.
+CString OwnLibraryName(const CString& lfile)
+{
+    int k = LastSeparator(lfile);
+    CString name = lfile.Mid(k + 1);
+    int dot = name.ReverseFind('.');
+    CString title = dot > 0 ? name.Left(dot) : name;
+    return "_" + title + ".zvb";
+}
+
+}  // namespace
+
+CPubrelaySession::CPubrelaySession()
+    : m_user(kPubrelayDefaultUser),
+      m_passwd(kPubrelayDefaultPassword),
+      m_rdir("/"),
+      m_mode(PUBRELAY_MODE_FILE),
+      m_port(21),
+      m_log(nullptr)
+{
+}
+
+CPubrelaySession::~CPubrelaySession()
+{
+    if (m_log) fclose(m_log);
+}
+
+BOOL CPubrelaySession::PostUploadProgress(int mode) { return FALSE; }
+
+int CPubrelaySession::OpenConnection()
+{
+    if (m_conn.connected && ftp::LoginChanged(m_conn)) ftp::CloseHost(m_conn);
+    if (m_conn.connected) return ftp::kNoErr;
+    int code = ftp::OpenHost(m_conn);
+    if (code != ftp::kNoErr) ftp::CloseHost(m_conn);
+    return code;
+}
+
+void CPubrelaySession::LogLine(const char* format, ...)
+{
+    if (!m_log) return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(m_log, format, args);
+    va_end(args);
+    fflush(m_log);
+}
+
+CString CPubrelaySession::WorkDirectory(const CString& lfile)
+{
+    if (IsDirectory(lfile)) {
+        CString dir = lfile;
+        while (dir.GetLength() > 1 && (dir[dir.GetLength() - 1] == '/' || dir[dir.GetLength() - 1] == '\\')) {
+            dir = dir.Left(dir.GetLength() - 1);
+        }
+        return dir;
+    }
+    int k = LastSeparator(lfile);
+    return k >= 0 ? lfile.Left(k) : CString();
+}
+
+BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath,
+                                       CString& dirPart) const
+{
+    // 1. The work's folder W.
+    CString work = WorkDirectory(m_uploadLfile);
+    // 2. The directory part D, with '/' separators.
+    int k = LastSeparator(path);
+    dirPart = k >= 0 ? Slashes(path.Left(k + 1)) : CString();
+    CString local = Slashes(path);
+    // 3. R and L.
+    remoteDir = m_uploadRdir;
+    bool driveOrRoot = (dirPart.GetLength() > 1 && dirPart[1] == ':') || (!dirPart.IsEmpty() && dirPart[0] == '/');
+    if (dirPart.Left(2) == "./") {
+        // Work-relative ("./img/b.png").
+        if (!StaysInside(dirPart.Mid(2))) return FALSE;
+        remoteDir += dirPart.Mid(1);
+        localPath = work + "/" + local;
+        return TRUE;
+    }
+    if (driveOrRoot) {
+        // An absolute path is sent only from inside the work's folder.
+        CString inside = Slashes(work) + "/";
+        if (work.IsEmpty() || dirPart.Left(inside.GetLength()) != inside) return FALSE;
+        CString rest = dirPart.Mid(inside.GetLength() - 1);
+        if (!StaysInside(rest)) return FALSE;
+        remoteDir += rest;
+        localPath = local;
+        return TRUE;
+    }
+    if (!StaysInside(dirPart)) return FALSE;
+    if (remoteDir.IsEmpty() || remoteDir[remoteDir.GetLength() - 1] != '/') remoteDir += "/";
+    remoteDir += dirPart;
+    localPath = work + "/" + local;
+    return TRUE;
+}
+
+int CPubrelaySession::UploadMaterial(const CString& material)
+{
+    CString path = material;
+    // A material library item: the library file goes with the work, once.
+    if (path.Left(static_cast<int>(sizeof kLibraryScheme) - 1).CompareNoCase(kLibraryScheme) == 0) {
+        CString rest = path.Mid(static_cast<int>(sizeof kLibraryScheme) - 1);
+        int semi = rest.Find(';');
+        if (semi <= 0) return ftp::kNoErr;
+        path = rest.Left(semi);
+        if (path == kOwnLibrary) path = OwnLibraryName(m_uploadLfile);
+        if (m_sentLibraries.count(path)) return ftp::kNoErr;
+        m_sentLibraries.insert(path);
+    }
+
+    CString remoteDir, localPath, dirPart;
+    if (!MapMaterialPath(path, remoteDir, localPath, dirPart)) {
+        LogLine(kLogOutsideWork, dirPart.GetString());
+        return ftp::kErrGeneric;
+    }
+    // 4. Enter or create R.
+    if (ftp::ChangeDirOrCreate(m_conn, remoteDir, true) != ftp::kNoErr) {
+        LogLine(kLogDirFailed, remoteDir.GetString());
+        return ftp::kErrGeneric;
+    }
+    // 5. Put L into R.
+    int code = ftp::PutFiles(m_conn, localPath, remoteDir, ftp::PutOptions());
+    if (code < 0 && code != ftp::kErrAborted) {
+        LogLine(kLogPutFailed, ftp::ErrorText(code), localPath.GetString(), remoteDir.GetString());
+    }
+    return code;
+}

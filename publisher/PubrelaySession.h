@@ -1,0 +1,84 @@
+// What the publishing dialog shares with its upload worker: the fields, the FTP
+// connection, the upload log and the work document, with the settings file and the
+// worker's upload steps. The dialog is this object's window.
+#pragma once
+
+#include <cstdio>
+#include <set>
+
+#include "platform/ftp/connection.h"
+#include "platform/ftp/library.h"
+#include "platform/mfc/CString.h"
+#include "platform/xml/xmldom.h"
+
+// Upload modes of the dialog's radio group.
+enum { PUBRELAY_MODE_FILE = 0, PUBRELAY_MODE_DIRECTORY = 1 };
+
+class CPubrelaySession {
+public:
+    CPubrelaySession();
+    virtual ~CPubrelaySession();
+    CPubrelaySession(const CPubrelaySession&) = delete;
+    CPubrelaySession& operator=(const CPubrelaySession&) = delete;
+
+    // Settings file "ftp.ini": TRUE when it could be opened / created.
+    BOOL ReadSettings(const char* path);
+    BOOL WriteSettings(const char* path);
+    // The password the keyring keeps for host, port and user, into passwd; FALSE (passwd
+    // unchanged) when none is kept or no keyring runs. Likewise for the proxy login.
+    BOOL LoadKeptPassword();
+    BOOL LoadKeptProxyPassword();
+
+    // Opens the connection with the login the record holds; a connection that is open with
+    // another host, port, user or password is closed first, so the new login takes effect.
+    // Returns 0, or the FTP client's code with the connection closed.
+    int OpenConnection();
+
+    // The upload worker's steps (they run on the worker thread).
+    IXMLDOMDocument* LoadWorkDocument(const CString& path);
+    int UploadMaterials();
+    int UploadMaterial(const CString& path);
+    // Appends one line (already ending in "\r\n") to the upload log, when it is open.
+    void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Where UploadMaterial sends a material: the remote directory R and the local path L.
+    // FALSE when the path leads outside the work's folder (through "..", or as an absolute
+    // path elsewhere) and must not be sent; dirPart is then the path's directory part.
+    BOOL MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath, CString& dirPart) const;
+    // The work's folder for a local work file or directory.
+    static CString WorkDirectory(const CString& lfile);
+
+    // A progress mode of the FTP client for the window (the dialog posts it to itself as
+    // WM_UPLOAD_PROGRESS). Called on the worker thread.
+    virtual BOOL PostUploadProgress(int mode);
+
+    // The fields of the dialog.
+    CString m_host;
+    CString m_user;
+    CString m_passwd;
+    CString m_lfile;
+    CString m_rdir;
+    int m_mode;
+    CString m_currentFile;
+    int m_port;
+
+    // The FTP library and connection records (the connection refers to the library).
+    ftp::LibraryInfo m_lib;
+    ftp::ConnectionInfo m_conn;
+
+    // The upload log while a worker runs.
+    FILE* m_log;
+    // The work the worker loaded; released when the dialog closes.
+    IXMLDOMDocumentPtr m_workDoc;
+
+    // The worker's own copies of lfile and rdir, taken once when it starts, so that the
+    // fields may change on the user-interface thread meanwhile.
+    CString m_uploadLfile;
+    CString m_uploadRdir;
+    // Material libraries already sent by this upload.
+    std::set<CString> m_sentLibraries;
+};
+
+// The dialog's defaults.
+extern const char* const kPubrelayDefaultUser;      // "anonymous"
+extern const char* const kPubrelayDefaultPassword;  // "qrs@tuv"
