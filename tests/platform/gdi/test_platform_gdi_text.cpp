@@ -1,0 +1,308 @@
+// Text holds the platform's geometry (not its glyph pixels): DrawText places lines by the
+// alignment flags, aligns vertically only single lines, measures with DT_CALCRECT from the
+// rectangle's left and top, breaks words at spaces and around double-byte characters, cuts
+// with "...", strips "&" prefixes; TextOut follows the text alignment; glyphs and opaque
+// backgrounds write alpha 255 and stay inside the clip (and the rectangle without DT_NOCLIP).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/clip.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/text.h"
+#include "support.h"
+
+namespace {
+
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApp();
+        dc = gdi::CreateRecordingDC(&log);
+        LOGFONT lf{};
+        lf.lfHeight = -16;
+        lf.lfWeight = FW_NORMAL;
+        std::strcpy(lf.lfFaceName, "Arial");
+        font = CreateFontIndirect(&lf);
+        SelectObject(dc, font);
+        TEXTMETRIC tm;
+        GetTextMetrics(dc, &tm);
+        lineHeight = tm.tmHeight;
+    }
+    void TearDown() override
+    {
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+    int Width(const char* s)
+    {
+        SIZE size;
+        EXPECT_TRUE(GetTextExtentPoint32(dc, s, static_cast<int>(std::strlen(s)), &size));
+        return size.cx;
+    }
+    std::vector<gdi::DrawCall> Lines()
+    {
+        auto lines = log.Named("TextLine");
+        log.calls.clear();
+        return lines;
+    }
+
+    CallLog log;
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    int lineHeight = 0;
+};
+
+// Bounding box of the pixels that differ from v; empty when none do.
+RECT Changed(const MemDC& m, uint32_t v)
+{
+    RECT box{1 << 20, 1 << 20, -1, -1};
+    for (int y = 0; y < m.Surface().Height(); ++y)
+        for (int x = 0; x < m.Surface().Width(); ++x)
+            if (m.At(x, y) != v) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    if (box.right < 0) SetRectEmpty(&box);
+    return box;
+}
+
+}  // namespace
+
+TEST_F(Text, AlignmentPlacesTheLine)
+{
+    const int w = Width("Hello");
+    ASSERT_GT(w, 0);
+    const int h = lineHeight;
+    const struct {
+        UINT format;
+        int x, y, result;
+    } cases[] = {
+        {DT_LEFT | DT_TOP, 10, 20, h},
+        {DT_CENTER, 10 + (200 - w) / 2, 20, h},
+        {DT_RIGHT, 210 - w, 20, h},
+        {DT_SINGLELINE | DT_VCENTER, 10, 20 + (60 - h) / 2, (60 - h) / 2 + h},
+        {DT_SINGLELINE | DT_BOTTOM, 10, 80 - h, 60},
+        {DT_SINGLELINE | DT_CENTER | DT_VCENTER, 10 + (200 - w) / 2, 20 + (60 - h) / 2, (60 - h) / 2 + h},
+        {DT_VCENTER, 10, 20, h},  // vertical alignment needs a single line
+        {DT_BOTTOM | DT_RIGHT, 210 - w, 20, h},
+    };
+    for (const auto& c : cases) {
+        RECT r{10, 20, 210, 80};
+        EXPECT_EQ(c.result, DrawText(dc, "Hello", -1, &r, c.format)) << c.format;
+        const auto lines = Lines();
+        ASSERT_EQ(1u, lines.size()) << c.format;
+        EXPECT_EQ((std::vector<long>{c.x, c.y, w, h}), lines[0].args) << c.format;
+        EXPECT_EQ("Hello", lines[0].text);
+        EXPECT_EQ(10, r.left);  // drawing leaves the rectangle alone
+        EXPECT_EQ(80, r.bottom);
+    }
+}
+
+TEST_F(Text, CalcRectMeasuresFromLeftAndTop)
+{
+    const int h = lineHeight;
+    RECT r{5, 7, 5, 7};
+    EXPECT_EQ(h, DrawText(dc, "Hello", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_VCENTER));
+    EXPECT_EQ(5, r.left);
+    EXPECT_EQ(7, r.top);
+    EXPECT_EQ(5 + Width("Hello"), r.right);
+    EXPECT_EQ(7 + h, r.bottom);
+    EXPECT_TRUE(log.Named("TextLine").empty());  // nothing drawn
+
+    // Lines break at CR LF, LF and CR; a final break starts no further line.
+    RECT m{0, 0, 0, 0};
+    EXPECT_EQ(3 * h, DrawText(dc, "ab\r\ncdef\nx\n", -1, &m, DT_CALCRECT));
+    EXPECT_EQ(Width("cdef"), m.right);
+    EXPECT_EQ(3 * h, m.bottom);
+    // The count limits the text; the same text as one line keeps its breaks out.
+    RECT n{0, 0, 0, 0};
+    EXPECT_EQ(h, DrawText(dc, "ab\r\ncdef", 2, &n, DT_CALCRECT));
+    EXPECT_EQ(Width("ab"), n.right);
+    RECT s{0, 0, 0, 0};
+    EXPECT_EQ(h, DrawText(dc, "ab\r\ncd", -1, &s, DT_CALCRECT | DT_SINGLELINE));
+    EXPECT_EQ(Width("abcd"), s.right);
+    // Empty text is one empty line.
+    RECT e{3, 3, 50, 50};
+    EXPECT_EQ(h, DrawText(dc, "", -1, &e, DT_CALCRECT));
+    EXPECT_EQ(3, e.right);
+    EXPECT_EQ(3 + h, e.bottom);
+}
+
+TEST_F(Text, WordBreak)
+{
+    const int h = lineHeight;
+    // Room for "aaa bbb" but not for "aaa bbb ccc".
+    const int width = Width("aaa bbb") + 2;
+    ASSERT_LT(width, Width("aaa bbb ccc"));
+    RECT r{0, 0, width, 100};
+    EXPECT_EQ(2 * h, DrawText(dc, "aaa bbb ccc", -1, &r, DT_WORDBREAK));
+    auto lines = Lines();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("aaa bbb", lines[0].text);
+    EXPECT_EQ("ccc", lines[1].text);  // the space at the break is dropped
+    EXPECT_EQ(h, lines[1].args[1]);
+
+    // Double-byte characters break anywhere between them.
+    const char* han = "一二三四五";
+    const int two = Width("一二") + 1;
+    RECT c{0, 0, two, 100};
+    EXPECT_EQ(3 * h, DrawText(dc, han, -1, &c, DT_WORDBREAK | DT_CENTER));
+    lines = Lines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("一二", lines[0].text);
+    EXPECT_EQ("三四", lines[1].text);
+    EXPECT_EQ("五", lines[2].text);
+    EXPECT_EQ((two - Width("五")) / 2, lines[2].args[0]);
+
+    // A word wider than the rectangle stands alone and widens the measured box.
+    RECT narrow{0, 0, 5, 0};
+    EXPECT_EQ(2 * h, DrawText(dc, "extraordinary x", -1, &narrow, DT_WORDBREAK | DT_CALCRECT));
+    EXPECT_EQ(Width("extraordinary"), narrow.right);
+    // Without DT_WORDBREAK nothing breaks; DT_SINGLELINE wins over DT_WORDBREAK.
+    RECT one{0, 0, 5, 0};
+    EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &one, DT_CALCRECT));
+    RECT single{0, 0, 5, 0};
+    EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &single, DT_CALCRECT | DT_WORDBREAK | DT_SINGLELINE));
+}
+
+TEST_F(Text, EllipsisAndPrefixes)
+{
+    const int width = Width("abcdef");
+    RECT r{0, 0, width, 20};
+    DrawText(dc, "abcdefghijklmnop", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS);
+    auto lines = Lines();
+    ASSERT_EQ(1u, lines.size());
+    const std::string& t = lines[0].text;
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ("...", t.substr(t.size() - 3));
+    EXPECT_EQ(0u, std::string("abcdefghijklmnop").find(t.substr(0, t.size() - 3)));
+    EXPECT_LE(lines[0].args[2], width);
+    // Text that fits is left whole.
+    RECT wide{0, 0, 500, 20};
+    DrawText(dc, "abc", -1, &wide, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ("abc", Lines()[0].text);
+    // Double-byte characters are cut whole.
+    RECT han{0, 0, Width("一二") + Width("...") + 1, 20};
+    DrawText(dc, "一二三四五六", -1, &han, DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_EQ("一二...", Lines()[0].text);
+
+    const struct {
+        const char* in;
+        UINT format;
+        const char* out;
+    } prefixes[] = {
+        {"&File", 0, "File"},
+        {"a&&b", 0, "a&b"},
+        {"end&", 0, "end"},
+        {"&File", DT_NOPREFIX, "&File"},
+        {"&&&x", DT_HIDEPREFIX, "&x"},
+    };
+    for (const auto& p : prefixes) {
+        RECT any{0, 0, 300, 30};
+        DrawText(dc, p.in, -1, &any, p.format | DT_SINGLELINE);
+        EXPECT_EQ(p.out, Lines()[0].text) << p.in;
+    }
+}
+
+TEST_F(Text, TextOutFollowsTheTextAlignment)
+{
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    const int w = Width("Hey");
+    const struct {
+        UINT align;
+        int x, y;
+    } cases[] = {
+        {TA_LEFT | TA_TOP, 100, 50},
+        {TA_RIGHT | TA_TOP, 100 - w, 50},
+        {TA_CENTER | TA_BOTTOM, 100 - w / 2, 50 - tm.tmHeight},
+        {TA_LEFT | TA_BASELINE, 100, 50 - tm.tmAscent},
+    };
+    for (const auto& c : cases) {
+        SetTextAlign(dc, c.align);
+        EXPECT_TRUE(TextOut(dc, 100, 50, "Hey", 3));
+        const auto out = log.Named("TextOut");
+        log.calls.clear();
+        ASSERT_EQ(1u, out.size());
+        EXPECT_EQ((std::vector<long>{c.x, c.y, w, tm.tmHeight}), out[0].args) << c.align;
+    }
+    SIZE part, whole;
+    GetTextExtentPoint32(dc, "abc", 2, &part);
+    GetTextExtentPoint32(dc, "ab", 2, &whole);
+    EXPECT_EQ(whole.cx, part.cx);
+    EXPECT_EQ(tm.tmHeight, part.cy);
+    GetTextExtentPoint32(dc, "", 0, &part);
+    EXPECT_EQ(0, part.cx);
+    EXPECT_FALSE(GetTextExtentPoint32(dc, "ab", -1, &part));
+    EXPECT_FALSE(TextOut(nullptr, 0, 0, "a", 1));
+}
+
+TEST_F(Text, GlyphsWriteAlphaAndStayInsideTheRectangle)
+{
+    MemDC m(120, 40);  // transparent black
+    SelectObject(m, font);
+    SetBkMode(m, TRANSPARENT);
+    SetTextColor(m, RGB(255, 255, 255));
+    RECT r{10, 5, 40, 35};  // narrower than the text
+    DrawText(m, "Wide text here", -1, &r, DT_SINGLELINE);
+    const RECT box = Changed(m, 0);
+    ASSERT_FALSE(IsRectEmpty(&box));
+    EXPECT_GE(box.left, r.left);
+    EXPECT_LE(box.right, r.right);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const uint32_t a = m.At(x, y) >> 24;
+            EXPECT_TRUE(a == 0 || a == 255) << x << "," << y;
+            // White blended over black gives greys.
+            if (a == 255) {
+                EXPECT_EQ(m.At(x, y) & 0xFF, (m.At(x, y) >> 8) & 0xFF);
+            }
+        }
+    // DT_NOCLIP lets the text run past the rectangle; the clip region still holds.
+    MemDC n(120, 40);
+    SelectObject(n, font);
+    SetBkMode(n, TRANSPARENT);
+    SetTextColor(n, RGB(255, 255, 255));
+    IntersectClipRect(n, 0, 0, 60, 40);
+    DrawText(n, "Wide text here", -1, &r, DT_SINGLELINE | DT_NOCLIP);
+    const RECT past = Changed(n, 0);
+    EXPECT_GT(past.right, r.right);
+    EXPECT_LE(past.right, 60);
+    SelectObject(m, GetStockObject(SYSTEM_FONT));
+    SelectObject(n, GetStockObject(SYSTEM_FONT));
+}
+
+TEST_F(Text, OpaqueModeFillsTheTextCells)
+{
+    MemDC m(200, 60);
+    SelectObject(m, font);
+    SetBkColor(m, RGB(0, 0, 255));
+    SetTextColor(m, RGB(255, 255, 0));
+    ASSERT_EQ(OPAQUE, GetBkMode(m));
+    TextOut(m, 20, 10, "Opaque", 6);
+    const int w = Width("Opaque");
+    const RECT box = Changed(m, 0);
+    EXPECT_EQ(20, box.left);
+    EXPECT_EQ(10, box.top);
+    EXPECT_EQ(20 + w, box.right);
+    EXPECT_EQ(10 + lineHeight, box.bottom);
+    EXPECT_EQ(0xFF0000FFu, m.At(20, 10));  // a corner of the cell: background
+
+    // DrawText fills behind each line only, not the whole rectangle.
+    MemDC d(200, 60);
+    SelectObject(d, font);
+    SetBkColor(d, RGB(0, 0, 255));
+    RECT r{0, 0, 200, 60};
+    DrawText(d, "ab", -1, &r, DT_CENTER);
+    const RECT line = Changed(d, 0);
+    EXPECT_EQ((200 - Width("ab")) / 2, line.left);
+    EXPECT_EQ(lineHeight, line.bottom);
+    SelectObject(m, GetStockObject(SYSTEM_FONT));
+    SelectObject(d, GetStockObject(SYSTEM_FONT));
+}
