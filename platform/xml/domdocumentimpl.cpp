@@ -1,0 +1,420 @@
+// Documents: creating nodes, loading (with the limits of xmlparser) and saving.
+
+// Before <fcntl.h>, whose LOCK_* macros would clash with the stream constants.
+#if __has_include("platform/com/objidl.h")
+#include "platform/com/objidl.h"
+#define ZV_XML_HAVE_STREAMS 1
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include "platform/xml/domimpl.h"
+#include "platform/xml/xmllib.h"
+#include "platform/xml/xmlstring.h"
+
+namespace xmldom {
+namespace {
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+constexpr ULONG kChunk = 64 * 1024;
+constexpr const char* kDefaultEncoding = "GB2312";
+
+#ifdef ZV_XML_HAVE_STREAMS
+// {0000000C-0000-0000-C000-000000000046}: asked by value so that only the stream
+// interface's layout is needed here.
+const IID kIidStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+long ReadStream(void* context, BYTE* buffer, ULONG size)
+{
+    ULONG read = 0;
+    HRESULT hr = static_cast<IStream*>(context)->Read(buffer, size, &read);
+    if (FAILED(hr) || read > size) return -1;
+    return static_cast<long>(read);
+}
+#endif
+
+// Reads everything reader gives, failing beyond the size limit without reading on.
+HRESULT ReadAll(XmlByteReader reader, void* context, std::string& bytes, std::string& reason)
+{
+    bytes.clear();
+    for (;;) {
+        size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        long n = reader(context, reinterpret_cast<BYTE*>(&bytes[used]), kChunk);
+        if (n < 0 || static_cast<unsigned long>(n) > kChunk) {
+            bytes.clear();
+            reason = "the stream could not be read";
+            return XML_E_OPEN;
+        }
+        bytes.resize(used + static_cast<size_t>(n));
+        if (bytes.size() > kXmlMaxInputBytes) {
+            bytes.clear();
+            reason = "the document is larger than 64 MiB";
+            return XML_E_TOO_LARGE;
+        }
+        if (n == 0) return S_OK;
+    }
+}
+
+long ReadFd(void* context, BYTE* buffer, ULONG size)
+{
+    int fd = *static_cast<int*>(context);
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+ParseOutcome LoadFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ParseFailure(XML_E_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ParseFailure(XML_E_OPEN, "cannot read the file");
+    }
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kXmlMaxInputBytes) {
+        ::close(fd);
+        return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
+    }
+    std::string bytes, reason;
+    HRESULT hr = ReadAll(ReadFd, &fd, bytes, reason);
+    ::close(fd);
+    if (FAILED(hr)) return ParseFailure(hr, hr == XML_E_OPEN ? "cannot read the file" : reason);
+    return ParseBytes(bytes.data(), bytes.size());
+}
+
+HRESULT FromErrno(int e)
+{
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR: return HRESULT_FROM_WIN32(3);  // path not found
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return E_ACCESSDENIED;
+    case ENOSPC: return HRESULT_FROM_WIN32(112);  // disk full
+    default: return E_FAIL;
+    }
+}
+
+HRESULT WriteFile(const std::string& path, const std::string& bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return FromErrno(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            HRESULT hr = FromErrno(errno);
+            ::close(fd);
+            return hr;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return FromErrno(errno);
+    return S_OK;
+}
+
+bool IsDeclaration(xmlNodePtr n)
+{
+    return n->type == XML_PI_NODE && n->name && std::strcmp(reinterpret_cast<const char*>(n->name), "xml") == 0;
+}
+
+// encoding="..." (or '...') inside the data of an "xml" instruction.
+std::string EncodingOf(xmlNodePtr pi)
+{
+    std::string data = pi->content ? reinterpret_cast<const char*>(pi->content) : "";
+    size_t at = data.find("encoding");
+    if (at == std::string::npos) return std::string();
+    at = data.find_first_of("'\"", at);
+    if (at == std::string::npos) return std::string();
+    size_t close = data.find(data[at], at + 1);
+    if (close == std::string::npos) return std::string();
+    return data.substr(at + 1, close - at - 1);
+}
+
+HRESULT CheckName(const std::string& name)
+{
+    return !name.empty() && xmlValidateName(X(name), 0) == 0 ? S_OK : E_INVALIDARG;
+}
+
+}  // namespace
+
+HRESULT CreateDocument(REFIID iid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    EnsureXmlLibrary();
+    DomObject* doc = DomObject::NewDocument();
+    if (!doc) return E_OUTOFMEMORY;
+    HRESULT hr = doc->QueryInterface(iid, ppv);
+    doc->Release();
+    return hr;
+}
+
+void DomObject::ReplaceTree(xmlDocPtr doc, const std::string& encoding)
+{
+    if (!doc) doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    XmlTree* tree = new XmlTree(doc);
+    tree->encoding = encoding;
+    XmlTree* old = tree_;
+    tree_ = tree;
+    node_ = reinterpret_cast<xmlNodePtr>(doc);
+    old->Release();
+}
+
+HRESULT DomObject::get_documentElement(IXMLDOMElement** root)
+{
+    if (!root) return E_POINTER;
+    *root = nullptr;
+    if (!IsDocument()) return E_FAIL;
+    DomObject* obj = WrapObject(this, tree_, xmlDocGetRootElement(tree_->Doc()));
+    if (!obj) return S_FALSE;
+    *root = static_cast<IXMLDOMElement*>(obj);
+    return S_OK;
+}
+
+HRESULT DomObject::putref_documentElement(IXMLDOMElement* root)
+{
+    if (!IsDocument()) return E_FAIL;
+    DomObject* obj = From(root);
+    if (!obj || obj->node_->type != XML_ELEMENT_NODE) return E_INVALIDARG;
+    xmlNodePtr old = xmlDocGetRootElement(tree_->Doc());
+    if (!old) return raw_appendChild(root, nullptr);
+    if (old == obj->node_) return S_OK;
+    DomObject* oldObj = WrapObject(this, tree_, old);
+    HRESULT hr = raw_replaceChild(root, oldObj->AsNode(), nullptr);
+    oldObj->Release();
+    return hr;
+}
+
+HRESULT DomObject::raw_createElement(BSTR tagName, IXMLDOMElement** element)
+{
+    if (!element) return E_POINTER;
+    *element = nullptr;
+    if (!IsDocument()) return E_FAIL;
+    std::string name = ToUtf8(tagName);
+    if (FAILED(CheckName(name))) return E_INVALIDARG;
+    xmlNodePtr n = xmlNewDocNode(tree_->Doc(), nullptr, X(name), nullptr);
+    if (!n) return E_OUTOFMEMORY;
+    tree_->Adopt(n);
+    *element = static_cast<IXMLDOMElement*>(WrapObject(this, tree_, n));
+    return S_OK;
+}
+
+HRESULT DomObject::raw_createTextNode(BSTR data, IXMLDOMText** text)
+{
+    if (!text) return E_POINTER;
+    *text = nullptr;
+    if (!IsDocument()) return E_FAIL;
+    std::string value = ToUtf8(data);
+    xmlNodePtr n = xmlNewDocTextLen(tree_->Doc(), X(value), static_cast<int>(value.size()));
+    if (!n) return E_OUTOFMEMORY;
+    tree_->Adopt(n);
+    *text = static_cast<IXMLDOMText*>(WrapObject(this, tree_, n));
+    return S_OK;
+}
+
+HRESULT DomObject::raw_createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi)
+{
+    if (!pi) return E_POINTER;
+    *pi = nullptr;
+    if (!IsDocument()) return E_FAIL;
+    std::string name = ToUtf8(target);
+    std::string value = ToUtf8(data);
+    if (FAILED(CheckName(name)) || value.find("?>") != std::string::npos) return E_INVALIDARG;
+    xmlNodePtr n = xmlNewDocPI(tree_->Doc(), X(name), X(value));
+    if (!n) return E_OUTOFMEMORY;
+    tree_->Adopt(n);
+    *pi = static_cast<IXMLDOMProcessingInstruction*>(WrapObject(this, tree_, n));
+    return S_OK;
+}
+
+VARIANT_BOOL DomObject::FinishLoad(ParseOutcome&& outcome, const std::string& url)
+{
+    errorUrl_ = url;
+    if (outcome.code == S_OK && outcome.doc) {
+        ReplaceTree(outcome.doc, outcome.encoding);
+        errorCode_ = S_OK;
+        errorReason_.clear();
+        errorLine_ = errorColumn_ = 0;
+        return VARIANT_TRUE;
+    }
+    ReplaceTree(nullptr, std::string());
+    errorCode_ = outcome.code == S_OK ? XML_E_PARSE : outcome.code;
+    errorReason_ = outcome.reason;
+    errorLine_ = outcome.line;
+    errorColumn_ = outcome.column;
+    return VARIANT_FALSE;
+}
+
+HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
+{
+    if (!ok) return E_POINTER;
+    *ok = VARIANT_FALSE;
+    if (!IsDocument()) return E_FAIL;
+    if (source.vt == VT_BSTR) {
+        std::string path = ToUtf8(source.bstrVal);
+        *ok = FinishLoad(LoadFile(path), path);
+        return *ok ? S_OK : S_FALSE;
+    }
+#ifdef ZV_XML_HAVE_STREAMS
+    if ((source.vt == VT_UNKNOWN || source.vt == VT_DISPATCH) && source.punkVal) {
+        void* p = nullptr;
+        if (FAILED(source.punkVal->QueryInterface(kIidStream, &p)) || !p) return E_INVALIDARG;
+        IStream* stream = static_cast<IStream*>(p);
+        HRESULT hr = raw_loadFromReader(ReadStream, stream, ok);
+        stream->Release();
+        return hr;
+    }
+#endif
+    return E_INVALIDARG;
+}
+
+HRESULT DomObject::raw_loadXML(BSTR xml, VARIANT_BOOL* ok)
+{
+    if (!ok) return E_POINTER;
+    if (!IsDocument()) return E_FAIL;
+    std::string text = ToUtf8(xml);
+    *ok = FinishLoad(ParseUtf8Text(text.data(), text.size()), std::string());
+    return *ok ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOOL* ok)
+{
+    if (!ok) return E_POINTER;
+    if (!IsDocument()) return E_FAIL;
+    if (!data && size) return E_POINTER;
+    *ok = FinishLoad(ParseBytes(static_cast<const char*>(data), size), std::string());
+    return *ok ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok)
+{
+    if (!ok) return E_POINTER;
+    if (!IsDocument()) return E_FAIL;
+    if (!reader) return E_POINTER;
+    std::string bytes, reason;
+    HRESULT hr = ReadAll(reader, context, bytes, reason);
+    *ok = FinishLoad(FAILED(hr) ? ParseFailure(hr, reason) : ParseBytes(bytes.data(), bytes.size()), std::string());
+    return *ok ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::get_parseError(IXMLDOMParseError** error)
+{
+    if (!error) return E_POINTER;
+    *error = nullptr;
+    if (!IsDocument()) return E_FAIL;
+    *error = new DomParseError(errorCode_, errorReason_, errorLine_, errorColumn_, errorUrl_);
+    return S_OK;
+}
+
+HRESULT DomObject::get_async(VARIANT_BOOL* async)
+{
+    if (!async) return E_POINTER;
+    *async = async_;
+    return S_OK;
+}
+
+HRESULT DomObject::put_async(VARIANT_BOOL async)
+{
+    async_ = async ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT DomObject::Serialize(std::string& bytes)
+{
+    xmlDocPtr doc = tree_->Doc();
+    // The "xml" instruction becomes the declaration libxml2 writes, not a second one.
+    std::string encoding = tree_->encoding;
+    std::vector<std::pair<xmlNodePtr, xmlNodePtr>> declarations;  // node, its next sibling
+    for (xmlNodePtr c = doc->children; c;) {
+        xmlNodePtr next = c->next;
+        if (IsDeclaration(c)) {
+            std::string e = EncodingOf(c);
+            if (!e.empty()) encoding = e;
+            declarations.emplace_back(c, next);
+            xmlUnlinkNode(c);
+        }
+        c = next;
+    }
+    if (encoding.empty()) encoding = kDefaultEncoding;
+
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding.c_str(), 1);
+
+    for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
+        xmlNodePtr pi = it->first;
+        xmlNodePtr next = it->second;
+        pi->parent = reinterpret_cast<xmlNodePtr>(doc);
+        pi->next = next;
+        pi->prev = next ? next->prev : doc->last;
+        if (pi->prev)
+            pi->prev->next = pi;
+        else
+            doc->children = pi;
+        if (next)
+            next->prev = pi;
+        else
+            doc->last = pi;
+    }
+    if (!mem) return E_FAIL;
+    bytes.assign(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
+    xmlFree(mem);
+    return S_OK;
+}
+
+HRESULT DomObject::raw_save(VARIANT destination)
+{
+    if (!IsDocument()) return E_FAIL;
+    std::string bytes;
+    if (destination.vt == VT_BSTR) {
+        std::string path = ToUtf8(destination.bstrVal);
+        if (path.empty()) return E_INVALIDARG;
+        HRESULT hr = Serialize(bytes);
+        if (FAILED(hr)) return hr;
+        return WriteFile(path, bytes);
+    }
+#ifdef ZV_XML_HAVE_STREAMS
+    if ((destination.vt == VT_UNKNOWN || destination.vt == VT_DISPATCH) && destination.punkVal) {
+        void* p = nullptr;
+        if (FAILED(destination.punkVal->QueryInterface(kIidStream, &p)) || !p) return E_INVALIDARG;
+        IStream* stream = static_cast<IStream*>(p);
+        HRESULT hr = Serialize(bytes);
+        size_t done = 0;
+        while (SUCCEEDED(hr) && done < bytes.size()) {
+            ULONG chunk = static_cast<ULONG>(std::min<size_t>(bytes.size() - done, kChunk));
+            ULONG written = 0;
+            hr = stream->Write(bytes.data() + done, chunk, &written);
+            if (SUCCEEDED(hr) && written == 0) hr = STG_E_WRITEFAULT;
+            done += written;
+        }
+        stream->Release();
+        return FAILED(hr) ? hr : S_OK;
+    }
+#endif
+    return E_INVALIDARG;
+}
+
+HRESULT DomObject::raw_saveToBuffer(std::string* bytes)
+{
+    if (!bytes) return E_POINTER;
+    if (!IsDocument()) return E_FAIL;
+    return Serialize(*bytes);
+}
+
+}  // namespace xmldom

@@ -1,0 +1,214 @@
+// The objects behind the DOM interfaces (internal to platform/xml).
+//
+// A XmlTree owns one libxml2 document and the subtrees cut out of it. Every node handed
+// out is one DomObject, found again through the node's _private field, holding a
+// reference on its tree and on its document object; a subtree that has left the tree is
+// freed once no DomObject inside it is held any more. Nodes are never merged or freed
+// behind a holder's back (libxml2's merging of adjacent text nodes is not used).
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "platform/xml/domdocument.h"
+#include "platform/xml/xmlparser.h"
+
+namespace xmldom {
+
+class XmlTree {
+public:
+    explicit XmlTree(xmlDocPtr doc);
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+
+    void AddRef() { ++refs_; }
+    void Release();
+
+    xmlDocPtr Doc() const { return doc_; }
+    // The encoding save writes when the document has no "xml" instruction ("" = GB2312).
+    std::string encoding;
+
+    // root has just been unlinked from its parent: free it unless a holder is inside.
+    void Detached(xmlNodePtr root);
+    // root (a detached subtree's root, or a new node) has been linked into a parent.
+    void Attached(xmlNodePtr root);
+    // A holder inside the subtree of node let go: free the subtree if it is detached and
+    // no holder is left inside.
+    void HolderGone(xmlNodePtr node);
+    // A new node not yet in any tree.
+    void Adopt(xmlNodePtr root) { detached_.insert(root); }
+
+private:
+    ~XmlTree();
+    void FreeIfUnheld(xmlNodePtr root);
+
+    std::atomic<long> refs_{1};
+    xmlDocPtr doc_;
+    std::unordered_set<xmlNodePtr> detached_;
+};
+
+class DomObject final : public IXMLDOMElement,
+                        public IXMLDOMText,
+                        public IXMLDOMProcessingInstruction,
+                        public IXMLDOMDocument {
+public:
+    // A new, empty document.
+    static DomObject* NewDocument();
+    // The object of node (same object for the same node), one new reference; null for
+    // null. document is the owner document object, tree the node's tree.
+    static IXMLDOMNode* Wrap(DomObject* document, XmlTree* tree, xmlNodePtr node);
+    static DomObject* WrapObject(DomObject* document, XmlTree* tree, xmlNodePtr node);
+    // The object behind a caller's interface pointer, or null when it is not ours.
+    static DomObject* From(IUnknown* p);
+
+    IXMLDOMNode* AsNode();
+    xmlNodePtr Node() const { return node_; }
+    XmlTree* Tree() const { return tree_; }
+    bool IsDocument() const { return document_ == nullptr; }
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IXMLDOMNode
+    HRESULT get_nodeName(BSTR* name) override;
+    HRESULT get_nodeValue(VARIANT* value) override;
+    HRESULT put_nodeValue(VARIANT value) override;
+    HRESULT get_nodeType(DOMNodeType* type) override;
+    HRESULT get_parentNode(IXMLDOMNode** parent) override;
+    HRESULT get_childNodes(IXMLDOMNodeList** children) override;
+    HRESULT get_firstChild(IXMLDOMNode** child) override;
+    HRESULT get_lastChild(IXMLDOMNode** child) override;
+    HRESULT get_previousSibling(IXMLDOMNode** sibling) override;
+    HRESULT get_nextSibling(IXMLDOMNode** sibling) override;
+    HRESULT raw_insertBefore(IXMLDOMNode* newChild, VARIANT refChild, IXMLDOMNode** out) override;
+    HRESULT raw_replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** out) override;
+    HRESULT raw_removeChild(IXMLDOMNode* child, IXMLDOMNode** out) override;
+    HRESULT raw_appendChild(IXMLDOMNode* newChild, IXMLDOMNode** out) override;
+    HRESULT raw_hasChildNodes(VARIANT_BOOL* has) override;
+    HRESULT get_ownerDocument(IXMLDOMDocument** document) override;
+    HRESULT raw_cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone) override;
+    HRESULT get_text(BSTR* text) override;
+    HRESULT put_text(BSTR text) override;
+    HRESULT get_xml(BSTR* xml) override;
+    HRESULT raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes) override;
+    HRESULT raw_selectSingleNode(BSTR expression, IXMLDOMNode** node) override;
+    HRESULT raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT outputObject) override;
+
+    // IXMLDOMElement
+    HRESULT get_tagName(BSTR* name) override;
+    HRESULT raw_getAttribute(BSTR name, VARIANT* value) override;
+    HRESULT raw_setAttribute(BSTR name, VARIANT value) override;
+    HRESULT raw_removeAttribute(BSTR name) override;
+    HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) override;
+
+    // IXMLDOMText, IXMLDOMProcessingInstruction
+    HRESULT get_data(BSTR* data) override;
+    HRESULT put_data(BSTR data) override;
+    HRESULT get_target(BSTR* target) override;
+
+    // IXMLDOMDocument
+    HRESULT get_documentElement(IXMLDOMElement** root) override;
+    HRESULT putref_documentElement(IXMLDOMElement* root) override;
+    HRESULT raw_createElement(BSTR tagName, IXMLDOMElement** element) override;
+    HRESULT raw_createTextNode(BSTR data, IXMLDOMText** text) override;
+    HRESULT raw_createProcessingInstruction(BSTR target, BSTR data, IXMLDOMProcessingInstruction** pi) override;
+    HRESULT raw_load(VARIANT source, VARIANT_BOOL* ok) override;
+    HRESULT raw_loadXML(BSTR xml, VARIANT_BOOL* ok) override;
+    HRESULT raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOOL* ok) override;
+    HRESULT raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok) override;
+    HRESULT get_parseError(IXMLDOMParseError** error) override;
+    HRESULT get_async(VARIANT_BOOL* async) override;
+    HRESULT put_async(VARIANT_BOOL async) override;
+    HRESULT raw_save(VARIANT destination) override;
+    HRESULT raw_saveToBuffer(std::string* bytes) override;
+
+    // The document object takes the tree of a finished parse or transform (or a new empty
+    // one when doc is null), dropping its former tree.
+    void ReplaceTree(xmlDocPtr doc, const std::string& encoding);
+
+private:
+    DomObject(DomObject* document, XmlTree* tree, xmlNodePtr node);
+    ~DomObject();
+
+    // Common checks and the move of newChild into this node before ref (null: at the
+    // end); replaced is the child about to be replaced by it, if any.
+    HRESULT Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr replaced, IXMLDOMNode** out);
+    DomObject* Owner() { return document_ ? document_ : this; }
+    HRESULT WrapOut(xmlNodePtr node, IXMLDOMNode** out);
+    VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url);
+    HRESULT Serialize(std::string& bytes);
+
+    std::atomic<long> refs_{1};
+    DomObject* document_;  // owner document (counted); null for a document object
+    XmlTree* tree_;        // counted
+    xmlNodePtr node_;
+
+    // Document objects only.
+    HRESULT errorCode_ = S_OK;
+    std::string errorReason_;
+    long errorLine_ = 0;
+    long errorColumn_ = 0;
+    std::string errorUrl_;
+    VARIANT_BOOL async_ = VARIANT_TRUE;
+};
+
+// A snapshot list of nodes.
+class DomNodeList final : public IXMLDOMNodeList {
+public:
+    // Takes over the references in nodes.
+    explicit DomNodeList(std::vector<IXMLDOMNode*>&& nodes) : nodes_(std::move(nodes)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT get_item(long index, IXMLDOMNode** node) override;
+    HRESULT get_length(long* length) override;
+    HRESULT raw_nextNode(IXMLDOMNode** node) override;
+    HRESULT raw_reset() override;
+
+private:
+    ~DomNodeList();
+    std::atomic<long> refs_{1};
+    std::vector<IXMLDOMNode*> nodes_;
+    size_t cursor_ = 0;
+};
+
+class DomParseError final : public IXMLDOMParseError {
+public:
+    DomParseError(HRESULT code, std::string reason, long line, long column, std::string url)
+        : code_(code), reason_(std::move(reason)), line_(line), column_(column), url_(std::move(url))
+    {
+    }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT get_errorCode(long* code) override;
+    HRESULT get_reason(BSTR* reason) override;
+    HRESULT get_line(long* line) override;
+    HRESULT get_linepos(long* column) override;
+    HRESULT get_url(BSTR* url) override;
+
+private:
+    ~DomParseError() = default;
+    std::atomic<long> refs_{1};
+    HRESULT code_;
+    std::string reason_;
+    long line_;
+    long column_;
+    std::string url_;
+};
+
+// A document object for CoCreateInstance.
+HRESULT CreateDocument(REFIID iid, void** ppv);
+
+// libxml2 name of an element or PI as the DOM shows it (prefix:local).
+std::string QualifiedName(xmlNodePtr node);
+
+}  // namespace xmldom

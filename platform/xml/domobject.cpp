@@ -1,0 +1,855 @@
+// Nodes: tree walking, editing, text, attributes and selection by tag name.
+#include <cstring>
+
+#include <libxml/tree.h>
+
+#include "platform/xml/domimpl.h"
+#include "platform/xml/xmlstring.h"
+
+namespace xmldom {
+namespace {
+
+const char* Str(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+// The node kinds the DOM shows; DTD and entity nodes stay invisible.
+bool Visible(xmlNodePtr n)
+{
+    switch (n->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE: return true;
+    default: return false;
+    }
+}
+
+bool TextLike(xmlNodePtr n)
+{
+    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_COMMENT_NODE ||
+           n->type == XML_PI_NODE;
+}
+
+xmlNodePtr FirstVisible(xmlNodePtr n)
+{
+    while (n && !Visible(n)) n = n->next;
+    return n;
+}
+
+xmlNodePtr LastVisible(xmlNodePtr n)
+{
+    while (n && !Visible(n)) n = n->prev;
+    return n;
+}
+
+// Next node of a pre-order walk of root's subtree (root itself excluded), or null.
+xmlNodePtr NextInSubtree(xmlNodePtr cur, xmlNodePtr root, bool descend = true)
+{
+    // Only elements (and the root) are entered: DTD and entity nodes hold declarations.
+    if (descend && cur->children && (cur == root || cur->type == XML_ELEMENT_NODE)) return cur->children;
+    while (cur != root && !cur->next) cur = cur->parent;
+    if (cur == root || !cur) return nullptr;
+    return cur->next;
+}
+
+bool HasHolder(xmlNodePtr root)
+{
+    if (root->_private) return true;
+    for (xmlNodePtr cur = NextInSubtree(root, root); cur; cur = NextInSubtree(cur, root))
+        if (cur->_private) return true;
+    return false;
+}
+
+xmlNodePtr Top(xmlNodePtr n)
+{
+    while (n->parent) n = n->parent;
+    return n;
+}
+
+void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before)
+{
+    child->parent = parent;
+    if (before) {
+        child->next = before;
+        child->prev = before->prev;
+        if (before->prev)
+            before->prev->next = child;
+        else
+            parent->children = child;
+        before->prev = child;
+    } else {
+        child->next = nullptr;
+        child->prev = parent->last;
+        if (parent->last)
+            parent->last->next = child;
+        else
+            parent->children = child;
+        parent->last = child;
+    }
+}
+
+bool NameIs(xmlNodePtr n, const std::string& q)
+{
+    const char* local = Str(n->name);
+    if (!local) return false;
+    if (n->ns && n->ns->prefix) {
+        const char* prefix = Str(n->ns->prefix);
+        size_t pl = std::strlen(prefix);
+        size_t ll = std::strlen(local);
+        return q.size() == pl + 1 + ll && q.compare(0, pl, prefix) == 0 && q[pl] == ':' &&
+               q.compare(pl + 1, ll, local) == 0;
+    }
+    return q == local;
+}
+
+// A plain tag name (or "*"), never an expression.
+bool PlainName(BSTR s, std::string& name, bool& any)
+{
+    name = ToUtf8(s);
+    any = name == "*";
+    return any || (!name.empty() && xmlValidateName(X(name), 0) == 0);
+}
+
+// "name", "*", "name//name", "name//*".
+struct TagPattern {
+    bool nested = false;
+    std::string outer, inner;
+    bool outerAny = false, innerAny = false;
+};
+
+bool ParsePattern(BSTR s, TagPattern& p)
+{
+    std::string text = ToUtf8(s);
+    size_t split = text.find("//");
+    auto valid = [](const std::string& n, bool& any) {
+        any = n == "*";
+        return any || (!n.empty() && xmlValidateName(X(n), 0) == 0);
+    };
+    if (split == std::string::npos) {
+        p.inner = text;
+        return valid(p.inner, p.innerAny);
+    }
+    p.nested = true;
+    p.outer = text.substr(0, split);
+    p.inner = text.substr(split + 2);
+    return valid(p.outer, p.outerAny) && valid(p.inner, p.innerAny);
+}
+
+xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& name)
+{
+    for (xmlAttrPtr a = element->properties; a; a = a->next)
+        if (NameIs(reinterpret_cast<xmlNodePtr>(a), name)) return a;
+    return nullptr;
+}
+
+std::string Content(xmlNodePtr n)
+{
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string s = c ? Str(c) : "";
+    xmlFree(c);
+    return s;
+}
+
+HRESULT NewList(std::vector<IXMLDOMNode*>&& nodes, IXMLDOMNodeList** out)
+{
+    if (!out) {
+        for (IXMLDOMNode* n : nodes) n->Release();
+        return E_POINTER;
+    }
+    *out = new DomNodeList(std::move(nodes));
+    return S_OK;
+}
+
+}  // namespace
+
+std::string QualifiedName(xmlNodePtr n)
+{
+    std::string q;
+    if (n->ns && n->ns->prefix) {
+        q = Str(n->ns->prefix);
+        q += ':';
+    }
+    if (n->name) q += Str(n->name);
+    return q;
+}
+
+// ---- XmlTree ----
+
+XmlTree::XmlTree(xmlDocPtr doc) : doc_(doc) {}
+
+XmlTree::~XmlTree()
+{
+    for (xmlNodePtr n : detached_) xmlFreeNode(n);
+    xmlFreeDoc(doc_);
+}
+
+void XmlTree::Release()
+{
+    if (--refs_ == 0) delete this;
+}
+
+void XmlTree::Detached(xmlNodePtr root)
+{
+    if (HasHolder(root))
+        detached_.insert(root);
+    else
+        xmlFreeNode(root);
+}
+
+void XmlTree::Attached(xmlNodePtr root) { detached_.erase(root); }
+
+void XmlTree::HolderGone(xmlNodePtr node)
+{
+    xmlNodePtr top = Top(node);
+    if (top != reinterpret_cast<xmlNodePtr>(doc_)) FreeIfUnheld(top);
+}
+
+void XmlTree::FreeIfUnheld(xmlNodePtr root)
+{
+    auto it = detached_.find(root);
+    if (it == detached_.end() || HasHolder(root)) return;
+    detached_.erase(it);
+    xmlFreeNode(root);
+}
+
+// ---- DomObject: identity ----
+
+DomObject::DomObject(DomObject* document, XmlTree* tree, xmlNodePtr node)
+    : document_(document), tree_(tree), node_(node)
+{
+    tree_->AddRef();
+    if (document_) {
+        document_->AddRef();
+        node_->_private = this;
+    }
+}
+
+DomObject::~DomObject()
+{
+    if (document_) {
+        node_->_private = nullptr;
+        tree_->HolderGone(node_);
+    }
+    tree_->Release();
+    if (document_) document_->Release();
+}
+
+DomObject* DomObject::NewDocument()
+{
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (!doc) return nullptr;
+    XmlTree* tree = new XmlTree(doc);
+    DomObject* obj = new DomObject(nullptr, tree, reinterpret_cast<xmlNodePtr>(doc));
+    tree->Release();
+    return obj;
+}
+
+DomObject* DomObject::WrapObject(DomObject* document, XmlTree* tree, xmlNodePtr node)
+{
+    if (!node) return nullptr;
+    if (node->type == XML_DOCUMENT_NODE) {
+        // The document node of an older tree (before a reload) has no object any more.
+        if (node != reinterpret_cast<xmlNodePtr>(document->tree_->Doc())) return nullptr;
+        document->AddRef();
+        return document;
+    }
+    if (!Visible(node)) return nullptr;
+    if (node->_private) {
+        DomObject* obj = static_cast<DomObject*>(node->_private);
+        obj->AddRef();
+        return obj;
+    }
+    return new DomObject(document, tree, node);
+}
+
+IXMLDOMNode* DomObject::Wrap(DomObject* document, XmlTree* tree, xmlNodePtr node)
+{
+    DomObject* obj = WrapObject(document, tree, node);
+    return obj ? obj->AsNode() : nullptr;
+}
+
+DomObject* DomObject::From(IUnknown* p) { return p ? dynamic_cast<DomObject*>(p) : nullptr; }
+
+IXMLDOMNode* DomObject::AsNode()
+{
+    if (IsDocument()) return static_cast<IXMLDOMDocument*>(this);
+    return static_cast<IXMLDOMElement*>(this);
+}
+
+HRESULT DomObject::WrapOut(xmlNodePtr node, IXMLDOMNode** out)
+{
+    if (!out) return E_POINTER;
+    *out = Wrap(Owner(), tree_, node);
+    return *out ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    xmlElementType t = node_->type;
+    if (riid == IID_IUnknown || riid == IID_IXMLDOMNode)
+        *ppv = AsNode();
+    else if (riid == IID_IXMLDOMElement && t == XML_ELEMENT_NODE)
+        *ppv = static_cast<IXMLDOMElement*>(this);
+    else if (riid == IID_IXMLDOMText && (t == XML_TEXT_NODE || t == XML_CDATA_SECTION_NODE))
+        *ppv = static_cast<IXMLDOMText*>(this);
+    else if (riid == IID_IXMLDOMProcessingInstruction && t == XML_PI_NODE)
+        *ppv = static_cast<IXMLDOMProcessingInstruction*>(this);
+    else if (riid == IID_IXMLDOMDocument && IsDocument())
+        *ppv = static_cast<IXMLDOMDocument*>(this);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG DomObject::AddRef() { return static_cast<ULONG>(++refs_); }
+
+ULONG DomObject::Release()
+{
+    long n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+// ---- IXMLDOMNode ----
+
+HRESULT DomObject::get_nodeName(BSTR* name)
+{
+    if (!name) return E_POINTER;
+    switch (node_->type) {
+    case XML_ELEMENT_NODE:
+    case XML_PI_NODE: return ToBstrOut(QualifiedName(node_).c_str(), name);
+    case XML_TEXT_NODE: return ToBstrOut("#text", name);
+    case XML_CDATA_SECTION_NODE: return ToBstrOut("#cdata-section", name);
+    case XML_COMMENT_NODE: return ToBstrOut("#comment", name);
+    default: return ToBstrOut("#document", name);
+    }
+}
+
+HRESULT DomObject::get_nodeValue(VARIANT* value)
+{
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    if (!TextLike(node_)) {
+        value->vt = VT_NULL;
+        return S_FALSE;
+    }
+    value->bstrVal = ToBstr(Content(node_).c_str());
+    if (!value->bstrVal) return E_OUTOFMEMORY;
+    value->vt = VT_BSTR;
+    return S_OK;
+}
+
+HRESULT DomObject::put_nodeValue(VARIANT value)
+{
+    if (!TextLike(node_)) return E_FAIL;
+    VARIANT text;
+    VariantInit(&text);
+    HRESULT hr = VariantChangeType(&text, &value, 0, VT_BSTR);
+    if (FAILED(hr)) return hr;
+    hr = put_data(text.bstrVal);
+    VariantClear(&text);
+    return hr;
+}
+
+HRESULT DomObject::get_nodeType(DOMNodeType* type)
+{
+    if (!type) return E_POINTER;
+    switch (node_->type) {
+    case XML_ELEMENT_NODE: *type = NODE_ELEMENT; break;
+    case XML_TEXT_NODE: *type = NODE_TEXT; break;
+    case XML_CDATA_SECTION_NODE: *type = NODE_CDATA_SECTION; break;
+    case XML_PI_NODE: *type = NODE_PROCESSING_INSTRUCTION; break;
+    case XML_COMMENT_NODE: *type = NODE_COMMENT; break;
+    case XML_DOCUMENT_NODE: *type = NODE_DOCUMENT; break;
+    default: *type = NODE_INVALID; break;
+    }
+    return S_OK;
+}
+
+HRESULT DomObject::get_parentNode(IXMLDOMNode** parent)
+{
+    if (!parent) return E_POINTER;
+    *parent = nullptr;
+    if (IsDocument() || !node_->parent) return S_FALSE;
+    return WrapOut(node_->parent, parent);
+}
+
+HRESULT DomObject::get_childNodes(IXMLDOMNodeList** children)
+{
+    std::vector<IXMLDOMNode*> nodes;
+    if (!TextLike(node_)) {
+        for (xmlNodePtr c = node_->children; c; c = c->next)
+            if (IXMLDOMNode* n = Wrap(Owner(), tree_, c)) nodes.push_back(n);
+    }
+    return NewList(std::move(nodes), children);
+}
+
+HRESULT DomObject::get_firstChild(IXMLDOMNode** child)
+{
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (TextLike(node_)) return S_FALSE;
+    return WrapOut(FirstVisible(node_->children), child);
+}
+
+HRESULT DomObject::get_lastChild(IXMLDOMNode** child)
+{
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (TextLike(node_)) return S_FALSE;
+    return WrapOut(LastVisible(node_->last), child);
+}
+
+HRESULT DomObject::get_previousSibling(IXMLDOMNode** sibling)
+{
+    if (!sibling) return E_POINTER;
+    *sibling = nullptr;
+    if (IsDocument()) return S_FALSE;
+    return WrapOut(LastVisible(node_->prev), sibling);
+}
+
+HRESULT DomObject::get_nextSibling(IXMLDOMNode** sibling)
+{
+    if (!sibling) return E_POINTER;
+    *sibling = nullptr;
+    if (IsDocument()) return S_FALSE;
+    return WrapOut(FirstVisible(node_->next), sibling);
+}
+
+HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr replaced, IXMLDOMNode** out)
+{
+    if (out) *out = nullptr;
+    DomObject* child = From(newChild);
+    if (!child || child->IsDocument() || child->tree_ != tree_) return E_INVALIDARG;
+    xmlNodePtr parent = node_;
+    xmlNodePtr c = child->node_;
+    if (parent->type != XML_ELEMENT_NODE && parent->type != XML_DOCUMENT_NODE) return E_FAIL;
+    if (ref && ref->parent != parent) return E_INVALIDARG;
+    for (xmlNodePtr a = parent; a; a = a->parent)
+        if (a == c) return E_INVALIDARG;
+    if (parent->type == XML_DOCUMENT_NODE) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) return E_FAIL;
+        if (c->type == XML_ELEMENT_NODE) {
+            xmlNodePtr root = xmlDocGetRootElement(tree_->Doc());
+            if (root && root != c && root != replaced) return E_FAIL;
+        }
+    }
+    if (c != ref) {
+        xmlNodePtr oldTop = nullptr;
+        if (c->parent) {
+            oldTop = Top(c);
+            xmlUnlinkNode(c);
+        } else {
+            tree_->Attached(c);
+        }
+        Link(parent, c, ref);
+        if (oldTop) tree_->HolderGone(oldTop);
+    }
+    if (out) {
+        newChild->AddRef();
+        *out = newChild;
+    }
+    return S_OK;
+}
+
+HRESULT DomObject::raw_insertBefore(IXMLDOMNode* newChild, VARIANT refChild, IXMLDOMNode** out)
+{
+    xmlNodePtr ref = nullptr;
+    if (refChild.vt == VT_UNKNOWN || refChild.vt == VT_DISPATCH) {
+        if (refChild.punkVal) {
+            DomObject* r = From(refChild.punkVal);
+            if (!r || r->tree_ != tree_ || r->IsDocument()) return E_INVALIDARG;
+            ref = r->node_;
+        }
+    } else if (refChild.vt != VT_EMPTY && refChild.vt != VT_NULL && refChild.vt != VT_ERROR) {
+        return E_INVALIDARG;
+    }
+    return Insert(newChild, ref, nullptr, out);
+}
+
+HRESULT DomObject::raw_replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** out)
+{
+    if (out) *out = nullptr;
+    DomObject* old = From(oldChild);
+    if (!old || old->tree_ != tree_ || old->IsDocument() || old->node_->parent != node_) return E_INVALIDARG;
+    if (From(newChild) == old) {
+        if (out) {
+            oldChild->AddRef();
+            *out = oldChild;
+        }
+        return S_OK;
+    }
+    HRESULT hr = Insert(newChild, old->node_, old->node_, nullptr);
+    if (FAILED(hr)) return hr;
+    xmlUnlinkNode(old->node_);
+    tree_->Detached(old->node_);
+    if (out) {
+        oldChild->AddRef();
+        *out = oldChild;
+    }
+    return S_OK;
+}
+
+HRESULT DomObject::raw_removeChild(IXMLDOMNode* child, IXMLDOMNode** out)
+{
+    if (out) *out = nullptr;
+    DomObject* c = From(child);
+    if (!c || c->tree_ != tree_ || c->IsDocument() || c->node_->parent != node_) return E_INVALIDARG;
+    c->AddRef();  // keeps the node while it is cut out
+    xmlUnlinkNode(c->node_);
+    tree_->Detached(c->node_);
+    if (out)
+        *out = child;
+    else
+        c->Release();
+    return S_OK;
+}
+
+HRESULT DomObject::raw_appendChild(IXMLDOMNode* newChild, IXMLDOMNode** out)
+{
+    return Insert(newChild, nullptr, nullptr, out);
+}
+
+HRESULT DomObject::raw_hasChildNodes(VARIANT_BOOL* has)
+{
+    if (!has) return E_POINTER;
+    bool any = !TextLike(node_) && FirstVisible(node_->children);
+    *has = any ? VARIANT_TRUE : VARIANT_FALSE;
+    return any ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::get_ownerDocument(IXMLDOMDocument** document)
+{
+    if (!document) return E_POINTER;
+    *document = nullptr;
+    if (IsDocument()) return S_FALSE;
+    document_->AddRef();
+    *document = static_cast<IXMLDOMDocument*>(document_);
+    return S_OK;
+}
+
+HRESULT DomObject::raw_cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone)
+{
+    if (!clone) return E_POINTER;
+    *clone = nullptr;
+    if (IsDocument()) {
+        xmlDocPtr copy = xmlCopyDoc(tree_->Doc(), deep ? 1 : 0);
+        if (!copy) return E_OUTOFMEMORY;
+        DomObject* doc = NewDocument();
+        if (!doc) {
+            xmlFreeDoc(copy);
+            return E_OUTOFMEMORY;
+        }
+        doc->ReplaceTree(copy, tree_->encoding);
+        *clone = doc->AsNode();
+        return S_OK;
+    }
+    xmlNodePtr copy = xmlDocCopyNode(node_, tree_->Doc(), deep ? 1 : 2);
+    if (!copy) return E_OUTOFMEMORY;
+    tree_->Adopt(copy);
+    *clone = Wrap(Owner(), tree_, copy);
+    return S_OK;
+}
+
+HRESULT DomObject::get_text(BSTR* text)
+{
+    if (!text) return E_POINTER;
+    if (TextLike(node_)) return ToBstrOut(Content(node_).c_str(), text);
+    std::string s;
+    xmlNodePtr root = node_;
+    for (xmlNodePtr cur = NextInSubtree(root, root); cur; cur = NextInSubtree(cur, root)) {
+        if ((cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE) && cur->content)
+            s += Str(cur->content);
+    }
+    *text = ToBstr(s.data(), s.size());
+    return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DomObject::put_text(BSTR text)
+{
+    if (IsDocument()) return E_FAIL;
+    if (TextLike(node_)) return put_data(text);
+    std::string value = ToUtf8(text);
+    xmlNodePtr c = node_->children;
+    while (c) {
+        xmlNodePtr next = c->next;
+        xmlUnlinkNode(c);
+        tree_->Detached(c);
+        c = next;
+    }
+    if (!value.empty()) {
+        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(value), static_cast<int>(value.size()));
+        if (!t) return E_OUTOFMEMORY;
+        Link(node_, t, nullptr);
+    }
+    return S_OK;
+}
+
+HRESULT DomObject::get_xml(BSTR* xml)
+{
+    if (!xml) return E_POINTER;
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf) return E_OUTOFMEMORY;
+    if (IsDocument()) {
+        bool first = true;
+        for (xmlNodePtr c = tree_->Doc()->children; c; c = c->next) {
+            if (!Visible(c)) continue;
+            if (!first) xmlBufferCCat(buf, "\r\n");
+            first = false;
+            xmlNodeDump(buf, tree_->Doc(), c, 0, 0);
+        }
+    } else {
+        xmlNodeDump(buf, tree_->Doc(), node_, 0, 0);
+    }
+    *xml = ToBstr(Str(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+    xmlBufferFree(buf);
+    return *xml ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DomObject::raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes)
+{
+    if (!nodes) return E_POINTER;
+    *nodes = nullptr;
+    std::string name;
+    bool any = false;
+    if (!PlainName(expression, name, any)) return E_INVALIDARG;
+    std::vector<IXMLDOMNode*> found;
+    if (!TextLike(node_)) {
+        for (xmlNodePtr c = node_->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) found.push_back(Wrap(Owner(), tree_, c));
+    }
+    return NewList(std::move(found), nodes);
+}
+
+HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
+{
+    if (!node) return E_POINTER;
+    *node = nullptr;
+    std::string name;
+    bool any = false;
+    if (!PlainName(expression, name, any)) return E_INVALIDARG;
+    if (TextLike(node_)) return S_FALSE;
+    for (xmlNodePtr c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) return WrapOut(c, node);
+    return S_FALSE;
+}
+
+// ---- IXMLDOMElement ----
+
+HRESULT DomObject::get_tagName(BSTR* name)
+{
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    return get_nodeName(name);
+}
+
+HRESULT DomObject::raw_getAttribute(BSTR name, VARIANT* value)
+{
+    if (!value) return E_POINTER;
+    VariantInit(value);
+    value->vt = VT_NULL;
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    xmlAttrPtr a = FindAttribute(node_, ToUtf8(name));
+    if (!a) return S_FALSE;
+    BSTR b = ToBstr(Content(reinterpret_cast<xmlNodePtr>(a)).c_str());
+    if (!b) return E_OUTOFMEMORY;
+    value->vt = VT_BSTR;
+    value->bstrVal = b;
+    return S_OK;
+}
+
+HRESULT DomObject::raw_setAttribute(BSTR name, VARIANT value)
+{
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    std::string n = ToUtf8(name);
+    if (n.empty() || xmlValidateName(X(n), 0) != 0) return E_INVALIDARG;
+    VARIANT text;
+    VariantInit(&text);
+    HRESULT hr = VariantChangeType(&text, &value, 0, VT_BSTR);
+    if (FAILED(hr)) return hr;
+    std::string v = ToUtf8(text.bstrVal);
+    VariantClear(&text);
+    if (xmlAttrPtr a = FindAttribute(node_, n)) {
+        // In place, so that a rewritten attribute keeps its position.
+        xmlNodePtr t = xmlNewDocText(tree_->Doc(), X(v));
+        if (!t) return E_OUTOFMEMORY;
+        xmlFreeNodeList(a->children);
+        t->parent = reinterpret_cast<xmlNodePtr>(a);
+        a->children = a->last = t;
+        return S_OK;
+    }
+    return xmlSetProp(node_, X(n), X(v)) ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DomObject::raw_removeAttribute(BSTR name)
+{
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    xmlAttrPtr a = FindAttribute(node_, ToUtf8(name));
+    if (!a) return S_FALSE;
+    xmlRemoveProp(a);
+    return S_OK;
+}
+
+HRESULT DomObject::raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes)
+{
+    if (!nodes) return E_POINTER;
+    *nodes = nullptr;
+    TagPattern p;
+    if (!ParsePattern(pattern, p)) return E_INVALIDARG;
+    if (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE) return E_FAIL;
+    auto isOuter = [&](xmlNodePtr n) { return n->type == XML_ELEMENT_NODE && (p.outerAny || NameIs(n, p.outer)); };
+    std::vector<IXMLDOMNode*> found;
+    xmlNodePtr root = node_;
+    int outerAbove = 0;  // elements of the outer name on the path from root to cur
+    xmlNodePtr cur = root->children;
+    while (cur) {
+        if (cur->type == XML_ELEMENT_NODE && (!p.nested || outerAbove > 0) && (p.innerAny || NameIs(cur, p.inner)))
+            found.push_back(Wrap(Owner(), tree_, cur));
+        if (cur->type == XML_ELEMENT_NODE && cur->children) {
+            if (p.nested && isOuter(cur)) ++outerAbove;
+            cur = cur->children;
+            continue;
+        }
+        while (cur != root && !cur->next) {
+            cur = cur->parent;
+            if (cur != root && p.nested && isOuter(cur)) --outerAbove;
+        }
+        cur = cur == root ? nullptr : cur->next;
+    }
+    return NewList(std::move(found), nodes);
+}
+
+// ---- IXMLDOMText, IXMLDOMProcessingInstruction ----
+
+HRESULT DomObject::get_data(BSTR* data)
+{
+    if (!data) return E_POINTER;
+    if (!TextLike(node_)) return E_FAIL;
+    return ToBstrOut(Content(node_).c_str(), data);
+}
+
+HRESULT DomObject::put_data(BSTR data)
+{
+    if (!TextLike(node_)) return E_FAIL;
+    std::string value = ToUtf8(data);
+    if (node_->type == XML_PI_NODE && value.find("?>") != std::string::npos) return E_INVALIDARG;
+    if (node_->type == XML_COMMENT_NODE && value.find("--") != std::string::npos) return E_INVALIDARG;
+    xmlNodeSetContent(node_, X(value));
+    return S_OK;
+}
+
+HRESULT DomObject::get_target(BSTR* target)
+{
+    if (!target) return E_POINTER;
+    if (node_->type != XML_PI_NODE) return E_FAIL;
+    return ToBstrOut(Str(node_->name), target);
+}
+
+// ---- DomNodeList ----
+
+DomNodeList::~DomNodeList()
+{
+    for (IXMLDOMNode* n : nodes_) n->Release();
+}
+
+HRESULT DomNodeList::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IXMLDOMNodeList) return E_NOINTERFACE;
+    *ppv = static_cast<IXMLDOMNodeList*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG DomNodeList::AddRef() { return static_cast<ULONG>(++refs_); }
+
+ULONG DomNodeList::Release()
+{
+    long n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+HRESULT DomNodeList::get_item(long index, IXMLDOMNode** node)
+{
+    if (!node) return E_POINTER;
+    *node = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= nodes_.size()) return S_FALSE;
+    *node = nodes_[static_cast<size_t>(index)];
+    (*node)->AddRef();
+    return S_OK;
+}
+
+HRESULT DomNodeList::get_length(long* length)
+{
+    if (!length) return E_POINTER;
+    *length = static_cast<long>(nodes_.size());
+    return S_OK;
+}
+
+HRESULT DomNodeList::raw_nextNode(IXMLDOMNode** node)
+{
+    if (!node) return E_POINTER;
+    *node = nullptr;
+    if (cursor_ >= nodes_.size()) return S_FALSE;
+    *node = nodes_[cursor_++];
+    (*node)->AddRef();
+    return S_OK;
+}
+
+HRESULT DomNodeList::raw_reset()
+{
+    cursor_ = 0;
+    return S_OK;
+}
+
+// ---- DomParseError ----
+
+HRESULT DomParseError::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IXMLDOMParseError) return E_NOINTERFACE;
+    *ppv = static_cast<IXMLDOMParseError*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG DomParseError::AddRef() { return static_cast<ULONG>(++refs_); }
+
+ULONG DomParseError::Release()
+{
+    long n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+HRESULT DomParseError::get_errorCode(long* code)
+{
+    if (!code) return E_POINTER;
+    *code = code_;
+    return S_OK;
+}
+
+HRESULT DomParseError::get_reason(BSTR* reason) { return ToBstrOut(reason_.c_str(), reason); }
+
+HRESULT DomParseError::get_line(long* line)
+{
+    if (!line) return E_POINTER;
+    *line = line_;
+    return S_OK;
+}
+
+HRESULT DomParseError::get_linepos(long* column)
+{
+    if (!column) return E_POINTER;
+    *column = column_;
+    return S_OK;
+}
+
+HRESULT DomParseError::get_url(BSTR* url) { return ToBstrOut(url_.c_str(), url); }
+
+}  // namespace xmldom

@@ -1,0 +1,103 @@
+#include "platform/xml/xmllib.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <mutex>
+
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+#include <libxslt/security.h>
+#include <libxslt/xslt.h>
+
+namespace xmldom {
+namespace {
+
+// One descriptor per direction and thread; the handler callbacks carry no context.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (Ok()) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// libxml2's conversion contract: 0 done, -1 output full, -2 bad input, -3 input ends
+// inside a character; *inlen and *outlen become the bytes consumed and written.
+int Run(const Iconv& conv, unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    if (!outlen || !inlen) return -2;
+    if (!in || !out) {
+        *outlen = 0;
+        *inlen = 0;
+        return 0;
+    }
+    if (!conv.Ok()) {
+        *outlen = 0;
+        *inlen = 0;
+        return -2;
+    }
+    iconv(conv.Get(), nullptr, nullptr, nullptr, nullptr);
+    char* src = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
+    char* dst = reinterpret_cast<char*>(out);
+    size_t srcLeft = static_cast<size_t>(*inlen);
+    size_t dstLeft = static_cast<size_t>(*outlen);
+    size_t r = iconv(conv.Get(), &src, &srcLeft, &dst, &dstLeft);
+    *inlen -= static_cast<int>(srcLeft);
+    *outlen -= static_cast<int>(dstLeft);
+    if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) return -1;
+        if (errno == EINVAL) return -3;
+        return -2;
+    }
+    return 0;
+}
+
+// "GB2312" input is decoded as GB18030, its superset, so that the GBK characters that
+// files declared GB2312 really hold load; output is GBK bytes under the same label.
+int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    thread_local Iconv conv("UTF-8", "GB18030");
+    return Run(conv, out, outlen, in, inlen);
+}
+
+int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    thread_local Iconv conv("GBK", "UTF-8");
+    return Run(conv, out, outlen, in, inlen);
+}
+
+// Nothing outside the document itself is ever read: external DTDs, entities, XSLT
+// document() and imports all come here and get nothing.
+xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+}  // namespace
+
+void EnsureXmlLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // Registers itself; registering it again would free it twice at clean-up.
+        xmlNewCharEncodingHandler("GB2312", Gb2312In, Gb2312Out);
+        xmlSetExternalEntityLoader(RefuseExternal);
+        xsltInit();
+        xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetDefaultSecurityPrefs(prefs);
+    });
+}
+
+}  // namespace xmldom

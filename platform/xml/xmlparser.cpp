@@ -1,0 +1,199 @@
+#include "platform/xml/xmlparser.h"
+
+#include <climits>
+#include <cstring>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include "platform/xml/domdocument.h"
+#include "platform/xml/xmllib.h"
+
+namespace xmldom {
+namespace {
+
+struct ParseState {
+    int depth = 0;
+    HRESULT refused = S_OK;
+    std::string reason;
+    long line = 0;
+    long column = 0;
+    std::string firstError;
+    long errorLine = 0;
+    long errorColumn = 0;
+    startElementNsSAX2Func startElement = nullptr;
+    endElementNsSAX2Func endElement = nullptr;
+};
+
+ParseState* State(void* ctx)
+{
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return static_cast<ParseState*>(ctxt->_private);
+}
+
+void Refuse(void* ctx, HRESULT code, const char* reason)
+{
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseState* st = State(ctx);
+    if (st->refused == S_OK) {
+        st->refused = code;
+        st->reason = reason;
+        st->line = xmlSAX2GetLineNumber(ctx);
+        st->column = xmlSAX2GetColumnNumber(ctx);
+    }
+    xmlStopParser(ctxt);
+}
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                    const xmlChar** attributes)
+{
+    ParseState* st = State(ctx);
+    if (++st->depth > kXmlMaxDepth) {
+        Refuse(ctx, XML_E_TOO_DEEP, "elements nested deeper than 256 levels");
+        return;
+    }
+    st->startElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                     attributes);
+}
+
+void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    ParseState* st = State(ctx);
+    --st->depth;
+    st->endElement(ctx, localname, prefix, uri);
+}
+
+void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    if (externalId || systemId) {
+        Refuse(ctx, XML_E_DTD_REFUSED, "a document type that names an external DTD is not accepted");
+        return;
+    }
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    Refuse(ctx, XML_E_DTD_REFUSED, "entity declarations are not accepted");
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    Refuse(ctx, XML_E_DTD_REFUSED, "entity declarations are not accepted");
+}
+
+void OnExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+void RecordError(ParseState* st, xmlErrorPtr error)
+{
+    if (!error || error->level < XML_ERR_ERROR || !st->firstError.empty()) return;
+    std::string message = error->message ? error->message : "error";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    st->firstError = message.empty() ? "error" : message;
+    st->errorLine = error->line;
+    st->errorColumn = error->int2;
+}
+
+void OnParserError(void* ctx, xmlErrorPtr error) { RecordError(State(ctx), error); }
+
+// Errors raised outside the parser context (encoding conversion) while this thread parses.
+void OnOtherError(void* data, xmlErrorPtr error) { RecordError(static_cast<ParseState*>(data), error); }
+
+// The encoding pseudo-attribute of an XML declaration at the start of UTF-8 text.
+std::string DeclaredEncoding(const char* data, size_t size)
+{
+    std::string head(data, size < 512 ? size : 512);
+    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) head.erase(0, 3);
+    if (head.compare(0, 5, "<?xml") != 0) return std::string();
+    size_t end = head.find("?>");
+    if (end == std::string::npos) return std::string();
+    size_t at = head.find("encoding", 5);
+    if (at == std::string::npos || at > end) return std::string();
+    at = head.find_first_of("'\"", at);
+    if (at == std::string::npos || at > end) return std::string();
+    size_t close = head.find(head[at], at + 1);
+    if (close == std::string::npos || close > end) return std::string();
+    return head.substr(at + 1, close - at - 1);
+}
+
+ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
+{
+    EnsureXmlLibrary();
+    if (size > kXmlMaxInputBytes) return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
+    if (size == 0) return ParseFailure(XML_E_PARSE, "the document is empty");
+
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data, static_cast<int>(size));
+    if (!ctxt) return ParseFailure(E_OUTOFMEMORY, "out of memory");
+
+    // Not NOENT, DTDLOAD, DTDATTR or HUGE: entities stay unexpanded, no DTD is read, and
+    // libxml2 keeps its own limits on names and text lengths.
+    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (unicodeText) options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(ctxt, options);
+
+    ParseState state;
+    ctxt->_private = &state;
+    xmlSAXHandlerPtr sax = ctxt->sax;
+    state.startElement = sax->startElementNs;
+    state.endElement = sax->endElementNs;
+    sax->startElementNs = OnStartElement;
+    sax->endElementNs = OnEndElement;
+    sax->internalSubset = OnInternalSubset;
+    sax->externalSubset = OnExternalSubset;
+    sax->entityDecl = OnEntityDecl;
+    sax->unparsedEntityDecl = OnUnparsedEntityDecl;
+    sax->serror = OnParserError;
+
+    xmlStructuredErrorFunc previous = xmlStructuredError;
+    void* previousContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(&state, OnOtherError);
+    xmlParseDocument(ctxt);
+    xmlSetStructuredErrorFunc(previousContext, previous);
+
+    ParseOutcome out;
+    xmlDocPtr doc = ctxt->myDoc;
+    ctxt->myDoc = nullptr;
+    bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+
+    if (state.refused != S_OK) {
+        out.code = state.refused;
+        out.reason = state.reason;
+        out.line = state.line;
+        out.column = state.column;
+    } else if (!wellFormed || !doc || !xmlDocGetRootElement(doc)) {
+        out.code = XML_E_PARSE;
+        out.reason = state.firstError.empty() ? "the document has no root element" : state.firstError;
+        out.line = state.errorLine;
+        out.column = state.errorColumn;
+    }
+    if (out.code != S_OK) {
+        if (doc) xmlFreeDoc(doc);
+        return out;
+    }
+    out.doc = doc;
+    if (unicodeText)
+        out.encoding = DeclaredEncoding(data, size);
+    else if (doc->encoding)
+        out.encoding = reinterpret_cast<const char*>(doc->encoding);
+    return out;
+}
+
+}  // namespace
+
+ParseOutcome ParseBytes(const char* data, size_t size) { return Parse(data, size, false); }
+
+ParseOutcome ParseUtf8Text(const char* data, size_t size) { return Parse(data, size, true); }
+
+ParseOutcome ParseFailure(HRESULT code, const std::string& reason)
+{
+    ParseOutcome out;
+    out.code = code;
+    out.reason = reason;
+    return out;
+}
+
+}  // namespace xmldom

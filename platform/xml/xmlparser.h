@@ -1,0 +1,30 @@
+// Safe parsing of outside XML into a libxml2 tree (internal to platform/xml): no
+// network, no DTD loading, no entity expansion, entity declarations and external DTDs
+// refused, input size and nesting depth limited, errors collected instead of printed.
+#pragma once
+
+#include <string>
+
+#include <libxml/tree.h>
+
+#include "platform/win/hresult.h"
+
+namespace xmldom {
+
+struct ParseOutcome {
+    xmlDocPtr doc = nullptr;  // owned by the caller; null on failure
+    HRESULT code = S_OK;      // XML_E_* on failure
+    std::string reason;
+    long line = 0;
+    long column = 0;
+    std::string encoding;  // the declared encoding, empty when none
+};
+
+// Bytes of a file: the declared (or detected) encoding is honoured.
+ParseOutcome ParseBytes(const char* data, size_t size);
+// Unicode text already in UTF-8: any declared encoding is ignored.
+ParseOutcome ParseUtf8Text(const char* data, size_t size);
+// A failure without parsing (size, unreadable source).
+ParseOutcome ParseFailure(HRESULT code, const std::string& reason);
+
+}  // namespace xmldom

@@ -1,0 +1,93 @@
+#include "platform/xml/xmlstring.h"
+
+#include <cstring>
+
+namespace xmldom {
+
+std::string ToUtf8(const OLECHAR* s, size_t len)
+{
+    std::string out;
+    if (!s) return out;
+    out.reserve(len + len / 2);
+    for (size_t i = 0; i < len; ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+BSTR ToBstr(const char* utf8, size_t len)
+{
+    if (!utf8) len = 0;
+    std::u16string out;
+    out.reserve(len);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    size_t i = 0;
+    while (i < len) {
+        uint32_t c = p[i];
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 0;
+        if (c >= 0x80 && extra == 0) {
+            out += u'\xFFFD';
+            ++i;
+            continue;
+        }
+        if (extra > 0 && i + extra >= len) {
+            out += u'\xFFFD';
+            break;
+        }
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        bool bad = false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) {
+                bad = true;
+                break;
+            }
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (bad) {
+            out += u'\xFFFD';
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return SysAllocStringLen(out.data(), static_cast<UINT>(out.size()));
+}
+
+BSTR ToBstr(const char* utf8) { return ToBstr(utf8, utf8 ? std::strlen(utf8) : 0); }
+
+HRESULT ToBstrOut(const char* utf8, BSTR* out)
+{
+    if (!out) return E_POINTER;
+    *out = ToBstr(utf8);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace xmldom
