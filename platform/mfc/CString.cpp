@@ -1,13 +1,12 @@
 #include "platform/mfc/CString.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "platform/win/crtnumber.h"
 
 namespace {
 
@@ -22,64 +21,32 @@ void ForEachChar(const std::string& s, size_t from, F f)
     }
 }
 
-bool InSet(const char* set, char c) { return set && c != '\0' && std::strchr(set, c) != nullptr; }
-
-locale_t CLocale()
+// A single-byte character in a set of single-byte characters; a double-byte character
+// (n == 2) never matches, so a trail byte cannot pass for '\\' or a letter.
+bool InSet(const char* set, const std::string& s, size_t i, size_t n)
 {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
+    return n == 1 && set && s[i] != '\0' && std::strchr(set, s[i]) != nullptr;
 }
 
-// "%I64d" and friends become "%lld"; everything else is passed through.
-std::string TranslateFormat(const char* fmt)
+// The blanks of the C locale, whatever the process locale says.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Length of the leading run of whole characters that satisfy pred(i, n).
+template <typename Pred>
+size_t LeadingRun(const std::string& s, Pred pred)
 {
-    std::string out;
-    for (const char* p = fmt; *p; ++p) {
-        out += *p;
-        if (*p != '%') continue;
-        ++p;
-        if (*p == '%') {
-            out += '%';
-            continue;
-        }
-        while (*p && std::strchr("-+ #0123456789.*", *p)) out += *p++;
-        if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            out += "ll";
-            p += 3;
-        } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-            p += 3;
-        }
-        if (!*p) break;
-        out += *p;
-    }
-    return out;
+    size_t end = 0;
+    ForEachChar(s, 0, [&](size_t i, size_t n) {
+        if (!pred(i, n)) return true;
+        end = i + n;
+        return false;
+    });
+    return end;
 }
 
 }  // namespace
 
-std::string FormatString(const char* fmt, va_list args)
-{
-    if (!fmt) return std::string();
-    std::string f = TranslateFormat(fmt);
-    locale_t old = uselocale(CLocale());
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, f.c_str(), copy);
-    va_end(copy);
-    std::string out;
-    if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-        out.assign(small, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        std::vector<char> big(static_cast<size_t>(n) + 1);
-        va_copy(copy, args);
-        std::vsnprintf(big.data(), big.size(), f.c_str(), copy);
-        va_end(copy);
-        out.assign(big.data(), static_cast<size_t>(n));
-    }
-    uselocale(old);
-    return out;
-}
+std::string FormatString(const char* fmt, va_list args) { return CrtFormatV(fmt, args); }
 
 char* CString::GetBuffer(int minLength)
 {
@@ -108,7 +75,10 @@ int CString::CompareNoCase(const char* s) const
     return text::CompareNoCase(s_.data(), s_.size(), s, std::strlen(s));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength() - first); }
+CString CString::Mid(int first) const
+{
+    return Mid(first < 0 ? 0 : first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const
 {
@@ -135,16 +105,12 @@ CString CString::Right(int count) const
 
 CString CString::SpanIncluding(const char* set) const
 {
-    size_t n = 0;
-    while (n < s_.size() && InSet(set, s_[n])) ++n;
-    return Left(static_cast<int>(n));
+    return Left(static_cast<int>(LeadingRun(s_, [&](size_t i, size_t n) { return InSet(set, s_, i, n); })));
 }
 
 CString CString::SpanExcluding(const char* set) const
 {
-    size_t n = 0;
-    while (n < s_.size() && !InSet(set, s_[n])) ++n;
-    return Left(static_cast<int>(n));
+    return Left(static_cast<int>(LeadingRun(s_, [&](size_t i, size_t n) { return !InSet(set, s_, i, n); })));
 }
 
 CString CString::Tokenize(const char* tokens, int& start) const
@@ -152,19 +118,31 @@ CString CString::Tokenize(const char* tokens, int& start) const
     int len = GetLength();
     if (start < 0) return CString();
     if (!tokens || !*tokens) {
+        // The platform returns the rest without moving start; moving past the end keeps
+        // a loop that calls again from spinning forever.
         if (start < len) {
             CString r = Mid(start);
             start = len + 1;
             return r;
         }
     } else if (start < len) {
-        int p = start;
-        while (p < len && InSet(tokens, s_[static_cast<size_t>(p)])) ++p;
-        if (p < len) {
-            int e = p;
-            while (e < len && !InSet(tokens, s_[static_cast<size_t>(e)])) ++e;
-            start = e + 1;
-            return Mid(p, e - p);
+        // Token boundaries are found by whole characters from start.
+        size_t first = std::string::npos, last = s_.size();
+        ForEachChar(s_, static_cast<size_t>(start), [&](size_t i, size_t n) {
+            bool delimiter = InSet(tokens, s_, i, n);
+            if (first == std::string::npos) {
+                if (!delimiter) first = i;
+                return false;
+            }
+            if (delimiter) {
+                last = i;
+                return true;
+            }
+            return false;
+        });
+        if (first != std::string::npos) {
+            start = static_cast<int>(last) + 1;
+            return Mid(static_cast<int>(first), static_cast<int>(last - first));
         }
     }
     start = -1;
@@ -280,25 +258,19 @@ CString& CString::Trim(const char* targets) { return TrimRight(targets).TrimLeft
 
 CString& CString::TrimLeft()
 {
-    size_t n = 0;
-    while (n < s_.size() && std::isspace(static_cast<unsigned char>(s_[n]))) ++n;
-    s_.erase(0, n);
+    s_.erase(0, LeadingRun(s_, [&](size_t i, size_t n) { return n == 1 && IsBlank(s_[i]); }));
     return *this;
 }
 
 CString& CString::TrimLeft(char target)
 {
-    size_t n = 0;
-    while (n < s_.size() && s_[n] == target) ++n;
-    s_.erase(0, n);
+    s_.erase(0, LeadingRun(s_, [&](size_t i, size_t n) { return n == 1 && s_[i] == target; }));
     return *this;
 }
 
 CString& CString::TrimLeft(const char* targets)
 {
-    size_t n = 0;
-    while (n < s_.size() && InSet(targets, s_[n])) ++n;
-    s_.erase(0, n);
+    s_.erase(0, LeadingRun(s_, [&](size_t i, size_t n) { return InSet(targets, s_, i, n); }));
     return *this;
 }
 
@@ -318,7 +290,7 @@ void TrimRightBy(std::string& s, Pred pred)
 
 CString& CString::TrimRight()
 {
-    TrimRightBy(s_, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    TrimRightBy(s_, IsBlank);
     return *this;
 }
 
@@ -330,7 +302,7 @@ CString& CString::TrimRight(char target)
 
 CString& CString::TrimRight(const char* targets)
 {
-    TrimRightBy(s_, [targets](char c) { return InSet(targets, c); });
+    TrimRightBy(s_, [targets](char c) { return c != '\0' && targets && std::strchr(targets, c); });
     return *this;
 }
 
@@ -380,7 +352,7 @@ int CString::FindOneOf(const char* set) const
 {
     int found = -1;
     ForEachChar(s_, 0, [&](size_t i, size_t n) {
-        if (n == 1 && InSet(set, s_[i])) {
+        if (InSet(set, s_, i, n)) {
             found = static_cast<int>(i);
             return true;
         }

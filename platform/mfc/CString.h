@@ -73,7 +73,8 @@ public:
     int Collate(const char* s) const { return Compare(s); }
     int CollateNoCase(const char* s) const { return CompareNoCase(s); }
 
-    // Extraction; counts and positions are clamped as MFC does.
+    // Extraction; counts and positions are clamped as MFC does. The span and token sets
+    // hold single-byte characters; a double-byte character never matches them.
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
     CString Left(int count) const;
@@ -110,10 +111,12 @@ public:
     int ReverseFind(char ch) const;
     int FindOneOf(const char* set) const;
 
-    // printf-style formatting in the C locale; "%I64d", "%I64u", "%I64x" take 64-bit values.
-    void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // printf-style formatting in the C locale with the platform's argument sizes (see
+    // CrtFormatV): "%I64d", "%I64u", "%I64x" take 64-bit values, "%ld" and "%lu" 32-bit ones.
+    // The compiler's printf check is not asked for: it reads "%I64d" as an int.
+    void Format(const char* fmt, ...);
     void FormatV(const char* fmt, va_list args);
-    void AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void AppendFormat(const char* fmt, ...);
 
 private:
     std::string s_;

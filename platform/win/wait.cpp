@@ -1,0 +1,164 @@
+#include "platform/win/wait.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/win/clock.h"
+#include "platform/win/error.h"
+#include "platform/win/kobject.h"
+#include "platform/win/thread.h"
+
+namespace {
+
+std::atomic<zvwait::InputQuery> g_inputQuery{nullptr};
+
+// A non-manual clock other than the system one may run at another speed, so timed
+// waits look at it again at least this often.
+constexpr uint64_t kMaxSliceMs = 50;
+
+// Releases the references taken on the waited objects.
+struct Held {
+    std::vector<zvkernel::Object*> objects;
+    ~Held()
+    {
+        for (zvkernel::Object* obj : objects) obj->Release();
+    }
+};
+
+DWORD Fail(DWORD error)
+{
+    SetLastError(error);
+    return WAIT_FAILED;
+}
+
+// Checks the objects with the lock held; consumes and returns the result when satisfied.
+bool TrySatisfy(const std::vector<zvkernel::Object*>& objs, bool waitAll, DWORD* result)
+{
+    if (objs.empty()) return false;
+    if (waitAll) {
+        for (zvkernel::Object* obj : objs)
+            if (!obj->IsSignalled()) return false;
+        for (zvkernel::Object* obj : objs) obj->OnWaitSatisfied();
+        *result = WAIT_OBJECT_0;
+        return true;
+    }
+    for (size_t i = 0; i < objs.size(); ++i) {
+        if (objs[i]->IsSignalled()) {
+            objs[i]->OnWaitSatisfied();
+            *result = WAIT_OBJECT_0 + static_cast<DWORD>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, bool withInput,
+           DWORD wakeMask)
+{
+    DWORD limit = withInput ? MAXIMUM_WAIT_OBJECTS - 1 : MAXIMUM_WAIT_OBJECTS;
+    if ((count == 0 && !withInput) || count > limit || (count > 0 && !handles))
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (waitAll) {
+        for (DWORD i = 0; i < count; ++i)
+            for (DWORD j = i + 1; j < count; ++j)
+                if (handles[i] == handles[j]) return Fail(ERROR_INVALID_PARAMETER);
+    }
+    Held held;
+    held.objects.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        zvkernel::Object* obj = zvkernel::Reference(handles[i]);
+        if (!obj) return Fail(ERROR_INVALID_HANDLE);
+        held.objects.push_back(obj);
+    }
+    const std::vector<zvkernel::Object*>& objs = held.objects;
+
+    zvwait::InputQuery query = withInput ? g_inputQuery.load() : nullptr;
+    DWORD threadId = withInput ? GetCurrentThreadId() : 0;
+    const uint64_t start = zvclock::Current().NowMs();
+
+    std::unique_lock<std::mutex> lock(zvkernel::Lock());
+    for (;;) {
+        DWORD result;
+        if (TrySatisfy(objs, waitAll, &result)) return result;
+        if (query) {
+            // Asked without the lock: the window layer takes its own locks and may call
+            // NotifyInput with them held.
+            uint64_t seen = zvkernel::ChangeCount();
+            lock.unlock();
+            bool input = query(threadId, wakeMask);
+            lock.lock();
+            if (input) return WAIT_OBJECT_0 + count;
+            if (zvkernel::ChangeCount() != seen) continue;
+        }
+        if (ms == 0) return WAIT_TIMEOUT;
+        if (ms == INFINITE) {
+            zvkernel::Changed().wait(lock);
+            continue;
+        }
+        zvclock::Clock& clock = zvclock::Current();
+        if (clock.IsManual()) return WAIT_TIMEOUT;
+        uint64_t now = clock.NowMs();
+        uint64_t elapsed = now > start ? now - start : 0;
+        if (elapsed >= ms) return WAIT_TIMEOUT;
+        uint64_t slice = std::min<uint64_t>(ms - elapsed, kMaxSliceMs);
+        zvkernel::Changed().wait_for(lock, std::chrono::milliseconds(slice));
+    }
+}
+
+}  // namespace
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    return Wait(1, &hHandle, false, dwMilliseconds, false, 0);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                             DWORD dwMilliseconds)
+{
+    return Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds, false, 0);
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                DWORD dwMilliseconds, DWORD dwWakeMask)
+{
+    return Wait(nCount, pHandles, fWaitAll != FALSE, dwMilliseconds, true, dwWakeMask);
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    zvclock::Clock& clock = zvclock::Current();
+    if (clock.IsManual()) {
+        std::this_thread::yield();
+        return;
+    }
+    if (dwMilliseconds == INFINITE) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    const uint64_t start = clock.NowMs();
+    for (;;) {
+        uint64_t now = zvclock::Current().NowMs();
+        uint64_t elapsed = now > start ? now - start : 0;
+        if (elapsed >= dwMilliseconds || zvclock::Current().IsManual()) return;
+        uint64_t slice = std::min<uint64_t>(dwMilliseconds - elapsed, kMaxSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+}
+
+namespace zvwait {
+
+void SetInputQuery(InputQuery query) { g_inputQuery.store(query); }
+
+void NotifyInput(DWORD)
+{
+    std::lock_guard<std::mutex> guard(zvkernel::Lock());
+    zvkernel::StateChanged();
+}
+
+}  // namespace zvwait
