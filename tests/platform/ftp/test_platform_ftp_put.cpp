@@ -213,6 +213,7 @@ TEST_F(FtpPutTest, ProgressModesAndCounters)
 
 TEST_F(FtpPutTest, CancelEndsTheFileAndStopsTheRest)
 {
+    zvclock::ScopedManualClock clock;  // updates only at the end of a file
     OpenServer();
     ProgressLog log;
     log.cancelAtStartOf = 1;
