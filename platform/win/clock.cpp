@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+
+#include "platform/win/kobject.h"
 
 namespace zvclock {
 namespace {
@@ -20,13 +23,28 @@ private:
 
 std::atomic<Clock*> g_current{nullptr};
 
+// Threads in zvwait::WaitUntil look at the clock again.
+void WakeClockWaiters()
+{
+    std::lock_guard<std::mutex> guard(zvkernel::Lock());
+    zvkernel::StateChanged();
+}
+
 }  // namespace
 
 uint64_t ManualClock::NowMs() { return __atomic_load_n(&now_, __ATOMIC_ACQUIRE); }
 
-void ManualClock::Advance(uint64_t ms) { __atomic_add_fetch(&now_, ms, __ATOMIC_ACQ_REL); }
+void ManualClock::Advance(uint64_t ms)
+{
+    __atomic_add_fetch(&now_, ms, __ATOMIC_ACQ_REL);
+    WakeClockWaiters();
+}
 
-void ManualClock::Set(uint64_t ms) { __atomic_store_n(&now_, ms, __ATOMIC_RELEASE); }
+void ManualClock::Set(uint64_t ms)
+{
+    __atomic_store_n(&now_, ms, __ATOMIC_RELEASE);
+    WakeClockWaiters();
+}
 
 Clock& SystemClock()
 {
@@ -40,7 +58,11 @@ Clock& Current()
     return c ? *c : SystemClock();
 }
 
-void SetClock(Clock* clock) { g_current.store(clock, std::memory_order_release); }
+void SetClock(Clock* clock)
+{
+    g_current.store(clock, std::memory_order_release);
+    WakeClockWaiters();
+}
 
 ScopedManualClock::ScopedManualClock(uint64_t startMs)
     : clock_(startMs), previous_(g_current.load(std::memory_order_acquire))

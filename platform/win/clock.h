@@ -13,11 +13,12 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start; never goes backwards.
     virtual uint64_t NowMs() = 0;
-    // True when time only moves by Advance (waits with a timeout must not block for real).
+    // True when time only moves by Advance: waits with a timeout then never block for real
+    // (see platform/win/wait.h), and only zvwait::WaitUntil waits for Advance.
     virtual bool IsManual() const { return false; }
 };
 
-// A clock moved only by Advance.
+// A clock moved only by Advance or Set, which also wake threads in zvwait::WaitUntil.
 class ManualClock : public Clock {
 public:
     explicit ManualClock(uint64_t startMs = 0) : now_(startMs) {}

@@ -55,11 +55,20 @@ bool TrySatisfy(const std::vector<zvkernel::Object*>& objs, bool waitAll, DWORD*
     return false;
 }
 
-DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, bool withInput,
+// A wait's end: a timeout in milliseconds from now (never blocking under a manual
+// clock), or a deadline on the clock that is awaited even on a manual one.
+struct Until {
+    DWORD ms;
+    bool absolute;
+    uint64_t deadline;
+};
+
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, Until until, bool withInput,
            DWORD wakeMask)
 {
+    const DWORD ms = until.ms;
     DWORD limit = withInput ? MAXIMUM_WAIT_OBJECTS - 1 : MAXIMUM_WAIT_OBJECTS;
-    if ((count == 0 && !withInput) || count > limit || (count > 0 && !handles))
+    if ((count == 0 && !withInput && !until.absolute) || count > limit || (count > 0 && !handles))
         return Fail(ERROR_INVALID_PARAMETER);
     if (waitAll) {
         for (DWORD i = 0; i < count; ++i)
@@ -93,6 +102,18 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, bool with
             if (input) return WAIT_OBJECT_0 + count;
             if (zvkernel::ChangeCount() != seen) continue;
         }
+        if (until.absolute) {
+            zvclock::Clock& clock = zvclock::Current();
+            uint64_t now = clock.NowMs();
+            if (now >= until.deadline) return WAIT_TIMEOUT;
+            if (clock.IsManual()) {
+                zvkernel::Changed().wait(lock);  // ManualClock::Advance and Set notify
+            } else {
+                uint64_t slice = std::min<uint64_t>(until.deadline - now, kMaxSliceMs);
+                zvkernel::Changed().wait_for(lock, std::chrono::milliseconds(slice));
+            }
+            continue;
+        }
         if (ms == 0) return WAIT_TIMEOUT;
         if (ms == INFINITE) {
             zvkernel::Changed().wait(lock);
@@ -112,19 +133,19 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, bool with
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
-    return Wait(1, &hHandle, false, dwMilliseconds, false, 0);
+    return Wait(1, &hHandle, false, Until{dwMilliseconds, false, 0}, false, 0);
 }
 
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
                              DWORD dwMilliseconds)
 {
-    return Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds, false, 0);
+    return Wait(nCount, lpHandles, bWaitAll != FALSE, Until{dwMilliseconds, false, 0}, false, 0);
 }
 
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
                                 DWORD dwMilliseconds, DWORD dwWakeMask)
 {
-    return Wait(nCount, pHandles, fWaitAll != FALSE, dwMilliseconds, true, dwWakeMask);
+    return Wait(nCount, pHandles, fWaitAll != FALSE, Until{dwMilliseconds, false, 0}, true, dwWakeMask);
 }
 
 void Sleep(DWORD dwMilliseconds)
@@ -152,6 +173,11 @@ void Sleep(DWORD dwMilliseconds)
 }
 
 namespace zvwait {
+
+DWORD WaitUntil(DWORD count, const HANDLE* handles, BOOL waitAll, uint64_t deadlineMs)
+{
+    return Wait(count, handles, waitAll != FALSE, Until{0, true, deadlineMs}, false, 0);
+}
 
 void SetInputQuery(InputQuery query) { g_inputQuery.store(query); }
 

@@ -8,6 +8,8 @@
 // until satisfied.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win/types.h"
 
 #define WAIT_OBJECT_0 0u
@@ -53,6 +55,13 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
 void Sleep(DWORD dwMilliseconds);
 
 namespace zvwait {
+
+// For threads that keep time on the clock (timers): waits until an object is signalled
+// (as WaitForMultipleObjects; count may be 0) or the current clock reads deadlineMs or
+// more, then returns WAIT_TIMEOUT. Unlike the timed waits above it blocks under a manual
+// clock too, until ManualClock::Advance or Set reaches the deadline (or the clock is
+// replaced); a thread that must come back at once uses a timeout instead.
+DWORD WaitUntil(DWORD count, const HANDLE* handles, BOOL waitAll, uint64_t deadlineMs);
 
 // The window layer's answer to "has this thread queued input of a kind in wakeMask?".
 // Called on the waiting thread with no kernel lock held.

@@ -179,6 +179,42 @@ TEST(Wait, AnAutoResetEventReleasesOneWaiterPerSet)
     EXPECT_EQ(2, passed.load());
 }
 
+struct TimerArgs {
+    HANDLE stop;
+    HANDLE fired;
+    uint64_t due;
+    DWORD result;
+};
+
+// A timer thread: sleeps on the clock until its due time or until stopped.
+DWORD TimerProc(LPVOID p)
+{
+    auto* args = static_cast<TimerArgs*>(p);
+    args->result = zvwait::WaitUntil(1, &args->stop, FALSE, args->due);
+    SetEvent(args->fired);
+    return 0;
+}
+
+TEST(WaitUntil, SleepsOnTheManualClockUntilItIsAdvanced)
+{
+    zvclock::ScopedManualClock clock(1000);
+    Handles h;
+    TimerArgs args{h.Event(true, false), h.Event(true, false), 1030, 0};
+    HANDLE thread = h.Add(CreateThread(nullptr, 0, TimerProc, &args, 0, nullptr));
+    clock.Advance(10);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(args.fired, 0));  // due at 1030, now 1010
+    clock.Advance(20);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, INFINITE));
+    EXPECT_EQ(WAIT_TIMEOUT, args.result);
+
+    // A stop event ends it early; a deadline already passed returns at once.
+    TimerArgs stopped{h.Event(true, true), h.Event(true, false), 999999, 0};
+    HANDLE second = h.Add(CreateThread(nullptr, 0, TimerProc, &stopped, 0, nullptr));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second, INFINITE));
+    EXPECT_EQ(WAIT_OBJECT_0, stopped.result);
+    EXPECT_EQ(WAIT_TIMEOUT, zvwait::WaitUntil(0, nullptr, FALSE, 1030));
+}
+
 // A stand-in for the window layer's queue: one pending-input mask for one thread.
 std::atomic<DWORD> g_inputThread{0};
 std::atomic<DWORD> g_pendingInput{0};
