@@ -21,19 +21,16 @@ protected:
 };
 typedef IUnknown* LPUNKNOWN;
 
-// InterfaceId<I>::Get() is the id of interface I. Every interface used with _com_ptr_t or
-// CComPtr declares it once, next to the interface, with ZV_DEFINE_UUIDOF (or through
-// _COM_SMARTPTR_TYPEDEF). An interface without one fails to compile there, rather than
-// being queried under its base's id.
+// ZV_UUIDOF(I) is the id of interface I. Every interface used with _com_ptr_t or CComPtr
+// declares it once, next to the interface (in the same namespace), with ZV_DEFINE_UUIDOF
+// or through _COM_SMARTPTR_TYPEDEF. An interface without one fails to compile where it is
+// used, rather than being queried under its base interface's id.
 template <class I>
-struct InterfaceId;
+const IID& ZvInterfaceIdOf(I*) = delete;
 
-#define ZV_DEFINE_UUIDOF(I, iid)                       \
-    template <>                                        \
-    struct InterfaceId<I> {                            \
-        static const IID& Get() { return iid; }        \
-    };
+#define ZV_DEFINE_UUIDOF(I, iid) \
+    inline const IID& ZvInterfaceIdOf(I*) { return iid; }
 
-#define ZV_UUIDOF(I) (InterfaceId<I>::Get())
+#define ZV_UUIDOF(I) (ZvInterfaceIdOf(static_cast<I*>(nullptr)))
 
 ZV_DEFINE_UUIDOF(IUnknown, IID_IUnknown)

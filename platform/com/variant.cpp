@@ -1,6 +1,9 @@
 #include "platform/com/variant.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -98,12 +101,12 @@ HRESULT ParseNumber(BSTR s, Num& num)
     double d = 0.0;
     auto r = std::from_chars(first, t.data() + t.size(), d, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
-        // Underflow is a zero; overflow is out of every range.
-        if (std::fabs(d) < 1.0) {
-            d = 0.0;
-        } else {
-            return DISP_E_OVERFLOW;
-        }
+        // Underflow is a zero; overflow is out of every range. from_chars leaves d as it
+        // was, so the C locale's strtod tells which.
+        static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        double huge = strtod_l(t.c_str(), nullptr, cLocale);
+        if (std::isinf(huge) || std::fabs(huge) > 1.0) return DISP_E_OVERFLOW;
+        d = 0.0;
     } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
         return DISP_E_TYPEMISMATCH;
     }
