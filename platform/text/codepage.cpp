@@ -100,10 +100,15 @@ std::u16string GbkToUtf16(const char* s, size_t len)
 std::string Utf8ToGbk(const char* s, size_t len)
 {
     // A character GBK cannot hold (or a bad sequence) becomes one '?'.
-    return Utf8ToGbkConv().Run(s, len, [](const char* at, size_t, std::string& r) {
+    return Utf8ToGbkConv().Run(s, len, [](const char* at, size_t left, std::string& r) {
         r = "?";
+        // Skip the lead byte and only the continuation bytes that follow it, so a broken
+        // sequence never swallows the next character.
         unsigned char c = static_cast<unsigned char>(*at);
-        return size_t{(c >> 5) == 0x6 ? 2u : (c >> 4) == 0xE ? 3u : (c >> 3) == 0x1E ? 4u : 1u};
+        size_t expected = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        size_t n = 1;
+        while (n < expected && n < left && (static_cast<unsigned char>(at[n]) & 0xC0) == 0x80) ++n;
+        return n;
     });
 }
 

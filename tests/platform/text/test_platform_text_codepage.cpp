@@ -31,6 +31,7 @@ TEST(CodePage, BadInputIsReplacedNotFatal)
     EXPECT_EQ(u"a\uFFFD", text::GbkToUtf16(std::string("a\x81")));
     EXPECT_EQ("x?y", text::Utf8ToGbk(std::string("x\xF0\x9F\x98\x80y")));  // not in GBK
     EXPECT_EQ("x?", text::Utf8ToGbk(std::string("x\xC3")));  // cut short at the end
+    EXPECT_EQ("x?y", text::Utf8ToGbk(std::string("x\xC3y")));  // a broken lead byte loses nothing after it
     EXPECT_EQ("?", text::Utf16ToGbk(std::u16string(1, static_cast<char16_t>(0xD800))));
     EXPECT_EQ("", text::GbkToUtf8(std::string()));
     // Embedded NULs pass through.
