@@ -1,0 +1,1002 @@
+#include "platform/storage/cfbfile.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace cfb {
+
+namespace {
+
+constexpr uint32_t kMaxRunBytes = 1u << 20;
+constexpr int kMaxTreeHeight = 128;  // a red-black tree of 2^32 entries is at most 64 high
+
+const char16_t kRootName[] = u"Root Entry";
+
+}  // namespace
+
+// ---- Loading ----------------------------------------------------------------
+
+HRESULT CfbFile::Load(std::shared_ptr<FileData> data, bool writable, std::unique_ptr<CfbFile>* out)
+{
+    std::unique_ptr<CfbFile> f(new CfbFile);
+    f->data_ = std::move(data);
+    try {
+        HRESULT hr = f->LoadAll(writable);
+        if (FAILED(hr)) return hr;
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    *out = std::move(f);
+    return S_OK;
+}
+
+HRESULT CfbFile::ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::vector<uint32_t>& chain) const
+{
+    chain.clear();
+    uint32_t cur = start;
+    while (cur != ENDOFCHAIN) {
+        // Each sector belongs to one chain only, which also ends every loop.
+        if (cur >= numSectors_ || claimed[cur]) return STG_E_DOCFILECORRUPT;
+        claimed[cur] = 1;
+        chain.push_back(cur);
+        cur = fat_[cur];
+    }
+    return S_OK;
+}
+
+HRESULT CfbFile::LoadAll(bool writable)
+{
+    writable_ = writable;
+    struct stat st;
+    if (::fstat(data_->fd(), &st) != 0) return STG_E_READFAULT;
+    uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    if (fileSize < kHeaderSize) return STG_E_FILEALREADYEXISTS;
+
+    uint8_t hb[kHeaderSize];
+    HRESULT hr = data_->ReadAt(0, hb, sizeof hb);
+    if (FAILED(hr)) return hr;
+    if (!DecodeHeader(hb, header_)) return STG_E_FILEALREADYEXISTS;
+    bool v3 = header_.majorVersion == 3 && header_.sectorShift == 9;
+    bool v4 = header_.majorVersion == 4 && header_.sectorShift == 12;
+    if ((!v3 && !v4) || header_.miniSectorShift != kMiniSectorShift || header_.miniStreamCutoff != kMiniStreamCutoff)
+        return STG_E_INVALIDHEADER;
+    if (data_->sectorShift() == 0) data_->SetSectorShift(header_.sectorShift);
+    if (data_->sectorShift() != header_.sectorShift) return STG_E_DOCFILECORRUPT;
+    shift_ = header_.sectorShift;
+    ss_ = 1u << shift_;
+    const uint32_t perSector = ss_ / 4;
+
+    uint64_t n = fileSize > ss_ ? (fileSize - ss_ + ss_ - 1) / ss_ : 0;
+    if (n > MAXREGSECT) n = MAXREGSECT;
+    numSectors_ = static_cast<uint32_t>(n);
+
+    // Counts beyond what the file can hold are refused before anything is allocated.
+    if (header_.numFatSectors == 0 || header_.numFatSectors > numSectors_ || header_.numDifatSectors > numSectors_ ||
+        header_.numMiniFatSectors > numSectors_)
+        return STG_E_DOCFILECORRUPT;
+
+    std::vector<uint8_t> claimed(numSectors_, 0);
+    std::vector<uint8_t> buf(ss_);
+
+    // FAT sector locations: the header's 109, then the DIFAT chain.
+    const uint32_t numFat = header_.numFatSectors;
+    fatSectors_.clear();
+    for (uint32_t i = 0; i < numFat && i < kHeaderDifatCount; ++i) {
+        if (header_.difat[i] >= numSectors_) return STG_E_DOCFILECORRUPT;
+        fatSectors_.push_back(header_.difat[i]);
+    }
+    uint32_t next = header_.firstDifatSector;
+    while (fatSectors_.size() < numFat) {
+        if (next >= numSectors_ || claimed[next]) return STG_E_DOCFILECORRUPT;
+        claimed[next] = 1;
+        difatSectors_.push_back(next);
+        hr = data_->ReadAt(data_->SectorOffset(next), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j + 1 < perSector && fatSectors_.size() < numFat; ++j) {
+            uint32_t s = Get32(&buf[4 * j]);
+            if (s >= numSectors_) return STG_E_DOCFILECORRUPT;
+            fatSectors_.push_back(s);
+        }
+        next = Get32(&buf[4 * (perSector - 1)]);
+    }
+    for (uint32_t s : fatSectors_) {
+        if (claimed[s]) return STG_E_DOCFILECORRUPT;
+        claimed[s] = 1;
+    }
+
+    fat_.assign(static_cast<size_t>(numFat) * perSector, FREESECT);
+    for (uint32_t i = 0; i < numFat; ++i) {
+        hr = data_->ReadAt(data_->SectorOffset(fatSectors_[i]), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perSector; ++j) fat_[static_cast<size_t>(i) * perSector + j] = Get32(&buf[4 * j]);
+    }
+    // Sectors the FAT cannot describe do not exist; the table's own sectors must.
+    if (numSectors_ > fat_.size()) numSectors_ = static_cast<uint32_t>(fat_.size());
+    for (uint32_t s : fatSectors_)
+        if (s >= numSectors_) return STG_E_DOCFILECORRUPT;
+    for (uint32_t s : difatSectors_)
+        if (s >= numSectors_) return STG_E_DOCFILECORRUPT;
+    // Mark the table's own sectors as such (some writers leave them free, which would
+    // let an allocation overwrite them).
+    for (uint32_t s : fatSectors_) SetFat(s, FATSECT);
+    for (uint32_t s : difatSectors_) SetFat(s, DIFSECT);
+
+    // Directory.
+    hr = ReadChain(header_.firstDirSector, claimed, dirSectors_);
+    if (FAILED(hr)) return hr;
+    if (dirSectors_.empty()) return STG_E_DOCFILECORRUPT;
+    const uint32_t perDirSector = ss_ / kDirEntrySize;
+    dir_.assign(dirSectors_.size() * perDirSector, DirEntry());
+    std::vector<uint8_t> nameOk(dir_.size(), 0);
+    for (size_t i = 0; i < dirSectors_.size(); ++i) {
+        hr = data_->ReadAt(data_->SectorOffset(dirSectors_[i]), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perDirSector; ++j) {
+            size_t e = i * perDirSector + j;
+            nameOk[e] = DecodeDirEntry(&buf[j * kDirEntrySize], dir_[e]) ? 1 : 0;
+        }
+    }
+
+    // Mini FAT.
+    if (header_.firstMiniFatSector != ENDOFCHAIN && header_.firstMiniFatSector != FREESECT) {
+        hr = ReadChain(header_.firstMiniFatSector, claimed, miniFatSectors_);
+        if (FAILED(hr)) return hr;
+    }
+    miniFat_.assign(miniFatSectors_.size() * perSector, FREESECT);
+    for (size_t i = 0; i < miniFatSectors_.size(); ++i) {
+        hr = data_->ReadAt(data_->SectorOffset(miniFatSectors_[i]), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+        for (uint32_t j = 0; j < perSector; ++j) miniFat_[i * perSector + j] = Get32(&buf[4 * j]);
+    }
+
+    // Root entry and the mini stream.
+    DirEntry& rootEntry = dir_[0];
+    if (rootEntry.type != kTypeRoot) return STG_E_DOCFILECORRUPT;
+    uint64_t rootSize = v3 ? (rootEntry.size & 0xFFFFFFFFull) : rootEntry.size;
+    std::vector<uint32_t> container;
+    if (rootSize > 0) {
+        hr = ReadChain(rootEntry.start, claimed, container);
+        if (FAILED(hr)) return hr;
+        if (static_cast<uint64_t>(container.size()) * ss_ < rootSize) return STG_E_DOCFILECORRUPT;
+    }
+    uint64_t miniCount = (rootSize + kMiniSectorSize - 1) / kMiniSectorSize;
+    miniSectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(miniCount, miniFat_.size()));
+    data_->miniContainer = container;
+    if (!nameOk[0]) {
+        rootEntry.name = kRootName;
+        rootEntry.key = NameKey(rootEntry.name);
+    }
+
+    // The tree of storages and streams.
+    reached_.assign(dir_.size(), 0);
+    reached_[0] = 1;
+    entryNode_.assign(dir_.size(), nullptr);
+    treeState_.assign(dir_.size(), -1);
+    std::vector<uint8_t> miniClaimed(miniSectorCount_, 0);
+
+    root_ = std::make_shared<Node>();
+    root_->name = rootEntry.name;
+    root_->key = rootEntry.key;
+    root_->type = kTypeRoot;
+    root_->clsid = rootEntry.clsid;
+    root_->stateBits = rootEntry.stateBits;
+    root_->ctime = rootEntry.ctime;
+    root_->mtime = rootEntry.mtime;
+    root_->entry = 0;
+    entryNode_[0] = root_.get();
+
+    struct Work {
+        uint32_t entry;
+        Node* node;
+        size_t depth;
+    };
+    std::vector<Work> work{{0, root_.get(), 0}};
+    std::vector<uint32_t> siblings;
+    std::vector<uint32_t> chain;
+    while (!work.empty()) {
+        Work w = work.back();
+        work.pop_back();
+        std::vector<std::shared_ptr<Node>> kids;
+        siblings.clear();
+        if (dir_[w.entry].child != NOSTREAM) siblings.push_back(dir_[w.entry].child);
+        while (!siblings.empty()) {
+            uint32_t e = siblings.back();
+            siblings.pop_back();
+            // An entry reached twice is a cycle or a shared subtree.
+            if (e >= dir_.size() || reached_[e]) return STG_E_DOCFILECORRUPT;
+            reached_[e] = 1;
+            const DirEntry& d = dir_[e];
+            if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
+            auto node = std::make_shared<Node>();
+            node->name = d.name;
+            node->key = d.key;
+            node->type = d.type;
+            node->entry = e;
+            if (d.type == kTypeStorage) {
+                if (w.depth + 1 > kMaxDepth) return STG_E_DOCFILECORRUPT;
+                node->clsid = d.clsid;
+                node->stateBits = d.stateBits;
+                node->ctime = d.ctime;
+                node->mtime = d.mtime;
+                work.push_back({e, node.get(), w.depth + 1});
+            } else {
+                uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
+                if (size == 0) {
+                    node->content = std::make_shared<Content>(0);
+                } else if (size < kMiniStreamCutoff) {
+                    chain.clear();
+                    uint32_t cur = d.start;
+                    while (cur != ENDOFCHAIN) {
+                        if (cur >= miniSectorCount_ || miniClaimed[cur]) return STG_E_DOCFILECORRUPT;
+                        miniClaimed[cur] = 1;
+                        chain.push_back(cur);
+                        cur = miniFat_[cur];
+                    }
+                    if (static_cast<uint64_t>(chain.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
+                    node->content = Content::InFile(data_, true, chain, size);
+                } else {
+                    hr = ReadChain(d.start, claimed, chain);
+                    if (FAILED(hr)) return hr;
+                    if (static_cast<uint64_t>(chain.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;
+                    node->content = Content::InFile(data_, false, chain, size);
+                }
+                if (size > 0) {
+                    node->content->chained = true;
+                    node->content->ownerEntry = e;
+                }
+            }
+            entryNode_[e] = node.get();
+            kids.push_back(std::move(node));
+            if (d.left != NOSTREAM) siblings.push_back(d.left);
+            if (d.right != NOSTREAM) siblings.push_back(d.right);
+        }
+        std::sort(kids.begin(), kids.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
+            return CompareKeys(a->key, b->key) < 0;
+        });
+        for (size_t i = 1; i < kids.size(); ++i)
+            if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
+        w.node->children = std::move(kids);
+    }
+
+    // What is free: sectors, mini sectors and entries nothing reaches.
+    for (uint32_t s = numSectors_; s-- > 0;)
+        if (fat_[s] == FREESECT && !claimed[s]) freeSectors_.push_back(s);
+    for (uint32_t m = miniSectorCount_; m-- > 0;)
+        if (miniFat_[m] == FREESECT && !miniClaimed[m]) freeMini_.push_back(m);
+    for (size_t e = dir_.size(); e-- > 1;)
+        if (!reached_[e]) freeEntries_.push_back(static_cast<uint32_t>(e));
+    return S_OK;
+}
+
+HRESULT CfbFile::WriteEmpty(int fd, uint32_t sectorShift)
+{
+    const uint32_t ss = 1u << sectorShift;
+    Header h;
+    h.majorVersion = sectorShift == 12 ? 4 : 3;
+    h.sectorShift = static_cast<uint16_t>(sectorShift);
+    h.numFatSectors = 1;
+    h.firstDirSector = 1;
+    h.numDirSectors = sectorShift == 12 ? 1 : 0;
+    h.difat[0] = 0;
+    std::vector<uint8_t> image(3 * static_cast<size_t>(ss), 0);
+    EncodeHeader(h, image.data());
+    uint8_t* fat = &image[ss];
+    for (uint32_t i = 0; i < ss / 4; ++i) Put32(fat + 4 * i, FREESECT);
+    Put32(fat, FATSECT);
+    Put32(fat + 4, ENDOFCHAIN);
+    uint8_t* dir = &image[2 * static_cast<size_t>(ss)];
+    DirEntry root;
+    root.name = kRootName;
+    root.type = kTypeRoot;
+    root.color = kBlack;
+    root.start = ENDOFCHAIN;
+    EncodeDirEntry(root, dir);
+    for (uint32_t i = 1; i < ss / kDirEntrySize; ++i) EncodeDirEntry(DirEntry(), dir + i * kDirEntrySize);
+    if (::ftruncate(fd, 0) != 0) return STG_E_WRITEFAULT;
+    size_t done = 0;
+    while (done < image.size()) {
+        ssize_t n = ::pwrite(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return STG_E_WRITEFAULT;
+        done += static_cast<size_t>(n);
+    }
+    return S_OK;
+}
+
+// ---- Allocation -------------------------------------------------------------
+
+void CfbFile::SetFat(uint32_t sector, uint32_t value)
+{
+    if (fat_[sector] != value) {
+        fat_[sector] = value;
+        dirtyFat_.insert(sector / (ss_ / 4));
+    }
+}
+
+void CfbFile::SetMiniFat(uint32_t sector, uint32_t value)
+{
+    if (miniFat_[sector] != value) {
+        miniFat_[sector] = value;
+        dirtyMiniFat_.insert(sector / (ss_ / 4));
+    }
+}
+
+void CfbFile::DrainUnpinned()
+{
+    for (uint32_t s : data_->TakeUnpinned(false))
+        if (s < numSectors_ && fat_[s] == FREESECT) freeSectors_.push_back(s);
+    for (uint32_t m : data_->TakeUnpinned(true))
+        if (m < miniSectorCount_ && miniFat_[m] == FREESECT) freeMini_.push_back(m);
+}
+
+uint32_t CfbFile::AppendSector()
+{
+    const uint32_t perSector = ss_ / 4;
+    uint32_t s = numSectors_++;
+    std::vector<uint32_t> newFat, newDifat;
+    while (fat_.size() < numSectors_) {
+        uint32_t f = numSectors_++;
+        fatSectors_.push_back(f);
+        newFat.push_back(f);
+        fat_.resize(fat_.size() + perSector, FREESECT);
+        dirtyFat_.insert(static_cast<uint32_t>(fatSectors_.size() - 1));
+        if (fatSectors_.size() > kHeaderDifatCount) {
+            size_t k = fatSectors_.size() - kHeaderDifatCount - 1;
+            size_t per = perSector - 1;
+            if (k / per >= difatSectors_.size()) {
+                uint32_t d = numSectors_++;
+                difatSectors_.push_back(d);
+                newDifat.push_back(d);
+                if (difatSectors_.size() > 1) dirtyDifat_.insert(static_cast<uint32_t>(difatSectors_.size() - 2));
+            }
+            dirtyDifat_.insert(static_cast<uint32_t>(k / per));
+        }
+        dirtyHeader_ = true;
+    }
+    for (uint32_t f : newFat) SetFat(f, FATSECT);
+    for (uint32_t d : newDifat) SetFat(d, DIFSECT);
+    return s;
+}
+
+uint32_t CfbFile::AllocSector()
+{
+    while (!freeSectors_.empty()) {
+        uint32_t s = freeSectors_.back();
+        freeSectors_.pop_back();
+        if (s < numSectors_ && fat_[s] == FREESECT && !data_->IsPinned(s, false)) {
+            SetFat(s, ENDOFCHAIN);
+            return s;
+        }
+    }
+    uint32_t s = AppendSector();
+    fat_[s] = FREESECT;
+    SetFat(s, ENDOFCHAIN);
+    return s;
+}
+
+uint32_t CfbFile::AllocMiniSector()
+{
+    while (!freeMini_.empty()) {
+        uint32_t m = freeMini_.back();
+        freeMini_.pop_back();
+        if (m < miniSectorCount_ && miniFat_[m] == FREESECT && !data_->IsPinned(m, true)) {
+            SetMiniFat(m, ENDOFCHAIN);
+            return m;
+        }
+    }
+    uint32_t m = miniSectorCount_++;
+    while (miniFat_.size() <= m) {
+        uint32_t s = AllocSector();
+        if (!miniFatSectors_.empty()) SetFat(miniFatSectors_.back(), s);
+        miniFatSectors_.push_back(s);
+        miniFat_.resize(miniFat_.size() + ss_ / 4, FREESECT);
+        dirtyMiniFat_.insert(static_cast<uint32_t>(miniFatSectors_.size() - 1));
+        dirtyHeader_ = true;
+    }
+    std::vector<uint32_t>& container = data_->miniContainer;
+    while (static_cast<uint64_t>(container.size()) * ss_ < (static_cast<uint64_t>(m) + 1) * kMiniSectorSize) {
+        uint32_t s = AllocSector();
+        if (!container.empty()) SetFat(container.back(), s);
+        container.push_back(s);
+    }
+    miniFat_[m] = FREESECT;
+    SetMiniFat(m, ENDOFCHAIN);
+    return m;
+}
+
+void CfbFile::FreeChain(Content& c)
+{
+    for (uint32_t s : c.sectors()) {
+        if (c.mini()) {
+            if (s < miniFat_.size()) SetMiniFat(s, FREESECT);
+            if (!data_->IsPinned(s, true)) freeMini_.push_back(s);
+        } else {
+            if (s < fat_.size()) SetFat(s, FREESECT);
+            if (!data_->IsPinned(s, false)) freeSectors_.push_back(s);
+        }
+    }
+    c.chained = false;
+    c.ownerEntry = NOSTREAM;
+}
+
+void CfbFile::Rechain(Content& c)
+{
+    const std::vector<uint32_t>& s = c.sectors();
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t next = i + 1 < s.size() ? s[i + 1] : ENDOFCHAIN;
+        if (c.mini())
+            SetMiniFat(s[i], next);
+        else
+            SetFat(s[i], next);
+    }
+    c.chained = true;
+}
+
+uint32_t CfbFile::AllocEntry()
+{
+    while (!freeEntries_.empty()) {
+        uint32_t e = freeEntries_.back();
+        freeEntries_.pop_back();
+        if (e < dir_.size() && !entryNode_[e]) return e;
+    }
+    const uint32_t per = ss_ / kDirEntrySize;
+    uint32_t s = AllocSector();
+    SetFat(dirSectors_.back(), s);
+    dirSectors_.push_back(s);
+    uint32_t first = static_cast<uint32_t>(dir_.size());
+    DirEntry blank;
+    blank.color = kRed;  // unused entries are all zero but for their links
+    dir_.resize(dir_.size() + per, blank);
+    entryNode_.resize(dir_.size(), nullptr);
+    treeState_.resize(dir_.size(), -1);
+    for (uint32_t e = first + per - 1; e > first; --e) freeEntries_.push_back(e);
+    MarkDir(first);
+    dirtyHeader_ = true;
+    return first;
+}
+
+void CfbFile::MarkDir(uint32_t e) { dirtyDir_.insert(e / (ss_ / kDirEntrySize)); }
+
+// ---- Directory trees --------------------------------------------------------
+
+bool CfbFile::IsRed(uint32_t e) const { return e != NOSTREAM && dir_[e].color == kRed; }
+
+void CfbFile::SetLeft(uint32_t e, uint32_t v)
+{
+    if (dir_[e].left != v) {
+        dir_[e].left = v;
+        MarkDir(e);
+    }
+}
+
+void CfbFile::SetRight(uint32_t e, uint32_t v)
+{
+    if (dir_[e].right != v) {
+        dir_[e].right = v;
+        MarkDir(e);
+    }
+}
+
+void CfbFile::SetColor(uint32_t e, uint8_t c)
+{
+    if (e != NOSTREAM && dir_[e].color != c) {
+        dir_[e].color = c;
+        MarkDir(e);
+    }
+}
+
+void CfbFile::SetChild(uint32_t e, uint32_t v)
+{
+    if (dir_[e].child != v) {
+        dir_[e].child = v;
+        MarkDir(e);
+    }
+}
+
+void CfbFile::FlipColors(uint32_t h)
+{
+    SetColor(h, IsRed(h) ? kBlack : kRed);
+    uint32_t l = dir_[h].left, r = dir_[h].right;
+    if (l != NOSTREAM) SetColor(l, IsRed(l) ? kBlack : kRed);
+    if (r != NOSTREAM) SetColor(r, IsRed(r) ? kBlack : kRed);
+}
+
+uint32_t CfbFile::RotateLeft(uint32_t h)
+{
+    uint32_t x = dir_[h].right;
+    SetRight(h, dir_[x].left);
+    SetLeft(x, h);
+    SetColor(x, dir_[h].color);
+    SetColor(h, kRed);
+    return x;
+}
+
+uint32_t CfbFile::RotateRight(uint32_t h)
+{
+    uint32_t x = dir_[h].left;
+    SetLeft(h, dir_[x].right);
+    SetRight(x, h);
+    SetColor(x, dir_[h].color);
+    SetColor(h, kRed);
+    return x;
+}
+
+uint32_t CfbFile::Balance(uint32_t h)
+{
+    if (IsRed(dir_[h].right) && !IsRed(dir_[h].left)) h = RotateLeft(h);
+    if (IsRed(dir_[h].left) && IsRed(dir_[dir_[h].left].left)) h = RotateRight(h);
+    if (IsRed(dir_[h].left) && IsRed(dir_[h].right)) FlipColors(h);
+    return h;
+}
+
+uint32_t CfbFile::MoveRedLeft(uint32_t h)
+{
+    FlipColors(h);
+    uint32_t r = dir_[h].right;
+    if (r != NOSTREAM && IsRed(dir_[r].left)) {
+        SetRight(h, RotateRight(r));
+        h = RotateLeft(h);
+        FlipColors(h);
+    }
+    return h;
+}
+
+uint32_t CfbFile::MoveRedRight(uint32_t h)
+{
+    FlipColors(h);
+    uint32_t l = dir_[h].left;
+    if (l != NOSTREAM && IsRed(dir_[l].left)) {
+        h = RotateRight(h);
+        FlipColors(h);
+    }
+    return h;
+}
+
+uint32_t CfbFile::Insert(uint32_t h, uint32_t e)
+{
+    if (h == NOSTREAM) return e;
+    if (CompareKeys(dir_[e].key, dir_[h].key) < 0)
+        SetLeft(h, Insert(dir_[h].left, e));
+    else
+        SetRight(h, Insert(dir_[h].right, e));
+    return Balance(h);
+}
+
+uint32_t CfbFile::DeleteMin(uint32_t h)
+{
+    if (dir_[h].left == NOSTREAM) return NOSTREAM;
+    uint32_t l = dir_[h].left;
+    if (!IsRed(l) && !IsRed(dir_[l].left)) h = MoveRedLeft(h);
+    SetLeft(h, DeleteMin(dir_[h].left));
+    return Balance(h);
+}
+
+uint32_t CfbFile::Delete(uint32_t h, uint32_t e)
+{
+    if (h == NOSTREAM) return NOSTREAM;
+    if (h != e && CompareKeys(dir_[e].key, dir_[h].key) < 0) {
+        uint32_t l = dir_[h].left;
+        if (l != NOSTREAM && !IsRed(l) && !IsRed(dir_[l].left)) h = MoveRedLeft(h);
+        SetLeft(h, Delete(dir_[h].left, e));
+    } else {
+        if (IsRed(dir_[h].left)) h = RotateRight(h);
+        if (h == e && dir_[h].right == NOSTREAM) return NOSTREAM;
+        uint32_t r = dir_[h].right;
+        if (r != NOSTREAM && !IsRed(r) && !IsRed(dir_[r].left)) h = MoveRedRight(h);
+        if (h == e) {
+            // Put the successor entry in e's place (entries keep their identity).
+            uint32_t x = dir_[h].right;
+            while (dir_[x].left != NOSTREAM) x = dir_[x].left;
+            uint32_t rest = DeleteMin(dir_[h].right);
+            SetLeft(x, dir_[h].left);
+            SetRight(x, rest);
+            SetColor(x, dir_[h].color);
+            h = x;
+        } else {
+            SetRight(h, Delete(dir_[h].right, e));
+        }
+    }
+    return Balance(h);
+}
+
+void CfbFile::TreeInsert(uint32_t storage, uint32_t e)
+{
+    SetLeft(e, NOSTREAM);
+    SetRight(e, NOSTREAM);
+    SetColor(e, kRed);
+    uint32_t root = Insert(dir_[storage].child, e);
+    SetColor(root, kBlack);
+    SetChild(storage, root);
+}
+
+void CfbFile::TreeDelete(uint32_t storage, uint32_t e)
+{
+    uint32_t root = dir_[storage].child;
+    if (root == NOSTREAM) return;
+    if (!IsRed(dir_[root].left) && !IsRed(dir_[root].right)) SetColor(root, kRed);
+    root = Delete(root, e);
+    if (root != NOSTREAM) SetColor(root, kBlack);
+    SetChild(storage, root);
+    SetLeft(e, NOSTREAM);
+    SetRight(e, NOSTREAM);
+}
+
+int CfbFile::CheckSubtree(uint32_t h, int depth, int maxDepth, const std::u16string* lo,
+                          const std::u16string* hi) const
+{
+    if (h == NOSTREAM) return 0;
+    if (depth > maxDepth || h >= dir_.size()) return -1;
+    const DirEntry& d = dir_[h];
+    if (d.color != kRed && d.color != kBlack) return -1;
+    if (lo && CompareKeys(d.key, *lo) <= 0) return -1;
+    if (hi && CompareKeys(d.key, *hi) >= 0) return -1;
+    if (IsRed(d.right)) return -1;
+    if (IsRed(h) && IsRed(d.left)) return -1;
+    int lb = CheckSubtree(d.left, depth + 1, maxDepth, lo, &d.key);
+    if (lb < 0) return -1;
+    int rb = CheckSubtree(d.right, depth + 1, maxDepth, &d.key, hi);
+    if (rb != lb) return -1;
+    return lb + (IsRed(h) ? 0 : 1);
+}
+
+bool CfbFile::TreeValid(uint32_t storage)
+{
+    if (treeState_[storage] < 0) {
+        uint32_t root = dir_[storage].child;
+        bool ok = !IsRed(root) && CheckSubtree(root, 0, kMaxTreeHeight, nullptr, nullptr) >= 0;
+        treeState_[storage] = ok ? 1 : 0;
+    }
+    return treeState_[storage] == 1;
+}
+
+// ---- Commit -----------------------------------------------------------------
+
+HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claimed)
+{
+    std::shared_ptr<Content> c = n->content;
+    const uint64_t size = c->size();
+    const bool mini = size < kMiniStreamCutoff;
+    const uint32_t unitShift = mini ? kMiniSectorShift : shift_;
+    const uint64_t unit = 1ull << unitShift;
+    const uint64_t units = (size + unit - 1) >> unitShift;
+
+    std::vector<uint32_t> secs;
+    secs.reserve(static_cast<size_t>(units));
+    for (uint64_t k = 0; k < units; ++k) secs.push_back(mini ? AllocMiniSector() : AllocSector());
+    for (size_t k = 0; k < secs.size(); ++k) {
+        uint32_t next = k + 1 < secs.size() ? secs[k + 1] : ENDOFCHAIN;
+        if (mini)
+            SetMiniFat(secs[k], next);
+        else
+            SetFat(secs[k], next);
+    }
+
+    auto unitOffset = [&](uint32_t s) -> uint64_t {
+        if (!mini) return data_->SectorOffset(s);
+        uint64_t pos = static_cast<uint64_t>(s) << kMiniSectorShift;
+        return data_->SectorOffset(data_->miniContainer[pos >> shift_]) + (pos & (ss_ - 1));
+    };
+    std::vector<uint8_t> buf;
+    uint64_t k = 0;
+    while (k < units) {
+        uint64_t pos0 = unitOffset(secs[k]);
+        uint64_t k1 = k + 1;
+        while (k1 < units && (k1 - k) * unit < kMaxRunBytes && unitOffset(secs[k1]) == pos0 + (k1 - k) * unit) ++k1;
+        uint64_t off = k * unit;
+        size_t len = static_cast<size_t>(std::min(k1 * unit, size) - off);
+        size_t padded = static_cast<size_t>((k1 - k) * unit);
+        const uint8_t* src;
+        if (c->inFile() || len < padded) {
+            buf.assign(padded, 0);
+            HRESULT hr = c->Read(off, buf.data(), len);
+            if (FAILED(hr)) return hr;
+            src = buf.data();
+        } else {
+            src = c->data() + off;
+        }
+        HRESULT hr = data_->WriteAt(pos0, src, padded);
+        if (FAILED(hr)) return hr;
+        k = k1;
+    }
+
+    if (!c->inFile() && !claimed.count(c.get())) {
+        c->MoveToFile(data_, mini, std::move(secs));
+    } else {
+        n->content = Content::InFile(data_, mini, std::move(secs), size);
+    }
+    n->content->chained = true;
+    n->content->ownerEntry = n->entry;
+    claimed.insert(n->content.get());
+    return S_OK;
+}
+
+HRESULT CfbFile::WriteDirty()
+{
+    std::vector<uint8_t> buf(ss_);
+    const uint32_t perSector = ss_ / 4;
+    const uint32_t perDir = ss_ / kDirEntrySize;
+    auto writeTable = [&](const std::vector<uint32_t>& table, const std::vector<uint32_t>& where,
+                          const std::unordered_set<uint32_t>& dirty) -> HRESULT {
+        std::vector<uint32_t> order(dirty.begin(), dirty.end());
+        std::sort(order.begin(), order.end());
+        for (uint32_t k : order) {
+            if (k >= where.size()) continue;
+            for (uint32_t j = 0; j < perSector; ++j) {
+                size_t i = static_cast<size_t>(k) * perSector + j;
+                Put32(&buf[4 * j], i < table.size() ? table[i] : FREESECT);
+            }
+            HRESULT hr = data_->WriteAt(data_->SectorOffset(where[k]), buf.data(), ss_);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    };
+
+    std::vector<uint32_t> order(dirtyDir_.begin(), dirtyDir_.end());
+    std::sort(order.begin(), order.end());
+    for (uint32_t k : order) {
+        if (k >= dirSectors_.size()) continue;
+        for (uint32_t j = 0; j < perDir; ++j) EncodeDirEntry(dir_[k * perDir + j], &buf[j * kDirEntrySize]);
+        HRESULT hr = data_->WriteAt(data_->SectorOffset(dirSectors_[k]), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+    }
+    HRESULT hr = writeTable(miniFat_, miniFatSectors_, dirtyMiniFat_);
+    if (FAILED(hr)) return hr;
+    hr = writeTable(fat_, fatSectors_, dirtyFat_);
+    if (FAILED(hr)) return hr;
+
+    order.assign(dirtyDifat_.begin(), dirtyDifat_.end());
+    std::sort(order.begin(), order.end());
+    for (uint32_t k : order) {
+        if (k >= difatSectors_.size()) continue;
+        for (uint32_t j = 0; j + 1 < perSector; ++j) {
+            size_t i = kHeaderDifatCount + static_cast<size_t>(k) * (perSector - 1) + j;
+            Put32(&buf[4 * j], i < fatSectors_.size() ? fatSectors_[i] : FREESECT);
+        }
+        Put32(&buf[4 * (perSector - 1)], k + 1 < difatSectors_.size() ? difatSectors_[k + 1] : ENDOFCHAIN);
+        hr = data_->WriteAt(data_->SectorOffset(difatSectors_[k]), buf.data(), ss_);
+        if (FAILED(hr)) return hr;
+    }
+
+    header_.numFatSectors = static_cast<uint32_t>(fatSectors_.size());
+    for (uint32_t i = 0; i < kHeaderDifatCount; ++i)
+        header_.difat[i] = i < fatSectors_.size() ? fatSectors_[i] : FREESECT;
+    header_.firstDifatSector = difatSectors_.empty() ? ENDOFCHAIN : difatSectors_[0];
+    header_.numDifatSectors = static_cast<uint32_t>(difatSectors_.size());
+    header_.firstDirSector = dirSectors_[0];
+    header_.numDirSectors = header_.majorVersion == 4 ? static_cast<uint32_t>(dirSectors_.size()) : 0;
+    header_.firstMiniFatSector = miniFatSectors_.empty() ? ENDOFCHAIN : miniFatSectors_[0];
+    header_.numMiniFatSectors = static_cast<uint32_t>(miniFatSectors_.size());
+    uint8_t hb[kHeaderSize];
+    EncodeHeader(header_, hb);
+    hr = data_->WriteAt(0, hb, sizeof hb);
+    if (FAILED(hr)) return hr;
+
+    // Every sector exists in full, even one only partly written.
+    struct stat st;
+    uint64_t want = (static_cast<uint64_t>(numSectors_) + 1) << shift_;
+    if (::fstat(data_->fd(), &st) != 0) return STG_E_WRITEFAULT;
+    if (static_cast<uint64_t>(st.st_size) < want && ::ftruncate(data_->fd(), static_cast<off_t>(want)) != 0)
+        return STG_E_WRITEFAULT;
+
+    dirtyDir_.clear();
+    dirtyFat_.clear();
+    dirtyMiniFat_.clear();
+    dirtyDifat_.clear();
+    dirtyHeader_ = false;
+    return S_OK;
+}
+
+HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
+{
+    if (newRoot == root_) return S_OK;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    if (broken_) return STG_E_WRITEFAULT;
+    try {
+        HRESULT hr = CommitTree(newRoot);
+        if (FAILED(hr)) broken_ = true;
+        return hr;
+    } catch (const std::bad_alloc&) {
+        broken_ = true;
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
+{
+    DrainUnpinned();
+    auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
+
+    // 1. The nodes that changed, each with the old node at its place (same parent, same
+    //    name); nodes also in the old tree are unchanged with everything below them.
+    struct Change {
+        Node* node;
+        Node* old;
+        bool tookOver;
+    };
+    std::vector<Change> changed;
+    std::unordered_set<const Node*> kept;
+    std::vector<std::pair<Node*, Node*>> work{{newRoot.get(), root_.get()}};
+    while (!work.empty()) {
+        auto [n, o] = work.back();
+        work.pop_back();
+        if (n != newRoot.get() && inOld(n)) {
+            // A node in two places would need two entries; trees never share that way.
+            if (!kept.insert(n).second) return E_UNEXPECTED;
+            continue;
+        }
+        changed.push_back({n, o, false});
+        if (!n->isStorage()) continue;
+        for (auto& child : n->children) {
+            Node* oc = (o && o->isStorage()) ? const_cast<Node*>(o->Child(child->key)) : nullptr;
+            work.push_back({child.get(), oc});
+        }
+    }
+
+    // 2. A changed node keeps the entry of the old node it replaces.
+    std::unordered_set<const Node*> taken;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        Change& c = changed[i];
+        if (i == 0) {
+            c.old = root_.get();
+            c.tookOver = true;
+        } else {
+            c.tookOver = c.old && c.old->isStorage() == c.node->isStorage() && !kept.count(c.old) &&
+                         !taken.count(c.old);
+        }
+        if (c.tookOver) taken.insert(c.old);
+        c.node->entry = c.tookOver ? c.old->entry : NOSTREAM;
+    }
+
+    // 3. Old nodes that neither stay nor are replaced go away.
+    std::vector<Node*> dead;
+    std::vector<Content*> oldContents;
+    std::vector<Node*> oldWork{root_.get()};
+    while (!oldWork.empty()) {
+        Node* x = oldWork.back();
+        oldWork.pop_back();
+        if (kept.count(x)) continue;
+        if (!taken.count(x)) dead.push_back(x);
+        if (x->type == kTypeStream && x->content && x->content->chained) oldContents.push_back(x->content.get());
+        if (x->isStorage())
+            for (auto& ch : x->children) oldWork.push_back(ch.get());
+    }
+
+    // 4. Stream chains: a content already in this file keeps its chain unless an unchanged
+    //    entry still owns it; everything else is written anew.
+    std::unordered_set<const Content*> claimed;
+    std::vector<Node*> toWrite;
+    for (size_t i = 1; i < changed.size(); ++i) {
+        Node* n = changed[i].node;
+        if (n->type != kTypeStream) continue;
+        Content* c = n->content.get();
+        if (!c || c->size() == 0) continue;
+        if (c->inFile() && c->file() == data_ && !claimed.count(c)) {
+            bool ownerStays = c->chained && c->ownerEntry < entryNode_.size() && entryNode_[c->ownerEntry] &&
+                              kept.count(entryNode_[c->ownerEntry]);
+            bool free = true;
+            if (!c->chained) {
+                for (uint32_t s : c->sectors()) {
+                    const std::vector<uint32_t>& t = c->mini() ? miniFat_ : fat_;
+                    if (s >= t.size() || t[s] != FREESECT || (c->mini() && s >= miniSectorCount_)) free = false;
+                }
+            }
+            if (!ownerStays && free) {
+                claimed.insert(c);
+                continue;
+            }
+        }
+        toWrite.push_back(n);
+    }
+    for (Content* c : oldContents)
+        if (!claimed.count(c)) FreeChain(*c);
+    for (const Content* c : claimed)
+        if (!c->chained) Rechain(*const_cast<Content*>(c));
+
+    // 5. Take children that left a surviving storage out of its tree.
+    std::vector<uint8_t> rebuild(changed.size(), 0);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const Change& c = changed[i];
+        if (!c.node->isStorage() || !c.tookOver) continue;
+        uint32_t se = c.old->entry;
+        if (!TreeValid(se)) {
+            rebuild[i] = 1;
+            continue;
+        }
+        for (auto& oc : c.old->children) {
+            const Node* nc = c.node->Child(oc->key);
+            if (!nc || nc->entry != oc->entry) TreeDelete(se, oc->entry);
+        }
+    }
+    for (Node* x : dead) {
+        uint32_t e = x->entry;
+        dir_[e] = DirEntry();
+        dir_[e].color = kRed;
+        MarkDir(e);
+        entryNode_[e] = nullptr;
+        treeState_[e] = -1;
+        freeEntries_.push_back(e);
+    }
+
+    // 6. Entries for new nodes, then the fields of every changed entry.
+    for (Change& c : changed)
+        if (c.node->entry == NOSTREAM) c.node->entry = AllocEntry();
+    for (Change& c : changed) {
+        Node* n = c.node;
+        DirEntry& d = dir_[n->entry];
+        if (!c.tookOver) {
+            d.left = d.right = d.child = NOSTREAM;
+            d.color = kBlack;
+            treeState_[n->entry] = 1;
+        }
+        d.name = n->name;
+        d.key = n->key;
+        d.type = n == newRoot.get() ? static_cast<uint8_t>(kTypeRoot) : n->type;
+        if (n->type == kTypeStream) {
+            d.clsid = GUID{};
+            d.stateBits = 0;
+            d.ctime = d.mtime = FILETIME{};
+        } else {
+            d.clsid = n->clsid;
+            d.stateBits = n->stateBits;
+            d.ctime = n->ctime;
+            d.mtime = n->mtime;
+            d.start = 0;
+            d.size = 0;
+        }
+        MarkDir(n->entry);
+        entryNode_[n->entry] = n;
+    }
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const Change& c = changed[i];
+        if (!c.node->isStorage()) continue;
+        uint32_t se = c.node->entry;
+        if (rebuild[i] || !c.tookOver) {
+            SetChild(se, NOSTREAM);
+            for (auto& ch : c.node->children) TreeInsert(se, ch->entry);
+            treeState_[se] = 1;
+        } else {
+            for (auto& ch : c.node->children) {
+                const Node* oc = c.old->Child(ch->key);
+                if (!oc || oc->entry != ch->entry) TreeInsert(se, ch->entry);
+            }
+        }
+    }
+
+    // 7. Stream data and chains.
+    for (Node* n : toWrite) {
+        HRESULT hr = WriteContent(n, claimed);
+        if (FAILED(hr)) return hr;
+    }
+    for (size_t i = 1; i < changed.size(); ++i) {
+        Node* n = changed[i].node;
+        if (n->type != kTypeStream) continue;
+        DirEntry& d = dir_[n->entry];
+        Content* c = n->content.get();
+        if (!c || c->size() == 0) {
+            d.start = ENDOFCHAIN;
+            d.size = 0;
+        } else {
+            c->ownerEntry = n->entry;
+            d.start = c->sectors().empty() ? ENDOFCHAIN : c->sectors()[0];
+            d.size = c->size();
+        }
+    }
+    DirEntry& rootEntry = dir_[0];
+    const std::vector<uint32_t>& container = data_->miniContainer;
+    rootEntry.start = container.empty() ? ENDOFCHAIN : container[0];
+    rootEntry.size = static_cast<uint64_t>(miniSectorCount_) * kMiniSectorSize;
+    MarkDir(0);
+
+    // 8. Tables, directory and header.
+    HRESULT hr = WriteDirty();
+    if (FAILED(hr)) return hr;
+    root_ = newRoot;
+    return S_OK;
+}
+
+}  // namespace cfb

@@ -1,0 +1,103 @@
+// The compound-file binary format: header and directory entry layouts, sector markers
+// and the order of element names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win/guid.h"
+#include "platform/win/systime.h"
+
+namespace cfb {
+
+constexpr uint32_t MAXREGSECT = 0xFFFFFFFAu;
+constexpr uint32_t DIFSECT = 0xFFFFFFFCu;
+constexpr uint32_t FATSECT = 0xFFFFFFFDu;
+constexpr uint32_t ENDOFCHAIN = 0xFFFFFFFEu;
+constexpr uint32_t FREESECT = 0xFFFFFFFFu;
+constexpr uint32_t NOSTREAM = 0xFFFFFFFFu;
+
+constexpr uint32_t kHeaderSize = 512;
+constexpr uint32_t kHeaderDifatCount = 109;
+constexpr uint32_t kDirEntrySize = 128;
+constexpr uint32_t kMiniSectorShift = 6;
+constexpr uint32_t kMiniSectorSize = 64;
+constexpr uint32_t kMiniStreamCutoff = 4096;
+constexpr size_t kMaxNameLength = 31;  // UTF-16 units, without the terminator
+
+enum EntryType : uint8_t { kTypeUnused = 0, kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5 };
+enum EntryColor : uint8_t { kRed = 0, kBlack = 1 };
+
+extern const uint8_t kSignature[8];
+
+struct Header {
+    uint16_t minorVersion = 0x3E;
+    uint16_t majorVersion = 3;
+    uint16_t sectorShift = 9;
+    uint16_t miniSectorShift = kMiniSectorShift;
+    uint32_t numDirSectors = 0;  // version 4 only
+    uint32_t numFatSectors = 0;
+    uint32_t firstDirSector = ENDOFCHAIN;
+    uint32_t transactionSignature = 0;
+    uint32_t miniStreamCutoff = kMiniStreamCutoff;
+    uint32_t firstMiniFatSector = ENDOFCHAIN;
+    uint32_t numMiniFatSectors = 0;
+    uint32_t firstDifatSector = ENDOFCHAIN;
+    uint32_t numDifatSectors = 0;
+    uint32_t difat[kHeaderDifatCount];
+
+    Header();
+};
+
+// Decoding checks only the signature; the caller validates the fields.
+bool DecodeHeader(const uint8_t* p, Header& h);
+void EncodeHeader(const Header& h, uint8_t* p);
+
+struct DirEntry {
+    std::u16string name;
+    std::u16string key;  // upper-cased name, for ordering
+    uint8_t type = kTypeUnused;
+    uint8_t color = kBlack;
+    uint32_t left = NOSTREAM;
+    uint32_t right = NOSTREAM;
+    uint32_t child = NOSTREAM;
+    GUID clsid{};
+    uint32_t stateBits = 0;
+    FILETIME ctime{};
+    FILETIME mtime{};
+    uint32_t start = 0;
+    uint64_t size = 0;
+};
+
+// False when the stored name length is not a terminated name of 1 to 31 characters.
+bool DecodeDirEntry(const uint8_t* p, DirEntry& e);
+void EncodeDirEntry(const DirEntry& e, uint8_t* p);
+
+// Names are ordered shorter first, then by their upper-cased UTF-16 units.
+char16_t UpcaseChar(char16_t c);
+std::u16string NameKey(const std::u16string& name);
+int CompareKeys(const std::u16string& a, const std::u16string& b);
+
+inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+inline void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void Put64(uint8_t* p, uint64_t v)
+{
+    Put32(p, static_cast<uint32_t>(v));
+    Put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+}  // namespace cfb

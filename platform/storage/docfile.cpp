@@ -1,0 +1,268 @@
+#include "platform/storage/docfile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/storage/docstorage.h"
+
+namespace cfb {
+
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+namespace {
+
+// Files of this process that have roots open, and files whose data is still read by
+// contents copied elsewhere; both by device and inode, so that two paths of one file
+// meet in one image.
+struct Registry {
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<OpenFile>> files;
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileData>> data;
+};
+
+Registry& TheRegistry()
+{
+    static Registry r;
+    return r;
+}
+
+std::string ToUtf8(const OLECHAR* s)
+{
+    std::string out;
+    for (size_t i = 0; s[i]; ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+HRESULT FromErrno(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return STG_E_ACCESSDENIED;
+    case EMFILE:
+    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
+    case EEXIST: return STG_E_FILEALREADYEXISTS;
+    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    default: return STG_E_FILENOTFOUND;
+    }
+}
+
+// The STGM_READ/STGM_WRITE bits a share mode denies to other openers.
+constexpr DWORD kRead = 1;
+constexpr DWORD kWrite = 2;
+
+bool ShareDeny(DWORD mode, DWORD* deny)
+{
+    switch (mode & 0x70) {
+    case 0:
+    case STGM_SHARE_DENY_NONE: *deny = 0; return true;
+    case STGM_SHARE_DENY_READ: *deny = kRead; return true;
+    case STGM_SHARE_DENY_WRITE: *deny = kWrite; return true;
+    case STGM_SHARE_EXCLUSIVE: *deny = kRead | kWrite; return true;
+    default: return false;
+    }
+}
+
+DWORD Access(DWORD mode) { return (CanRead(mode) ? kRead : 0) | (CanWrite(mode) ? kWrite : 0); }
+
+HRESULT CheckRootMode(DWORD mode, bool create)
+{
+    const DWORD known = 0x3 | 0x70 | STGM_TRANSACTED | STGM_PRIORITY | STGM_NOSCRATCH | STGM_NOSNAPSHOT |
+                        STGM_CREATE | STGM_CONVERT | STGM_DELETEONRELEASE | STGM_SIMPLE | STGM_DIRECT_SWMR;
+    DWORD deny;
+    if ((mode & ~known) || (mode & 3) == 3 || !ShareDeny(mode, &deny)) return STG_E_INVALIDFLAG;
+    if (mode & (STGM_CONVERT | STGM_DELETEONRELEASE | STGM_SIMPLE | STGM_DIRECT_SWMR)) return STG_E_INVALIDFLAG;
+    if (!create && (mode & STGM_CREATE)) return STG_E_INVALIDFLAG;
+    if (create && !CanWrite(mode)) return STG_E_INVALIDFLAG;
+    if ((mode & STGM_NOSNAPSHOT) && (!(mode & STGM_TRANSACTED) || create)) return STG_E_INVALIDFLAG;
+    // Direct writing needs the file to itself.
+    if (!(mode & STGM_TRANSACTED) && CanWrite(mode) && (mode & 0x70) != STGM_SHARE_EXCLUSIVE)
+        return STG_E_INVALIDFLAG;
+    return S_OK;
+}
+
+// Opens a root over fd (owned from here on); the registry lock is held.
+HRESULT OpenRoot(int fd, const struct stat& st, DWORD mode, const OLECHAR* name, IStorage** out)
+{
+    Registry& reg = TheRegistry();
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    const bool write = CanWrite(mode);
+    DWORD deny = 0;
+    ShareDeny(mode, &deny);
+    const DWORD access = Access(mode);
+
+    std::shared_ptr<OpenFile> file = reg.files[key].lock();
+    if (file) {
+        for (const OpenFile::RootOpen& r : file->roots)
+            if ((access & r.deny) || (r.access & deny)) {
+                ::close(fd);
+                return STG_E_SHAREVIOLATION;
+            }
+        if (write && !file->image->writable()) {
+            file->image->data()->ReplaceFd(fd);
+            file->image->SetWritable();
+        } else {
+            ::close(fd);
+        }
+    } else {
+        std::shared_ptr<FileData> data = reg.data[key].lock();
+        if (data) {
+            if (write)
+                data->ReplaceFd(fd);
+            else
+                ::close(fd);
+        } else {
+            data = std::make_shared<FileData>(fd, 0);
+        }
+        file = std::make_shared<OpenFile>();
+        HRESULT hr = CfbFile::Load(data, write, &file->image);
+        if (FAILED(hr)) return hr;
+        reg.files[key] = file;
+        reg.data[key] = data;
+    }
+    file->roots.push_front({access, deny});
+    auto ticket = file->roots.begin();
+    std::u16string path(name);
+    *out = DocStorage::NewRoot(std::move(file), ticket, mode, std::move(path));
+    return S_OK;
+}
+
+void DropExpired(Registry& reg)
+{
+    for (auto it = reg.files.begin(); it != reg.files.end();) it = it->second.expired() ? reg.files.erase(it) : ++it;
+    for (auto it = reg.data.begin(); it != reg.data.end();) it = it->second.expired() ? reg.data.erase(it) : ++it;
+}
+
+}  // namespace
+
+HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShift, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!pwcsName || !*pwcsName) return STG_E_INVALIDNAME;
+    if (sectorShift != 9 && sectorShift != 12) return STG_E_INVALIDPARAMETER;
+    HRESULT hr = CheckRootMode(grfMode, true);
+    if (FAILED(hr)) return hr;
+    const std::string path = ToUtf8(pwcsName);
+    try {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Registry& reg = TheRegistry();
+        DropExpired(reg);
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+            if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return STG_E_ACCESSDENIED;
+            // A file still in use here cannot be replaced under its readers.
+            const auto key = std::make_pair(st.st_dev, st.st_ino);
+            if (!reg.files[key].expired() || !reg.data[key].expired()) return STG_E_SHAREVIOLATION;
+        }
+        int flags = O_RDWR | O_CREAT | O_CLOEXEC | ((grfMode & STGM_CREATE) ? O_TRUNC : O_EXCL);
+        int fd = ::open(path.c_str(), flags, 0666);
+        if (fd < 0) return errno == ENOENT ? STG_E_PATHNOTFOUND : FromErrno(errno);
+        hr = CfbFile::WriteEmpty(fd, sectorShift);
+        if (SUCCEEDED(hr) && ::fstat(fd, &st) != 0) hr = STG_E_WRITEFAULT;
+        if (FAILED(hr)) {
+            ::close(fd);
+            return hr;
+        }
+        return OpenRoot(fd, st, grfMode & ~STGM_CREATE, pwcsName, ppstgOpen);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+}  // namespace cfb
+
+HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen)
+{
+    if (reserved) {
+        if (ppstgOpen) *ppstgOpen = nullptr;
+        return STG_E_INVALIDPARAMETER;
+    }
+    return cfb::CreateDocfile(pwcsName, grfMode, 9, ppstgOpen);
+}
+
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude,
+                       DWORD reserved, IStorage** ppstgOpen)
+{
+    using namespace cfb;
+    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!pwcsName || !*pwcsName) return STG_E_INVALIDNAME;
+    if (pstgPriority || snbExclude || reserved) return STG_E_INVALIDPARAMETER;
+    HRESULT hr = CheckRootMode(grfMode, false);
+    if (FAILED(hr)) return hr;
+    const std::string path = ToUtf8(pwcsName);
+    const bool write = CanWrite(grfMode);
+    try {
+        int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0) return FromErrno(errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return STG_E_ACCESSDENIED;
+        }
+        // No write permission at all stands for the read-only attribute, which holds
+        // even for a user the file system would let write.
+        if (write && (st.st_mode & 0222) == 0) {
+            ::close(fd);
+            return STG_E_ACCESSDENIED;
+        }
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        DropExpired(TheRegistry());
+        return OpenRoot(fd, st, grfMode, pwcsName, ppstgOpen);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+HRESULT StgIsStorageFile(const OLECHAR* pwcsName)
+{
+    if (!pwcsName || !*pwcsName) return STG_E_INVALIDNAME;
+    const std::string path = cfb::ToUtf8(pwcsName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? STG_E_FILENOTFOUND : cfb::FromErrno(errno);
+    struct stat st;
+    uint8_t head[8];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(cfb::kHeaderSize) &&
+              ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+              std::memcmp(head, cfb::kSignature, sizeof head) == 0;
+    ::close(fd);
+    return ok ? S_OK : S_FALSE;
+}

@@ -1,0 +1,331 @@
+#include "platform/storage/element.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace cfb {
+
+namespace {
+
+// Streams are limited to what a version 3 directory entry can record.
+constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFull;
+
+}  // namespace
+
+// ---- FileData ---------------------------------------------------------------
+
+FileData::~FileData()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FileData::ReplaceFd(int fd)
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+HRESULT FileData::ReadAt(uint64_t offset, void* buf, size_t len) const
+{
+    uint8_t* p = static_cast<uint8_t*>(buf);
+    while (len > 0) {
+        ssize_t n = ::pread(fd_, p, len, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return STG_E_READFAULT;
+        }
+        if (n == 0) {
+            std::memset(p, 0, len);
+            return S_OK;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return S_OK;
+}
+
+HRESULT FileData::WriteAt(uint64_t offset, const void* buf, size_t len) const
+{
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    while (len > 0) {
+        ssize_t n = ::pwrite(fd_, p, len, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return S_OK;
+}
+
+void FileData::Pin(const std::vector<uint32_t>& sectors, bool mini)
+{
+    std::vector<uint32_t>& pins = mini ? miniPins_ : pins_;
+    for (uint32_t s : sectors) {
+        if (s >= pins.size()) pins.resize(std::max<size_t>(s + 1, pins.size() * 2), 0);
+        ++pins[s];
+    }
+}
+
+void FileData::Unpin(const std::vector<uint32_t>& sectors, bool mini)
+{
+    std::vector<uint32_t>& pins = mini ? miniPins_ : pins_;
+    std::vector<uint32_t>& released = mini ? miniUnpinned_ : unpinned_;
+    for (uint32_t s : sectors) {
+        if (s < pins.size() && pins[s] > 0 && --pins[s] == 0) released.push_back(s);
+    }
+}
+
+bool FileData::IsPinned(uint32_t sector, bool mini) const
+{
+    const std::vector<uint32_t>& pins = mini ? miniPins_ : pins_;
+    return sector < pins.size() && pins[sector] != 0;
+}
+
+std::vector<uint32_t> FileData::TakeUnpinned(bool mini)
+{
+    std::vector<uint32_t> out;
+    out.swap(mini ? miniUnpinned_ : unpinned_);
+    return out;
+}
+
+// ---- Content ----------------------------------------------------------------
+
+Content::~Content()
+{
+    if (file_) file_->Unpin(sectors_, mini_);
+}
+
+std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini,
+                                         std::vector<uint32_t> sectors, uint64_t size)
+{
+    auto c = std::make_shared<Content>(0);
+    c->size_ = size;
+    c->MoveToFile(file, mini, std::move(sectors));
+    return c;
+}
+
+void Content::MoveToFile(const std::shared_ptr<FileData>& file, bool mini, std::vector<uint32_t> sectors)
+{
+    if (file_) file_->Unpin(sectors_, mini_);
+    file_ = file;
+    mini_ = mini;
+    sectors_ = std::move(sectors);
+    file_->Pin(sectors_, mini_);
+    std::vector<uint8_t>().swap(mem_);
+}
+
+HRESULT Content::Read(uint64_t offset, void* buf, size_t len) const
+{
+    if (offset > size_ || len > size_ - offset) return STG_E_READFAULT;
+    if (len == 0) return S_OK;
+    if (!file_) {
+        std::memcpy(buf, mem_.data() + offset, len);
+        return S_OK;
+    }
+    // Gather runs of bytes that lie next to each other in the file and read each at once.
+    uint8_t* out = static_cast<uint8_t*>(buf);
+    const uint32_t unitShift = mini_ ? kMiniSectorShift : file_->sectorShift();
+    const uint64_t unit = 1ull << unitShift;
+    const uint32_t shift = file_->sectorShift();
+    uint64_t runStart = 0;
+    size_t runLen = 0;
+    uint8_t* runOut = out;
+    while (len > 0) {
+        uint64_t index = offset >> unitShift;
+        uint64_t within = offset & (unit - 1);
+        if (index >= sectors_.size()) return STG_E_READFAULT;
+        uint64_t filePos;
+        if (mini_) {
+            uint64_t pos = (static_cast<uint64_t>(sectors_[index]) << kMiniSectorShift) + within;
+            uint64_t containerIndex = pos >> shift;
+            if (containerIndex >= file_->miniContainer.size()) return STG_E_READFAULT;
+            filePos = file_->SectorOffset(file_->miniContainer[containerIndex]) + (pos & ((1ull << shift) - 1));
+        } else {
+            filePos = file_->SectorOffset(sectors_[index]) + within;
+        }
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, len));
+        if (runLen > 0 && runStart + runLen == filePos) {
+            runLen += piece;
+        } else {
+            if (runLen > 0) {
+                HRESULT hr = file_->ReadAt(runStart, runOut, runLen);
+                if (FAILED(hr)) return hr;
+            }
+            runStart = filePos;
+            runLen = piece;
+            runOut = out;
+        }
+        out += piece;
+        offset += piece;
+        len -= piece;
+    }
+    return file_->ReadAt(runStart, runOut, runLen);
+}
+
+HRESULT Content::Resize(uint64_t size)
+{
+    if (file_) return E_UNEXPECTED;
+    if (size > kMaxStreamSize) return STG_E_MEDIUMFULL;
+    try {
+        mem_.resize(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    } catch (const std::length_error&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    size_ = size;
+    return S_OK;
+}
+
+HRESULT Content::Write(uint64_t offset, const void* buf, size_t len)
+{
+    if (file_) return E_UNEXPECTED;
+    if (len == 0) return S_OK;
+    if (offset > kMaxStreamSize || len > kMaxStreamSize - offset) return STG_E_MEDIUMFULL;
+    if (offset + len > size_) {
+        HRESULT hr = Resize(offset + len);
+        if (FAILED(hr)) return hr;
+    }
+    std::memcpy(mem_.data() + offset, buf, len);
+    return S_OK;
+}
+
+HRESULT Content::Copy(const Content& from, uint64_t epoch, std::shared_ptr<Content>* out)
+{
+    try {
+        auto c = std::make_shared<Content>(epoch);
+        HRESULT hr = c->Resize(from.size_);
+        if (FAILED(hr)) return hr;
+        hr = from.Read(0, c->mem_.data(), static_cast<size_t>(from.size_));
+        if (FAILED(hr)) return hr;
+        *out = std::move(c);
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+// ---- Node and Layer ---------------------------------------------------------
+
+size_t Node::Find(const std::u16string& k, bool* found) const
+{
+    size_t lo = 0, hi = children.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        int c = CompareKeys(children[mid]->key, k);
+        if (c == 0) {
+            *found = true;
+            return mid;
+        }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    *found = false;
+    return lo;
+}
+
+const Node* Node::Child(const std::u16string& k) const
+{
+    bool found;
+    size_t i = Find(k, &found);
+    return found ? children[i].get() : nullptr;
+}
+
+uint64_t NewEpoch()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+std::shared_ptr<Node> CloneNode(const Node& n, uint64_t epoch)
+{
+    auto c = std::make_shared<Node>(n);
+    c->epoch = epoch;
+    return c;
+}
+
+std::shared_ptr<Node> DeepCopy(const Node& n, uint64_t epoch)
+{
+    auto c = CloneNode(n, epoch);
+    c->entry = NOSTREAM;
+    for (auto& child : c->children) child = DeepCopy(*child, epoch);
+    return c;
+}
+
+const Node* Layer::At(const KeyPath& path, size_t depth) const
+{
+    const Node* cur = root.get();
+    for (size_t i = 0; cur && i < depth; ++i) cur = cur->Child(path[i]);
+    return cur;
+}
+
+std::shared_ptr<Node> Layer::Ptr(const KeyPath& path) const
+{
+    if (path.empty()) return root;
+    const Node* parent = At(path, path.size() - 1);
+    if (!parent) return nullptr;
+    bool found;
+    size_t idx = parent->Find(path.back(), &found);
+    return found ? parent->children[idx] : nullptr;
+}
+
+Node* Layer::MutableAt(const KeyPath& path, size_t depth)
+{
+    if (!root) return nullptr;
+    ++version;
+    if (root->epoch != epoch) root = CloneNode(*root, epoch);
+    Node* cur = root.get();
+    for (size_t i = 0; i < depth; ++i) {
+        bool found;
+        size_t idx = cur->Find(path[i], &found);
+        if (!found) return nullptr;
+        std::shared_ptr<Node>& slot = cur->children[idx];
+        if (slot->epoch != epoch) slot = CloneNode(*slot, epoch);
+        cur = slot.get();
+    }
+    return cur;
+}
+
+bool Layer::ReplaceAt(const KeyPath& path, std::shared_ptr<Node> node)
+{
+    if (path.empty()) {
+        root = std::move(node);
+        ++version;
+        return true;
+    }
+    Node* parent = MutableAt(path, path.size() - 1);
+    if (!parent) return false;
+    bool found;
+    size_t idx = parent->Find(path.back(), &found);
+    if (!found) return false;
+    parent->children[idx] = std::move(node);
+    return true;
+}
+
+HRESULT Layer::MutableContent(Node* stream, Content** out)
+{
+    if (!stream->content) {
+        stream->content = std::make_shared<Content>(epoch);
+    } else if (stream->content->epoch != epoch || stream->content->inFile()) {
+        std::shared_ptr<Content> copy;
+        HRESULT hr = Content::Copy(*stream->content, epoch, &copy);
+        if (FAILED(hr)) return hr;
+        stream->content = std::move(copy);
+    }
+    *out = stream->content.get();
+    return S_OK;
+}
+
+}  // namespace cfb

@@ -1,0 +1,161 @@
+// In-memory versions of a storage tree. Nodes and stream contents are shared between
+// versions (a transaction, its parent, the file) and copied only when written: an object
+// may be changed in place only by the layer whose current epoch it carries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/storage/cfbformat.h"
+#include "platform/win/hresult.h"
+
+namespace cfb {
+
+// The open file under one or more compound-file images, shared with the stream contents
+// that still point into it. Sectors that a live content points at are pinned: a commit
+// never writes into them, even when the allocation table has already freed them.
+class FileData {
+public:
+    FileData(int fd, uint32_t sectorShift) : fd_(fd), shift_(sectorShift) {}
+    ~FileData();
+    FileData(const FileData&) = delete;
+    FileData& operator=(const FileData&) = delete;
+
+    int fd() const { return fd_; }
+    void ReplaceFd(int fd);
+    uint32_t sectorShift() const { return shift_; }
+    // Set once, by the first image loaded over this file.
+    void SetSectorShift(uint32_t shift) { shift_ = shift; }
+    uint32_t sectorSize() const { return 1u << shift_; }
+    uint64_t SectorOffset(uint32_t sector) const { return (static_cast<uint64_t>(sector) + 1) << shift_; }
+
+    // Short reads past the end of the file read zeros.
+    HRESULT ReadAt(uint64_t offset, void* buf, size_t len) const;
+    HRESULT WriteAt(uint64_t offset, const void* buf, size_t len) const;
+
+    void Pin(const std::vector<uint32_t>& sectors, bool mini);
+    void Unpin(const std::vector<uint32_t>& sectors, bool mini);
+    bool IsPinned(uint32_t sector, bool mini) const;
+    // Sectors whose last pin went away since the last call.
+    std::vector<uint32_t> TakeUnpinned(bool mini);
+
+    // Sectors of the mini stream, in order; it only ever grows.
+    std::vector<uint32_t> miniContainer;
+
+private:
+    int fd_;
+    uint32_t shift_;
+    std::vector<uint32_t> pins_, miniPins_;
+    std::vector<uint32_t> unpinned_, miniUnpinned_;
+};
+
+// The bytes of one stream: held in memory, or in sectors of a compound file.
+class Content {
+public:
+    explicit Content(uint64_t epoch) : epoch(epoch) {}
+    ~Content();
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+
+    // A content in a file: its whole chain (which may be longer than the size needs).
+    static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini,
+                                           std::vector<uint32_t> sectors, uint64_t size);
+
+    uint64_t size() const { return size_; }
+    bool inFile() const { return file_ != nullptr; }
+    bool mini() const { return mini_; }
+    const std::shared_ptr<FileData>& file() const { return file_; }
+    const std::vector<uint32_t>& sectors() const { return sectors_; }
+
+    HRESULT Read(uint64_t offset, void* buf, size_t len) const;
+    // Memory contents only.
+    HRESULT Write(uint64_t offset, const void* buf, size_t len);
+    HRESULT Resize(uint64_t size);
+    const uint8_t* data() const { return mem_.data(); }
+
+    // A memory copy that the layer of the given epoch may change.
+    static HRESULT Copy(const Content& from, uint64_t epoch, std::shared_ptr<Content>* out);
+    // The same bytes now live in these sectors of the file; the memory is dropped.
+    void MoveToFile(const std::shared_ptr<FileData>& file, bool mini, std::vector<uint32_t> sectors);
+
+    uint64_t epoch;
+    // Set while the sectors form a chain of the file's current allocation table, owned by
+    // that directory entry.
+    bool chained = false;
+    uint32_t ownerEntry = NOSTREAM;
+
+private:
+    uint64_t size_ = 0;
+    std::vector<uint8_t> mem_;
+    std::shared_ptr<FileData> file_;
+    bool mini_ = false;
+    std::vector<uint32_t> sectors_;
+};
+
+// One element: a storage (with children sorted by key) or a stream (with content).
+struct Node {
+    std::u16string name;
+    std::u16string key;
+    uint8_t type = kTypeStorage;
+    GUID clsid{};
+    uint32_t stateBits = 0;
+    FILETIME ctime{};
+    FILETIME mtime{};
+    std::vector<std::shared_ptr<Node>> children;
+    std::shared_ptr<Content> content;
+    uint64_t epoch = 0;
+    // Directory entry of this node in the file image that last wrote it.
+    uint32_t entry = NOSTREAM;
+
+    bool isStorage() const { return type != kTypeStream; }
+    // Index of the child with this key, or of where it would go (found tells which).
+    size_t Find(const std::u16string& key, bool* found) const;
+    const Node* Child(const std::u16string& key) const;
+};
+
+typedef std::vector<std::u16string> KeyPath;
+
+uint64_t NewEpoch();
+
+// One version of a tree that a storage works on: the root of a transacted storage (or of
+// a directly opened file), with the snapshot it started from.
+class Layer {
+public:
+    explicit Layer(std::shared_ptr<Node> start) : root(start), base(start), epoch(NewEpoch()) {}
+
+    std::shared_ptr<Node> root;
+    std::shared_ptr<Node> base;
+    uint64_t epoch;
+    uint64_t version = 0;  // changes whenever a node of the tree may have moved
+
+    // After this, nothing shared so far is changed in place again.
+    void Freeze()
+    {
+        epoch = NewEpoch();
+        ++version;
+    }
+    // The root becomes this tree (a revert, or a start over).
+    void Reset(std::shared_ptr<Node> start)
+    {
+        root = std::move(start);
+        ++version;
+    }
+    const Node* At(const KeyPath& path, size_t depth) const;
+    std::shared_ptr<Node> Ptr(const KeyPath& path) const;
+    const Node* At(const KeyPath& path) const { return At(path, path.size()); }
+    // The node at path, with it and every node above it owned by this layer.
+    Node* MutableAt(const KeyPath& path, size_t depth);
+    Node* MutableAt(const KeyPath& path) { return MutableAt(path, path.size()); }
+    // Puts node in place of the element at path (which must exist).
+    bool ReplaceAt(const KeyPath& path, std::shared_ptr<Node> node);
+    // The stream's content, copied first when it is shared.
+    HRESULT MutableContent(Node* stream, Content** out);
+};
+
+std::shared_ptr<Node> CloneNode(const Node& n, uint64_t epoch);
+// A copy of the whole subtree with new nodes (contents shared); depth-limited by the caller.
+std::shared_ptr<Node> DeepCopy(const Node& n, uint64_t epoch);
+
+}  // namespace cfb
