@@ -2,6 +2,8 @@
 // members. Unlike _com_ptr_t it never throws; failures come back as HRESULTs.
 #pragma once
 
+#include <memory>
+
 #include "platform/com/objbase.h"
 #include "platform/com/unknwn.h"
 
@@ -28,7 +30,7 @@ public:
     CComPtr& operator=(const CComPtr& o) { return *this = o.p; }
     CComPtr& operator=(CComPtr&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             Release();
             p = o.p;
             o.p = nullptr;

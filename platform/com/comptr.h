@@ -7,6 +7,7 @@
 //   _COM_SMARTPTR_TYPEDEF(IFoo, IID_IFoo);   // declares InterfaceId<IFoo> and IFooPtr
 #pragma once
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -69,7 +70,7 @@ public:
     _com_ptr_t& operator=(const _com_ptr_t& o) { return *this = o.p_; }
     _com_ptr_t& operator=(_com_ptr_t&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             Reset(o.p_);
             o.p_ = nullptr;
         }
@@ -123,10 +124,22 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     bool operator!() const { return p_ == nullptr; }
 
-    bool operator==(I* p) const { return p_ == p; }
-    bool operator!=(I* p) const { return p_ != p; }
-    bool operator==(const _com_ptr_t& o) const { return p_ == o.p_; }
-    bool operator!=(const _com_ptr_t& o) const { return p_ != o.p_; }
+    // Same object: equal pointers, or both answer the same IUnknown (one object may hand
+    // out different pointers for the same interface through different paths).
+    bool operator==(I* p) const { return SameObject(p_, p); }
+    bool operator!=(I* p) const { return !SameObject(p_, p); }
+    bool operator==(const _com_ptr_t& o) const { return SameObject(p_, o.p_); }
+    bool operator!=(const _com_ptr_t& o) const { return !SameObject(p_, o.p_); }
+    template <class Q>
+    bool operator==(const _com_ptr_t<Q>& o) const
+    {
+        return SameObject(p_, o.GetInterfacePtr());
+    }
+    template <class Q>
+    bool operator!=(const _com_ptr_t<Q>& o) const
+    {
+        return !SameObject(p_, o.GetInterfacePtr());
+    }
 
     I* GetInterfacePtr() const { return p_; }
     I*& GetInterfacePtr() { return p_; }
@@ -155,6 +168,19 @@ public:
     }
 
 private:
+    static bool SameObject(IUnknown* a, IUnknown* b)
+    {
+        if (static_cast<void*>(a) == static_cast<void*>(b)) return true;
+        if (!a || !b) return false;
+        IUnknown* ua = nullptr;
+        IUnknown* ub = nullptr;
+        a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua));
+        b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub));
+        bool same = ua && ua == ub;
+        if (ua) ua->Release();
+        if (ub) ub->Release();
+        return same;
+    }
     void Reset(I* p)
     {
         I* old = p_;

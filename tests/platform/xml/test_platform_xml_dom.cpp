@@ -1,0 +1,294 @@
+// The DOM operations the archive, the page loader, the converter and the publisher use:
+// selection of child elements by plain tag name (never XPath), whole text content,
+// replacing content, attributes as variants, creating and moving nodes, node lifetimes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/xml/xmldom.h"
+
+namespace {
+
+IXMLDOMDocumentPtr Load(const char16_t* xml)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    EXPECT_EQ(doc->loadXML(_bstr_t(xml)), VARIANT_TRUE) << static_cast<const char*>(doc->GetparseError()->Getreason());
+    return doc;
+}
+
+std::string Xml(IXMLDOMNode* n) { return static_cast<const char*>(n->Getxml()); }
+std::string Text(IXMLDOMNode* n) { return static_cast<const char*>(n->Gettext()); }
+std::string Name(IXMLDOMNode* n) { return static_cast<const char*>(n->GetnodeName()); }
+
+TEST(Dom, DocumentsComeFromTheRegisteredClass)
+{
+    IXMLDOMDocument* raw = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DOMDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                               reinterpret_cast<void**>(&raw)),
+              S_OK);
+    IXMLDOMDocumentPtr doc(raw, false);
+    doc->Putasync(VARIANT_FALSE);
+    EXPECT_EQ(doc->GetdocumentElement(), nullptr);
+    EXPECT_EQ(doc->GetnodeType(), NODE_DOCUMENT);
+    IXMLDOMElementPtr notElement = doc;
+    EXPECT_FALSE(notElement);
+}
+
+TEST(Dom, SelectionTakesChildElementsByPlainName)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<ZaventaProject><ProjectInfo/><ZaventaScene name='a'><ZaventaObj n='1'>"
+                                  u"<ZaventaObj n='nested'/></ZaventaObj><!--c--><ZaventaObj n='2'/></ZaventaScene>"
+                                  u"<ZaventaScene name='b'/></ZaventaProject>");
+    IXMLDOMNodePtr root = doc->selectSingleNode("ZaventaProject");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Name(root), "ZaventaProject");
+    EXPECT_EQ(doc->selectSingleNode("ProjectInfo"), nullptr);  // not a child of the document
+
+    IXMLDOMNodeListPtr scenes = root->selectNodes("ZaventaScene");
+    ASSERT_EQ(scenes->Getlength(), 2);
+    IXMLDOMElementPtr first = scenes->Getitem(0);
+    EXPECT_STREQ(static_cast<const char*>(_bstr_t(first->getAttribute("name"))), "a");
+    EXPECT_EQ(scenes->Getitem(2), nullptr);
+    EXPECT_EQ(scenes->Getitem(-1), nullptr);
+
+    // Children only, in document order; the nested object is not among them.
+    IXMLDOMNodeListPtr objs = first->selectNodes("ZaventaObj");
+    ASSERT_EQ(objs->Getlength(), 2);
+    EXPECT_STREQ(static_cast<const char*>(_bstr_t(IXMLDOMElementPtr(objs->nextNode())->getAttribute("n"))), "1");
+    EXPECT_STREQ(static_cast<const char*>(_bstr_t(IXMLDOMElementPtr(objs->nextNode())->getAttribute("n"))), "2");
+    EXPECT_EQ(objs->nextNode(), nullptr);
+    objs->reset();
+    EXPECT_TRUE(objs->nextNode());
+
+    EXPECT_EQ(root->selectSingleNode("Missing"), nullptr);
+    EXPECT_EQ(root->selectNodes("Missing")->Getlength(), 0);
+    EXPECT_EQ(root->selectNodes("*")->Getlength(), 3);
+
+    // The same node is always the same object.
+    EXPECT_EQ(IXMLDOMNodePtr(root->selectSingleNode("ZaventaScene")), IXMLDOMNodePtr(first));
+}
+
+TEST(Dom, SelectionNeverEvaluatesExpressions)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><a><b/></a><c x='1'/></r>");
+    IXMLDOMElementPtr root = doc->GetdocumentElement();
+    const char* expressions[] = {"a/b", "//b", "c[1]", "@x", "", "..", "r | c", "count(a)", "a b", "*/b"};
+    for (const char* e : expressions) {
+        SCOPED_TRACE(e);
+        try {
+            root->selectNodes(e);
+            ADD_FAILURE() << "selectNodes accepted it";
+        } catch (const _com_error& err) {
+            EXPECT_EQ(err.Error(), E_INVALIDARG);
+        }
+        IXMLDOMNode* out = nullptr;
+        EXPECT_EQ(root->raw_selectSingleNode(_bstr_t(e).GetBSTR(), &out), E_INVALIDARG);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+TEST(Dom, TextIsTheWholeContentAsItStands)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><a>x<b>y<![CDATA[<z>]]></b>w<!--not text--></a><s>  padded  </s><e/></r>");
+    IXMLDOMElementPtr root = doc->GetdocumentElement();
+    EXPECT_EQ(Text(root->selectSingleNode("a")), "xy<z>w");
+    EXPECT_EQ(Text(root->selectSingleNode("s")), "  padded  ");
+    EXPECT_EQ(Text(root->selectSingleNode("e")), "");
+    EXPECT_EQ(Text(doc), "xy<z>w  padded  ");
+}
+
+TEST(Dom, PutTextReplacesAllContent)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><k>old<c><d/></c>tail</k></r>");
+    IXMLDOMElementPtr k = doc->GetdocumentElement()->selectSingleNode("k");
+    IXMLDOMNodePtr heldChild = k->selectSingleNode("c");
+    k->Puttext("a<b>&c");
+    EXPECT_EQ(Xml(k), "<k>a&lt;b&gt;&amp;c</k>");
+    EXPECT_EQ(Text(k), "a<b>&c");
+    // The child that was cut out stays usable by its holder, outside the tree.
+    EXPECT_EQ(Name(heldChild), "c");
+    EXPECT_EQ(heldChild->GetparentNode(), nullptr);
+    EXPECT_TRUE(heldChild->selectSingleNode("d"));
+    k->Puttext("");
+    EXPECT_EQ(Xml(k), "<k/>");
+    EXPECT_EQ(k->hasChildNodes(), VARIANT_FALSE);
+}
+
+TEST(Dom, AttributesAreVariants)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r Top='2' Left='1'/>");
+    IXMLDOMElementPtr r = doc->GetdocumentElement();
+    _variant_t missing = r->getAttribute("Nothing");
+    EXPECT_EQ(missing.vt, VT_NULL);
+    _variant_t top = r->getAttribute("Top");
+    EXPECT_EQ(top.vt, VT_BSTR);
+    EXPECT_EQ(static_cast<int>(top), 2);
+
+    r->setAttribute("Int", _variant_t(-3));
+    r->setAttribute("UInt", _variant_t(4294967295u, VT_UI4));
+    r->setAttribute("I8", _variant_t(-9000000000LL));
+    r->setAttribute("Real", _variant_t(0.5));
+    r->setAttribute("Str", _variant_t("a\"b<"));
+    r->setAttribute("Top", _variant_t(20));  // rewritten in place
+    EXPECT_EQ(Xml(r), "<r Top=\"20\" Left=\"1\" Int=\"-3\" UInt=\"4294967295\" I8=\"-9000000000\" "
+                      "Real=\"0.5\" Str=\"a&quot;b&lt;\"/>");
+    EXPECT_EQ(static_cast<unsigned int>(r->getAttribute("UInt")), 4294967295u);
+
+    EXPECT_EQ(r->removeAttribute("Left"), S_OK);
+    EXPECT_EQ(r->removeAttribute("Left"), S_FALSE);
+    EXPECT_EQ(r->getAttribute("Left").vt, VT_NULL);
+
+    _variant_t null;
+    null.vt = VT_NULL;
+    EXPECT_THROW(r->setAttribute("x", null), _com_error);
+    EXPECT_THROW(r->setAttribute("bad name", _variant_t(1)), _com_error);
+}
+
+TEST(Dom, CreatesAppendsRemovesAndReplaces)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    IXMLDOMElementPtr root = doc->createElement("Root");
+    doc->appendChild(root);
+    EXPECT_EQ(IXMLDOMNodePtr(doc->GetdocumentElement()), IXMLDOMNodePtr(root));
+    EXPECT_EQ(IXMLDOMNodePtr(root->GetownerDocument()), IXMLDOMNodePtr(doc));
+
+    IXMLDOMElementPtr a = doc->createElement("A");
+    IXMLDOMElementPtr b = doc->createElement("B");
+    IXMLDOMElementPtr c = doc->createElement("C");
+    EXPECT_EQ(a->GetparentNode(), nullptr);
+    root->appendChild(a);
+    root->appendChild(c);
+    root->insertBefore(b, _variant_t(static_cast<IUnknown*>(c.GetInterfacePtr())));
+    EXPECT_EQ(Xml(root), "<Root><A/><B/><C/></Root>");
+
+    IXMLDOMNodePtr removed = root->removeChild(b);
+    EXPECT_EQ(removed, IXMLDOMNodePtr(b));
+    EXPECT_EQ(b->GetparentNode(), nullptr);
+    EXPECT_EQ(Xml(root), "<Root><A/><C/></Root>");
+
+    IXMLDOMNodePtr old = root->replaceChild(b, a);
+    EXPECT_EQ(old, IXMLDOMNodePtr(a));
+    EXPECT_EQ(Xml(root), "<Root><B/><C/></Root>");
+
+    // Appending a node that is already placed moves it.
+    c->appendChild(b);
+    EXPECT_EQ(Xml(root), "<Root><C><B/></C></Root>");
+    IXMLDOMTextPtr t = doc->createTextNode("t1");
+    root->appendChild(t);
+    root->appendChild(doc->createTextNode("t2"));  // text nodes stay separate nodes
+    EXPECT_EQ(root->GetchildNodes()->Getlength(), 3);
+    EXPECT_EQ(Text(root), "t1t2");
+    EXPECT_EQ(Name(t), "#text");
+    EXPECT_EQ(Name(root->GetfirstChild()), "C");
+    EXPECT_EQ(root->GetlastChild()->GetpreviousSibling(), IXMLDOMNodePtr(t));
+}
+
+TEST(Dom, RefusesImpossibleEdits)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><a><b/></a><c/></r>");
+    IXMLDOMDocumentPtr other = Load(u"<o/>");
+    IXMLDOMElementPtr r = doc->GetdocumentElement();
+    IXMLDOMElementPtr a = r->selectSingleNode("a");
+    IXMLDOMElementPtr b = a->selectSingleNode("b");
+    IXMLDOMElementPtr c = r->selectSingleNode("c");
+
+    auto code = [](auto f) {
+        try {
+            f();
+        } catch (const _com_error& e) {
+            return e.Error();
+        }
+        return S_OK;
+    };
+    EXPECT_EQ(code([&] { b->appendChild(a); }), E_INVALIDARG);        // an ancestor
+    EXPECT_EQ(code([&] { a->appendChild(a); }), E_INVALIDARG);        // itself
+    EXPECT_EQ(code([&] { r->removeChild(b); }), E_INVALIDARG);        // not a child
+    EXPECT_EQ(code([&] { r->appendChild(other->GetdocumentElement()); }), E_INVALIDARG);
+    EXPECT_EQ(code([&] { doc->appendChild(doc->createElement("second")); }), E_FAIL);
+    EXPECT_EQ(code([&] { doc->appendChild(doc->createTextNode("x")); }), E_FAIL);
+    EXPECT_EQ(code([&] { r->appendChild(doc); }), E_INVALIDARG);
+    EXPECT_EQ(code([&] { doc->createElement("1a"); }), E_INVALIDARG);
+    EXPECT_EQ(code([&] { doc->createElement(""); }), E_INVALIDARG);
+    EXPECT_EQ(code([&] { doc->createElement("a b"); }), E_INVALIDARG);
+    EXPECT_EQ(code([&] { doc->Puttext("x"); }), E_FAIL);
+    EXPECT_EQ(Xml(doc->GetdocumentElement()), "<r><a><b/></a><c/></r>");  // nothing changed
+    (void)c;
+}
+
+TEST(Dom, NodesOutliveTheirDocumentPointerAndTheirTree)
+{
+    IXMLDOMElementPtr kept;
+    IXMLDOMNodeListPtr list;
+    {
+        IXMLDOMDocumentPtr doc = Load(u"<r><a><b>text</b></a><c/></r>");
+        IXMLDOMElementPtr root = doc->GetdocumentElement();
+        list = root->selectNodes("*");
+        IXMLDOMNodePtr a = root->selectSingleNode("a");
+        kept = a->selectSingleNode("b");
+        root->removeChild(a);  // kept's subtree leaves the tree
+        root->removeChild(root->selectSingleNode("c"));
+    }
+    EXPECT_EQ(Text(kept), "text");
+    EXPECT_EQ(Name(kept->GetparentNode()), "a");
+    EXPECT_EQ(list->Getlength(), 2);  // a snapshot
+    EXPECT_EQ(Name(list->Getitem(1)), "c");
+    IXMLDOMDocumentPtr owner = kept->GetownerDocument();
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(Xml(owner->GetdocumentElement()), "<r/>");
+    // The detached subtree can go back in.
+    owner->GetdocumentElement()->appendChild(kept->GetparentNode());
+    EXPECT_EQ(Xml(owner->GetdocumentElement()), "<r><a><b>text</b></a></r>");
+}
+
+TEST(Dom, ReloadingKeepsOldNodesApart)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<first><x/></first>");
+    IXMLDOMElementPtr old = doc->GetdocumentElement();
+    ASSERT_EQ(doc->loadXML(_bstr_t(u"<second/>")), VARIANT_TRUE);
+    EXPECT_EQ(Name(old), "first");
+    EXPECT_EQ(Name(doc->GetdocumentElement()), "second");
+    EXPECT_EQ(old->GetparentNode(), nullptr);
+    EXPECT_THROW(doc->GetdocumentElement()->appendChild(old), _com_error);
+}
+
+TEST(Dom, GetElementsByTagNameTakesPlainPatterns)
+{
+    IXMLDOMDocumentPtr doc = Load(
+        u"<ZaventaProject><ZaventaScene><ZaventaObj><MaterialSource><ELEMENT0>a.bmp</ELEMENT0>"
+        u"<ELEMENT1>b.wav</ELEMENT1></MaterialSource><Other><ELEMENT0>not me</ELEMENT0></Other></ZaventaObj>"
+        u"<ZaventaObj><MaterialSource><ELEMENT0>c.avi</ELEMENT0></MaterialSource></ZaventaObj>"
+        u"</ZaventaScene></ZaventaProject>");
+    IXMLDOMNodeListPtr materials = doc->getElementsByTagName("MaterialSource//*");
+    ASSERT_EQ(materials->Getlength(), 3);
+    EXPECT_EQ(Text(materials->Getitem(0)), "a.bmp");
+    EXPECT_EQ(Text(materials->Getitem(1)), "b.wav");
+    EXPECT_EQ(Text(materials->Getitem(2)), "c.avi");
+    EXPECT_EQ(doc->getElementsByTagName("ELEMENT0")->Getlength(), 3);
+    EXPECT_EQ(doc->getElementsByTagName("*")->Getlength(), 11);
+    IXMLDOMElementPtr scene = doc->GetdocumentElement()->selectSingleNode("ZaventaScene");
+    EXPECT_EQ(scene->getElementsByTagName("ZaventaObj//ELEMENT0")->Getlength(), 3);
+    EXPECT_THROW(doc->getElementsByTagName("a/b"), _com_error);
+    EXPECT_THROW(doc->getElementsByTagName("//a"), _com_error);
+}
+
+TEST(Dom, NodeKindsAndValues)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><?pi data?><!--note-->t</r>");
+    IXMLDOMNodePtr r = doc->GetdocumentElement();
+    IXMLDOMNodePtr pi = r->GetfirstChild();
+    EXPECT_EQ(pi->GetnodeType(), NODE_PROCESSING_INSTRUCTION);
+    EXPECT_EQ(Name(pi), "pi");
+    EXPECT_STREQ(static_cast<const char*>(_bstr_t(pi->GetnodeValue())), "data");
+    IXMLDOMNodePtr comment = pi->GetnextSibling();
+    EXPECT_EQ(comment->GetnodeType(), NODE_COMMENT);
+    IXMLDOMTextPtr text = comment->GetnextSibling();
+    ASSERT_TRUE(text);
+    text->Putdata("changed");
+    EXPECT_EQ(Text(r), "changed");
+    EXPECT_EQ(r->GetnodeValue().vt, VT_NULL);
+    IXMLDOMNodePtr copy = r->cloneNode(VARIANT_TRUE);
+    EXPECT_EQ(Xml(copy), Xml(r));
+    EXPECT_EQ(copy->GetparentNode(), nullptr);
+}
+
+}  // namespace

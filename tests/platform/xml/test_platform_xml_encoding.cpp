@@ -1,0 +1,147 @@
+// Work files are declared GB2312 but hold GBK: they load (GB2312 read as GB18030), their
+// names and texts come back as the same GBK bytes, and a saved file is declared GB2312,
+// written in GBK and parses back the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/xml/xmldom.h"
+
+namespace {
+
+// Narrow literals are compiled to GBK: 镕 is E9 46, 堃 is 88 D2, neither in GB2312.
+const char kName[] = "朱镕基";
+const char kText[] = "堃 and 镕, 中文";
+
+std::string WorkFile(const char* declaration)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"") + declaration +
+           "\"?>\r\n<ZaventaProject>\r\n  <ProjectInfo ProjectName=\"" + kName + "\">\r\n    <Description>" +
+           kText + "</Description>\r\n  </ProjectInfo>\r\n</ZaventaProject>\r\n";
+}
+
+std::string Gbk(const _bstr_t& b) { return static_cast<const char*>(b); }
+
+std::string TempDir()
+{
+    char pattern[] = "/tmp/zv-xml-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void CheckWork(IXMLDOMDocument* doc)
+{
+    IXMLDOMElementPtr info = doc->GetdocumentElement()->selectSingleNode("ProjectInfo");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(Gbk(_bstr_t(info->getAttribute("ProjectName"))), kName);
+    EXPECT_EQ(Gbk(info->selectSingleNode("Description")->Gettext()), kText);
+}
+
+TEST(Encoding, Gb2312DeclaredFilesWithGbkCharactersLoad)
+{
+    ASSERT_NE(std::string(kName).find("\xE9\x46"), std::string::npos);
+    ASSERT_NE(std::string(kText).find("\x88\xD2"), std::string::npos);
+    for (const char* label : {"GB2312", "gb2312", "GBK", "GB18030"}) {
+        SCOPED_TRACE(label);
+        std::string bytes = WorkFile(label);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        ASSERT_EQ(doc->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_TRUE)
+            << Gbk(doc->GetparseError()->Getreason());
+        CheckWork(doc);
+        // In UTF-16 they are the characters themselves.
+        _bstr_t name(doc->GetdocumentElement()->selectSingleNode("ProjectInfo")->selectSingleNode("Description")->Gettext());
+        EXPECT_EQ(name.GetBSTR()[0], u'\x5803');  // 堃
+    }
+}
+
+TEST(Encoding, SavedFilesDeclareGb2312InGbkAndParseBack)
+{
+    std::string dir = TempDir();
+    std::string bytes = WorkFile("GB2312");
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    ASSERT_EQ(doc->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_TRUE);
+    std::string path = dir + "/作品.XZV";  // a GBK path crosses as UTF-16, is a UTF-8 name on disk
+    doc->save(_variant_t(path.c_str()));
+    std::string saved = ReadFile(dir + "/\xE4\xBD\x9C\xE5\x93\x81.XZV");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find(kName), std::string::npos);  // raw GBK bytes, no character references
+    EXPECT_NE(saved.find(kText), std::string::npos);
+
+    IXMLDOMDocumentPtr again(CLSID_DOMDocument);
+    ASSERT_EQ(again->load(_variant_t(path.c_str())), VARIANT_TRUE) << Gbk(again->GetparseError()->Getreason());
+    CheckWork(again);
+    EXPECT_EQ(Gbk(again->Getxml()), Gbk(doc->Getxml()));
+    std::remove((dir + "/\xE4\xBD\x9C\xE5\x93\x81.XZV").c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Encoding, NewDocumentsSaveAsGb2312)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    IXMLDOMElementPtr root = doc->createElement("ZaventaProject");
+    doc->appendChild(root);
+    IXMLDOMElementPtr name = doc->createElement("名称");  // element names may be Chinese too
+    name->Puttext(kText);
+    root->appendChild(name);
+    root->setAttribute("ProjectName", _variant_t(kName));
+    // A character GBK cannot hold is written as a character reference and survives.
+    IXMLDOMElementPtr thai = doc->createElement("Thai");
+    thai->Puttext(_bstr_t(u"\x0E01"));
+    root->appendChild(thai);
+
+    std::string saved = doc->saveToBuffer();
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u);
+    EXPECT_NE(saved.find("<名称>"), std::string::npos);
+    EXPECT_NE(saved.find("&#3585;"), std::string::npos);
+
+    IXMLDOMDocumentPtr back(CLSID_DOMDocument);
+    ASSERT_EQ(back->loadFromBuffer(saved.data(), saved.size()), VARIANT_TRUE);
+    IXMLDOMElementPtr r = back->GetdocumentElement();
+    EXPECT_EQ(Gbk(r->selectSingleNode("名称")->Gettext()), kText);
+    EXPECT_EQ(Gbk(_bstr_t(r->getAttribute("ProjectName"))), kName);
+    _bstr_t t = r->selectSingleNode("Thai")->Gettext();
+    ASSERT_EQ(t.length(), 1u);
+    EXPECT_EQ(t.GetBSTR()[0], u'\x0E01');
+}
+
+TEST(Encoding, OtherDeclarationsAreKept)
+{
+    const char utf8[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9\x95\x95</r>";  // 镕 in UTF-8
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    ASSERT_EQ(doc->loadFromBuffer(utf8, sizeof utf8 - 1), VARIANT_TRUE);
+    EXPECT_EQ(Gbk(doc->GetdocumentElement()->Gettext()), "镕");
+    std::string saved = doc->saveToBuffer();
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_NE(saved.find("\xE9\x95\x95"), std::string::npos);
+
+    // Text given as Unicode ignores its declaration when read but keeps it for saving.
+    ASSERT_EQ(doc->loadXML(_bstr_t(u"<?xml version='1.0' encoding='GB2312'?><r>\x9555</r>")), VARIANT_TRUE);
+    saved = doc->saveToBuffer();
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u);
+    EXPECT_NE(saved.find("<r>\xE9\x46</r>"), std::string::npos);
+}
+
+TEST(Encoding, BadBytesFailWithAReason)
+{
+    const char bad[] = "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF\xFF</r>";
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    EXPECT_EQ(doc->loadFromBuffer(bad, sizeof bad - 1), VARIANT_FALSE);
+    IXMLDOMParseErrorPtr err = doc->GetparseError();
+    EXPECT_EQ(err->GeterrorCode(), XML_E_PARSE);
+    EXPECT_NE(Gbk(err->Getreason()), "");
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// Outside XML cannot make the DOM read files, reach the network, expand entities or run
+// away: each hostile document is refused with a clear reason and the call returns.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/xml/xmldom.h"
+
+namespace {
+
+struct Refusal {
+    long code;
+    std::string reason;
+    long line;
+};
+
+Refusal LoadBytes(IXMLDOMDocument* doc, const std::string& bytes)
+{
+    EXPECT_EQ(doc->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_FALSE);
+    IXMLDOMParseErrorPtr err = doc->GetparseError();
+    EXPECT_EQ(doc->GetdocumentElement(), nullptr);  // nothing of it is kept
+    return {err->GeterrorCode(), static_cast<const char*>(err->Getreason()), err->Getline()};
+}
+
+std::string Nested(int depth)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(depth) * 7);
+    for (int i = 0; i < depth; ++i) s += "<a>";
+    for (int i = 0; i < depth; ++i) s += "</a>";
+    return s;
+}
+
+TEST(Hostile, DeepNestingIsRefused)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    Refusal r = LoadBytes(doc, Nested(100000));
+    EXPECT_EQ(r.code, XML_E_TOO_DEEP);
+    EXPECT_NE(r.reason.find("256"), std::string::npos) << r.reason;
+
+    ASSERT_EQ(doc->loadXML(_bstr_t(Nested(kXmlMaxDepth).c_str())), VARIANT_TRUE);  // the limit itself loads
+    r = LoadBytes(doc, Nested(kXmlMaxDepth + 1));
+    EXPECT_EQ(r.code, XML_E_TOO_DEEP);
+}
+
+TEST(Hostile, EntityDeclarationsAndExternalDtdsAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"external entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY x SYSTEM \"file:///etc/passwd\">\n]>\n<r>&x;</r>"},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><r/>"},
+        {"internal entity", "<!DOCTYPE r [<!ENTITY x \"expanded\">]><r>&x;</r>"},
+        {"unparsed entity", "<!DOCTYPE r [<!NOTATION n SYSTEM \"x\"><!ENTITY u SYSTEM \"f\" NDATA n>]><r/>"},
+        {"billion laughs",
+         "<!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+         "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+         "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+         "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+         "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+         "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+         "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+         "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+         "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+         "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">]>"
+         "<lolz>&lol9;</lolz>"},
+        {"DTD in a file", "<!DOCTYPE r SYSTEM \"/etc/passwd\"><r/>"},
+        {"public DTD", "<!DOCTYPE r PUBLIC \"-//Zv//X//EN\" \"http://example.com/x.dtd\"><r/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        Refusal r = LoadBytes(doc, c.xml);
+        EXPECT_EQ(r.code, XML_E_DTD_REFUSED);
+        EXPECT_FALSE(r.reason.empty());
+        EXPECT_GT(r.line, 0);
+        // The same through Unicode text.
+        EXPECT_EQ(doc->loadXML(_bstr_t(c.xml)), VARIANT_FALSE);
+        EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_DTD_REFUSED);
+    }
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    Refusal r = LoadBytes(doc, "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY x SYSTEM \"file:///etc/passwd\">\n]>\n<r/>");
+    EXPECT_EQ(r.line, 3);
+}
+
+TEST(Hostile, ADtdUrlIsNeverFetched)
+{
+    // A listener on 127.0.0.1 that must see no connection.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/evil";
+
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    LoadBytes(doc, "<!DOCTYPE r SYSTEM \"" + url + ".dtd\"><r/>");
+    LoadBytes(doc, "<!DOCTYPE r [<!ENTITY x SYSTEM \"" + url + ".xml\">]><r>&x;</r>");
+    doc->loadXML(_bstr_t(("<r xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + url +
+                          ".inc\"/></r>")
+                             .c_str()));
+
+    fcntl(listener, F_SETFL, O_NONBLOCK);
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0);
+    EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    close(listener);
+}
+
+TEST(Hostile, UndeclaredEntitiesAreErrorsNotLookups)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    Refusal r = LoadBytes(doc, "<r>&x;</r>");
+    EXPECT_EQ(r.code, XML_E_PARSE);
+    // A DTD without entities is fine, and the predefined entities always are.
+    const char ok[] = "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>]><r>&lt;&amp;&#x9555;</r>";
+    ASSERT_EQ(doc->loadFromBuffer(ok, sizeof ok - 1), VARIANT_TRUE);
+    EXPECT_STREQ(static_cast<const char*>(doc->GetdocumentElement()->Gettext()), "<&镕");
+}
+
+TEST(Hostile, InputOverTheSizeLimitIsRefusedUnread)
+{
+    char pattern[] = "/tmp/zv-xml-big-XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    // Sparse: the limit plus one byte costs no disk.
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kXmlMaxInputBytes) + 1), 0);
+    close(fd);
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    EXPECT_EQ(doc->load(_variant_t(pattern)), VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+    std::remove(pattern);
+
+    // An endless stream stops being read at the limit.
+    struct Endless {
+        unsigned long long given = 0;
+        static long Read(void* self, BYTE* buffer, ULONG size)
+        {
+            std::memset(buffer, ' ', size);
+            static_cast<Endless*>(self)->given += size;
+            return static_cast<long>(size);
+        }
+    } endless;
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(doc->raw_loadFromReader(Endless::Read, &endless, &ok), S_FALSE);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+    EXPECT_LE(endless.given, kXmlMaxInputBytes + 1024 * 1024);
+
+    std::string big(kXmlMaxInputBytes + 1, ' ');
+    EXPECT_EQ(doc->loadFromBuffer(big.data(), big.size()), VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+}
+
+TEST(Hostile, BrokenDocumentsSayWhereAndWhy)
+{
+    struct Case {
+        const char* xml;
+        long line;
+    };
+    const Case cases[] = {
+        {"<r>\n<a>\n</r>", 3},
+        {"", 0},
+        {"just text", 1},
+        {"<r></r><second/>", 1},
+        {"\x01\x02\x03garbage", 1},
+        {"<r attr=\"unterminated></r>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        ASSERT_EQ(doc->loadXML(_bstr_t(u"<before/>")), VARIANT_TRUE);
+        Refusal r = LoadBytes(doc, c.xml);
+        EXPECT_EQ(r.code, XML_E_PARSE);
+        EXPECT_FALSE(r.reason.empty());
+        EXPECT_EQ(r.line, c.line);
+    }
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    EXPECT_EQ(doc->load(_variant_t("/nonexistent/work.XZV")), VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_OPEN);
+    EXPECT_EQ(doc->load(_variant_t("/tmp")), VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_OPEN);
+}
+
+TEST(Hostile, StylesheetsReadAndWriteNothing)
+{
+    IXMLDOMDocumentPtr source(CLSID_DOMDocument);
+    ASSERT_EQ(source->loadXML(_bstr_t(u"<r/>")), VARIANT_TRUE);
+    IXMLDOMDocumentPtr style(CLSID_DOMDocument);
+    std::string target = "/tmp/zv-xml-xslt-" + std::to_string(getpid());
+    std::string xsl =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+        "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+        "<xsl:template match=\"/\"><out><xsl:copy-of select=\"document('/etc/passwd')\"/>"
+        "<exsl:document href=\"" + target + "\">written</exsl:document></out></xsl:template>"
+        "</xsl:stylesheet>";
+    ASSERT_EQ(style->loadXML(_bstr_t(xsl.c_str())), VARIANT_TRUE);
+    IXMLDOMDocumentPtr out(CLSID_DOMDocument);
+    IXMLDOMNode* src = source;
+    HRESULT hr = src->raw_transformNodeToObject(style, _variant_t(out));
+    if (SUCCEEDED(hr)) {
+        EXPECT_EQ(std::string(static_cast<const char*>(out->Getxml())).find("root:"), std::string::npos);
+    }
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+    std::remove(target.c_str());
+}
+
+}  // namespace
