@@ -134,7 +134,8 @@ std::string StripPrefixes(const std::string& in, bool showUnderline, int* underl
 }
 
 // Greedy breaking: a line takes words, space runs and double-byte characters while they
-// fit; a word wider than the line stands alone; spaces at a break are dropped.
+// fit; a word wider than the line stands alone; spaces at a break are dropped. Widths are
+// summed token by token, so long paragraphs cost linear time.
 std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int width, const QFontMetrics& fm)
 {
     std::vector<std::pair<size_t, size_t>> lines;
@@ -151,16 +152,18 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
     do {
         const size_t start = i;
         size_t end = i, contentEnd = i;
+        int used = 0;  // advance of [start, end)
         bool any = false;
         while (end < p.size()) {
             const size_t t = tokenEnd(end);
-            if (p[end] == ' ') {
-                end = t;
-                continue;
+            const int advance = Advance(fm, p.substr(end, t - end));
+            if (p[end] != ' ') {
+                if (any && used + advance > width) break;
+                contentEnd = t;
+                any = true;
             }
-            if (any && Advance(fm, p.substr(start, t - start)) > width) break;
-            end = contentEnd = t;
-            any = true;
+            used += advance;
+            end = t;
         }
         if (!any) contentEnd = end;  // a paragraph of spaces only
         lines.emplace_back(start, contentEnd);
@@ -170,22 +173,25 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
     return lines;
 }
 
-// Cuts a line to fit width with "..." at its end.
+// Cuts a line to fit width with "..." at its end (the longest prefix that fits, found by
+// halving, since a prefix is never wider than a longer one).
 void EndEllipsis(Line& line, int width, const QFontMetrics& fm)
 {
     if (line.width <= width) return;
-    std::vector<size_t> starts;
+    std::vector<size_t> starts;  // byte offset of each character
     for (size_t i = 0; i < line.bytes.size(); i += text::CharLength(line.bytes.data(), i, line.bytes.size()))
         starts.push_back(i);
-    std::string cut;
-    while (!starts.empty()) {
-        cut = line.bytes.substr(0, starts.back()) + "...";
-        starts.pop_back();
-        if (Advance(fm, cut) <= width) break;
+    // Characters kept: the largest k in [0, n) with prefix(k) + "..." fitting; 0 if none does.
+    size_t lo = 0, hi = starts.size() - 1;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (Advance(fm, line.bytes.substr(0, starts[mid]) + "...") <= width)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-    if (starts.empty()) cut = "...";
-    line.bytes = cut;
-    if (line.underline >= static_cast<int>(line.bytes.size()) - 3) line.underline = -1;
+    line.bytes = line.bytes.substr(0, starts[lo]) + "...";
+    if (line.underline >= static_cast<int>(starts[lo])) line.underline = -1;
     line.width = Advance(fm, line.bytes);
 }
 

@@ -210,6 +210,22 @@ TEST_F(Text, EllipsisAndPrefixes)
     }
 }
 
+TEST_F(Text, LongTextIsLaidOutWithoutStalling)
+{
+    // A text box in a work may hold anything; layout must not grow with the square of it.
+    std::string longText;
+    for (int i = 0; i < 20000; ++i) longText += (i % 7 == 6) ? "word " : "汉";
+    RECT box{0, 0, 400, 0};
+    const int h = DrawText(dc, longText.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GT(h, 100 * lineHeight);
+    EXPECT_LE(box.right, 400);
+    RECT one{0, 0, 400, 20};
+    DrawText(dc, longText.c_str(), -1, &one, DT_SINGLELINE | DT_END_ELLIPSIS);
+    const auto lines = Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_LE(lines[0].args[2], 400);
+}
+
 TEST_F(Text, TextOutFollowsTheTextAlignment)
 {
     TEXTMETRIC tm;
