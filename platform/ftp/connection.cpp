@@ -9,6 +9,8 @@
 namespace ftp {
 namespace {
 
+const int kPollMs = 5;
+
 unsigned EffectivePort(const ConnectionInfo& conn)
 {
     if (conn.port != 0) return conn.port;
@@ -56,9 +58,15 @@ bool IsPassiveRefusal(ConnectionInfo& conn, CURLcode rc)
 
 void ReleaseHandle(ConnectionInfo& conn)
 {
-    if (conn.impl->curl) {
-        curl_easy_cleanup(conn.impl->curl);  // sends QUIT on a live connection
-        conn.impl->curl = nullptr;
+    ConnectionImpl& impl = *conn.impl;
+    // The connection lives in the multi handle's cache; its clean-up says QUIT.
+    if (impl.multi) {
+        curl_multi_cleanup(impl.multi);
+        impl.multi = nullptr;
+    }
+    if (impl.curl) {
+        curl_easy_cleanup(impl.curl);
+        impl.curl = nullptr;
     }
     conn.connected = 0;
     conn.impl->currentDir.Empty();
@@ -70,7 +78,7 @@ ConnectionInfo::ConnectionInfo() : impl(new ConnectionImpl) {}
 
 ConnectionInfo::~ConnectionInfo()
 {
-    if (impl && impl->curl) curl_easy_cleanup(impl->curl);
+    if (impl) ReleaseHandle(*this);
 }
 
 CString ConnectionInfo::RemoteName() const
@@ -195,24 +203,48 @@ void SetCommonOptions(ConnectionInfo& conn)
     curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);  // header lines of size and time queries
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
+    if (getenv("ZV_DEBUG_CURL")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // header lines of size and time queries
     if (conn.dataPortMode == kActiveOnly || (conn.dataPortMode == kPassiveThenActive && impl.activeFallback)) {
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     }
     impl.callbackAbort = 0;
 }
 
+CURLcode PerformOnce(ConnectionInfo& conn)
+{
+    ConnectionImpl& impl = *conn.impl;
+    if (curl_multi_add_handle(impl.multi, impl.curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode rc = CURLE_OK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(impl.multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        // libcurl can leave an FTP data connection waiting for the next wake-up without
+        // asking for one; a short poll keeps small files from stalling up to a second.
+        if (running) curl_multi_poll(impl.multi, nullptr, 0, kPollMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl.multi, &left)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == impl.curl) rc = msg->data.result;
+    }
+    curl_multi_remove_handle(impl.multi, impl.curl);
+    return rc;
+}
+
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*), void* rewindArg)
 {
     ConnectionImpl& impl = *conn.impl;
-    CURLcode rc = curl_easy_perform(impl.curl);
+    CURLcode rc = PerformOnce(conn);
     if (usesDataConnection && conn.dataPortMode == kPassiveThenActive && !impl.activeFallback &&
         IsPassiveRefusal(conn, rc)) {
         impl.activeFallback = true;
         curl_easy_setopt(impl.curl, CURLOPT_FTPPORT, "-");
         if (rewind) rewind(rewindArg);
         impl.callbackAbort = 0;
-        rc = curl_easy_perform(impl.curl);
+        rc = PerformOnce(conn);
     }
     return rc;
 }
@@ -284,7 +316,8 @@ int OpenHost(ConnectionInfo& conn)
 
     ReleaseHandle(conn);
     impl.curl = curl_easy_init();
-    if (!impl.curl) return kErrOutOfMemory;
+    impl.multi = curl_multi_init();
+    if (!impl.curl || !impl.multi) return kErrOutOfMemory;
     impl.openedHost = conn.host;
     impl.openedUser = conn.user;
     impl.openedPass = conn.pass;
@@ -299,7 +332,7 @@ int OpenHost(ConnectionInfo& conn)
         std::vector<std::string> root;
         curl_easy_setopt(impl.curl, CURLOPT_URL, RemoteUrl(conn, root, nullptr).c_str());
         curl_easy_setopt(impl.curl, CURLOPT_NOBODY, 1L);
-        CURLcode rc = curl_easy_perform(impl.curl);
+        CURLcode rc = PerformOnce(conn);
         if (rc == CURLE_OK) {
             conn.connected = 1;
             impl.currentDir = "/";

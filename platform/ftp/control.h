@@ -19,6 +19,7 @@ struct ConnectionImpl {
     CString remoteName;
 
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;  // drives curl and keeps its connection between requests
     // What the open connection logged in with.
     CString openedHost;
     CString openedUser;
@@ -50,6 +51,9 @@ std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>
 
 // Resets the handle and sets what every request needs: login, time-outs, data port mode.
 void SetCommonOptions(ConnectionInfo& conn);
+
+// Runs the prepared request once.
+CURLcode PerformOnce(ConnectionInfo& conn);
 
 // Performs the prepared request. A data connection the server refuses in passive mode is
 // tried once more in active mode (and active mode kept) when the record allows it; before

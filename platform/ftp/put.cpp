@@ -134,7 +134,7 @@ void FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
     curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, dir, &name).c_str());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
-    if (curl_easy_perform(c) != CURLE_OK) return;
+    if (PerformOnce(conn) != CURLE_OK) return;
     exists = true;
     curl_off_t length = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -1,0 +1,409 @@
+// The upload worker against a local FTP server: a work with its materials and a whole
+// directory arrive byte for byte; the upload log tells each problem; faults and cancels
+// end the worker with nothing half-done reported as done.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/ftp/credentials.h"
+#include "platform/ftp/errors.h"
+#include "platform/win/clock.h"
+#include "publisher/PubrelaySession.h"
+#include "publisher/UploadThread.h"
+#include "tests/publisher/ftp_server.h"
+
+using testftp::Exists;
+using testftp::MakeDirs;
+using testftp::ReadFile;
+using testftp::WriteFile;
+
+namespace {
+
+std::string EveryByte(size_t repeat)
+{
+    std::string s;
+    for (size_t r = 0; r < repeat; ++r) {
+        for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+        s += "\r\n\n\r";
+    }
+    return s;
+}
+
+// A work file whose objects name the given material paths.
+std::string WorkXml(const std::vector<std::string>& materials)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ZaventaProject><ProjectInfo/><ZaventaScene>";
+    for (size_t i = 0; i < materials.size(); ++i) {
+        xml += "<ZaventaObj name=\"o" + std::to_string(i) + "\"><Location Left=\"1\"/><MaterialSource><ELEMENT0>" +
+               materials[i] + "</ELEMENT0></MaterialSource></ZaventaObj>";
+    }
+    xml += "</ZaventaScene></ZaventaProject>\r\n";
+    return xml;
+}
+
+class RecordingSession : public CPubrelaySession {
+public:
+    BOOL PostUploadProgress(int mode) override
+    {
+        modes.push_back(mode);
+        if (mode == 1) {
+            names.push_back(m_conn.RemoteName().str());
+            if (m_conn.RemoteName() == cancelOn.c_str()) m_conn.cancelRequested = 1;
+        }
+        return TRUE;
+    }
+    std::vector<int> modes;
+    std::vector<std::string> names;
+    std::string cancelOn;
+};
+
+class NoKeyring : public ftp::PasswordStore {
+public:
+    bool Store(const CString&, unsigned, const CString&, const CString&) override { return false; }
+    bool Lookup(const CString&, unsigned, const CString&, CString&) override { return false; }
+};
+
+}  // namespace
+
+class UploadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ftp::Startup(); }
+
+    void SetUp() override
+    {
+        ftp::SetPasswordStore(&keyring);
+        // ftp.ini and UpLoad.log live in the current directory.
+        char buf[PATH_MAX];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldCwd = buf;
+        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+        work = local.path() + "/works";
+        MakeDirs(work);
+    }
+
+    void TearDown() override
+    {
+        ftp::CloseHost(session.m_conn);
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd;
+        ftp::SetPasswordStore(nullptr);
+    }
+
+    void Connect(const testftp::ServerOptions& options = testftp::ServerOptions())
+    {
+        ASSERT_TRUE(server.Start(options)) << server.error();
+        ftp::InitLibrary(session.m_lib);
+        ftp::InitConnection(session.m_lib, session.m_conn, 32768);
+        session.m_conn.progress = UploadProgressProc;
+        session.m_conn.userData = &session;
+        session.m_conn.redialDelayMs = 10;
+        session.m_conn.connTimeout = 5;
+        session.m_conn.ctrlTimeout = 10;
+        session.m_conn.xferTimeout = 10;
+        session.m_conn.host = options.host.c_str();
+        session.m_conn.port = static_cast<unsigned>(server.port());
+        session.m_conn.user = options.user.c_str();
+        session.m_conn.pass = options.password.c_str();
+        ASSERT_EQ(session.OpenConnection(), ftp::kNoErr);
+    }
+
+    // Runs one worker to its end, as the dialog starts it.
+    void Upload(const std::string& lfile, const char* rdir)
+    {
+        g_uploadParam.dialog = &session;
+        g_uploadParam.localPath = lfile.c_str();
+        g_uploadParam.remoteDir = rdir;
+        EXPECT_EQ(UploadThreadProc(&g_uploadParam), 0u);
+        EXPECT_EQ(session.m_log, nullptr);  // closed by the worker
+    }
+
+    std::string Log()
+    {
+        std::string s;
+        EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", s));
+        return s;
+    }
+
+    std::string RemoteBytes(const std::string& rel)
+    {
+        std::string s;
+        EXPECT_TRUE(ReadFile(server.root() + rel, s)) << rel;
+        return s;
+    }
+
+    void ExpectSame(const std::string& remoteRel, const std::string& localPath)
+    {
+        std::string want;
+        ASSERT_TRUE(ReadFile(localPath, want)) << localPath;
+        EXPECT_EQ(RemoteBytes(remoteRel), want) << remoteRel;
+    }
+
+    NoKeyring keyring;
+    testftp::TempDir cwd;
+    testftp::TempDir local;
+    std::string oldCwd;
+    std::string work;
+    testftp::FtpServer server;
+    RecordingSession session;
+};
+
+TEST_F(UploadTest, WorkWithItsMaterialsArrivesByteForByte)
+{
+    Connect();
+    MakeDirs(work + "/img/sub");
+    WriteFile(work + "/img/b.png", EveryByte(300));
+    WriteFile(work + "/img/sub/c.bin", "c");
+    WriteFile(work + "/all.bin", EveryByte(1));
+    WriteFile(work + "/_a.zvb", EveryByte(2));  // the work's own material library
+    WriteFile(work + "/a.html", "<html></html>");
+    WriteFile(work + "/a.XZV", WorkXml({"./img/b.png", "img\\sub\\c.bin", "all.bin", "OLEBase://*;Image\\a.gif",
+                                        "OLEBase://*;Image\\b.gif", work + "/img/b.png"}));
+    Upload(work + "/a.XZV", "/pub");
+    ExpectSame("/pub/img/b.png", work + "/img/b.png");
+    ExpectSame("/pub/img/sub/c.bin", work + "/img/sub/c.bin");
+    ExpectSame("/pub/all.bin", work + "/all.bin");
+    ExpectSame("/pub/_a.zvb", work + "/_a.zvb");
+    ExpectSame("/pub/a.XZV", work + "/a.XZV");
+    ExpectSame("/pub/a.html", work + "/a.html");
+    EXPECT_EQ(Log(), "");
+    // Each file started, and ended once the server had it all.
+    EXPECT_EQ(std::count(session.modes.begin(), session.modes.end(), 1),
+              std::count(session.modes.begin(), session.modes.end(), 3));
+    EXPECT_EQ(session.modes.back(), 3);
+    // The library went once although two items name it.
+    EXPECT_EQ(std::count(session.names.begin(), session.names.end(), "_a.zvb"), 1);
+    // The work file goes after its materials, the page last.
+    EXPECT_EQ(session.names.back(), "a.html");
+    EXPECT_EQ(session.names[session.names.size() - 2], "a.XZV");
+}
+
+TEST_F(UploadTest, WorkWithoutMaterialsAndLowerCaseExtension)
+{
+    Connect();
+    WriteFile(work + "/b.xzv", WorkXml({}));
+    WriteFile(work + "/b.html", "page");
+    Upload(work + "/b.xzv", "/pub/docs");
+    EXPECT_EQ(session.names, (std::vector<std::string>{"b.xzv", "b.html"}));
+    ExpectSame("/pub/docs/b.xzv", work + "/b.xzv");
+    EXPECT_EQ(Log(), "");
+
+    // A file that is no work is sent as it is.
+    WriteFile(work + "/notes.txt", "notes");
+    session.names.clear();
+    Upload(work + "/notes.txt", "/pub/docs");
+    EXPECT_EQ(session.names, (std::vector<std::string>{"notes.txt"}));
+    EXPECT_EQ(Log(), "the local file does not exist\r\n");  // no notes.html
+}
+
+TEST_F(UploadTest, WholeDirectoryAndItsPage)
+{
+    Connect();
+    std::string lesson = work + "/lesson";
+    MakeDirs(lesson + "/img/deep");
+    MakeDirs(lesson + "/empty");
+    WriteFile(lesson + "/a.XZV", WorkXml({"../../outside.txt"}));  // not read: a directory upload
+    WriteFile(lesson + "/img/b.png", EveryByte(20));
+    WriteFile(lesson + "/img/deep/c.gif", "c");
+    WriteFile(work + "/lesson.html", "page");
+    Upload(lesson, "/site");
+    ExpectSame("/site/a.XZV", lesson + "/a.XZV");
+    ExpectSame("/site/img/b.png", lesson + "/img/b.png");
+    ExpectSame("/site/img/deep/c.gif", lesson + "/img/deep/c.gif");
+    EXPECT_TRUE(Exists(server.root() + "/site/empty"));
+    ExpectSame("/site/lesson.html", work + "/lesson.html");
+    EXPECT_EQ(Log(), "");
+
+    // A trailing separator sends the same; the page is then looked for inside.
+    Upload(lesson + "/", "/site2");
+    ExpectSame("/site2/img/deep/c.gif", lesson + "/img/deep/c.gif");
+    EXPECT_EQ(Log(), "the local file does not exist\r\n");
+}
+
+TEST_F(UploadTest, MaterialsOutsideTheWorkAreRefusedAndLogged)
+{
+    Connect();
+    WriteFile(local.path() + "/secret.txt", "secret");
+    WriteFile(work + "/ok.txt", "ok");
+    WriteFile(work + "/a.html", "page");
+    WriteFile(work + "/a.XZV", WorkXml({"../secret.txt", "./../secret.txt", "img/../../secret.txt",
+                                        local.path() + "/secret.txt", "C:\\other\\x.png", "ok.txt"}));
+    Upload(work + "/a.XZV", "/pub");
+    std::string dirUp = "./../";
+    EXPECT_EQ(Log(), "错误：文件不在作品目录! ../\r\n"
+                     "错误：文件不在作品目录! ./../\r\n"
+                     "错误：文件不在作品目录! img/../../\r\n"
+                     "错误：文件不在作品目录! " + local.path() + "/\r\n"
+                     "错误：文件不在作品目录! C:/other/\r\n");
+    ExpectSame("/pub/ok.txt", work + "/ok.txt");
+    ExpectSame("/pub/a.XZV", work + "/a.XZV");
+    // Nothing above the target, nothing of the secret anywhere.
+    std::vector<std::string> top;
+    for (const char* name : {"secret.txt", "pub.", "other"}) {
+        EXPECT_FALSE(Exists(server.root() + "/" + name)) << name;
+    }
+    EXPECT_FALSE(Exists(server.root() + "/pub/secret.txt"));
+}
+
+TEST_F(UploadTest, MissingAndUnreadableMaterialsAreLoggedAndTheRestGoes)
+{
+    Connect();
+    MakeDirs(work + "/img");
+    WriteFile(work + "/img/ok.png", "ok");
+    ASSERT_EQ(mkfifo((work + "/img/fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(symlink((work + "/gone").c_str(), (work + "/img/dangling.png").c_str()), 0);
+    WriteFile(work + "/a.html", "page");
+    WriteFile(work + "/a.XZV", WorkXml({"img/missing.png", "img/fifo.png", "img/dangling.png", "img/ok.png"}));
+    Upload(work + "/a.XZV", "/pub");
+    const std::string img = work + "/img";
+    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + img + "/missing.png 上传目录/pub/img/!\r\n" +
+                         "错误：the local path is neither a file nor a directory, 本地文件：" + img +
+                         "/fifo.png 上传目录/pub/img/!\r\n" + "错误：the local file does not exist, 本地文件：" + img +
+                         "/dangling.png 上传目录/pub/img/!\r\n");
+    ExpectSame("/pub/img/ok.png", img + "/ok.png");
+    ExpectSame("/pub/a.XZV", work + "/a.XZV");
+    EXPECT_FALSE(Exists(server.root() + "/pub/img/fifo.png"));
+}
+
+TEST_F(UploadTest, RemoteDirectoriesThatCannotBeCreated)
+{
+    testftp::ServerOptions options;
+    options.perm = "elrwT";  // no new directories
+    Connect(options);
+    MakeDirs(server.root() + "/pub");
+    MakeDirs(work + "/img");
+    WriteFile(work + "/img/b.png", "b");
+    WriteFile(work + "/top.png", "t");
+    WriteFile(work + "/a.html", "page");
+    WriteFile(work + "/a.XZV", WorkXml({"img/b.png", "top.png"}));
+    Upload(work + "/a.XZV", "/pub");
+    EXPECT_EQ(Log(), "错误：目录创建失败! /pub/img/\r\n");
+    EXPECT_FALSE(Exists(server.root() + "/pub/img"));
+    ExpectSame("/pub/top.png", work + "/top.png");
+    ExpectSame("/pub/a.XZV", work + "/a.XZV");
+
+    // The target itself cannot be made: nothing is sent.
+    session.names.clear();
+    Upload(work + "/top.png", "/new/dir");
+    EXPECT_EQ(Log(), "错误：目录创建失败! /new/dir\r\n");
+    EXPECT_TRUE(session.names.empty());
+}
+
+TEST_F(UploadTest, ServerClosingTheConnectionDuringAMaterial)
+{
+    testftp::ServerOptions options;
+    options.dropName = "big.bin";
+    options.dropAfter = 100000;
+    Connect(options);
+    WriteFile(work + "/big.bin", EveryByte(4000));
+    WriteFile(work + "/small.txt", "small");
+    WriteFile(work + "/a.html", "page");
+    WriteFile(work + "/a.XZV", WorkXml({"big.bin", "small.txt"}));
+    Upload(work + "/a.XZV", "/pub");
+    std::string log = Log();
+    EXPECT_EQ(log.rfind("错误：", 0), 0u) << log;
+    EXPECT_NE(log.find("本地文件：" + work + "/big.bin 上传目录/pub/!\r\n"), std::string::npos) << log;
+    // big.bin never reached the end, so it never ended as done.
+    EXPECT_EQ(std::count(session.names.begin(), session.names.end(), "big.bin"), 1);
+    EXPECT_EQ(session.modes[1] == 3, false);
+    ExpectSame("/pub/small.txt", work + "/small.txt");
+    ExpectSame("/pub/a.XZV", work + "/a.XZV");
+    ExpectSame("/pub/a.html", work + "/a.html");
+}
+
+TEST_F(UploadTest, CancelDuringAMaterialStopsEverything)
+{
+    zvclock::ScopedManualClock clock;
+    Connect();
+    WriteFile(work + "/one.txt", "1");
+    WriteFile(work + "/two.txt", "2");
+    WriteFile(work + "/three.txt", "3");
+    WriteFile(work + "/a.html", "page");
+    WriteFile(work + "/a.XZV", WorkXml({"one.txt", "two.txt", "three.txt"}));
+    session.cancelOn = "two.txt";
+    Upload(work + "/a.XZV", "/pub");
+    EXPECT_EQ(session.names, (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_EQ(session.modes, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_FALSE(Exists(server.root() + "/pub/three.txt"));
+    EXPECT_FALSE(Exists(server.root() + "/pub/a.XZV"));
+    EXPECT_FALSE(Exists(server.root() + "/pub/a.html"));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
+{
+    zvclock::ScopedManualClock clock;
+    Connect();
+    std::string lesson = work + "/lesson";
+    MakeDirs(lesson);
+    WriteFile(lesson + "/1.txt", "1");
+    WriteFile(lesson + "/2.txt", "2");
+    WriteFile(lesson + "/3.txt", "3");
+    WriteFile(work + "/lesson.html", "page");
+    session.cancelOn = "2.txt";
+    Upload(lesson, "/pub");
+    EXPECT_EQ(session.names, (std::vector<std::string>{"1.txt", "2.txt", "lesson.html"}));
+    EXPECT_EQ(Log(), "data transfer aborted by local user\r\n");
+    EXPECT_FALSE(Exists(server.root() + "/pub/3.txt"));
+    ExpectSame("/pub/lesson.html", work + "/lesson.html");
+}
+
+TEST_F(UploadTest, RefusedLoginAndNoServerNeverStartAnUpload)
+{
+    ASSERT_TRUE(server.Start()) << server.error();
+    ftp::InitLibrary(session.m_lib);
+    ftp::InitConnection(session.m_lib, session.m_conn, 32768);
+    session.m_conn.redialDelayMs = 10;
+    session.m_conn.host = "127.0.0.1";
+    session.m_conn.port = static_cast<unsigned>(server.port());
+    session.m_conn.user = "test";
+    session.m_conn.pass = "wrong-password";
+    EXPECT_EQ(session.OpenConnection(), ftp::kErrLoginRefused);
+    EXPECT_EQ(session.m_conn.connected, 0);
+    int port = server.port();
+    server.Stop();
+    session.m_conn.pass = "secret";
+    session.m_conn.port = static_cast<unsigned>(port);
+    EXPECT_EQ(session.OpenConnection(), ftp::kErrConnectFailed);
+    EXPECT_EQ(session.m_conn.connected, 0);
+    EXPECT_FALSE(Exists(cwd.path() + "/UpLoad.log"));
+}
+
+TEST_F(UploadTest, AChangedHostIsConnectedAnew)
+{
+    Connect();
+    testftp::FtpServer second;
+    testftp::ServerOptions options;
+    options.host = "127.0.0.2";
+    ASSERT_TRUE(second.Start(options)) << second.error();
+    WriteFile(work + "/f.txt", "f");
+    Upload(work + "/f.txt", "/pub");
+    EXPECT_TRUE(Exists(server.root() + "/pub/f.txt"));
+
+    session.m_conn.host = "127.0.0.2";
+    session.m_conn.port = static_cast<unsigned>(second.port());
+    ASSERT_EQ(session.OpenConnection(), ftp::kNoErr);
+    WriteFile(work + "/g.txt", "g");
+    Upload(work + "/g.txt", "/pub");
+    EXPECT_TRUE(Exists(second.root() + "/pub/g.txt"));
+    EXPECT_FALSE(Exists(server.root() + "/pub/g.txt"));
+    second.Stop();
+}
+
+TEST_F(UploadTest, ThePasswordIsNeverWritten)
+{
+    Connect();
+    session.m_host = "127.0.0.1";
+    session.m_user = "test";
+    session.m_passwd = "secret";
+    session.m_port = server.port();
+    WriteFile(work + "/a.XZV", WorkXml({"missing.png", "../x"}));
+    Upload(work + "/a.XZV", "/pub");
+    ASSERT_TRUE(session.WriteSettings("ftp.ini"));
+    std::string log = Log(), ini;
+    ASSERT_TRUE(ReadFile(cwd.path() + "/ftp.ini", ini));
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find("secret"), std::string::npos);
+    EXPECT_EQ(ini.find("secret"), std::string::npos);
+}
