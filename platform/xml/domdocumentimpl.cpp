@@ -1,10 +1,7 @@
 // Documents: creating nodes, loading (with the limits of xmlparser) and saving.
 
 // Before <fcntl.h>, whose LOCK_* macros would clash with the stream constants.
-#if __has_include("platform/com/objidl.h")
 #include "platform/com/objidl.h"
-#define ZV_XML_HAVE_STREAMS 1
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,11 +25,6 @@ const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>
 constexpr ULONG kChunk = 64 * 1024;
 constexpr const char* kDefaultEncoding = "GB2312";
 
-#ifdef ZV_XML_HAVE_STREAMS
-// {0000000C-0000-0000-C000-000000000046}: asked by value so that only the stream
-// interface's layout is needed here.
-const IID kIidStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 long ReadStream(void* context, BYTE* buffer, ULONG size)
 {
     ULONG read = 0;
@@ -40,7 +32,6 @@ long ReadStream(void* context, BYTE* buffer, ULONG size)
     if (FAILED(hr) || read > size) return -1;
     return static_cast<long>(read);
 }
-#endif
 
 // Reads everything reader gives, failing beyond the size limit without reading on.
 HRESULT ReadAll(XmlByteReader reader, void* context, std::string& bytes, std::string& reason)
@@ -271,16 +262,14 @@ HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
         *ok = FinishLoad(LoadFile(path), path);
         return *ok ? S_OK : S_FALSE;
     }
-#ifdef ZV_XML_HAVE_STREAMS
     if ((source.vt == VT_UNKNOWN || source.vt == VT_DISPATCH) && source.punkVal) {
         void* p = nullptr;
-        if (FAILED(source.punkVal->QueryInterface(kIidStream, &p)) || !p) return E_INVALIDARG;
+        if (FAILED(source.punkVal->QueryInterface(IID_IStream, &p)) || !p) return E_INVALIDARG;
         IStream* stream = static_cast<IStream*>(p);
         HRESULT hr = raw_loadFromReader(ReadStream, stream, ok);
         stream->Release();
         return hr;
     }
-#endif
     return E_INVALIDARG;
 }
 
@@ -389,10 +378,9 @@ HRESULT DomObject::raw_save(VARIANT destination)
         if (FAILED(hr)) return hr;
         return WriteFile(path, bytes);
     }
-#ifdef ZV_XML_HAVE_STREAMS
     if ((destination.vt == VT_UNKNOWN || destination.vt == VT_DISPATCH) && destination.punkVal) {
         void* p = nullptr;
-        if (FAILED(destination.punkVal->QueryInterface(kIidStream, &p)) || !p) return E_INVALIDARG;
+        if (FAILED(destination.punkVal->QueryInterface(IID_IStream, &p)) || !p) return E_INVALIDARG;
         IStream* stream = static_cast<IStream*>(p);
         HRESULT hr = Serialize(bytes);
         size_t done = 0;
@@ -406,7 +394,6 @@ HRESULT DomObject::raw_save(VARIANT destination)
         stream->Release();
         return FAILED(hr) ? hr : S_OK;
     }
-#endif
     return E_INVALIDARG;
 }
 

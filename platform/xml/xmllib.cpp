@@ -7,8 +7,11 @@
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxml/globals.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
+#include <libxslt/xsltutils.h>
 
 namespace xmldom {
 namespace {
@@ -75,6 +78,9 @@ int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inl
     return Run(conv, out, outlen, in, inlen);
 }
 
+// Failures reach callers as results (parse errors, HRESULTs), not as text on stderr.
+void Silent(void*, const char*, ...) {}
+
 // Nothing outside the document itself is ever read: external DTDs, entities, XSLT
 // document() and imports all come here and get nothing.
 xmlParserInputPtr RefuseExternal(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
@@ -89,6 +95,9 @@ void EnsureXmlLibrary()
         // Registers itself; registering it again would free it twice at clean-up.
         xmlNewCharEncodingHandler("GB2312", Gb2312In, Gb2312Out);
         xmlSetExternalEntityLoader(RefuseExternal);
+        xmlThrDefSetGenericErrorFunc(nullptr, Silent);
+        xmlSetGenericErrorFunc(nullptr, Silent);
+        xsltSetGenericErrorFunc(nullptr, Silent);
         xsltInit();
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);

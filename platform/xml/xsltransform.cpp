@@ -46,7 +46,6 @@ HRESULT DomObject::raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT ou
     // libxslt takes the stylesheet document over and marks up the source; both are copies.
     xmlDocPtr styleDoc = CopyAsDocument(style);
     if (!styleDoc) return E_OUTOFMEMORY;
-    xsltSetGenericErrorFunc(nullptr, Silent);
     xsltStylesheetPtr xsl = xsltParseStylesheetDoc(styleDoc);
     if (!xsl) {
         xmlFreeDoc(styleDoc);
