@@ -1,0 +1,64 @@
+#include "platform/ui/application.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "platform/ui/queue.h"
+
+namespace zvui {
+
+namespace {
+
+Application* g_instance = nullptr;
+
+int g_defaultArgc = 1;
+char g_defaultName[] = "zaventa";
+char* g_defaultArgv[] = {g_defaultName, nullptr};
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) { Init(argc, argv); }
+
+Application::Application() { Init(g_defaultArgc, g_defaultArgv); }
+
+void Application::Init(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance()) {
+        bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        if (!display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        owned_ = std::make_unique<QApplication>(argc, argv);
+    }
+    g_instance = this;
+}
+
+Application::~Application()
+{
+    if (g_instance == this) g_instance = nullptr;
+}
+
+int Application::Run() { return RunMessageLoop(); }
+
+Application* Application::Instance() { return g_instance; }
+
+bool IsHeadless()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+int RunMessageLoop()
+{
+    MSG msg;
+    for (;;) {
+        BOOL r = GetMessage(&msg, nullptr, 0, 0);
+        if (r == 0) return static_cast<int>(msg.wParam);
+        if (r == -1) return -1;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+}  // namespace zvui

@@ -1,0 +1,39 @@
+// The application object: the process's Qt application and the thread's message loop.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace zvui {
+
+class Application {
+public:
+    // Makes the QApplication unless one exists. With no display (neither DISPLAY nor
+    // WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so
+    // that nothing aborts for want of a screen. argc and argv must outlive the object.
+    Application(int& argc, char** argv);
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; its exit code.
+    int Run();
+
+    static Application* Instance();
+
+private:
+    void Init(int& argc, char** argv);
+
+    std::unique_ptr<QApplication> owned_;
+};
+
+// True without a QApplication and under the offscreen or minimal platforms: windows are
+// not seen, message boxes and menus answer by themselves.
+bool IsHeadless();
+
+// The message loop of the calling thread, until WM_QUIT; returns its exit code.
+int RunMessageLoop();
+
+}  // namespace zvui

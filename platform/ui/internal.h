@@ -1,0 +1,196 @@
+// Internal to platform/ui: the records behind window handles, the per-thread message
+// queues and the one lock that guards them. No window procedure runs with the lock held.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+#include <QRegion>
+
+#include "platform/ui/handles.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/timer.h"
+#include "platform/ui/window.h"
+
+class QWidget;
+
+namespace gdi {
+class Surface;
+}
+
+namespace zvui {
+namespace detail {
+
+struct ThreadQueue;
+
+// One message sent from another thread, waiting for its window's thread.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    bool done = false;
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct WindowTimer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    uint64_t due = 0;  // on the replaceable clock
+    TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue {
+    DWORD threadId = 0;
+    bool alive = true;
+    bool gui = false;  // the Qt application's thread: waits also serve Qt's events
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<WindowTimer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    uint64_t wakeCount = 0;
+    std::condition_variable wake;
+    int sendDepth = 0;  // sent messages being handled on this thread
+    // Text typed with the key presses Qt delivered, for TranslateMessage (by MSG::lPrivate).
+    std::map<DWORD, std::string> typedText;
+    DWORD nextTextKey = 1;
+};
+
+struct ClassRecord {
+    std::string name;
+    WNDCLASS wc{};
+};
+
+struct WindowRecord {
+    HWND hwnd = nullptr;
+    std::shared_ptr<ClassRecord> cls;
+    std::shared_ptr<ThreadQueue> queue;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // child windows only
+    HWND owner = nullptr;   // top-level windows created with a parent
+    std::vector<HWND> children;  // top of the z-order first
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    RECT rect{};  // in the parent's client area, or on the screen
+    std::string text;
+    LONG_PTR userData = 0;
+    void* object = nullptr;
+    HMENU systemMenu = nullptr;
+    bool destroying = false;
+    bool created = false;  // WM_NCCREATE has been answered
+    void* font = nullptr;  // WM_SETFONT
+    // Painting: the invalid part of the client area and the window's pixels.
+    QRegion update;
+    bool erase = false;
+    bool internalPaint = false;
+    std::shared_ptr<gdi::Surface> surface;
+    uint64_t surfaceVersion = 0;
+    std::vector<HDC> dcs;  // GetDC and BeginPaint contexts not yet released
+    QPointer<QWidget> widget;
+};
+
+// The lock over every record of this layer.
+std::mutex& Lock();
+
+// With Lock() held: the record of a live window, or nullptr.
+WindowRecord* Find(HWND hwnd);
+// With Lock() held: enters a new record and gives its handle; handles are never reused.
+HWND AddWindow(std::unique_ptr<WindowRecord> rec);
+void RemoveWindow(HWND hwnd);
+// With Lock() held: every live window, oldest first.
+std::vector<WindowRecord*> AllWindows();
+const std::map<uintptr_t, std::unique_ptr<WindowRecord>>& WindowTable();
+// With Lock() held: the calling thread's queue, made on first use.
+std::shared_ptr<ThreadQueue> CurrentQueue();
+// With Lock() held: the queue of a thread that has one.
+std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
+// With Lock() held: the queues of every thread.
+std::vector<std::shared_ptr<ThreadQueue>> AllQueues();
+// With Lock() held: ends a wait of the queue's thread (condition, Qt, kernel waits).
+void Wake(ThreadQueue& q);
+// Whether the caller is the Qt application's thread; HasWidgets also needs a QApplication.
+bool IsGuiThread();
+bool HasWidgets();
+// With Lock() held: QS_ bits of what waits in the queue.
+DWORD QueueStatusLocked(ThreadQueue& q);
+
+// With Lock() held: adds a posted message to a queue and wakes its thread.
+void PostLocked(ThreadQueue& q, const MSG& msg);
+
+// Calls the window procedure of a window of the calling thread (lock not held).
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Runs the sent messages waiting for the calling thread; true when one ran (lock not held).
+bool ServeSentMessages();
+
+// Position of a window's client area on the screen (lock held).
+POINT ClientOriginLocked(const WindowRecord& w);
+
+// MSG::lPrivate bit of the input messages made from Qt's events; the other bits key the
+// text typed with a key press.
+constexpr DWORD kDeliveredInput = 0x80000000u;
+
+// Key and mouse-button state kept from the messages the thread took from its queue, and
+// from input as it arrives.
+void NoteInputMessage(const MSG& msg);
+void NoteInputArrived(const MSG& msg);
+
+// Painting helpers for the queue: the first window of the queue's thread that needs a
+// WM_PAINT and passes the filter (lock held).
+HWND WindowNeedingPaint(const ThreadQueue& q, HWND filter);
+// Drops what paint owns of a window being destroyed (lock held).
+void ForgetPaint(WindowRecord& w);
+// Keeps the surface at the client size, with the pixels that still fit (lock held).
+void ResizeSurfaceLocked(WindowRecord& w);
+// WM_ERASEBKGND's default: the class brush over the client area; nonzero when erased.
+LRESULT EraseBackground(HWND hwnd, HDC dc);
+
+// Window timers: the first due timer of the queue that passes the filter (lock held).
+bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out);
+// Earliest due time of the queue's timers, or UINT64_MAX (lock held).
+uint64_t NextTimerDue(const ThreadQueue& q);
+void KillTimersOf(ThreadQueue& q, HWND hwnd);
+
+// The pointer moved to a screen point (input from Qt).
+void NotePointer(POINT screen);
+// With Lock() held: the window holding the mouse capture, or nullptr.
+HWND CaptureLocked();
+// With Lock() held: the focus window, or nullptr.
+HWND GetFocusLocked();
+
+// Qt widgets: made for windows created on the Qt application's thread. All of these are
+// called without the lock (Qt may call back into the layer at once) and do nothing for a
+// window without a widget; from another thread the work is queued to Qt's thread.
+void CreateWidget(HWND hwnd);
+void DestroyWidget(HWND hwnd);
+void SyncWidgetGeometry(HWND hwnd);
+void SyncWidgetVisible(HWND hwnd);
+void SyncWidgetText(HWND hwnd);
+void SyncWidgetEnabled(HWND hwnd);
+void FocusWidget(HWND hwnd);
+void UpdateWidget(HWND hwnd, const QRegion& area);
+void GrabMouse(HWND hwnd, bool grab);
+
+// Called once, by the next window the calling thread creates, before its first message
+// (how a window object attaches itself and subclasses the window).
+void SetCreationHook(void (*hook)(HWND hwnd));
+
+// Blocks until the thread's queue is woken, its next timer is due, or (on the Qt thread)
+// Qt delivered events; lock not held.
+void WaitForInputOrQt();
+
+}  // namespace detail
+}  // namespace zvui
