@@ -7,6 +7,7 @@
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
+#include "platform/win/path.h"
 
 const char* const kPubrelayDefaultUser = "anonymous";
 const char* const kPubrelayDefaultPassword = "qrs@tuv";
@@ -20,10 +21,17 @@ const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
 
+// A path as the work or the user wrote it, on the disk (separators, letter case, drives).
+CString OnDisk(const CString& path)
+{
+    std::string resolved = zvpath::Resolve(path.str());
+    return resolved.empty() ? path : CString(resolved);
+}
+
 bool IsDirectory(const CString& path)
 {
     struct stat st;
-    return !path.IsEmpty() && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.IsEmpty() && stat(OnDisk(path), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Position of the last '\', or of the last '/' when there is no '\'.
@@ -147,8 +155,21 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
     if (driveOrRoot) {
         // An absolute path is sent only from inside the work's folder.
         CString inside = Slashes(work) + "/";
-        if (work.IsEmpty() || dirPart.Left(inside.GetLength()) != inside) return FALSE;
-        CString rest = dirPart.Mid(inside.GetLength() - 1);
+        if (!work.IsEmpty() && dirPart.Left(inside.GetLength()) == inside) {
+            CString rest = dirPart.Mid(inside.GetLength() - 1);
+            if (!StaysInside(rest)) return FALSE;
+            remoteDir += rest;
+            localPath = local;
+            return TRUE;
+        }
+        // A drive path may name the work's folder through the drive table.
+        if (dirPart[1] != ':' || work.IsEmpty()) return FALSE;
+        CString diskDir = zvpath::Resolve(dirPart.str()).c_str();
+        CString diskWork = zvpath::Resolve(Slashes(work).str()).c_str();
+        if (diskDir.IsEmpty() || diskWork.IsEmpty()) return FALSE;
+        if (diskWork[diskWork.GetLength() - 1] != '/') diskWork += "/";
+        if (diskDir.Left(diskWork.GetLength()) != diskWork) return FALSE;
+        CString rest = diskDir.Mid(diskWork.GetLength() - 1);
         if (!StaysInside(rest)) return FALSE;
         remoteDir += rest;
         localPath = local;
@@ -186,7 +207,7 @@ int CPubrelaySession::UploadMaterial(const CString& material)
         return ftp::kErrGeneric;
     }
     // 5. Put L into R.
-    int code = ftp::PutFiles(m_conn, localPath, remoteDir, ftp::PutOptions());
+    int code = ftp::PutFiles(m_conn, OnDisk(localPath), remoteDir, ftp::PutOptions());
     if (code < 0 && code != ftp::kErrAborted) {
         LogLine(kLogPutFailed, ftp::ErrorText(code), localPath.GetString(), remoteDir.GetString());
     }

@@ -1,6 +1,7 @@
 // The work file as the upload worker reads it: only the material paths below its
 // "MaterialSource" elements.
 #include "platform/ftp/errors.h"
+#include "platform/win/path.h"
 #include "publisher/PubrelaySession.h"
 
 IXMLDOMDocument* CPubrelaySession::LoadWorkDocument(const CString& path)
@@ -13,7 +14,8 @@ IXMLDOMDocument* CPubrelaySession::LoadWorkDocument(const CString& path)
     m_workDoc.Attach(doc);
     doc->put_async(VARIANT_FALSE);
     VARIANT_BOOL ok = VARIANT_FALSE;
-    _variant_t source(path);
+    std::string disk = zvpath::Resolve(path.str());
+    _variant_t source(disk.empty() ? path : CString(disk));
     doc->raw_load(source, &ok);  // a work that does not load names no materials
     return doc;
 }

@@ -7,6 +7,7 @@
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
+#include "platform/win/path.h"
 #include "publisher/PubrelaySession.h"
 
 tagUploadParam g_uploadParam;
@@ -17,10 +18,17 @@ namespace {
 const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
 const char kLogKitError[] = "%s\r\n";
 
+// The local path on the disk (separators, letter case, drives).
+CString OnDisk(const CString& path)
+{
+    std::string resolved = zvpath::Resolve(path.str());
+    return resolved.empty() ? path : CString(resolved);
+}
+
 bool IsDirectory(const CString& path)
 {
     struct stat st;
-    return !path.IsEmpty() && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.IsEmpty() && stat(OnDisk(path), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 FILE* CreateLog(const char* name)
@@ -85,10 +93,10 @@ unsigned int UploadThreadProc(void* param)
             char last = local[local.GetLength() - 1];
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
-        int code = ftp::PutFiles(dlg->m_conn, pattern, remote, options);
+        int code = ftp::PutFiles(dlg->m_conn, OnDisk(pattern), remote, options);
         if (code < 0) dlg->LogLine(kLogKitError, ftp::ErrorText(code));
         // 9. The companion page.
-        code = ftp::PutFiles(dlg->m_conn, CompanionPage(local), remote, options);
+        code = ftp::PutFiles(dlg->m_conn, OnDisk(CompanionPage(local)), remote, options);
         if (code < 0) dlg->LogLine(kLogKitError, ftp::ErrorText(code));
     } while (false);
 

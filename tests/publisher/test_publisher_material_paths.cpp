@@ -80,3 +80,24 @@ TEST(PubrelayMaterialPaths, DrivePathsInsideADriveWork)
     EXPECT_FALSE(s.MapMaterialPath("D:\\other\\b.png", r, l, d));
     EXPECT_EQ(d, "D:/other/");
 }
+
+TEST(PubrelayMaterialPaths, DrivePathsThroughTheDriveTable)
+{
+    testftp::TempDir disk;
+    testftp::MakeDirs(disk.path() + "/works/img");
+    testftp::MakeDirs(disk.path() + "/other");
+    setenv("ZV_DRIVES", ("C=" + disk.path()).c_str(), 1);
+    CPubrelaySession s;
+    s.m_uploadLfile = (disk.path() + "/works/a.XZV").c_str();
+    s.m_uploadRdir = "/pub";
+    CString r, l, d;
+    EXPECT_TRUE(s.MapMaterialPath("C:\\works\\img\\b.png", r, l, d));
+    EXPECT_EQ(r, "/pub/img/");
+    EXPECT_EQ(l, "C:/works/img/b.png");
+    EXPECT_TRUE(s.MapMaterialPath("c:\\WORKS\\Img\\b.png", r, l, d));  // letter case as on the disk
+    EXPECT_EQ(r, "/pub/img/");
+    EXPECT_FALSE(s.MapMaterialPath("C:\\other\\b.png", r, l, d));
+    EXPECT_FALSE(s.MapMaterialPath("C:\\works\\..\\other\\b.png", r, l, d));
+    EXPECT_FALSE(s.MapMaterialPath("E:\\works\\img\\b.png", r, l, d));  // a drive without a mapping
+    unsetenv("ZV_DRIVES");
+}

@@ -197,6 +197,18 @@ TEST_F(UploadTest, WorkWithoutMaterialsAndLowerCaseExtension)
     EXPECT_EQ(Log(), "the local file does not exist\r\n");  // no notes.html
 }
 
+TEST_F(UploadTest, MaterialsWrittenForACaseBlindDisk)
+{
+    Connect();
+    MakeDirs(work + "/img");
+    WriteFile(work + "/img/b.png", "b");
+    WriteFile(work + "/A.XZV", WorkXml({".\\IMG\\B.PNG"}));
+    Upload(work + "/a.xzv", "/pub");  // found without regard to letter case
+    ExpectSame("/pub/IMG/b.png", work + "/img/b.png");
+    ExpectSame("/pub/A.XZV", work + "/A.XZV");
+    EXPECT_EQ(Log(), "the local file does not exist\r\n");  // no page
+}
+
 TEST_F(UploadTest, WholeDirectoryAndItsPage)
 {
     Connect();
