@@ -21,7 +21,7 @@ std::string WorkFile(const char* declaration)
 {
     return std::string("<?xml version=\"1.0\" encoding=\"") + declaration +
            "\"?>\r\n<ZaventaProject>\r\n  <ProjectInfo ProjectName=\"" + kName + "\">\r\n    <Description>" +
-           kText + "</Description>\r\n  </ProjectInfo>\r\n</ZaventaProject>\r\n";
+           kText + "</Description>\r\n    <镕堃>x</镕堃>\r\n  </ProjectInfo>\r\n</ZaventaProject>\r\n";
 }
 
 std::string Gbk(const _bstr_t& b) { return static_cast<const char*>(b); }
@@ -47,6 +47,9 @@ void CheckWork(IXMLDOMDocument* doc)
     ASSERT_TRUE(info);
     EXPECT_EQ(Gbk(_bstr_t(info->getAttribute("ProjectName"))), kName);
     EXPECT_EQ(Gbk(info->selectSingleNode("Description")->Gettext()), kText);
+    IXMLDOMNodePtr named = info->selectSingleNode("镕堃");  // element names too
+    ASSERT_TRUE(named);
+    EXPECT_EQ(Gbk(named->GetnodeName()), "镕堃");
 }
 
 TEST(Encoding, Gb2312DeclaredFilesWithGbkCharactersLoad)
