@@ -95,6 +95,12 @@ TEST(Dom, TextIsTheWholeContentAsItStands)
     EXPECT_EQ(Text(root->selectSingleNode("s")), "  padded  ");
     EXPECT_EQ(Text(root->selectSingleNode("e")), "");
     EXPECT_EQ(Text(doc), "xy<z>w  padded  ");
+
+    // Blank values survive even though blanks between elements are dropped on load.
+    IXMLDOMDocumentPtr blanks = Load(u"<r>\n  <a> </a>\n  <b>\n\t</b>\n</r>");
+    EXPECT_EQ(Text(blanks->GetdocumentElement()->selectSingleNode("a")), " ");
+    EXPECT_EQ(Text(blanks->GetdocumentElement()->selectSingleNode("b")), "\n\t");
+    EXPECT_EQ(blanks->GetdocumentElement()->GetchildNodes()->Getlength(), 2);
 }
 
 TEST(Dom, PutTextReplacesAllContent)
