@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdlib>
 
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
 #include "platform/win/path.h"
+#include "publisher/PubrelayCommandLineInfo.h"
 
+const char* const kMsgRdirNotAbsolute = "服务器目录必须是绝对目录(以'/'开始)!";
+const char* const kMsgNoLocalFile = "没有指定要上传的文件。";
 const char* const kPubrelayDefaultUser = "anonymous";
 const char* const kPubrelayDefaultPassword = "qrs@tuv";
 
@@ -100,6 +104,45 @@ CPubrelaySession::~CPubrelaySession()
 }
 
 BOOL CPubrelaySession::PostUploadProgress(int mode) { return FALSE; }
+
+void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
+{
+    CString value;
+    if (info.GetValue("host", value)) m_host = value;
+    if (info.GetValue("port", value)) m_port = static_cast<int>(atol(value));
+    if (info.GetValue("user", value)) m_user = value;
+    BOOL givenPassword = info.GetValue("passwd", value);
+    if (givenPassword) m_passwd = value;
+    if (info.GetValue("rdir", value)) m_rdir = value;
+    if (info.GetValue("lfile", value)) m_lfile = value;
+    if (IsDirectory(m_lfile)) m_mode = PUBRELAY_MODE_DIRECTORY;
+    if (!givenPassword) LoadKeptPassword();
+    LoadKeptProxyPassword();
+}
+
+const char* CPubrelaySession::CheckUploadFields()
+{
+    m_rdir.Replace('\\', '/');
+    if (m_rdir.IsEmpty() || m_rdir[0] != '/') return kMsgRdirNotAbsolute;
+    if (m_lfile.IsEmpty()) return kMsgNoLocalFile;
+    return nullptr;
+}
+
+void CPubrelaySession::CopyLoginToConnection(BOOL forBrowse)
+{
+    if (!forBrowse || !m_user.IsEmpty()) m_conn.user = m_user;
+    if (!forBrowse || !m_passwd.IsEmpty()) m_conn.pass = m_passwd;
+    m_conn.host = m_host;
+    // The browse, too, goes to the port the dialog shows.
+    m_conn.port = static_cast<unsigned>(m_port);
+}
+
+int CPubrelaySession::UploadPercent(int64_t sent, int64_t start, int64_t expected)
+{
+    if (expected == 0) return 100;
+    if (expected < 0) return 0;
+    return static_cast<int>((sent + start) * 100 / expected);
+}
 
 int CPubrelaySession::OpenConnection()
 {

@@ -29,6 +29,22 @@ public:
     BOOL LoadKeptPassword();
     BOOL LoadKeptProxyPassword();
 
+    // The dialog's steps that need no window.
+
+    // When the dialog opens, after the settings file: the command line's values (only the
+    // keys given; "port" as atol reads it), the directory mode when lfile names a folder,
+    // and the kept password of the login unless the command line gave one.
+    void ApplyCommandLine(const class CPubrelayCommandLineInfo& info);
+    // Before an upload: "\" in rdir becomes "/"; the message to show when rdir is not
+    // absolute or lfile is empty, else null.
+    const char* CheckUploadFields();
+    // The login into the connection record: host and port, and user and password (for a
+    // server browse only when they are not empty).
+    void CopyLoginToConnection(BOOL forBrowse);
+    // The percentage of the current file: (sent + start) x 100 / size; 100 for an empty
+    // file, 0 while the size is not known.
+    static int UploadPercent(int64_t sent, int64_t start, int64_t expected);
+
     // Opens the connection with the login the record holds; a connection that is open with
     // another host, port, user or password is closed first, so the new login takes effect.
     // Returns 0, or the FTP client's code with the connection closed.
@@ -78,6 +94,10 @@ public:
     // Material libraries already sent by this upload.
     std::set<CString> m_sentLibraries;
 };
+
+// Messages of the dialog's checks.
+extern const char* const kMsgRdirNotAbsolute;  // "服务器目录必须是绝对目录(以'/'开始)!"
+extern const char* const kMsgNoLocalFile;      // "没有指定要上传的文件。"
 
 // The dialog's defaults.
 extern const char* const kPubrelayDefaultUser;      // "anonymous"

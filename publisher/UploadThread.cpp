@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/com/objbase.h"
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
@@ -62,6 +63,8 @@ unsigned int UploadThreadProc(void* param)
 {
     tagUploadParam* block = static_cast<tagUploadParam*>(param);
     CPubrelaySession* dlg = block->dialog;
+    // 1.
+    CoInitialize(nullptr);
     // 2. The worker's own copies.
     CString local = block->localPath;
     CString remote = block->remoteDir;
@@ -105,5 +108,6 @@ unsigned int UploadThreadProc(void* param)
         fclose(dlg->m_log);
         dlg->m_log = nullptr;
     }
+    CoUninitialize();
     return 0;
 }

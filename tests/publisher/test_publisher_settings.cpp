@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/ftp/credentials.h"
+#include "publisher/PubrelayCommandLineInfo.h"
 #include "publisher/PubrelaySession.h"
 #include "tests/publisher/ftp_server.h"
 
@@ -192,4 +193,58 @@ TEST_F(PubrelaySettingsTest, WithoutAKeyringThePasswordIsNotKept)
 TEST_F(PubrelaySettingsTest, UnwritableFile)
 {
     EXPECT_FALSE(session.WriteSettings((dir.path() + "/no/such/dir/ftp.ini").c_str()));
+}
+
+TEST_F(PubrelaySettingsTest, CommandLineOverridesTheSettings)
+{
+    testftp::MakeDirs(dir.path() + "/lesson");
+    WriteFile(path, "host=from-file\r\nport=2121\r\nuser=file-user\r\nrdir=/file\r\nlfile=/x/a.XZV\r\n");
+    keyring.kept[MemoryKeyring::Key("cmd-host", 2121, "file-user")] = "kept";
+    ASSERT_TRUE(session.ReadSettings(path.c_str()));
+    CPubrelayCommandLineInfo info;
+    std::string lesson = "/" + dir.path() + "/lesson";  // a value starting with '/' is doubled
+    std::vector<std::string> args = {"Pubrelay", "/host", "cmd-host", "/rdir", "\\pub\\docs", "-lfile", lesson};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    ParseCommandLine(static_cast<int>(argv.size()), argv.data(), info);
+    session.ApplyCommandLine(info);
+    EXPECT_EQ(session.m_host, "cmd-host");
+    EXPECT_EQ(session.m_port, 2121);
+    EXPECT_EQ(session.m_user, "file-user");
+    EXPECT_EQ(session.m_passwd, "kept");  // from the keyring, for the login now in force
+    EXPECT_EQ(session.m_rdir, "\\pub\\docs");
+    EXPECT_EQ(session.m_lfile, (dir.path() + "/lesson").c_str());
+    EXPECT_EQ(session.m_mode, PUBRELAY_MODE_DIRECTORY);
+
+    // The rdir is made absolute with "/" before an upload; the checks in their order.
+    EXPECT_EQ(session.CheckUploadFields(), nullptr);
+    EXPECT_EQ(session.m_rdir, "/pub/docs");
+    session.m_rdir = "";
+    EXPECT_STREQ(session.CheckUploadFields(), kMsgRdirNotAbsolute);
+    session.m_rdir = "pub";
+    session.m_lfile = "";
+    EXPECT_STREQ(session.CheckUploadFields(), kMsgRdirNotAbsolute);
+    session.m_rdir = "/pub";
+    EXPECT_STREQ(session.CheckUploadFields(), kMsgNoLocalFile);
+
+    // The command line's password wins over a kept one; a port without value reads 0.
+    CPubrelayCommandLineInfo second;
+    std::vector<std::string> args2 = {"Pubrelay", "/passwd", "typed", "/port"};
+    std::vector<char*> argv2;
+    for (auto& a : args2) argv2.push_back(&a[0]);
+    ParseCommandLine(static_cast<int>(argv2.size()), argv2.data(), second);
+    session.ApplyCommandLine(second);
+    EXPECT_EQ(session.m_passwd, "typed");
+    EXPECT_EQ(session.m_port, 0);
+}
+
+TEST(PubrelayProgress, Percentages)
+{
+    EXPECT_EQ(CPubrelaySession::UploadPercent(0, 0, 200), 0);
+    EXPECT_EQ(CPubrelaySession::UploadPercent(74, 0, 200), 37);
+    EXPECT_EQ(CPubrelaySession::UploadPercent(5, 5, 10), 100);
+    EXPECT_EQ(CPubrelaySession::UploadPercent(1, 0, 3), 33);  // truncated
+    EXPECT_EQ(CPubrelaySession::UploadPercent(0, 0, 0), 100);
+    EXPECT_EQ(CPubrelaySession::UploadPercent(10, 0, -1), 0);
+    EXPECT_EQ(CPubrelaySession::UploadPercent(int64_t(3) << 40, 0, int64_t(4) << 40), 75);  // beyond 32 bits
 }

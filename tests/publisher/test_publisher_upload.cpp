@@ -393,13 +393,26 @@ TEST_F(UploadTest, AChangedHostIsConnectedAnew)
     Upload(work + "/f.txt", "/pub");
     EXPECT_TRUE(Exists(server.root() + "/pub/f.txt"));
 
-    session.m_conn.host = "127.0.0.2";
-    session.m_conn.port = static_cast<unsigned>(second.port());
+    // The user types another host (and its port) into the dialog and uploads again.
+    session.m_host = "127.0.0.2";
+    session.m_port = second.port();
+    session.m_user = "test";
+    session.m_passwd = "secret";
+    session.CopyLoginToConnection(FALSE);
     ASSERT_EQ(session.OpenConnection(), ftp::kNoErr);
     WriteFile(work + "/g.txt", "g");
     Upload(work + "/g.txt", "/pub");
     EXPECT_TRUE(Exists(second.root() + "/pub/g.txt"));
     EXPECT_FALSE(Exists(server.root() + "/pub/g.txt"));
+
+    // A server browse with the user field emptied keeps the record's login.
+    session.m_user = "";
+    session.m_passwd = "";
+    session.CopyLoginToConnection(TRUE);
+    EXPECT_EQ(session.m_conn.user, "test");
+    EXPECT_EQ(session.m_conn.pass, "secret");
+    EXPECT_EQ(session.OpenConnection(), ftp::kNoErr);
+    EXPECT_FALSE(ftp::LoginChanged(session.m_conn));
     second.Stop();
 }
 
