@@ -320,3 +320,14 @@ TEST_F(FtpPutTest, PassiveRefusedFallsBackToActive)
     WriteFile(Local("/b.bin"), "b");
     EXPECT_EQ(Put(Local("/b.bin"), "/act"), ftp::kErrDataConnection);
 }
+
+TEST_F(FtpPutTest, StoreRefusedByTheServer)
+{
+    testftp::ServerOptions options;
+    options.perm = "elr";  // read only
+    OpenServer(options);
+    MakeDirs(Remote("/ro"));
+    WriteFile(Local("/a.txt"), "a");
+    EXPECT_EQ(Put(Local("/a.txt"), "/ro"), ftp::kErrStoreRefused);
+    EXPECT_FALSE(Exists(Remote("/ro/a.txt")));
+}
