@@ -74,10 +74,19 @@ Converter& Utf8ToGbkConv()
     thread_local Converter c("GBK", "UTF-8");
     return c;
 }
+bool IsAscii(const char* s, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
+// Most text of a work (key names, numbers) is ASCII, which needs no converter.
 std::string GbkToUtf8(const char* s, size_t len)
 {
+    if (IsAscii(s, len)) return std::string(s, len);
     return GbkToUtf8Conv().Run(s, len, [](const char*, size_t, std::string& r) {
         r = "\xEF\xBF\xBD";
         return size_t{1};
@@ -86,6 +95,7 @@ std::string GbkToUtf8(const char* s, size_t len)
 
 std::u16string GbkToUtf16(const char* s, size_t len)
 {
+    if (IsAscii(s, len)) return std::u16string(s, s + len);
     std::string bytes = GbkToUtf16Conv().Run(s, len, [](const char*, size_t, std::string& r) {
         r = std::string("\xFD\xFF", 2);
         return size_t{1};
@@ -99,6 +109,7 @@ std::u16string GbkToUtf16(const char* s, size_t len)
 
 std::string Utf8ToGbk(const char* s, size_t len)
 {
+    if (IsAscii(s, len)) return std::string(s, len);
     // A character GBK cannot hold (or a bad sequence) becomes one '?'.
     return Utf8ToGbkConv().Run(s, len, [](const char* at, size_t left, std::string& r) {
         r = "?";
@@ -114,6 +125,9 @@ std::string Utf8ToGbk(const char* s, size_t len)
 
 std::string Utf16ToGbk(const char16_t* s, size_t len)
 {
+    bool ascii = true;
+    for (size_t i = 0; i < len && ascii; ++i) ascii = s[i] < 0x80;
+    if (ascii) return std::string(s, s + len);
     std::string utf8;
     utf8.reserve(len * 3);
     for (size_t i = 0; i < len; ++i) {
