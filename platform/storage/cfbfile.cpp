@@ -226,6 +226,10 @@ HRESULT CfbFile::LoadAll(bool writable)
                 work.push_back({e, node.get(), w.depth + 1});
             } else {
                 uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
+                if (size != d.size) {
+                    dir_[e].size = size;  // cleared by the next commit
+                    MarkDir(e);
+                }
                 if (size == 0) {
                     node->content = std::make_shared<Content>(0);
                 } else if (size < kMiniStreamCutoff) {

@@ -24,6 +24,7 @@ public:
     ~Ptr() { reset(); }
     Ptr(const Ptr&) = delete;
     Ptr& operator=(const Ptr&) = delete;
+    Ptr(Ptr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     T** operator&()
     {
         reset();

@@ -1,0 +1,421 @@
+// The compound-file image: what a commit writes (exact structures, only what changed)
+// and how opening checks every structure of a damaged or hostile file.
+#include <map>
+#include <random>
+
+#include "cfb_check.h"
+#include "platform/storage/docfile.h"
+#include "storage_test_util.h"
+
+using namespace stgtest;
+
+namespace {
+
+const DWORD kRootRW = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READWRITE;
+const DWORD kRootRead = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READ;
+const DWORD kChild = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+const DWORD kChildRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+// Reads every stream below stg into out ("dir/name" -> bytes; storages as "dir/").
+HRESULT Dump(IStorage* stg, const std::u16string& prefix, std::map<std::u16string, std::vector<uint8_t>>* out)
+{
+    Ptr<IEnumSTATSTG> e;
+    HRESULT hr = stg->EnumElements(0, nullptr, 0, &e);
+    if (FAILED(hr)) return hr;
+    STATSTG st;
+    ULONG n;
+    while (e->Next(1, &st, &n) == S_OK) {
+        std::u16string name(st.pwcsName);
+        CoTaskMemFree(st.pwcsName);
+        if (st.type == STGTY_STORAGE) {
+            (*out)[prefix + name + u"/"];
+            Ptr<IStorage> sub;
+            hr = stg->OpenStorage(name.c_str(), nullptr, kChildRead, nullptr, 0, &sub);
+            if (SUCCEEDED(hr)) hr = Dump(sub.get(), prefix + name + u"/", out);
+        } else {
+            hr = GetStream(stg, name, &(*out)[prefix + name]);
+        }
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT DumpFile(const std::u16string& path, std::map<std::u16string, std::vector<uint8_t>>* out)
+{
+    Ptr<IStorage> root;
+    HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &root);
+    return FAILED(hr) ? hr : Dump(root.get(), u"", out);
+}
+
+TEST(CfbFileTest, RandomEditsKeepAnExactFileAndTheModel)
+{
+    TempDir dir;
+    std::u16string path = U16(dir.File("random.cfb"));
+    std::map<std::u16string, std::vector<uint8_t>> model;  // "S1/x" -> bytes, "S1/" for storages
+    std::mt19937 rng(1234);
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+    const std::u16string storages[] = {u"", u"S1/", u"S2/", u"S1/T/"};
+    for (int step = 0; step < 400; ++step) {
+        std::u16string where = storages[rng() % 4];
+        // Open the storage along the path (creating it, transacted).
+        std::vector<Ptr<IStorage>> chain;
+        IStorage* cur = root.get();
+        size_t pos = 0;
+        std::u16string prefix;
+        while (pos < where.size()) {
+            size_t slash = where.find(u'/', pos);
+            std::u16string name = where.substr(pos, slash - pos);
+            chain.emplace_back();
+            HRESULT hr = cur->OpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, &chain.back());
+            if (hr == STG_E_FILENOTFOUND)
+                hr = cur->CreateStorage(name.c_str(), STGM_TRANSACTED | kChild, 0, 0, &chain.back());
+            ASSERT_EQ(S_OK, hr);
+            prefix += name + u"/";
+            model[prefix];
+            cur = chain.back().get();
+            pos = slash + 1;
+        }
+        std::u16string name = U16("n" + std::to_string(rng() % 40));
+        int op = static_cast<int>(rng() % 10);
+        if (op < 6) {
+            size_t size = (rng() % 3 == 0) ? rng() % 20000 : rng() % 5000;
+            auto data = Bytes(size, step);
+            ASSERT_EQ(S_OK, PutStream(cur, name, data));
+            model[where + name] = data;
+        } else if (op < 8) {
+            HRESULT hr = cur->DestroyElement(name.c_str());
+            bool had = model.erase(where + name) > 0;
+            EXPECT_EQ(had ? S_OK : STG_E_FILENOTFOUND, hr);
+        } else {
+            std::u16string to = U16("r" + std::to_string(rng() % 40));
+            HRESULT hr = cur->RenameElement(name.c_str(), to.c_str());
+            if (model.count(where + name) && !model.count(where + to)) {
+                EXPECT_EQ(S_OK, hr);
+                model[where + to] = model[where + name];
+                model.erase(where + name);
+            } else {
+                EXPECT_NE(S_OK, hr);
+            }
+        }
+        // Commit from the innermost storage out, sometimes only part of the way: what is
+        // not committed up to the root is dropped when the chain is released.
+        bool toFile = rng() % 3 != 0;
+        for (size_t i = chain.size(); i-- > 0;) ASSERT_EQ(S_OK, chain[i]->Commit(STGC_DEFAULT));
+        chain.clear();
+        if (toFile) {
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            CheckedFile cf = CheckCompoundFile(ReadFile(dir.File("random.cfb")));
+            ASSERT_EQ("", cf.error) << "step " << step;
+        }
+    }
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    root.reset();
+    std::map<std::u16string, std::vector<uint8_t>> got;
+    ASSERT_EQ(S_OK, DumpFile(path, &got));
+    EXPECT_TRUE(got == model);
+    EXPECT_EQ("", CheckCompoundFile(ReadFile(dir.File("random.cfb"))).error);
+}
+
+// Sectors that differ between two images of a file (an appended sector counts).
+size_t ChangedSectors(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t ss)
+{
+    size_t n = 0;
+    for (size_t off = 0; off < b.size(); off += ss) {
+        if (off + ss > a.size() || memcmp(&a[off], &b[off], ss) != 0) ++n;
+    }
+    return n;
+}
+
+TEST(CfbFileTest, EachCommitWritesOnlyWhatChanged)
+{
+    TempDir dir;
+    std::u16string path = U16(dir.File("items.cfb"));
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+    Ptr<IStorage> kind;
+    ASSERT_EQ(S_OK, root->CreateStorage(u"Image", STGM_TRANSACTED | kChild, 0, 0, &kind));
+    ASSERT_EQ(S_OK, kind->Commit(STGC_DEFAULT));
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    std::vector<uint8_t> before = ReadFile(dir.File("items.cfb"));
+    size_t worst = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Alternately a mini-stream item and one of 20 sectors.
+        size_t size = (i % 2) ? 10240 : 1500;
+        ASSERT_EQ(S_OK, PutStream(kind.get(), U16("item" + std::to_string(i)), Bytes(size, i)));
+        ASSERT_EQ(S_OK, kind->Commit(STGC_ONLYIFCURRENT));
+        ASSERT_EQ(S_OK, root->Commit(STGC_ONLYIFCURRENT));
+        std::vector<uint8_t> after = ReadFile(dir.File("items.cfb"));
+        size_t dataSectors = (size + 511) / 512;
+        size_t changed = ChangedSectors(before, after, 512);
+        worst = std::max(worst, changed > dataSectors ? changed - dataSectors : 0);
+        before.swap(after);
+    }
+    // Header, a FAT sector or two, the mini FAT, the mini stream's sector and the few
+    // directory sectors a red-black insertion touches: a bound independent of the count.
+    EXPECT_LE(worst, 14u);
+    EXPECT_EQ("", CheckCompoundFile(before).error);
+}
+
+TEST(CfbFileTest, LargeFileWithDifatSectorsAndVersion4)
+{
+    TempDir dir;
+    for (unsigned shift : {9u, 12u}) {
+        std::string file = dir.File("large" + std::to_string(shift) + ".cfb");
+        std::u16string path = U16(file);
+        // 8 MB needs more than 109 FAT sectors of 512 bytes: the DIFAT continues in sectors.
+        auto big = Bytes(8 << 20, shift);
+        {
+            Ptr<IStorage> root;
+            ASSERT_EQ(S_OK, cfb::CreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, shift, &root));
+            ASSERT_EQ(S_OK, PutStream(root.get(), u"big", big));
+            ASSERT_EQ(S_OK, PutStream(root.get(), u"small", Bytes(300, 1)));
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            ASSERT_EQ(S_OK, PutStream(root.get(), u"later", Bytes(5000, 2)));
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+        }
+        CheckedFile cf = CheckCompoundFile(ReadFile(file));
+        EXPECT_EQ("", cf.error) << shift;
+        EXPECT_EQ(1u << shift, cf.sectorSize);
+        std::map<std::u16string, std::vector<uint8_t>> got;
+        ASSERT_EQ(S_OK, DumpFile(path, &got));
+        EXPECT_TRUE(got[u"big"] == big);
+        EXPECT_TRUE(got[u"later"] == Bytes(5000, 2));
+    }
+}
+
+// ---- Damaged and hostile files -------------------------------------------------
+
+struct Layout {
+    std::vector<uint8_t> bytes;
+    CheckedFile cf;
+    size_t Sec(uint32_t s) const { return static_cast<size_t>(s + 1) * 512; }
+    int Find(const std::u16string& name) const
+    {
+        for (size_t i = 0; i < cf.dir.size(); ++i)
+            if (cf.dir[i].name == name && cf.dir[i].type) return static_cast<int>(i);
+        return -1;
+    }
+    size_t EntryOff(int e) const { return Sec(cf.dirChain[static_cast<size_t>(e) / 4]) + 128 * (e % 4); }
+    void Put32(size_t off, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void SetFat(uint32_t s, uint32_t v)
+    {
+        uint32_t fatSector = ::stgtest::detail::Le32(bytes, 76 + 4 * (s / 128));
+        Put32(Sec(fatSector) + 4 * (s % 128), v);
+    }
+    std::vector<uint32_t> Chain(uint32_t start) const
+    {
+        std::vector<uint32_t> c;
+        for (uint32_t s = start; s < cf.fat.size() && c.size() < 100000; s = cf.fat[s]) c.push_back(s);
+        return c;
+    }
+};
+
+// Root: "x" (5000 bytes), storage "S" with "mini" (200), "big" (130000), "aa" and "bb".
+Layout BaseFile(const std::string& file)
+{
+    std::u16string path = U16(file);
+    {
+        Ptr<IStorage> root;
+        EXPECT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | kChild, 0, &root));
+        EXPECT_EQ(S_OK, PutStream(root.get(), u"x", Bytes(5000, 1)));
+        Ptr<IStorage> s;
+        EXPECT_EQ(S_OK, root->CreateStorage(u"S", kChild, 0, 0, &s));
+        EXPECT_EQ(S_OK, PutStream(s.get(), u"mini", Bytes(200, 2)));
+        EXPECT_EQ(S_OK, PutStream(s.get(), u"big", Bytes(130000, 3)));
+        EXPECT_EQ(S_OK, PutStream(s.get(), u"aa", Bytes(10, 4)));
+        EXPECT_EQ(S_OK, PutStream(s.get(), u"bb", Bytes(10, 5)));
+    }
+    Layout l;
+    l.bytes = ReadFile(file);
+    l.cf = CheckCompoundFile(l.bytes);
+    EXPECT_EQ("", l.cf.error);
+    return l;
+}
+
+struct Damage {
+    const char* what;
+    HRESULT expected;
+    std::function<void(Layout&)> apply;
+};
+
+TEST(CfbFileTest, DamagedFilesAreRefusedCleanly)
+{
+    TempDir dir;
+    const std::string base = dir.File("base.cfb");
+    const uint32_t END = 0xFFFFFFFE, FREE = 0xFFFFFFFF;
+    auto big = [](Layout& l) { return l.cf.dir[static_cast<size_t>(l.Find(u"big"))]; };
+    const Damage cases[] = {
+        {"empty file", STG_E_FILEALREADYEXISTS, [](Layout& l) { l.bytes.clear(); }},
+        {"shorter than a header", STG_E_FILEALREADYEXISTS, [](Layout& l) { l.bytes.resize(300); }},
+        {"truncated in the middle", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes.resize(l.bytes.size() / 2); }},
+        {"truncated to the header", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes.resize(512); }},
+        {"bad signature", STG_E_FILEALREADYEXISTS, [](Layout& l) { l.bytes[3] ^= 1; }},
+        {"bad byte order", STG_E_INVALIDHEADER, [](Layout& l) { l.bytes[28] = 0xFF; }},
+        {"sector size of another version", STG_E_INVALIDHEADER, [](Layout& l) { l.bytes[30] = 12; }},
+        {"mini sector size", STG_E_INVALIDHEADER, [](Layout& l) { l.bytes[32] = 7; }},
+        {"mini stream cutoff", STG_E_INVALIDHEADER, [](Layout& l) { l.Put32(56, 8192); }},
+        {"absurd FAT sector count", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(44, 0x7FFFFFFF); }},
+        {"no FAT sectors", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(44, 0); }},
+        {"absurd DIFAT count", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(72, 0xFFFFFF00); }},
+        {"absurd mini FAT count", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(64, 0x40000000); }},
+        {"FAT sector out of range", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(76, 0xFFFFFF00); }},
+        {"directory start out of range", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(48, 100000); }},
+        {"directory chain loops", STG_E_DOCFILECORRUPT,
+         [](Layout& l) { l.SetFat(l.cf.dirChain.back(), l.cf.dirChain.front()); }},
+        {"FAT loop in a stream", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) {
+             auto c = l.Chain(big(l).start);
+             l.SetFat(c[200], c[10]);
+         }},
+        {"FAT chain into the directory", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) {
+             auto c = l.Chain(big(l).start);
+             l.SetFat(c.back(), l.cf.dirChain[0]);
+         }},
+        {"two streams share sectors", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) {
+             auto x = l.Chain(l.cf.dir[static_cast<size_t>(l.Find(u"x"))].start);
+             auto b = l.Chain(big(l).start);
+             l.SetFat(x.back(), b[100]);
+         }},
+        {"sector index out of range in a chain", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.SetFat(l.Chain(big(l).start)[5], 0x00FFFFF0); }},
+        {"chain ends at a free sector", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.SetFat(l.Chain(big(l).start)[5], FREE); }},
+        {"stream size past the end of its chain", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.Put32(l.EntryOff(l.Find(u"big")) + 120, 10000000); }},
+        {"stream start out of range", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.Put32(l.EntryOff(l.Find(u"big")) + 116, 0x7FFFFFF0); }},
+        {"mini stream size past its chain", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.Put32(l.EntryOff(l.Find(u"mini")) + 120, 4000); }},
+        {"mini stream start out of range", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) { l.Put32(l.EntryOff(l.Find(u"mini")) + 116, 100000); }},
+        {"mini FAT loop", STG_E_DOCFILECORRUPT,
+         [&](Layout& l) {
+             uint32_t m = l.cf.dir[static_cast<size_t>(l.Find(u"mini"))].start;
+             uint32_t mf = ::stgtest::detail::Le32(l.bytes, 60);
+             l.Put32(l.Sec(mf) + 4 * (m + 1), m);
+         }},
+        {"mini stream past the file", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(l.EntryOff(0) + 120, 0x10000000); }},
+        {"root entry of the wrong type", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes[l.EntryOff(0) + 66] = 1; }},
+        {"root's child is the root", STG_E_DOCFILECORRUPT, [](Layout& l) { l.Put32(l.EntryOff(0) + 76, 0); }},
+        {"entry is its own sibling", STG_E_DOCFILECORRUPT,
+         [](Layout& l) { l.Put32(l.EntryOff(l.Find(u"big")) + 68, static_cast<uint32_t>(l.Find(u"big"))); }},
+        {"storage contains its parent", STG_E_DOCFILECORRUPT,
+         [](Layout& l) {
+             int s = l.Find(u"S");
+             int leaf = l.Find(u"aa");
+             l.Put32(l.EntryOff(leaf) + 72, static_cast<uint32_t>(s));
+         }},
+        {"sibling index out of range", STG_E_DOCFILECORRUPT,
+         [](Layout& l) { l.Put32(l.EntryOff(l.Find(u"aa")) + 68, 0x7FFF); }},
+        {"reached entry is unused", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes[l.EntryOff(l.Find(u"bb")) + 66] = 0; }},
+        {"reached entry of unknown type", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes[l.EntryOff(l.Find(u"bb")) + 66] = 3; }},
+        {"name length too long", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes[l.EntryOff(l.Find(u"bb")) + 64] = 66; }},
+        {"name length odd", STG_E_DOCFILECORRUPT, [](Layout& l) { l.bytes[l.EntryOff(l.Find(u"bb")) + 64] = 5; }},
+        {"two names that compare equal", STG_E_DOCFILECORRUPT,
+         [](Layout& l) {
+             size_t o = l.EntryOff(l.Find(u"bb"));
+             l.bytes[o] = 'A';
+             l.bytes[o + 2] = 'A';
+         }},
+        {"DIFAT chain loops", STG_E_DOCFILECORRUPT,
+         [](Layout& l) {
+             // Claim 300 FAT sectors: 109 in the header, the rest in a looping DIFAT.
+             l.Put32(44, 240);
+             for (int i = 0; i < 109; ++i) l.Put32(76 + 4 * i, static_cast<uint32_t>(i));
+             uint32_t d = 150;
+             l.Put32(68, d);
+             for (int i = 0; i < 127; ++i) l.Put32(l.Sec(d) + 4 * i, 1);
+             l.Put32(l.Sec(d) + 508, d);
+         }},
+        {"storages nested too deep", STG_E_DOCFILECORRUPT,
+         [](Layout& l) {
+             // Turn every entry into a storage that holds the next one.
+             for (size_t e = 1; e < l.cf.dir.size(); ++e) {
+                 size_t o = l.EntryOff(static_cast<int>(e));
+                 l.bytes[o] = 'z';
+                 l.bytes[o + 1] = 0;
+                 l.bytes[o + 2] = 0;
+                 l.bytes[o + 3] = 0;
+                 l.bytes[o + 64] = 4;
+                 l.bytes[o + 66] = 1;
+                 l.Put32(o + 68, FREE);
+                 l.Put32(o + 72, FREE);
+                 l.Put32(o + 76, static_cast<uint32_t>(e + 1));
+             }
+             l.Put32(l.EntryOff(0) + 76, 1);
+             // Directory sectors enough for more levels than allowed.
+             uint32_t last = l.cf.dirChain.back();
+             uint32_t s = static_cast<uint32_t>(l.bytes.size() / 512 - 1);
+             std::vector<uint8_t> sector(512, 0);
+             for (int k = 0; k < 20; ++k, ++s) {
+                 l.SetFat(last, s);
+                 l.SetFat(s, END);
+                 last = s;
+                 for (int j = 0; j < 4; ++j) {
+                     uint32_t e = static_cast<uint32_t>(l.cf.dir.size() + 4 * k + j);
+                     uint8_t* p = &sector[128 * j];
+                     memset(p, 0, 128);
+                     p[0] = 'z';
+                     p[64] = 4;
+                     p[66] = 1;
+                     for (int i = 0; i < 8; ++i) p[68 + i] = 0xFF;
+                     uint32_t child = (k == 19 && j == 3) ? FREE : e + 1;
+                     for (int i = 0; i < 4; ++i) p[76 + i] = static_cast<uint8_t>(child >> (8 * i));
+                 }
+                 l.bytes.insert(l.bytes.end(), sector.begin(), sector.end());
+             }
+         }},
+    };
+    for (const Damage& d : cases) {
+        Layout l = BaseFile(base);
+        d.apply(l);
+        std::string file = dir.File("damaged.cfb");
+        WriteFile(file, l.bytes);
+        Ptr<IStorage> root;
+        EXPECT_EQ(d.expected, StgOpenStorage(U16(file).c_str(), nullptr, kRootRead, nullptr, 0, &root)) << d.what;
+        EXPECT_FALSE(root) << d.what;
+    }
+}
+
+TEST(CfbFileTest, TolerableOddities)
+{
+    TempDir dir;
+    const std::string base = dir.File("base.cfb");
+    const std::function<void(Layout&)> oddities[] = {
+        // Some writers leave garbage in the high half of a version 3 stream size.
+        [](Layout& l) { l.Put32(l.EntryOff(l.Find(u"x")) + 124, 0xDEADBEEF); },
+        // ... or leave the FAT's own sectors unmarked; a commit must still not reuse them.
+        [](Layout& l) { l.SetFat(::stgtest::detail::Le32(l.bytes, 76), 0xFFFFFFFF); },
+        // ... or end the file with part of a sector.
+        [](Layout& l) { l.bytes.resize(l.bytes.size() + 100, 0xAB); },
+    };
+    for (const auto& odd : oddities) {
+        Layout l = BaseFile(base);
+        odd(l);
+        std::string file = dir.File("odd.cfb");
+        WriteFile(file, l.bytes);
+        std::u16string path = U16(file);
+        {
+            Ptr<IStorage> root;
+            ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+            std::vector<uint8_t> got;
+            ASSERT_EQ(S_OK, GetStream(root.get(), u"x", &got));
+            EXPECT_EQ(Bytes(5000, 1), got);
+            ASSERT_EQ(S_OK, PutStream(root.get(), u"added", Bytes(70000, 9)));
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+        }
+        EXPECT_EQ("", CheckCompoundFile(ReadFile(file)).error);
+        std::map<std::u16string, std::vector<uint8_t>> got;
+        ASSERT_EQ(S_OK, DumpFile(path, &got));
+        EXPECT_TRUE(got[u"S/big"] == Bytes(130000, 3));
+        EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
+    }
+}
+
+}  // namespace
