@@ -5,7 +5,7 @@
 
 class Constant final : public Parser {
 public:
-    explicit Constant(double value) : value(value) {}
+    explicit Constant(double value) : value(value) { leafKind = CONSTANT_LEAF; }
 
     double Evaluate() override { return value; }
     bool IsConstantNode() override { return true; }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "objects/math/expr/NodeValue.h"
+
 FunctionInterpreter::FunctionInterpreter(const char* text)
 {
     if (!text) text = "";
@@ -36,7 +38,7 @@ void FunctionInterpreter::FreeAll()
 double FunctionInterpreter::Evaluate()
 {
     if (!root) RaiseError(PE_EMPTY, -1, -1);
-    return root->Evaluate();
+    return ValueOf(root);
 }
 
 bool FunctionInterpreter::IsConstant() { return root ? root->IsConstant() : true; }
@@ -86,13 +88,6 @@ bool FunctionInterpreter::SetVariable(const char* name, double value)
 {
     int index = FindVariable(name);
     if (index < 0) return false;
-    variables[index].value = value;
-    return true;
-}
-
-bool FunctionInterpreter::SetVariable(int index, double value)
-{
-    if (index < 0 || index >= count) return false;
     variables[index].value = value;
     return true;
 }

@@ -39,7 +39,12 @@ public:
     virtual Parser* DerivativeBy(Variable* variable);
     virtual Parser* DerivativeBy(int index);
     virtual bool SetVariable(const char* name, double value);
-    virtual bool SetVariable(int index, double value);
+    virtual bool SetVariable(int index, double value)
+    {
+        if (index < 0 || index >= count) return false;
+        variables[index].value = value;
+        return true;
+    }
     virtual int NotEqual(FunctionInterpreter* other) { return !Equal(other); }
     virtual int Equal(FunctionInterpreter* other);
     virtual void AddVariable(const char* name);

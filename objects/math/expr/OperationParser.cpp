@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "objects/math/expr/ExprNumbers.h"
+#include "objects/math/expr/NodeValue.h"
 
 using expr::FtoL32;
 
@@ -78,38 +79,38 @@ bool OperationParser::HasValue(Parser* operand, double value)
 
 double PlusOperator::Evaluate()
 {
-    double r = right->Evaluate();
-    double l = left->Evaluate();
+    double r = ValueOf(right);
+    double l = ValueOf(left);
     return l + r;
 }
 
 double MinusOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l - r;
 }
 
 double MultiplyOperator::Evaluate()
 {
-    double r = right->Evaluate();
-    double l = left->Evaluate();
+    double r = ValueOf(right);
+    double l = ValueOf(left);
     return l * r;
 }
 
 double DivideOperator::Evaluate()
 {
-    double r = right->Evaluate();
+    double r = ValueOf(right);
     if (r == 0) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);
-    double l = left->Evaluate();
+    double l = ValueOf(left);
     return l / r;
 }
 
 double ModulusOperator::Evaluate()
 {
-    double r = right->Evaluate();
+    double r = ValueOf(right);
     if (r == 0) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);
-    double l = left->Evaluate();
+    double l = ValueOf(left);
     int32_t divisor = FtoL32(r);
     int32_t dividend = FtoL32(l);
     // The integer remainder is undefined for these; they get the division error.
@@ -119,9 +120,13 @@ double ModulusOperator::Evaluate()
 
 double PowerOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     if (l == 0) return 0.0;
+    // The square every "x*x" is rewritten into: the product is what pow gives for it
+    // (correctly rounded), at a fraction of the cost; for a negative base it is also
+    // what the repeated squaring below gives.
+    if (r == 2) return l * l;
     if (!(l < 0)) return std::pow(l, r);
     // A negative base takes the truncated exponent, by repeated squaring.
     int32_t n = FtoL32(r);
@@ -138,82 +143,82 @@ double PowerOperator::Evaluate()
 
 double IsLessThanOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l < r ? 1.0 : 0.0;
 }
 
 double IsGreaterThanOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l > r ? 1.0 : 0.0;
 }
 
 double IsEqualToOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l == r ? 1.0 : 0.0;
 }
 
 double IsNotEqualToOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l != r ? 1.0 : 0.0;
 }
 
 double IsLessThanOrEqualToOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l <= r ? 1.0 : 0.0;
 }
 
 double IsGreaterThanOrEqualToOperator::Evaluate()
 {
-    double l = left->Evaluate();
-    double r = right->Evaluate();
+    double l = ValueOf(left);
+    double r = ValueOf(right);
     return l >= r ? 1.0 : 0.0;
 }
 
 double AndOperator::Evaluate()
 {
-    if (left->Evaluate() == 0) return 0.0;
-    return right->Evaluate() != 0 ? 1.0 : 0.0;
+    if (ValueOf(left) == 0) return 0.0;
+    return ValueOf(right) != 0 ? 1.0 : 0.0;
 }
 
 double OrOperator::Evaluate()
 {
-    if (left->Evaluate() != 0) return 1.0;
-    return right->Evaluate() != 0 ? 1.0 : 0.0;
+    if (ValueOf(left) != 0) return 1.0;
+    return ValueOf(right) != 0 ? 1.0 : 0.0;
 }
 
 double BitwiseAndOperator::Evaluate()
 {
-    int32_t l = FtoL32(left->Evaluate());
-    int32_t r = FtoL32(right->Evaluate());
+    int32_t l = FtoL32(ValueOf(left));
+    int32_t r = FtoL32(ValueOf(right));
     return static_cast<double>(l & r);
 }
 
 double BitwiseInclusiveOrOperator::Evaluate()
 {
-    int32_t l = FtoL32(left->Evaluate());
-    int32_t r = FtoL32(right->Evaluate());
+    int32_t l = FtoL32(ValueOf(left));
+    int32_t r = FtoL32(ValueOf(right));
     return static_cast<double>(l | r);
 }
 
 double BitwiseExclusiveOrOperator::Evaluate()
 {
-    int32_t l = FtoL32(left->Evaluate());
-    int32_t r = FtoL32(right->Evaluate());
+    int32_t l = FtoL32(ValueOf(left));
+    int32_t r = FtoL32(ValueOf(right));
     return static_cast<double>(l ^ r);
 }
 
 double ThenElseOperator::Evaluate() { RaiseError(PE_THEN_ELSE_ALONE, -1, -1); }
 
-double ThenElseOperator::Select(bool flag) { return flag ? left->Evaluate() : right->Evaluate(); }
+double ThenElseOperator::Select(bool flag) { return flag ? ValueOf(left) : ValueOf(right); }
 
 bool ThenElseOperator::BranchesEqual() { return left->Equal(right) != 0; }
 
@@ -239,7 +244,7 @@ IfOperator::IfOperator(Parser* left, Parser* right) : OperationParser(left, Requ
 
 double IfOperator::Evaluate()
 {
-    bool flag = expr::RoundToInt64(left->Evaluate()) != 0;
+    bool flag = expr::RoundToInt64(ValueOf(left)) != 0;
     auto* branches = dynamic_cast<ThenElseOperator*>(right);
     if (!branches) RaiseError(PE_IF_WITHOUT_ELSE, -1, -1);
     return branches->Select(flag);
@@ -252,7 +257,7 @@ bool MultiplyOperator::IsConstant()
     bool l = left->IsConstant();
     bool r = right->IsConstant();
     if (l && r) return true;
-    return (l && left->Evaluate() == 0) || (r && right->Evaluate() == 0);
+    return (l && ValueOf(left) == 0) || (r && ValueOf(right) == 0);
 }
 
 bool DivideOperator::IsConstant()
@@ -267,10 +272,10 @@ bool PowerOperator::IsConstant()
     bool r = right->IsConstant();
     if (l && r) return true;
     if (l) {
-        double base = left->Evaluate();
+        double base = ValueOf(left);
         if (base == 1 || base == 0) return true;
     }
-    return r && right->Evaluate() == 0;
+    return r && ValueOf(right) == 0;
 }
 
 bool AndOperator::IsConstant()
@@ -278,7 +283,7 @@ bool AndOperator::IsConstant()
     bool l = left->IsConstant();
     bool r = right->IsConstant();
     if (l && r) return true;
-    return (l && left->Evaluate() == 0) || (r && right->Evaluate() == 0);
+    return (l && ValueOf(left) == 0) || (r && ValueOf(right) == 0);
 }
 
 bool OrOperator::IsConstant()
@@ -286,7 +291,7 @@ bool OrOperator::IsConstant()
     bool l = left->IsConstant();
     bool r = right->IsConstant();
     if (l && r) return true;
-    return (l && left->Evaluate() != 0) || (r && right->Evaluate() != 0);
+    return (l && ValueOf(left) != 0) || (r && ValueOf(right) != 0);
 }
 
 bool BitwiseAndOperator::IsConstant()
@@ -294,7 +299,7 @@ bool BitwiseAndOperator::IsConstant()
     bool l = left->IsConstant();
     bool r = right->IsConstant();
     if (l && r) return true;
-    return (l && left->Evaluate() == 0) || (r && right->Evaluate() == 0);
+    return (l && ValueOf(left) == 0) || (r && ValueOf(right) == 0);
 }
 
 bool BitwiseInclusiveOrOperator::IsConstant()
@@ -302,5 +307,5 @@ bool BitwiseInclusiveOrOperator::IsConstant()
     bool l = left->IsConstant();
     bool r = right->IsConstant();
     if (l && r) return true;
-    return (l && left->Evaluate() == -1) || (r && right->Evaluate() == -1);
+    return (l && ValueOf(left) == -1) || (r && ValueOf(right) == -1);
 }

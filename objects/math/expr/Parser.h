@@ -152,6 +152,13 @@ public:
     Parser* parent = nullptr;
 
 protected:
+    // Leaves say what they are, so that operators and functions read a leaf's value
+    // without a virtual call (evaluation runs once per sample point of a curve).
+    enum LeafKind : unsigned char { NOT_A_LEAF, CONSTANT_LEAF, VARIABLE_LEAF };
+    LeafKind leafKind = NOT_A_LEAF;
+    // The node's value, as its Evaluate gives it.
+    static double ValueOf(Parser* node);
+
     // Replaces a child that has become constant by a Constant node holding its value;
     // a domain error leaves; an exhausted heap leaves the child as it was.
     void FoldChild(Parser* child);

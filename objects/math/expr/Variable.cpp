@@ -6,6 +6,7 @@
 
 Variable::Variable(TextRange& range) : interpreter(range.interpreter)
 {
+    leafKind = VARIABLE_LEAF;
     size_t length = range.last >= range.first ? static_cast<size_t>(range.last - range.first + 1) : 0;
     name = NewText(length);
     std::memcpy(name, range.text + range.first, length);
@@ -19,7 +20,7 @@ Variable::Variable(TextRange& range) : interpreter(range.interpreter)
     }
 }
 
-Variable::Variable(const char* name) : name(CopyText(name)) {}
+Variable::Variable(const char* name) : name(CopyText(name)) { leafKind = VARIABLE_LEAF; }
 
 Variable::~Variable() { delete[] name; }
 
