@@ -131,6 +131,12 @@ protected:                                            \
 // What a control's parent reflects back to it: void Handler() / void Handler(NMHDR*, LRESULT*).
 #define ON_CONTROL_REFLECT(code, memberFxn) \
     ZV_MSG_ENTRY(WM_COMMAND + WM_REFLECT_BASE, code, 0, 0, (self->*static_cast<void (ThisClass::*)()>(memberFxn))())
+// BOOL Handler(): FALSE lets the parent handle the notification as well.
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                                               \
+    {static_cast<UINT>(WM_COMMAND + WM_REFLECT_BASE), static_cast<UINT>(code), 0, 0,                          \
+     [](CCmdTarget* zvTarget, UINT, WPARAM, LPARAM, void*, LRESULT*) -> BOOL {                               \
+         return (static_cast<ThisClass*>(zvTarget)->*static_cast<BOOL (ThisClass::*)()>(memberFxn))();      \
+     }},
 #define ON_NOTIFY_REFLECT(code, memberFxn)                                                                        \
     ZV_MSG_ENTRY(WM_NOTIFY + WM_REFLECT_BASE, code, 0, 0,                                                         \
                  (self->*static_cast<void (ThisClass::*)(NMHDR*, LRESULT*)>(memberFxn))(static_cast<NMHDR*>(zvExtra), \

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "platform/ui/CWnd.h"
 #include "platform/ui/queue.h"
 
 namespace zvui {
@@ -56,6 +57,7 @@ int RunMessageLoop()
         BOOL r = GetMessage(&msg, nullptr, 0, 0);
         if (r == 0) return static_cast<int>(msg.wParam);
         if (r == -1) return -1;
+        if (AfxPreTranslateMessage(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

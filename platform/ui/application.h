@@ -18,7 +18,7 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; its exit code.
+    // The thread's message loop (RunMessageLoop) until WM_QUIT; its exit code.
     int Run();
 
     static Application* Instance();
@@ -33,7 +33,9 @@ private:
 // not seen, message boxes and menus answer by themselves.
 bool IsHeadless();
 
-// The message loop of the calling thread, until WM_QUIT; returns its exit code.
+// The message loop of the calling thread until WM_QUIT, which it returns the code of:
+// each message goes to the window objects' PreTranslateMessage, then, unless one of them
+// consumed it, to TranslateMessage and DispatchMessage.
 int RunMessageLoop();
 
 }  // namespace zvui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/CWnd.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/mmtimer.h"
 #include "platform/ui/queue.h"
@@ -41,8 +42,10 @@ int PumpMessages()
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
+        if (!AfxPreTranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
         ++handled;
     }
     return handled;

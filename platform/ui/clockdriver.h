@@ -7,8 +7,9 @@
 namespace zvui {
 
 // Fires the multimedia timers due now, then handles the calling thread's messages (sent,
-// posted, painting, due window timers) until none is left; never waits. Returns the
-// number of messages handled. Messages that keep making new ones stop after a bound.
+// posted, painting, due window timers) until none is left, as the thread's message loop
+// would (window objects' PreTranslateMessage first); never waits. Returns the number of
+// messages handled. Messages that keep making new ones stop after a bound.
 int PumpMessages();
 
 // With a manual clock installed: moves it forward by ms, stopping at each moment a
