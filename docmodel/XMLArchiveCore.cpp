@@ -1,0 +1,547 @@
+#include "docmodel/XMLArchiveCore.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "docmodel/ISO8601.h"
+#include "platform/win/crtnumber.h"
+
+namespace xmlcore {
+namespace {
+
+const char* const kTimeFormat = "%Y-%m-%dT%H:%M:%S";
+
+// Checks a raw DOM call the way the wrappers do.
+void Check(HRESULT hr)
+{
+    if (FAILED(hr)) _com_issue_error(hr);
+}
+
+// One value: an attribute converted to vt and taken by fromVariant, or the text of the
+// key child taken by fromText.
+template <class FromText, class FromVariant>
+IXMLDOMElementPtr ReadValue(IXMLDOMElement* e, const CString& name, BOOL attribute, VARTYPE vt, FromText fromText,
+                            FromVariant fromVariant)
+{
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        if (attribute) {
+            _variant_t v;
+            if (GetAttribute(e, name, v)) {
+                v.ChangeType(vt);
+                fromVariant(v);
+            }
+            result = e;
+            return;
+        }
+        IXMLDOMElementPtr child = FindChildElement(e, name);
+        if (!child) return;
+        CString text;
+        GetNodeText(child, text);
+        fromText(text);
+        result = child;
+    });
+    return result;
+}
+
+// A date or span: the text of the attribute or of the key child, taken by fromText.
+template <class FromText>
+IXMLDOMElementPtr ReadTextValue(IXMLDOMElement* e, const CString& name, BOOL attribute, FromText fromText)
+{
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        CString text;
+        if (attribute) {
+            // The converters raise their error after resetting the target, so the
+            // element is only handed back once the value has been taken.
+            if (GetAttributeText(e, name, text)) fromText(text);
+            result = e;
+            return;
+        }
+        IXMLDOMElementPtr child = FindChildElement(e, name);
+        if (!child) return;
+        GetNodeText(child, text);
+        fromText(text);
+        result = child;
+    });
+    return result;
+}
+
+IXMLDOMElementPtr WriteValue(IXMLDOMElement* e, const CString& name, BOOL attribute, const _variant_t& v,
+                             const CString& text)
+{
+    return attribute ? WriteAttribute(e, name, v) : WriteText(e, name, text);
+}
+
+CString Decimal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+CString Decimal(const char* format, ...)
+{
+    char buf[32];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    return CString(buf);
+}
+
+}  // namespace
+
+ScopedBstr::ScopedBstr(const CString& text) : b_(nullptr)
+{
+    const std::string& s = text.str();
+    bool ascii = true;
+    for (unsigned char c : s)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        b_ = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
+        if (!b_) throw std::bad_alloc();
+        for (size_t i = 0; i < s.size(); ++i) b_[i] = static_cast<OLECHAR>(s[i]);
+    } else {
+        b_ = AllocSysString(text);
+        if (!b_ && !s.empty()) throw std::bad_alloc();
+    }
+}
+
+CString FromBstr(const OLECHAR* s)
+{
+    if (!s) return CString();
+    size_t n = 0;
+    bool ascii = true;
+    for (; s[n]; ++n)
+        if (s[n] >= 0x80) ascii = false;
+    if (!ascii) return CStringFromBSTR(s, n);
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(s[i]);
+    return CString(std::move(out));
+}
+
+IXMLDOMElementPtr FindOrAppendChild(IXMLDOMElement* element, const CString& name)
+{
+    IXMLDOMElementPtr child = FindChildElement(element, name);
+    if (child) return child;
+    return AppendChild(element, name);
+}
+
+IXMLDOMElementPtr AppendChild(IXMLDOMElement* element, const CString& name)
+{
+    if (!element) _com_issue_error(E_POINTER);
+    IXMLDOMDocumentPtr doc;
+    Check(element->get_ownerDocument(&doc));
+    if (!doc) _com_issue_error(E_FAIL);
+    IXMLDOMElementPtr child;
+    Check(doc->raw_createElement(ScopedBstr(name), &child));
+    IXMLDOMNodePtr added;
+    Check(element->raw_appendChild(child, &added));
+    return child;
+}
+
+void SetText(IXMLDOMElement* element, const CString& text)
+{
+    if (!element) _com_issue_error(E_POINTER);
+    Check(element->put_text(ScopedBstr(text)));
+}
+
+bool GetAttribute(IXMLDOMElement* element, const CString& name, _variant_t& value)
+{
+    if (!element) _com_issue_error(E_POINTER);
+    Check(element->raw_getAttribute(ScopedBstr(name), value.GetAddress()));
+    return value.vt != VT_EMPTY && value.vt != VT_NULL;
+}
+
+bool GetAttributeText(IXMLDOMElement* element, const CString& name, CString& text)
+{
+    _variant_t v;
+    if (!GetAttribute(element, name, v)) return false;
+    if (v.vt != VT_BSTR) v.ChangeType(VT_BSTR);
+    text = FromBstr(v.bstrVal);
+    return true;
+}
+
+void SetAttribute(IXMLDOMElement* element, const CString& name, const _variant_t& value)
+{
+    if (!element) _com_issue_error(E_POINTER);
+    Check(element->raw_setAttribute(ScopedBstr(name), value));
+}
+
+CString DoubleText(double value)
+{
+    CString text;
+    text.Format("%.15lf", value);
+    int n = text.GetLength();
+    while (n > 0 && text[n - 1] == '0') --n;
+    if (n == 0) return CString("0.0");
+    return text.Left(n);
+}
+
+CString ItemName(size_t i) { return Decimal("ELEMENT%lu", static_cast<unsigned long>(i)); }
+
+IXMLDOMElementPtr ReadInt(IXMLDOMElement* e, const CString& name, int& value, BOOL attribute)
+{
+    return ReadValue(
+        e, name, attribute, VT_INT, [&](const CString& t) { value = CrtAtoi(t); },
+        [&](const _variant_t& v) { value = v.intVal; });
+}
+
+IXMLDOMElementPtr ReadUInt(IXMLDOMElement* e, const CString& name, UINT& value, BOOL attribute)
+{
+    return ReadValue(
+        e, name, attribute, VT_UINT, [&](const CString& t) { value = static_cast<UINT>(CrtAtoi(t)); },
+        [&](const _variant_t& v) { value = v.uintVal; });
+}
+
+IXMLDOMElementPtr ReadULong(IXMLDOMElement* e, const CString& name, ULONG& value, BOOL attribute)
+{
+    return ReadValue(
+        e, name, attribute, VT_UI4, [&](const CString& t) { value = static_cast<ULONG>(CrtAtol(t)); },
+        [&](const _variant_t& v) { value = v.ulVal; });
+}
+
+IXMLDOMElementPtr ReadInt64(IXMLDOMElement* e, const CString& name, int64_t& value, BOOL attribute)
+{
+    return ReadValue(
+        e, name, attribute, VT_I8, [&](const CString& t) { value = CrtAtoi64(t); },
+        [&](const _variant_t& v) { value = v.llVal; });
+}
+
+IXMLDOMElementPtr ReadDouble(IXMLDOMElement* e, const CString& name, double& value, BOOL attribute)
+{
+    value = 0.0;
+    return ReadValue(
+        e, name, attribute, VT_R8, [&](const CString& t) { value = CrtAtof(t); },
+        [&](const _variant_t& v) { value = v.dblVal; });
+}
+
+IXMLDOMElementPtr ReadString(IXMLDOMElement* e, const CString& name, CString& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { value = t; });
+}
+
+IXMLDOMElementPtr ReadPoint(IXMLDOMElement* e, const CString& name, POINT& value, BOOL attribute)
+{
+    int x = value.x, y = value.y;
+    IXMLDOMElementPtr result;
+    if (attribute) {
+        ReadInt(e, name + "_X", x, TRUE);
+        ReadInt(e, name + "_Y", y, TRUE);
+        result = e;
+    } else {
+        Guarded([&] { Assign(result, FindChildElement(e, name)); });
+        if (result) {
+            ReadInt(result, "X", x, TRUE);
+            ReadInt(result, "Y", y, TRUE);
+        }
+    }
+    value.x = x;
+    value.y = y;
+    return result;
+}
+
+IXMLDOMElementPtr ReadRect(IXMLDOMElement* e, const CString& name, RECT& value, BOOL attribute)
+{
+    int top = value.top, left = value.left, right = value.right, bottom = value.bottom;
+    IXMLDOMElementPtr result;
+    if (attribute) {
+        ReadInt(e, name + "_Top", top, TRUE);
+        ReadInt(e, name + "_Left", left, TRUE);
+        ReadInt(e, name + "_Right", right, TRUE);
+        ReadInt(e, name + "_Bottom", bottom, TRUE);
+        result = e;
+    } else {
+        Guarded([&] { Assign(result, FindChildElement(e, name)); });
+        if (result) {
+            ReadInt(result, "Top", top, TRUE);
+            ReadInt(result, "Left", left, TRUE);
+            ReadInt(result, "Right", right, TRUE);
+            ReadInt(result, "Bottom", bottom, TRUE);
+        }
+    }
+    value.top = top;
+    value.left = left;
+    value.right = right;
+    value.bottom = bottom;
+    return result;
+}
+
+IXMLDOMElementPtr ReadTimeSpan(IXMLDOMElement* e, const CString& name, CTimeSpan& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { value = CTimeSpan(CrtAtol(t)); });
+}
+
+IXMLDOMElementPtr ReadTime(IXMLDOMElement* e, const CString& name, CTime& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { ISO8601ToTime(t, value); });
+}
+
+IXMLDOMElementPtr ReadSystemTime(IXMLDOMElement* e, const CString& name, SYSTEMTIME& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { ISO8601ToSystemTime(t, value); });
+}
+
+IXMLDOMElementPtr ReadFileTime(IXMLDOMElement* e, const CString& name, FILETIME& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { ISO8601ToFileTime(t, value); });
+}
+
+IXMLDOMElementPtr ReadOleDateTimeSpan(IXMLDOMElement* e, const CString& name, COleDateTimeSpan& value,
+                                      BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute,
+                         [&](const CString& t) { value = COleDateTimeSpan(CrtAtol(t) / 86400.0); });
+}
+
+IXMLDOMElementPtr ReadOleDateTime(IXMLDOMElement* e, const CString& name, COleDateTime& value, BOOL attribute)
+{
+    return ReadTextValue(e, name, attribute, [&](const CString& t) { ISO8601ToOleDateTime(t, value); });
+}
+
+IXMLDOMElementPtr ReadItemTexts(IXMLDOMElement* e, const CString& name, CStringArray& items)
+{
+    IXMLDOMElementPtr list;
+    Guarded([&] {
+        Assign(list, FindChildElement(e, name));
+        if (!list) return;
+        // One pass over the children finds the first "ELEMENT<i>" of every index, so a
+        // long list costs no more than its length.
+        IXMLDOMNodeListPtr children;
+        Check(list->get_childNodes(&children));
+        long count = 0;
+        if (children) Check(children->get_length(&count));
+        std::vector<IXMLDOMNodePtr> byIndex(static_cast<size_t>(count));
+        for (long k = 0; k < count; ++k) {
+            IXMLDOMNodePtr node;
+            Check(children->get_item(k, &node));
+            DOMNodeType type = NODE_INVALID;
+            if (!node || FAILED(node->get_nodeType(&type)) || type != NODE_ELEMENT) continue;
+            BSTR tag = nullptr;
+            Check(node->get_nodeName(&tag));
+            // Exactly the text ItemName gives: "ELEMENT" and a decimal without leading zeros.
+            static const char16_t kPrefix[] = u"ELEMENT";
+            size_t p = 0;
+            while (kPrefix[p] && tag && tag[p] == kPrefix[p]) ++p;
+            bool match = !kPrefix[p] && tag && tag[p] >= u'0' && tag[p] <= u'9' && !(tag[p] == u'0' && tag[p + 1]);
+            size_t index = 0;
+            for (size_t q = p; match && tag[q]; ++q) {
+                if (tag[q] < u'0' || tag[q] > u'9' || index >= static_cast<size_t>(count)) {
+                    match = false;
+                    break;
+                }
+                index = index * 10 + static_cast<size_t>(tag[q] - u'0');
+            }
+            SysFreeString(tag);
+            if (match && index < byIndex.size() && !byIndex[index]) byIndex[index] = node;
+        }
+        for (size_t i = 0; i < byIndex.size() && byIndex[i]; ++i) {
+            CString text;
+            GetNodeText(byIndex[i], text);
+            items.Add(text);
+        }
+    });
+    return list;
+}
+
+IXMLDOMElementPtr WriteItemTexts(IXMLDOMElement* e, const CString& name, const CStringArray& items)
+{
+    IXMLDOMElementPtr list;
+    Guarded([&] {
+        IXMLDOMElementPtr old = FindChildElement(e, name);
+        if (old) {
+            IXMLDOMNodePtr out;
+            Check(e->raw_removeChild(old, &out));
+        }
+        Assign(list, AppendChild(e, name));
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            IXMLDOMElementPtr item = AppendChild(list, ItemName(static_cast<size_t>(i)));
+            SetText(item, items[i]);
+        }
+    });
+    return list;
+}
+
+IXMLDOMElementPtr WriteText(IXMLDOMElement* e, const CString& name, const CString& text)
+{
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        IXMLDOMElementPtr child = FindOrAppendChild(e, name);
+        SetText(child, text);
+        result = child;
+    });
+    return result;
+}
+
+IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _variant_t& value)
+{
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        SetAttribute(e, name, value);
+        result = e;
+    });
+    return result;
+}
+
+IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_INT));
+    return WriteText(e, name, Decimal("%d", value));
+}
+
+IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_UINT));
+    return WriteText(e, name, Decimal("%u", value));
+}
+
+IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned int>(value), VT_UI4));
+    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value)));
+}
+
+IXMLDOMElementPtr WriteInt64(IXMLDOMElement* e, const CString& name, int64_t value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<long long>(value)));
+    return WriteText(e, name, Decimal("%lld", static_cast<long long>(value)));
+}
+
+IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned long long>(value)));
+    return WriteText(e, name, Decimal("%llu", static_cast<unsigned long long>(value)));
+}
+
+IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_R8));
+    return WriteText(e, name, DoubleText(value));
+}
+
+IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(value));
+    return WriteText(e, name, value);
+}
+
+IXMLDOMElementPtr WritePoint(IXMLDOMElement* e, const CString& name, const POINT& value, BOOL attribute)
+{
+    if (attribute) {
+        if (!WriteInt(e, name + "_X", value.x, TRUE)) return nullptr;
+        return WriteInt(e, name + "_Y", value.y, TRUE);
+    }
+    IXMLDOMElementPtr child;
+    if (!Guarded([&] { Assign(child, FindOrAppendChild(e, name)); })) return nullptr;
+    if (!WriteInt(child, "X", value.x, TRUE) || !WriteInt(child, "Y", value.y, TRUE)) return nullptr;
+    return child;
+}
+
+IXMLDOMElementPtr WriteRect(IXMLDOMElement* e, const CString& name, const RECT& value, BOOL attribute)
+{
+    IXMLDOMElementPtr target = e;
+    CString prefix;
+    if (attribute) {
+        prefix = name + "_";
+    } else if (!Guarded([&] { Assign(target, FindOrAppendChild(e, name)); })) {
+        return nullptr;
+    }
+    if (!WriteInt(target, prefix + "Top", value.top, TRUE) || !WriteInt(target, prefix + "Left", value.left, TRUE) ||
+        !WriteInt(target, prefix + "Right", value.right, TRUE) ||
+        !WriteInt(target, prefix + "Bottom", value.bottom, TRUE))
+        return nullptr;
+    return target;
+}
+
+IXMLDOMElementPtr WriteTimeSpan(IXMLDOMElement* e, const CString& name, const CTimeSpan& value, BOOL attribute)
+{
+    if (attribute) return e;
+    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value.GetTimeSpan())));
+}
+
+IXMLDOMElementPtr WriteTime(IXMLDOMElement* e, const CString& name, const CTime& value, BOOL attribute, BOOL utc,
+                            const CString& zone)
+{
+    if (attribute) return e;
+    // "Z" marks UTC, so those digits are the UTC time.
+    CString text = utc ? value.FormatGmt(kTimeFormat) + "Z" : value.Format(kTimeFormat) + zone;
+    return WriteText(e, name, text);
+}
+
+IXMLDOMElementPtr WriteSystemTime(IXMLDOMElement* e, const CString& name, const SYSTEMTIME& value, BOOL attribute)
+{
+    if (attribute) return e;
+    CString text;
+    if (!Guarded([&] { text = CTime(value).Format("%Y-%m-%dT%H:%M:%SZ"); })) return nullptr;
+    return WriteText(e, name, text);
+}
+
+IXMLDOMElementPtr WriteFileTime(IXMLDOMElement* e, const CString& name, const FILETIME& value, BOOL attribute,
+                                const CString& zone)
+{
+    CString text;
+    if (!Guarded([&] { text = CTime(value).Format(kTimeFormat) + zone; })) return nullptr;
+    return WriteValue(e, name, attribute, _variant_t(text), text);
+}
+
+IXMLDOMElementPtr WriteOleDateTimeSpan(IXMLDOMElement* e, const CString& name, const COleDateTimeSpan& value,
+                                       BOOL attribute)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<double>(value), VT_R8));
+    unsigned int seconds = static_cast<unsigned int>(static_cast<int64_t>(value.GetTotalSeconds()));
+    return WriteText(e, name, Decimal("%u", seconds));
+}
+
+IXMLDOMElementPtr WriteOleDateTime(IXMLDOMElement* e, const CString& name, const COleDateTime& value,
+                                   BOOL attribute, BOOL utc, const CString& zone)
+{
+    if (attribute) return WriteAttribute(e, name, _variant_t(value.m_dt, VT_R8));
+    return WriteText(e, name, value.Format(kTimeFormat) + (utc ? CString("Z") : zone));
+}
+
+int RemoveElements(IXMLDOMElement* e, const CString& name)
+{
+    int removed = -1;
+    Guarded([&] {
+        IXMLDOMNodeListPtr list = SelectElements(e, name);
+        long count = 0;
+        if (list) Check(list->get_length(&count));
+        for (long i = 0; i < count; ++i) {
+            IXMLDOMNodePtr node, out;
+            Check(list->get_item(i, &node));
+            Check(e->raw_removeChild(node, &out));
+        }
+        removed = static_cast<int>(count);
+    });
+    return removed;
+}
+
+IXMLDOMNodeListPtr SelectElements(IXMLDOMElement* e, const CString& name)
+{
+    if (!e) _com_issue_error(E_POINTER);
+    IXMLDOMNodeListPtr list;
+    Check(e->raw_selectNodes(ScopedBstr(name), &list));
+    return list;
+}
+
+}  // namespace xmlcore
+
+IXMLDOMElementPtr FindChildElement(IXMLDOMElement* element, const CString& name)
+{
+    if (!element) _com_issue_error(E_POINTER);
+    IXMLDOMNodePtr node;
+    HRESULT hr = element->raw_selectSingleNode(xmlcore::ScopedBstr(name), &node);
+    if (FAILED(hr)) _com_issue_error(hr);
+    return node;  // queries for the element interface: null for any other node
+}
+
+void GetNodeText(IXMLDOMNode* node, CString& text)
+{
+    if (!node) _com_issue_error(E_POINTER);
+    BSTR b = nullptr;
+    HRESULT hr = node->get_text(&b);
+    if (FAILED(hr)) {
+        SysFreeString(b);
+        _com_issue_error(hr);
+    }
+    text = xmlcore::FromBstr(b);
+    SysFreeString(b);
+}
