@@ -8,6 +8,7 @@
 #include <string>
 
 #include "expr_test_support.h"
+#include "tests/platform/win/german_locale.h"
 
 using namespace exprtest;
 
@@ -294,6 +295,24 @@ TEST(ExprParser, AcceptedNearMisses)
         Built built = Build(text);
         EXPECT_TRUE(built.ok()) << text << " code " << built.error.code;
     }
+}
+
+TEST(ExprParser, NumbersIgnoreTheProcessLocale)
+{
+    GermanLocale german;
+    ZV_REQUIRE_GERMAN_LOCALE(german);
+    EXPECT_EQ(BuildAndRun("2.5*x+0.5e1", {{"x", 2}}).value, 10.0);
+    EXPECT_EQ(PrintedOf("x*0.25"), "x * 0.25");
+    EXPECT_EQ(ShapeOf("2,5"), "2,5");  // still a name
+}
+
+TEST(ExprParser, NamesMayHoldDoubleByteText)
+{
+    // GBK bytes above 0x7F are neither blanks nor operators: part of the name.
+    Built built = Build("\xCB\xD9\xB6\xC8 * 2");
+    ASSERT_TRUE(built.ok());
+    ASSERT_EQ(built.interpreter->GetVariableCount(), 1);
+    EXPECT_STREQ(built.interpreter->GetVariableName(0), "\xCB\xD9\xB6\xC8");
 }
 
 TEST(ExprParser, DeepNestingIsRefusedWithoutExhaustingTheStack)
