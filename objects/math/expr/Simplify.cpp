@@ -41,7 +41,14 @@ void OperationParser::Simplify() { SimplifyOperands(); }
 bool OperationParser::ReplaceBy(Parser* node)
 {
     Parser* owner = parent;
-    if (!owner || !owner->ReplaceChild(this, node)) {
+    bool replaced = false;
+    try {
+        replaced = owner && owner->ReplaceChild(this, node);
+    } catch (...) {
+        delete node;  // a parent that fails has not taken it
+        throw;
+    }
+    if (!replaced) {
         delete node;
         return false;
     }
@@ -115,13 +122,19 @@ void MinusOperator::Simplify()
         auto* negated = static_cast<NegFunction*>(TryBuild([&] { return new NegFunction(right); }));
         if (!negated) return;
         right = nullptr;
-        if (!owner->ReplaceChild(this, negated)) {
+        auto takeBack = [&] {
             right = negated->child;
             negated->child = nullptr;
             right->parent = this;
             delete negated;
+        };
+        try {
+            if (!owner->ReplaceChild(this, negated)) takeBack();
+        } catch (...) {
+            takeBack();
+            throw;
         }
-        return;  // this node is gone
+        return;  // this node is gone, unless it took its operand back
     }
     if (HasValue(right, 0)) {
         ReplaceWithChild(left);
