@@ -12,15 +12,13 @@
 #include <vector>
 
 #include <QPointer>
-#include <QWidget>
 #include <QRegion>
+#include <QWidget>
 
 #include "platform/ui/handles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
-
-class QWidget;
 
 namespace gdi {
 class Surface;

@@ -151,6 +151,11 @@ HWND WindowNeedingPaint(const ThreadQueue& q, HWND filter)
         WindowRecord& w = *entry.second;
         if (w.queue.get() != &q) continue;
         if (w.update.isEmpty() && !w.internalPaint) continue;
+        // A window hidden itself or by an ancestor is not painted until it shows again.
+        bool shown = true;
+        for (const WindowRecord* v = &w; v && shown; v = (v->style & WS_CHILD) ? Find(v->parent) : nullptr)
+            shown = (v->style & WS_VISIBLE) != 0;
+        if (!shown) continue;
         if (filter && filter != w.hwnd) {
             bool child = false;
             for (WindowRecord* p = Find(w.parent); p; p = Find(p->parent))

@@ -205,6 +205,7 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
+// There is no desktop window: NULL, which the calls here take as "no window".
 HWND GetDesktopWindow();
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);

@@ -93,7 +93,6 @@ TEST(MultimediaTimer, RefusesWhatItCannotDo)
     EXPECT_GE(caps.wPeriodMin, 1u);
 }
 
-UINT g_selfKill = 0;
 std::atomic<int> g_selfKillCalls{0};
 
 void KillMyself(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
@@ -105,7 +104,8 @@ void KillMyself(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 TEST(MultimediaTimer, ACallbackMayKillItsOwnTimer)
 {
     zvclock::ScopedManualClock clock(0);
-    g_selfKill = timeSetEvent(10, 0, &KillMyself, 0, TIME_PERIODIC);
+    g_selfKillCalls = 0;
+    ASSERT_NE(timeSetEvent(10, 0, &KillMyself, 0, TIME_PERIODIC), 0u);
     zvui::AdvanceClock(50);
     EXPECT_EQ(g_selfKillCalls.load(), 1);
 }
