@@ -156,13 +156,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // CPU time, and the median when runs are repeated: the machine may be busy.
+        for (const Run& run : runs) {
+            if (!run.aggregate_name.empty() && run.aggregate_name != "median") continue;
+            times_[run.run_name.function_name] =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
     }
 
     void PrintRatios() const
     {
-        std::printf("\nratio engine / muparser (evaluation over %d values; goal: at most 1)\n", kValues);
+        std::printf("\nratio engine / muparser, CPU time (evaluation over %d values; goal: at most 1)\n", kValues);
         for (const Formula& formula : kFormulas) {
             auto engine = times_.find(std::string("evaluate/engine/") + formula.name);
             auto reference = times_.find(std::string("evaluate/muparser/") + formula.name);

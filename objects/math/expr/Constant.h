@@ -5,7 +5,7 @@
 
 class Constant final : public Parser {
 public:
-    explicit Constant(double value) : value(value) { leafKind = CONSTANT_LEAF; }
+    explicit Constant(double value) : value(value) { nodeKind = CONSTANT_NODE; }
 
     double Evaluate() override { return value; }
     bool IsConstantNode() override { return true; }

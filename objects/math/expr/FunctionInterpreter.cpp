@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "objects/math/expr/NodeValue.h"
-
 FunctionInterpreter::FunctionInterpreter(const char* text)
 {
     if (!text) text = "";
@@ -33,12 +31,6 @@ void FunctionInterpreter::FreeAll()
     delete[] variables;
     variables = nullptr;
     count = 0;
-}
-
-double FunctionInterpreter::Evaluate()
-{
-    if (!root) RaiseError(PE_EMPTY, -1, -1);
-    return ValueOf(root);
 }
 
 bool FunctionInterpreter::IsConstant() { return root ? root->IsConstant() : true; }

@@ -19,6 +19,7 @@ public:
     explicit FunctionInterpreter(const char* text);
     ~FunctionInterpreter() override;
 
+    // The root's value (PE_EMPTY without a root). Inline: it runs once per sample point.
     double Evaluate() override;
     bool IsConstant() override;
     bool ReplaceChild(Parser* oldNode, Parser* newNode) override;
@@ -59,3 +60,11 @@ public:
 private:
     void FreeAll();
 };
+
+#include "objects/math/expr/NodeValue.h"
+
+inline double FunctionInterpreter::Evaluate()
+{
+    if (!root) RaiseError(PE_EMPTY, -1, -1);
+    return ValueOf(root);
+}

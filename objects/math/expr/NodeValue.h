@@ -1,4 +1,4 @@
-// Reading a node's value with leaves taken directly (for the evaluation code only).
+// Reading a node's value with leaves taken directly, without a virtual call.
 #pragma once
 
 #include "objects/math/expr/Constant.h"
@@ -7,8 +7,8 @@
 
 inline double Parser::ValueOf(Parser* node)
 {
-    if (node->leafKind == CONSTANT_LEAF) return static_cast<Constant*>(node)->value;
-    if (node->leafKind == VARIABLE_LEAF) {
+    if (node->nodeKind == CONSTANT_NODE) return static_cast<Constant*>(node)->value;
+    if (node->nodeKind == VARIABLE_NODE) {
         auto* variable = static_cast<Variable*>(node);
         FunctionInterpreter* table = variable->interpreter;
         if (table && variable->index >= 0 && variable->index < table->count) return table->variables[variable->index].value;

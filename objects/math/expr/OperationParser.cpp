@@ -245,9 +245,8 @@ IfOperator::IfOperator(Parser* left, Parser* right) : OperationParser(left, Requ
 double IfOperator::Evaluate()
 {
     bool flag = expr::RoundToInt64(ValueOf(left)) != 0;
-    auto* branches = dynamic_cast<ThenElseOperator*>(right);
-    if (!branches) RaiseError(PE_IF_WITHOUT_ELSE, -1, -1);
-    return branches->Select(flag);
+    if (!IsThenElse(right)) RaiseError(PE_IF_WITHOUT_ELSE, -1, -1);
+    return static_cast<ThenElseOperator*>(right)->Select(flag);
 }
 
 // ---- Constant although one operand is not ---------------------------------------------

@@ -164,7 +164,15 @@ public:
 
 // ":": the two branches of a "?" node; left is taken when the condition holds.
 class ThenElseOperator final : public OperationParser {
-    EXPR_OPERATOR_NODE_COMMON(ThenElseOperator, OP_THEN_ELSE)
+public:
+    ThenElseOperator(TextRange& leftRange, TextRange& rightRange) : OperationParser(leftRange, rightRange)
+    {
+        nodeKind = THEN_ELSE_NODE;
+    }
+    ThenElseOperator(Parser* left, Parser* right) : OperationParser(left, right) { nodeKind = THEN_ELSE_NODE; }
+
+    double Evaluate() override;
+    int GetId() override { return OP_THEN_ELSE; }
     bool IsConstant() override { return false; }
     void Simplify() override;
     Parser* Derivative(const char* name) override;

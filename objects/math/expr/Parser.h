@@ -152,12 +152,14 @@ public:
     Parser* parent = nullptr;
 
 protected:
-    // Leaves say what they are, so that operators and functions read a leaf's value
-    // without a virtual call (evaluation runs once per sample point of a curve).
-    enum LeafKind : unsigned char { NOT_A_LEAF, CONSTANT_LEAF, VARIABLE_LEAF };
-    LeafKind leafKind = NOT_A_LEAF;
+    // Leaves and ":" say what they are, so that evaluation reads a leaf's value without a
+    // virtual call and finds the branches of "?" without a cast (evaluation runs once per
+    // sample point of a curve).
+    enum NodeKind : unsigned char { OTHER_NODE, CONSTANT_NODE, VARIABLE_NODE, THEN_ELSE_NODE };
+    NodeKind nodeKind = OTHER_NODE;
     // The node's value, as its Evaluate gives it.
     static double ValueOf(Parser* node);
+    static bool IsThenElse(Parser* node) { return node->nodeKind == THEN_ELSE_NODE; }
 
     // Replaces a child that has become constant by a Constant node holding its value;
     // a domain error leaves; an exhausted heap leaves the child as it was.

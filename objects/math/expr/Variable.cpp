@@ -6,7 +6,7 @@
 
 Variable::Variable(TextRange& range) : interpreter(range.interpreter)
 {
-    leafKind = VARIABLE_LEAF;
+    nodeKind = VARIABLE_NODE;
     size_t length = range.last >= range.first ? static_cast<size_t>(range.last - range.first + 1) : 0;
     name = NewText(length);
     std::memcpy(name, range.text + range.first, length);
@@ -20,7 +20,7 @@ Variable::Variable(TextRange& range) : interpreter(range.interpreter)
     }
 }
 
-Variable::Variable(const char* name) : name(CopyText(name)) { leafKind = VARIABLE_LEAF; }
+Variable::Variable(const char* name) : name(CopyText(name)) { nodeKind = VARIABLE_NODE; }
 
 Variable::~Variable() { delete[] name; }
 
