@@ -149,9 +149,9 @@ IXMLDOMElementPtr CXMLArchive::SerializeElement(const CString& name, void* data,
     IXMLDOMElementPtr child;
     xmlcore::Guarded([&] {
         CXMLArchive sub;
-        xmlcore::Assign(child, FindChildElement(m_pElement, name));
+        child = FindChildElement(m_pElement, name);
         if (IsStoring()) {
-            if (m_bAppendMode || !child) xmlcore::Assign(child, xmlcore::AppendChild(m_pElement, name));
+            if (m_bAppendMode || !child) child = xmlcore::AppendChild(m_pElement, name);
             sub.SetStoringNode(child);
         } else {
             if (!child) return;

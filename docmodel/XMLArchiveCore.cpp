@@ -228,7 +228,7 @@ IXMLDOMElementPtr ReadPoint(IXMLDOMElement* e, const CString& name, POINT& value
         ReadInt(e, name + "_Y", y, TRUE);
         result = e;
     } else {
-        Guarded([&] { Assign(result, FindChildElement(e, name)); });
+        Guarded([&] { result = FindChildElement(e, name); });
         if (result) {
             ReadInt(result, "X", x, TRUE);
             ReadInt(result, "Y", y, TRUE);
@@ -250,7 +250,7 @@ IXMLDOMElementPtr ReadRect(IXMLDOMElement* e, const CString& name, RECT& value, 
         ReadInt(e, name + "_Bottom", bottom, TRUE);
         result = e;
     } else {
-        Guarded([&] { Assign(result, FindChildElement(e, name)); });
+        Guarded([&] { result = FindChildElement(e, name); });
         if (result) {
             ReadInt(result, "Top", top, TRUE);
             ReadInt(result, "Left", left, TRUE);
@@ -301,7 +301,7 @@ IXMLDOMElementPtr ReadItemTexts(IXMLDOMElement* e, const CString& name, CStringA
 {
     IXMLDOMElementPtr list;
     Guarded([&] {
-        Assign(list, FindChildElement(e, name));
+        list = FindChildElement(e, name);
         if (!list) return;
         // One pass over the children finds the first "ELEMENT<i>" of every index, so a
         // long list costs no more than its length.
@@ -351,7 +351,7 @@ IXMLDOMElementPtr WriteItemTexts(IXMLDOMElement* e, const CString& name, const C
             IXMLDOMNodePtr out;
             Check(e->raw_removeChild(old, &out));
         }
-        Assign(list, AppendChild(e, name));
+        list = AppendChild(e, name);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             IXMLDOMElementPtr item = AppendChild(list, ItemName(static_cast<size_t>(i)));
             SetText(item, items[i]);
@@ -430,7 +430,7 @@ IXMLDOMElementPtr WritePoint(IXMLDOMElement* e, const CString& name, const POINT
         return WriteInt(e, name + "_Y", value.y, TRUE);
     }
     IXMLDOMElementPtr child;
-    if (!Guarded([&] { Assign(child, FindOrAppendChild(e, name)); })) return nullptr;
+    if (!Guarded([&] { child = FindOrAppendChild(e, name); })) return nullptr;
     if (!WriteInt(child, "X", value.x, TRUE) || !WriteInt(child, "Y", value.y, TRUE)) return nullptr;
     return child;
 }
@@ -441,7 +441,7 @@ IXMLDOMElementPtr WriteRect(IXMLDOMElement* e, const CString& name, const RECT& 
     CString prefix;
     if (attribute) {
         prefix = name + "_";
-    } else if (!Guarded([&] { Assign(target, FindOrAppendChild(e, name)); })) {
+    } else if (!Guarded([&] { target = FindOrAppendChild(e, name); })) {
         return nullptr;
     }
     if (!WriteInt(target, prefix + "Top", value.top, TRUE) || !WriteInt(target, prefix + "Left", value.left, TRUE) ||

@@ -103,14 +103,6 @@ int RemoveElements(IXMLDOMElement* e, const CString& name);
 // All child elements of that name; throws _com_error on a DOM error.
 IXMLDOMNodeListPtr SelectElements(IXMLDOMElement* e, const CString& name);
 
-// dst = src as a copy: the smart pointer's move assignment does not compile (it takes
-// the address of its argument through the overloaded operator&).
-template <class P>
-void Assign(P& dst, const P& src)
-{
-    dst = src;
-}
-
 // Runs f; a DOM or conversion error it raises gives false. Running out of memory is
 // not a document error and passes.
 template <class F>

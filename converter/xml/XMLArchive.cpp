@@ -170,9 +170,9 @@ IXMLDOMElementPtr CXMLArchive::SerializeElement(const CString& name, void* data,
     IXMLDOMElementPtr child;
     xmlcore::Guarded([&] {
         CXMLArchive sub;
-        xmlcore::Assign(child, FindChildElement(m_pElement, name));
+        child = FindChildElement(m_pElement, name);
         if (IsStoring()) {
-            if (m_bAppendMode || !child) xmlcore::Assign(child, xmlcore::AppendChild(m_pElement, name));
+            if (m_bAppendMode || !child) child = xmlcore::AppendChild(m_pElement, name);
             sub.SetStoringNode(child);
         } else {
             if (!child) return;
@@ -240,7 +240,7 @@ IXMLDOMElementPtr CXMLArchive::WriteStringArray(const CString& name, const CStri
     if (attribute) return m_pElement;
     IXMLDOMElementPtr list;
     xmlcore::Guarded([&] {
-        xmlcore::Assign(list, xmlcore::FindOrAppendChild(m_pElement, name));
+        list = xmlcore::FindOrAppendChild(m_pElement, name);
         CXMLArchive items;
         items.SetStoringNode(list);
         for (INT_PTR i = 0; i < value.GetSize(); ++i)
@@ -254,7 +254,7 @@ IXMLDOMElementPtr CXMLArchive::WriteString(const CString& name, const CString& v
     if (!CanWrite()) return nullptr;
     if (attribute || !value.IsEmpty()) return xmlcore::WriteString(m_pElement, name, value, attribute);
     IXMLDOMElementPtr child;
-    xmlcore::Guarded([&] { xmlcore::Assign(child, xmlcore::FindOrAppendChild(m_pElement, name)); });
+    xmlcore::Guarded([&] { child = xmlcore::FindOrAppendChild(m_pElement, name); });
     return child;
 }
 

@@ -131,7 +131,7 @@ TEST(XMLArchive, StringsInBothModes)
 TEST(XMLArchive, ElementTextUsesTheCParse)
 {
     IXMLDOMDocumentPtr doc = Parse(
-        "<r I=\"12abc\" D=\"x\"><A>12abc</A><B>abc</B><C>  -7x</C><U>-1</U><W>4294967296</W><V>4294967297</V>"
+        "<r I=\"12abc\" D=\"x\" P=\"1.\" U=\"4294967295\"><A>12abc</A><B>abc</B><C>  -7x</C><U>-1</U><W>4294967296</W><V>4294967297</V>"
         "<D>2.5e1xyz</D><E>nothing</E><L>-2</L></r>");
     CXMLArchive in;
     in.SetLoadingNode(Root(doc));
@@ -166,6 +166,12 @@ TEST(XMLArchive, ElementTextUsesTheCParse)
     x = 7;
     EXPECT_FALSE(in.ReadDouble("D", x, TRUE));
     EXPECT_EQ(x, 0.0);
+    // The writer's own texts convert in attribute mode too.
+    EXPECT_TRUE(in.ReadDouble("P", x, TRUE));
+    EXPECT_EQ(x, 1.0);
+    u = 0;
+    EXPECT_TRUE(in.ReadUInt("U", u, TRUE));
+    EXPECT_EQ(u, 4294967295u);
 }
 
 TEST(XMLArchive, MissingKeys)
