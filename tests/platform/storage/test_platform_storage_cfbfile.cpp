@@ -117,6 +117,35 @@ TEST(CfbFileTest, RandomEditsKeepAnExactFileAndTheModel)
     EXPECT_EQ("", CheckCompoundFile(ReadFile(dir.File("random.cfb"))).error);
 }
 
+TEST(CfbFileTest, DirectoryTreesStayRedBlackThroughManyInsertionsAndRemovals)
+{
+    TempDir dir;
+    std::u16string path = U16(dir.File("tree.cfb"));
+    std::mt19937 rng(99);
+    std::map<std::u16string, std::vector<uint8_t>> model;
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+    for (int step = 1; step <= 3000; ++step) {
+        // Names of every length, so that both parts of the order (length, then letters) matter.
+        std::u16string name = U16(std::string(1 + rng() % 4, static_cast<char>('a' + rng() % 6)) +
+                                  std::to_string(rng() % 50));
+        if (rng() % 2) {
+            ASSERT_EQ(S_OK, PutStream(root.get(), name, {static_cast<uint8_t>(step)}));
+            model[name] = {static_cast<uint8_t>(step)};
+        } else {
+            EXPECT_EQ(model.erase(name) ? S_OK : STG_E_FILENOTFOUND, root->DestroyElement(name.c_str()));
+        }
+        if (step % 100 == 0) {
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            ASSERT_EQ("", CheckCompoundFile(ReadFile(dir.File("tree.cfb"))).error) << step;
+        }
+    }
+    root.reset();
+    std::map<std::u16string, std::vector<uint8_t>> got;
+    ASSERT_EQ(S_OK, DumpFile(path, &got));
+    EXPECT_TRUE(got == model);
+}
+
 // Sectors that differ between two images of a file (an appended sector counts).
 size_t ChangedSectors(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t ss)
 {
