@@ -160,7 +160,39 @@ QRect DeviceContext::ToDevice(const RECT& rc) const
 
 void DeviceContext::Record(const char* op, std::initializer_list<long> args, std::string text) const
 {
-    if (recorder_) recorder_->Record(DrawCall{op, std::vector<long>(args), std::move(text)});
+    if (!recorder_) return;
+    DrawCall call;
+    call.op = op;
+    call.args = args;
+    call.text = std::move(text);
+    recorder_->Record(call);
+}
+
+void DeviceContext::Record(DrawCall call) const
+{
+    if (recorder_) recorder_->Record(call);
+}
+
+bool DrawCall::Has(const std::string& name) const
+{
+    for (const auto& v : values)
+        if (v.first == name) return true;
+    return false;
+}
+
+double DrawCall::Value(const std::string& name, double otherwise) const
+{
+    for (const auto& v : values)
+        if (v.first == name) return v.second;
+    return otherwise;
+}
+
+std::vector<QPointF> DrawCall::DevicePoints() const
+{
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& p : points) out.push_back(transform.map(p));
+    return out;
 }
 
 DeviceContext* DcOf(HDC dc) { return LookupAs<DeviceContext>(dc, OBJ_DC); }

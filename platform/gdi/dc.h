@@ -11,7 +11,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 #include <QRegion>
+#include <QTransform>
 
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdi/surface.h"
@@ -108,7 +110,20 @@ class Font;
 struct DrawCall {
     std::string op;          // the call's name ("FillRect", "TextOut", ...)
     std::vector<long> args;  // its numbers, device coordinates, in the call's order
-    std::string text;        // its text (GBK), if any
+    std::string text;        // its text (GBK; UTF-8 for GDI+ strings), if any
+    // The outline of a shape or GDI+ call: points with GDI+ point types (0 starts a figure,
+    // 1 line, 3 Bezier, 0x80 closes the figure); device coordinates for GDI calls, world
+    // coordinates for GDI+ calls with the world-to-device transform beside them.
+    std::vector<QPointF> points;
+    std::vector<uint8_t> types;
+    QTransform transform;
+    // Further facts by name: "pen.argb", "pen.width", "pen.dash", "brush.argb", ...
+    std::vector<std::pair<std::string, double>> values;
+
+    bool Has(const std::string& name) const;
+    double Value(const std::string& name, double otherwise = 0) const;
+    // The points through the transform.
+    std::vector<QPointF> DevicePoints() const;
 };
 
 class Recorder {
@@ -173,6 +188,7 @@ public:
     void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
     bool Recording() const { return recorder_ != nullptr; }
     void Record(const char* op, std::initializer_list<long> args, std::string text = std::string()) const;
+    void Record(DrawCall call) const;
 
 private:
     void Hold(HGDIOBJ h);

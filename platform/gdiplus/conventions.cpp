@@ -1,0 +1,249 @@
+#include "platform/gdiplus/conventions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Gdiplus {
+namespace conv {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+// Segments per curve at most, whatever the coordinates: huge curves from damaged input
+// must not turn into millions of lines.
+const int kMaxSegmentsPerCurve = 1024;
+
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+
+}  // namespace
+
+QTransform PixelOffset(PixelOffsetMode mode, bool antialiased)
+{
+    const qreal tie = antialiased ? 0 : 1.0 / 64;
+    const qreal offset = (mode == PixelOffsetModeHalf || mode == PixelOffsetModeHighQuality) ? 0 : 0.5;
+    return QTransform::fromTranslate(offset - tie, offset - tie);
+}
+
+double ParametricAngle(double degrees, double a, double b)
+{
+    const double turns = std::floor(degrees / 360.0);
+    const double r = degrees - 360.0 * turns;  // [0, 360)
+    const double rad = Radians(r);
+    double t = std::atan2(a * std::sin(rad), b * std::cos(rad)) * 180.0 / kPi;
+    if (t < 0) t += 360.0;
+    // atan2 keeps the quadrant for positive radii; only rounding at 0/360 can cross it.
+    if (r < 90.0 && t > 270.0) t -= 360.0;
+    return t + 360.0 * turns;
+}
+
+std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle)
+{
+    const double a = box.Width / 2.0, b = box.Height / 2.0;
+    const double cx = box.X + a, cy = box.Y + b;
+    double sweep = sweepAngle;
+    if (sweep > 360.0) sweep = 360.0;
+    if (sweep < -360.0) sweep = -360.0;
+    const double t0 = ParametricAngle(startAngle, a, b);
+    double t1 = ParametricAngle(static_cast<double>(startAngle) + sweep, a, b);
+    if (sweep == 360.0) t1 = t0 + 360.0;
+    if (sweep == -360.0) t1 = t0 - 360.0;
+
+    auto at = [&](double deg) {
+        const double r = Radians(deg);
+        return PointF(static_cast<REAL>(cx + a * std::cos(r)), static_cast<REAL>(cy + b * std::sin(r)));
+    };
+    std::vector<PointF> out;
+    out.push_back(at(t0));
+    const double span = t1 - t0;
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / 90.0 - 1e-9)));
+    for (int i = 0; i < n; ++i) {
+        const double u0 = t0 + span * i / n, u1 = t0 + span * (i + 1) / n;
+        const double k = 4.0 / 3.0 * std::tan(Radians(u1 - u0) / 4.0);
+        const double r0 = Radians(u0), r1 = Radians(u1);
+        const double x0 = cx + a * std::cos(r0), y0 = cy + b * std::sin(r0);
+        const double x3 = cx + a * std::cos(r1), y3 = cy + b * std::sin(r1);
+        out.push_back(PointF(static_cast<REAL>(x0 - k * a * std::sin(r0)), static_cast<REAL>(y0 + k * b * std::cos(r0))));
+        out.push_back(PointF(static_cast<REAL>(x3 + k * a * std::sin(r1)), static_cast<REAL>(y3 - k * b * std::cos(r1))));
+        out.push_back(i + 1 == n ? at(t1) : PointF(static_cast<REAL>(x3), static_cast<REAL>(y3)));
+    }
+    return out;
+}
+
+std::vector<PointF> CardinalBeziers(const PointF* p, int count, REAL tension, bool closed)
+{
+    std::vector<PointF> out;
+    if (!p || count < 2) return out;
+    const double k = static_cast<double>(tension) / 3.0;
+    auto idx = [&](int i) {
+        if (closed) return ((i % count) + count) % count;
+        return std::clamp(i, 0, count - 1);
+    };
+    out.push_back(p[0]);
+    const int segments = closed ? count : count - 1;
+    for (int i = 0; i < segments; ++i) {
+        const PointF& a = p[idx(i)];
+        const PointF& b = p[idx(i + 1)];
+        const PointF& before = p[idx(i - 1)];
+        const PointF& after = p[idx(i + 2)];
+        out.push_back(PointF(static_cast<REAL>(a.X + k * (b.X - before.X)), static_cast<REAL>(a.Y + k * (b.Y - before.Y))));
+        out.push_back(PointF(static_cast<REAL>(b.X - k * (after.X - a.X)), static_cast<REAL>(b.Y - k * (after.Y - a.Y))));
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<qreal> DashPattern(DashStyle style)
+{
+    switch (style) {
+    case DashStyleDash: return {3, 1};
+    case DashStyleDot: return {1, 1};
+    case DashStyleDashDot: return {3, 1, 1, 1};
+    case DashStyleDashDotDot: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+    }
+}
+
+Qt::PenJoinStyle QtJoin(LineJoin join)
+{
+    switch (join) {
+    case LineJoinBevel: return Qt::BevelJoin;
+    case LineJoinRound: return Qt::RoundJoin;
+    case LineJoinMiterClipped: return Qt::MiterJoin;
+    case LineJoinMiter:
+    default: return Qt::SvgMiterJoin;
+    }
+}
+
+Qt::PenCapStyle QtCap(LineCap cap)
+{
+    switch (cap) {
+    case LineCapSquare:
+    case LineCapSquareAnchor: return Qt::SquareCap;
+    case LineCapRound:
+    case LineCapRoundAnchor: return Qt::RoundCap;
+    default: return Qt::FlatCap;
+    }
+}
+
+qreal QtMiterLimit(LineJoin join, REAL gdiplusLimit)
+{
+    const qreal limit = std::max<qreal>(gdiplusLimit, 1);
+    return join == LineJoinMiterClipped ? limit / 2.0 : limit;
+}
+
+QPainterPath ToQtPath(const std::vector<PointF>& points, const std::vector<BYTE>& types, FillMode mode)
+{
+    QPainterPath path;
+    path.setFillRule(mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    const size_t n = std::min(points.size(), types.size());
+    bool figureStart = true;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF p(points[i].X, points[i].Y);
+        const BYTE kind = types[i] & PathPointTypePathTypeMask;
+        BYTE flags = types[i];
+        if (figureStart || kind == PathPointTypeStart) {
+            path.moveTo(p);
+            figureStart = false;
+        } else if (kind == PathPointTypeBezier && i + 2 < n) {
+            path.cubicTo(p, QPointF(points[i + 1].X, points[i + 1].Y), QPointF(points[i + 2].X, points[i + 2].Y));
+            i += 2;
+            flags = types[i];
+        } else {
+            path.lineTo(p);
+        }
+        if (flags & PathPointTypeCloseSubpath) {
+            path.closeSubpath();
+            figureStart = true;
+        }
+    }
+    return path;
+}
+
+void FromQtPath(const QPainterPath& path, std::vector<PointF>* points, std::vector<BYTE>* types)
+{
+    const int n = path.elementCount();
+    size_t figure = points->size();
+    auto endFigure = [&]() {
+        // Qt closes a figure by returning to its first point; GDI+ marks the last point.
+        const size_t count = points->size() - figure;
+        if (count >= 3 && (*types)[points->size() - 1] == PathPointTypeLine &&
+            (*points)[points->size() - 1].Equals((*points)[figure])) {
+            points->pop_back();
+            types->pop_back();
+            types->back() |= PathPointTypeCloseSubpath;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const PointF p(static_cast<REAL>(e.x), static_cast<REAL>(e.y));
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0) endFigure();
+            figure = points->size();
+            points->push_back(p);
+            types->push_back(PathPointTypeStart);
+            break;
+        case QPainterPath::LineToElement:
+            points->push_back(p);
+            types->push_back(PathPointTypeLine);
+            break;
+        case QPainterPath::CurveToElement:
+        case QPainterPath::CurveToDataElement:
+            points->push_back(p);
+            types->push_back(PathPointTypeBezier);
+            break;
+        }
+    }
+    if (n > 0) endFigure();
+}
+
+void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
+                   std::vector<QPointF>* out)
+{
+    // Uniform steps: the distance between a cubic and its chords over n steps is at most
+    // 3/4 * max|P[i] - 2 P[i+1] + P[i+2]| / n^2.
+    const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+    const qreal l = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const qreal f = flatness > 0 ? flatness : kFlatness;
+    double steps = std::ceil(std::sqrt(0.75 * l / f));
+    if (!std::isfinite(steps) || steps < 1) steps = 1;
+    const int n = static_cast<int>(std::min<double>(steps, kMaxSegmentsPerCurve));
+    for (int i = 1; i <= n; ++i) {
+        if (i == n) {
+            out->push_back(p3);
+            break;
+        }
+        const qreal t = static_cast<qreal>(i) / n, u = 1 - t;
+        out->push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+}
+
+QPainterPath Flattened(const QPainterPath& path, qreal flatness)
+{
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    const int n = path.elementCount();
+    std::vector<QPointF> pts;
+    QPointF current;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            out.moveTo(e);
+            current = e;
+        } else if (e.type == QPainterPath::LineToElement) {
+            out.lineTo(e);
+            current = e;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            pts.clear();
+            FlattenBezier(current, c1, c2, end, flatness, &pts);
+            for (const QPointF& q : pts) out.lineTo(q);
+            current = end;
+            i += 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace conv
+}  // namespace Gdiplus

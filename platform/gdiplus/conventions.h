@@ -1,0 +1,71 @@
+// Where GDI+ and Qt disagree, in one place: pixel centres, arc angles, figure starts, dash
+// patterns, pen caps and joins, cardinal-spline tension and the flattening tolerance. Every
+// other part of the layer goes through these functions instead of Qt's defaults.
+#pragma once
+
+#include <vector>
+
+#include <QPainterPath>
+#include <QPen>
+#include <QTransform>
+
+#include "platform/gdiplus/types.h"
+
+namespace Gdiplus {
+namespace conv {
+
+// Flatness (largest distance between a curve and its line segments) that GDI+ uses when a
+// path is turned into lines: Flatten's default, regions, widening, hit tests.
+const REAL kFlatness = 0.25f;
+// Tension of DrawCurve, DrawClosedCurve, AddCurve and AddClosedCurve without one.
+const REAL kDefaultTension = 0.5f;
+// GDI+ miter limit of a new pen: miter length (inner to outer corner) over the pen width.
+const REAL kDefaultMiterLimit = 10.0f;
+
+// GDI+ puts pixel centres at integer coordinates unless the pixel offset mode is half (or
+// high quality); Qt puts them at +0.5. The offset from GDI+ device space to Qt's. Without
+// anti-aliasing Qt leaves out a pixel whose centre lies exactly on a shape's left or top
+// edge, where GDI+ takes it in; a shift of a 64th of a pixel less settles such ties as
+// GDI+ does.
+QTransform PixelOffset(PixelOffsetMode mode, bool antialiased);
+
+// A GDI+ arc: the part of the ellipse inscribed in box from startAngle over sweepAngle,
+// degrees clockwise on the screen from +x, measured along rays from the centre (geometric
+// angles, not the ellipse's parameter). A sweep of 360 or more in size is the full ellipse.
+// Gives the start point followed by 3 points per cubic Bezier (at most 90 degrees each).
+std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle);
+// The parameter of the ellipse (radii a, b) at geometric angle degrees, continuous in the
+// angle (whole turns kept).
+double ParametricAngle(double degrees, double a, double b);
+
+// A cardinal spline through points as cubic Beziers: the first point then 3 per segment.
+// Control points are P[i] +- tension / 3 * (P[i+1] - P[i-1]); an open curve repeats its end
+// points as their own neighbours, a closed one wraps around and ends at its first point.
+std::vector<PointF> CardinalBeziers(const PointF* points, int count, REAL tension, bool closed);
+
+// The dash pattern of a style in units of the pen width (on, off, on, ...); empty for
+// solid and for values that are no dash style.
+std::vector<qreal> DashPattern(DashStyle style);
+
+// The Qt join and cap of a GDI+ one. GDI+'s miter join falls back to a bevel beyond the
+// limit (Qt's SVG miter); its clipped miter is Qt's miter.
+Qt::PenJoinStyle QtJoin(LineJoin join);
+Qt::PenCapStyle QtCap(LineCap cap);
+// The miter limit for Qt's join: its SVG miter (GDI+'s miter) counts as GDI+ does, miter
+// length over width; its clipped miter counts from the join point in widths.
+qreal QtMiterLimit(LineJoin join, REAL gdiplusLimit);
+
+// Path points and types (GDI+ form) as a Qt path: each figure starts where its first point
+// is (no line from the previous figure or the origin), closed figures are closed.
+QPainterPath ToQtPath(const std::vector<PointF>& points, const std::vector<BYTE>& types, FillMode mode);
+// A Qt path back into points and types (curves as Beziers); every subpath starts a figure.
+void FromQtPath(const QPainterPath& path, std::vector<PointF>* points, std::vector<BYTE>* types);
+
+// Cubic Bezier p0..p3 as line end points (p0 excluded), within flatness of the curve.
+void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
+                   std::vector<QPointF>* out);
+// The path with every curve replaced by lines within flatness; fill rule kept.
+QPainterPath Flattened(const QPainterPath& path, qreal flatness = kFlatness);
+
+}  // namespace conv
+}  // namespace Gdiplus

@@ -1,0 +1,1084 @@
+#include "platform/gdiplus/graphics.h"
+
+#include <cmath>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/region.h"
+#include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/text.h"
+
+namespace Gdiplus {
+
+namespace {
+
+REAL UnitPixels(Unit unit)
+{
+    switch (unit) {
+    case UnitPoint: return 96.0f / 72.0f;
+    case UnitInch: return 96.0f;
+    case UnitDocument: return 96.0f / 300.0f;
+    case UnitMillimeter: return 96.0f / 25.4f;
+    default: return 1.0f;
+    }
+}
+
+QColor ToQColor(ARGB c)
+{
+    return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+                  static_cast<int>(c >> 24));
+}
+
+std::vector<PointF> ToF(const Point* p, INT count)
+{
+    std::vector<PointF> out;
+    for (INT i = 0; i < count; ++i) out.push_back(PointF(p[i]));
+    return out;
+}
+
+void Put(gdi::DrawCall& call, const char* name, double v) { call.values.emplace_back(name, v); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+Graphics::Graphics(HDC hdc) : hdc_(hdc)
+{
+    dc_ = gdi::DcOf(hdc);
+    if (!dc_) {
+        last_ = InvalidParameter;
+        return;
+    }
+    surface_ = dc_->TargetRef();
+    deviceClip_ = dc_->Clip();
+    const POINT org = dc_->Current().viewportOrg;
+    origin_ = QPoint(org.x, org.y);
+}
+
+Graphics::Graphics(Image* image)
+{
+    if (!image || !image->Pixels()) {
+        last_ = InvalidParameter;
+        return;
+    }
+    surface_ = image->Pixels();
+    deviceClip_ = QRegion(surface_->Bounds());
+}
+
+Graphics::~Graphics()
+{
+    if (busy_) ReleaseHDC(busy_);
+    if (painter_ && painter_->isActive()) painter_->end();
+}
+
+bool Graphics::Ready()
+{
+    if (!surface_) return false;
+    if (!painter_) {
+        image_ = surface_->Image();
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(&image_)) {
+            painter_.reset();
+            surface_.reset();
+            return false;
+        }
+        clipDirty_ = true;
+    }
+    if (clipDirty_) ApplyClip();
+    return true;
+}
+
+REAL Graphics::PageUnitPixels() const { return UnitPixels(pageUnit_) * pageScale_; }
+
+QTransform Graphics::PageTransform() const
+{
+    const qreal s = PageUnitPixels();
+    return QTransform::fromScale(s, s);
+}
+
+QTransform Graphics::WorldToDevice() const { return world_.ToQt() * PageTransform(); }
+
+bool Graphics::Antialiased() const
+{
+    return smoothing_ == SmoothingModeAntiAlias || smoothing_ == SmoothingModeHighQuality;
+}
+
+QTransform Graphics::ImageTransform(bool antialiased) const
+{
+    const QTransform toImage = surface_ ? surface_->ImageTransform() : QTransform();
+    return conv::PixelOffset(pixelOffset_, antialiased) * QTransform::fromTranslate(origin_.x(), origin_.y()) * toImage;
+}
+
+QTransform Graphics::WorldToImage() const { return WorldToDevice() * ImageTransform(Antialiased()); }
+
+void Graphics::ApplyClip()
+{
+    painter_->setTransform(surface_->ImageTransform());
+    painter_->setClipRegion(deviceClip_);
+    if (!clip_.Infinite()) {
+        // Clipping is never anti-aliased.
+        painter_->setTransform(ImageTransform(false));
+        painter_->setClipPath(clip_.Area(), Qt::IntersectClip);
+    }
+    clipDirty_ = false;
+}
+
+void Graphics::Prepare()
+{
+    painter_->setTransform(WorldToImage());
+    painter_->setRenderHint(QPainter::Antialiasing, Antialiased());
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, interpolation_ != InterpolationModeNearestNeighbor);
+    painter_->setCompositionMode(compositing_ == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
+                                                                             : QPainter::CompositionMode_SourceOver);
+}
+
+detail::PaintSpace Graphics::Space(const QRectF& imageBounds) const
+{
+    detail::PaintSpace space;
+    space.worldToImage = WorldToImage();
+    space.deviceToImage = surface_ ? surface_->ImageTransform() : QTransform();
+    space.renderingOrigin = QPoint(originX_, originY_);
+    const QRect device = space.deviceToImage.inverted().mapRect(imageBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    space.deviceBounds = surface_ ? device.intersected(surface_->Bounds()) : device;
+    return space;
+}
+
+QPen Graphics::QtPen(const Pen& pen, const QRectF& imageBounds) const
+{
+    // GDI+ never draws a line thinner than a device pixel.
+    const qreal scale = std::sqrt(std::fabs(WorldToDevice().determinant()));
+    const qreal width = std::fabs(pen.GetWidth());
+    const bool cosmetic = width * scale < 1.0;
+    QPen q = pen.ToQt(width, cosmetic);
+    if (pen.GetBrush()) {
+        q.setBrush(pen.GetBrush()->ToQt(Space(imageBounds)));
+    } else {
+        Color c;
+        pen.GetColor(&c);
+        q.setBrush(QBrush(ToQColor(c.GetValue())));
+    }
+    return q;
+}
+
+HDC Graphics::GetHDC()
+{
+    if (busy_) return nullptr;
+    if (hdc_) {
+        busy_ = hdc_;
+        return busy_;
+    }
+    if (!surface_) return nullptr;
+    busyBitmap_ = gdi::CreateBitmapOnSurface(surface_);
+    busy_ = CreateCompatibleDC(nullptr);
+    busyOld_ = SelectObject(busy_, busyBitmap_);
+    return busy_;
+}
+
+void Graphics::ReleaseHDC(HDC hdc)
+{
+    if (!busy_ || hdc != busy_) return;
+    if (busyBitmap_) {
+        SelectObject(busy_, busyOld_);
+        DeleteDC(busy_);
+        DeleteObject(busyBitmap_);
+        busyBitmap_ = nullptr;
+        busyOld_ = nullptr;
+    }
+    busy_ = nullptr;
+}
+
+// ---------------------------------------------------------------- states
+
+Status Graphics::SetSmoothingMode(SmoothingMode mode)
+{
+    if (mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias) return Fail(InvalidParameter);
+    smoothing_ = mode;
+    return Ok;
+}
+
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode)
+{
+    if (mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return Fail(InvalidParameter);
+    pixelOffset_ = mode;
+    clipDirty_ = true;
+    return Ok;
+}
+
+Status Graphics::SetCompositingMode(CompositingMode mode)
+{
+    compositing_ = mode;
+    return Ok;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode)
+{
+    interpolation_ = mode;
+    return Ok;
+}
+
+Status Graphics::SetTextRenderingHint(TextRenderingHint hint)
+{
+    textHint_ = hint;
+    return Ok;
+}
+
+Status Graphics::SetPageUnit(Unit unit)
+{
+    if (unit < UnitWorld || unit > UnitMillimeter || unit == UnitWorld) return Fail(InvalidParameter);
+    pageUnit_ = unit;
+    return Ok;
+}
+
+Status Graphics::SetPageScale(REAL scale)
+{
+    if (!(scale > 0)) return Fail(InvalidParameter);
+    pageScale_ = scale;
+    return Ok;
+}
+
+Status Graphics::SetRenderingOrigin(INT x, INT y)
+{
+    originX_ = x;
+    originY_ = y;
+    return Ok;
+}
+
+Status Graphics::GetRenderingOrigin(INT* x, INT* y) const
+{
+    if (!x || !y) return Fail(InvalidParameter);
+    *x = originX_;
+    *y = originY_;
+    return Ok;
+}
+
+Status Graphics::SetTransform(const Matrix* matrix)
+{
+    if (!matrix) return Fail(InvalidParameter);
+    REAL m[6];
+    matrix->GetElements(m);
+    world_.SetElements(m[0], m[1], m[2], m[3], m[4], m[5]);
+    return Ok;
+}
+
+Status Graphics::GetTransform(Matrix* matrix) const
+{
+    if (!matrix) return Fail(InvalidParameter);
+    REAL m[6];
+    world_.GetElements(m);
+    matrix->SetElements(m[0], m[1], m[2], m[3], m[4], m[5]);
+    return Ok;
+}
+
+Status Graphics::ResetTransform() { return world_.Reset(); }
+
+Status Graphics::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    if (!matrix) return Fail(InvalidParameter);
+    return world_.Multiply(matrix, order);
+}
+
+Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) { return world_.Translate(dx, dy, order); }
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return world_.Scale(sx, sy, order); }
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return world_.Rotate(angle, order); }
+
+Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, PointF* pts, INT count) const
+{
+    if (!pts || count < 0) return Fail(InvalidParameter);
+    auto toDevice = [&](CoordinateSpace s) {
+        if (s == CoordinateSpaceWorld) return WorldToDevice();
+        if (s == CoordinateSpacePage) return PageTransform();
+        return QTransform();
+    };
+    bool ok = false;
+    const QTransform t = toDevice(src) * toDevice(dest).inverted(&ok);
+    if (!ok) return Fail(InvalidParameter);
+    for (INT i = 0; i < count; ++i) {
+        const QPointF q = t.map(QPointF(pts[i].X, pts[i].Y));
+        pts[i] = PointF(static_cast<REAL>(q.x()), static_cast<REAL>(q.y()));
+    }
+    return Ok;
+}
+
+Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, Point* pts, INT count) const
+{
+    if (!pts || count < 0) return Fail(InvalidParameter);
+    std::vector<PointF> f = ToF(pts, count);
+    const Status s = TransformPoints(dest, src, f.data(), count);
+    for (INT i = 0; i < count; ++i)
+        pts[i] = Point(static_cast<INT>(std::floor(f[i].X + 0.5f)), static_cast<INT>(std::floor(f[i].Y + 0.5f)));
+    return s;
+}
+
+// ---------------------------------------------------------------- clip
+
+Status Graphics::CombineClip(Region device, CombineMode mode)
+{
+    switch (mode) {
+    case CombineModeReplace: clip_ = device; break;
+    case CombineModeIntersect: clip_.Intersect(&device); break;
+    case CombineModeUnion: clip_.Union(&device); break;
+    case CombineModeXor: clip_.Xor(&device); break;
+    case CombineModeExclude: clip_.Exclude(&device); break;
+    case CombineModeComplement: clip_.Complement(&device); break;
+    default: return Fail(InvalidParameter);
+    }
+    clipDirty_ = true;
+    return Ok;
+}
+
+Status Graphics::SetClip(const Graphics* g, CombineMode mode)
+{
+    if (!g) return Fail(InvalidParameter);
+    return CombineClip(g->clip_, mode);
+}
+
+Status Graphics::SetClip(const RectF& rect, CombineMode mode)
+{
+    Region r(rect);
+    return SetClip(&r, mode);
+}
+
+Status Graphics::SetClip(const Rect& rect, CombineMode mode) { return SetClip(RectF(rect), mode); }
+
+Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode)
+{
+    if (!path) return Fail(InvalidParameter);
+    Region r(path);
+    return SetClip(&r, mode);
+}
+
+Status Graphics::SetClip(const Region* region, CombineMode mode)
+{
+    if (!region) return Fail(InvalidParameter);
+    Region device(*region);
+    const Matrix toDevice = Matrix::FromQt(WorldToDevice());
+    device.Transform(&toDevice);
+    return CombineClip(device, mode);
+}
+
+Status Graphics::SetClip(HRGN hRgn, CombineMode mode)
+{
+    if (!gdi::RegionOf(hRgn)) return Fail(InvalidParameter);
+    return CombineClip(Region(hRgn), mode);
+}
+
+Status Graphics::IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }
+Status Graphics::IntersectClip(const Rect& rect) { return SetClip(rect, CombineModeIntersect); }
+Status Graphics::IntersectClip(const Region* region) { return SetClip(region, CombineModeIntersect); }
+Status Graphics::ExcludeClip(const RectF& rect) { return SetClip(rect, CombineModeExclude); }
+Status Graphics::ExcludeClip(const Rect& rect) { return SetClip(rect, CombineModeExclude); }
+Status Graphics::ExcludeClip(const Region* region) { return SetClip(region, CombineModeExclude); }
+
+Status Graphics::ResetClip()
+{
+    clip_.MakeInfinite();
+    clipDirty_ = true;
+    return Ok;
+}
+
+Status Graphics::TranslateClip(REAL dx, REAL dy)
+{
+    const QPointF d = WorldToDevice().map(QPointF(dx, dy)) - WorldToDevice().map(QPointF(0, 0));
+    clip_.Translate(static_cast<REAL>(d.x()), static_cast<REAL>(d.y()));
+    clipDirty_ = true;
+    return Ok;
+}
+
+Status Graphics::GetClip(Region* region) const
+{
+    if (!region) return Fail(InvalidParameter);
+    *region = clip_;
+    bool ok = false;
+    const QTransform back = WorldToDevice().inverted(&ok);
+    if (ok) {
+        const Matrix toWorld = Matrix::FromQt(back);
+        region->Transform(&toWorld);
+    }
+    return Ok;
+}
+
+Status Graphics::GetClipBounds(RectF* rect) const
+{
+    if (!rect) return Fail(InvalidParameter);
+    Region r;
+    GetClip(&r);
+    return r.GetBounds(rect, this);
+}
+
+Status Graphics::GetClipBounds(Rect* rect) const
+{
+    if (!rect) return Fail(InvalidParameter);
+    Region r;
+    GetClip(&r);
+    return r.GetBounds(rect, this);
+}
+
+BOOL Graphics::IsClipEmpty() const { return clip_.IsEmpty(this); }
+
+BOOL Graphics::IsVisible(const PointF& point) const
+{
+    const QPointF d = WorldToDevice().map(QPointF(point.X, point.Y));
+    if (!clip_.IsVisible(static_cast<REAL>(d.x()), static_cast<REAL>(d.y()))) return FALSE;
+    const QPoint pixel(static_cast<int>(std::floor(d.x() + 0.5)) + origin_.x(), static_cast<int>(std::floor(d.y() + 0.5)) + origin_.y());
+    return deviceClip_.contains(pixel) ? TRUE : FALSE;
+}
+
+BOOL Graphics::IsVisible(INT x, INT y) const { return IsVisible(PointF(static_cast<REAL>(x), static_cast<REAL>(y))); }
+
+// ---------------------------------------------------------------- the journal
+
+bool Graphics::Recording() const { return dc_ && dc_->Recording(); }
+
+void Graphics::Record(gdi::DrawCall& call) const
+{
+    if (dc_) dc_->Record(std::move(call));
+}
+
+gdi::DrawCall Graphics::Call(const char* op, const GraphicsPath* path, const Pen* pen, const Brush* brush) const
+{
+    gdi::DrawCall call;
+    call.op = op;
+    if (path) {
+        for (const PointF& p : path->Points()) call.points.emplace_back(p.X, p.Y);
+        call.types.assign(path->Types().begin(), path->Types().end());
+        Put(call, "fillMode", path->GetFillMode());
+    }
+    call.transform = WorldToDevice();
+    Put(call, "smoothing", smoothing_);
+    if (pen) {
+        Color c;
+        if (pen->GetColor(&c) == Ok) Put(call, "pen.argb", c.GetValue());
+        Put(call, "pen.width", pen->GetWidth());
+        Put(call, "pen.dash", pen->GetDashStyle());
+        Put(call, "pen.join", pen->GetLineJoin());
+        Put(call, "pen.startCap", pen->GetStartCap());
+        Put(call, "pen.endCap", pen->GetEndCap());
+    }
+    if (brush) brush->Describe(&call);
+    return call;
+}
+
+// ---------------------------------------------------------------- painting
+
+Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path)
+{
+    if (!pen) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    if (Recording()) {
+        gdi::DrawCall call = Call(op, &path, pen, nullptr);
+        Record(call);
+    }
+    if (path.GetPointCount() == 0 || !Ready()) return Ok;
+    Prepare();
+    const QPainterPath q = path.ToQt();
+    const QPen qpen = QtPen(*pen, WorldToImage().map(q).boundingRect());
+    painter_->strokePath(q, qpen);
+    if (pen->CustomStartCap() || pen->CustomEndCap()) StrokeCaps(*pen, path, qpen);
+    return Ok;
+}
+
+void Graphics::StrokeCaps(const Pen& pen, const GraphicsPath& path, const QPen& qpen)
+{
+    QPen plain = qpen;
+    plain.setStyle(Qt::SolidLine);
+    plain.setCapStyle(Qt::FlatCap);
+    const std::vector<PointF>& pts = path.Points();
+    const std::vector<BYTE>& types = path.Types();
+    auto toQ = [](const PointF& p) { return QPointF(p.X, p.Y); };
+    auto unit = [](QPointF v) {
+        const qreal len = std::hypot(v.x(), v.y());
+        return len > 0 ? v / len : QPointF();
+    };
+    size_t start = 0;
+    while (start < pts.size()) {
+        size_t end = start;
+        while (end + 1 < pts.size() && (types[end + 1] & PathPointTypePathTypeMask) != PathPointTypeStart) ++end;
+        const bool closed = (types[end] & PathPointTypeCloseSubpath) != 0;
+        if (!closed && end > start) {
+            if (const CustomLineCap* cap = pen.CustomEndCap()) {
+                size_t k = end;
+                while (k > start && pts[k - 1].Equals(pts[end])) --k;
+                if (k > start) {
+                    const QPointF dir = unit(toQ(pts[end]) - toQ(pts[k - 1]));
+                    painter_->strokePath(cap->Placed(toQ(pts[end]), dir, pen.GetWidth()), plain);
+                }
+            }
+            if (const CustomLineCap* cap = pen.CustomStartCap()) {
+                size_t k = start;
+                while (k < end && pts[k + 1].Equals(pts[start])) ++k;
+                if (k < end) {
+                    const QPointF dir = unit(toQ(pts[start]) - toQ(pts[k + 1]));
+                    painter_->strokePath(cap->Placed(toQ(pts[start]), dir, pen.GetWidth()), plain);
+                }
+            }
+        }
+        start = end + 1;
+    }
+}
+
+Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& path)
+{
+    if (!brush) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    if (Recording()) {
+        gdi::DrawCall call = Call(op, &path, nullptr, brush);
+        Record(call);
+    }
+    if (path.GetPointCount() == 0 || !Ready()) return Ok;
+    Prepare();
+    QPainterPath q = path.ToQt();
+    QPainterPath limit;
+    if (brush->Limit(&limit)) q = q.intersected(limit);
+    const QBrush qbrush = brush->ToQt(Space(WorldToImage().map(q).boundingRect()));
+    painter_->fillPath(q, qbrush);
+    return Ok;
+}
+
+Status Graphics::Clear(const Color& color)
+{
+    if (busy_) return Fail(ObjectBusy);
+    if (Recording()) {
+        gdi::DrawCall call = Call("Clear", nullptr, nullptr, nullptr);
+        Put(call, "argb", color.GetValue());
+        Record(call);
+    }
+    if (!Ready()) return Ok;
+    painter_->setTransform(surface_->ImageTransform());
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->fillRect(surface_->Bounds(), ToQColor(color.GetValue()));
+    return Ok;
+}
+
+// ---------------------------------------------------------------- lines and outlines
+
+Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
+{
+    GraphicsPath p;
+    p.AddLine(x1, y1, x2, y2);
+    return Stroke("DrawLine", pen, p);
+}
+
+Status Graphics::DrawLine(const Pen* pen, const PointF& a, const PointF& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
+Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2)
+{
+    return DrawLine(pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2), static_cast<REAL>(y2));
+}
+Status Graphics::DrawLine(const Pen* pen, const Point& a, const Point& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
+{
+    if (!points || count < 2) return Fail(InvalidParameter);
+    GraphicsPath p;
+    p.AddLines(points, count);
+    return Stroke("DrawLines", pen, p);
+}
+
+Status Graphics::DrawLines(const Pen* pen, const Point* points, INT count)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawLines(pen, f.data(), count);
+}
+
+Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep)
+{
+    GraphicsPath p;
+    const Status s = p.AddArc(x, y, w, h, start, sweep);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawArc", pen, p);
+}
+
+Status Graphics::DrawArc(const Pen* pen, const RectF& r, REAL start, REAL sweep)
+{
+    return DrawArc(pen, r.X, r.Y, r.Width, r.Height, start, sweep);
+}
+Status Graphics::DrawArc(const Pen* pen, INT x, INT y, INT w, INT h, REAL start, REAL sweep)
+{
+    return DrawArc(pen, RectF(Rect(x, y, w, h)), start, sweep);
+}
+Status Graphics::DrawArc(const Pen* pen, const Rect& r, REAL start, REAL sweep) { return DrawArc(pen, RectF(r), start, sweep); }
+
+Status Graphics::DrawBezier(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4, REAL y4)
+{
+    GraphicsPath p;
+    p.AddBezier(x1, y1, x2, y2, x3, y3, x4, y4);
+    return Stroke("DrawBezier", pen, p);
+}
+
+Status Graphics::DrawBezier(const Pen* pen, const PointF& a, const PointF& b, const PointF& c, const PointF& d)
+{
+    return DrawBezier(pen, a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+}
+Status Graphics::DrawBezier(const Pen* pen, INT x1, INT y1, INT x2, INT y2, INT x3, INT y3, INT x4, INT y4)
+{
+    return DrawBezier(pen, PointF(Point(x1, y1)), PointF(Point(x2, y2)), PointF(Point(x3, y3)), PointF(Point(x4, y4)));
+}
+Status Graphics::DrawBezier(const Pen* pen, const Point& a, const Point& b, const Point& c, const Point& d)
+{
+    return DrawBezier(pen, PointF(a), PointF(b), PointF(c), PointF(d));
+}
+
+Status Graphics::DrawBeziers(const Pen* pen, const PointF* points, INT count)
+{
+    GraphicsPath p;
+    const Status s = p.AddBeziers(points, count);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawBeziers", pen, p);
+}
+
+Status Graphics::DrawBeziers(const Pen* pen, const Point* points, INT count)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawBeziers(pen, f.data(), count);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, const RectF& r)
+{
+    GraphicsPath p;
+    p.AddRectangle(r);
+    return Stroke("DrawRectangle", pen, p);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL w, REAL h) { return DrawRectangle(pen, RectF(x, y, w, h)); }
+Status Graphics::DrawRectangle(const Pen* pen, const Rect& r) { return DrawRectangle(pen, RectF(r)); }
+Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT w, INT h) { return DrawRectangle(pen, RectF(Rect(x, y, w, h))); }
+
+Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count)
+{
+    if (!rects || count < 0) return Fail(InvalidParameter);
+    GraphicsPath p;
+    p.AddRectangles(rects, count);
+    return Stroke("DrawRectangles", pen, p);
+}
+
+Status Graphics::DrawRectangles(const Pen* pen, const Rect* rects, INT count)
+{
+    if (!rects || count < 0) return Fail(InvalidParameter);
+    GraphicsPath p;
+    p.AddRectangles(rects, count);
+    return Stroke("DrawRectangles", pen, p);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, const RectF& r)
+{
+    GraphicsPath p;
+    const Status s = p.AddEllipse(r);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawEllipse", pen, p);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL w, REAL h) { return DrawEllipse(pen, RectF(x, y, w, h)); }
+Status Graphics::DrawEllipse(const Pen* pen, const Rect& r) { return DrawEllipse(pen, RectF(r)); }
+Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT w, INT h) { return DrawEllipse(pen, RectF(Rect(x, y, w, h))); }
+
+Status Graphics::DrawPie(const Pen* pen, const RectF& r, REAL start, REAL sweep)
+{
+    GraphicsPath p;
+    const Status s = p.AddPie(r, start, sweep);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawPie", pen, p);
+}
+
+Status Graphics::DrawPie(const Pen* pen, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep)
+{
+    return DrawPie(pen, RectF(x, y, w, h), start, sweep);
+}
+Status Graphics::DrawPie(const Pen* pen, const Rect& r, REAL start, REAL sweep) { return DrawPie(pen, RectF(r), start, sweep); }
+Status Graphics::DrawPie(const Pen* pen, INT x, INT y, INT w, INT h, REAL start, REAL sweep)
+{
+    return DrawPie(pen, RectF(Rect(x, y, w, h)), start, sweep);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count)
+{
+    GraphicsPath p;
+    const Status s = p.AddPolygon(points, count);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawPolygon", pen, p);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const Point* points, INT count)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawPolygon(pen, f.data(), count);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path)
+{
+    if (!path) return Fail(InvalidParameter);
+    return Stroke("DrawPath", pen, *path);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count)
+{
+    return DrawCurve(pen, points, count, conv::kDefaultTension);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
+{
+    GraphicsPath p;
+    const Status s = p.AddCurve(points, count, tension);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawCurve", pen, p);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, INT offset, INT segments, REAL tension)
+{
+    GraphicsPath p;
+    const Status s = p.AddCurve(points, count, offset, segments, tension);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawCurve", pen, p);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const Point* points, INT count)
+{
+    return DrawCurve(pen, points, count, conv::kDefaultTension);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const Point* points, INT count, REAL tension)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawCurve(pen, f.data(), count, tension);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const Point* points, INT count, INT offset, INT segments, REAL tension)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawCurve(pen, f.data(), count, offset, segments, tension);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, INT count)
+{
+    return DrawClosedCurve(pen, points, count, conv::kDefaultTension);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
+{
+    GraphicsPath p;
+    const Status s = p.AddClosedCurve(points, count, tension);
+    if (s != Ok) return Fail(s);
+    return Stroke("DrawClosedCurve", pen, p);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const Point* points, INT count)
+{
+    return DrawClosedCurve(pen, points, count, conv::kDefaultTension);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const Point* points, INT count, REAL tension)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return DrawClosedCurve(pen, f.data(), count, tension);
+}
+
+// ---------------------------------------------------------------- fills
+
+Status Graphics::FillRectangle(const Brush* brush, const RectF& r)
+{
+    GraphicsPath p;
+    p.AddRectangle(r);
+    return Fill("FillRectangle", brush, p);
+}
+
+Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h) { return FillRectangle(brush, RectF(x, y, w, h)); }
+Status Graphics::FillRectangle(const Brush* brush, const Rect& r) { return FillRectangle(brush, RectF(r)); }
+Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT w, INT h) { return FillRectangle(brush, RectF(Rect(x, y, w, h))); }
+
+Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, INT count)
+{
+    if (!rects || count < 0) return Fail(InvalidParameter);
+    GraphicsPath p(FillModeWinding);
+    p.AddRectangles(rects, count);
+    return Fill("FillRectangles", brush, p);
+}
+
+Status Graphics::FillRectangles(const Brush* brush, const Rect* rects, INT count)
+{
+    if (!rects || count < 0) return Fail(InvalidParameter);
+    GraphicsPath p(FillModeWinding);
+    p.AddRectangles(rects, count);
+    return Fill("FillRectangles", brush, p);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode)
+{
+    GraphicsPath p(fillMode);
+    const Status s = p.AddPolygon(points, count);
+    if (s != Ok) return Fail(s);
+    return Fill("FillPolygon", brush, p);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const Point* points, INT count, FillMode fillMode)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return FillPolygon(brush, f.data(), count, fillMode);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, const RectF& r)
+{
+    GraphicsPath p;
+    const Status s = p.AddEllipse(r);
+    if (s != Ok) return Fail(s);
+    return Fill("FillEllipse", brush, p);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL w, REAL h) { return FillEllipse(brush, RectF(x, y, w, h)); }
+Status Graphics::FillEllipse(const Brush* brush, const Rect& r) { return FillEllipse(brush, RectF(r)); }
+Status Graphics::FillEllipse(const Brush* brush, INT x, INT y, INT w, INT h) { return FillEllipse(brush, RectF(Rect(x, y, w, h))); }
+
+Status Graphics::FillPie(const Brush* brush, const RectF& r, REAL start, REAL sweep)
+{
+    GraphicsPath p;
+    const Status s = p.AddPie(r, start, sweep);
+    if (s != Ok) return Fail(s);
+    return Fill("FillPie", brush, p);
+}
+
+Status Graphics::FillPie(const Brush* brush, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep)
+{
+    return FillPie(brush, RectF(x, y, w, h), start, sweep);
+}
+Status Graphics::FillPie(const Brush* brush, const Rect& r, REAL start, REAL sweep) { return FillPie(brush, RectF(r), start, sweep); }
+Status Graphics::FillPie(const Brush* brush, INT x, INT y, INT w, INT h, REAL start, REAL sweep)
+{
+    return FillPie(brush, RectF(Rect(x, y, w, h)), start, sweep);
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
+{
+    if (!path) return Fail(InvalidParameter);
+    return Fill("FillPath", brush, *path);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, INT count)
+{
+    return FillClosedCurve(brush, points, count, FillModeAlternate, conv::kDefaultTension);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, INT count, FillMode fillMode, REAL tension)
+{
+    GraphicsPath p(fillMode);
+    const Status s = p.AddClosedCurve(points, count, tension);
+    if (s != Ok) return Fail(s);
+    return Fill("FillClosedCurve", brush, p);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const Point* points, INT count)
+{
+    return FillClosedCurve(brush, points, count, FillModeAlternate, conv::kDefaultTension);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const Point* points, INT count, FillMode fillMode, REAL tension)
+{
+    if (!points) return Fail(InvalidParameter);
+    const std::vector<PointF> f = ToF(points, count);
+    return FillClosedCurve(brush, f.data(), count, fillMode, tension);
+}
+
+Status Graphics::FillRegion(const Brush* brush, const Region* region)
+{
+    if (!brush || !region) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    GraphicsPath p;
+    p.AppendQt(region->AreaOrBox());
+    if (Recording()) {
+        gdi::DrawCall call = Call("FillRegion", &p, nullptr, brush);
+        Put(call, "infinite", region->Infinite() ? 1 : 0);
+        Record(call);
+    }
+    if (region->IsEmpty(this) || !Ready()) return Ok;
+    Prepare();
+    QPainterPath q = region->AreaOrBox();
+    QPainterPath limit;
+    if (brush->Limit(&limit)) q = q.intersected(limit);
+    painter_->fillPath(q, brush->ToQt(Space(WorldToImage().map(q).boundingRect())));
+    return Ok;
+}
+
+// ---------------------------------------------------------------- text
+
+Status Graphics::DrawText(const QString& str, const Font* font, const RectF& layout, const StringFormat* format,
+                          const Brush* brush)
+{
+    if (!font || !brush || !font->IsAvailable()) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    if (!gdi::FontsAvailable()) return Fail(GenericError);
+    const qreal em = font->GetUnit() == UnitWorld ? font->GetSize() : font->EmPixels() / PageUnitPixels();
+    text::Block block = text::Layout(str, font->QtFont(1), em, layout, format);
+    if (textHint_ == TextRenderingHintSingleBitPerPixel || textHint_ == TextRenderingHintSingleBitPerPixelGridFit ||
+        !font->Antialiased())
+        block.font.setStyleStrategy(QFont::NoAntialias);
+    if (Recording()) {
+        GraphicsPath box;
+        box.AddRectangle(RectF(static_cast<REAL>(block.box.x()), static_cast<REAL>(block.box.y()),
+                               static_cast<REAL>(block.box.width()), static_cast<REAL>(block.box.height())));
+        gdi::DrawCall call = Call("DrawString", &box, nullptr, brush);
+        call.text = str.toStdString();
+        Put(call, "x", layout.X);
+        Put(call, "y", layout.Y);
+        Put(call, "width", layout.Width);
+        Put(call, "height", layout.Height);
+        Put(call, "em", em);
+        Record(call);
+    }
+    if (!Ready()) return Ok;
+    Prepare();
+    painter_->save();
+    if (!block.clip.isEmpty()) painter_->setClipRect(block.clip, Qt::IntersectClip);
+    painter_->setRenderHint(QPainter::TextAntialiasing, block.font.styleStrategy() != QFont::NoAntialias);
+    painter_->setFont(block.font);
+    painter_->setPen(QPen(brush->ToQt(Space(WorldToImage().mapRect(block.box))), 0));
+    const QTransform toImage = WorldToImage();
+    for (const text::Line& line : block.lines) {
+        if (line.text.isEmpty()) continue;
+        painter_->setTransform(QTransform(block.scale, 0, 0, block.scale, line.x, line.baseline) * toImage);
+        painter_->drawText(QPointF(0, 0), line.text);
+    }
+    painter_->restore();
+    return Ok;
+}
+
+Status Graphics::MeasureText(const QString& str, const Font* font, const RectF& layout, const StringFormat* format,
+                             RectF* box, INT* fitted, INT* lines) const
+{
+    if (!font || !box || !font->IsAvailable()) return Fail(InvalidParameter);
+    if (!gdi::FontsAvailable()) return Fail(GenericError);
+    const qreal em = font->GetUnit() == UnitWorld ? font->GetSize() : font->EmPixels() / PageUnitPixels();
+    const text::Block block = text::Layout(str, font->QtFont(1), em, layout, format);
+    *box = RectF(static_cast<REAL>(block.box.x()), static_cast<REAL>(block.box.y()), static_cast<REAL>(block.box.width()),
+                 static_cast<REAL>(block.box.height()));
+    if (fitted) *fitted = block.charactersFitted;
+    if (lines) *lines = static_cast<INT>(block.lines.size());
+    return Ok;
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush)
+{
+    return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                            const StringFormat* format, const Brush* brush)
+{
+    return DrawString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, brush);
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                            const StringFormat* format, const Brush* brush)
+{
+    if (!string) return Fail(InvalidParameter);
+    return DrawText(text::ToQString(string, length), font, layoutRect, format, brush);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                               const StringFormat* format, RectF* boundingBox, INT* codepointsFitted,
+                               INT* linesFilled) const
+{
+    if (!string) return Fail(InvalidParameter);
+    return MeasureText(text::ToQString(string, length), font, layoutRect, format, boundingBox, codepointsFitted,
+                       linesFilled);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const SizeF& layoutRectSize,
+                               const StringFormat* format, SizeF* size, INT* codepointsFitted, INT* linesFilled) const
+{
+    if (!size) return Fail(InvalidParameter);
+    RectF box;
+    const Status s = MeasureString(string, length, font, RectF(0, 0, layoutRectSize.Width, layoutRectSize.Height),
+                                   format, &box, codepointsFitted, linesFilled);
+    *size = SizeF(box.Width, box.Height);
+    return s;
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                               const StringFormat* format, RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), format, boundingBox);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                               RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, layoutRect, nullptr, boundingBox);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                               RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, boundingBox);
+}
+
+// ---------------------------------------------------------------- images
+
+Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& source)
+{
+    if (!image) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    if (Recording()) {
+        GraphicsPath box;
+        box.AddRectangle(RectF(static_cast<REAL>(dest.x()), static_cast<REAL>(dest.y()), static_cast<REAL>(dest.width()),
+                               static_cast<REAL>(dest.height())));
+        gdi::DrawCall call = Call("DrawImage", &box, nullptr, nullptr);
+        Put(call, "srcX", source.x());
+        Put(call, "srcY", source.y());
+        Put(call, "srcWidth", source.width());
+        Put(call, "srcHeight", source.height());
+        Record(call);
+    }
+    if (!image->Pixels()) return Fail(InvalidParameter);
+    if (!Ready()) return Ok;
+    Prepare();
+    // Image pixels land on device pixels: no pixel-centre offset for pictures.
+    painter_->setTransform(WorldToDevice() * QTransform::fromTranslate(origin_.x(), origin_.y()) * surface_->ImageTransform());
+    painter_->drawImage(dest, image->ToQt(), source);
+    return Ok;
+}
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y)
+{
+    if (!image) return Fail(InvalidParameter);
+    // Natural size: pixels at the image's resolution against the display's 96 dpi.
+    const qreal w = image->GetWidth() * 96.0 / image->GetHorizontalResolution() / PageUnitPixels();
+    const qreal h = image->GetHeight() * 96.0 / image->GetVerticalResolution() / PageUnitPixels();
+    return DrawPicture(image, QRectF(x, y, w, h), QRectF(0, 0, image->GetWidth(), image->GetHeight()));
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y) { return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y)); }
+Status Graphics::DrawImage(Image* image, const PointF& p) { return DrawImage(image, p.X, p.Y); }
+Status Graphics::DrawImage(Image* image, const Point& p) { return DrawImage(image, p.X, p.Y); }
+
+Status Graphics::DrawImage(Image* image, const RectF& r) { return DrawImage(image, r.X, r.Y, r.Width, r.Height); }
+Status Graphics::DrawImage(Image* image, const Rect& r) { return DrawImage(image, RectF(r)); }
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL w, REAL h)
+{
+    if (!image) return Fail(InvalidParameter);
+    return DrawPicture(image, QRectF(x, y, w, h), QRectF(0, 0, image->GetWidth(), image->GetHeight()));
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y, INT w, INT h)
+{
+    return DrawImage(image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(w), static_cast<REAL>(h));
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& d, REAL sx, REAL sy, REAL sw, REAL sh, Unit srcUnit,
+                           const ImageAttributes*)
+{
+    if (srcUnit != UnitPixel) return Fail(NotImplemented);
+    return DrawPicture(image, QRectF(d.X, d.Y, d.Width, d.Height), QRectF(sx, sy, sw, sh));
+}
+
+Status Graphics::DrawImage(Image* image, const Rect& d, INT sx, INT sy, INT sw, INT sh, Unit srcUnit,
+                           const ImageAttributes* attributes)
+{
+    return DrawImage(image, RectF(d), static_cast<REAL>(sx), static_cast<REAL>(sy), static_cast<REAL>(sw),
+                     static_cast<REAL>(sh), srcUnit, attributes);
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,100 @@
+// GDI+ regions: areas in world coordinates built from rectangles and paths (every figure
+// closed, curves flattened at 0.25) and combined as path booleans, so that filling one stays
+// anti-aliased. A new region is infinite; MakeEmpty empties it. GetHRGN turns a region into
+// a GDI region of the pixels whose centres it holds.
+#pragma once
+
+#include <QPainterPath>
+
+#include "platform/gdi/gdiobj.h"
+#include "platform/gdiplus/types.h"
+
+namespace Gdiplus {
+
+class Graphics;
+class GraphicsPath;
+class Matrix;
+
+class Region {
+public:
+    Region();
+    explicit Region(const RectF& rect);
+    explicit Region(const Rect& rect);
+    explicit Region(const GraphicsPath* path);
+    // The pixels of a GDI region.
+    explicit Region(HRGN hRgn);
+    static Region* FromHRGN(HRGN hRgn);
+    Region* Clone() const { return new Region(*this); }
+
+    Status MakeInfinite();
+    Status MakeEmpty();
+
+    Status Intersect(const Rect& rect);
+    Status Intersect(const RectF& rect);
+    Status Intersect(const GraphicsPath* path);
+    Status Intersect(const Region* region);
+    Status Union(const Rect& rect);
+    Status Union(const RectF& rect);
+    Status Union(const GraphicsPath* path);
+    Status Union(const Region* region);
+    Status Xor(const Rect& rect);
+    Status Xor(const RectF& rect);
+    Status Xor(const GraphicsPath* path);
+    Status Xor(const Region* region);
+    // This region minus the other.
+    Status Exclude(const Rect& rect);
+    Status Exclude(const RectF& rect);
+    Status Exclude(const GraphicsPath* path);
+    Status Exclude(const Region* region);
+    // The other minus this region.
+    Status Complement(const Rect& rect);
+    Status Complement(const RectF& rect);
+    Status Complement(const GraphicsPath* path);
+    Status Complement(const Region* region);
+
+    Status Translate(REAL dx, REAL dy);
+    Status Translate(INT dx, INT dy);
+    Status Transform(const Matrix* matrix);
+
+    // Bounds in world coordinates; an infinite region gives the platform's very large box.
+    Status GetBounds(RectF* rect, const Graphics* g) const;
+    Status GetBounds(Rect* rect, const Graphics* g) const;
+    // A new GDI region in device pixels (g's world and page transforms applied); null for
+    // an infinite region, as on the platform.
+    HRGN GetHRGN(const Graphics* g) const;
+    BOOL IsEmpty(const Graphics* g) const;
+    BOOL IsInfinite(const Graphics* g) const;
+    BOOL IsVisible(REAL x, REAL y, const Graphics* g = nullptr) const;
+    BOOL IsVisible(const PointF& point, const Graphics* g = nullptr) const { return IsVisible(point.X, point.Y, g); }
+    BOOL IsVisible(INT x, INT y, const Graphics* g = nullptr) const
+    {
+        return IsVisible(static_cast<REAL>(x), static_cast<REAL>(y), g);
+    }
+    BOOL IsVisible(const Point& point, const Graphics* g = nullptr) const { return IsVisible(point.X, point.Y, g); }
+    BOOL IsVisible(const RectF& rect, const Graphics* g = nullptr) const;
+    BOOL IsVisible(const Rect& rect, const Graphics* g = nullptr) const { return IsVisible(RectF(rect), g); }
+    BOOL Equals(const Region* region, const Graphics* g) const;
+    Status GetLastStatus() const
+    {
+        Status s = last_;
+        last_ = Ok;
+        return s;
+    }
+
+    bool Infinite() const { return infinite_; }
+    // The area (world coordinates, lines only); meaningless when infinite.
+    const QPainterPath& Area() const { return area_; }
+    // The area as a path, with the infinite region as the platform's very large box.
+    QPainterPath AreaOrBox() const;
+
+private:
+    enum class Op { Intersect, Union, Xor, Exclude, Complement };
+    Status Combine(Op op, bool otherInfinite, const QPainterPath& other);
+    Status CombinePath(Op op, const GraphicsPath* path);
+
+    bool infinite_ = true;
+    QPainterPath area_;
+    mutable Status last_ = Ok;
+};
+
+}  // namespace Gdiplus

@@ -1,0 +1,171 @@
+#include "platform/gdiplus/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include "platform/gdi/font.h"
+#include "platform/gdiplus/font.h"
+
+namespace Gdiplus {
+namespace text {
+
+namespace {
+
+// Fonts are asked of Qt at whole pixel sizes up to this and scaled beyond it.
+const int kMaxPixelSize = 2048;
+
+QString TrimEnd(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    return s.left(n);
+}
+
+}  // namespace
+
+QString ToQString(const WCHAR* s, INT length)
+{
+    if (!s) return QString();
+    size_t n = 0;
+    if (length < 0) {
+        while (s[n]) ++n;
+    } else {
+        n = static_cast<size_t>(length);
+    }
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), static_cast<qsizetype>(n));
+}
+
+QFont StyledFont(const QString& family, INT style)
+{
+    QFont f(family);
+    f.setBold((style & FontStyleBold) != 0);
+    f.setItalic((style & FontStyleItalic) != 0);
+    f.setUnderline((style & FontStyleUnderline) != 0);
+    f.setStrikeOut((style & FontStyleStrikeout) != 0);
+    f.setKerning(false);
+    return f;
+}
+
+Block Layout(const QString& text, const QString& family, INT style, qreal em, const RectF& layout,
+             const StringFormat* format)
+{
+    return Layout(text, StyledFont(family, style), em, layout, format);
+}
+
+Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layout, const StringFormat* format)
+{
+    Block block;
+    if (!gdi::FontsAvailable() || !(em > 0) || !std::isfinite(em)) return block;
+    const int pixels = std::clamp(static_cast<int>(std::lround(em)), 1, kMaxPixelSize);
+    block.font = base;
+    block.font.setPixelSize(pixels);
+    block.scale = em / pixels;
+    const qreal s = block.scale;
+    const QFontMetricsF fm(block.font);
+
+    const INT flags = format ? format->GetFormatFlags() : 0;
+    const bool typographic = format && format->Typographic();
+    const qreal pad = typographic ? 0 : em / 6;
+    const qreal left = layout.X, top = layout.Y, width = layout.Width, height = layout.Height;
+    const bool wrap = width > 0 && !(flags & StringFormatFlagsNoWrap);
+    const qreal lineHeight = fm.lineSpacing() * s;
+    const qreal ascent = fm.ascent() * s;
+    const bool trailing = (flags & StringFormatFlagsMeasureTrailingSpaces) != 0;
+
+    // Lines, in the text's order, with their widths in layout units.
+    std::vector<Line> lines;
+    const QStringList paragraphs = QString(str).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    for (const QString& p : paragraphs) {
+        if (!wrap || p.isEmpty()) {
+            Line line;
+            line.text = p;
+            const QString measured = trailing ? p : TrimEnd(p);
+            line.width = measured.isEmpty() ? 0 : fm.horizontalAdvance(measured) * s;
+            lines.push_back(line);
+            block.charactersFitted += static_cast<int>(p.size()) + 1;
+            continue;
+        }
+        QTextLayout tl(p, block.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        tl.setTextOption(option);
+        tl.beginLayout();
+        const qreal available = std::max<qreal>((width - 2 * pad) / s, 1);
+        for (;;) {
+            QTextLine tline = tl.createLine();
+            if (!tline.isValid()) break;
+            tline.setLineWidth(available);
+            Line line;
+            line.text = p.mid(tline.textStart(), tline.textLength());
+            line.width = (trailing ? tline.horizontalAdvance() : tline.naturalTextWidth()) * s;
+            lines.push_back(line);
+        }
+        tl.endLayout();
+        block.charactersFitted += static_cast<int>(p.size()) + 1;
+    }
+    block.charactersFitted = std::max(0, block.charactersFitted - 1);
+
+    qreal widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, l.width);
+    const qreal total = lineHeight * static_cast<qreal>(lines.size());
+    const StringAlignment align = format ? format->GetAlignment() : StringAlignmentNear;
+    const StringAlignment lineAlign = format ? format->GetLineAlignment() : StringAlignmentNear;
+
+    qreal y = top;
+    if (height > 0) {
+        if (lineAlign == StringAlignmentCenter) y = top + (height - total) / 2;
+        if (lineAlign == StringAlignmentFar) y = top + height - total;
+    } else {
+        if (lineAlign == StringAlignmentCenter) y = top - total / 2;
+        if (lineAlign == StringAlignmentFar) y = top - total;
+    }
+    qreal boxLeft = 0;
+    bool first = true;
+    for (Line& l : lines) {
+        if (width > 0) {
+            l.x = align == StringAlignmentCenter ? left + (width - l.width) / 2
+                  : align == StringAlignmentFar  ? left + width - pad - l.width
+                                                 : left + pad;
+        } else {
+            l.x = align == StringAlignmentCenter ? left - l.width / 2
+                  : align == StringAlignmentFar  ? left - pad - l.width
+                                                 : left + pad;
+        }
+        l.baseline = y + ascent;
+        y += lineHeight;
+        boxLeft = first ? l.x : std::min(boxLeft, l.x);
+        first = false;
+    }
+    const qreal boxTop = lines.empty() ? top : lines.front().baseline - ascent;
+    block.box = QRectF(boxLeft - pad, boxTop, lines.empty() ? 0 : widest + 2 * pad, total);
+    if (width > 0 && height > 0) {
+        const QRectF area(left, top, width, height);
+        block.box = block.box.intersected(area);
+        if (!(flags & StringFormatFlagsNoClip)) block.clip = area;
+    }
+    block.lines = std::move(lines);
+    return block;
+}
+
+QPainterPath Outlines(const Block& block)
+{
+    QPainterPath all;
+    for (const Line& l : block.lines) {
+        if (l.text.isEmpty()) continue;
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0, 0), block.font, l.text);
+        all.addPath(QTransform(block.scale, 0, 0, block.scale, l.x, l.baseline).map(glyphs));
+    }
+    if (!block.clip.isEmpty()) {
+        QPainterPath area;
+        area.addRect(block.clip);
+        all = all.intersected(area);
+    }
+    return all;
+}
+
+}  // namespace text
+}  // namespace Gdiplus

@@ -1,0 +1,216 @@
+// Graphics on a device context: the context's clip region and viewport origin bound and
+// place the drawing, the graphics' own clip, page units, compositing, GDI drawing between
+// GetHDC and ReleaseHDC, and the call journal of a recording context.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/clip.h"
+#include "platform/gdi/brush.h"
+#include "platform/gdi/fill.h"
+#include "platform/gdi/region.h"
+#include "tests/platform/gdiplus/support.h"
+
+using namespace Gdiplus;
+
+class Graphic : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureGuiApp(); }
+};
+
+TEST_F(Graphic, HonoursTheContextsClipRegion)
+{
+    Canvas c(100, 100);
+    HRGN clip = CreateRectRgn(20, 20, 60, 60);
+    SelectClipRgn(c.dc, clip);
+    DeleteObject(clip);
+    Graphics g(c.dc);
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRectangle(&black, 0, 0, 100, 100);
+    const RECT box = c.InkBox();
+    EXPECT_EQ(20, box.left);
+    EXPECT_EQ(20, box.top);
+    EXPECT_EQ(60, box.right);
+    EXPECT_EQ(60, box.bottom);
+}
+
+TEST_F(Graphic, FollowsTheViewportOriginAndBottomUpSurfaces)
+{
+    Canvas c(100, 100, true);
+    SetViewportOrgEx(c.dc, 30, 40, nullptr);
+    Graphics g(c.dc);
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRectangle(&black, 0, 0, 10, 10);
+    const RECT box = c.InkBox();
+    EXPECT_EQ(30, box.left);
+    EXPECT_EQ(40, box.top);
+    EXPECT_EQ(40, box.right);
+    EXPECT_EQ(50, box.bottom);
+}
+
+TEST_F(Graphic, OwnClipFollowsTheWorldTransformOfTheMoment)
+{
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    g.TranslateTransform(10, 10);
+    g.SetClip(Rect(0, 0, 20, 20));  // device 10..30
+    g.ResetTransform();
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRectangle(&black, 0, 0, 100, 100);
+    RECT box = c.InkBox();
+    EXPECT_EQ(10, box.left);
+    EXPECT_EQ(30, box.right);
+
+    Region clip;
+    g.GetClip(&clip);
+    EXPECT_TRUE(clip.IsVisible(15, 15));
+    EXPECT_FALSE(clip.IsVisible(35, 15));
+    g.ExcludeClip(Rect(10, 10, 5, 20));
+    EXPECT_FALSE(g.IsVisible(12, 20));
+    EXPECT_TRUE(g.IsVisible(20, 20));
+    g.ResetClip();
+    EXPECT_FALSE(g.IsClipEmpty());
+    EXPECT_TRUE(g.IsVisible(90, 90));
+}
+
+TEST_F(Graphic, PageUnitsScaleTheWorld)
+{
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    EXPECT_EQ(Ok, g.SetPageUnit(UnitPixel));
+    EXPECT_EQ(InvalidParameter, g.SetPageUnit(UnitWorld));
+    g.SetPageUnit(UnitPoint);  // 96/72 pixels a point
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRectangle(&black, 0, 0, 30, 30);
+    EXPECT_EQ(40, c.InkBox().right);
+    PointF p(30, 30);
+    g.TransformPoints(CoordinateSpaceDevice, CoordinateSpaceWorld, &p, 1);
+    EXPECT_NEAR(40, p.X, 1e-4);
+}
+
+TEST_F(Graphic, CompositingCopyReplacesAlpha)
+{
+    Canvas c(20, 20);
+    Graphics g(c.dc);
+    SolidBrush half(Color(128, 255, 0, 0));
+    g.FillRectangle(&half, 0, 0, 10, 10);
+    EXPECT_EQ(0xFFu, c.At(5, 5) >> 24);
+    EXPECT_TRUE(Near(0xFFFF7F7Fu, c.At(5, 5), 2));
+    g.SetCompositingMode(CompositingModeSourceCopy);
+    g.FillRectangle(&half, 10, 10, 10, 10);
+    EXPECT_TRUE(Near(0x80FF0000u, c.At(15, 15), 1));
+    g.Clear(Color(255, 0, 0, 255));
+    EXPECT_EQ(0xFF0000FFu, c.At(0, 19));
+}
+
+TEST_F(Graphic, GdiDrawingBetweenGetHdcAndReleaseHdc)
+{
+    Canvas c(40, 40);
+    Graphics g(c.dc);
+    SolidBrush black(Color(255, 0, 0, 0));
+    HDC dc = g.GetHDC();
+    ASSERT_EQ(c.dc, dc);
+    EXPECT_EQ(ObjectBusy, g.FillRectangle(&black, 0, 0, 10, 10));
+    RECT r{20, 20, 30, 30};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    g.ReleaseHDC(dc);
+    EXPECT_EQ(Ok, g.FillRectangle(&black, 0, 0, 10, 10));
+    EXPECT_EQ(0xFFFF0000u, c.At(25, 25));
+    EXPECT_EQ(kBlack, c.At(5, 5));
+
+    // On an image, GetHDC gives a context over the same pixels.
+    Bitmap bmp(20, 20);
+    Graphics gi(&bmp);
+    HDC idc = gi.GetHDC();
+    ASSERT_NE(nullptr, idc);
+    RECT all{0, 0, 20, 20};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(idc, &all, blue);
+    DeleteObject(blue);
+    gi.ReleaseHDC(idc);
+    Color px;
+    bmp.GetPixel(3, 3, &px);
+    EXPECT_EQ(0xFF0000FFu, px.GetValue());
+}
+
+TEST_F(Graphic, RecordingContextKeepsEachCallAsData)
+{
+    CallLog log;
+    HDC dc = gdi::CreateRecordingDC(&log);
+    {
+        Graphics g(dc);
+        g.SetSmoothingMode(SmoothingModeHighQuality);
+        Matrix m;
+        m.Translate(-50, -50, MatrixOrderAppend);
+        m.Rotate(90, MatrixOrderAppend);
+        m.Translate(50, 50, MatrixOrderAppend);
+        g.SetTransform(&m);
+        Pen pen(Color(255, 10, 20, 30), 2.5f);
+        pen.SetDashStyle(DashStyleDash);
+        pen.SetLineJoin(LineJoinRound);
+        SolidBrush fill(Color(128, 1, 2, 3));
+        GraphicsPath p;
+        p.AddArc(0, 0, 100, 100, 45.0f, -90.0f);
+        g.FillPath(&fill, &p);
+        g.DrawPath(&pen, &p);
+        HatchBrush hatch(HatchStyleSphere, Color(255, 9, 9, 9), Color(100, 0, 0, 0));
+        g.FillRectangle(&hatch, 0, 0, 5, 5);
+    }
+    ASSERT_EQ(3u, log.calls.size());
+    const gdi::DrawCall& fill = log.calls[0];
+    const gdi::DrawCall& draw = log.calls[1];
+    EXPECT_EQ("FillPath", fill.op);
+    EXPECT_EQ("DrawPath", draw.op);
+    EXPECT_EQ(0x80010203u, static_cast<uint32_t>(fill.Value("brush.argb")));
+    EXPECT_EQ(0xFF0A141Eu, static_cast<uint32_t>(draw.Value("pen.argb")));
+    EXPECT_DOUBLE_EQ(2.5, draw.Value("pen.width"));
+    EXPECT_EQ(DashStyleDash, draw.Value("pen.dash"));
+    EXPECT_EQ(LineJoinRound, draw.Value("pen.join"));
+    EXPECT_EQ(SmoothingModeHighQuality, draw.Value("smoothing"));
+    // The arc's own points and the transform that turns them.
+    ASSERT_EQ(4u, draw.points.size());
+    EXPECT_NEAR(50 + 50 * 0.7071, draw.points[0].x(), 1e-3);
+    const std::vector<QPointF> device = draw.DevicePoints();
+    EXPECT_NEAR(50 - 50 * 0.7071, device[0].x(), 1e-2);  // 45 degrees turned by 90
+    EXPECT_NEAR(50 + 50 * 0.7071, device[0].y(), 1e-2);
+    EXPECT_EQ(HatchStyleSphere, log.calls[2].Value("brush.hatch"));
+    EXPECT_EQ(0x64000000u, static_cast<uint32_t>(log.calls[2].Value("brush.back")));
+    DeleteDC(dc);
+}
+
+TEST_F(Graphic, FillRegionStaysAntiAliasedAndDrawImageUsesTheResolution)
+{
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    GraphicsPath circle;
+    circle.AddEllipse(10, 10, 80, 80);
+    Region r(&circle);
+    r.Intersect(RectF(0, 50, 100, 50));
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRegion(&black, &r);
+    EXPECT_TRUE(c.IsInked(50, 80));
+    EXPECT_TRUE(c.IsWhite(50, 30));
+    // Some edge pixel of the circle is partly covered (grey).
+    bool grey = false;
+    for (int x = 0; x < 30 && !grey; ++x) {
+        const uint32_t p = c.At(x, 75) & 0xFF;
+        grey = p > 20 && p < 235;
+    }
+    EXPECT_TRUE(grey);
+
+    Bitmap img(10, 10);
+    img.SetResolution(192, 192);  // twice the display's: half the size
+    Canvas d(40, 40);
+    Graphics gd(d.dc);
+    gd.DrawImage(&img, 5, 5);  // transparent pixels: nothing shows
+    Graphics gi(&img);
+    gi.Clear(Color(255, 0, 0, 0));
+    gd.DrawImage(&img, 5, 5);
+    const RECT box = d.InkBox();
+    EXPECT_EQ(5, box.left);
+    EXPECT_EQ(10, box.right);
+    gd.DrawImage(&img, Rect(20, 20, 20, 10));
+    EXPECT_TRUE(d.IsInked(39, 29));
+    EXPECT_TRUE(d.IsWhite(39, 31));
+}

@@ -1,0 +1,151 @@
+// Regions: a new region is infinite and MakeEmpty empties it; regions from paths combine as
+// areas (intersect, union, xor, exclude, complement) with the expected bounds and point
+// tests; GetHRGN gives the pixels whose centres the region holds.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/region.h"
+#include "tests/platform/gdiplus/support.h"
+
+using namespace Gdiplus;
+
+TEST(Regions, NewRegionIsInfiniteUntilMadeEmpty)
+{
+    Region r;
+    EXPECT_TRUE(r.IsInfinite(nullptr));
+    EXPECT_TRUE(r.IsVisible(-100000, 7));
+    RectF b;
+    r.GetBounds(&b, nullptr);
+    EXPECT_FLOAT_EQ(-4194304.0f, b.X);
+    EXPECT_EQ(nullptr, r.GetHRGN(nullptr));
+
+    // A union onto an infinite region stays infinite: it must be made empty first.
+    r.Union(RectF(0, 0, 10, 10));
+    EXPECT_TRUE(r.IsInfinite(nullptr));
+    r.MakeEmpty();
+    EXPECT_TRUE(r.IsEmpty(nullptr));
+    r.Union(RectF(0, 0, 10, 10));
+    EXPECT_FALSE(r.IsInfinite(nullptr));
+    EXPECT_TRUE(r.IsVisible(5, 5));
+    EXPECT_FALSE(r.IsVisible(15, 5));
+}
+
+TEST(Regions, PathRegionIntersectedWithARectangle)
+{
+    GraphicsPath circle;
+    circle.AddEllipse(0, 0, 100, 100);
+    Region r(&circle);
+    r.Intersect(Rect(50, 0, 100, 100));
+    RectF b;
+    r.GetBounds(&b, nullptr);
+    EXPECT_NEAR(50, b.X, 0.01);
+    EXPECT_NEAR(0, b.Y, 0.3);
+    EXPECT_NEAR(50, b.Width, 0.3);
+    EXPECT_NEAR(100, b.Height, 0.6);
+    EXPECT_TRUE(r.IsVisible(75, 50));
+    EXPECT_TRUE(r.IsVisible(51, 50));
+    EXPECT_FALSE(r.IsVisible(25, 50));   // outside the rectangle
+    EXPECT_FALSE(r.IsVisible(95, 95));   // outside the circle
+    EXPECT_FALSE(r.IsVisible(120, 50));
+
+    HRGN h = r.GetHRGN(nullptr);
+    ASSERT_NE(nullptr, h);
+    RECT box;
+    GetRgnBox(h, &box);
+    EXPECT_EQ(50, box.left);
+    EXPECT_EQ(0, box.top);
+    EXPECT_EQ(100, box.right);
+    EXPECT_EQ(100, box.bottom);
+    EXPECT_TRUE(PtInRegion(h, 75, 50));
+    EXPECT_FALSE(PtInRegion(h, 49, 50));
+    EXPECT_FALSE(PtInRegion(h, 97, 97));
+    DeleteObject(h);
+}
+
+TEST(Regions, CombineModes)
+{
+    const RectF a(0, 0, 20, 10), b(10, 0, 20, 10);
+    struct Case {
+        const char* name;
+        bool in5, in15, in25;
+    } expected[] = {
+        {"intersect", false, true, false}, {"union", true, true, true}, {"xor", true, false, true},
+        {"exclude", true, false, false},   {"complement", false, false, true},
+    };
+    for (int i = 0; i < 5; ++i) {
+        Region r(a);
+        Region other(b);
+        switch (i) {
+        case 0: r.Intersect(&other); break;
+        case 1: r.Union(&other); break;
+        case 2: r.Xor(&other); break;
+        case 3: r.Exclude(&other); break;
+        case 4: r.Complement(&other); break;
+        }
+        EXPECT_EQ(expected[i].in5, r.IsVisible(5, 5) != FALSE) << expected[i].name;
+        EXPECT_EQ(expected[i].in15, r.IsVisible(15, 5) != FALSE) << expected[i].name;
+        EXPECT_EQ(expected[i].in25, r.IsVisible(25, 5) != FALSE) << expected[i].name;
+    }
+    // With an infinite region: its xor is the complement of the other.
+    Region inf;
+    Region small(RectF(0, 0, 10, 10));
+    inf.Xor(&small);
+    EXPECT_FALSE(inf.IsVisible(5, 5));
+    EXPECT_TRUE(inf.IsVisible(50, 5));
+    Region empty;
+    empty.Exclude(&small);
+    EXPECT_TRUE(empty.IsVisible(50, 5));
+    EXPECT_FALSE(empty.IsVisible(5, 5));
+}
+
+TEST(Regions, XorOfTwoLayersThenIntersect)
+{
+    // Upper band xor lower band leaves the strip between the two surfaces.
+    Region upper(RectF(0, 40, 100, 60));
+    Region lower(RectF(0, 70, 100, 30));
+    upper.Xor(&lower);
+    GraphicsPath vessel;
+    vessel.AddRectangle(Rect(20, 0, 60, 100));
+    upper.Intersect(&vessel);
+    EXPECT_TRUE(upper.IsVisible(50, 50));
+    EXPECT_FALSE(upper.IsVisible(50, 80));
+    EXPECT_FALSE(upper.IsVisible(10, 50));
+    RectF b;
+    upper.GetBounds(&b, nullptr);
+    EXPECT_NEAR(20, b.X, 0.01);
+    EXPECT_NEAR(40, b.Y, 0.01);
+    EXPECT_NEAR(60, b.Width, 0.01);
+    EXPECT_NEAR(30, b.Height, 0.01);
+}
+
+TEST(Regions, TransformAndGraphicsTransformInGetHRGN)
+{
+    Region r(RectF(0, 0, 10, 10));
+    Matrix m;
+    m.Translate(5, 7);
+    r.Transform(&m);
+    EXPECT_TRUE(r.IsVisible(14, 16));
+    EXPECT_FALSE(r.IsVisible(3, 3));
+
+    EnsureGuiApp();
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    g.ScaleTransform(2, 2);
+    HRGN h = r.GetHRGN(&g);
+    RECT box;
+    GetRgnBox(h, &box);
+    EXPECT_EQ(10, box.left);
+    EXPECT_EQ(14, box.top);
+    EXPECT_EQ(30, box.right);
+    EXPECT_EQ(34, box.bottom);
+    DeleteObject(h);
+
+    // From a GDI region and back.
+    HRGN from = CreateRectRgn(3, 4, 8, 9);
+    Region back(from);
+    EXPECT_TRUE(back.IsVisible(3, 4));
+    EXPECT_FALSE(back.IsVisible(8.5f, 5.0f));
+    HRGN again = back.GetHRGN(nullptr);
+    EXPECT_TRUE(EqualRgn(from, again));
+    DeleteObject(from);
+    DeleteObject(again);
+}
