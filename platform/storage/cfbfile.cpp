@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -810,10 +811,52 @@ HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
     }
 }
 
+namespace {
+
+// Calls f(old child, new child) for the children of two versions of a storage, paired by
+// key (either may be null). Children that are the same node pair up without comparing.
+template <class F>
+void PairChildren(const Node* o, const Node* n, F f)
+{
+    static const std::vector<std::shared_ptr<Node>> none;
+    const auto& a = (o && o->isStorage()) ? o->children : none;
+    const auto& b = (n && n->isStorage()) ? n->children : none;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size()) {
+            int c = a[i] == b[j] ? 0 : CompareKeys(a[i]->key, b[j]->key);
+            if (c == 0) {
+                f(a[i].get(), b[j].get());
+                ++i;
+                ++j;
+            } else if (c < 0) {
+                f(a[i++].get(), nullptr);
+            } else {
+                f(nullptr, b[j++].get());
+            }
+        } else if (i < a.size()) {
+            f(a[i++].get(), nullptr);
+        } else {
+            f(nullptr, b[j++].get());
+        }
+    }
+}
+
+uint64_t NewSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+}  // namespace
+
 HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
 {
     DrainUnpinned();
+    const uint64_t serial = NewSerial();
     auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
+    auto kept = [&](const Node* n) { return n->keptBy == serial; };
+    auto taken = [&](const Node* n) { return n->takenBy == serial; };
 
     // 1. The nodes that changed, each with the old node at its place (same parent, same
     //    name); nodes also in the old tree are unchanged with everything below them.
@@ -823,36 +866,36 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
         bool tookOver;
     };
     std::vector<Change> changed;
-    std::unordered_set<const Node*> kept;
     std::vector<std::pair<Node*, Node*>> work{{newRoot.get(), root_.get()}};
+    HRESULT shared = S_OK;
     while (!work.empty()) {
         auto [n, o] = work.back();
         work.pop_back();
-        if (n != newRoot.get() && inOld(n)) {
-            // A node in two places would need two entries; trees never share that way.
-            if (!kept.insert(n).second) return E_UNEXPECTED;
-            continue;
-        }
         changed.push_back({n, o, false});
-        if (!n->isStorage()) continue;
-        for (auto& child : n->children) {
-            Node* oc = (o && o->isStorage()) ? const_cast<Node*>(o->Child(child->key)) : nullptr;
-            work.push_back({child.get(), oc});
-        }
+        PairChildren(o, n, [&](Node* oc, Node* nc) {
+            if (!nc) return;
+            if (inOld(nc)) {
+                // A node in two places would need two entries; trees never share that way.
+                if (kept(nc)) shared = E_UNEXPECTED;
+                nc->keptBy = serial;
+            } else {
+                work.push_back({nc, oc});
+            }
+        });
     }
+    if (FAILED(shared)) return shared;
 
     // 2. A changed node keeps the entry of the old node it replaces.
-    std::unordered_set<const Node*> taken;
     for (size_t i = 0; i < changed.size(); ++i) {
         Change& c = changed[i];
         if (i == 0) {
             c.old = root_.get();
             c.tookOver = true;
         } else {
-            c.tookOver = c.old && c.old->isStorage() == c.node->isStorage() && !kept.count(c.old) &&
-                         !taken.count(c.old);
+            c.tookOver =
+                c.old && c.old->isStorage() == c.node->isStorage() && !kept(c.old) && !taken(c.old);
         }
-        if (c.tookOver) taken.insert(c.old);
+        if (c.tookOver) c.old->takenBy = serial;
         c.node->entry = c.tookOver ? c.old->entry : NOSTREAM;
     }
 
@@ -863,8 +906,8 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
     while (!oldWork.empty()) {
         Node* x = oldWork.back();
         oldWork.pop_back();
-        if (kept.count(x)) continue;
-        if (!taken.count(x)) dead.push_back(x);
+        if (kept(x)) continue;
+        if (!taken(x)) dead.push_back(x);
         if (x->type == kTypeStream && x->content && x->content->chained) oldContents.push_back(x->content.get());
         if (x->isStorage())
             for (auto& ch : x->children) oldWork.push_back(ch.get());
@@ -881,7 +924,7 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
         if (!c || c->size() == 0) continue;
         if (c->inFile() && c->file() == data_ && !claimed.count(c)) {
             bool ownerStays = c->chained && c->ownerEntry < entryNode_.size() && entryNode_[c->ownerEntry] &&
-                              kept.count(entryNode_[c->ownerEntry]);
+                              kept(entryNode_[c->ownerEntry]);
             bool free = true;
             if (!c->chained) {
                 for (uint32_t s : c->sectors()) {
@@ -911,10 +954,9 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
             rebuild[i] = 1;
             continue;
         }
-        for (auto& oc : c.old->children) {
-            const Node* nc = c.node->Child(oc->key);
-            if (!nc || nc->entry != oc->entry) TreeDelete(se, oc->entry);
-        }
+        PairChildren(c.old, c.node, [&](const Node* oc, const Node* nc) {
+            if (oc && (!nc || nc->entry != oc->entry)) TreeDelete(se, oc->entry);
+        });
     }
     for (Node* x : dead) {
         uint32_t e = x->entry;
@@ -964,10 +1006,9 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
             for (auto& ch : c.node->children) TreeInsert(se, ch->entry);
             treeState_[se] = 1;
         } else {
-            for (auto& ch : c.node->children) {
-                const Node* oc = c.old->Child(ch->key);
-                if (!oc || oc->entry != ch->entry) TreeInsert(se, ch->entry);
-            }
+            PairChildren(c.old, c.node, [&](const Node* oc, const Node* nc) {
+                if (nc && (!oc || oc->entry != nc->entry)) TreeInsert(se, nc->entry);
+            });
         }
     }
 

@@ -108,6 +108,9 @@ struct Node {
     uint64_t epoch = 0;
     // Directory entry of this node in the file image that last wrote it.
     uint32_t entry = NOSTREAM;
+    // Scratch marks of the commit in progress (compared with its serial number).
+    uint64_t keptBy = 0;
+    uint64_t takenBy = 0;
 
     bool isStorage() const { return type != kTypeStream; }
     // Index of the child with this key, or of where it would go (found tells which).
