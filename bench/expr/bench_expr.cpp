@@ -133,6 +133,17 @@ void MuParserBuild(benchmark::State& state, const Formula* formula)
     }
 }
 
+bool HasDerivative(const Formula& formula)
+{
+    FunctionInterpreter engine(formula.engine);
+    try {
+        delete engine.Derivative("x");
+        return true;
+    } catch (const ParseErrorMsg&) {
+        return false;  // ABS has none
+    }
+}
+
 // Derivative by x, printed and built again: what the graph does per parametric curve.
 void EngineDerivativeRoundTrip(benchmark::State& state, const Formula* formula)
 {
@@ -144,7 +155,7 @@ void EngineDerivativeRoundTrip(benchmark::State& state, const Formula* formula)
             FunctionInterpreter again(text.get());
             benchmark::DoNotOptimize(again.root);
         } catch (const ParseErrorMsg&) {
-            state.SkipWithError("no derivative");
+            state.SkipWithError("derivative text does not build");
             break;
         }
     }
@@ -199,7 +210,8 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("build/engine/" + name).c_str(), EngineBuild, &formula);
         benchmark::RegisterBenchmark(("build/muparser/" + name).c_str(), MuParserBuild, &formula);
-        benchmark::RegisterBenchmark(("derivative/engine/" + name).c_str(), EngineDerivativeRoundTrip, &formula);
+        if (HasDerivative(formula))
+            benchmark::RegisterBenchmark(("derivative/engine/" + name).c_str(), EngineDerivativeRoundTrip, &formula);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -110,6 +110,7 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
+    // Value of the subtree, computed in double precision.
     virtual double Evaluate();
     virtual bool IsConstantNode();
     virtual bool IsConstant();
