@@ -1,0 +1,154 @@
+#include "platform/net/address.h"
+
+#include <cstring>
+
+#include "platform/text/codepage.h"
+#include "platform/win/path.h"
+
+namespace zvnet {
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    return s.size() >= n && text::CompareNoCase(s.data(), n, prefix, n) == 0;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "C:\..." or "c:/...": a drive letter followed by a separator.
+bool HasDriveLetter(const std::string& s, size_t at)
+{
+    return s.size() >= at + 3 && IsAsciiLetter(s[at]) && s[at + 1] == ':' && IsSeparator(s[at + 2]);
+}
+
+bool HasControlCharacter(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// %XX escapes become their bytes; a "%" not followed by two hex digits stays.
+std::string PercentDecode(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int hi = HexValue(s[i + 1]);
+            int lo = HexValue(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// The path of a "file:" URL; "" when there is none.
+std::string FileUrlPath(const std::string& rest)
+{
+    std::string path;
+    if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+        // An authority: empty or "localhost" is this machine; "C:" is a drive written
+        // with two slashes only; any other host is a network share.
+        size_t end = 2;
+        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        std::string host = rest.substr(2, end - 2);
+        std::string tail = rest.substr(end);
+        if (host.empty() || text::CompareNoCase(host.data(), host.size(), "localhost", 9) == 0)
+            path = tail;
+        else if (host.size() == 2 && IsAsciiLetter(host[0]) && host[1] == ':')
+            path = host + tail;
+        else
+            path = "\\\\" + host + tail;
+    } else {
+        path = rest;
+    }
+    path = PercentDecode(path);
+    // "/C:\..." is the drive path itself.
+    if (path.size() >= 4 && IsSeparator(path[0]) && HasDriveLetter(path, 1)) path.erase(0, 1);
+    return path;
+}
+
+// The URL libcurl gets: UTF-8 with every byte outside printable ASCII, and spaces,
+// percent-encoded; backslashes before the query turned into slashes, as browsers of the
+// time did; the fragment dropped (it is never sent).
+std::string CurlUrl(const std::string& gbk)
+{
+    std::string utf8 = text::GbkToUtf8(gbk);
+    size_t hash = utf8.find('#');
+    if (hash != std::string::npos) utf8.erase(hash);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    bool inQuery = false;
+    for (unsigned char c : utf8) {
+        if (c == '?') inQuery = true;
+        if (c == '\\' && !inQuery) {
+            out += '/';
+        } else if (c >= 0x80 || c == ' ') {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool HasHost(const std::string& url, size_t schemeLength)
+{
+    size_t i = schemeLength;
+    return i < url.size() && !IsSeparator(url[i]) && url[i] != '?' && url[i] != '#';
+}
+
+}  // namespace
+
+Address ParseAddress(const std::string& gbk)
+{
+    Address a;
+    if (gbk.empty() || HasControlCharacter(gbk)) return a;
+    if (StartsWithNoCase(gbk, "http://")) {
+        if (!HasHost(gbk, 7)) return a;
+        a.kind = AddressKind::Http;
+        a.location = CurlUrl(gbk);
+    } else if (StartsWithNoCase(gbk, "https://")) {
+        if (!HasHost(gbk, 8)) return a;
+        a.kind = AddressKind::Https;
+        a.location = CurlUrl(gbk);
+    } else if (StartsWithNoCase(gbk, "file:")) {
+        std::string path = FileUrlPath(gbk.substr(5));
+        if (path.empty()) return a;
+        a.kind = AddressKind::File;
+        a.location = path;
+    } else if (HasDriveLetter(gbk, 0) || (gbk.size() > 2 && gbk[0] == '\\' && gbk[1] == '\\') || gbk[0] == '/') {
+        a.kind = AddressKind::File;
+        a.location = gbk;
+    }
+    return a;
+}
+
+std::string ResolveFileAddress(const Address& address)
+{
+    if (address.kind != AddressKind::File) return std::string();
+    return zvpath::Resolve(address.location);
+}
+
+}  // namespace zvnet

@@ -1,0 +1,31 @@
+// The addresses a URL moniker accepts and what is fetched for them: a URL for libcurl
+// (http, https) or a file path for the path resolver.
+#pragma once
+
+#include <string>
+
+namespace zvnet {
+
+enum class AddressKind { Invalid, File, Http, Https };
+
+struct Address {
+    AddressKind kind = AddressKind::Invalid;
+    // File: the path as the work wrote it (drive letters, "\" or "/", GBK bytes), from a
+    // file URL with its %XX escapes decoded; it still goes through zvpath::Resolve.
+    // Http, Https: the URL for libcurl: UTF-8, bytes outside ASCII and spaces as %XX,
+    // "\" as "/" before the query, without the fragment.
+    std::string location;
+};
+
+// Classifies an address given as GBK text (schemes matched without regard to case):
+// "http://host..." and "https://host..."; "file:" URLs ("file:///C:\a", "file:///home/a",
+// "file://localhost/a"; another host names a network share); paths with a drive letter
+// ("C:\a", "c:/a"), network paths ("\\server\share\a") and paths from "/". Anything else
+// (other schemes, relative paths, control characters, an empty host) is Invalid.
+Address ParseAddress(const std::string& gbk);
+
+// The Linux path of a file address (zvpath::Resolve); "" when it names nothing that can be
+// opened (a network share, an unmapped drive).
+std::string ResolveFileAddress(const Address& address);
+
+}  // namespace zvnet

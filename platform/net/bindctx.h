@@ -1,0 +1,51 @@
+// Bind contexts: what one binding operation carries along (named object parameters,
+// objects kept alive while it runs, options). A bind context of this layer also carries
+// the cancellation token of the download it starts.
+#pragma once
+
+#include "platform/com/objidl.h"
+#include "platform/net/cancel.h"
+
+struct IRunningObjectTable;  // not provided: GetRunningObjectTable answers E_NOTIMPL
+struct IEnumString;          // not provided: EnumObjectParam answers E_NOTIMPL
+
+struct BIND_OPTS {
+    DWORD cbStruct;
+    DWORD grfFlags;
+    DWORD grfMode;
+    DWORD dwTickCountDeadline;
+};
+
+extern const IID IID_IBindCtx;
+
+struct IBindCtx : IUnknown {
+    virtual HRESULT RegisterObjectBound(IUnknown* punk) = 0;
+    virtual HRESULT RevokeObjectBound(IUnknown* punk) = 0;
+    virtual HRESULT ReleaseBoundObjects() = 0;
+    virtual HRESULT SetBindOptions(BIND_OPTS* pbindopts) = 0;
+    virtual HRESULT GetBindOptions(BIND_OPTS* pbindopts) = 0;
+    virtual HRESULT GetRunningObjectTable(IRunningObjectTable** pprot) = 0;
+    // Keys compare exactly; registering a key again replaces its object.
+    virtual HRESULT RegisterObjectParam(LPOLESTR pszKey, IUnknown* punk) = 0;
+    // E_FAIL (and null) for a key that is not registered.
+    virtual HRESULT GetObjectParam(LPOLESTR pszKey, IUnknown** ppunk) = 0;
+    virtual HRESULT EnumObjectParam(IEnumString** ppenum) = 0;
+    virtual HRESULT RevokeObjectParam(LPOLESTR pszKey) = 0;
+};
+typedef IBindCtx* LPBC;
+
+ZV_DEFINE_UUIDOF(IBindCtx, IID_IBindCtx)
+
+// A new, empty bind context (a plain one: bindings through it are synchronous).
+HRESULT CreateBindCtx(DWORD reserved, IBindCtx** ppbc);
+
+namespace zvnet {
+
+// The token a download started through this bind context watches: once it reads
+// cancelled, the download stops and its status callback hears nothing more.
+// E_INVALIDARG for a bind context not made by this layer.
+HRESULT SetBindCancelToken(IBindCtx* pbc, const CancelToken& token);
+// The token set on the bind context; a token that is never cancelled when none was set.
+CancelToken GetBindCancelToken(IBindCtx* pbc);
+
+}  // namespace zvnet

@@ -1,0 +1,404 @@
+#include "platform/net/transfer.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "platform/net/urlmoniker.h"
+
+namespace zvnet {
+namespace detail {
+
+namespace {
+
+// Where libcurl writes the bytes of one transfer.
+struct Sink {
+    Transfer* transfer = nullptr;
+    bool tooLarge = false;
+};
+
+size_t WriteBytes(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    size_t n = size * count;
+    std::vector<BYTE>& bytes = sink->transfer->data;
+    if (n > sink->transfer->settings.maxBytes - bytes.size()) {
+        sink->tooLarge = true;
+        return 0;  // libcurl stops with CURLE_WRITE_ERROR
+    }
+    bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(data), reinterpret_cast<BYTE*>(data) + n);
+    return n;
+}
+
+// Lets a blocking transfer notice its cancellation.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Sink*>(user)->transfer->token.IsCancelled() ? 1 : 0;
+}
+
+std::string FileUrl(const std::string& path)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += digits[c >> 4];
+            url += digits[c & 15];
+        }
+    }
+    return url;
+}
+
+void Fail(Transfer& t, HRESULT hr, const std::string& why)
+{
+    t.result = hr;
+    t.error = why;
+    t.data.clear();
+    t.data.shrink_to_fit();
+}
+
+// The URL libcurl fetches; "" (with the transfer failed) when there is nothing to fetch.
+// A file is checked here so that a directory or a device is never read.
+std::string PrepareUrl(Transfer& t)
+{
+    switch (t.address.kind) {
+    case AddressKind::Http:
+    case AddressKind::Https:
+        return t.address.location;
+    case AddressKind::File: {
+        std::string path = ResolveFileAddress(t.address);
+        struct stat st;
+        if (path.empty() || stat(path.c_str(), &st) != 0) {
+            Fail(t, INET_E_RESOURCE_NOT_FOUND, "file not found");
+            return std::string();
+        }
+        if (!S_ISREG(st.st_mode)) {
+            Fail(t, INET_E_RESOURCE_NOT_FOUND, "not a file");
+            return std::string();
+        }
+        if (static_cast<uint64_t>(st.st_size) > t.settings.maxBytes) {
+            Fail(t, INET_E_DATA_NOT_AVAILABLE, "file larger than the download limit");
+            return std::string();
+        }
+        return FileUrl(path);
+    }
+    case AddressKind::Invalid:
+        break;
+    }
+    Fail(t, INET_E_INVALID_URL, "not an address");
+    return std::string();
+}
+
+struct Easy {
+    CURL* handle = nullptr;
+    Sink sink;
+    char error[CURL_ERROR_SIZE] = {};
+};
+
+bool Configure(Easy& e, Transfer& t, const std::string& url)
+{
+    CURL* c = curl_easy_init();
+    if (!c) {
+        Fail(t, E_OUTOFMEMORY, "out of memory");
+        return false;
+    }
+    e.handle = c;
+    e.sink.transfer = &t;
+    const Settings& s = t.settings;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    // A server may send us on to another page, never to a file of this machine.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalTimeoutMs));
+    if (s.stallTimeoutMs) {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((s.stallTimeoutMs + 999) / 1000));
+    }
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.maxBytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBytes);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &e.sink);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &e.sink);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e.error);
+    return true;
+}
+
+HRESULT ResultOf(CURLcode code, CURL* c, bool tooLarge)
+{
+    if (tooLarge) return INET_E_DATA_NOT_AVAILABLE;
+    switch (code) {
+    case CURLE_OK:
+        return S_OK;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return E_ABORT;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return INET_E_UNKNOWN_PROTOCOL;
+    case CURLE_URL_MALFORMAT:
+        return INET_E_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_FILE_COULDNT_READ_FILE:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return INET_E_RESOURCE_NOT_FOUND;
+    case CURLE_COULDNT_CONNECT:
+        return INET_E_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return INET_E_CONNECTION_TIMEOUT;
+    case CURLE_FILESIZE_EXCEEDED:
+        return INET_E_DATA_NOT_AVAILABLE;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+        return INET_E_SECURITY_PROBLEM;
+    case CURLE_HTTP_RETURNED_ERROR: {
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 404 || status == 410) return INET_E_RESOURCE_NOT_FOUND;
+        if (status == 401 || status == 403) return E_ACCESSDENIED;
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+    default:
+        return INET_E_DOWNLOAD_FAILURE;
+    }
+}
+
+void Complete(Easy& e, CURLcode code)
+{
+    Transfer& t = *e.sink.transfer;
+    HRESULT hr = ResultOf(code, e.handle, e.sink.tooLarge);
+    if (hr == S_OK) {
+        t.result = S_OK;
+    } else {
+        std::string why = e.error[0] ? std::string(e.error) : std::string(curl_easy_strerror(code));
+        if (e.sink.tooLarge) why = "larger than the download limit";
+        Fail(t, hr, why);
+    }
+    curl_easy_cleanup(e.handle);
+    e.handle = nullptr;
+}
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The download thread: one multi handle for every transfer in progress. Never destroyed;
+// the thread is stopped and joined when the process exits.
+class Engine {
+public:
+    static Engine* Get(bool create)
+    {
+        std::lock_guard<std::mutex> guard(InstanceLock());
+        if (!instance_ && create) {
+            instance_ = new Engine;
+            std::atexit(&Engine::StopAtExit);
+        }
+        return instance_;
+    }
+
+    void Add(std::shared_ptr<Transfer> t, std::function<void()> done)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!stopped_) {
+                incoming_.push_back(Job{std::move(t), std::move(done)});
+                curl_multi_wakeup(multi_);
+                return;
+            }
+        }
+        // After the process began to exit nothing runs any more; the transfer ends at once.
+        Fail(*t, E_ABORT, "downloads have stopped");
+        done();
+    }
+
+    void Wake()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!stopped_) curl_multi_wakeup(multi_);
+    }
+
+private:
+    struct Job {
+        std::shared_ptr<Transfer> transfer;
+        std::function<void()> done;
+    };
+    struct Active {
+        Job job;
+        Easy easy;
+    };
+
+    Engine()
+    {
+        GlobalInit();
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this] { Run(); });
+    }
+
+    static std::mutex& InstanceLock()
+    {
+        static std::mutex* lock = new std::mutex;
+        return *lock;
+    }
+
+    static void StopAtExit()
+    {
+        Engine* e = Get(false);
+        if (!e) return;
+        {
+            std::lock_guard<std::mutex> guard(e->lock_);
+            e->stopping_ = true;
+            curl_multi_wakeup(e->multi_);
+        }
+        if (e->thread_.joinable()) e->thread_.join();
+    }
+
+    void Begin(Job& job)
+    {
+        Transfer& t = *job.transfer;
+        if (t.token.IsCancelled()) {
+            Fail(t, E_ABORT, "cancelled");
+            job.done();
+            return;
+        }
+        std::string url = PrepareUrl(t);
+        if (url.empty()) {
+            job.done();
+            return;
+        }
+        auto active = std::make_unique<Active>();
+        active->job = std::move(job);
+        if (!Configure(active->easy, *active->job.transfer, url) ||
+            curl_multi_add_handle(multi_, active->easy.handle) != CURLM_OK) {
+            if (active->easy.handle) {
+                curl_easy_cleanup(active->easy.handle);
+                Fail(t, E_OUTOFMEMORY, "cannot start the transfer");
+            }
+            active->job.done();
+            return;
+        }
+        CURL* handle = active->easy.handle;
+        active_[handle] = std::move(active);
+    }
+
+    void End(CURL* handle, CURLcode code)
+    {
+        auto it = active_.find(handle);
+        if (it == active_.end()) return;
+        std::unique_ptr<Active> a = std::move(it->second);
+        active_.erase(it);
+        curl_multi_remove_handle(multi_, handle);
+        Complete(a->easy, code);
+        a->job.done();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            std::deque<Job> fresh;
+            bool stopping;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                fresh.swap(incoming_);
+                stopping = stopping_;
+            }
+            for (Job& job : fresh) {
+                if (stopping) {
+                    Fail(*job.transfer, E_ABORT, "downloads have stopped");
+                    job.done();
+                } else {
+                    Begin(job);
+                }
+            }
+            if (stopping) break;
+
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+                if (msg->msg == CURLMSG_DONE) End(msg->easy_handle, msg->data.result);
+
+            std::vector<CURL*> cancelled;
+            for (auto& a : active_)
+                if (a.second->job.transfer->token.IsCancelled()) cancelled.push_back(a.first);
+            for (CURL* handle : cancelled) End(handle, CURLE_ABORTED_BY_CALLBACK);
+
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        std::vector<CURL*> all;
+        for (auto& a : active_) all.push_back(a.first);
+        for (CURL* handle : all) End(handle, CURLE_ABORTED_BY_CALLBACK);
+        std::deque<Job> late;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopped_ = true;
+            late.swap(incoming_);
+            curl_multi_cleanup(multi_);
+            multi_ = nullptr;
+        }
+        for (Job& job : late) {
+            Fail(*job.transfer, E_ABORT, "downloads have stopped");
+            job.done();
+        }
+    }
+
+    static Engine* instance_;
+
+    std::mutex lock_;
+    std::deque<Job> incoming_;
+    bool stopping_ = false;
+    bool stopped_ = false;
+    CURLM* multi_ = nullptr;
+    std::map<CURL*, std::unique_ptr<Active>> active_;  // the download thread's own
+    std::thread thread_;
+};
+
+Engine* Engine::instance_ = nullptr;
+
+}  // namespace
+
+void StartTransfer(std::shared_ptr<Transfer> transfer, std::function<void()> done)
+{
+    Engine::Get(true)->Add(std::move(transfer), std::move(done));
+}
+
+void RunTransfer(Transfer& t)
+{
+    GlobalInit();
+    if (t.token.IsCancelled()) {
+        Fail(t, E_ABORT, "cancelled");
+        return;
+    }
+    std::string url = PrepareUrl(t);
+    if (url.empty()) return;
+    Easy e;
+    if (!Configure(e, t, url)) return;
+    CURLcode code = curl_easy_perform(e.handle);
+    Complete(e, code);
+}
+
+void WakeTransfers()
+{
+    if (Engine* e = Engine::Get(false)) e->Wake();
+}
+
+}  // namespace detail
+}  // namespace zvnet

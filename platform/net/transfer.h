@@ -1,0 +1,42 @@
+// Internal to platform/net: fetching one address into memory with libcurl, on the
+// download thread (many transfers at once through one multi handle) or on the caller's.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/address.h"
+#include "platform/net/cancel.h"
+#include "platform/net/settings.h"
+#include "platform/win/hresult.h"
+#include "platform/win/types.h"
+
+namespace zvnet {
+namespace detail {
+
+struct Transfer {
+    Address address;
+    Settings settings;
+    CancelToken token;
+    // Written by the transfer before it ends: S_OK with every byte of the resource, or a
+    // failure (E_ABORT when cancelled) with a text for people.
+    HRESULT result = E_PENDING;
+    std::vector<BYTE> data;
+    std::string error;
+};
+
+// Runs the transfer on the download thread and calls done there once it has ended, in
+// whatever way (done never runs inside this call).
+void StartTransfer(std::shared_ptr<Transfer> transfer, std::function<void()> done);
+
+// Runs the transfer on the calling thread.
+void RunTransfer(Transfer& transfer);
+
+// Makes the download thread look at its transfers' cancel tokens now. Safe on any
+// thread, before the download thread exists and after it has stopped.
+void WakeTransfers();
+
+}  // namespace detail
+}  // namespace zvnet

@@ -1,0 +1,245 @@
+#include "platform/net/urlmoniker.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/com/ccomptr.h"
+#include "platform/net/address.h"
+#include "platform/net/completion.h"
+#include "platform/net/settings.h"
+#include "platform/net/transfer.h"
+#include "platform/storage/memstream.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+using zvnet::detail::Transfer;
+
+LPCWSTR Wide(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
+
+std::u16string WidenAscii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The status callback registered on a bind context, if any.
+IBindStatusCallback* CallbackOf(IBindCtx* pbc)
+{
+    if (!pbc) return nullptr;
+    OLECHAR key[] = u"_BSCB_Holder_";
+    CComPtr<IUnknown> holder;
+    if (FAILED(pbc->GetObjectParam(key, &holder)) || !holder) return nullptr;
+    IBindStatusCallback* callback = nullptr;
+    holder->QueryInterface(IID_IBindStatusCallback, reinterpret_cast<void**>(&callback));
+    return callback;
+}
+
+// Tells the callback (if any) how the transfer ended and gives the stream (counted) of a
+// transfer that succeeded. Nothing at all once the transfer's owner has cancelled it.
+IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16string& url)
+{
+    if (t.token.IsCancelled()) return nullptr;
+    HRESULT hr = t.result;
+    IStream* stream = nullptr;
+    if (SUCCEEDED(hr)) {
+        stream = SHCreateMemStream(t.data.data(), static_cast<UINT>(t.data.size()));
+        if (!stream) {
+            hr = E_OUTOFMEMORY;
+            t.error = "out of memory";
+        }
+    }
+    DWORD size = static_cast<DWORD>(t.data.size());
+    std::vector<BYTE>().swap(t.data);
+    if (!callback) return stream;
+    if (stream) {
+        FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+        STGMEDIUM medium{};
+        medium.tymed = TYMED_ISTREAM;
+        medium.pstm = stream;
+        medium.pUnkForRelease = nullptr;
+        callback->OnDataAvailable(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE,
+                                  size, &format, &medium);
+        if (!t.token.IsCancelled()) callback->OnProgress(size, size, BINDSTATUS_ENDDOWNLOADDATA, Wide(url));
+        if (!t.token.IsCancelled()) callback->OnStopBinding(S_OK, nullptr);
+    } else {
+        callback->OnStopBinding(hr, Wide(WidenAscii(t.error)));
+    }
+    return stream;
+}
+
+class UrlMoniker final : public IMoniker {
+public:
+    UrlMoniker(std::u16string url, zvnet::Address address) : url_(std::move(url)), address_(std::move(address)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IPersist || riid == IID_IPersistStream || riid == IID_IMoniker) {
+            *ppv = static_cast<IMoniker*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+
+    HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream*) override { return E_NOTIMPL; }
+    HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
+    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** ppvResult) override
+    {
+        if (ppvResult) *ppvResult = nullptr;
+        return E_NOTIMPL;
+    }
+
+    HRESULT BindToStorage(IBindCtx* pbc, IMoniker*, REFIID riid, void** ppvObj) override
+    {
+        if (!ppvObj) return E_POINTER;
+        *ppvObj = nullptr;
+        if (riid != IID_IStream) return E_NOINTERFACE;
+
+        CComPtr<IBindStatusCallback> callback;
+        callback.Attach(CallbackOf(pbc));
+        DWORD flags = 0;
+        if (callback) {
+            BINDINFO info{};
+            info.cbSize = sizeof(info);
+            callback->GetBindInfo(&flags, &info);
+        }
+        auto transfer = std::make_shared<Transfer>();
+        transfer->address = address_;
+        transfer->settings = zvnet::GetSettings();
+        transfer->token = zvnet::GetBindCancelToken(pbc);
+
+        if (callback && (flags & BINDF_ASYNCHRONOUS)) {
+            zvnet::detail::Ticket ticket;
+            std::u16string url = url_;
+            CComPtr<IBindStatusCallback> held = callback;
+            bool expected = zvnet::detail::Expect(
+                [held, transfer, url] {
+                    IStream* stream = Deliver(held, *transfer, url);
+                    if (stream) stream->Release();
+                },
+                &ticket);
+            if (!expected) return E_FAIL;
+            callback->OnStartBinding(0, nullptr);
+            zvnet::detail::StartTransfer(transfer, [ticket] { zvnet::detail::Post(ticket); });
+            return MK_S_ASYNCHRONOUS;
+        }
+
+        if (callback) callback->OnStartBinding(0, nullptr);
+        zvnet::detail::RunTransfer(*transfer);
+        IStream* stream = Deliver(callback, *transfer, url_);
+        if (!stream) return FAILED(transfer->result) ? transfer->result : E_FAIL;
+        *ppvObj = stream;
+        return S_OK;
+    }
+
+    HRESULT Reduce(IBindCtx*, DWORD, IMoniker** ppmkToLeft, IMoniker** ppmkReduced) override
+    {
+        if (ppmkToLeft) *ppmkToLeft = nullptr;
+        if (!ppmkReduced) return E_POINTER;
+        AddRef();
+        *ppmkReduced = this;
+        return MK_S_REDUCED_TO_SELF;
+    }
+    HRESULT ComposeWith(IMoniker*, BOOL, IMoniker** ppmkComposite) override
+    {
+        if (ppmkComposite) *ppmkComposite = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT Enum(BOOL, IEnumMoniker** ppenum) override
+    {
+        if (ppenum) *ppenum = nullptr;
+        return S_OK;
+    }
+    HRESULT IsEqual(IMoniker* other) override
+    {
+        auto* o = dynamic_cast<UrlMoniker*>(other);
+        return o && o->url_ == url_ ? S_OK : S_FALSE;
+    }
+    HRESULT Hash(DWORD* pdwHash) override
+    {
+        if (!pdwHash) return E_POINTER;
+        DWORD h = 0;
+        for (char16_t c : url_) h = h * 31 + c;
+        *pdwHash = h;
+        return S_OK;
+    }
+    HRESULT IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
+    HRESULT GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return MK_E_UNAVAILABLE; }
+    HRESULT Inverse(IMoniker** ppmk) override
+    {
+        if (ppmk) *ppmk = nullptr;
+        return MK_E_NOINVERSE;
+    }
+    HRESULT CommonPrefixWith(IMoniker*, IMoniker** ppmkPrefix) override
+    {
+        if (ppmkPrefix) *ppmkPrefix = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT RelativePathTo(IMoniker*, IMoniker** ppmkRelPath) override
+    {
+        if (ppmkRelPath) *ppmkRelPath = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* ppszDisplayName) override
+    {
+        if (!ppszDisplayName) return E_POINTER;
+        size_t bytes = (url_.size() + 1) * sizeof(OLECHAR);
+        auto* name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (!name) return E_OUTOFMEMORY;
+        std::memcpy(name, url_.c_str(), bytes);
+        *ppszDisplayName = name;
+        return S_OK;
+    }
+    HRESULT ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG* pchEaten, IMoniker** ppmkOut) override
+    {
+        if (pchEaten) *pchEaten = 0;
+        if (ppmkOut) *ppmkOut = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT IsSystemMoniker(DWORD* pdwMksys) override
+    {
+        if (!pdwMksys) return E_POINTER;
+        *pdwMksys = MKSYS_URLMONIKER;
+        return S_OK;
+    }
+
+private:
+    ~UrlMoniker() override = default;
+
+    std::atomic<ULONG> refs_{1};
+    std::u16string url_;
+    zvnet::Address address_;
+};
+
+}  // namespace
+
+HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk)
+{
+    if (!ppmk) return E_POINTER;
+    *ppmk = nullptr;
+    if (!szURL || pmkContext) return E_INVALIDARG;
+    std::u16string url;
+    for (LPCWSTR p = szURL; *p; ++p) url += static_cast<char16_t>(*p);
+    zvnet::Address address = zvnet::ParseAddress(text::Utf16ToGbk(url));
+    if (address.kind == zvnet::AddressKind::Invalid) return MK_E_SYNTAX;
+    *ppmk = new UrlMoniker(std::move(url), std::move(address));
+    return S_OK;
+}
+
+namespace zvnet {
+
+size_t PendingBindings() { return detail::ExpectedCount(); }
+
+}  // namespace zvnet

@@ -1,0 +1,188 @@
+// A small HTTP/1.1 server on 127.0.0.1 for download tests. It listens on a free port,
+// answers each connection with one response from its table and closes it. A response may
+// be held back until the test lets it go, so that a test can act while a download waits.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nettest {
+
+class HttpTestServer {
+public:
+    struct Response {
+        int status = 200;
+        std::string body;
+        std::string extraHeaders;  // "Name: value\r\n" lines
+        bool hold = false;         // answered only after Release()
+    };
+
+    HttpTestServer()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        listen(listener_, 128);
+        socklen_t len = sizeof(addr);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+        acceptor_ = std::thread([this] { AcceptLoop(); });
+    }
+
+    ~HttpTestServer()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (stopPipe_[1] >= 0) {
+            char c = 0;
+            (void)!write(stopPipe_[1], &c, 1);
+        }
+        acceptor_.join();
+        for (std::thread& t : workers_) t.join();
+        close(listener_);
+        if (stopPipe_[0] >= 0) close(stopPipe_[0]);
+        if (stopPipe_[1] >= 0) close(stopPipe_[1]);
+    }
+
+    uint16_t Port() const { return port_; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    void Set(const std::string& path, Response response)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        table_[path] = std::move(response);
+    }
+
+    // Lets every held response go, now and from now on.
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until the server has read count requests in all (a safety limit of 10 s of
+    // real time only keeps a broken test from hanging).
+    bool WaitForRequests(size_t count)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return requests_.size() >= count; });
+    }
+
+    std::vector<std::string> Requests() const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return requests_;
+    }
+
+private:
+    void AcceptLoop()
+    {
+        for (;;) {
+            pollfd fds[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            if (!(fds[0].revents & POLLIN)) continue;
+            int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            std::lock_guard<std::mutex> guard(lock_);
+            workers_.emplace_back([this, client] { Serve(client); });
+        }
+    }
+
+    void Serve(int client)
+    {
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            ssize_t n = recv(client, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        std::string path;
+        size_t sp1 = request.find(' ');
+        size_t sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
+        if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
+
+        Response response;
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            requests_.push_back(path);
+            changed_.notify_all();
+            auto it = table_.find(path);
+            if (it == table_.end()) {
+                response.status = 404;
+                response.body = "not found";
+            } else {
+                response = it->second;
+            }
+            if (response.hold) changed_.wait(guard, [&] { return released_ || stopping_; });
+        }
+        std::string reason = response.status == 200 ? "OK" : "Status";
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
+                           "Content-Length: " + std::to_string(response.body.size()) + "\r\n" +
+                           "Connection: close\r\n" + response.extraHeaders + "\r\n";
+        std::string out = head + response.body;
+        size_t sent = 0;
+        while (sent < out.size()) {
+            ssize_t n = send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        shutdown(client, SHUT_WR);
+        while (recv(client, buf, sizeof(buf), 0) > 0) {
+        }
+        close(client);
+    }
+
+    int listener_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    uint16_t port_ = 0;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<std::string, Response> table_;
+    std::vector<std::string> requests_;
+    bool released_ = false;
+    bool stopping_ = false;
+    std::thread acceptor_;
+    std::vector<std::thread> workers_;
+};
+
+// A port on 127.0.0.1 where nothing listens: bound for a moment, then closed.
+inline uint16_t RefusingPort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(s);
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace nettest

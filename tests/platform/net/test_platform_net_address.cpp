@@ -1,0 +1,81 @@
+// Addresses a URL moniker accepts: what is fetched for each, and file addresses found
+// through the path resolver whatever the letter case the work wrote them in.
+#include "platform/net/address.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "net_test_util.h"
+
+using namespace zvnet;
+
+namespace {
+
+struct Case {
+    const char* address;
+    AddressKind kind;
+    const char* location;
+};
+
+TEST(AddressTest, KindsAndLocations)
+{
+    const Case cases[] = {
+        {"http://www.example.com/works/a.xzv", AddressKind::Http, "http://www.example.com/works/a.xzv"},
+        {"HTTPS://Host/A.xzv", AddressKind::Https, "HTTPS://Host/A.xzv"},
+        // Backslashes before the query become slashes; spaces and GBK text are escaped
+        // as UTF-8; the fragment is not sent.
+        {"http://h/a\\b c.xzv?x=\\y#frag", AddressKind::Http, "http://h/a/b%20c.xzv?x=\\y"},
+        {"http://h/\xD6\xD0\xCE\xC4.png", AddressKind::Http, "http://h/%E4%B8%AD%E6%96%87.png"},
+        {"file:///C:\\Works\\a.xzv", AddressKind::File, "C:\\Works\\a.xzv"},
+        {"FILE:///home/u/a%20b.xzv", AddressKind::File, "/home/u/a b.xzv"},
+        {"file://localhost/home/u/a.xzv", AddressKind::File, "/home/u/a.xzv"},
+        {"file://C:/a.xzv", AddressKind::File, "C:/a.xzv"},
+        {"file://server/share/a.xzv", AddressKind::File, "\\\\server/share/a.xzv"},
+        {"file:///a%zz", AddressKind::File, "/a%zz"},
+        {"c:\\works\\a.xzv", AddressKind::File, "c:\\works\\a.xzv"},
+        {"D:/a.xzv", AddressKind::File, "D:/a.xzv"},
+        {"\\\\server\\share\\a.xzv", AddressKind::File, "\\\\server\\share\\a.xzv"},
+        {"/srv/works/a.xzv", AddressKind::File, "/srv/works/a.xzv"},
+        // A GBK name whose trail byte is a backslash stays one name.
+        {"/srv/\xD7\x5C.png", AddressKind::File, "/srv/\xD7\x5C.png"},
+        {"", AddressKind::Invalid, ""},
+        {"works/a.xzv", AddressKind::Invalid, ""},
+        {"ftp://h/a.xzv", AddressKind::Invalid, ""},
+        {"javascript:alert(1)", AddressKind::Invalid, ""},
+        {"http:///a.xzv", AddressKind::Invalid, ""},
+        {"http://", AddressKind::Invalid, ""},
+        {"http://h/a\nb", AddressKind::Invalid, ""},
+        {"C:", AddressKind::Invalid, ""},
+        {"file:", AddressKind::Invalid, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Address a = ParseAddress(c.address);
+        EXPECT_EQ(c.kind, a.kind);
+        EXPECT_EQ(c.location, a.location);
+    }
+}
+
+TEST(AddressTest, FileAddressesFindFilesWhateverTheirCase)
+{
+    nettest::ScratchDir dir;
+    std::string real = dir.Write("Works/Pics/Sun.PNG", "x");
+
+    // The player lower-cases addresses before it binds them.
+    std::string lower = dir.Path() + "/works/pics/sun.png";
+    EXPECT_EQ(real, ResolveFileAddress(ParseAddress("file://" + lower)));
+    EXPECT_EQ(real, ResolveFileAddress(ParseAddress(lower)));
+
+    setenv("ZV_DRIVES", ("C=" + dir.Path()).c_str(), 1);
+    EXPECT_EQ(real, ResolveFileAddress(ParseAddress("file:///c:\\works\\pics\\sun.png")));
+    EXPECT_EQ(real, ResolveFileAddress(ParseAddress("C:\\WORKS\\PICS\\SUN.PNG")));
+    unsetenv("ZV_DRIVES");
+
+    // A network share and an unmapped drive name nothing.
+    EXPECT_EQ("", ResolveFileAddress(ParseAddress("\\\\server\\share\\a.png")));
+    EXPECT_EQ("", ResolveFileAddress(ParseAddress("Q:\\a.png")));
+    EXPECT_EQ("", ResolveFileAddress(ParseAddress("http://h/a.png")));
+}
+
+}  // namespace

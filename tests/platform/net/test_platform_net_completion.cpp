@@ -1,0 +1,77 @@
+// Work finished elsewhere comes back to the thread that expects it through that thread's
+// message loop, once, also on the Qt application's thread (where the hidden window is a
+// widget that is never shown); what a thread still expects when it ends is dropped.
+#include "platform/net/completion.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "net_test_util.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+using namespace zvnet::detail;
+
+namespace {
+
+TEST(CompletionTest, FinishesOnceOnTheExpectingThreadOfTheQtApplication)
+{
+    zvui::Application app;
+    DWORD ranOn = 0;
+    int runs = 0;
+    Ticket ticket;
+    ASSERT_TRUE(Expect(
+        [&] {
+            ++runs;
+            ranOn = GetCurrentThreadId();
+        },
+        &ticket));
+    EXPECT_EQ(1u, ExpectedCount());
+    EXPECT_FALSE(IsWindowVisible(ticket.hwnd));
+
+    std::thread([ticket] {
+        Post(ticket);
+        Post(ticket);  // a second post of one ticket finds nothing to run
+    }).join();
+    EXPECT_EQ(0, runs);  // never inside Post, only from the message loop
+    ASSERT_TRUE(nettest::PumpUntil([&] { return runs > 0; }));
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(1, runs);
+    EXPECT_EQ(GetCurrentThreadId(), ranOn);
+    EXPECT_EQ(0u, ExpectedCount());
+
+    // Finishing may expect more work; tickets stay distinct.
+    Ticket second;
+    int nested = 0;
+    ASSERT_TRUE(Expect(
+        [&] {
+            Ticket third;
+            Expect([&] { ++nested; }, &third);
+            Post(third);
+        },
+        &second));
+    EXPECT_NE(ticket.id, second.id);
+    Post(second);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return nested == 1; }));
+    EXPECT_EQ(0u, ExpectedCount());
+}
+
+TEST(CompletionTest, WorkOfAThreadThatEndedIsDroppedUnrun)
+{
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    bool ran = false;
+    Ticket ticket;
+    std::thread([&, token] {
+        Expect([&ran, token] { ran = true; }, &ticket);
+    }).join();
+    token.reset();
+    EXPECT_TRUE(watch.expired());  // what the work held is gone with the thread
+    Post(ticket);                  // and posting to it is harmless
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace

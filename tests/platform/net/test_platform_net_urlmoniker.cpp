@@ -1,0 +1,267 @@
+// URL monikers bind http and file addresses to whole memory streams. Asynchronous
+// bindings end later, from the message loop of the thread that started them, with one
+// OnStopBinding each; a binding whose owner cancelled it tells its callback nothing.
+#include "platform/net/settings.h"
+#include "platform/net/urlmoniker.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "http_test_server.h"
+#include "net_test_util.h"
+#include "platform/com/ccomptr.h"
+#include "platform/win/thread.h"
+
+using nettest::PumpUntil;
+using nettest::RecordingCallback;
+using nettest::Utf16;
+using nettest::W;
+
+namespace {
+
+CComPtr<IMoniker> Moniker(const std::string& address)
+{
+    CComPtr<IMoniker> pmk;
+    std::u16string url = Utf16(address);
+    EXPECT_EQ(S_OK, CreateURLMoniker(nullptr, W(url), &pmk)) << address;
+    return pmk;
+}
+
+// Starts an asynchronous binding reported to callback; the owner's token goes with it.
+HRESULT StartBinding(IMoniker* pmk, RecordingCallback* callback, const zvnet::CancelToken& token = {})
+{
+    CComPtr<IBindCtx> pbc;
+    HRESULT hr = CreateAsyncBindCtx(0, callback, nullptr, &pbc);
+    if (FAILED(hr)) return hr;
+    zvnet::SetBindCancelToken(pbc, token);
+    IStream* direct = nullptr;
+    hr = pmk->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&direct));
+    EXPECT_EQ(nullptr, direct);
+    return hr;
+}
+
+ULONGLONG SizeOf(IStream* s)
+{
+    STATSTG st{};
+    s->Stat(&st, STATFLAG_NONAME);
+    return st.cbSize.QuadPart;
+}
+
+TEST(UrlMonikerTest, AcceptedAddresses)
+{
+    const char* accepted[] = {"http://127.0.0.1/a", "https://h/a", "file:///C:\\a.xzv", "C:\\a.xzv",
+                              "\\\\server\\share\\a", "/srv/a.xzv"};
+    for (const char* a : accepted) {
+        SCOPED_TRACE(a);
+        CComPtr<IMoniker> pmk = Moniker(a);
+        ASSERT_TRUE(pmk);
+        LPOLESTR name = nullptr;
+        ASSERT_EQ(S_OK, pmk->GetDisplayName(nullptr, nullptr, &name));
+        EXPECT_EQ(Utf16(a), std::u16string(name));
+        CoTaskMemFree(name);
+        DWORD kind = 0;
+        pmk->IsSystemMoniker(&kind);
+        EXPECT_EQ(MKSYS_URLMONIKER, kind);
+    }
+    const char* refused[] = {"", "ftp://h/a", "works/a.xzv", "mailto:a@b"};
+    for (const char* a : refused) {
+        SCOPED_TRACE(a);
+        IMoniker* pmk = reinterpret_cast<IMoniker*>(1);
+        std::u16string url = Utf16(a);
+        EXPECT_EQ(MK_E_SYNTAX, CreateURLMoniker(nullptr, W(url), &pmk));
+        EXPECT_EQ(nullptr, pmk);
+    }
+    CComPtr<IMoniker> context = Moniker("http://h/");
+    IMoniker* pmk = nullptr;
+    std::u16string rel = u"a.xzv";
+    EXPECT_EQ(E_INVALIDARG, CreateURLMoniker(context, W(rel), &pmk));
+}
+
+TEST(UrlMonikerTest, HttpCompletesLaterThroughTheMessageLoop)
+{
+    nettest::HttpTestServer server;
+    server.Set("/works/a.xzv", {200, "0123456789", "", false});
+    CComPtr<IMoniker> pmk = Moniker(server.Url("/works/a.xzv"));
+    auto* callback = new RecordingCallback;
+
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+    // Nothing of the data inside the call, whatever the download thread does meanwhile.
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start"}), callback->events);
+    EXPECT_EQ(1u, zvnet::PendingBindings());
+
+    ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "data", "progress", "stop"}), callback->events);
+    EXPECT_EQ(S_OK, callback->stopResult);
+    EXPECT_EQ(GetCurrentThreadId(), callback->stopThread);
+    EXPECT_EQ(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE, callback->dataFlags);
+    EXPECT_EQ(10u, callback->dataSize);
+    EXPECT_EQ((std::vector<ULONG>{10, 10, BINDSTATUS_ENDDOWNLOADDATA}), callback->progressValues);
+    EXPECT_EQ(0u, zvnet::PendingBindings());
+
+    // A whole, seekable stream at position 0.
+    ASSERT_TRUE(callback->stream);
+    EXPECT_EQ(10u, SizeOf(callback->stream));
+    EXPECT_EQ("0123456789", callback->ReadAll());
+    LARGE_INTEGER back;
+    back.QuadPart = -4;
+    ASSERT_EQ(S_OK, callback->stream->Seek(back, STREAM_SEEK_END, nullptr));
+    EXPECT_EQ("6789", callback->ReadAll());
+
+    // Nothing more arrives later, and the binding let go of the callback.
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(5u, callback->events.size());
+    EXPECT_EQ(1u, callback->refs);
+    callback->Release();
+}
+
+TEST(UrlMonikerTest, FileAddressCompletesLaterWithItsBytes)
+{
+    nettest::ScratchDir dir;
+    dir.Write("Works/Lesson One.XZV", "<ZaventaProject/>");
+    // As the player binds it: lower-cased, with a drive letter from the drive table.
+    setenv("ZV_DRIVES", ("C=" + dir.Path()).c_str(), 1);
+    CComPtr<IMoniker> pmk = Moniker("file:///c:\\works\\lesson one.xzv");
+    auto* callback = new RecordingCallback;
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+    EXPECT_FALSE(callback->Stopped());
+    ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    unsetenv("ZV_DRIVES");
+    EXPECT_EQ(S_OK, callback->stopResult);
+    EXPECT_EQ("<ZaventaProject/>", callback->ReadAll());
+    callback->Release();
+}
+
+TEST(UrlMonikerTest, FailuresCompleteWithFailureAndNoData)
+{
+    nettest::ScratchDir dir;
+    const std::string addresses[] = {
+        dir.Path() + "/missing.xzv",
+        "http://127.0.0.1:" + std::to_string(nettest::RefusingPort()) + "/a.xzv",
+        "\\\\server\\share\\a.xzv",
+    };
+    for (const std::string& a : addresses) {
+        SCOPED_TRACE(a);
+        CComPtr<IMoniker> pmk = Moniker(a);
+        auto* callback = new RecordingCallback;
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+        ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+        EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "stop"}), callback->events);
+        EXPECT_TRUE(FAILED(callback->stopResult));
+        EXPECT_EQ(nullptr, callback->stream);
+        EXPECT_EQ(1u, callback->refs);
+        callback->Release();
+    }
+}
+
+TEST(UrlMonikerTest, OverTheSizeLimitFails)
+{
+    nettest::HttpTestServer server;
+    server.Set("/big.png", {200, std::string(4096, 'x'), "", false});
+    zvnet::Settings saved = zvnet::GetSettings();
+    zvnet::Settings small = saved;
+    small.maxBytes = 4095;
+    zvnet::SetSettings(small);
+    CComPtr<IMoniker> pmk = Moniker(server.Url("/big.png"));
+    auto* callback = new RecordingCallback;
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+    zvnet::SetSettings(saved);  // a binding keeps the limits it started with
+    ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    EXPECT_TRUE(FAILED(callback->stopResult));
+    EXPECT_EQ(nullptr, callback->stream);
+    callback->Release();
+}
+
+TEST(UrlMonikerTest, CancelledBeforeTheServerAnswersTellsNothing)
+{
+    nettest::HttpTestServer server;
+    server.Set("/slow.png", {200, "late", "", true});
+    CComPtr<IMoniker> pmk = Moniker(server.Url("/slow.png"));
+    auto* callback = new RecordingCallback;
+    {
+        zvnet::CancelSource owner;
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback, owner.Token()));
+        ASSERT_TRUE(server.WaitForRequests(1));
+    }  // the owner goes away while the download waits
+    ASSERT_TRUE(PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    server.Release();
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start"}), callback->events);
+    EXPECT_EQ(1u, callback->refs);
+    callback->Release();
+}
+
+TEST(UrlMonikerTest, CancelledAfterTheDataArrivedTellsNothing)
+{
+    nettest::ScratchDir dir;
+    std::string path = dir.Write("a.png", "png");
+    CComPtr<IMoniker> pmk = Moniker(path);
+    auto* callback = new RecordingCallback;
+    {
+        zvnet::CancelSource owner;
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback, owner.Token()));
+        // The download has ended and its message waits in the queue.
+        ASSERT_NE(WAIT_TIMEOUT, MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_POSTMESSAGE));
+    }
+    ASSERT_TRUE(PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start"}), callback->events);
+    EXPECT_EQ(1u, callback->refs);
+    callback->Release();
+}
+
+TEST(UrlMonikerTest, CompletesOnTheThreadThatStartedIt)
+{
+    nettest::HttpTestServer server;
+    server.Set("/a", {200, "a", "", false});
+    DWORD starter = 0;
+    DWORD stopper = 0;
+    HRESULT result = E_PENDING;
+    std::thread t([&] {
+        starter = GetCurrentThreadId();
+        CComPtr<IMoniker> pmk = Moniker(server.Url("/a"));
+        auto* callback = new RecordingCallback;
+        if (StartBinding(pmk, callback) == MK_S_ASYNCHRONOUS && PumpUntil([&] { return callback->Stopped(); })) {
+            stopper = callback->stopThread;
+            result = callback->stopResult;
+        }
+        callback->Release();
+    });
+    t.join();
+    EXPECT_EQ(S_OK, result);
+    EXPECT_EQ(starter, stopper);
+    EXPECT_NE(GetCurrentThreadId(), stopper);
+}
+
+TEST(UrlMonikerTest, PlainBindContextBindsInTheCall)
+{
+    nettest::HttpTestServer server;
+    server.Set("/s.mid", {200, "MThd", "", false});
+    CComPtr<IMoniker> pmk = Moniker(server.Url("/s.mid"));
+
+    CComPtr<IBindCtx> plain;
+    ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+    CComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(4u, SizeOf(stream));
+
+    // A callback that does not ask for asynchronous binding hears everything in the call.
+    auto* callback = new RecordingCallback(0);
+    CComPtr<IBindCtx> pbc;
+    ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
+    CComPtr<IStream> second;
+    ASSERT_EQ(S_OK, pmk->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&second)));
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "data", "progress", "stop"}), callback->events);
+    EXPECT_EQ(0u, zvnet::PendingBindings());
+    pbc.Release();
+    callback->Release();
+
+    CComPtr<IStream> none;
+    CComPtr<IMoniker> missing = Moniker(server.Url("/none"));
+    EXPECT_EQ(INET_E_RESOURCE_NOT_FOUND,
+              missing->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&none)));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(E_NOINTERFACE, pmk->BindToStorage(plain, nullptr, IID_IStorage, reinterpret_cast<void**>(&none)));
+}
+
+}  // namespace
