@@ -292,7 +292,7 @@ int ReadEveryKey(IXMLDOMDocument* doc)
 }
 
 // Loads the work into the DOM and reads every page and object.
-int LoadThroughArchive(const std::string& bytes)
+__attribute__((noinline)) int LoadThroughArchive(const std::string& bytes)
 {
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
     if (doc->loadFromBuffer(bytes.data(), bytes.size()) != VARIANT_TRUE) return -1;
