@@ -1,0 +1,53 @@
+#include "docmodel/MaterialMoniker.h"
+
+#include "docmodel/ZVQRBaseMoniker.h"
+#include "platform/net/urlmoniker.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+const char kItemScheme[] = "olebase://";
+
+}  // namespace
+
+CList<tagMaterialInfo>& GetMaterialLibraryList()
+{
+    static CList<tagMaterialInfo> list;
+    return list;
+}
+
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress)
+{
+    // 1.
+    CString strAddress(lpszAddress);
+    if (strAddress.IsEmpty()) return nullptr;
+
+    // 2. Tests and parts use the lower-cased copy.
+    CString strLower = strAddress;
+    strLower.MakeLower();
+
+    // 3. An item of a material library.
+    if (strLower.Find(kItemScheme) == 0) {
+        CString strRest = strLower.Mid(static_cast<int>(sizeof(kItemScheme)) - 1);
+        int nSemicolon = strRest.Find(';');
+        if (nSemicolon < 0) return nullptr;
+        CString strLibrary = strRest.Left(nSemicolon);
+        CString strItem = strRest.Mid(nSemicolon + 1);
+        CMaterialBase* pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
+        if (!pBase) return nullptr;
+        return new CZVQRBaseMoniker(pBase, strItem);
+    }
+
+    // 4. A URL; drive and network paths as file URLs that keep their case.
+    CString strURL;
+    bool bNetworkPath = strLower.GetLength() >= 2 && strLower[0] == '\\' && strLower[1] == '\\';
+    bool bDrivePath = strLower.GetLength() >= 3 && strLower[1] == ':' && (strLower[2] == '\\' || strLower[2] == '/');
+    if (bNetworkPath || bDrivePath)
+        strURL = CString("file:///") + strAddress;
+    else
+        strURL = strLower;
+    std::u16string wide = text::GbkToUtf16(strURL.str());
+    IMoniker* pMoniker = nullptr;
+    if (FAILED(CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &pMoniker))) return nullptr;
+    return pMoniker;
+}

@@ -1,0 +1,15 @@
+// Addresses of material: "OLEBase://" + library path + ";" + item path for an item of a
+// material library, anything else a URL or a file path; each becomes a moniker.
+#pragma once
+
+#include "docmodel/MaterialBase.h"
+#include "platform/mfc/CString.h"
+#include "platform/net/moniker.h"
+
+// A counted moniker for the address, or none: an item moniker of the library (opened on
+// demand and kept in the module's list), or a URL moniker. Addresses are taken in lower
+// case; drive and network paths become "file:///" + the path as given.
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress);
+
+// The control module's list of opened material libraries (its application object's).
+CList<tagMaterialInfo>& GetMaterialLibraryList();
