@@ -1,0 +1,101 @@
+#include "platform/picture/plpngdec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+struct PLPNGDecoder::State {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    int code = PL_ERRFORMAT_UNKNOWN;
+    char message[200] = "";
+};
+
+namespace {
+
+// libpng is C: its callbacks leave by longjmp, never by a C++ exception.
+void OnError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<PLPNGDecoder::State*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "PNG: %s", message);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp png, png_bytep out, size_t n)
+{
+    auto* state = static_cast<PLPNGDecoder::State*>(png_get_io_ptr(png));
+    if (n > state->size - state->pos) {
+        state->code = PL_ERREND_OF_FILE;
+        png_error(png, "data ends too early");
+    }
+    std::memcpy(out, state->data + state->pos, n);
+    state->pos += n;
+}
+
+}  // namespace
+
+PLPNGDecoder::~PLPNGDecoder() { Reset(); }
+
+void PLPNGDecoder::Reset()
+{
+    if (!state_) return;
+    png_destroy_read_struct(&state_->png, &state_->info, nullptr);
+    delete state_;
+    state_ = nullptr;
+}
+
+void PLPNGDecoder::ReadHeader()
+{
+    Reset();
+    PLReader in = WholeData();
+    if (in.Size() < 8 || png_sig_cmp(in.Data(), 0, 8)) throw PLTextException(PL_ERRWRONG_SIGNATURE, "not a PNG file");
+    state_ = new State;
+    state_->data = in.Data();
+    state_->size = in.Size();
+    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state_, OnError, OnWarning);
+    if (!state_->png) throw PLTextException(PL_ERRNO_MEMORY, "PNG: no memory");
+    state_->info = png_create_info_struct(state_->png);
+    if (!state_->info) throw PLTextException(PL_ERRNO_MEMORY, "PNG: no memory");
+
+    png_uint_32 width = 0, height = 0;
+    int colorType = 0;
+    bool alpha = false;
+    if (setjmp(png_jmpbuf(state_->png))) throw PLTextException(state_->code, state_->message);
+    png_set_read_fn(state_->png, state_, OnRead);
+    png_set_user_limits(state_->png, kMaxSide, kMaxSide);
+    png_read_info(state_->png, state_->info);
+    width = png_get_image_width(state_->png, state_->info);
+    height = png_get_image_height(state_->png, state_->info);
+    colorType = png_get_color_type(state_->png, state_->info);
+    alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(state_->png, state_->info, PNG_INFO_tRNS);
+    SetSize(width, height, alpha);
+}
+
+void PLPNGDecoder::DecodeImage(PLBmp* bmp)
+{
+    if (!state_) throw PLTextException(PL_ERRINTERNAL, "PNG not opened");
+    const int h = GetHeight();
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(Line(bmp, y));
+    png_structp png = state_->png;
+    png_infop info = state_->info;
+    png_bytepp rowPointers = rows.data();
+    if (setjmp(png_jmpbuf(png))) throw PLTextException(state_->code, state_->message);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(GetWidth()) * 4) png_error(png, "unexpected row size");
+    png_read_image(png, rowPointers);
+}
