@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/objidl.h"
 #include "platform/storage/cfbfile.h"
@@ -119,6 +120,9 @@ public:
     DWORD mode() const { return mode_; }
     // Replaces the stream's bytes by content (shared, not copied).
     HRESULT ShareContent(const std::shared_ptr<Content>& content);
+    // Reads len bytes at pos of the node's content; small reads of bytes in the file go
+    // through a read-ahead buffer (bytes in a file never change, so it cannot go stale).
+    HRESULT ReadAt(const Node& node, uint64_t pos, void* buf, size_t len);
 
 private:
     std::shared_ptr<DocStorage> parent_;
@@ -128,6 +132,9 @@ private:
     bool reverted_ = false;
     const Node* cached_ = nullptr;
     uint64_t cachedVersion_ = 0;
+    std::shared_ptr<Content> aheadOf_;  // held, so its address cannot be reused meanwhile
+    uint64_t aheadPos_ = 0;
+    std::vector<uint8_t> ahead_;
 };
 
 class DocStream final : public IStream {

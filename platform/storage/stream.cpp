@@ -1,5 +1,7 @@
 // IStream over one stream element of a compound-file tree.
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/storage/docstorage.h"
@@ -10,6 +12,7 @@ namespace {
 
 constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFull;
 constexpr size_t kCopyChunk = 64 * 1024;
+constexpr size_t kReadAhead = 64 * 1024;
 
 }  // namespace
 
@@ -26,6 +29,28 @@ void StreamCore::Invalidate()
     reverted_ = true;
     cached_ = nullptr;
     layer_.reset();
+    aheadOf_.reset();
+}
+
+HRESULT StreamCore::ReadAt(const Node& node, uint64_t pos, void* buf, size_t len)
+{
+    const std::shared_ptr<Content>& c = node.content;
+    if (!c->inFile() || len >= kReadAhead) return c->Read(pos, buf, len);
+    if (aheadOf_ != c || pos < aheadPos_ || pos + len > aheadPos_ + ahead_.size()) {
+        aheadOf_.reset();
+        size_t fill = static_cast<size_t>(std::min<uint64_t>(kReadAhead, c->size() - pos));
+        try {
+            ahead_.resize(fill);
+        } catch (const std::bad_alloc&) {
+            return c->Read(pos, buf, len);
+        }
+        HRESULT hr = c->Read(pos, ahead_.data(), fill);
+        if (FAILED(hr)) return hr;
+        aheadOf_ = c;
+        aheadPos_ = pos;
+    }
+    std::memcpy(buf, ahead_.data() + (pos - aheadPos_), len);
+    return S_OK;
 }
 
 const Node* StreamCore::Get()
@@ -95,7 +120,7 @@ HRESULT DocStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
     uint64_t size = n->content ? n->content->size() : 0;
     if (pos_ >= size || cb == 0) return S_OK;
     size_t len = static_cast<size_t>(std::min<uint64_t>(cb, size - pos_));
-    HRESULT hr = n->content->Read(pos_, pv, len);
+    HRESULT hr = core_->ReadAt(*n, pos_, pv, len);
     if (FAILED(hr)) return hr;
     pos_ += len;
     if (pcbRead) *pcbRead = static_cast<ULONG>(len);

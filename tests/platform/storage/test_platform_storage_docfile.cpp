@@ -268,6 +268,33 @@ TEST_F(DocfileTest, StreamPositionSizeAndClone)
     EXPECT_EQ(S_OK, s->Revert());
 }
 
+TEST_F(DocfileTest, ReadsAfterWritesThroughAnotherCloneSeeTheNewBytes)
+{
+    std::u16string path = MakeSample();
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+    Ptr<IStream> a, b;
+    ASSERT_EQ(S_OK, root->OpenStream(u"top", nullptr, kChild, 0, &a));
+    ASSERT_EQ(S_OK, a->Clone(&b));
+    uint8_t buf[8];
+    ULONG n;
+    ASSERT_EQ(S_OK, a->Read(buf, 4, &n));  // bytes from the file
+    LARGE_INTEGER move;
+    move.QuadPart = 10;
+    ASSERT_EQ(S_OK, b->Seek(move, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, b->Write("NEW", 3, &n));
+    ASSERT_EQ(S_OK, a->Seek(move, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, a->Read(buf, 3, &n));
+    EXPECT_EQ(0, memcmp(buf, "NEW", 3));
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));  // the bytes move to the file
+    ASSERT_EQ(S_OK, a->Seek(move, STREAM_SEEK_SET, nullptr));
+    ASSERT_EQ(S_OK, a->Read(buf, 3, &n));
+    EXPECT_EQ(0, memcmp(buf, "NEW", 3));
+    ASSERT_EQ(S_OK, b->Write("MORE", 4, &n));
+    ASSERT_EQ(S_OK, a->Read(buf, 4, &n));
+    EXPECT_EQ(0, memcmp(buf, "MORE", 4));
+}
+
 TEST_F(DocfileTest, CopyToBetweenStreams)
 {
     std::u16string path = Path("copy.cfb");
