@@ -628,12 +628,15 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
 {
     if (!node) return E_POINTER;
     *node = nullptr;
-    std::string name;
-    bool any = false;
+    // An element's name is always a valid name, so the text is validated only when
+    // nothing matched (the common lookup then costs one pass over the children).
+    std::string name = ToUtf8(expression);
+    bool any = name == "*";
+    if (!TextLike(node_) && !name.empty()) {
+        for (xmlNodePtr c = node_->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) return WrapOut(c, node);
+    }
     if (!PlainName(expression, name, any)) return E_INVALIDARG;
-    if (TextLike(node_)) return S_FALSE;
-    for (xmlNodePtr c = node_->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) return WrapOut(c, node);
     return S_FALSE;
 }
 
