@@ -11,5 +11,6 @@
 // case; drive and network paths become "file:///" + the path as given.
 IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress);
 
-// The control module's list of opened material libraries (its application object's).
+// The control module's list of opened material libraries (its application object's); the
+// module closes them with CloseMaterialLibraries when it unloads.
 CList<tagMaterialInfo>& GetMaterialLibraryList();

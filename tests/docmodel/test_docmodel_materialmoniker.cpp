@@ -96,6 +96,9 @@ std::string DisplayName(IMoniker* pmk)
 // A library "Lib/Material.ZVB" under a scratch folder with two items.
 class LibraryTest : public ::testing::Test {
 protected:
+    // As the module does when it unloads.
+    static void TearDownTestSuite() { CloseMaterialLibraries(GetMaterialLibraryList()); }
+
     void SetUp() override
     {
         dir_.Write("Lib/.keep", "");
