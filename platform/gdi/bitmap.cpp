@@ -4,8 +4,8 @@
 
 namespace gdi {
 
-Bitmap::Bitmap(std::shared_ptr<Surface> surface, bool dib, LONG dibHeight)
-    : Object(OBJ_BITMAP), surface_(std::move(surface)), dib_(dib), dibHeight_(dibHeight)
+Bitmap::Bitmap(std::shared_ptr<Surface> surface, bool dib, LONG dibHeight, bool monochrome)
+    : Object(OBJ_BITMAP), surface_(std::move(surface)), dib_(dib), dibHeight_(dibHeight), monochrome_(monochrome)
 {
 }
 
@@ -15,9 +15,9 @@ int Bitmap::Describe(int size, void* buffer) const
     bm.bmType = 0;
     bm.bmWidth = surface_->Width();
     bm.bmHeight = surface_->Height();
-    bm.bmWidthBytes = surface_->Stride();
+    bm.bmWidthBytes = monochrome_ ? (surface_->Width() + 15) / 16 * 2 : surface_->Stride();
     bm.bmPlanes = 1;
-    bm.bmBitsPixel = 32;
+    bm.bmBitsPixel = monochrome_ ? 1 : 32;
     bm.bmBits = dib_ ? surface_->Bits() : nullptr;
 
     if (dib_ && (!buffer || size >= static_cast<int>(sizeof(DIBSECTION)))) {
@@ -92,4 +92,30 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
     std::shared_ptr<gdi::Surface> surface = gdi::Surface::Create(width, height, false);
     if (!surface) return nullptr;
     return static_cast<HBITMAP>(gdi::Register(new gdi::Bitmap(std::move(surface), false, height)));
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
+{
+    if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32) || width < 0 || height < 0) return nullptr;
+    if (width == 0 || height == 0) return gdi::DefaultBitmap();
+    std::shared_ptr<gdi::Surface> surface = gdi::Surface::Create(width, height, false);
+    if (!surface) return nullptr;
+    const bool mono = bitsPerPixel == 1;
+    const uint8_t* in = static_cast<const uint8_t*>(bits);
+    const size_t stride = mono ? static_cast<size_t>((width + 15) / 16 * 2) : static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        uint32_t* line = surface->Line(y);
+        const uint8_t* row = in ? in + stride * static_cast<size_t>(y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            if (mono) {
+                const bool set = row && ((row[x / 8] >> (7 - x % 8)) & 1);
+                line[x] = set ? 0xFFFFFFFFu : 0xFF000000u;
+            } else {
+                uint32_t v = 0;
+                if (row) std::memcpy(&v, row + 4 * x, 4);
+                line[x] = v;
+            }
+        }
+    }
+    return static_cast<HBITMAP>(gdi::Register(new gdi::Bitmap(std::move(surface), false, height, mono)));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 
@@ -22,6 +23,7 @@ uint32_t Rop3(uint8_t index, uint32_t pattern, uint32_t source, uint32_t destina
     case 0x66: return source ^ destination;
     case 0x88: return source & destination;
     case 0xEE: return source | destination;
+    case 0xAA: return destination;
     default: break;
     }
     uint32_t r = 0;
@@ -39,20 +41,70 @@ namespace {
 using gdi::DeviceContext;
 using gdi::Surface;
 
+// How source pixels read between two contexts: monochrome sources paint in the
+// destination's text and background colours, colour sources into monochrome turn white
+// where they have the source's background colour.
+struct Conversion {
+    enum Kind { None, MonoToColour, ColourToMono } kind = None;
+    uint32_t white = 0, black = 0;  // MonoToColour
+    uint32_t key = 0;               // ColourToMono: the source background, colour bytes
+
+    static Conversion Between(const DeviceContext& src, const DeviceContext& dst)
+    {
+        Conversion c;
+        const bool sm = src.Monochrome(), dm = dst.Monochrome();
+        if (sm && !dm) {
+            c.kind = MonoToColour;
+            c.white = gdi::ColorToPixel(dst.Current().bkColor);
+            c.black = gdi::ColorToPixel(dst.Current().textColor);
+        } else if (!sm && dm) {
+            c.kind = ColourToMono;
+            c.key = gdi::ColorToPixel(src.Current().bkColor) & 0x00FFFFFFu;
+        }
+        return c;
+    }
+    uint32_t operator()(uint32_t p) const
+    {
+        switch (kind) {
+        case MonoToColour: return (p & 0x00FFFFFFu) ? white : black;
+        case ColourToMono: return (p & 0x00FFFFFFu) == key ? 0xFFFFFFFFu : 0xFF000000u;
+        default: return p;
+        }
+    }
+};
+
+// The pattern at a device pixel for a raster operation; the destination where the brush
+// leaves a pixel alone.
+uint32_t PatternAt(const gdi::Brush* brush, const gdi::BrushColors& colors, int x, int y, uint32_t destination)
+{
+    uint32_t p = 0;
+    if (!brush || brush->IsNull()) return 0;
+    return brush->PixelAt(x, y, colors, &p) ? p : destination;
+}
+
+uint32_t Finish(uint32_t v, bool mono)
+{
+    v = (v & 0x00FFFFFFu) | 0xFF000000u;
+    return mono ? gdi::MonochromePixel(v) : v;
+}
+
 // One row of a raster operation other than a plain copy. source may be null when the
 // operation does not read it; x and y are the device position of out[0].
-void RopRow(uint32_t* out, const uint32_t* source, int n, uint8_t index, const gdi::Brush* brush, int x, int y)
+void RopRow(uint32_t* out, const uint32_t* source, int n, uint8_t index, const DeviceContext& dc, int x, int y)
 {
+    const gdi::Brush* brush = dc.SelectedBrush();
+    const gdi::BrushColors colors = gdi::ColorsOf(dc);
     const bool usesPattern = gdi::RopUsesPattern(index);
+    const bool mono = dc.Monochrome();
     for (int i = 0; i < n; ++i) {
-        const uint32_t p = usesPattern && brush && !brush->IsNull() ? brush->PixelAt(x + i, y) : 0;
+        const uint32_t p = usesPattern ? PatternAt(brush, colors, x + i, y, out[i]) : 0;
         const uint32_t s = source ? source[i] : 0;
-        out[i] = (gdi::Rop3(index, p, s, out[i]) & 0x00FFFFFFu) | 0xFF000000u;
+        out[i] = Finish(gdi::Rop3(index, p, s, out[i]), mono);
     }
 }
 
-// Rows of the source rectangle, copied when source and destination share memory so that
-// overlapping moves read what was there before.
+// Rows of the source rectangle, converted, copied when source and destination share memory
+// (so that overlapping moves read what was there before) or when converted.
 struct SourceRows {
     std::vector<uint32_t> copy;
     const Surface* surface = nullptr;
@@ -60,24 +112,35 @@ struct SourceRows {
 
     const uint32_t* Row(int y) const
     {
-        if (!copy.empty())
-            return copy.data() + static_cast<size_t>(y - rect.top()) * rect.width();
+        if (!copy.empty()) return copy.data() + static_cast<size_t>(y - rect.top()) * rect.width();
         return surface->Line(y) + rect.left();
     }
 };
 
-SourceRows ReadSource(const Surface* src, const QRect& rect, bool shared)
+SourceRows ReadSource(const Surface* src, const QRect& rect, bool shared, const Conversion& convert)
 {
     SourceRows rows;
     rows.surface = src;
     rows.rect = rect;
-    if (shared) {
+    if (shared || convert.kind != Conversion::None) {
         rows.copy.resize(static_cast<size_t>(rect.width()) * rect.height());
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            std::memcpy(rows.copy.data() + static_cast<size_t>(y - rect.top()) * rect.width(),
-                        src->Line(y) + rect.left(), static_cast<size_t>(rect.width()) * 4);
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            uint32_t* to = rows.copy.data() + static_cast<size_t>(y - rect.top()) * rect.width();
+            const uint32_t* from = src->Line(y) + rect.left();
+            for (int x = 0; x < rect.width(); ++x) to[x] = convert(from[x]);
+        }
     }
     return rows;
+}
+
+// The part of a transfer that can happen: destination rectangle at `to`, source at `from`,
+// limited to the source surface (when read) and the destination's clip.
+QRegion TransferArea(const DeviceContext& d, const Surface* source, QPoint to, QPoint from, int width, int height,
+                     bool usesSource)
+{
+    QRect area(to, QSize(width, height));
+    if (usesSource) area &= source->Bounds().translated(to - from);
+    return d.Clip().intersected(area);
 }
 
 }  // namespace
@@ -97,29 +160,77 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     d->Record("BitBlt", {to.x(), to.y(), width, height, from.x(), from.y(), static_cast<long>(rop)});
     Surface* target = d->Target();
     if (!target) return TRUE;
-
-    QRect area(to, QSize(width, height));
     const Surface* source = s ? s->Target() : nullptr;
-    if (usesSource) {
-        if (!source) return TRUE;
-        area &= source->Bounds().translated(to - from);
-    }
-    const QRegion region = d->Clip().intersected(area);
+    if (usesSource && !source) return TRUE;
+    const QRegion region = TransferArea(*d, source, to, from, width, height, usesSource);
     if (region.isEmpty()) return TRUE;
 
     const QPoint shift = from - to;  // destination point + shift = source point
+    const Conversion convert = s ? Conversion::Between(*s, *d) : Conversion();
     SourceRows rows;
-    if (source) rows = ReadSource(source, region.boundingRect().translated(shift), source == target);
-    const gdi::Brush* brush = d->SelectedBrush();
+    if (source) rows = ReadSource(source, region.boundingRect().translated(shift), source == target, convert);
+    const bool plainCopy = index == 0xCC && convert.kind == Conversion::None;
 
     for (const QRect& r : region) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
             uint32_t* out = target->Line(row) + r.left();
             const uint32_t* in = source ? rows.Row(row + shift.y()) + (r.left() + shift.x() - rows.rect.left()) : nullptr;
-            if (index == 0xCC)
+            if (plainCopy)
                 std::memcpy(out, in, static_cast<size_t>(r.width()) * 4);
             else
-                RopRow(out, in, r.width(), index, brush, r.left(), row);
+                RopRow(out, in, r.width(), index, *d, r.left(), row);
+        }
+    }
+    return TRUE;
+}
+
+BOOL MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop)
+{
+    const uint8_t fore = gdi::Rop3Index(rop);
+    const uint8_t back = static_cast<uint8_t>((rop >> 24) & 0xFF);
+    if (!mask) return BitBlt(dst, x, y, width, height, src, srcX, srcY, rop & 0x00FFFFFFu);
+    gdi::Bitmap* m = gdi::LookupAs<gdi::Bitmap>(mask, OBJ_BITMAP);
+    if (!m || !m->Monochrome()) return FALSE;
+    DeviceContext* d = gdi::DcOf(dst);
+    if (!d) return FALSE;
+    const bool usesSource = gdi::RopUsesSource(fore) || gdi::RopUsesSource(back);
+    DeviceContext* s = usesSource ? gdi::DcOf(src) : nullptr;
+    if (usesSource && !s) return FALSE;
+    if (width <= 0 || height <= 0) return TRUE;
+
+    const QPoint to = d->ToDevice(x, y);
+    const QPoint from = s ? s->ToDevice(srcX, srcY) : QPoint();
+    d->Record("MaskBlt", {to.x(), to.y(), width, height, from.x(), from.y(), maskX, maskY, static_cast<long>(rop)});
+    Surface* target = d->Target();
+    if (!target) return TRUE;
+    const Surface* source = s ? s->Target() : nullptr;
+    if (usesSource && !source) return TRUE;
+    const Surface& maskBits = *m->SurfaceRef();
+    QRegion region = TransferArea(*d, source, to, from, width, height, usesSource);
+    // The mask must cover the pixels too.
+    region &= maskBits.Bounds().translated(to - QPoint(maskX, maskY));
+    if (region.isEmpty()) return TRUE;
+
+    const QPoint shift = from - to;
+    const Conversion convert = s ? Conversion::Between(*s, *d) : Conversion();
+    SourceRows rows;
+    if (source) rows = ReadSource(source, region.boundingRect().translated(shift), source == target, convert);
+    const gdi::Brush* brush = d->SelectedBrush();
+    const gdi::BrushColors colors = gdi::ColorsOf(*d);
+    const bool mono = d->Monochrome();
+    for (const QRect& r : region) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            uint32_t* out = target->Line(row);
+            const uint32_t* in = source ? rows.Row(row + shift.y()) - rows.rect.left() + shift.x() : nullptr;
+            const uint32_t* bits = maskBits.Line(row - to.y() + maskY) - to.x() + maskX;
+            for (int col = r.left(); col <= r.right(); ++col) {
+                const uint8_t index = (bits[col] & 0x00FFFFFFu) ? fore : back;
+                if (index == 0xAA) continue;
+                const uint32_t p = gdi::RopUsesPattern(index) ? PatternAt(brush, colors, col, row, out[col]) : 0;
+                const uint32_t sp = in ? in[col] : 0;
+                out[col] = index == 0xCC && convert.kind == Conversion::None ? sp : Finish(gdi::Rop3(index, p, sp, out[col]), mono);
+            }
         }
     }
     return TRUE;
@@ -155,20 +266,36 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     const QRegion region = d->Clip().intersected(QRect(to, QSize(width, height)));
     if (region.isEmpty()) return TRUE;
 
-    // Source point of each destination column and row (pixel centres mapped, nearest pixel),
-    // -1 where it falls outside the source surface.
-    auto mapAxis = [](int count, int srcStart, int srcCount, bool mirror, int limit) {
-        std::vector<int> map(static_cast<size_t>(count));
+    // Source span [first, last) of each destination column and row: the pixels its area
+    // covers (at least the one under its centre), -1 where that falls outside the source.
+    struct Span {
+        int first, last;
+    };
+    auto mapAxis = [](int count, int srcStart, int srcCount, bool mirror, int limit, bool area) {
+        std::vector<Span> map(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-            int k = static_cast<int>((2LL * i + 1) * srcCount / (2LL * count));
-            if (mirror) k = srcCount - 1 - k;
-            const int v = srcStart + k;
-            map[static_cast<size_t>(i)] = v >= 0 && v < limit ? v : -1;
+            int a = static_cast<int>((2LL * i + 1) * srcCount / (2LL * count)), b = a + 1;
+            if (area && srcCount > count) {
+                a = static_cast<int>(static_cast<long long>(i) * srcCount / count);
+                b = std::max(a + 1, static_cast<int>(static_cast<long long>(i + 1) * srcCount / count));
+            }
+            if (mirror) {
+                const int ma = srcCount - b, mb = srcCount - a;
+                a = ma;
+                b = mb;
+            }
+            a += srcStart;
+            b += srcStart;
+            a = std::max(a, 0);
+            b = std::min(b, limit);
+            map[static_cast<size_t>(i)] = a < b ? Span{a, b} : Span{-1, -1};
         }
         return map;
     };
-    const std::vector<int> cols = mapAxis(width, from.x(), srcWidth, mirrorX, source->Width());
-    const std::vector<int> rowsMap = mapAxis(height, from.y(), srcHeight, mirrorY, source->Height());
+    const Conversion convert = Conversion::Between(*s, *d);
+    const bool halftone = d->Current().stretchMode == HALFTONE && index == 0xCC && convert.kind == Conversion::None;
+    const std::vector<Span> cols = mapAxis(width, from.x(), srcWidth, mirrorX, source->Width(), halftone);
+    const std::vector<Span> rowsMap = mapAxis(height, from.y(), srcHeight, mirrorY, source->Height(), halftone);
 
     // Read the whole source first when both share memory.
     std::vector<uint32_t> copy;
@@ -183,21 +310,37 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     };
 
     const gdi::Brush* brush = d->SelectedBrush();
+    const gdi::BrushColors colors = gdi::ColorsOf(*d);
     const bool usesPattern = gdi::RopUsesPattern(index);
+    const bool mono = d->Monochrome();
     for (const QRect& r : region) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
-            const int sy = rowsMap[static_cast<size_t>(row - to.y())];
-            if (sy < 0) continue;
-            const uint32_t* in = sourceLine(sy);
+            const Span sy = rowsMap[static_cast<size_t>(row - to.y())];
+            if (sy.first < 0) continue;
             uint32_t* out = target->Line(row);
             for (int col = r.left(); col <= r.right(); ++col) {
-                const int sx = cols[static_cast<size_t>(col - to.x())];
-                if (sx < 0) continue;
-                if (index == 0xCC) {
-                    out[col] = in[sx];
+                const Span sx = cols[static_cast<size_t>(col - to.x())];
+                if (sx.first < 0) continue;
+                if (halftone) {
+                    // The mean of the covered source pixels, byte by byte.
+                    uint64_t sum[4] = {0, 0, 0, 0};
+                    for (int yy = sy.first; yy < sy.last; ++yy) {
+                        const uint32_t* in = sourceLine(yy);
+                        for (int xx = sx.first; xx < sx.last; ++xx)
+                            for (int k = 0; k < 4; ++k) sum[k] += (in[xx] >> (8 * k)) & 0xFF;
+                    }
+                    const uint64_t n = static_cast<uint64_t>(sy.last - sy.first) * static_cast<uint64_t>(sx.last - sx.first);
+                    uint32_t v = 0;
+                    for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>((sum[k] + n / 2) / n) << (8 * k);
+                    out[col] = v;
+                    continue;
+                }
+                const uint32_t sp = convert(sourceLine(sy.first)[sx.first]);
+                if (index == 0xCC && convert.kind == Conversion::None) {
+                    out[col] = sp;
                 } else {
-                    const uint32_t p = usesPattern && brush && !brush->IsNull() ? brush->PixelAt(col, row) : 0;
-                    out[col] = (gdi::Rop3(index, p, in[sx], out[col]) & 0x00FFFFFFu) | 0xFF000000u;
+                    const uint32_t p = usesPattern ? PatternAt(brush, colors, col, row, out[col]) : 0;
+                    out[col] = Finish(gdi::Rop3(index, p, sp, out[col]), mono);
                 }
             }
         }
@@ -218,10 +361,9 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
     d->Record("PatBlt", {to.x(), to.y(), width, height, static_cast<long>(rop)});
     Surface* target = d->Target();
     if (!target) return TRUE;
-    const gdi::Brush* brush = d->SelectedBrush();
     const QRegion region = d->Clip().intersected(QRect(to, QSize(width, height)));
     for (const QRect& r : region)
         for (int row = r.top(); row <= r.bottom(); ++row)
-            RopRow(target->Line(row) + r.left(), nullptr, r.width(), index, brush, r.left(), row);
+            RopRow(target->Line(row) + r.left(), nullptr, r.width(), index, *d, r.left(), row);
     return TRUE;
 }

@@ -23,11 +23,19 @@
 
 // SRCCOPY copies all four bytes of each pixel (alpha included); every other operation
 // computes the colour bytes and writes alpha 255, as GDI drawing does. The pattern is the
-// destination's selected brush.
+// destination's selected brush. Between colour and monochrome bitmaps the source is
+// converted first (see CreateBitmap).
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-// Nearest-pixel scaling whatever the stretch mode; a negative extent mirrors.
+// Nearest-pixel scaling, except that HALFTONE averages the source pixels each destination
+// pixel covers when copying (SRCCOPY) to a smaller size; a negative extent mirrors.
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop);
+// Two raster operations chosen per pixel by a monochrome mask: where the mask is white the
+// foreground one (low three bytes of rop), where black the background one (top byte).
+// Without a mask this is BitBlt with the foreground operation.
+BOOL MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop);
+#define MAKEROP4(fore, back) (static_cast<DWORD>((((back) << 8) & 0xFF000000u) | (fore)))
 // Operations without a source (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS).
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 

@@ -80,6 +80,13 @@ Brush* DeviceContext::SelectedBrush() const { return BrushOf(static_cast<HBRUSH>
 Pen* DeviceContext::SelectedPen() const { return LookupAs<Pen>(state_.pen, OBJ_PEN); }
 Font* DeviceContext::SelectedFont() const { return LookupAs<Font>(state_.font, OBJ_FONT); }
 
+bool DeviceContext::Monochrome() const
+{
+    if (fixedSurface_) return false;
+    Bitmap* b = LookupAs<Bitmap>(state_.bitmap, OBJ_BITMAP);
+    return b && b->Monochrome();
+}
+
 HGDIOBJ DeviceContext::Select(Object* object)
 {
     HGDIOBJ* slot = nullptr;

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRegion>
 #include <QTransform>
@@ -152,6 +153,10 @@ public:
         int stretchMode = BLACKONWHITE;
         UINT textAlign = TA_LEFT | TA_TOP;
         POINT viewportOrg{0, 0};
+        POINT brushOrg{0, 0};
+        POINT position{0, 0};  // current position (logical), for MoveToEx and LineTo
+        int polyFillMode = 1;  // ALTERNATE
+        int arcDirection = 1;  // AD_COUNTERCLOCKWISE
         bool hasClip = false;
         QRegion clip;  // device coordinates
     };
@@ -166,6 +171,19 @@ public:
     Brush* SelectedBrush() const;
     Pen* SelectedPen() const;
     Font* SelectedFont() const;
+    // The selected bitmap has one bit per pixel.
+    bool Monochrome() const;
+
+    // The path of BeginPath and EndPath, in device coordinates with pixels as whole
+    // numbers (as the shapes are drawn); while it is open, lines, shapes and text add to
+    // it instead of drawing.
+    struct PathState {
+        bool open = false;  // between BeginPath and EndPath
+        bool done = false;  // ended and not yet used up
+        QPainterPath path;
+    };
+    PathState& Path() { return path_; }
+    bool InPath() const { return path_.open; }
 
     HGDIOBJ Select(Object* object);
     int Save();
@@ -204,6 +222,7 @@ private:
     mutable bool clipDirty_ = true;
     mutable QRegion clip_;
     Recorder* recorder_ = nullptr;
+    PathState path_;
 };
 
 // The context behind a handle (memory or not), or null.

@@ -9,6 +9,13 @@
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // A one-pixel frame inside the rectangle.
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// A region (device coordinates) painted with a brush; PaintRgn uses the selected brush and
+// the drawing mode, InvertRgn inverts the colours, FrameRgn paints a border width by height
+// pixels inside the region's edges.
+BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
+BOOL PaintRgn(HDC dc, HRGN region);
+BOOL InvertRgn(HDC dc, HRGN region);
+BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
 
 namespace gdi {
 

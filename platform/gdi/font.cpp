@@ -1,5 +1,6 @@
 #include "platform/gdi/font.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,11 +23,13 @@ const int kMaxPixelSize = 2048;
 // The cell height the platform gives a font of height 0.
 const int kDefaultCellHeight = 16;
 
-QString FromGbk(const char* s)
+QString FromGbkBytes(const char* s, size_t n)
 {
-    const std::u16string u = text::GbkToUtf16(s, strnlen(s, LF_FACESIZE));
+    const std::u16string u = text::GbkToUtf16(s, n);
     return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
 }
+
+QString FromGbk(const char* s) { return FromGbkBytes(s, strnlen(s, LF_FACESIZE)); }
 
 }  // namespace
 
@@ -114,6 +117,48 @@ void Font::Resolve() const
     }
     font_ = std::make_unique<QFont>(f);
     metrics_ = std::make_unique<QFontMetrics>(f);
+}
+
+bool Font::IsSymbol() const
+{
+    if (log_.lfCharSet == SYMBOL_CHARSET) return true;
+    return strncasecmp(log_.lfFaceName, "Symbol", LF_FACESIZE) == 0;
+}
+
+QString Font::Decode(const char* s, size_t n) const
+{
+    if (!IsSymbol()) return FromGbkBytes(s, n);
+    // The symbol encoding's letters and the few signs it puts on ASCII codes; other bytes
+    // keep their Latin-1 meaning.
+    static const char16_t upper[26] = {u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι', u'ϑ', u'Κ', u'Λ', u'Μ',
+                                       u'Ν', u'Ο', u'Π', u'Θ', u'Ρ', u'Σ', u'Τ', u'Υ', u'ς', u'Ω', u'Ξ', u'Ψ', u'Ζ'};
+    static const char16_t lower[26] = {u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι', u'ϕ', u'κ', u'λ', u'μ',
+                                       u'ν', u'ο', u'π', u'θ', u'ρ', u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ'};
+    QString out;
+    out.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        char16_t u = c;
+        if (c >= 'A' && c <= 'Z') u = upper[c - 'A'];
+        else if (c >= 'a' && c <= 'z') u = lower[c - 'a'];
+        else if (c == '"') u = u'∀';
+        else if (c == '$') u = u'∃';
+        else if (c == '\'') u = u'∋';
+        else if (c == '*') u = u'∗';
+        else if (c == '-') u = u'−';
+        else if (c == '@') u = u'≅';
+        else if (c == '\\') u = u'∴';
+        else if (c == '^') u = u'⊥';
+        else if (c == '~') u = u'∼';
+        else if (c == 0xB0) u = u'°';
+        else if (c == 0xB1) u = u'±';
+        else if (c == 0xB4) u = u'×';
+        else if (c == 0xB8) u = u'÷';
+        else if (c == 0xA5) u = u'∞';
+        else if (c == 0xD6) u = u'√';
+        out.append(QChar(u));
+    }
+    return out;
 }
 
 HFONT StockFont(int index)

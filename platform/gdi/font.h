@@ -89,6 +89,10 @@ public:
     // The Qt font, sized and styled from the record; needs a Qt GUI application.
     const QFont& QtFont() const;
     const QFontMetrics& Metrics() const;
+    // Text bytes as characters: GBK, or the symbol encoding for a symbol font (the face
+    // "Symbol" or the symbol character set), whose letters are Greek (p is pi).
+    QString Decode(const char* text, size_t length) const;
+    bool IsSymbol() const;
 
 private:
     void Resolve() const;

@@ -1,10 +1,14 @@
 #include "platform/gdi/region.h"
 
+#include "platform/gdi/raster.h"
+#include "platform/gdi/stroke.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <QPolygon>
+#include <QPolygonF>
 #include <QTransform>
 
 namespace gdi {
@@ -210,4 +214,60 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         rgn = UniteAll(std::move(parts));
     }
     return gdi::CreateRegion(rgn);
+}
+
+HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode)
+{
+    if (!points || !counts || polygons < 1 || (fillMode != 1 && fillMode != 2)) return nullptr;
+    std::vector<QPolygonF> shapes;
+    size_t at = 0;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 0) return nullptr;
+        QPolygonF poly;
+        // Whole numbers name pixels: the centres are sampled at + 0.5.
+        for (int k = 0; k < counts[i]; ++k, ++at) poly << QPointF(points[at].x + 0.5, points[at].y + 0.5);
+        shapes.push_back(poly);
+    }
+    return gdi::CreateRegion(gdi::PolygonRegion(shapes, fillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill, gdi::ScanLimit()));
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
+{
+    const INT counts[1] = {count};
+    return CreatePolyPolygonRgn(points, counts, 1, fillMode);
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom)
+{
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left == right || top == bottom) return gdi::CreateRegion(QRegion());
+    const std::vector<QPointF> pts = gdi::EllipsePoints(left, top, right, bottom, 0, 2 * 3.14159265358979323846);
+    const std::vector<QPolygonF> shapes{QPolygonF(QVector<QPointF>(pts.begin(), pts.end()))};
+    return gdi::CreateRegion(gdi::PolygonRegion(shapes, Qt::OddEvenFill, gdi::ScanLimit()));
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rect)
+{
+    if (!rect) return nullptr;
+    return CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height)
+{
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left == right || top == bottom) return gdi::CreateRegion(QRegion());
+    const double rx = std::min(std::abs(width) / 2.0, (right - left) / 2.0);
+    const double ry = std::min(std::abs(height) / 2.0, (bottom - top) / 2.0);
+    const double pi = 3.14159265358979323846;
+    QPolygonF poly;
+    auto quarter = [&](double cx, double cy, double from) {
+        for (const QPointF& p : gdi::EllipsePoints(cx - rx, cy - ry, cx + rx, cy + ry, from, from + pi / 2)) poly << p;
+    };
+    quarter(right - rx, top + ry, 0);
+    quarter(left + rx, top + ry, pi / 2);
+    quarter(left + rx, bottom - ry, pi);
+    quarter(right - rx, bottom - ry, 3 * pi / 2);
+    return gdi::CreateRegion(gdi::PolygonRegion({poly}, Qt::OddEvenFill, gdi::ScanLimit()));
 }

@@ -13,6 +13,10 @@
 #define COMPLEXREGION 3
 #define RGN_ERROR ERROR
 
+// Polygon fill modes (SetPolyFillMode, CreatePolygonRgn).
+#define ALTERNATE 1
+#define WINDING 2
+
 // CombineRgn modes.
 #define RGN_AND 1
 #define RGN_OR 2
@@ -47,6 +51,14 @@ struct XFORM {
 
 // Coordinates are normalised (left and right, top and bottom swapped when reversed).
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// The pixels inside a polygon (ALTERNATE or WINDING), its right and bottom edges left out.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode);
+// The pixels whose centres lie in the ellipse inscribed in the rectangle.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(const RECT* rect);
+// A rectangle with corners of ellipses width by height.
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
 HRGN CreateRectRgnIndirect(const RECT* rect);
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 // dst = src1 op src2 (src2 unused by RGN_COPY); dst may be one of the sources.

@@ -1,6 +1,8 @@
 #include "platform/gdi/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/raster.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -18,14 +21,18 @@ namespace {
 using gdi::DeviceContext;
 using gdi::Font;
 
-QString ToQt(const char* s, size_t n)
-{
-    const std::u16string u = text::GbkToUtf16(s, n);
-    return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-QString ToQt(const std::string& s) { return ToQt(s.data(), s.size()); }
+QString Decode(const Font& font, const std::string& s) { return font.Decode(s.data(), s.size()); }
 
-int Advance(const QFontMetrics& fm, const std::string& s) { return s.empty() ? 0 : fm.horizontalAdvance(ToQt(s)); }
+int Advance(const Font& font, const std::string& s)
+{
+    return s.empty() ? 0 : font.Metrics().horizontalAdvance(Decode(font, s));
+}
+
+// A piece of a line at its offset from the line's start (tabs split a line into pieces).
+struct Run {
+    int x = 0;
+    std::string bytes;
+};
 
 // The font a context draws with, if fonts can be used at all.
 const Font* UsableFont(const DeviceContext& d)
@@ -41,34 +48,55 @@ void FillArea(gdi::Surface& s, const QRegion& area, COLORREF color)
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(s.Line(y) + r.left(), r.width(), pixel);
 }
 
-// Draws one line of text with its cell's top-left at (x, y) in device coordinates, limited
-// to limit. The glyphs are rendered as coverage and blended over the surface's colour
-// bytes, writing alpha 255: edges look the same over opaque and transparent pixels.
-void RenderLine(DeviceContext& d, const Font& font, const QString& str, int x, int y, int width,
+// Draws one line of text whose cell (width by the font's height, top-left at the frame's
+// origin) the frame places on the device; limited to limit. The glyphs are rendered as
+// coverage and blended over the surface's colour bytes, writing alpha 255: edges look the
+// same over opaque and transparent pixels. In an open path the glyph outlines are added to
+// it instead.
+void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs, const QTransform& frame, int width,
                 const QRegion& limit, int underlineX, int underlineWidth)
 {
-    gdi::Surface* s = d.Target();
-    if (!s) return;
     const QFontMetrics& fm = font.Metrics();
     const int height = fm.height();
-    if (d.Current().bkMode == OPAQUE) FillArea(*s, limit.intersected(QRect(x, y, width, height)), d.Current().bkColor);
-    if (str.isEmpty() && underlineWidth <= 0) return;
+    if (d.InPath()) {
+        QPainterPath glyphs;
+        for (const Run& run : runs)
+            if (!run.bytes.empty()) glyphs.addText(QPointF(run.x, fm.ascent()), font.QtFont(), Decode(font, run.bytes));
+        // Outlines run along pixel edges; the path counts pixels by whole numbers.
+        d.Path().path.addPath(frame.map(glyphs).translated(-0.5, -0.5));
+        return;
+    }
+    gdi::Surface* s = d.Target();
+    if (!s) return;
+    const QRectF cell(0, 0, width, height);
+    const bool upright = frame.type() <= QTransform::TxTranslate;
+    if (d.Current().bkMode == OPAQUE) {
+        if (upright) {
+            FillArea(*s, limit.intersected(frame.mapRect(cell).toRect()), d.Current().bkColor);
+        } else {
+            const QRegion area = gdi::PolygonRegion({frame.map(QPolygonF(cell))}, Qt::OddEvenFill, gdi::ScanLimit());
+            FillArea(*s, limit.intersected(area), d.Current().bkColor);
+        }
+    }
+    bool any = underlineWidth > 0;
+    for (const Run& run : runs) any = any || !run.bytes.empty();
+    if (!any) return;
 
     // Italic and overhanging glyphs may reach outside the advance box.
     const int pad = height;
-    const QRect box = QRect(x - pad, y, width + 2 * pad, height).intersected(limit.boundingRect());
+    const QRect box = frame.mapRect(QRectF(-pad, 0, width + 2 * pad, height)).toAlignedRect().intersected(limit.boundingRect());
     if (box.isEmpty()) return;
     QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(0);
     {
         QPainter p(&mask);
+        p.setTransform(frame * QTransform::fromTranslate(-box.left(), -box.top()));
         p.setFont(font.QtFont());
         p.setPen(QColor(255, 255, 255));
-        const int baseline = y - box.top() + fm.ascent();
-        p.drawText(QPoint(x - box.left(), baseline), str);
+        for (const Run& run : runs)
+            if (!run.bytes.empty()) p.drawText(QPointF(run.x, fm.ascent()), Decode(font, run.bytes));
         if (underlineWidth > 0)
-            p.fillRect(QRect(x - box.left() + underlineX, baseline + fm.underlinePos(), underlineWidth,
-                             std::max(1, fm.lineWidth())),
+            p.fillRect(QRect(underlineX, fm.ascent() + fm.underlinePos(), underlineWidth, std::max(1, fm.lineWidth())),
                        QColor(255, 255, 255));
     }
 
@@ -107,6 +135,7 @@ struct Line {
     std::string bytes;
     int underline = -1;  // byte offset of the underlined character in bytes
     int width = 0;
+    std::vector<Run> runs;
 };
 
 // Removes the "&" prefixes of a paragraph; the character after the last single "&" is the
@@ -133,10 +162,10 @@ std::string StripPrefixes(const std::string& in, bool showUnderline, int* underl
     return out;
 }
 
-// Greedy breaking: a line takes words, space runs and double-byte characters while they
-// fit; a word wider than the line stands alone; spaces at a break are dropped. Widths are
-// summed token by token, so long paragraphs cost linear time.
-std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int width, const QFontMetrics& fm)
+// Greedy breaking: a line takes words, space runs, tabs and double-byte characters while
+// they fit; a word wider than the line stands alone; spaces at a break are dropped. Widths
+// are summed token by token, so long paragraphs cost linear time.
+std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int width, const Font& font, int tabWidth)
 {
     std::vector<std::pair<size_t, size_t>> lines;
     auto tokenEnd = [&](size_t i) {
@@ -144,8 +173,8 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
             while (i < p.size() && p[i] == ' ') ++i;
             return i;
         }
-        if (text::CharLength(p.data(), i, p.size()) == 2) return i + 2;
-        while (i < p.size() && p[i] != ' ' && text::CharLength(p.data(), i, p.size()) == 1) ++i;
+        if (p[i] == '\t' || text::CharLength(p.data(), i, p.size()) == 2) return i + (p[i] == '\t' ? 1 : 2);
+        while (i < p.size() && p[i] != ' ' && p[i] != '\t' && text::CharLength(p.data(), i, p.size()) == 1) ++i;
         return i;
     };
     size_t i = 0;
@@ -156,7 +185,7 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
         bool any = false;
         while (end < p.size()) {
             const size_t t = tokenEnd(end);
-            const int advance = Advance(fm, p.substr(end, t - end));
+            const int advance = p[end] == '\t' && tabWidth > 0 ? tabWidth : Advance(font, p.substr(end, t - end));
             if (p[end] != ' ') {
                 if (any && used + advance > width) break;
                 contentEnd = t;
@@ -173,29 +202,107 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
     return lines;
 }
 
-// Cuts a line to fit width with "..." at its end (the longest prefix that fits, found by
-// halving, since a prefix is never wider than a longer one).
-void EndEllipsis(Line& line, int width, const QFontMetrics& fm)
+// Byte offsets of the characters of s.
+std::vector<size_t> CharStarts(const std::string& s)
 {
-    if (line.width <= width) return;
-    std::vector<size_t> starts;  // byte offset of each character
-    for (size_t i = 0; i < line.bytes.size(); i += text::CharLength(line.bytes.data(), i, line.bytes.size()))
-        starts.push_back(i);
-    // Characters kept: the largest k in [0, n) with prefix(k) + "..." fitting; 0 if none does.
-    size_t lo = 0, hi = starts.size() - 1;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size(); i += text::CharLength(s.data(), i, s.size())) starts.push_back(i);
+    return starts;
+}
+
+// The longest of the candidate cuts (byte offsets, ascending) whose text fits width with
+// what follows; -1 when none does. A longer prefix is never narrower, so halving finds it.
+int LongestFitting(const std::vector<size_t>& cuts, int width, const std::function<int(size_t)>& advanceWith)
+{
+    if (cuts.empty() || advanceWith(cuts.front()) > width) return -1;
+    size_t lo = 0, hi = cuts.size() - 1;
     while (lo < hi) {
         const size_t mid = (lo + hi + 1) / 2;
-        if (Advance(fm, line.bytes.substr(0, starts[mid]) + "...") <= width)
+        if (advanceWith(cuts[mid]) <= width)
             lo = mid;
         else
             hi = mid - 1;
     }
-    line.bytes = line.bytes.substr(0, starts[lo]) + "...";
-    if (line.underline >= static_cast<int>(starts[lo])) line.underline = -1;
-    line.width = Advance(fm, line.bytes);
+    return static_cast<int>(lo);
 }
 
-std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT format, const QFontMetrics& fm)
+// Cuts a line to fit width with "..." at its end: after any character (end ellipsis) or
+// after a whole word where one fits (word ellipsis).
+void EndEllipsis(Line& line, int width, const Font& font, bool words)
+{
+    if (line.width <= width) return;
+    const std::vector<size_t> chars = CharStarts(line.bytes);
+    std::vector<size_t> cuts;
+    if (words) {
+        cuts.push_back(0);
+        for (size_t i = 1; i < line.bytes.size(); ++i)
+            if (line.bytes[i] == ' ' && line.bytes[i - 1] != ' ') cuts.push_back(i);
+    }
+    auto with = [&](size_t k) { return Advance(font, line.bytes.substr(0, k) + "..."); };
+    int best = words ? LongestFitting(cuts, width, with) : -1;
+    size_t cut = 0;
+    if (best > 0) {
+        cut = cuts[static_cast<size_t>(best)];
+    } else {
+        best = LongestFitting(chars, width, with);
+        cut = best >= 0 ? chars[static_cast<size_t>(best)] : 0;
+    }
+    line.bytes = line.bytes.substr(0, cut) + "...";
+    if (line.underline >= static_cast<int>(cut)) line.underline = -1;
+    line.width = Advance(font, line.bytes);
+}
+
+// Puts "..." in the middle of a path, keeping its last part (from the last backslash or
+// slash) and as much of its start as fits.
+void PathEllipsis(Line& line, int width, const Font& font)
+{
+    if (line.width <= width) return;
+    const size_t sep = line.bytes.find_last_of("\\/");
+    if (sep == std::string::npos || sep == 0) {
+        EndEllipsis(line, width, font, false);
+        return;
+    }
+    const std::string head = line.bytes.substr(0, sep), tail = line.bytes.substr(sep);
+    const std::vector<size_t> chars = CharStarts(head);
+    auto with = [&](size_t k) { return Advance(font, head.substr(0, k) + "..." + tail); };
+    const int best = LongestFitting(chars, width, with);
+    if (best < 0) {
+        line.bytes = "..." + tail;
+        line.width = Advance(font, line.bytes);
+        line.underline = -1;
+        EndEllipsis(line, width, font, false);
+        return;
+    }
+    const size_t cut = chars[static_cast<size_t>(best)];
+    line.bytes = head.substr(0, cut) + "..." + tail;
+    if (line.underline >= static_cast<int>(cut)) line.underline = -1;
+    line.width = Advance(font, line.bytes);
+}
+
+// The line's pieces between tabs, each tab moving on to the next multiple of tabWidth.
+void ExpandTabs(Line& line, int tabWidth, const Font& font)
+{
+    line.runs.clear();
+    int x = 0;
+    std::string piece;
+    for (size_t i = 0; i < line.bytes.size();) {
+        if (line.bytes[i] == '\t') {
+            line.runs.push_back(Run{x, piece});
+            x += Advance(font, piece);
+            piece.clear();
+            x = (x / tabWidth + 1) * tabWidth;
+            ++i;
+            continue;
+        }
+        const size_t n = text::CharLength(line.bytes.data(), i, line.bytes.size());
+        piece.append(line.bytes, i, n);
+        i += n;
+    }
+    line.runs.push_back(Run{x, piece});
+    line.width = x + Advance(font, piece);
+}
+
+std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT format, const Font& font)
 {
     std::vector<std::string> paragraphs;
     const std::string all(text, length);
@@ -219,6 +326,12 @@ std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT f
         if (!cur.empty() || paragraphs.empty()) paragraphs.push_back(cur);
     }
 
+    // Tab stops every 8 average characters, or as many as the format's second byte says.
+    int tabWidth = 0;
+    if (format & DT_EXPANDTABS) {
+        const int chars = (format & DT_TABSTOP) ? static_cast<int>((format >> 8) & 0xFF) : 8;
+        tabWidth = std::max(1, chars * std::max(1, font.Metrics().averageCharWidth()));
+    }
     const int width = rc.right - rc.left;
     const bool breakWords = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
     std::vector<Line> lines;
@@ -228,7 +341,7 @@ std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT f
             (format & DT_NOPREFIX) ? raw : StripPrefixes(raw, !(format & DT_HIDEPREFIX), &underline);
         std::vector<std::pair<size_t, size_t>> spans;
         if (breakWords)
-            spans = BreakParagraph(p, width, fm);
+            spans = BreakParagraph(p, width, font, tabWidth);
         else
             spans.emplace_back(0, p.size());
         for (const auto& span : spans) {
@@ -236,8 +349,16 @@ std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT f
             line.bytes = p.substr(span.first, span.second - span.first);
             if (underline >= static_cast<int>(span.first) && underline < static_cast<int>(span.second))
                 line.underline = underline - static_cast<int>(span.first);
-            line.width = Advance(fm, line.bytes);
-            if (format & DT_END_ELLIPSIS) EndEllipsis(line, width, fm);
+            if (tabWidth > 0 && line.bytes.find('\t') != std::string::npos) {
+                ExpandTabs(line, tabWidth, font);
+            } else {
+                line.width = Advance(font, line.bytes);
+                if (format & DT_PATH_ELLIPSIS)
+                    PathEllipsis(line, width, font);
+                else if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
+                    EndEllipsis(line, width, font, (format & DT_WORD_ELLIPSIS) != 0);
+                line.runs.push_back(Run{0, line.bytes});
+            }
             lines.push_back(std::move(line));
         }
     }
@@ -254,22 +375,40 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
     if (!font) return FALSE;
     const QFontMetrics& fm = font->Metrics();
     const std::string bytes(text ? text : "", static_cast<size_t>(count));
-    const QString str = ToQt(bytes);
-    const int width = str.isEmpty() ? 0 : fm.horizontalAdvance(str);
+    const int width = Advance(*font, bytes);
 
-    QPoint at = d->ToDevice(x, y);
+    // The reference point: (x, y), or the current position with TA_UPDATECP.
     const UINT align = d->Current().textAlign;
+    const bool updateCp = (align & TA_UPDATECP) != 0;
+    const POINT ref = updateCp ? d->Current().position : POINT{x, y};
+    const QPoint at = d->ToDevice(ref.x, ref.y);
+    // The cell's top-left from the reference point, along the text's own axes.
+    int dx = 0, dy = 0;
     if ((align & TA_CENTER) == TA_CENTER)
-        at.rx() -= width / 2;
+        dx = -width / 2;
     else if (align & TA_RIGHT)
-        at.rx() -= width;
+        dx = -width;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        at.ry() -= fm.ascent();
+        dy = -fm.ascent();
     else if (align & TA_BOTTOM)
-        at.ry() -= fm.height();
+        dy = -fm.height();
+    // The escapement turns the text counter-clockwise on the screen about the reference.
+    const double angle = font->Log().lfEscapement / 10.0;
+    QTransform frame = QTransform::fromTranslate(at.x(), at.y());
+    if (angle != 0) frame.rotate(-angle);
+    frame.translate(dx, dy);
 
-    d->Record("TextOut", {at.x(), at.y(), width, fm.height()}, bytes);
-    RenderLine(*d, *font, str, at.x(), at.y(), width, d->Clip(), 0, 0);
+    d->Record("TextOut", {at.x() + dx, at.y() + dy, width, fm.height()}, bytes);
+    RenderLine(*d, *font, {Run{0, bytes}}, frame, width, d->Clip(), 0, 0);
+
+    if (updateCp) {
+        // The current position moves to the far end of the text (the near end when right
+        // aligned; centred text leaves it).
+        const int advance = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -width : width;
+        const double rad = angle * 3.14159265358979323846 / 180.0;
+        d->Current().position.x = ref.x + static_cast<LONG>(std::lround(advance * std::cos(rad)));
+        d->Current().position.y = ref.y - static_cast<LONG>(std::lround(advance * std::sin(rad)));
+    }
     return TRUE;
 }
 
@@ -280,7 +419,7 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
     const Font* font = UsableFont(*d);
     if (!font) return 0;
     const QFontMetrics& fm = font->Metrics();
-    const std::vector<Line> lines = Layout(text ? text : "", text ? TextLength(text, count) : 0, *rect, format, fm);
+    const std::vector<Line> lines = Layout(text ? text : "", text ? TextLength(text, count) : 0, *rect, format, *font);
 
     const int lineHeight = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     const int total = lineHeight * static_cast<int>(lines.size());
@@ -318,10 +457,11 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
         if (line.underline >= 0) {
             const size_t u = static_cast<size_t>(line.underline);
             const size_t n = text::CharLength(line.bytes.data(), u, line.bytes.size());
-            underlineX = Advance(fm, line.bytes.substr(0, u));
-            underlineWidth = Advance(fm, line.bytes.substr(u, n));
+            underlineX = Advance(*font, line.bytes.substr(0, u));
+            underlineWidth = Advance(*font, line.bytes.substr(u, n));
         }
-        RenderLine(*d, *font, ToQt(line.bytes), at.x(), at.y(), line.width, limit, underlineX, underlineWidth);
+        RenderLine(*d, *font, line.runs, QTransform::fromTranslate(at.x(), at.y()), line.width, limit, underlineX,
+                   underlineWidth);
         y += lineHeight;
     }
     if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return first - rect->top + total;
@@ -335,7 +475,7 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, LPSIZE size)
     const Font* font = UsableFont(*d);
     if (!font) return FALSE;
     const QFontMetrics& fm = font->Metrics();
-    size->cx = count == 0 ? 0 : fm.horizontalAdvance(ToQt(text, static_cast<size_t>(count)));
+    size->cx = count == 0 ? 0 : Advance(*font, std::string(text, static_cast<size_t>(count)));
     size->cy = fm.height();
     return TRUE;
 }

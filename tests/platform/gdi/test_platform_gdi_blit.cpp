@@ -150,3 +150,75 @@ TEST(Blit, StretchBltScalesMirrorsAndClips)
     EXPECT_EQ(31u, small.At(0, 1));
     EXPECT_EQ(0u, small.At(1, 0));  // clipped away
 }
+
+TEST(Blit, MonochromeMasksCutOutAndPasteIn)
+{
+    // The transparent 3D text recipe: a mask from the rendering (black is background),
+    // AND it onto a copy of the scene, OR the rendering on top.
+    MemDC scene(4, 1), render(4, 1), temp(4, 1);
+    for (int x = 0; x < 4; ++x) scene.Set(x, 0, 0xFF336699u);
+    render.Set(0, 0, 0xFF000000u);
+    render.Set(1, 0, 0xFFFF0000u);
+    render.Set(2, 0, 0xFF000000u);
+    render.Set(3, 0, 0xFF00FF00u);
+    BitBlt(temp, 0, 0, 4, 1, scene, 0, 0, SRCCOPY);
+
+    HDC maskDc = CreateCompatibleDC(nullptr);
+    HBITMAP mask = CreateBitmap(4, 1, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(maskDc, mask);
+    SetBkColor(render, RGB(0, 0, 0));  // black pixels become 1 (white)
+    BitBlt(maskDc, 0, 0, 4, 1, render, 0, 0, SRCCOPY);
+    EXPECT_EQ(0xFFFFFFFFu, gdi::DcOf(maskDc)->Target()->Line(0)[0]);
+    EXPECT_EQ(0xFF000000u, gdi::DcOf(maskDc)->Target()->Line(0)[1]);
+
+    SetBkColor(temp, RGB(255, 255, 255));
+    SetTextColor(temp, RGB(0, 0, 0));
+    BitBlt(temp, 0, 0, 4, 1, maskDc, 0, 0, SRCAND);
+    BitBlt(temp, 0, 0, 4, 1, render, 0, 0, SRCPAINT);
+    EXPECT_EQ(0xFF336699u, temp.At(0, 0));
+    EXPECT_EQ(0xFFFF0000u, temp.At(1, 0));
+    EXPECT_EQ(0xFF336699u, temp.At(2, 0));
+    EXPECT_EQ(0xFF00FF00u, temp.At(3, 0));
+
+    BITMAP bm;
+    ASSERT_EQ(static_cast<int>(sizeof bm), GetObject(mask, sizeof bm, &bm));
+    EXPECT_EQ(1, bm.bmBitsPixel);
+    EXPECT_EQ(2, bm.bmWidthBytes);
+    SelectObject(maskDc, old);
+    DeleteDC(maskDc);
+    DeleteObject(mask);
+}
+
+TEST(Blit, MaskBltChoosesTheOperationPerPixel)
+{
+    MemDC src(4, 1), dst(4, 1);
+    src.Fill(0xFF0000FFu);
+    dst.Fill(0xFFFFFFFFu);
+    const uint16_t bits[1] = {0x00A0};  // 1 0 1 0
+    HBITMAP mask = CreateBitmap(4, 1, 1, 1, bits);
+    // Foreground: copy the source; background: leave the destination.
+    ASSERT_TRUE(MaskBlt(dst, 0, 0, 4, 1, src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029u)));
+    EXPECT_EQ(0xFF0000FFu, dst.At(0, 0));
+    EXPECT_EQ(0xFFFFFFFFu, dst.At(1, 0));
+    EXPECT_EQ(0xFF0000FFu, dst.At(2, 0));
+    EXPECT_EQ(0xFFFFFFFFu, dst.At(3, 0));
+    HBITMAP colour = CreateCompatibleBitmap(dst, 4, 1);
+    EXPECT_FALSE(MaskBlt(dst, 0, 0, 4, 1, src, 0, 0, colour, 0, 0, SRCCOPY));
+    DeleteObject(colour);
+    DeleteObject(mask);
+}
+
+TEST(Blit, HalftoneAveragesWhenShrinking)
+{
+    MemDC src(4, 2), dst(2, 1), plain(2, 1);
+    for (int x = 0; x < 4; ++x) {
+        src.Set(x, 0, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+        src.Set(x, 1, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+    SetStretchBltMode(dst, HALFTONE);
+    ASSERT_TRUE(StretchBlt(dst, 0, 0, 2, 1, src, 0, 0, 4, 2, SRCCOPY));
+    EXPECT_EQ(0xFF808080u, dst.At(0, 0));
+    EXPECT_EQ(0xFF808080u, dst.At(1, 0));
+    StretchBlt(plain, 0, 0, 2, 1, src, 0, 0, 4, 2, SRCCOPY);  // nearest pixel
+    EXPECT_TRUE(plain.At(0, 0) == 0xFF000000u || plain.At(0, 0) == 0xFFFFFFFFu);
+}

@@ -6,6 +6,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/fill.h"
+#include "platform/gdi/region.h"
 #include "support.h"
 
 TEST(Fill, FillRectEdgesAlphaAndClip)
@@ -58,4 +59,34 @@ TEST(Fill, RecordingContextKeepsTheCalls)
     EXPECT_EQ("FillRect", log.calls[0].op);
     EXPECT_EQ((std::vector<long>{11, 2, 13, 4, 0}), log.calls[0].args);
     DeleteDC(dc);
+}
+
+TEST(Fill, RegionsFilledPaintedInvertedAndFramed)
+{
+    MemDC m(20, 20);
+    m.Fill(0xFFFFFFFFu);
+    HRGN rgn = CreateRectRgn(2, 2, 10, 10);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    ASSERT_TRUE(FillRgn(m, rgn, red));
+    EXPECT_TRUE(m.OnlyInside(RECT{2, 2, 10, 10}, 0xFFFF0000u));
+    ASSERT_TRUE(InvertRgn(m, rgn));
+    EXPECT_TRUE(m.OnlyInside(RECT{2, 2, 10, 10}, 0xFF00FFFFu));
+
+    m.Fill(0xFFFFFFFFu);
+    ASSERT_TRUE(FrameRgn(m, rgn, red, 2, 1));
+    EXPECT_EQ(0xFFFF0000u, m.At(2, 5));
+    EXPECT_EQ(0xFFFF0000u, m.At(3, 5));
+    EXPECT_EQ(0xFFFFFFFFu, m.At(4, 5));
+    EXPECT_EQ(0xFFFF0000u, m.At(5, 2));
+    EXPECT_EQ(0xFFFFFFFFu, m.At(5, 3));
+
+    // PaintRgn: the selected brush and the drawing mode.
+    m.Fill(0xFFFFFFFFu);
+    HGDIOBJ old = SelectObject(m, red);
+    SetROP2(m, R2_XORPEN);
+    PaintRgn(m, rgn);
+    EXPECT_EQ(0xFF00FFFFu, m.At(5, 5));
+    SelectObject(m, old);
+    DeleteObject(red);
+    DeleteObject(rgn);
 }

@@ -219,3 +219,32 @@ TEST(Region, ExtCreateRegionAcceptsUnbandedAndRefusesMalformedData)
     data.rdh.dwSize = 40;
     EXPECT_EQ(nullptr, ExtCreateRegion(nullptr, sizeof data, rd));
 }
+
+TEST(Region, PolygonEllipseAndRoundRegions)
+{
+    const POINT tri[] = {{0, 0}, {20, 0}, {0, 20}};
+    Rgn t(CreatePolygonRgn(tri, 3, ALTERNATE));
+    EXPECT_TRUE(PtInRegion(t, 0, 0));
+    EXPECT_TRUE(PtInRegion(t, 5, 5));
+    EXPECT_FALSE(PtInRegion(t, 15, 15));
+    EXPECT_FALSE(PtInRegion(t, 20, 0));  // right edge out
+    const POINT square[] = {{2, 3}, {12, 3}, {12, 9}, {2, 9}};
+    Rgn s(CreatePolygonRgn(square, 4, WINDING));
+    Rgn r(2, 3, 12, 9);
+    EXPECT_TRUE(EqualRgn(s, r));
+    EXPECT_EQ(nullptr, CreatePolygonRgn(square, 4, 7));
+
+    Rgn e(CreateEllipticRgn(0, 0, 40, 20));
+    RECT box;
+    EXPECT_EQ(COMPLEXREGION, GetRgnBox(e, &box));
+    EXPECT_TRUE(Same(RECT{0, 0, 40, 20}, box));
+    EXPECT_TRUE(PtInRegion(e, 20, 10));
+    EXPECT_FALSE(PtInRegion(e, 1, 1));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(PtInRegion(e, x, y), PtInRegion(e, 39 - x, 19 - y)) << x << "," << y;
+
+    Rgn rr(CreateRoundRectRgn(0, 0, 30, 30, 10, 10));
+    EXPECT_FALSE(PtInRegion(rr, 0, 0));
+    EXPECT_TRUE(PtInRegion(rr, 15, 0));
+    EXPECT_TRUE(PtInRegion(rr, 5, 5));
+}

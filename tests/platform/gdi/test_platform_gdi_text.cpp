@@ -11,6 +11,7 @@
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/font.h"
+#include "platform/gdi/line.h"
 #include "platform/gdi/text.h"
 #include "support.h"
 
@@ -321,4 +322,96 @@ TEST_F(Text, OpaqueModeFillsTheTextCells)
     EXPECT_EQ(lineHeight, line.bottom);
     SelectObject(m, GetStockObject(SYSTEM_FONT));
     SelectObject(d, GetStockObject(SYSTEM_FONT));
+}
+
+TEST_F(Text, TabsExpandToStopsOfEightAverageCharacters)
+{
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    RECT r{0, 0, 1000, 0};
+    DrawText(dc, "a\tb", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    EXPECT_EQ(8 * tm.tmAveCharWidth + Width("b"), r.right);
+    RECT four{0, 0, 1000, 0};
+    DrawText(dc, "a\tb", -1, &four, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8));
+    EXPECT_EQ(4 * tm.tmAveCharWidth + Width("b"), four.right);
+    // Past a stop, the next one.
+    const std::string wide(10, 'm');
+    RECT past{0, 0, 1000, 0};
+    DrawText(dc, (wide + "\tb").c_str(), -1, &past, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    const int stop = 8 * tm.tmAveCharWidth;
+    EXPECT_EQ((Width(wide.c_str()) / stop + 1) * stop + Width("b"), past.right);
+}
+
+TEST_F(Text, PathAndWordEllipses)
+{
+    const char* path = "C:\\Program Files\\Zaventa\\works\\lesson.XZV";
+    const int width = Width("C:\\Prog...\\lesson.XZV");
+    RECT r{0, 0, width, 20};
+    DrawText(dc, path, -1, &r, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+    std::string t = Lines()[0].text;
+    EXPECT_NE(std::string::npos, t.find("...\\lesson.XZV")) << t;
+    EXPECT_EQ(0u, t.find("C:\\"));
+    EXPECT_LE(Width(t.c_str()), width);
+
+    RECT w{0, 0, Width("one two th..."), 20};
+    DrawText(dc, "one two three four", -1, &w, DT_SINGLELINE | DT_WORD_ELLIPSIS);
+    EXPECT_EQ("one two...", Lines()[0].text);
+}
+
+TEST_F(Text, UpdateCurrentPositionAdvancesAlongTheText)
+{
+    SetTextAlign(dc, TA_LEFT | TA_TOP | TA_UPDATECP);
+    MoveToEx(dc, 10, 20, nullptr);
+    TextOut(dc, 999, 999, "ab", 2);  // the coordinates are not used
+    TextOut(dc, 999, 999, "cd", 2);
+    const auto out = log.Named("TextOut");
+    ASSERT_EQ(2u, out.size());
+    EXPECT_EQ(10, out[0].args[0]);
+    EXPECT_EQ(20, out[0].args[1]);
+    EXPECT_EQ(10 + Width("ab"), out[1].args[0]);
+    POINT cp;
+    GetCurrentPositionEx(dc, &cp);
+    EXPECT_EQ(10 + Width("ab") + Width("cd"), cp.x);
+    EXPECT_EQ(20, cp.y);
+    SetTextAlign(dc, TA_RIGHT | TA_UPDATECP);
+    TextOut(dc, 0, 0, "ab", 2);
+    GetCurrentPositionEx(dc, &cp);
+    EXPECT_EQ(10 + Width("cd"), cp.x);
+}
+
+TEST_F(Text, EscapementTurnsTheTextCounterClockwise)
+{
+    MemDC m(200, 200);
+    m.Fill(0xFFFFFFFFu);
+    LOGFONT lf{};
+    lf.lfHeight = -20;
+    lf.lfEscapement = 900;  // a quarter turn: the text runs upward
+    std::strcpy(lf.lfFaceName, "Arial");
+    HFONT up = CreateFontIndirect(&lf);
+    SelectObject(m, up);
+    SetBkMode(m, TRANSPARENT);
+    TextOut(m, 100, 150, "Rising", 6);
+    const RECT ink = Changed(m, 0xFFFFFFFFu);
+    EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+    EXPECT_LE(ink.bottom, 151);      // above the reference point
+    EXPECT_GE(ink.left, 100);        // the cell's top is to the right of it... turned left
+    EXPECT_LE(ink.right, 100 + 25);  // within a line's height
+    SelectObject(m, GetStockObject(SYSTEM_FONT));
+    DeleteObject(up);
+}
+
+TEST_F(Text, SymbolFaceShowsGreekLetters)
+{
+    LOGFONT lf{};
+    lf.lfHeight = 10;
+    lf.lfWidth = 8;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(lf.lfFaceName, "Symbol");
+    gdi::Font symbol(lf);
+    EXPECT_TRUE(symbol.IsSymbol());
+    EXPECT_EQ(QString::fromUtf16(u"π"), symbol.Decode("p", 1));
+    EXPECT_EQ(QString::fromUtf16(u"2αβ"), symbol.Decode("2ab", 3));
+    std::strcpy(lf.lfFaceName, "Arial");
+    gdi::Font plain(lf);
+    EXPECT_EQ(QStringLiteral("p"), plain.Decode("p", 1));
 }
