@@ -198,4 +198,11 @@ protected:                                            \
 #define ON_WM_QUERYDRAGICON() \
     ZV_MSG_ENTRY(WM_QUERYDRAGICON, 0, 0, 0, *zvResult = reinterpret_cast<LRESULT>(self->OnQueryDragIcon()))
 #define ON_WM_GETDLGCODE() ZV_MSG_ENTRY(WM_GETDLGCODE, 0, 0, 0, *zvResult = static_cast<LRESULT>(self->OnGetDlgCode()))
+// BOOL OnEraseBkgnd(CDC*): the user of the macro includes CDC.h.
+#define ON_WM_ERASEBKGND() \
+    ZV_MSG_ENTRY(WM_ERASEBKGND, 0, 0, 0, *zvResult = self->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))))
+#define ON_WM_DRAWITEM()                                      \
+    ZV_MSG_ENTRY(WM_DRAWITEM, 0, 0, 0,                        \
+                 self->OnDrawItem(static_cast<int>(wParam), reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)); \
+                 *zvResult = TRUE)
 #define ON_WM_CANCELMODE() ZV_MSG_ENTRY(WM_CANCELMODE, 0, 0, 0, self->OnCancelMode())

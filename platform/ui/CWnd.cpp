@@ -4,8 +4,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "platform/ui/CDC.h"
+#include "platform/ui/CDataExchange.h"
+#include "platform/ui/CWinApp.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/sysmetrics.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
@@ -228,6 +233,20 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     return hwnd != nullptr;
 }
 
+void CWnd::HookWindowCreate()
+{
+    t_wndInit = this;
+    zvui::detail::SetCreationHook(&HookCreation);
+}
+
+void CWnd::UnhookWindowCreate()
+{
+    if (t_wndInit) {
+        t_wndInit = nullptr;
+        zvui::detail::SetCreationHook(nullptr);
+    }
+}
+
 BOOL CWnd::DestroyWindow()
 {
     if (!m_hWnd) return FALSE;
@@ -254,6 +273,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     if (message == WM_COMMAND) {
         handled = OnCommand(wParam, lParam);
         result = handled ? 1 : 0;
+    } else if (message == WM_DRAWITEM && lParam &&
+               [&] {
+                   // An owner-drawn control draws itself when its object says so.
+                   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+                   CWnd* child = FromHandlePermanent(dis->hwndItem);
+                   return child && child != this && child->OnChildNotify(message, wParam, lParam, &result);
+               }()) {
+        handled = TRUE;
     } else if (message == WM_NOTIFY) {
         handled = OnNotify(wParam, lParam, &result);
     } else {
@@ -384,7 +411,116 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetS
 
 int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
+    if (!lpszCaption && AfxGetApp()) lpszCaption = AfxGetApp()->m_pszAppName;
     return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);
+}
+
+HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
+{
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+}
+
+HICON CWnd::GetIcon(BOOL bBigIcon) const
+{
+    return reinterpret_cast<HICON>(::SendMessage(m_hWnd, WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
+{
+    CDataExchange dx(this, bSaveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CUserException&) {
+        // The check that failed has shown its message.
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
+{
+    if (!pTarget) return;
+    std::vector<HWND> children;
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    for (HWND child : children) {
+        if (!::IsWindow(child)) continue;
+        CCmdUI state;
+        state.m_nID = static_cast<UINT>(::GetDlgCtrlID(child));
+        state.m_pOther = CWnd::FromHandle(child);
+        // Only push buttons are disabled for want of a handler; check boxes, radio
+        // buttons, group boxes and other controls keep their state.
+        BOOL disable = bDisableIfNoHndler;
+        if (disable) {
+            UINT code = static_cast<UINT>(::SendMessage(child, WM_GETDLGCODE, 0, 0));
+            UINT type = static_cast<UINT>(::GetWindowLongPtr(child, GWL_STYLE)) & BS_TYPEMASK;
+            if (!(code & DLGC_BUTTON) || type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE ||
+                type == BS_GROUPBOX || type == BS_AUTORADIOBUTTON)
+                disable = FALSE;
+        }
+        state.DoUpdate(pTarget, disable);
+    }
+}
+
+void CWnd::GetDlgItemText(int nID, CString& rString) const
+{
+    HWND item = ::GetDlgItem(m_hWnd, nID);
+    if (!item) {
+        rString.Empty();
+        return;
+    }
+    CWnd::FromHandle(item)->GetWindowText(rString);
+}
+
+int CWnd::GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const
+{
+    return static_cast<int>(::GetDlgItemText(m_hWnd, nID, lpStr, nMaxCount));
+}
+
+void CWnd::SetDlgItemText(int nID, LPCSTR lpszString) { ::SetDlgItemText(m_hWnd, nID, lpszString); }
+
+UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
+{
+    return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
+}
+
+void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned) { ::SetDlgItemInt(m_hWnd, nID, nValue, bSigned); }
+
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) { ::CheckDlgButton(m_hWnd, nIDButton, nCheck); }
+
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const { return ::IsDlgButtonChecked(m_hWnd, nIDButton); }
+
+void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+{
+    ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
+}
+
+int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
+{
+    for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
+        if (::IsDlgButtonChecked(m_hWnd, id)) return id;
+    return 0;
+}
+
+LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendDlgItemMessage(m_hWnd, nID, message, wParam, lParam);
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    HWND owner = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetParent(m_hWnd);
+    RECT area{0, 0, 0, 0}, rc;
+    if (owner)
+        ::GetWindowRect(owner, &area);
+    else
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ::GetWindowRect(m_hWnd, &rc);
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    POINT at = {area.left + ((area.right - area.left) - width) / 2, area.top + ((area.bottom - area.top) - height) / 2};
+    if (GetStyle() & WS_CHILD) ::ScreenToClient(::GetParent(m_hWnd), &at);
+    ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
@@ -418,6 +554,8 @@ void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
 void CWnd::OnCancelMode() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) { Default(); }
 
 void CWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
 {

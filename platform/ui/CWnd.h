@@ -8,6 +8,9 @@
 #include "platform/ui/CCmdTarget.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CMenu.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/icon.h"
 #include "platform/ui/capture.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/keystate.h"
@@ -16,6 +19,9 @@
 #include "platform/ui/queue.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/window.h"
+
+class CDC;
+class CDataExchange;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
@@ -64,6 +70,7 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual void PostNcDestroy();
+    virtual void DoDataExchange(CDataExchange* pDX);
 
     // The default handling of the message being handled now.
     LRESULT Default();
@@ -121,7 +128,34 @@ public:
     CWnd* SetCapture();
     static CWnd* GetCapture();
     CMenu* GetSystemMenu(BOOL bRevert) const;
+    // A null caption reads the application's name.
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
+    BOOL IsIconic() const { return (GetStyle() & WS_MINIMIZE) != 0; }
+    // The big (TRUE) or small window icon; the one it replaces.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    HICON GetIcon(BOOL bBigIcon) const;
+
+    // Dialog data exchange: DoDataExchange between the controls and the members,
+    // controls to members with bSaveAndValidate; FALSE when a check failed (after its
+    // message and with the focus on its control).
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // The command-state update of every child control through pTarget's
+    // ON_UPDATE_COMMAND_UI handlers; with bDisableIfNoHndler push buttons whose command
+    // has no handler are disabled.
+    void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+
+    // The controls of a dialog by id.
+    void GetDlgItemText(int nID, CString& rString) const;
+    int GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const;
+    void SetDlgItemText(int nID, LPCSTR lpszString);
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
+    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
 
 protected:
     // Default handlers: each passes its message on to the default procedure.
@@ -158,8 +192,15 @@ protected:
     HCURSOR OnQueryDragIcon();
     UINT OnGetDlgCode();
     void OnCancelMode();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
 
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before the object's
+
+    // The next window the thread creates becomes this object's (for windows made by
+    // calls other than Create, such as dialogs); Unhook when that call returned.
+    void HookWindowCreate();
+    static void UnhookWindowCreate();
 
     DECLARE_MESSAGE_MAP()
 };

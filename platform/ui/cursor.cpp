@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/ui/application.h"
+#include "platform/ui/iconrec.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/queue.h"
@@ -13,19 +14,23 @@
 
 using namespace zvui::detail;
 
-struct HICON__ {
-    WORD id;
-    Qt::CursorShape shape;
-};
 
 namespace {
 
+HICON__ SystemCursor(WORD id, Qt::CursorShape shape)
+{
+    HICON__ cursor;
+    cursor.id = id;
+    cursor.shape = shape;
+    return cursor;
+}
+
 HICON__ g_system[] = {
-    {32512, Qt::ArrowCursor},    {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
-    {32515, Qt::CrossCursor},    {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
-    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
-    {32646, Qt::SizeAllCursor},  {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
-    {32650, Qt::BusyCursor},     {32651, Qt::WhatsThisCursor},
+    SystemCursor(32512, Qt::ArrowCursor),    SystemCursor(32513, Qt::IBeamCursor),     SystemCursor(32514, Qt::WaitCursor),
+    SystemCursor(32515, Qt::CrossCursor),    SystemCursor(32516, Qt::UpArrowCursor),   SystemCursor(32642, Qt::SizeFDiagCursor),
+    SystemCursor(32643, Qt::SizeBDiagCursor), SystemCursor(32644, Qt::SizeHorCursor),   SystemCursor(32645, Qt::SizeVerCursor),
+    SystemCursor(32646, Qt::SizeAllCursor),  SystemCursor(32648, Qt::ForbiddenCursor), SystemCursor(32649, Qt::PointingHandCursor),
+    SystemCursor(32650, Qt::BusyCursor),     SystemCursor(32651, Qt::WhatsThisCursor),
 };
 
 // The cursor's own lock; taken after the layer's lock when both are held.

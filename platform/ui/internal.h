@@ -90,6 +90,7 @@ struct WindowRecord {
     bool destroying = false;
     bool created = false;  // WM_NCCREATE has been answered
     void* font = nullptr;  // WM_SETFONT
+    HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small, big
     // Painting: the invalid part of the client area and the window's pixels.
     QRegion update;
     bool erase = false;
@@ -177,6 +178,7 @@ void DestroyWidget(HWND hwnd);
 void SyncWidgetGeometry(HWND hwnd);
 void SyncWidgetVisible(HWND hwnd);
 void SyncWidgetText(HWND hwnd);
+void SyncWidgetIcon(HWND hwnd);
 void SyncWidgetEnabled(HWND hwnd);
 void FocusWidget(HWND hwnd);
 void UpdateWidget(HWND hwnd, const QRegion& area);

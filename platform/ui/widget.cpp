@@ -6,13 +6,17 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QPaintEvent>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/gdi/surface.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/control.h"
+#include "platform/ui/moduleres.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/widget.h"
 #include "platform/ui/keystate.h"
@@ -377,10 +381,12 @@ void CreateWidget(HWND hwnd)
     bool enabled;
     QString title;
     bool child;
+    std::string className;
     {
         std::lock_guard<std::mutex> guard(Lock());
         WindowRecord* w = Find(hwnd);
         if (!w) return;
+        className = w->cls->name;
         child = (w->style & WS_CHILD) != 0;
         if (child) {
             WindowRecord* p = Find(w->parent);
@@ -398,7 +404,10 @@ void CreateWidget(HWND hwnd)
         enabled = !(w->style & WS_DISABLED);
         title = Title(w->text);
     }
-    auto* widget = new WindowWidget(hwnd, parent.data(), flags);
+    // A standard control shows as the Qt control of its kind.
+    QWidget* widget = nullptr;
+    if (WidgetFactory factory = FindWidgetFactory(className)) widget = factory(hwnd, parent.data());
+    if (!widget) widget = new WindowWidget(hwnd, parent.data(), flags);
     widget->setGeometry(geometry);
     widget->setEnabled(enabled);
     if (!child) widget->setWindowTitle(title);
@@ -471,6 +480,21 @@ void SyncWidgetText(HWND hwnd)
         title = Title(w->text);
     }
     OnGuiThread(widget, [title](QWidget* qw) { qw->setWindowTitle(title); });
+}
+
+void SyncWidgetIcon(HWND hwnd)
+{
+    QPointer<QWidget> widget;
+    HICON icon;
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        WindowRecord* w = Find(hwnd);
+        if (!w) return;
+        widget = w->widget;
+        icon = w->icons[1];
+    }
+    QImage image = zvui::IconImage(icon);
+    OnGuiThread(widget, [image](QWidget* qw) { qw->setWindowIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image))); });
 }
 
 void SyncWidgetEnabled(HWND hwnd)

@@ -6,6 +6,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/ui/capture.h"
+#include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/menu.h"
@@ -188,6 +189,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
 {
     HWND hwnd;
+    zvui::detail::EnsureControlClasses();
     {
         std::lock_guard<std::mutex> guard(Lock());
         auto it = Classes().find(ClassKey(className));
@@ -390,6 +392,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         std::lock_guard<std::mutex> guard(Lock());
         if (WindowRecord* w = Find(hwnd)) w->font = reinterpret_cast<void*>(wParam);
         return 0;
+    }
+    case WM_SETICON:
+    case WM_GETICON: {
+        HICON old;
+        bool topLevel;
+        {
+            std::lock_guard<std::mutex> guard(Lock());
+            WindowRecord* w = Find(hwnd);
+            if (!w) return 0;
+            HICON& slot = w->icons[wParam == ICON_BIG ? 1 : 0];
+            old = slot;
+            if (msg == WM_GETICON) return reinterpret_cast<LRESULT>(old);
+            slot = reinterpret_cast<HICON>(lParam);
+            topLevel = !(w->style & WS_CHILD);
+        }
+        if (topLevel && wParam == ICON_BIG) zvui::detail::SyncWidgetIcon(hwnd);
+        return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETFONT: {
         std::lock_guard<std::mutex> guard(Lock());
