@@ -68,24 +68,52 @@ Graphics::Graphics(Image* image)
 Graphics::~Graphics()
 {
     if (busy_) ReleaseHDC(busy_);
-    if (painter_ && painter_->isActive()) painter_->end();
+    for (Canvas& c : canvas_)
+        if (c.painter && c.painter->isActive()) c.painter->end();
 }
 
-bool Graphics::Ready()
+bool Graphics::Opaque(const QRect& imageRect) const
+{
+    const QRect r = imageRect.intersected(QRect(0, 0, surface_->Width(), surface_->Height()));
+    const uint8_t* bits = surface_->Bits();
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        const uint32_t* line = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(row) * surface_->Stride());
+        uint32_t all = 0xFF000000u;
+        for (int x = r.left(); x <= r.right(); ++x) all &= line[x];
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
 {
     if (!surface_) return false;
-    if (!painter_) {
-        image_ = surface_->Image();
-        painter_ = std::make_unique<QPainter>();
-        if (!painter_->begin(&image_)) {
-            painter_.reset();
-            surface_.reset();
+    bool opaqueView = false;
+    if (mayUseOpaqueView && compositing_ == CompositingModeSourceOver) {
+        // Only what the clip lets through can change.
+        const QRect clipBox = surface_->ImageTransform().mapRect(deviceClip_.boundingRect());
+        const QRect touched = imageBounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clipBox);
+        opaqueView = Opaque(touched);
+    }
+    Canvas& c = canvas_[opaqueView ? 1 : 0];
+    if (!c.painter) {
+        c.image = QImage(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(),
+                         opaqueView ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+        c.painter = std::make_unique<QPainter>();
+        if (!c.painter->begin(&c.image)) {
+            c.painter.reset();
             return false;
         }
-        clipDirty_ = true;
+        c.clipDirty = true;
     }
-    if (clipDirty_) ApplyClip();
+    if (c.clipDirty) ApplyClip(c);
+    painter_ = c.painter.get();
     return true;
+}
+
+void Graphics::ClipChanged()
+{
+    for (Canvas& c : canvas_) c.clipDirty = true;
 }
 
 REAL Graphics::PageUnitPixels() const { return UnitPixels(pageUnit_) * pageScale_; }
@@ -111,16 +139,17 @@ QTransform Graphics::ImageTransform(bool antialiased) const
 
 QTransform Graphics::WorldToImage() const { return WorldToDevice() * ImageTransform(Antialiased()); }
 
-void Graphics::ApplyClip()
+void Graphics::ApplyClip(Canvas& canvas)
 {
-    painter_->setTransform(surface_->ImageTransform());
-    painter_->setClipRegion(deviceClip_);
+    QPainter& p = *canvas.painter;
+    p.setTransform(surface_->ImageTransform());
+    p.setClipRegion(deviceClip_);
     if (!clip_.Infinite()) {
         // Clipping is never anti-aliased.
-        painter_->setTransform(ImageTransform(false));
-        painter_->setClipPath(clip_.Area(), Qt::IntersectClip);
+        p.setTransform(ImageTransform(false));
+        p.setClipPath(clip_.Area(), Qt::IntersectClip);
     }
-    clipDirty_ = false;
+    canvas.clipDirty = false;
 }
 
 void Graphics::Prepare()
@@ -200,7 +229,7 @@ Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode)
 {
     if (mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return Fail(InvalidParameter);
     pixelOffset_ = mode;
-    clipDirty_ = true;
+    ClipChanged();
     return Ok;
 }
 
@@ -322,7 +351,7 @@ Status Graphics::CombineClip(Region device, CombineMode mode)
     case CombineModeComplement: clip_.Complement(&device); break;
     default: return Fail(InvalidParameter);
     }
-    clipDirty_ = true;
+    ClipChanged();
     return Ok;
 }
 
@@ -372,7 +401,7 @@ Status Graphics::ExcludeClip(const Region* region) { return SetClip(region, Comb
 Status Graphics::ResetClip()
 {
     clip_.MakeInfinite();
-    clipDirty_ = true;
+    ClipChanged();
     return Ok;
 }
 
@@ -380,7 +409,7 @@ Status Graphics::TranslateClip(REAL dx, REAL dy)
 {
     const QPointF d = WorldToDevice().map(QPointF(dx, dy)) - WorldToDevice().map(QPointF(0, 0));
     clip_.Translate(static_cast<REAL>(d.x()), static_cast<REAL>(d.y()));
-    clipDirty_ = true;
+    ClipChanged();
     return Ok;
 }
 
@@ -468,10 +497,16 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
         gdi::DrawCall call = Call(op, &path, pen, nullptr);
         Record(call);
     }
-    if (path.GetPointCount() == 0 || !Ready()) return Ok;
-    Prepare();
+    if (path.GetPointCount() == 0 || !surface_) return Ok;
     const QPainterPath q = path.ToQt();
-    const QPen qpen = QtPen(*pen, WorldToImage().map(q).boundingRect());
+    // The stroke reaches half the width out, and a miter up to the limit beyond that.
+    const QTransform toImage = WorldToImage();
+    const qreal reach = std::fabs(pen->GetWidth()) * std::sqrt(std::fabs(toImage.determinant())) *
+                            std::max<qreal>(1, pen->GetMiterLimit()) / 2 + 2;
+    const QRectF bounds = toImage.map(q).boundingRect().adjusted(-reach, -reach, reach, reach);
+    if (!Ready(bounds, !pen->CustomStartCap() && !pen->CustomEndCap())) return Ok;
+    Prepare();
+    const QPen qpen = QtPen(*pen, bounds);
     painter_->strokePath(q, qpen);
     if (pen->CustomStartCap() || pen->CustomEndCap()) StrokeCaps(*pen, path, qpen);
     return Ok;
@@ -524,12 +559,14 @@ Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& pa
         gdi::DrawCall call = Call(op, &path, nullptr, brush);
         Record(call);
     }
-    if (path.GetPointCount() == 0 || !Ready()) return Ok;
-    Prepare();
+    if (path.GetPointCount() == 0 || !surface_) return Ok;
     QPainterPath q = path.ToQt();
     QPainterPath limit;
     if (brush->Limit(&limit)) q = q.intersected(limit);
-    const QBrush qbrush = brush->ToQt(Space(WorldToImage().map(q).boundingRect()));
+    const QRectF bounds = WorldToImage().map(q).boundingRect();
+    if (!Ready(bounds, true)) return Ok;
+    Prepare();
+    const QBrush qbrush = brush->ToQt(Space(bounds));
     painter_->fillPath(q, qbrush);
     return Ok;
 }
@@ -542,7 +579,7 @@ Status Graphics::Clear(const Color& color)
         Put(call, "argb", color.GetValue());
         Record(call);
     }
-    if (!Ready()) return Ok;
+    if (!Ready(QRectF(), false)) return Ok;
     painter_->setTransform(surface_->ImageTransform());
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
     painter_->fillRect(surface_->Bounds(), ToQColor(color.GetValue()));
@@ -892,12 +929,14 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
         Put(call, "infinite", region->Infinite() ? 1 : 0);
         Record(call);
     }
-    if (region->IsEmpty(this) || !Ready()) return Ok;
-    Prepare();
+    if (region->IsEmpty(this) || !surface_) return Ok;
     QPainterPath q = region->AreaOrBox();
     QPainterPath limit;
     if (brush->Limit(&limit)) q = q.intersected(limit);
-    painter_->fillPath(q, brush->ToQt(Space(WorldToImage().map(q).boundingRect())));
+    const QRectF bounds = WorldToImage().map(q).boundingRect();
+    if (!Ready(bounds, true)) return Ok;
+    Prepare();
+    painter_->fillPath(q, brush->ToQt(Space(bounds)));
     return Ok;
 }
 
@@ -927,7 +966,8 @@ Status Graphics::DrawText(const QString& str, const Font* font, const RectF& lay
         Put(call, "em", em);
         Record(call);
     }
-    if (!Ready()) return Ok;
+    const QRectF textBounds = WorldToImage().mapRect(block.box).adjusted(-em, -em, em, em);
+    if (!Ready(textBounds, true)) return Ok;
     Prepare();
     painter_->save();
     if (!block.clip.isEmpty()) painter_->setClipRect(block.clip, Qt::IntersectClip);
@@ -1032,10 +1072,11 @@ Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& sou
         Record(call);
     }
     if (!image->Pixels()) return Fail(InvalidParameter);
-    if (!Ready()) return Ok;
+    const QTransform toImage = WorldToDevice() * QTransform::fromTranslate(origin_.x(), origin_.y()) * surface_->ImageTransform();
+    if (!Ready(toImage.mapRect(dest), true)) return Ok;
     Prepare();
     // Image pixels land on device pixels: no pixel-centre offset for pictures.
-    painter_->setTransform(WorldToDevice() * QTransform::fromTranslate(origin_.x(), origin_.y()) * surface_->ImageTransform());
+    painter_->setTransform(toImage);
     painter_->drawImage(dest, image->ToQt(), source);
     return Ok;
 }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <QRect>
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -231,15 +233,24 @@ public:
     REAL PageUnitPixels() const;
 
 private:
-    void Init(std::shared_ptr<gdi::Surface> surface, const QRegion* deviceClip, QPoint origin);
-    bool Ready();
+    // Makes painter_ the painter for drawing that touches imageBounds (image pixels): the
+    // premultiplied view when every pixel there is opaque (where the two formats are the
+    // same bytes, and source-over keeps them opaque), the straight one otherwise.
+    bool Ready(const QRectF& imageBounds, bool mayUseOpaqueView);
+    bool Opaque(const QRect& imageRect) const;
+    void ClipChanged();
     QTransform PageTransform() const;
     // Device space to the image, with the pixel-centre offset for drawing with or without
     // anti-aliasing.
     QTransform ImageTransform(bool antialiased) const;
     QTransform WorldToImage() const;
     bool Antialiased() const;
-    void ApplyClip();
+    struct Canvas {
+        QImage image;
+        std::unique_ptr<QPainter> painter;
+        bool clipDirty = true;
+    };
+    void ApplyClip(Canvas& canvas);
     Status CombineClip(Region device, CombineMode mode);
     detail::PaintSpace Space(const QRectF& imageBounds) const;
     QPen QtPen(const Pen& pen, const QRectF& imageBounds) const;
@@ -265,12 +276,11 @@ private:
     HDC hdc_ = nullptr;
     gdi::DeviceContext* dc_ = nullptr;
     std::shared_ptr<gdi::Surface> surface_;
-    QImage image_;
-    std::unique_ptr<QPainter> painter_;
+    Canvas canvas_[2];  // straight alpha; premultiplied view for opaque areas
+    QPainter* painter_ = nullptr;
     QRegion deviceClip_;   // what the context lets drawing touch, in surface pixels
     QPoint origin_;        // the context's viewport origin
     Region clip_;          // device space; infinite when none
-    bool clipDirty_ = true;
 
     Matrix world_;
     Unit pageUnit_ = UnitDisplay;

@@ -101,6 +101,30 @@ TEST_F(Graphic, CompositingCopyReplacesAlpha)
     EXPECT_EQ(0xFF0000FFu, c.At(0, 19));
 }
 
+TEST_F(Graphic, TranslucentDrawingOnTransparentPixelsKeepsStraightAlpha)
+{
+    // Opaque areas are painted through a premultiplied view (the same bytes there); over
+    // pixels that are not opaque the result must still be straight alpha.
+    MemDC c(20, 10);
+    c.Fill(0);
+    c.Set(15, 5, kWhite);
+    Graphics g(c.dc);
+    SolidBrush half(Color(128, 255, 0, 0));
+    g.FillRectangle(&half, 0, 0, 10, 10);
+    EXPECT_EQ(0x80FF0000u, c.At(5, 5));
+    g.FillRectangle(&half, 14, 4, 3, 3);  // partly over the white pixel
+    EXPECT_EQ(0xFFFF7F7Fu, c.At(15, 5));
+    EXPECT_EQ(0x80FF0000u, c.At(14, 4));
+
+    // An opaque area with anti-aliased edges stays opaque.
+    Canvas o(20, 20);
+    Graphics go(o.dc);
+    go.SetSmoothingMode(SmoothingModeAntiAlias);
+    go.FillEllipse(&half, 2, 2, 15, 15);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(0xFFu, o.At(x, y) >> 24);
+}
+
 TEST_F(Graphic, GdiDrawingBetweenGetHdcAndReleaseHdc)
 {
     Canvas c(40, 40);
