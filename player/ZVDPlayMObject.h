@@ -130,12 +130,15 @@ public:
     void GetMaterialPaths(CStringArray& paths);
     // Drops onto the data object's target rectangles; 1 when dropped on one.
     BOOL SnapToTarget();
+    // Fetches the points of the path object named by the path object name; 0.
+    int ResolvePathPoints();
     // The object's rectangle scaled and turned by the data object's ScaleX/ScaleY/Rotate.
     RECT GetRotatedBoundingRect(RECT* out);
 
     // The module-wide scroll bar that takes the next left-button release.
     static CZVDPlayMObject* SetCapturedScrollBar(CZVDPlayMObject* model);
     static BOOL ClearCapturedScrollBar(CZVDPlayMObject* model);
+    static CZVDPlayMObject* GetCapturedScrollBar();
 
     // Members in the order of the model's description.
     CZVDObjData* m_pData;

@@ -1,0 +1,38 @@
+#include "player/ZVDPlayMCtrlLink.h"
+
+tagPlayMCtrlLink& PlayMCtrlLink()
+{
+    static tagPlayMCtrlLink s_link;
+    return s_link;
+}
+
+BOOL PlayMResolvePath(CZVOCXPlayerCtrl* control, CString& path)
+{
+    auto fn = PlayMCtrlLink().ResolvePath;
+    return control && fn ? fn(control, path) : 0;
+}
+
+CZVDPlayMObject* PlayMGetDraggedObject(CZVOCXPlayerCtrl* control)
+{
+    auto fn = PlayMCtrlLink().GetDraggedObject;
+    return control && fn ? fn(control) : nullptr;
+}
+
+void PlayMSetDraggedObject(CZVOCXPlayerCtrl* control, CZVDPlayMObject* model)
+{
+    auto fn = PlayMCtrlLink().SetDraggedObject;
+    if (control && fn) fn(control, model);
+}
+
+void PlayMSetHoveredObject(CZVOCXPlayerCtrl* control, CZVDPlayMObject* model)
+{
+    auto fn = PlayMCtrlLink().SetHoveredObject;
+    if (control && fn) fn(control, model);
+}
+
+HCURSOR PlayMLoadModuleCursor(UINT id)
+{
+    if (auto fn = PlayMCtrlLink().LoadModuleCursor) return fn(id);
+    // Until the module has its own: a hand over what reacts to the mouse, a move cross while dragging.
+    return LoadCursor(nullptr, id == IDC_ZV_DRAGGING ? IDC_SIZEALL : IDC_HAND);
+}
