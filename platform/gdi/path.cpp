@@ -154,14 +154,22 @@ int GetPath(HDC dc, LPPOINT points, LPBYTE types, int count)
     const POINT org = d->Current().viewportOrg;
     std::vector<POINT> pts;
     std::vector<BYTE> kinds;
+    QPointF figureStart;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         BYTE kind = PT_LINETO;
         if (e.type == QPainterPath::MoveToElement) kind = PT_MOVETO;
         if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement) kind = PT_BEZIERTO;
-        // A figure that returns to its start is a closed one.
         const bool last = i + 1 == path.elementCount() || path.elementAt(i + 1).type == QPainterPath::MoveToElement;
-        if (kind == PT_MOVETO && last) continue;  // a lone move adds nothing
+        if (kind == PT_MOVETO) {
+            if (last) continue;  // a lone move adds nothing
+            figureStart = QPointF(e.x, e.y);
+        }
+        // A figure that returns to its start was closed.
+        if (kind == PT_LINETO && last && QPointF(e.x, e.y) == figureStart && !kinds.empty() && kinds.back() != PT_MOVETO) {
+            kinds.back() |= PT_CLOSEFIGURE;
+            continue;
+        }
         pts.push_back(POINT{static_cast<LONG>(std::lround(e.x)) - org.x, static_cast<LONG>(std::lround(e.y)) - org.y});
         kinds.push_back(kind);
     }

@@ -556,6 +556,7 @@ Status PathGradientBrush::GetCenterColor(Color* color) const
 
 Status PathGradientBrush::SetCenterColor(const Color& color)
 {
+    ++generation_;
     center_ = color.GetValue();
     return Ok;
 }
@@ -570,6 +571,7 @@ Status PathGradientBrush::GetSurroundColors(Color* colors, INT* count) const
 
 Status PathGradientBrush::SetSurroundColors(const Color* colors, INT* count)
 {
+    ++generation_;
     if (!colors || !count || *count < 1 || *count > static_cast<INT>(points_.size())) return Fail(InvalidParameter);
     surround_.clear();
     for (INT i = 0; i < *count; ++i) surround_.push_back(colors[i].GetValue());
@@ -592,6 +594,7 @@ Status PathGradientBrush::GetCenterPoint(Point* point) const
 
 Status PathGradientBrush::SetCenterPoint(const PointF& point)
 {
+    ++generation_;
     centerPoint_ = QPointF(point.X, point.Y);
     return Ok;
 }
@@ -610,21 +613,28 @@ Status PathGradientBrush::SetGammaCorrection(BOOL use)
     return Ok;
 }
 
-Status PathGradientBrush::SetBlend(const REAL* f, const REAL* p, INT count) { return Fail(ramp_.SetBlend(f, p, count)); }
+Status PathGradientBrush::SetBlend(const REAL* f, const REAL* p, INT count)
+{
+    ++generation_;
+    return Fail(ramp_.SetBlend(f, p, count));
+}
 
 Status PathGradientBrush::SetInterpolationColors(const Color* c, const REAL* p, INT count)
 {
+    ++generation_;
     return Fail(ramp_.SetInterpolationColors(c, p, count));
 }
 
 Status PathGradientBrush::SetBlendTriangularShape(REAL focus, REAL scale)
 {
+    ++generation_;
     TriangularBlend(focus, scale, &ramp_);
     return Ok;
 }
 
 Status PathGradientBrush::SetBlendBellShape(REAL focus, REAL scale)
 {
+    ++generation_;
     BellBlend(focus, scale, &ramp_);
     return Ok;
 }
@@ -693,6 +703,8 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
     if (!ok) return QBrush(Qt::NoBrush);
     const QTransform deviceToBrush = space.deviceToImage * imageToWorld * worldToBrush;
 
+    if (cache_.generation == generation_ && cache_.area == area && cache_.deviceToBrush == deviceToBrush)
+        return detail::DeviceAlignedTexture(cache_.tile, space, area.topLeft());
     int step = 1;
     while (static_cast<qint64>(area.width() / step + 1) * (area.height() / step + 1) > kMaxGradientPixels) step *= 2;
     const int w = (area.width() + step - 1) / step, h = (area.height() + step - 1) / step;
@@ -705,6 +717,7 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
         }
     }
     if (step > 1) tile = tile.scaled(w * step, h * step);
+    cache_ = Cache{generation_, deviceToBrush, area, tile};
     return detail::DeviceAlignedTexture(tile, space, area.topLeft());
 }
 

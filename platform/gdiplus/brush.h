@@ -240,6 +240,15 @@ private:
     GradientRamp ramp_;
     WrapMode wrap_;
     BOOL gamma_ = FALSE;
+    // The last texture made, for redrawing the same fill without evaluating it again.
+    unsigned generation_ = 0;  // counts changes of colours and shape
+    struct Cache {
+        unsigned generation = ~0u;
+        QTransform deviceToBrush;
+        QRect area;
+        QImage tile;
+    };
+    mutable Cache cache_;
 };
 
 class TextureBrush : public TransformedBrush {

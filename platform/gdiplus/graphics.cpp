@@ -388,7 +388,10 @@ Status Graphics::SetClip(const Region* region, CombineMode mode)
 Status Graphics::SetClip(HRGN hRgn, CombineMode mode)
 {
     if (!gdi::RegionOf(hRgn)) return Fail(InvalidParameter);
-    return CombineClip(Region(hRgn), mode);
+    // A GDI region is in the context's device pixels, past its viewport origin.
+    Region device(hRgn);
+    device.Translate(-origin_.x(), -origin_.y());
+    return CombineClip(device, mode);
 }
 
 Status Graphics::IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }

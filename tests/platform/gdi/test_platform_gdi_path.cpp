@@ -170,6 +170,7 @@ TEST(Paths, GetPathGivesPointsAndTypes)
     EXPECT_EQ(1, pts[0].x);  // logical coordinates
     EXPECT_EQ(PT_LINETO, types[1]);
     EXPECT_EQ(4, pts[1].x);
+    EXPECT_EQ(PT_LINETO | PT_CLOSEFIGURE, types[static_cast<size_t>(n - 1)]);
     EXPECT_FALSE(EndPath(m));
     EXPECT_TRUE(AbortPath(m));
     EXPECT_EQ(-1, GetPath(m, nullptr, nullptr, 0));

@@ -149,6 +149,11 @@ TEST_F(Brushes, PathGradientRunsFromTheBoundaryToTheCentre)
     EXPECT_TRUE(Near(0xFFFF0000u, c.At(50, 50), 12));
     EXPECT_TRUE(Near(0xFF0000FFu, c.At(2, 50), 30));
     EXPECT_TRUE(c.IsWhite(2, 2));
+    // The same fill again after a change of colour shows the change.
+    b.SetCenterColor(Color(255, 0, 255, 0));
+    g.FillPath(&b, &circle);
+    EXPECT_TRUE(Near(0xFF00FF00u, c.At(50, 50), 12));
+    b.SetCenterColor(Color(255, 255, 0, 0));
 
     // Colours 1, 2, 3 at positions 0, 0.5 and 1 (boundary to centre).
     const Color three[3] = {Color(255, 0, 0, 255), Color(255, 0, 255, 0), Color(255, 255, 0, 0)};

@@ -32,6 +32,23 @@ TEST_F(Graphic, HonoursTheContextsClipRegion)
     EXPECT_EQ(60, box.bottom);
 }
 
+TEST_F(Graphic, GdiRegionsClipInDevicePixels)
+{
+    Canvas c(100, 100);
+    SetViewportOrgEx(c.dc, 10, 10, nullptr);
+    Graphics g(c.dc);
+    HRGN rgn = CreateRectRgn(20, 20, 30, 30);  // device pixels
+    g.SetClip(rgn);
+    DeleteObject(rgn);
+    SolidBrush black(Color(255, 0, 0, 0));
+    g.FillRectangle(&black, 0, 0, 100, 100);
+    const RECT box = c.InkBox();
+    EXPECT_EQ(20, box.left);
+    EXPECT_EQ(20, box.top);
+    EXPECT_EQ(30, box.right);
+    EXPECT_EQ(30, box.bottom);
+}
+
 TEST_F(Graphic, FollowsTheViewportOriginAndBottomUpSurfaces)
 {
     Canvas c(100, 100, true);
