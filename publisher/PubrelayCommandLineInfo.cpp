@@ -1,12 +1,12 @@
 #include "publisher/PubrelayCommandLineInfo.h"
 
-#include "platform/text/codepage.h"
 
 void CPubrelayCommandLineInfo::ParseParam(const char* param, BOOL isFlag, BOOL isLast)
 {
     if (isFlag && param[0] != '/' && param[0] != '-') {
         m_params[param] = "TRUE";
         m_pendingKey = param;
+        CCommandLineInfo::ParseParam(param, TRUE, isLast);
         return;
     }
     if (!m_pendingKey.IsEmpty()) {
@@ -14,6 +14,7 @@ void CPubrelayCommandLineInfo::ParseParam(const char* param, BOOL isFlag, BOOL i
         m_params[m_pendingKey] = param;
         m_pendingKey.Empty();
     }
+    CCommandLineInfo::ParseParam(param, FALSE, isLast);
 }
 
 BOOL CPubrelayCommandLineInfo::GetValue(const CString& key, CString& value) const
@@ -30,16 +31,4 @@ BOOL CPubrelayCommandLineInfo::HasKey(const CString& key) const
     return GetValue(key, ignored);
 }
 
-void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = text::Utf8ToGbk(argv[i]);
-        const char* param = arg.c_str();
-        BOOL isFlag = FALSE;
-        if (param[0] == '-' || param[0] == '/') {
-            isFlag = TRUE;
-            ++param;
-        }
-        info.ParseParam(param, isFlag, i == argc - 1);
-    }
-}
+void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info) { AfxParseCommandLine(argc, argv, info); }

@@ -5,13 +5,14 @@
 #include <map>
 
 #include "platform/mfc/CString.h"
+#include "platform/ui/CWinApp.h"
 
-class CPubrelayCommandLineInfo {
+class CPubrelayCommandLineInfo : public CCommandLineInfo {
 public:
-    virtual ~CPubrelayCommandLineInfo() = default;
+    ~CPubrelayCommandLineInfo() override = default;
 
     // One argument, in order; a flag comes without its first "/" or "-".
-    virtual void ParseParam(const char* param, BOOL isFlag, BOOL isLast);
+    void ParseParam(const char* param, BOOL isFlag, BOOL isLast) override;
 
     BOOL GetValue(const CString& key, CString& value) const;
     BOOL HasKey(const CString& key) const;

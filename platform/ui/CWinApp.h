@@ -16,6 +16,9 @@
 
 typedef UINT (*AFX_THREADPROC)(LPVOID);
 
+// The standard Help command.
+#define ID_HELP 0xE146
+
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)
 

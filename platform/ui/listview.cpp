@@ -502,3 +502,18 @@ void RegisterListViewClass()
 
 }  // namespace detail
 }  // namespace zvui
+
+namespace zvui {
+
+void ClickListItem(HWND list, int item, bool doubleClick)
+{
+    LVITEM state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    if (item >= 0) SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+    PostMessage(list, WM_ZV_CONTROLNOTIFY, NM_CLICK, item);
+    if (doubleClick) PostMessage(list, WM_ZV_CONTROLNOTIFY, NM_DBLCLK, item);
+}
+
+}  // namespace zvui

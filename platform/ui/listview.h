@@ -144,3 +144,12 @@ struct NMITEMACTIVATE {
 typedef NMITEMACTIVATE* LPNMITEMACTIVATE;
 
 typedef int (*PFNLVCOMPARE)(LPARAM item1, LPARAM item2, LPARAM sortParam);
+
+namespace zvui {
+
+// What a user's click on a row does, for callers without a pointer to move: the row
+// becomes the selection, and the parent hears NM_CLICK (and for a double click NM_DBLCLK
+// after it) through the control's queue, as clicks on its widget arrive.
+void ClickListItem(HWND list, int item, bool doubleClick);
+
+}  // namespace zvui

@@ -1,0 +1,327 @@
+#include "publisher/PubrelayDlg.h"
+
+#include <cstdlib>
+
+#include "platform/ftp/errors.h"
+#include "platform/gdi/syscolor.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/CFileDialog.h"
+#include "platform/ui/queue.h"
+#include "platform/ui/shlobj.h"
+#include "platform/ui/sysmetrics.h"
+#include "platform/win/wait.h"
+#include "publisher/PubrelayApp.h"
+#include "publisher/PubrelayResources.h"
+#include "publisher/ServerDirDlg.h"
+#include "publisher/resource.h"
+
+const char* const kMsgStopUploads = "停止所有上传操作？";
+const char* const kMsgNoHost = "请指定服务器地址！";
+const char* const kMsgFolderFailed = "选择目录失败!";
+const char* const kCaptionCannotOpen = "Cannot open host";
+const char* const kTextUploadDone = "上传完毕！";
+
+namespace {
+
+const char kSettingsFile[] = "ftp.ini";
+const char kFolderTitle[] = "选择目录";
+const char kOpenTitle[] = "打开作品文件";
+const char kOpenFilter[] = "Zaventa工程文件(*.XZV)|*.XZV|所有文件(*.*)|*.*||";
+const DWORD kCloseWaitMs = 10000;
+
+}  // namespace
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) { RegisterPubrelayResources(); }
+
+BEGIN_MESSAGE_MAP(CPubrelayDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_UPLOAD, &CPubrelayDlg::OnUpload)
+    ON_BN_CLICKED(IDC_BROWSE_LOCAL, &CPubrelayDlg::OnBrowseLocal)
+    ON_BN_CLICKED(IDC_BROWSE_SERVER, &CPubrelayDlg::OnBrowseServer)
+    ON_WM_DESTROY()
+    ON_BN_CLICKED(IDC_STOP, &CPubrelayDlg::OnStopUpload)
+    ON_MESSAGE(WM_UPLOAD_PROGRESS, &CPubrelayDlg::OnUploadProgress)
+    ON_MESSAGE(WM_KICKIDLE, &CPubrelayDlg::OnKickIdle)
+    ON_UPDATE_COMMAND_UI(IDC_UPLOAD, &CPubrelayDlg::OnUpdateUpload)
+    ON_UPDATE_COMMAND_UI(IDC_BROWSE_SERVER, &CPubrelayDlg::OnUpdateBrowseServer)
+END_MESSAGE_MAP()
+
+CPubrelayDlg::CPubrelayDlg(CWnd* pParent) : CDialog(IDD_PUBRELAY_DIALOG, pParent)
+{
+    RegisterPubrelayResources();
+    m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
+                          : ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+}
+
+CPubrelayDlg::~CPubrelayDlg()
+{
+    StopWorker();
+    delete m_pWorker;
+}
+
+void CPubrelayDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Text(pDX, IDC_HOST, m_host);
+    DDX_Text(pDX, IDC_USER, m_user);
+    DDX_Text(pDX, IDC_PASSWD, m_passwd);
+    DDX_Text(pDX, IDC_LFILE, m_lfile);
+    DDX_Text(pDX, IDC_RDIR, m_rdir);
+    DDX_Radio(pDX, IDC_MODE_FILE, m_mode);
+    DDX_Text(pDX, IDC_CURFILE, m_currentFile);
+    DDX_Text(pDX, IDC_PORT, m_port);
+    DDV_MinMaxInt(pDX, m_port, 0, 65535);
+}
+
+BOOL CPubrelayDlg::OnInitDialog()
+{
+    // 1.
+    CDialog::OnInitDialog();
+    // 2.
+    m_progress.SetShowText(TRUE);
+    m_progress.SetStep(1);
+    // 3. The connection record's defaults come before the settings.
+    if (ftp::Startup() != ftp::kNoErr) std::exit(1);
+    ftp::InitLibrary(m_lib);
+    ftp::InitConnection(m_lib, m_conn, 32768);
+    // 4, 5, 6.
+    ReadSettings(kSettingsFile);
+    if (!m_pCmdInfo)
+        if (auto* app = dynamic_cast<CPubrelayApp*>(AfxGetApp())) m_pCmdInfo = &app->m_cmdInfo;
+    if (m_pCmdInfo) {
+        ApplyCommandLine(*m_pCmdInfo);
+    } else {
+        CPubrelayCommandLineInfo none;
+        ApplyCommandLine(none);
+    }
+    // 7.
+    UpdateData(FALSE);
+    // 8.
+    m_conn.progress = &UploadProgressProc;
+    m_conn.userData = static_cast<CPubrelaySession*>(this);
+    // 9.
+    char about[128];
+    if (LoadString(AfxGetResourceHandle(), IDS_ABOUTBOX, about, sizeof about) > 0) {
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    // 10.
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    return TRUE;
+}
+
+BOOL CPubrelayDlg::PostUploadProgress(int mode)
+{
+    return ::PostMessage(m_hWnd, WM_UPLOAD_PROGRESS, 0, mode);
+}
+
+BOOL CPubrelayDlg::IsUploading() const
+{
+    return m_pWorker && ::WaitForSingleObject(m_pWorker->m_hThread, 0) == WAIT_TIMEOUT;
+}
+
+void CPubrelayDlg::OnUpload()
+{
+    // 1.
+    CWnd* button = GetDlgItem(IDC_UPLOAD);
+    if (button) button->EnableWindow(FALSE);
+    m_busy = 1;
+    if (!UpdateData(TRUE)) {
+        // The port failed its check: its message was shown and nothing is sent.
+        if (button) button->EnableWindow(TRUE);
+        m_busy = 0;
+        return;
+    }
+    // 2, 3.
+    if (const char* problem = CheckUploadFields()) {
+        if (button) button->EnableWindow(TRUE);
+        m_busy = 0;
+        MessageBox(problem);
+        return;
+    }
+    // 4.
+    CopyLoginToConnection(FALSE);
+    // 5.
+    int code = OpenConnection();
+    if (code != ftp::kNoErr) {
+        if (button) button->EnableWindow(TRUE);
+        MessageBox(ftp::ErrorText(code), kCaptionCannotOpen);
+        m_busy = 0;
+        return;
+    }
+    // 6.
+    g_uploadParam.dialog = this;
+    g_uploadParam.localPath = m_lfile;
+    g_uploadParam.remoteDir = m_rdir;
+    // 7.
+    delete m_pWorker;
+    m_pWorker = nullptr;
+    // 8. Kept after its thread ends, so the idle update can ask whether it still runs.
+    m_pWorker = AfxBeginThread(&UploadThreadProc, &g_uploadParam, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (m_pWorker) {
+        m_pWorker->m_bAutoDelete = FALSE;
+        m_pWorker->ResumeThread();
+    }
+    // 9.
+    WriteSettings(kSettingsFile);
+    // 10.
+    m_busy = 0;
+}
+
+void CPubrelayDlg::OnUpdateUpload(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_busy && !IsUploading()); }
+
+// The connection serves one thread at a time: no server browse while the worker uses it.
+void CPubrelayDlg::OnUpdateBrowseServer(CCmdUI* pCmdUI) { pCmdUI->Enable(!IsUploading()); }
+
+LRESULT CPubrelayDlg::OnKickIdle(WPARAM, LPARAM)
+{
+    UpdateDialogControls(this, TRUE);
+    return 0;
+}
+
+void CPubrelayDlg::OnBrowseLocal()
+{
+    if (!UpdateData(TRUE)) return;
+    if (m_mode == PUBRELAY_MODE_DIRECTORY) {
+        m_lfile = BrowseForFolder(kFolderTitle, BIF_RETURNONLYFSDIRS);
+    } else {
+        CFileDialog dlg(TRUE, "XZV", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, kOpenFilter, this);
+        dlg.m_ofn.lpstrTitle = kOpenTitle;
+        if (dlg.DoModal() == IDOK) m_lfile = dlg.GetPathName();
+    }
+    UpdateData(FALSE);
+}
+
+CString CPubrelayDlg::BrowseForFolder(LPCSTR lpszTitle, UINT nFlags)
+{
+    LPMALLOC shellMalloc = nullptr;
+    if (SHGetMalloc(&shellMalloc) != S_OK || !shellMalloc) return CString();
+    char display[MAX_PATH];
+    BROWSEINFO bi{};
+    bi.hwndOwner = m_hWnd;
+    bi.pidlRoot = nullptr;
+    bi.pszDisplayName = display;
+    bi.lpszTitle = lpszTitle;
+    bi.ulFlags = nFlags;
+    CString result;
+    LPITEMIDLIST item = SHBrowseForFolder(&bi);
+    if (item) {
+        char path[MAX_PATH];
+        if (SHGetPathFromIDList(item, path) && path[0])
+            result = path;
+        else
+            MessageBox(kMsgFolderFailed, nullptr, MB_OK | MB_ICONERROR);
+        shellMalloc->Free(item);
+    }
+    shellMalloc->Release();
+    return result;
+}
+
+void CPubrelayDlg::OnBrowseServer()
+{
+    // 1.
+    if (!UpdateData(TRUE)) return;
+    CopyLoginToConnection(TRUE);
+    // 2.
+    if (m_host.IsEmpty()) {
+        MessageBox(kMsgNoHost);
+        return;
+    }
+    // 3.
+    int code = OpenConnection();
+    if (code != ftp::kNoErr) {
+        MessageBox(ftp::ErrorText(code));
+        return;
+    }
+    // 4.
+    CServerDirDlg dlg(this);
+    dlg.m_pConn = &m_conn;
+    dlg.m_currentDir = m_rdir;
+    if (dlg.DoModal() == IDOK) {
+        m_rdir = dlg.m_currentDir;
+        UpdateData(FALSE);
+    }
+}
+
+LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
+{
+    if (lParam == ftp::kProgressUpdate) {
+        m_currentFile = m_conn.RemoteName();
+        UpdateData(FALSE);
+        m_progress.SetPos(UploadPercent(m_conn.bytesTransferred, m_conn.startPoint, m_conn.expectedSize));
+    } else if (lParam == ftp::kProgressEnd) {
+        m_currentFile = kTextUploadDone;
+        UpdateData(FALSE);
+    }
+    return 0;
+}
+
+void CPubrelayDlg::OnStopUpload()
+{
+    if (IsUploading() && MessageBox(kMsgStopUploads, nullptr, MB_YESNO) == IDYES) m_conn.cancelRequested = 1;
+}
+
+void CPubrelayDlg::StopWorker()
+{
+    if (!IsUploading()) return;
+    m_conn.cancelRequested = 1;
+    // The worker stops at its next transfer step; its log, fields and connection stay valid
+    // until it has.
+    if (zvui::WaitServicingSentMessages(m_pWorker->m_hThread, kCloseWaitMs) != WAIT_OBJECT_0)
+        zvui::WaitServicingSentMessages(m_pWorker->m_hThread, INFINITE);
+}
+
+void CPubrelayDlg::OnCancel()
+{
+    if (IsUploading()) {
+        if (MessageBox(kMsgStopUploads, nullptr, MB_YESNO) == IDNO) return;
+        StopWorker();
+    }
+    m_workDoc = nullptr;
+    CDialog::OnCancel();
+}
+
+void CPubrelayDlg::OnDestroy()
+{
+    StopWorker();
+    delete m_pWorker;
+    m_pWorker = nullptr;
+    if (m_conn.connected) ftp::CloseHost(m_conn);
+    ftp::ShutdownHost(m_conn);
+    ftp::Cleanup();
+    CDialog::OnDestroy();
+}
+
+void CPubrelayDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
+}
+
+void CPubrelayDlg::OnPaint()
+{
+    if (!IsIconic()) {
+        CDialog::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    CRect rect;
+    GetClientRect(&rect);
+    RECT whole = rect;
+    ::FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
+    int x = (rect.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (rect.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CPubrelayDlg::OnQueryDragIcon() { return m_hIcon; }

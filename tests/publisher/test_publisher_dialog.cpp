@@ -1,0 +1,378 @@
+// The publishing tool's window side under the offscreen platform: the application fills
+// the dialog from its command line; pressing Upload sends a work with its materials to a
+// local FTP server while the progress messages reach the dialog; the server browser lists
+// a remote folder and hands back the folder it lists; the local browse takes a picked
+// file or folder; failures answer with their messages.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/ftp/credentials.h"
+#include "platform/ftp/errors.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/application.h"
+#include "platform/ui/commdlg.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/queue.h"
+#include "publisher/PubrelayApp.h"
+#include "publisher/PubrelayDlg.h"
+#include "publisher/ServerDirDlg.h"
+#include "publisher/resource.h"
+#include "tests/publisher/ftp_server.h"
+
+using testftp::Exists;
+using testftp::MakeDirs;
+using testftp::ReadFile;
+using testftp::WriteFile;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = new zvui::Application(); }
+    void TearDown() override { delete app_; }
+
+private:
+    zvui::Application* app_ = nullptr;
+};
+::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class NoKeyring : public ftp::PasswordStore {
+public:
+    bool Store(const CString&, unsigned, const CString&, const CString&) override { return false; }
+    bool Lookup(const CString&, unsigned, const CString&, CString&) override { return false; }
+};
+
+// Handles what waits in the queue, then once more after waiting a little, until done()
+// holds or about ten seconds passed.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!AfxPreTranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        }
+        if (done()) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+CString ItemText(HWND dialog, int id)
+{
+    CString text;
+    CWnd::FromHandle(dialog)->GetDlgItemText(id, text);
+    return text;
+}
+
+void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// Runs each dialog that opens through the step for its kind.
+class Script {
+public:
+    std::function<void(CPubrelayDlg&)> main;
+    std::function<void(CServerDirDlg&)> browser;
+
+    Script()
+    {
+        zvui::SetModalDialogHook([this](HWND hwnd) {
+            CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+            if (auto* dlg = dynamic_cast<CPubrelayDlg*>(wnd)) {
+                if (main) main(*dlg);
+            } else if (auto* browse = dynamic_cast<CServerDirDlg*>(wnd)) {
+                if (browser) browser(*browse);
+            }
+        });
+    }
+    ~Script() { zvui::SetModalDialogHook(nullptr); }
+};
+
+}  // namespace
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ftp::SetPasswordStore(&keyring);
+        char buf[PATH_MAX];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        oldCwd = buf;
+        ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+        work = local.path() + "/works";
+        MakeDirs(work + "/img");
+        WriteFile(work + "/img/b.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(70000, 'x'));
+        WriteFile(work + "/a.XZV",
+                  "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ZaventaProject><ZaventaScene><ZaventaObj>"
+                  "<MaterialSource><ELEMENT0>./img/b.png</ELEMENT0></MaterialSource></ZaventaObj>"
+                  "</ZaventaScene></ZaventaProject>\r\n");
+        WriteFile(work + "/a.html", "<html></html>");
+        zvui::TakeMessageBoxLog();
+        zvui::TakePickerLog();
+    }
+
+    void TearDown() override
+    {
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd;
+        ftp::SetPasswordStore(nullptr);
+    }
+
+    void StartServer()
+    {
+        ASSERT_TRUE(server.Start()) << server.error();
+        port = std::to_string(server.port());
+    }
+
+    // Short dialling, so a refused connection does not wait for the real delays.
+    static void QuickDial(CPubrelayDlg& dlg)
+    {
+        dlg.m_conn.redialDelayMs = 10;
+        dlg.m_conn.connTimeout = 5;
+        dlg.m_conn.ctrlTimeout = 10;
+        dlg.m_conn.xferTimeout = 10;
+    }
+
+    NoKeyring keyring;
+    testftp::TempDir cwd;
+    testftp::TempDir local;
+    testftp::FtpServer server;
+    std::string oldCwd;
+    std::string work;
+    std::string port;
+};
+
+TEST_F(DialogTest, AppFillsDialogFromCommandLineAndUploadsWork)
+{
+    StartServer();
+    std::string lfile = work + "/a.XZV";
+    // A value that begins with "/" is written with the slash doubled.
+    std::vector<std::string> args = {"Pubrelay", "/host", "127.0.0.1", "-port", port, "/user", "test",
+                                     "/passwd", "secret", "/rdir", "\\pub\\docs", "/lfile", "/" + lfile};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+
+    Script script;
+    bool ran = false;
+    script.main = [&](CPubrelayDlg& dlg) {
+        ran = true;
+        HWND hwnd = dlg.m_hWnd;
+        EXPECT_STREQ("Zaventa网络发布工具", [&] {
+            static char title[64];
+            ::GetWindowText(hwnd, title, sizeof title);
+            return title;
+        }());
+        EXPECT_STREQ("127.0.0.1", ItemText(hwnd, IDC_HOST));
+        EXPECT_STREQ(port.c_str(), ItemText(hwnd, IDC_PORT));
+        EXPECT_STREQ("test", ItemText(hwnd, IDC_USER));
+        EXPECT_STREQ("secret", ItemText(hwnd, IDC_PASSWD));
+        EXPECT_STREQ("\\pub\\docs", ItemText(hwnd, IDC_RDIR));
+        EXPECT_STREQ(lfile.c_str(), ItemText(hwnd, IDC_LFILE));
+        EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(hwnd, IDC_MODE_FILE));
+        // The bar is the dialog's own labelled bar; the about box is on the system menu.
+        EXPECT_EQ(&dlg.m_progress, CWnd::FromHandlePermanent(GetDlgItem(hwnd, IDC_PROGRESS)));
+        CString about;
+        ASSERT_NE(nullptr, dlg.GetSystemMenu(FALSE));
+        dlg.GetSystemMenu(FALSE)->GetMenuString(IDM_ABOUTBOX, about, MF_BYCOMMAND);
+        EXPECT_STREQ("关于 Pubrelay(&A)...", about);
+        EXPECT_EQ(dlg.m_hIcon, dlg.GetIcon(TRUE));
+        QuickDial(dlg);
+
+        Click(hwnd, IDC_UPLOAD);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([&] { return ItemText(hwnd, IDC_CURFILE) == "上传完毕！"; });
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_EQ(100, dlg.m_progress.GetPos());
+        // The field as the upload used it.
+        EXPECT_STREQ("/pub/docs", dlg.m_rdir);
+        // The idle update gives the button back once the worker ended.
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UPLOAD)));
+        Click(hwnd, IDCANCEL);
+    };
+
+    CPubrelayApp app;
+    app.m_argc = static_cast<int>(argv.size());
+    app.m_argv = argv.data();
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(0, app.ExitInstance());
+
+    std::string bytes, want;
+    ASSERT_TRUE(ReadFile(server.root() + "/pub/docs/img/b.png", bytes));
+    ASSERT_TRUE(ReadFile(work + "/img/b.png", want));
+    EXPECT_EQ(want, bytes);
+    EXPECT_TRUE(Exists(server.root() + "/pub/docs/a.XZV"));
+    EXPECT_TRUE(Exists(server.root() + "/pub/docs/a.html"));
+    std::string log;
+    ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+    EXPECT_EQ("", log);
+    std::string ini;
+    ASSERT_TRUE(ReadFile(cwd.path() + "/ftp.ini", ini));
+    EXPECT_NE(std::string::npos, ini.find("host=127.0.0.1\r\n"));
+    EXPECT_NE(std::string::npos, ini.find("rdir=/pub/docs\r\n"));
+    EXPECT_EQ(std::string::npos, ini.find("secret"));
+}
+
+TEST_F(DialogTest, UploadRefusals)
+{
+    StartServer();
+    CPubrelayApp app;  // message boxes read its name
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        // Defaults without a settings file or command line.
+        EXPECT_STREQ("anonymous", ItemText(hwnd, IDC_USER));
+        EXPECT_STREQ("qrs@tuv", ItemText(hwnd, IDC_PASSWD));
+        EXPECT_STREQ("/", ItemText(hwnd, IDC_RDIR));
+        EXPECT_STREQ("21", ItemText(hwnd, IDC_PORT));
+        struct Case {
+            const char* rdir;
+            const char* lfile;
+            const char* password;
+            const char* message;
+            const char* caption;
+        } cases[] = {
+            {"", "x", "secret", "服务器目录必须是绝对目录(以'/'开始)!", "Pubrelay"},
+            {"/pub", "", "secret", "没有指定要上传的文件。", "Pubrelay"},
+            {"/pub", "x", "wrong", nullptr, "Cannot open host"},
+        };
+        for (const Case& c : cases) {
+            SetDlgItemText(hwnd, IDC_HOST, "127.0.0.1");
+            SetDlgItemText(hwnd, IDC_PORT, port.c_str());
+            SetDlgItemText(hwnd, IDC_USER, "test");
+            SetDlgItemText(hwnd, IDC_PASSWD, c.password);
+            SetDlgItemText(hwnd, IDC_RDIR, c.rdir);
+            SetDlgItemText(hwnd, IDC_LFILE, c.lfile);
+            Click(hwnd, IDC_UPLOAD);
+            auto boxes = zvui::TakeMessageBoxLog();
+            ASSERT_EQ(1u, boxes.size()) << c.caption;
+            if (c.message) EXPECT_EQ(c.message, boxes[0].text);
+            else EXPECT_EQ(ftp::ErrorText(ftp::kErrLoginRefused), boxes[0].text);
+            EXPECT_EQ(c.caption, boxes[0].caption);
+            EXPECT_FALSE(dlg.IsUploading());
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UPLOAD)));
+            EXPECT_FALSE(dlg.m_conn.connected);
+        }
+        // A port outside 0..65535: the check's message, and nothing is sent.
+        SetDlgItemText(hwnd, IDC_PORT, "70000");
+        Click(hwnd, IDC_UPLOAD);
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("请输入一个介于 0 和 65535 之间的整数。", boxes[0].text);
+        EXPECT_FALSE(dlg.IsUploading());
+        PostMessage(hwnd, WM_CLOSE, 0, 0);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_FALSE(Exists(cwd.path() + "/ftp.ini"));
+}
+
+TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
+{
+    StartServer();
+    MakeDirs(server.root() + "/pub/img");
+    MakeDirs(server.root() + "/pub/Docs");
+    WriteFile(server.root() + "/pub/a.txt", "a");
+    WriteFile(server.root() + "/pub/B.txt", "bb");
+
+    int browse = 0;
+    std::vector<std::string> rows;
+    Script script;
+    script.browser = [&](CServerDirDlg& dlg) {
+        HWND list = dlg.m_list.m_hWnd;
+        ++browse;
+        if (browse == 1) {
+            rows.clear();
+            for (int i = 0; i < dlg.m_list.GetItemCount(); ++i) rows.push_back(dlg.m_list.GetItemText(i, 0).str());
+            EXPECT_STREQ("2", dlg.m_list.GetItemText(4, 1));
+            EXPECT_STREQ("/pub", ItemText(dlg.m_hWnd, IDC_CURDIR));
+            // A click on img shows its path; OK answers the listed folder.
+            zvui::ClickListItem(list, 2, false);
+            PumpUntil([&] { return ItemText(dlg.m_hWnd, IDC_CURDIR) == "/pub/img"; });
+            EXPECT_STREQ("/pub/img", ItemText(dlg.m_hWnd, IDC_CURDIR));
+            Click(dlg.m_hWnd, IDOK);
+        } else {
+            // Into img, up twice to the root, where the parent row stays.
+            zvui::ClickListItem(list, 2, true);
+            PumpUntil([&] { return dlg.m_currentDir == "/pub/img"; });
+            EXPECT_EQ(1, dlg.m_list.GetItemCount());
+            for (const char* want : {"/pub", "/", "/"}) {
+                zvui::ClickListItem(list, 0, true);
+                PumpUntil([&] { return dlg.m_currentDir == want; });
+                EXPECT_STREQ(want, dlg.m_currentDir);
+            }
+            Click(dlg.m_hWnd, IDOK);
+        }
+    };
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        // No host: the message, and no browser.
+        Click(hwnd, IDC_BROWSE_SERVER);
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("请指定服务器地址！", boxes[0].text);
+        EXPECT_EQ(0, browse);
+
+        SetDlgItemText(hwnd, IDC_HOST, "127.0.0.1");
+        SetDlgItemText(hwnd, IDC_PORT, port.c_str());
+        SetDlgItemText(hwnd, IDC_USER, "test");
+        SetDlgItemText(hwnd, IDC_PASSWD, "secret");
+        SetDlgItemText(hwnd, IDC_RDIR, "/pub");
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_EQ(1, browse);
+        EXPECT_STREQ("/pub", ItemText(hwnd, IDC_RDIR));
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_EQ(2, browse);
+        EXPECT_STREQ("/", ItemText(hwnd, IDC_RDIR));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    dlg.DoModal();
+    EXPECT_EQ((std::vector<std::string>{"上级目录", "Docs", "img", "a.txt", "B.txt"}), rows);
+}
+
+TEST_F(DialogTest, LocalBrowseTakesPickedFileOrFolder)
+{
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        SetDlgItemText(hwnd, IDC_LFILE, "/old/x.XZV");
+        // File mode: a cancelled picker keeps the path, a chosen file replaces it.
+        Click(hwnd, IDC_BROWSE_LOCAL);
+        EXPECT_STREQ("/old/x.XZV", ItemText(hwnd, IDC_LFILE));
+        zvui::ScriptPickerAnswer(true, work + "/a.XZV");
+        Click(hwnd, IDC_BROWSE_LOCAL);
+        EXPECT_STREQ((work + "/a.XZV").c_str(), ItemText(hwnd, IDC_LFILE));
+        // Directory mode: the folder picker; cancelled, the path is emptied.
+        Click(hwnd, IDC_MODE_DIR);
+        zvui::ScriptPickerAnswer(true, work);
+        Click(hwnd, IDC_BROWSE_LOCAL);
+        EXPECT_STREQ(work.c_str(), ItemText(hwnd, IDC_LFILE));
+        Click(hwnd, IDC_BROWSE_LOCAL);
+        EXPECT_STREQ("", ItemText(hwnd, IDC_LFILE));
+        auto pickers = zvui::TakePickerLog();
+        ASSERT_EQ(4u, pickers.size());
+        EXPECT_EQ(zvui::PickerKind::OpenFile, pickers[0].kind);
+        EXPECT_EQ("打开作品文件", pickers[0].title);
+        EXPECT_EQ("Zaventa工程文件(*.XZV)|*.XZV|所有文件(*.*)|*.*", pickers[0].filter);
+        EXPECT_EQ(zvui::PickerKind::Folder, pickers[2].kind);
+        EXPECT_EQ("选择目录", pickers[2].title);
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    dlg.DoModal();
+}
