@@ -67,6 +67,33 @@ void LinePixels(QPoint a, QPoint b, const std::vector<int>& pattern, int* phase,
     }
 }
 
+// Liang-Barsky: limits the segment a-b to r; false when none of it is inside. t0 is where
+// the kept part starts along the segment (0..1).
+bool ClipSegment(QPointF* a, QPointF* b, const QRectF& r, double* t0)
+{
+    const double dx = b->x() - a->x(), dy = b->y() - a->y();
+    double lo = 0, hi = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a->x() - r.left(), r.right() - a->x(), a->y() - r.top(), r.bottom() - a->y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            lo = std::max(lo, t);
+        else
+            hi = std::min(hi, t);
+        if (lo > hi) return false;
+    }
+    const QPointF start = *a;
+    *a = start + QPointF(dx, dy) * lo;
+    *b = start + QPointF(dx, dy) * hi;
+    *t0 = lo;
+    return true;
+}
+
 QPoint Pixel(const QPointF& p)
 {
     const double far = 1 << 24;
@@ -138,6 +165,11 @@ void StrokeFigures(DeviceContext& dc, const std::vector<Figure>& figures, bool e
         const std::vector<int> pattern = StylePattern(log.lopnStyle);
         std::vector<QPoint> on, off;
         int phase = 0;
+        int period = 0;
+        for (int v : pattern) period += v;
+        // Segments reaching far beyond the clip are cut to it first, so that no line steps
+        // through millions of pixels nobody sees.
+        const QRectF reach = QRectF(Limit(dc)).adjusted(-2, -2, 2, 2);
         for (const Figure& f : figures) {
             if (f.points.empty()) continue;
             std::vector<QPoint> pts;
@@ -150,7 +182,18 @@ void StrokeFigures(DeviceContext& dc, const std::vector<Figure>& figures, bool e
                 if (!excludeLastPixel || f.closed) on.push_back(pts.front());
                 continue;
             }
-            for (size_t i = 0; i + 1 < pts.size(); ++i) LinePixels(pts[i], pts[i + 1], pattern, &phase, &on, &off);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                QPointF a = pts[i], b = pts[i + 1];
+                if (reach.contains(a) && reach.contains(b)) {
+                    LinePixels(pts[i], pts[i + 1], pattern, &phase, &on, &off);
+                    continue;
+                }
+                const double steps = std::max(std::fabs(b.x() - a.x()), std::fabs(b.y() - a.y()));
+                double t0 = 0;
+                const bool visible = ClipSegment(&a, &b, reach, &t0);
+                if (period > 0) phase = static_cast<int>((phase + static_cast<long long>(std::llround(t0 * steps))) % period);
+                if (visible) LinePixels(Pixel(a), Pixel(b), pattern, &phase, &on, &off);
+            }
             if (!excludeLastPixel && !f.closed) on.push_back(pts.back());
         }
         PaintPixels(dc, on, color);
@@ -196,6 +239,14 @@ std::vector<QPointF> EllipseRing(int left, int top, int right, int bottom)
 {
     const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
     const double a = (right - left) / 2.0, b = (bottom - top) / 2.0;
+    if (std::max(a, b) > 8192) {
+        // Too big to walk pixel by pixel: corner points, joined by lines when drawn.
+        std::vector<QPointF> out;
+        for (const QPointF& p : EllipsePoints(left, top, right, bottom, 0, 2 * kPi))
+            out.emplace_back(std::floor(p.x() + 0.5), std::floor(p.y() + 0.5));
+        out.pop_back();
+        return out;
+    }
     // The upper-right quarter, sampled so finely that neighbours are adjacent pixels.
     std::vector<QPoint> quarter;
     const int n = std::max(4, static_cast<int>(std::ceil(std::max(a, b) * kPi)) * 2);

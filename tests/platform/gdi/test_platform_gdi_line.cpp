@@ -161,3 +161,26 @@ TEST(Lines, BeziersAndTheRecord)
     EXPECT_FALSE(PolyBezier(dc, bad, 2));
     DeleteDC(dc);
 }
+
+TEST(Lines, HugeCoordinatesDrawOnlyWhatShows)
+{
+    // Damaged input may name any coordinate; nothing may step through all of them.
+    Board b(20, 20);
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(255, 0, 0));
+    SelectObject(b, pen);
+    MoveToEx(b, -2000000000, 5, nullptr);
+    LineTo(b, 2000000000, 5);
+    int lit = 0;
+    for (int x = 0; x < 20; ++x) lit += b.At(x, 5) == kRed ? 1 : 0;
+    EXPECT_GE(lit, 9);
+    EXPECT_LE(lit, 11);
+    MoveToEx(b, 10, -2000000000, nullptr);
+    LineTo(b, 10, 2000000000);
+    int column = 0;
+    for (int y = 0; y < 20; ++y) column += b.At(10, y) == kRed ? 1 : 0;
+    EXPECT_GE(column, 9);
+    SelectObject(b, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    const POINT huge[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+    Polyline(b, huge, 3);
+}
