@@ -1,0 +1,57 @@
+#include "apps/zvxhost/HeadlessFrames.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/ui/clockdriver.h"
+#include "platform/ui/mmtimer.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/queue.h"
+
+namespace {
+
+const uint32_t kFrameInterval = 30;
+// A present thread that is alive answers within microseconds; this only bounds a hang.
+const int kPresentTimeoutMs = 10000;
+// A message number nobody uses: peeking for it takes nothing but still serves sent messages.
+const UINT kNoMessage = WM_APP + 0x3FFF;
+
+}  // namespace
+
+bool ServeNextSentMessage(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    MSG msg;
+    PeekMessage(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), kNoMessage, kNoMessage, PM_NOREMOVE);
+    return true;
+}
+
+HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir)
+{
+    HeadlessResult result;
+    // Whatever creation queued (painting, sizes) first.
+    zvui::PumpMessages();
+    for (int frame = 0; frame <= frames; ++frame) {
+        clock.Advance(kFrameInterval);
+        const uint64_t before = zvui::GetWindowSurfaceVersion(control);
+        if (zvui::detail::RunDueMultimediaTimers() > 0) {
+            if (!ServeNextSentMessage(kPresentTimeoutMs)) {
+                result.stalled = true;
+                return result;
+            }
+        }
+        if (zvui::GetWindowSurfaceVersion(control) != before) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%04d.png", result.framesWritten + 1);
+            if (zvui::SaveWindowImage(control, (dir + name).c_str())) ++result.framesWritten;
+        }
+        // The frame tick of this interval; the last interval only presents.
+        if (frame < frames) zvui::PumpMessages();
+    }
+    return result;
+}

@@ -1,0 +1,344 @@
+// zvxhost: the host of the player control, standing in for the web browser. It loads the
+// control library, gets the control's class factory through DllGetClassObject, creates the
+// control, hands it SRC (and PlayMode) and shows its window; headless it runs frames on
+// the manual clock and writes them as PNG files.
+//
+//   zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR] SRC
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "apps/zvxhost/HeadlessFrames.h"
+#include "apps/zvxhost/PropertyBag.h"
+#include "platform/com/classfactory.h"
+#include "platform/com/ocidl.h"
+#include "platform/com/oleidl.h"
+#include "platform/gdi/font.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clockdriver.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/queue.h"
+#include "platform/ui/window.h"
+#include "platform/win/clock.h"
+#include "platform/win/path.h"
+#include "player/ZVOCXPlayerIdl.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR] SRC\n"
+    "  SRC         a work (.xzv) or recording (.vzv) file, or a URL\n"
+    "  --mode      PlayMode of the control (default Normal)\n"
+    "  --headless  no window: run N frames (default 30) and write DIR/frame-NNNN.png\n"
+    "              (DIR default ./zvxhost-frames)\n";
+
+const int kDefaultWidth = 800;
+const int kDefaultHeight = 600;
+
+struct Options {
+    std::string mode;
+    bool headless = false;
+    int frames = 30;
+    std::string out = "zvxhost-frames";
+    std::string src;
+};
+
+int UsageError(const char* what)
+{
+    std::fprintf(stderr, "zvxhost: %s\n%s", what, kUsage);
+    return 2;
+}
+
+std::optional<Options> ParseArgs(int argc, char** argv, int* exitCode)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                *exitCode = UsageError((std::string(name) + " needs a value").c_str());
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            *exitCode = 0;
+            return std::nullopt;
+        } else if (a == "--mode") {
+            const char* v = value("--mode");
+            if (!v) return std::nullopt;
+            o.mode = v;
+            if (strcasecmp(v, "Normal") != 0 && strcasecmp(v, "Capture") != 0 && strcasecmp(v, "PlayVideo") != 0) {
+                *exitCode = UsageError("--mode is one of Normal, Capture, PlayVideo");
+                return std::nullopt;
+            }
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            const char* v = value("--frames");
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(v, &end, 10);
+            if (errno || !end || *end || n < 1 || n > 100000) {
+                *exitCode = UsageError("--frames takes a number from 1 to 100000");
+                return std::nullopt;
+            }
+            o.frames = static_cast<int>(n);
+        } else if (a == "--out") {
+            const char* v = value("--out");
+            if (!v) return std::nullopt;
+            o.out = v;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            *exitCode = UsageError(("unknown option " + a).c_str());
+            return std::nullopt;
+        } else if (o.src.empty()) {
+            o.src = a;
+        } else {
+            *exitCode = UsageError("only one SRC");
+            return std::nullopt;
+        }
+    }
+    if (o.src.empty()) {
+        *exitCode = UsageError("SRC is missing");
+        return std::nullopt;
+    }
+    return o;
+}
+
+bool IsUrl(const std::string& src)
+{
+    size_t colon = src.find("://");
+    if (colon == std::string::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(src[i]))) return false;
+    return true;
+}
+
+// The file SRC names on this machine: a local path found through the path resolver and
+// made absolute; a URL is left as it is. Empty when the local file is not there.
+std::string LocateSource(const std::string& src)
+{
+    if (IsUrl(src)) {
+        if (strncasecmp(src.c_str(), "file://", 7) != 0) return src;
+        std::string path = src.substr(7);
+        return access(zvpath::Resolve(path).c_str(), F_OK) == 0 ? src : std::string();
+    }
+    std::string path = zvpath::Resolve(src);
+    if (path.empty() || access(path.c_str(), F_OK) != 0) return std::string();
+    char absolute[PATH_MAX];
+    return realpath(path.c_str(), absolute) ? std::string(absolute) : path;
+}
+
+bool MakeFolder(const std::string& dir)
+{
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        partial = dir.substr(0, pos);
+        if (partial.empty()) continue;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The control library: next to this program, or as ZV_PLAYER_LIBRARY names it.
+void* LoadPlayerLibrary(std::string* tried)
+{
+    std::string path;
+    if (const char* env = std::getenv("ZV_PLAYER_LIBRARY")) {
+        path = env;
+    } else {
+        char self[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (n > 0) {
+            self[n] = '\0';
+            path = self;
+            path = path.substr(0, path.rfind('/') + 1) + "libZvxPlayer.so";
+        } else {
+            path = "libZvxPlayer.so";
+        }
+    }
+    *tried = path;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// The host's frame window: its client area is the control's place.
+IOleObject* g_control = nullptr;
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_SIZE:
+        if (g_control) {
+            IOleInPlaceObject* inplace = nullptr;
+            if (SUCCEEDED(g_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inplace)))) {
+                RECT rc{0, 0, LOWORD(lParam), HIWORD(lParam)};
+                inplace->SetObjectRects(&rc, &rc);
+                inplace->Release();
+            }
+        }
+        return 0;
+    case WM_CLOSE:
+        if (g_control) g_control->Close(OLECLOSE_NOSAVE);
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+HWND CreateFrame(const std::string& title, bool visible)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &FrameProc;
+    wc.lpszClassName = "ZvxHostFrame";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RegisterClass(&wc);
+    return CreateWindowEx(0, "ZvxHostFrame", title.c_str(), WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0,
+                          kDefaultWidth, kDefaultHeight, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Creates the control through the library's class factory, hands it its parameters and
+// activates it in the frame. Null (with a message) on failure.
+IOleObject* CreateControl(void* library, const Options& o, const std::string& src, HWND frame)
+{
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(library, "DllGetClassObject"));
+    if (!getClassObject) {
+        std::fprintf(stderr, "zvxhost: the control library has no DllGetClassObject\n");
+        return nullptr;
+    }
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(CLSID_ZVOCXPlayer, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || !factory) {
+        std::fprintf(stderr, "zvxhost: no class factory for the player control (0x%08X)\n", static_cast<unsigned>(hr));
+        return nullptr;
+    }
+    IOleObject* control = nullptr;
+    hr = factory->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&control));
+    factory->Release();
+    if (FAILED(hr) || !control) {
+        std::fprintf(stderr, "zvxhost: the player control could not be created (0x%08X)\n", static_cast<unsigned>(hr));
+        return nullptr;
+    }
+
+    // SRC as the page's parameter, PlayMode through the dispatch interface.
+    IPersistPropertyBag* persist = nullptr;
+    if (SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist)))) {
+        auto* bag = new CHostPropertyBag;
+        bag->Set("SRC", text::Utf8ToGbk(src));
+        persist->Load(bag, nullptr);
+        bag->Release();
+        persist->Release();
+    }
+    if (!o.mode.empty()) {
+        _DZVOCXPlayer* player = nullptr;
+        if (SUCCEEDED(control->QueryInterface(DIID__DZVOCXPlayer, reinterpret_cast<void**>(&player)))) {
+            BSTR mode = AllocSysString(o.mode.c_str(), o.mode.size());
+            player->put_PlayMode(mode);
+            SysFreeString(mode);
+            player->Release();
+        }
+    }
+
+    RECT rc;
+    GetClientRect(frame, &rc);
+    hr = control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, frame, &rc);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "zvxhost: the player control could not create its window\n");
+        control->Close(OLECLOSE_NOSAVE);
+        control->Release();
+        return nullptr;
+    }
+    return control;
+}
+
+HWND ControlWindow(IOleObject* control)
+{
+    HWND hwnd = nullptr;
+    IOleWindow* window = nullptr;
+    if (SUCCEEDED(control->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+        window->GetWindow(&hwnd);
+        window->Release();
+    }
+    return hwnd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int exitCode = 0;
+    std::optional<Options> options = ParseArgs(argc, argv, &exitCode);
+    if (!options) return exitCode;
+    const Options& o = *options;
+
+    const std::string src = LocateSource(o.src);
+    if (src.empty()) {
+        std::fprintf(stderr, "zvxhost: %s: no such file\n", o.src.c_str());
+        return 1;
+    }
+    if (o.headless && !MakeFolder(o.out)) {
+        std::fprintf(stderr, "zvxhost: cannot create the folder %s: %s\n", o.out.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    gdi::PrepareFontMap();
+    if (o.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<zvclock::ScopedManualClock> clock;
+    if (o.headless) clock = std::make_unique<zvclock::ScopedManualClock>(0);
+    zvui::Application app(argc, argv);
+
+    std::string libraryPath;
+    void* library = LoadPlayerLibrary(&libraryPath);
+    if (!library) {
+        std::fprintf(stderr, "zvxhost: cannot load the control library %s: %s\n", libraryPath.c_str(), dlerror());
+        return 1;
+    }
+
+    HWND frame = CreateFrame("zvxhost - " + o.src, !o.headless);
+    if (!frame) {
+        std::fprintf(stderr, "zvxhost: cannot create the host window\n");
+        return 1;
+    }
+    g_control = CreateControl(library, o, src, frame);
+    if (!g_control) {
+        DestroyWindow(frame);
+        return 1;
+    }
+
+    int result = 0;
+    if (o.headless) {
+        HeadlessResult frames = RunHeadlessFrames(clock->clock(), ControlWindow(g_control), o.frames, o.out);
+        if (frames.stalled) {
+            std::fprintf(stderr, "zvxhost: the control stopped presenting frames\n");
+            result = 1;
+        }
+        std::printf("zvxhost: wrote %d frames to %s\n", frames.framesWritten, o.out.c_str());
+        g_control->Close(OLECLOSE_NOSAVE);
+        DestroyWindow(frame);
+    } else {
+        result = app.Run();
+    }
+    IOleObject* control = g_control;
+    g_control = nullptr;
+    control->Release();
+    // The library stays loaded: the window layer may still hold its window classes.
+    return result;
+}

@@ -1,0 +1,135 @@
+// Cost of the frame loop when nothing changes: one idle frame of an 800 by 600 view (the
+// multimedia tick wakes the present thread, its present request is served, the frame tick
+// composes a page that draws nothing), measured as CPU time of the whole process, against
+// one full-view BitBlt of the back buffer to the window in the same run. Goal: the idle
+// frame costs at most 1.5 times the copy.
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clockdriver.h"
+#include "platform/ui/mmtimer.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/queue.h"
+#include "platform/win/clock.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const int kWidth = 800;
+const int kHeight = 600;
+
+// A control playing a page that never has anything to draw.
+class IdleControl : public CZVOCXPlayerCtrl {
+public:
+    bool Create()
+    {
+        RECT rc{0, 0, kWidth, kHeight};
+        if (FAILED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc))) return false;
+        m_rcView = ComputeViewRect(m_rcWindow, kWidth, kHeight);
+        if (!CreateBackBuffer()) return false;
+        m_nPlayState = PLAYSTATE_PLAYING;
+        return true;
+    }
+
+protected:
+    BOOL HasCurrentPage() const override { return TRUE; }
+};
+
+struct Fixture {
+    std::unique_ptr<zvclock::ScopedManualClock> clock;
+    IdleControl* control = nullptr;
+
+    Fixture()
+    {
+        gdi::PrepareFontMap();
+        static zvui::Application* app = new zvui::Application;
+        (void)app;
+        clock = std::make_unique<zvclock::ScopedManualClock>(0);
+        control = new IdleControl;
+        if (!control->Create()) {
+            std::fprintf(stderr, "bench_frame: the control window could not be created\n");
+            std::exit(1);
+        }
+        zvui::PumpMessages();
+    }
+};
+
+Fixture& F()
+{
+    static Fixture* f = new Fixture;
+    return *f;
+}
+
+// One frame interval: the present request of the multimedia tick, then the frame tick.
+void IdleFrame(zvclock::ManualClock& clock)
+{
+    clock.Advance(FRAME_INTERVAL);
+    zvui::detail::RunDueMultimediaTimers();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessage(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
+    zvui::PumpMessages();
+}
+
+void BM_IdleFrame(benchmark::State& state)
+{
+    Fixture& f = F();
+    for (auto _ : state) IdleFrame(f.clock->clock());
+}
+BENCHMARK(BM_IdleFrame)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FullViewBitBlt(benchmark::State& state)
+{
+    Fixture& f = F();
+    HWND hwnd = f.control->GetSafeHwnd();
+    HDC back = f.control->GetBackDC();
+    HDC dc = GetDC(hwnd);
+    for (auto _ : state) BitBlt(dc, 0, 0, kWidth, kHeight, back, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+}
+BENCHMARK(BM_FullViewBitBlt)->MeasureProcessCPUTime()->UseRealTime();
+
+// Keeps the CPU time per iteration of each benchmark for the ratio at the end: the median
+// when repetitions are asked for, else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> cpu;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                cpu[name] = r.GetAdjustedCPUTime();
+            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !medians_.count(name))
+                cpu[name] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians_.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto frame = reporter.cpu.find("BM_IdleFrame");
+    auto blit = reporter.cpu.find("BM_FullViewBitBlt");
+    if (frame != reporter.cpu.end() && blit != reporter.cpu.end() && blit->second > 0)
+        std::printf("idle frame / full-view BitBlt (CPU time): %.2f (goal: at most 1.5)\n", frame->second / blit->second);
+    F().control->Close(OLECLOSE_NOSAVE);
+    F().control->Release();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,194 @@
+// The player control: its properties SRC and PlayMode, its window, and the frame loop that
+// plays a work in it. A 30 ms window timer on the user-interface thread composes frames
+// into the back buffer; a present thread, woken by a 30 ms multimedia timer, asks the same
+// thread to copy each finished frame to the window. Two events per control couple the two.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+#include "platform/mfc/CString.h"
+#include "platform/picture/plbmp.h"
+#include "platform/ui/mmtimer.h"
+#include "player/OleControl.h"
+#include "player/ZVOCXPlayerIdl.h"
+#include "player/ZVOCXPlayerScript.h"
+#include "player/ddraw.h"
+
+class CZVDPlaySceneDoc;
+
+// The frame context the page draws one frame with: the back buffer and its device
+// context, and the regions of the frame in work coordinates (origin at the view's
+// top-left corner).
+struct tagFrameRegions {
+    PLDIBSection* backBuffer;
+    HDC backDC;
+    HGDIOBJ savedBitmap;  // what backDC held before the back buffer
+    HRGN covered;
+    HRGN repaint;
+    HRGN present;
+    HRGN deferred;
+};
+
+// What the present thread gets: the only data it shares with the control.
+struct tagPresentThreadParam {
+    HWND hWnd;
+    HANDLE hStopEvent;  // manual-reset
+    HANDLE hTickEvent;  // auto-reset, set by the multimedia timer
+};
+
+// The present thread's request to copy a finished frame to the window.
+#define WM_PRESENTFRAME 0x616
+
+#define FRAME_TIMER_ID 777
+#define FRAME_INTERVAL 30
+#define MMTIMER_RESOLUTION 15
+
+// Play states.
+#define PLAYSTATE_NOTPLAYING 0
+#define PLAYSTATE_PLAYING 1
+#define PLAYSTATE_NOPAGES 2
+
+// Modes, from PlayMode.
+#define PLAYMODE_NORMAL 1
+#define PLAYMODE_CAPTURE 2
+#define PLAYMODE_REPLAY 3
+
+class CZVOCXPlayerCtrl : public COleControl, public _DZVOCXPlayer {
+    DECLARE_DYNCREATE(CZVOCXPlayerCtrl)
+
+public:
+    CZVOCXPlayerCtrl();
+    ~CZVOCXPlayerCtrl() override;
+
+    // IUnknown, for every interface of the control.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return COleControl::AddRef(); }
+    ULONG Release() override { return COleControl::Release(); }
+
+    // _DZVOCXPlayer
+    HRESULT get_SRC(BSTR* pVal) override;
+    HRESULT put_SRC(BSTR newVal) override;
+    HRESULT get_PlayMode(BSTR* pVal) override;
+    HRESULT put_PlayMode(BSTR newVal) override;
+
+    // IPersistPropertyBag
+    HRESULT GetClassID(CLSID* pClassID) override;
+
+    // The properties. SRC opens the work at once; PlayMode takes effect the next time the
+    // window is created.
+    BSTR GetSRC();
+    void SetSRC(LPCSTR lpszNewValue);
+    BSTR GetPlayMode();
+    void SetPlayMode(LPCSTR lpszNewValue);
+    BOOL GetPropertyText(LPCSTR pszName, CString& value) override;
+    BOOL SetPropertyText(LPCSTR pszName, LPCSTR pszValue) override;
+
+    // Services of the control to pages and play models (user-interface thread).
+    HDC GetBackDC() const { return m_frameRegions.backDC; }
+    PLDIBSection* GetBackBuffer() const { return m_frameRegions.backBuffer; }
+    const RECT& GetViewRect() const { return m_rcView; }
+    lua_State* GetLuaState() const { return m_pLuaState; }
+    // Adds a rectangle (work coordinates) to what the next frame repaints.
+    void AddPendingRect(const RECT& rc);
+
+    // Where a work screen of that size lies in a window of that rectangle (origin 0, 0):
+    // across the window when the work is at least as large, else centred.
+    static RECT ComputeViewRect(const RECT& rcWindow, int nWorkWidth, int nWorkHeight);
+    // The status text of a work's description: the text in its first angle brackets (to
+    // the end when ">" is missing), cut at a line break. FALSE when it has none.
+    static BOOL ParseStatusText(const CString& strDescription, CString& strStatusText);
+    // Sets the status text and its flag from a description (when a work is loaded).
+    void ReadStatusText(const CString& strDescription);
+    // The back buffer of the view's size, selected into its own memory device context;
+    // the previous one is deleted first. FALSE when the view is empty.
+    BOOL CreateBackBuffer();
+    void DeleteBackBuffer();
+    // The window timer 777 and the multimedia timer, both every 30 ms; starting them again
+    // replaces the running ones.
+    void StartTimers();
+    void StopTimers();
+
+    // Opening and closing a work.
+    virtual int SetWorkDirectory();
+    virtual void OpenWork();
+    virtual void CloseWork();
+
+protected:
+    // Window messages.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnPaint();
+    LRESULT OnPresentFrame(WPARAM wParam, LPARAM lParam);
+
+    // The framework's requests.
+    void DoPropExchange(CPropExchange* pPX) override;
+    void OnResetState() override;
+    void OnDraw(HDC hdc, const RECT& rcBounds, const RECT& rcInvalid) override;
+    BOOL OnSetObjectRects(LPCRECT lpRectPos, LPCRECT lpRectClip) override;
+
+    // Copies a finished frame to the window, or shows the message text while not playing.
+    void PresentFrame();
+    static DWORD PresentThreadProc(LPVOID lpParameter);
+
+    // The script engine (the Lua state and its functions).
+    BOOL OpenScriptEngine();
+    void RegisterScriptFunctions();
+
+    // Where the command queue, the page document, recording and replay, and the capture
+    // and replay panes join the window and the frame loop.
+    virtual void DrainCommandQueue();
+    virtual void FreeCommandQueue();
+    virtual BOOL HasCurrentPage() const;
+    // The current page computes one frame into the back buffer with the frame context.
+    virtual void UpdatePageFrame();
+    // The current page carries out the z-order commands posted during the frame, adding
+    // what they change to the pending region.
+    virtual void RunPageSceneCommands();
+    virtual void RunReplayStep();
+    virtual void CloseRecordFile();
+    virtual BOOL CreatePanes();
+    virtual void DestroyPanes();
+    virtual void PlacePointerWindow();
+
+    DECLARE_MESSAGE_MAP()
+
+    // Properties and paths.
+    CString m_strSRC;
+    CString m_strPlayMode;
+    int m_nMode;
+    CString m_strWorkDir;
+    CString m_strStartPage;
+
+    // Work and pages.
+    CZVDPlaySceneDoc* m_pCurSceneDoc;
+    int m_nHistoryIndex;
+    int m_nHistoryLimit;
+
+    // Frame state.
+    int m_nPlayState;
+    CString m_strMessage;
+    CString m_strStatusText;
+    BOOL m_bHasStatusText;
+    RECT m_rcWindow;
+    RECT m_rcView;
+    tagFrameRegions m_frameRegions;
+    HRGN m_hPendingRgn;
+    UINT_PTR m_nTimerID;
+    MMRESULT m_nMMTimerID;
+    tagPresentThreadParam* m_pPresentParam;
+    HANDLE m_hPresentThread;
+    DWORD m_dwPresentThreadID;
+    IDirectDraw* m_pDD;
+    IDirectDrawSurface* m_pPrimarySurface;
+    ULONG_PTR m_gdiplusToken;
+    lua_State* m_pLuaState;
+    // The frame-ready event (auto-reset, clear at start) and the frame-presented event
+    // (auto-reset, set at start). Each control has its own, so that several controls in
+    // one process never take or close each other's.
+    HANDLE m_hFrameReady;
+    HANDLE m_hFramePresented;
+
+    // Layout of the capture and replay modes.
+    int m_nLayoutKind;
+    BOOL m_bShowPointer;
+};
