@@ -1,0 +1,404 @@
+#include "player/Blit.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Rectangles in 64-bit coordinates, so that far-off positions cannot overflow.
+struct Box {
+    long long l = 0, t = 0, r = 0, b = 0;
+    bool Empty() const { return l >= r || t >= b; }
+};
+
+Box Intersect(const Box& a, const Box& b)
+{
+    Box c;
+    c.l = a.l > b.l ? a.l : b.l;
+    c.t = a.t > b.t ? a.t : b.t;
+    c.r = a.r < b.r ? a.r : b.r;
+    c.b = a.b < b.b ? a.b : b.b;
+    if (c.Empty()) c = Box();
+    return c;
+}
+
+Box BoxOf(const RECT& r) { return Box{r.left, r.top, r.right, r.bottom}; }
+Box BoundsOf(const PLBmp* bmp) { return Box{0, 0, bmp->GetWidth(), bmp->GetHeight()}; }
+
+bool Usable(const PLBmp* bmp) { return bmp && !bmp->IsEmpty() && bmp->GetBitsPerPixel() == 32; }
+
+// Row y counted from the top.
+inline DWORD* RowOf(const PLBmp* bmp, long long y)
+{
+    return reinterpret_cast<DWORD*>(bmp->GetLineArray()[bmp->GetHeight() - 1 - static_cast<int>(y)]);
+}
+
+inline DWORD TopLeft(const PLBmp* src) { return RowOf(src, 0)[0]; }
+
+inline int Channel(DWORD p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+
+// Within n of the key on blue, green and red.
+inline bool Near(DWORD p, DWORD key, int n)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = Channel(p, shift) - Channel(key, shift);
+        if (d > n || d < -n) return false;
+    }
+    return true;
+}
+
+// d + floor((s - d) * a / 256), computed without a negative intermediate.
+inline unsigned Mix(unsigned s, unsigned d, unsigned a) { return (d * (256 - a) + s * a) >> 8; }
+
+// The rectangles of a region, read into one static buffer, or a heap block when they do
+// not fit. User-interface thread only, like every caller.
+alignas(8) BYTE regionBuffer[65536];
+
+class RegionRects {
+public:
+    explicit RegionRects(HRGN region)
+    {
+        const DWORD need = GetRegionData(region, 0, nullptr);
+        if (need < sizeof(RGNDATAHEADER)) return;
+        BYTE* memory = regionBuffer;
+        if (need > sizeof regionBuffer) {
+            heap_.resize(need);
+            memory = heap_.data();
+        }
+        auto* data = reinterpret_cast<RGNDATA*>(memory);
+        if (GetRegionData(region, need, data) != need) return;
+        rects_ = reinterpret_cast<const RECT*>(data->Buffer);
+        count_ = data->rdh.nCount;
+        ok_ = true;
+    }
+    bool Ok() const { return ok_; }
+    DWORD Count() const { return count_; }
+    Box operator[](DWORD i) const { return BoxOf(rects_[i]); }
+
+private:
+    std::vector<BYTE> heap_;
+    const RECT* rects_ = nullptr;
+    DWORD count_ = 0;
+    bool ok_ = false;
+};
+
+// The clip limited to the region's bounding box; false when the region cannot be read.
+bool ClipToRegionBox(HRGN region, Box* clip)
+{
+    if (!region) return true;
+    RECT box;
+    if (GetRgnBox(region, &box) == ERROR) return false;
+    *clip = Intersect(*clip, BoxOf(box));
+    return true;
+}
+
+// Calls draw(rect) for the clip, or for each piece of the region inside it.
+template <typename Draw>
+void ForEachPiece(const Box& clip, HRGN region, Draw draw)
+{
+    if (clip.Empty()) return;
+    if (!region) {
+        draw(clip);
+        return;
+    }
+    RegionRects rects(region);
+    if (!rects.Ok()) return;
+    for (DWORD i = 0; i < rects.Count(); ++i) {
+        const Box piece = Intersect(rects[i], clip);
+        if (!piece.Empty()) draw(piece);
+    }
+}
+
+// The source part S0 (srcRect within the source, or the whole source) and the target clip
+// C for an unstretched copy to (x, y); source = target + offset.
+struct Placement {
+    Box clip;
+    long long dx = 0, dy = 0;
+};
+
+Placement Place(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect)
+{
+    Placement p;
+    const Box s0 = srcRect ? Intersect(BoxOf(*srcRect), BoundsOf(src)) : BoundsOf(src);
+    if (s0.Empty()) return p;
+    const Box target{x, y, x + (s0.r - s0.l), y + (s0.b - s0.t)};
+    p.clip = Intersect(target, BoundsOf(dst));
+    p.dx = s0.l - x;
+    p.dy = s0.t - y;
+    return p;
+}
+
+inline DWORD KeyedAlpha(DWORD s, DWORD d, int mode)
+{
+    switch (mode) {
+    case 1: return s & 0xFF000000u;
+    case 2: return ((((s >> 24) + (d >> 24)) / 2) << 24);
+    default: return d & 0xFF000000u;
+    }
+}
+
+// Per destination column (or row) of a stretch: the source column, its right-hand
+// neighbour and the fraction between them (15 bits). Columns whose source lies outside
+// the source bitmap are marked with c = -1 and left alone.
+struct Sample {
+    int c;
+    int c1;
+    unsigned u;
+};
+
+std::vector<Sample>& ColumnTable()
+{
+    static std::vector<Sample> table;
+    return table;
+}
+
+struct Stretch {
+    Box clip;
+    Box s;
+    long long xs = 0, ys = 0, sw = 0, sh = 0;
+    long long dstLeft = 0, dstTop = 0;
+    std::vector<Sample>* columns = nullptr;
+};
+
+// Steps 1 to 6 of both stretches; false when nothing is to be drawn. *sameSize tells the
+// caller to hand over to the unstretched copy.
+bool PrepareStretch(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* srcRect, HRGN region, Stretch* st,
+                    bool* sameSize)
+{
+    *sameSize = false;
+    if (!dstRect) return false;
+    st->s = srcRect ? BoxOf(*srcRect) : BoundsOf(src);
+    st->sw = st->s.r - st->s.l;
+    st->sh = st->s.b - st->s.t;
+    const long long dw = static_cast<long long>(dstRect->right) - dstRect->left;
+    const long long dh = static_cast<long long>(dstRect->bottom) - dstRect->top;
+    if (dw <= 1 || dh <= 1 || st->sw <= 1) return false;
+    if (dw == st->sw && dh == st->sh) {
+        *sameSize = true;
+        return false;
+    }
+    st->xs = ((st->sw << 15) - 0x8000) / dw;
+    st->ys = ((st->sh << 15) - 0x8000) / dh;
+    st->dstLeft = dstRect->left;
+    st->dstTop = dstRect->top;
+    st->clip = Intersect(BoxOf(*dstRect), BoundsOf(dst));
+    if (!ClipToRegionBox(region, &st->clip) || st->clip.Empty()) {
+        st->clip = Box();
+        return true;
+    }
+    // Only columns before the last one of the clipped width are interpolated with the next.
+    const long long lastInterpolated = (st->clip.r - st->clip.l) * st->sw / dw - 1;
+    const long long srcWidth = src->GetWidth();
+    std::vector<Sample>& columns = ColumnTable();
+    columns.resize(static_cast<size_t>(st->clip.r - st->clip.l));
+    for (long long dx = st->clip.l; dx < st->clip.r; ++dx) {
+        const long long fx = (dx - st->dstLeft) * st->xs;
+        const long long step = fx >> 15;
+        Sample& col = columns[static_cast<size_t>(dx - st->clip.l)];
+        long long c = st->s.l + step;
+        long long c1 = step < lastInterpolated ? c + 1 : c;
+        // Reads stay inside the source bitmap, whatever the source rectangle says.
+        if (c < 0 || c >= srcWidth) c = -1;
+        if (c1 < 0 || c1 >= srcWidth) c1 = c;
+        col.c = static_cast<int>(c);
+        col.c1 = static_cast<int>(c1);
+        col.u = static_cast<unsigned>(fx & 0x7FFF);
+    }
+    st->columns = &columns;
+    return true;
+}
+
+// The source row r, the next row and the fraction for destination row dy; false when the
+// row lies outside the source bitmap.
+bool RowSample(const Stretch& st, long long dy, long long srcHeight, Sample* row)
+{
+    const long long fy = (dy - st.dstTop) * st.ys;
+    const long long step = fy >> 15;
+    const long long r = st.s.t + step;
+    long long r1 = step < st.sh - 1 ? r + 1 : r;
+    if (r < 0 || r >= srcHeight) return false;
+    if (r1 < 0 || r1 >= srcHeight) r1 = r;
+    row->c = static_cast<int>(r);
+    row->c1 = static_cast<int>(r1);
+    row->u = static_cast<unsigned>(fy & 0x7FFF);
+    return true;
+}
+
+// The four weights of a bilinear sample; they add up to 0x8000.
+struct Weights {
+    unsigned w00, w01, w10, w11;
+    Weights(unsigned u, unsigned v)
+    {
+        w11 = (u * v) >> 15;
+        w01 = (u * (0x8000 - v)) >> 15;
+        w10 = v - w11;
+        w00 = (0x8000 - v) - w01;
+    }
+    unsigned Mix(DWORD p00, DWORD p01, DWORD p10, DWORD p11, int shift) const
+    {
+        return (Channel(p00, shift) * w00 + Channel(p01, shift) * w01 + Channel(p10, shift) * w10 +
+                Channel(p11, shift) * w11) >>
+               15;
+    }
+};
+
+}  // namespace
+
+int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL keyOn, DWORD key, HRGN region,
+               int alphaMode)
+{
+    if (!Usable(dst) || !Usable(src)) return 0;
+    if (keyOn && key == BLIT_KEY_TOP_LEFT) key = TopLeft(src);
+    Placement p = Place(dst, x, y, src, srcRect);
+    if (!ClipToRegionBox(region, &p.clip)) return 0;
+    if (!keyOn) {
+        ForEachPiece(p.clip, region, [&](const Box& piece) {
+            const size_t bytes = static_cast<size_t>(piece.r - piece.l) * 4;
+            for (long long ty = piece.t; ty < piece.b; ++ty)
+                std::memmove(RowOf(dst, ty) + piece.l, RowOf(src, ty + p.dy) + piece.l + p.dx, bytes);
+        });
+        return 0;
+    }
+    ForEachPiece(p.clip, region, [&](const Box& piece) {
+        for (long long ty = piece.t; ty < piece.b; ++ty) {
+            DWORD* d = RowOf(dst, ty);
+            const DWORD* s = RowOf(src, ty + p.dy) + p.dx;
+            for (long long tx = piece.l; tx < piece.r; ++tx) {
+                const DWORD sp = s[tx];
+                if (Near(sp, key, 2)) continue;
+                d[tx] = (sp & 0x00FFFFFFu) | KeyedAlpha(sp, d[tx], alphaMode);
+            }
+        }
+    });
+    return 0;
+}
+
+int StretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* srcRect, BOOL keyOn, DWORD key,
+                      HRGN region, int alphaMode)
+{
+    if (!Usable(dst) || !Usable(src)) return -1;
+    if (keyOn && key == BLIT_KEY_TOP_LEFT) key = TopLeft(src);
+    Stretch st;
+    bool sameSize = false;
+    if (!PrepareStretch(dst, dstRect, src, srcRect, region, &st, &sameSize)) {
+        if (sameSize) return BlitBitmap(dst, dstRect->left, dstRect->top, src, srcRect, keyOn, key, region, 0);
+        return -1;
+    }
+    const long long srcHeight = src->GetHeight();
+    const std::vector<Sample>& columns = *st.columns;
+    ForEachPiece(st.clip, region, [&](const Box& piece) {
+        for (long long dy = piece.t; dy < piece.b; ++dy) {
+            Sample row;
+            if (!RowSample(st, dy, srcHeight, &row)) continue;
+            const DWORD* s0 = RowOf(src, row.c);
+            const DWORD* s1 = RowOf(src, row.c1);
+            DWORD* d = RowOf(dst, dy);
+            for (long long dx = piece.l; dx < piece.r; ++dx) {
+                const Sample& col = columns[static_cast<size_t>(dx - st.clip.l)];
+                if (col.c < 0) continue;
+                const DWORD dp = d[dx];
+                DWORD p00 = s0[col.c], p01 = s0[col.c1], p10 = s1[col.c], p11 = s1[col.c1];
+                if (keyOn) {
+                    if (Near(p00, key, 2)) p00 = dp;
+                    if (Near(p01, key, 2)) p01 = dp;
+                    if (Near(p10, key, 2)) p10 = dp;
+                    if (Near(p11, key, 2)) p11 = dp;
+                }
+                const Weights w(col.u, row.u);
+                const unsigned b = w.Mix(p00, p01, p10, p11, 0), g = w.Mix(p00, p01, p10, p11, 8),
+                               r = w.Mix(p00, p01, p10, p11, 16), a = w.Mix(p00, p01, p10, p11, 24);
+                const DWORD colour = (r << 16) | (g << 8) | b;
+                if (keyOn && Near(colour, key, 1)) continue;
+                const unsigned alpha = alphaMode == 1 ? a : alphaMode == 2 ? (a + (dp >> 24)) / 2 : dp >> 24;
+                d[dx] = colour | (alpha << 24);
+            }
+        }
+    });
+    return 0;
+}
+
+int AlphaBlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, DWORD alpha, BOOL keyOn, DWORD key,
+                    HRGN region, int alphaMode)
+{
+    if (!Usable(dst) || !Usable(src)) return -1;
+    // Without colour bytes of its own, a bitmap keeps even a white top-left pixel as key.
+    if (keyOn && key == BLIT_KEY_TOP_LEFT) key = TopLeft(src);
+    Placement p = Place(dst, x, y, src, srcRect);
+    if (!ClipToRegionBox(region, &p.clip) || p.clip.Empty()) return -1;
+    src->Lock(true, false);
+    dst->Lock(true, true);
+    if (src->GetBitsPerPixel() != dst->GetBitsPerPixel()) {
+        dst->Unlock();
+        src->Unlock();
+        return -1;
+    }
+    const bool constant = (alpha & BLIT_CONSTANT_ALPHA) != 0;
+    const unsigned factor = alpha & 0xFF;
+    const Box& c = p.clip;
+    for (long long ty = c.t; ty < c.b; ++ty) {
+        DWORD* d = RowOf(dst, ty);
+        const DWORD* s = RowOf(src, ty + p.dy) + p.dx;
+        for (long long tx = c.l; tx < c.r; ++tx) {
+            const DWORD sp = s[tx];
+            if (keyOn && Near(sp, key, 1)) continue;
+            const DWORD dp = d[tx];
+            const unsigned a = constant ? factor : sp >> 24;
+            const unsigned b = Mix(sp & 0xFF, dp & 0xFF, a), g = Mix((sp >> 8) & 0xFF, (dp >> 8) & 0xFF, a),
+                           r = Mix((sp >> 16) & 0xFF, (dp >> 16) & 0xFF, a);
+            const unsigned da = dp >> 24;
+            const unsigned na = alphaMode == 1 ? sp >> 24 : alphaMode == 2 ? Mix(sp >> 24, da, a) : da;
+            d[tx] = (na << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    dst->Unlock();
+    src->Unlock();
+    return 0;
+}
+
+int AlphaStretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* srcRect, DWORD alpha, BOOL keyOn,
+                           DWORD key, HRGN region, int alphaMode)
+{
+    if (!Usable(dst) || !Usable(src)) return -1;
+    if (keyOn && key == BLIT_KEY_TOP_LEFT) key = TopLeft(src);
+    Stretch st;
+    bool sameSize = false;
+    if (!PrepareStretch(dst, dstRect, src, srcRect, region, &st, &sameSize)) {
+        if (sameSize) return AlphaBlitBitmap(dst, dstRect->left, dstRect->top, src, srcRect, alpha, keyOn, key, region, 0);
+        return -1;
+    }
+    const bool constant = (alpha & BLIT_CONSTANT_ALPHA) != 0;
+    const unsigned factor = alpha & 0xFF;
+    const long long srcHeight = src->GetHeight();
+    const std::vector<Sample>& columns = *st.columns;
+    ForEachPiece(st.clip, region, [&](const Box& piece) {
+        for (long long dy = piece.t; dy < piece.b; ++dy) {
+            Sample row;
+            if (!RowSample(st, dy, srcHeight, &row)) continue;
+            const DWORD* s0 = RowOf(src, row.c);
+            const DWORD* s1 = RowOf(src, row.c1);
+            DWORD* d = RowOf(dst, dy);
+            for (long long dx = piece.l; dx < piece.r; ++dx) {
+                const Sample& col = columns[static_cast<size_t>(dx - st.clip.l)];
+                if (col.c < 0) continue;
+                const DWORD dp = d[dx];
+                DWORD p00 = s0[col.c], p01 = s0[col.c1], p10 = s1[col.c], p11 = s1[col.c1];
+                if (keyOn) {
+                    if (Near(p00, key, 1)) p00 = dp;
+                    if (Near(p01, key, 1)) p01 = dp;
+                    if (Near(p10, key, 1)) p10 = dp;
+                    if (Near(p11, key, 1)) p11 = dp;
+                }
+                const Weights w(col.u, row.u);
+                const unsigned b = w.Mix(p00, p01, p10, p11, 0), g = w.Mix(p00, p01, p10, p11, 8),
+                               r = w.Mix(p00, p01, p10, p11, 16);
+                if (keyOn && Near((r << 16) | (g << 8) | b, key, 1)) continue;
+                const unsigned a = constant ? factor : w.Mix(p00, p01, p10, p11, 24);
+                const unsigned da = dp >> 24;
+                const unsigned na = alphaMode == 1 ? a : alphaMode == 2 ? Mix(a, da, a) : da;
+                d[dx] = (na << 24) | (Mix(r, (dp >> 16) & 0xFF, a) << 16) | (Mix(g, (dp >> 8) & 0xFF, a) << 8) |
+                        Mix(b, dp & 0xFF, a);
+            }
+        }
+    });
+    return 0;
+}
