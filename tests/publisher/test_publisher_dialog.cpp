@@ -18,6 +18,8 @@
 #include "platform/ui/listview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/queue.h"
+#include "platform/win/event.h"
+#include "platform/win/wait.h"
 #include "publisher/PubrelayApp.h"
 #include "publisher/PubrelayDlg.h"
 #include "publisher/ServerDirDlg.h"
@@ -375,4 +377,90 @@ TEST_F(DialogTest, LocalBrowseTakesPickedFileOrFolder)
     CPubrelayCommandLineInfo none;
     dlg.m_pCmdInfo = &none;
     dlg.DoModal();
+}
+
+namespace {
+
+// Holds the worker at the start of its first file until the test opens the gate or the
+// upload is cancelled.
+class HeldDlg : public CPubrelayDlg {
+public:
+    HeldDlg() : started(CreateEvent(nullptr, TRUE, FALSE, nullptr)), gate(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+    ~HeldDlg() override
+    {
+        CloseHandle(started);
+        CloseHandle(gate);
+    }
+    BOOL PostUploadProgress(int mode) override
+    {
+        if (mode == ftp::kProgressStart && WaitForSingleObject(started, 0) == WAIT_TIMEOUT) {
+            SetEvent(started);
+            while (WaitForSingleObject(gate, 5) == WAIT_TIMEOUT && !m_conn.cancelRequested.load()) {
+            }
+        }
+        return CPubrelayDlg::PostUploadProgress(mode);
+    }
+    HANDLE started;
+    HANDLE gate;
+};
+
+}  // namespace
+
+TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
+{
+    StartServer();
+    std::string dir = local.path() + "/lesson";
+    MakeDirs(dir);
+    WriteFile(dir + "/1.txt", "one");
+    WriteFile(dir + "/2.txt", "two");
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& base) {
+        auto& dlg = static_cast<HeldDlg&>(base);
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        SetDlgItemText(hwnd, IDC_HOST, "127.0.0.1");
+        SetDlgItemText(hwnd, IDC_PORT, port.c_str());
+        SetDlgItemText(hwnd, IDC_USER, "test");
+        SetDlgItemText(hwnd, IDC_PASSWD, "secret");
+        SetDlgItemText(hwnd, IDC_RDIR, "/site");
+        SetDlgItemText(hwnd, IDC_LFILE, dir.c_str());
+        zvui::TakeMessageBoxLog();
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(dlg.started, 0) == WAIT_OBJECT_0; }));
+        // While it runs: no second upload, no server browse.
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UPLOAD)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_BROWSE_SERVER)));
+        // Close answered No: the dialog and the upload go on.
+        zvui::ScriptMessageBoxAnswer(IDNO);
+        Click(hwnd, IDCANCEL);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        EXPECT_TRUE(dlg.IsUploading());
+        // Stop answered No, then Yes: the current file ends and no further file goes.
+        zvui::ScriptMessageBoxAnswer(IDNO);
+        Click(hwnd, IDC_STOP);
+        EXPECT_FALSE(dlg.m_conn.cancelRequested.load());
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        Click(hwnd, IDC_STOP);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(3u, boxes.size());
+        for (auto& box : boxes) EXPECT_EQ("停止所有上传操作？", box.text);
+
+        // A second upload, closed with Yes: cancelled and waited for, then the dialog ends.
+        ResetEvent(dlg.started);
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(dlg.started, 0) == WAIT_OBJECT_0; }));
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        Click(hwnd, IDCANCEL);
+        EXPECT_FALSE(dlg.IsUploading());
+    };
+    HeldDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_FALSE(Exists(server.root() + "/site/1.txt") && Exists(server.root() + "/site/2.txt"));
+    std::string log;
+    ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+    EXPECT_NE(std::string::npos, log.find(ftp::ErrorText(ftp::kErrAborted))) << log;
 }
