@@ -245,3 +245,23 @@ TEST(Shapes, PixelsAndTheRecord)
     EXPECT_EQ(BS_SOLID, log.calls[0].Value("brush.style"));
     DeleteDC(dc);
 }
+
+TEST(Shapes, OutlandishCoordinatesNeitherCrashNorHang)
+{
+    Board b(30, 30);
+    Tools t(b, CreatePen(PS_DASH, 1, RGB(255, 0, 0)), CreateSolidBrush(RGB(0, 0, 255)));
+    const int big = 2000000000;
+    Ellipse(b, -big, -big, big, big);
+    RoundRect(b, -big, -big, big, big, big, big);
+    Arc(b, -big, -big, big, big, 0, 0, 1, 1);
+    Pie(b, -big, 0, big, 30, big, 0, -big, 0);
+    const POINT tri[] = {{-big, -big}, {big, -big}, {0, big}};
+    Polygon(b, tri, 3);
+    EXPECT_EQ(kBlue, b.At(15, 15));
+    HRGN rgn = CreatePolygonRgn(tri, 3, WINDING);
+    EXPECT_TRUE(PtInRegion(rgn, 0, 0));
+    DeleteObject(rgn);
+    HRGN ell = CreateEllipticRgn(-big, -big, big, big);
+    EXPECT_TRUE(PtInRegion(ell, 0, 0));
+    DeleteObject(ell);
+}

@@ -1,6 +1,8 @@
 // Graphics on a device context: the context's clip region and viewport origin bound and
 // place the drawing, the graphics' own clip, page units, compositing, GDI drawing between
 // GetHDC and ReleaseHDC, and the call journal of a recording context.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/gdi/clip.h"
@@ -254,4 +256,44 @@ TEST_F(Graphic, FillRegionStaysAntiAliasedAndDrawImageUsesTheResolution)
     gd.DrawImage(&img, Rect(20, 20, 20, 10));
     EXPECT_TRUE(d.IsInked(39, 29));
     EXPECT_TRUE(d.IsWhite(39, 31));
+}
+
+TEST_F(Graphic, OutlandishNumbersNeitherCrashNorHang)
+{
+    // Scripts and works hand over whatever numbers they hold.
+    Canvas c(50, 50);
+    Graphics g(c.dc);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    const REAL nan = std::nanf("");
+    const REAL huge = 1e30f;
+    Pen pen(Color(255, 0, 0, 0), 3);
+    Pen wide(Color(255, 0, 0, 0), 1e9f);
+    SolidBrush brush(Color(255, 0, 0, 0));
+    g.DrawLine(&pen, nan, 0.0f, 10.0f, 10.0f);
+    g.DrawLine(&pen, -huge, 5.0f, huge, 5.0f);
+    g.DrawArc(&pen, 0.0f, 0.0f, huge, huge, 0.0f, 90.0f);
+    g.DrawArc(&pen, 0.0f, 0.0f, 10.0f, 10.0f, nan, huge);
+    g.FillEllipse(&brush, -huge, -huge, 2 * huge, 2 * huge);
+    g.DrawLine(&wide, 0, 0, 10, 10);
+    g.FillRectangle(&brush, 0.0f, 0.0f, nan, 10.0f);
+    const PointF many[3] = {PointF(nan, 1), PointF(huge, -huge), PointF(3, 3)};
+    g.DrawCurve(&pen, many, 3);
+    g.FillClosedCurve(&brush, many, 3);
+    GraphicsPath p;
+    p.AddLines(many, 3);
+    Region r(&p);
+    r.Intersect(RectF(0, 0, 40, 40));
+    g.FillRegion(&brush, &r);
+    HRGN h = r.GetHRGN(&g);
+    DeleteObject(h);
+    p.Widen(&wide);
+    Matrix m(nan, 0, 0, huge, 0, 0);
+    g.SetTransform(&m);
+    g.FillRectangle(&brush, 0, 0, 10, 10);
+    g.ResetTransform();
+    Font font(reinterpret_cast<const WCHAR*>(u"Arial"), 1e9f, FontStyleRegular, UnitPixel);
+    g.DrawString(u"x", -1, &font, PointF(0, 0), &brush);
+    Font tiny(reinterpret_cast<const WCHAR*>(u"Arial"), 1e-9f, FontStyleRegular, UnitPixel);
+    g.DrawString(u"x", -1, &tiny, PointF(0, 0), &brush);
+    SUCCEED();
 }
