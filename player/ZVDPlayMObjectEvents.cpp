@@ -1,0 +1,314 @@
+// The play-model base's event side: events from the control and the page, event scripts
+// on the control's script state, the common actions and properties, drop triggers, drag
+// and drop onto target rectangles, and the module-wide captured scroll bar.
+#include <cmath>
+#include <cstdlib>
+
+#include "docmodel/SharedHelpers.h"
+#include "platform/script/lua40.h"
+#include "platform/win/clock.h"
+#include "player/ZVDPlayMCtrlLink.h"
+#include "player/ZVDPlayMObject.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+CZVDPlayMObject* g_pCapturedScrollBar = nullptr;
+
+// Custom-event Enable word: the low 16 bits arm it, this bit keeps it armed after firing.
+constexpr ULONG kTriggerArmed = 0xFFFF;
+constexpr ULONG kTriggerRepeat = 0x10000;
+
+// The low 16 bits of a mouse-move kind; the key flags ride above them.
+constexpr int kMouseMove = 21;
+constexpr int kButtonDown = 17;
+constexpr int kButtonUp = 18;
+
+int TruncToInt(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// Argument i of an action as a number; false when the caller gave none.
+bool NumberArg(void** args, int i, double& value)
+{
+    if (!args || !args[i]) return false;
+    value = *static_cast<const double*>(args[i]);
+    return true;
+}
+
+const char* StringArg(void** args, int i) { return args ? static_cast<const char*>(args[i]) : nullptr; }
+
+}  // namespace
+
+// Runs a chunk on the control's script state; 1 when it ran without error.
+static BOOL RunScript(CZVOCXPlayerCtrl* control, const CString& script)
+{
+    lua_State* L = control ? control->GetLuaState() : nullptr;
+    if (!L) return 0;
+    // What a chunk returns stays on the stack; events run for the page's whole life.
+    const int top = lua_gettop(L);
+    const BOOL ok = lua_dostring(L, script) == LUA40_OK;
+    lua_settop(L, top);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Events.
+
+BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
+{
+    BOOL handled = 0;
+
+    if (kind == ZVD_EVENT_OBJ_ENTER) {
+        ObjEnter();
+        if (m_pData && !m_pData->AniPathObject.IsEmpty() && m_pData->AniPathBeginAtEnter) StartPathAnimation();
+        handled = 1;
+    }
+
+    if (kind == kButtonDown && m_pData && m_pData->DragEnable && point) {
+        m_nDragState = 1;
+        PlayMSetHoveredObject(m_pCtrl, nullptr);
+        PlayMSetDraggedObject(m_pCtrl, this);
+        m_ptDrag = *point;
+        m_dwDragTick = GetTickCount();
+        handled = 1;
+    }
+
+    if ((kind & 0xFFFF) == kMouseMove && point && (m_nDragState == 1 || m_nDragState == 2)) {
+        const bool starting = m_nDragState == 1;
+        if (starting) {
+            SetCursor(PlayMLoadModuleCursor(IDC_ZV_DRAGGING));
+            m_nDragState = 2;
+        }
+        m_ptPosition.x += point->x - m_ptDrag.x;
+        m_ptPosition.y += point->y - m_ptDrag.y;
+        m_ptDrag = *point;
+        m_dwPendingFlags = ZVD_DRAW_DIRTY;
+        if (starting) OnEvent(ZVD_EVENT_DRAG_START, nullptr);
+        handled = 1;
+    }
+
+    if (kind == kButtonUp && (m_nDragState == 1 || m_nDragState == 2)) {
+        // A press and release without a move drops nothing.
+        const bool dropped = m_nDragState == 2;
+        PlayMSetDraggedObject(m_pCtrl, nullptr);
+        m_nDragState = 0;
+        m_dwDragTick = 0;
+        m_ptDrag = POINT{0, 0};
+        if (dropped) {
+            OnEvent(SnapToTarget() ? ZVD_EVENT_DROP_ON_TARGET : ZVD_EVENT_DROP_OFF_TARGET, nullptr);
+            handled = 1;
+        }
+    }
+
+    const BOOL r1 = OnMouse(kind, point);
+    const BOOL r2 = RunSimpleEvent(kind);
+    return handled || r1 || r2;
+}
+
+BOOL CZVDPlayMObject::RunSimpleEvent(int event)
+{
+    if (event < 0 || event >= ZVD_SIMPLE_EVENT_COUNT || !m_pData) return 0;
+    if (!(m_pData->SimpleEventEnableMask & (1u << event))) return 0;
+    return RunScript(m_pCtrl, m_pData->SimpleEvents[event].Script);
+}
+
+BOOL CZVDPlayMObject::RunKeyEvent(int key)
+{
+    if (m_nEffectState == ZVD_EFFECT_WAITING || m_nEffectState == ZVD_EFFECT_GONE) return 0;
+    const BOOL r = OnKey(key);
+    tagKeyEventInfo* record = nullptr;
+    if (m_pData && m_pData->FindKeyEvent(static_cast<UINT>(key), record) && record->Defined && record->Enable) {
+        // The script runs on a copy: it may not outlive a change of the list it came from.
+        const CString action = record->Action.Script;
+        if (RunScript(m_pCtrl, action)) return 1;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drop triggers.
+
+void CZVDPlayMObject::ResetTriggers()
+{
+    if (!m_pData) return;
+    for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
+        tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
+        if (e.DefineAction && e.Enable == 0) e.Enable = 1;
+    }
+}
+
+BOOL CZVDPlayMObject::CheckTriggers()
+{
+    if (m_nEffectState == ZVD_EFFECT_WAITING || m_nEffectState == ZVD_EFFECT_GONE) return 0;
+    if (!m_pData) return 1;
+    lua_State* L = m_pCtrl ? m_pCtrl->GetLuaState() : nullptr;
+    for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
+        tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
+        if (!e.DefineEvent || !(e.Enable & kTriggerArmed) || !e.DefineAction || !L) continue;
+        double value = 0.0;
+        if (!EvaluateExpression(L, e.VariableAction.Express, value) || !(value > 0.5)) continue;
+        if (!(e.Enable & kTriggerRepeat)) e.Enable = 0;
+        const CString script = e.ScriptAction.Script;
+        RunScript(m_pCtrl, script);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Drag and drop.
+
+BOOL CZVDPlayMObject::SnapToTarget()
+{
+    const POINT c = {(m_rcCurrent.left + m_rcCurrent.right) / 2, (m_rcCurrent.top + m_rcCurrent.bottom) / 2};
+    m_nDropResult = -1;
+    if (!m_pData) return 0;
+    int number = 0;
+    for (POSITION pos = m_pData->TargetRects.GetHeadPosition(); pos;) {
+        const RECT& target = m_pData->TargetRects.GetNext(pos);
+        ++number;
+        if (!PtInRect(&target, c)) continue;
+        m_nDropResult = number;
+        if (m_pData->SnapToTarget) {
+            m_ptPosition.x += (target.left + target.right) / 2 - c.x;
+            m_ptPosition.y += (target.top + target.bottom) / 2 - c.y;
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+        }
+        return 1;
+    }
+    m_ptPosition = POINT{m_pData->Location.left, m_pData->Location.top};
+    return 0;
+}
+
+CZVDPlayMObject* CZVDPlayMObject::SetCapturedScrollBar(CZVDPlayMObject* model)
+{
+    CZVDPlayMObject* previous = g_pCapturedScrollBar;
+    g_pCapturedScrollBar = model;
+    return previous;
+}
+
+BOOL CZVDPlayMObject::ClearCapturedScrollBar(CZVDPlayMObject* model)
+{
+    if (g_pCapturedScrollBar != model || !model) return 0;
+    g_pCapturedScrollBar = nullptr;
+    return 1;
+}
+
+CZVDPlayMObject* CZVDPlayMObject::GetCapturedScrollBar() { return g_pCapturedScrollBar; }
+
+// ---------------------------------------------------------------------------------------
+// Common actions and properties.
+
+BOOL CZVDPlayMObject::ExecuteMethod(CString name, void** args)
+{
+    const bool pathBusy = m_bPathRunning && m_bPathIdle != 1;
+    double a = 0.0, b = 0.0;
+
+    if (name == "PathAniStart") {
+        const char* path = StringArg(args, 0);
+        if (path && *path) m_strPathObject = path;
+        ResolvePathPoints();
+        m_bPathRunning = 1;
+        m_bPathIdle = 0;
+        if (m_nPathPass > m_nAniPathLoop) m_nPathPass = 1;
+    } else if (name == "PathAniReset") {
+        m_nPathPass = 1;
+        m_bPathRunning = 0;
+        m_nPathIndex = 0;
+        m_bPathIdle = 0;
+        if (m_pData) m_ptPosition = POINT{m_pData->Location.left, m_pData->Location.top};
+        m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+    } else if (name == "PathAniStop") {
+        m_bPathRunning = 0;
+    } else if (name == "OffsetX") {
+        if (!pathBusy && NumberArg(args, 0, a)) {
+            m_ptPosition.x += TruncToInt(a);
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+        }
+    } else if (name == "OffsetY") {
+        if (!pathBusy && NumberArg(args, 0, a)) {
+            m_ptPosition.y += TruncToInt(a);
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+        }
+    } else if (name == "Show") {
+        if (!m_bVisible) {
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+            m_bVisible = 1;
+        }
+    } else if (name == "Hide") {
+        if (m_bVisible) {
+            m_bVisible = 0;
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+        }
+    } else if (name == "ReverseShow") {
+        m_bVisible = !m_bVisible;
+        m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+    } else if (name == "ObjEnter") {
+        EnterOrExit(0);
+    } else if (name == "ObjExit") {
+        EnterOrExit(1);
+    } else if (name == "ReverseEnter") {
+        EnterOrExit(2);
+    } else if (name == "MoveTo") {
+        if (!pathBusy && m_pData && NumberArg(args, 0, a) && NumberArg(args, 1, b)) {
+            const int w = m_pData->Location.right - m_pData->Location.left;
+            const int h = m_pData->Location.bottom - m_pData->Location.top;
+            m_ptPosition = POINT{TruncToInt(a) - w / 2, TruncToInt(b) - h / 2};
+            m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+        }
+    } else {
+        static const struct {
+            const char* name;
+            int kind;
+        } kZOrder[] = {{"ZForward1", 2}, {"ZTopMost", 3}, {"ZBack1", 4},
+                       {"ZBottom", 5},   {"AfterObj", 6}, {"BeforeObj", 7}};
+        for (const auto& z : kZOrder) {
+            if (name != z.name) continue;
+            tagSceneCMD cmd;
+            cmd.kind = z.kind;
+            cmd.objectName = *GetName();
+            if (z.kind >= 6) {
+                const char* other = StringArg(args, 0);
+                if (other) cmd.otherName = other;
+            }
+            if (m_pPage) m_pPage->PostSceneCommand(cmd);
+            return 1;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+BOOL CZVDPlayMObject::GetProperty(CString name, double** out)
+{
+    double value = 0.0;
+    if (name == "Left") {
+        value = m_ptPosition.x;
+    } else if (name == "Top") {
+        value = m_ptPosition.y;
+    } else if (name.CompareNoCase("DragDropResult") == 0) {
+        value = m_nDropResult;
+    } else if (m_pData && name == "Width") {
+        value = m_pData->Location.right - m_pData->Location.left;
+    } else if (m_pData && name == "Height") {
+        value = m_pData->Location.bottom - m_pData->Location.top;
+    } else if (m_pData && name == "CenterX") {
+        value = 0.5 * (m_pData->Location.right - m_pData->Location.left) + m_ptPosition.x;
+    } else if (m_pData && name == "CenterY") {
+        value = 0.5 * (m_pData->Location.bottom - m_pData->Location.top) + m_ptPosition.y;
+    } else {
+        // Also the size properties of a model without a data object (a run-time group).
+        return 0;
+    }
+    if (!out) return 0;
+    double* block = static_cast<double*>(std::malloc(sizeof(double)));
+    if (!block) return 0;
+    *block = value;
+    *out = block;
+    return 1;
+}
