@@ -237,8 +237,9 @@ std::vector<QPointF> EllipsePoints(double left, double top, double right, double
 
 std::vector<QPointF> EllipseRing(int left, int top, int right, int bottom)
 {
-    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-    const double a = (right - left) / 2.0, b = (bottom - top) / 2.0;
+    const double l = left, t = top, r = right, btm = bottom;
+    const double cx = (l + r) / 2, cy = (t + btm) / 2;
+    const double a = (r - l) / 2, b = (btm - t) / 2;
     if (std::max(a, b) > 8192) {
         // Too big to walk pixel by pixel: corner points, joined by lines when drawn.
         std::vector<QPointF> out;
@@ -257,11 +258,11 @@ std::vector<QPointF> EllipseRing(int left, int top, int right, int bottom)
         if (quarter.empty() || quarter.back() != p) quarter.push_back(p);
     }
     // The other quarters mirror it exactly (left + right and top + bottom are whole).
-    const int mx = left + right, my = top + bottom;
+    const int64_t mx = static_cast<int64_t>(left) + right, my = static_cast<int64_t>(top) + bottom;
     std::vector<QPoint> ring = quarter;
-    for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) ring.emplace_back(mx - it->x(), it->y());
-    for (const QPoint& p : quarter) ring.emplace_back(mx - p.x(), my - p.y());
-    for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) ring.emplace_back(it->x(), my - it->y());
+    for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) ring.emplace_back(static_cast<int>(mx - it->x()), it->y());
+    for (const QPoint& p : quarter) ring.emplace_back(static_cast<int>(mx - p.x()), static_cast<int>(my - p.y()));
+    for (auto it = quarter.rbegin(); it != quarter.rend(); ++it) ring.emplace_back(it->x(), static_cast<int>(my - it->y()));
     std::vector<QPointF> out;
     for (const QPoint& p : ring)
         if (out.empty() || out.back() != QPointF(p)) out.emplace_back(p);

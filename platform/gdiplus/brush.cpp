@@ -588,7 +588,7 @@ Status PathGradientBrush::GetCenterPoint(PointF* point) const
 Status PathGradientBrush::GetCenterPoint(Point* point) const
 {
     if (!point) return Fail(InvalidParameter);
-    *point = Point(static_cast<INT>(std::lround(centerPoint_.x())), static_cast<INT>(std::lround(centerPoint_.y())));
+    *point = Point(conv::RoundToInt(centerPoint_.x()), conv::RoundToInt(centerPoint_.y()));
     return Ok;
 }
 
@@ -756,8 +756,9 @@ TextureBrush::TextureBrush(const Image* image, WrapMode wrapMode, const RectF& d
         return;
     }
     // The part of the image the rectangle selects (image pixels).
-    const QRect part = QRectF(dstRect.X, dstRect.Y, dstRect.Width, dstRect.Height).toAlignedRect() &
-                       QRect(0, 0, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+    const QRect whole(0, 0, static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+    const QRectF asked(dstRect.X, dstRect.Y, dstRect.Width, dstRect.Height);
+    const QRect part = asked.isValid() ? conv::PixelsWithin(asked, whole).intersected(whole) : QRect();
     if (part.isEmpty()) {
         last_ = OutOfMemory;
         return;

@@ -197,6 +197,33 @@ void FromQtPath(const QPainterPath& path, std::vector<PointF>* points, std::vect
     if (n > 0) endFigure();
 }
 
+namespace {
+
+int Saturate(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+int RoundToInt(double v) { return Saturate(std::floor(v + 0.5)); }
+int FloorToInt(double v) { return Saturate(std::floor(v)); }
+int CeilToInt(double v) { return Saturate(std::ceil(v)); }
+
+QRect PixelsWithin(const QRectF& r, const QRect& bounds)
+{
+    const QRect grown = bounds.adjusted(-1, -1, 1, 1);
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return grown;
+    const QRectF limited = r.intersected(QRectF(grown));
+    if (limited.isEmpty()) return QRect();
+    const int left = FloorToInt(limited.left()), top = FloorToInt(limited.top());
+    return QRect(QPoint(left, top), QPoint(CeilToInt(limited.right()) - 1, CeilToInt(limited.bottom()) - 1)).intersected(grown);
+}
+
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
                    std::vector<QPointF>* out)
 {

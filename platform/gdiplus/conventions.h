@@ -7,6 +7,8 @@
 
 #include <QPainterPath>
 #include <QPen>
+#include <QRect>
+#include <QRectF>
 #include <QTransform>
 
 #include "platform/gdiplus/types.h"
@@ -60,6 +62,15 @@ qreal QtMiterLimit(LineJoin join, REAL gdiplusLimit);
 QPainterPath ToQtPath(const std::vector<PointF>& points, const std::vector<BYTE>& types, FillMode mode);
 // A Qt path back into points and types (curves as Beziers); every subpath starts a figure.
 void FromQtPath(const QPainterPath& path, std::vector<PointF>* points, std::vector<BYTE>* types);
+
+// A number as a whole number of pixels: rounded half up, saturated to the int range, not a
+// number giving 0 (numbers reach the layer from scripts and files unchecked).
+int RoundToInt(double v);
+int FloorToInt(double v);
+int CeilToInt(double v);
+// Image pixels a rectangle covers, limited to bounds grown by a pixel; all of bounds when
+// the rectangle is not made of finite numbers.
+QRect PixelsWithin(const QRectF& r, const QRect& bounds);
 
 // Cubic Bezier p0..p3 as line end points (p0 excluded), within flatness of the curve.
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,

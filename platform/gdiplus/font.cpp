@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/text.h"
 #include "platform/text/codepage.h"
@@ -203,7 +204,8 @@ REAL Font::GetHeight(REAL dpi) const
 {
     if (!ok_ || !gdi::FontsAvailable()) return 0;
     const qreal em = EmPixels() * dpi / 96.0;
-    const int pixels = std::max(1, static_cast<int>(std::lround(em)));
+    if (!std::isfinite(em)) return 0;
+    const int pixels = static_cast<int>(std::lround(std::clamp<qreal>(em, 1, 4096)));
     return static_cast<REAL>(QFontMetricsF(QtFont(pixels)).lineSpacing() * em / pixels);
 }
 
@@ -218,7 +220,7 @@ Status Font::GetLogFontA(const Graphics*, LOGFONTA* log) const
 {
     if (!log) return InvalidParameter;
     std::memset(log, 0, sizeof *log);
-    log->lfHeight = -static_cast<LONG>(std::lround(EmPixels()));
+    log->lfHeight = -conv::RoundToInt(EmPixels());
     log->lfWeight = weight_ > 0 ? weight_ : ((style_ & FontStyleBold) ? FW_BOLD : FW_NORMAL);
     log->lfItalic = (style_ & FontStyleItalic) ? 1 : 0;
     log->lfUnderline = (style_ & FontStyleUnderline) ? 1 : 0;

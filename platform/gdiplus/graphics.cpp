@@ -92,7 +92,7 @@ bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
     if (mayUseOpaqueView && compositing_ == CompositingModeSourceOver) {
         // Only what the clip lets through can change.
         const QRect clipBox = surface_->ImageTransform().mapRect(deviceClip_.boundingRect());
-        const QRect touched = imageBounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clipBox);
+        const QRect touched = conv::PixelsWithin(imageBounds, clipBox).adjusted(-1, -1, 1, 1).intersected(clipBox);
         opaqueView = Opaque(touched);
     }
     Canvas& c = canvas_[opaqueView ? 1 : 0];
@@ -167,8 +167,8 @@ detail::PaintSpace Graphics::Space(const QRectF& imageBounds) const
     space.worldToImage = WorldToImage();
     space.deviceToImage = surface_ ? surface_->ImageTransform() : QTransform();
     space.renderingOrigin = QPoint(originX_, originY_);
-    const QRect device = space.deviceToImage.inverted().mapRect(imageBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
-    space.deviceBounds = surface_ ? device.intersected(surface_->Bounds()) : device;
+    const QRect all = surface_ ? surface_->Bounds() : QRect(0, 0, 1, 1);
+    space.deviceBounds = conv::PixelsWithin(space.deviceToImage.inverted().mapRect(imageBounds), all).intersected(all);
     return space;
 }
 
@@ -334,7 +334,7 @@ Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, Poin
     std::vector<PointF> f = ToF(pts, count);
     const Status s = TransformPoints(dest, src, f.data(), count);
     for (INT i = 0; i < count; ++i)
-        pts[i] = Point(static_cast<INT>(std::floor(f[i].X + 0.5f)), static_cast<INT>(std::floor(f[i].Y + 0.5f)));
+        pts[i] = Point(conv::RoundToInt(f[i].X), conv::RoundToInt(f[i].Y));
     return s;
 }
 
@@ -451,7 +451,7 @@ BOOL Graphics::IsVisible(const PointF& point) const
 {
     const QPointF d = WorldToDevice().map(QPointF(point.X, point.Y));
     if (!clip_.IsVisible(static_cast<REAL>(d.x()), static_cast<REAL>(d.y()))) return FALSE;
-    const QPoint pixel(static_cast<int>(std::floor(d.x() + 0.5)) + origin_.x(), static_cast<int>(std::floor(d.y() + 0.5)) + origin_.y());
+    const QPoint pixel(conv::RoundToInt(d.x() + origin_.x()), conv::RoundToInt(d.y() + origin_.y()));
     return deviceClip_.contains(pixel) ? TRUE : FALSE;
 }
 

@@ -25,7 +25,14 @@ void Product(const double a[6], const double b[6], double c[6])
     c[5] = r5;
 }
 
-long RoundHalfUp(double v) { return static_cast<long>(std::floor(v + 0.5)); }
+INT RoundHalfUp(double v)
+{
+    const double r = std::floor(v + 0.5);
+    if (std::isnan(r)) return 0;
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<INT>(r);
+}
 
 }  // namespace
 
@@ -166,8 +173,8 @@ Status Matrix::TransformPoints(Point* pts, INT count) const
     if (!pts || count < 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
-        pts[i].X = static_cast<INT>(RoundHalfUp(x * m_[0] + y * m_[2] + m_[4]));
-        pts[i].Y = static_cast<INT>(RoundHalfUp(x * m_[1] + y * m_[3] + m_[5]));
+        pts[i].X = (RoundHalfUp(x * m_[0] + y * m_[2] + m_[4]));
+        pts[i].Y = (RoundHalfUp(x * m_[1] + y * m_[3] + m_[5]));
     }
     return Ok;
 }
@@ -188,8 +195,8 @@ Status Matrix::TransformVectors(Point* pts, INT count) const
     if (!pts || count < 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
-        pts[i].X = static_cast<INT>(RoundHalfUp(x * m_[0] + y * m_[2]));
-        pts[i].Y = static_cast<INT>(RoundHalfUp(x * m_[1] + y * m_[3]));
+        pts[i].X = (RoundHalfUp(x * m_[0] + y * m_[2]));
+        pts[i].Y = (RoundHalfUp(x * m_[1] + y * m_[3]));
     }
     return Ok;
 }

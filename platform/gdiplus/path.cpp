@@ -483,9 +483,9 @@ Status GraphicsPath::GetBounds(Rect* bounds, const Matrix* matrix, const Pen* pe
     if (!bounds) return Fail(InvalidParameter);
     RectF f;
     GetBounds(&f, matrix, pen);
-    const INT left = static_cast<INT>(std::floor(f.X)), top = static_cast<INT>(std::floor(f.Y));
-    *bounds = Rect(left, top, static_cast<INT>(std::ceil(f.X + f.Width)) - left,
-                   static_cast<INT>(std::ceil(f.Y + f.Height)) - top);
+    const INT left = conv::FloorToInt(f.X), top = conv::FloorToInt(f.Y);
+    *bounds = Rect(left, top, static_cast<INT>(static_cast<int64_t>(conv::CeilToInt(f.X + f.Width)) - left),
+                   static_cast<INT>(static_cast<int64_t>(conv::CeilToInt(f.Y + f.Height)) - top));
     return Ok;
 }
 
@@ -507,7 +507,7 @@ Status GraphicsPath::GetPathPoints(Point* points, INT count) const
 {
     if (!points || count < GetPointCount()) return Fail(InsufficientBuffer);
     for (size_t i = 0; i < points_.size(); ++i)
-        points[i] = Point(static_cast<INT>(std::floor(points_[i].X + 0.5f)), static_cast<INT>(std::floor(points_[i].Y + 0.5f)));
+        points[i] = Point(conv::RoundToInt(points_[i].X), conv::RoundToInt(points_[i].Y));
     return Ok;
 }
 

@@ -227,9 +227,9 @@ Status Region::GetBounds(Rect* rect, const Graphics* g) const
     if (!rect) return last_ = InvalidParameter;
     RectF f;
     GetBounds(&f, g);
-    const INT left = static_cast<INT>(std::floor(f.X)), top = static_cast<INT>(std::floor(f.Y));
-    *rect = Rect(left, top, static_cast<INT>(std::ceil(f.X + f.Width)) - left,
-                 static_cast<INT>(std::ceil(f.Y + f.Height)) - top);
+    const INT left = conv::FloorToInt(f.X), top = conv::FloorToInt(f.Y);
+    *rect = Rect(left, top, static_cast<INT>(static_cast<int64_t>(conv::CeilToInt(f.X + f.Width)) - left),
+                 static_cast<INT>(static_cast<int64_t>(conv::CeilToInt(f.Y + f.Height)) - top));
     return Ok;
 }
 

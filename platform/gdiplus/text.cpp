@@ -59,7 +59,7 @@ Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layou
 {
     Block block;
     if (!gdi::FontsAvailable() || !(em > 0) || !std::isfinite(em)) return block;
-    const int pixels = std::clamp(static_cast<int>(std::lround(em)), 1, kMaxPixelSize);
+    const int pixels = static_cast<int>(std::lround(std::clamp<qreal>(em, 1, kMaxPixelSize)));
     block.font = base;
     block.font.setPixelSize(pixels);
     block.scale = em / pixels;
