@@ -210,3 +210,16 @@ TEST_F(Conventions, FlatteningStaysWithinAQuarterPixel)
     coarse.Flatten(nullptr, 4.0f);
     EXPECT_LT(coarse.GetPointCount(), p.GetPointCount());
 }
+
+TEST_F(Conventions, NumbersBecomePixelsSaturated)
+{
+    EXPECT_EQ(3, conv::RoundToInt(2.5));
+    EXPECT_EQ(-2, conv::RoundToInt(-2.5));
+    EXPECT_EQ(0, conv::RoundToInt(std::nan("")));
+    EXPECT_EQ(2147483647, conv::RoundToInt(1e30));
+    EXPECT_EQ(-2147483647 - 1, conv::FloorToInt(-1e30));
+    const QRect bounds(0, 0, 100, 50);
+    EXPECT_EQ(bounds.adjusted(-1, -1, 1, 1), conv::PixelsWithin(QRectF(std::nan(""), 0, 1, 1), bounds));
+    EXPECT_EQ(QRect(9, 4, 3, 2), conv::PixelsWithin(QRectF(9.5, 4.2, 2, 1.5), bounds));
+    EXPECT_EQ(bounds.adjusted(-1, -1, 1, 1), conv::PixelsWithin(QRectF(-1e30, -1e30, 2e30, 2e30), bounds));
+}
