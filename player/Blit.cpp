@@ -3,6 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZV_BLIT_AVX2 1
+#endif
+
 namespace {
 
 // Rectangles in 64-bit coordinates, so that far-off positions cannot overflow.
@@ -242,6 +250,181 @@ struct Weights {
     }
 };
 
+// One row of a keyed copy: pixels not within 2 of the key get the source's colour and the
+// alpha byte of the mode.
+template <int mode>
+void KeyedRowOf(DWORD* d, const DWORD* s, long long n, DWORD key)
+{
+    long long i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, with the same arithmetic as the tail below.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keyv = _mm_set1_epi32(static_cast<int>(key));
+    const __m128i two = _mm_set1_epi8(2);
+    const __m128i allOnes = _mm_set1_epi32(-1);
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i diff = _mm_or_si128(_mm_subs_epu8(sv, keyv), _mm_subs_epu8(keyv, sv));
+        const __m128i nearBytes = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(diff, two), zero), alphaMask);
+        const __m128i skip = _mm_cmpeq_epi32(nearBytes, allOnes);
+        __m128i alpha;
+        if (mode == 1) {
+            alpha = sv;
+        } else if (mode == 2) {
+            // (a + b) / 2 truncated, per byte: (a & b) + ((a ^ b) >> 1).
+            alpha = _mm_add_epi8(_mm_and_si128(sv, dv), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(sv, dv), 1), low7));
+        } else {
+            alpha = dv;
+        }
+        const __m128i written = _mm_or_si128(_mm_andnot_si128(alphaMask, sv), _mm_and_si128(alpha, alphaMask));
+        const __m128i out = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, written));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i) {
+        const DWORD sp = s[i];
+        if (Near(sp, key, 2)) continue;
+        d[i] = (sp & 0x00FFFFFFu) | KeyedAlpha(sp, d[i], mode);
+    }
+}
+
+void KeyedRow(DWORD* d, const DWORD* s, long long n, DWORD key, int mode)
+{
+    if (mode == 1) KeyedRowOf<1>(d, s, n, key);
+    else if (mode == 2) KeyedRowOf<2>(d, s, n, key);
+    else KeyedRowOf<0>(d, s, n, key);
+}
+
+// One row of an alpha blend: factor a (the constant, or each source pixel's alpha), pixels
+// within 1 of the key left out when keyOn. The choices are template arguments, so that the
+// inner loop has no branches.
+#ifdef ZV_BLIT_AVX2
+// The same blend eight pixels at a time where the processor has AVX2 (unpacking and
+// packing work within each 128-bit half, which keeps the pixel order).
+template <bool constant, bool keyOn, int mode>
+__attribute__((target("avx2"))) long long AlphaRowAvx2(DWORD* d, const DWORD* s, long long n, unsigned factor, DWORD key)
+{
+    long long i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c256 = _mm256_set1_epi16(256);
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i keyv = _mm256_set1_epi32(static_cast<int>(key));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i allOnes = _mm256_set1_epi32(-1);
+    const __m256i factorv = _mm256_set1_epi16(static_cast<short>(factor));
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+        __m256i alo = factorv, ahi = factorv;
+        if (!constant) {
+            alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+            ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+        }
+        const __m256i rlo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(dlo, _mm256_sub_epi16(c256, alo)), _mm256_mullo_epi16(slo, alo)), 8);
+        const __m256i rhi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(dhi, _mm256_sub_epi16(c256, ahi)), _mm256_mullo_epi16(shi, ahi)), 8);
+        __m256i out = _mm256_packus_epi16(rlo, rhi);
+        if (mode == 0) out = _mm256_blendv_epi8(out, dv, alphaMask);
+        else if (mode == 1) out = _mm256_blendv_epi8(out, sv, alphaMask);
+        if (keyOn) {
+            const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(sv, keyv), _mm256_subs_epu8(keyv, sv));
+            const __m256i nearBytes = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_subs_epu8(diff, one), zero), alphaMask);
+            const __m256i skip = _mm256_cmpeq_epi32(nearBytes, allOnes);
+            out = _mm256_blendv_epi8(out, dv, skip);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    return i;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+template <bool constant, bool keyOn, int mode>
+void AlphaRowOf(DWORD* d, const DWORD* s, long long n, unsigned factor, DWORD key)
+{
+    long long i = 0;
+#ifdef ZV_BLIT_AVX2
+    if (HaveAvx2()) i = AlphaRowAvx2<constant, keyOn, mode>(d, s, n, factor, key);
+#endif
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes: d * (256 - a) + s * a never exceeds 255 * 256.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c256 = _mm_set1_epi16(256);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keyv = _mm_set1_epi32(static_cast<int>(key));
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i allOnes = _mm_set1_epi32(-1);
+    const __m128i factorv = _mm_set1_epi16(static_cast<short>(factor));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        const __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+        __m128i alo = factorv, ahi = factorv;
+        if (!constant) {
+            alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+            ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+        }
+        const __m128i rlo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(dlo, _mm_sub_epi16(c256, alo)), _mm_mullo_epi16(slo, alo)), 8);
+        const __m128i rhi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(dhi, _mm_sub_epi16(c256, ahi)), _mm_mullo_epi16(shi, ahi)), 8);
+        __m128i out = _mm_packus_epi16(rlo, rhi);
+        // Mode 2 is the blend of the alpha bytes themselves.
+        if (mode == 0) out = _mm_or_si128(_mm_andnot_si128(alphaMask, out), _mm_and_si128(dv, alphaMask));
+        else if (mode == 1) out = _mm_or_si128(_mm_andnot_si128(alphaMask, out), _mm_and_si128(sv, alphaMask));
+        if (keyOn) {
+            const __m128i diff = _mm_or_si128(_mm_subs_epu8(sv, keyv), _mm_subs_epu8(keyv, sv));
+            const __m128i nearBytes = _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(diff, one), zero), alphaMask);
+            const __m128i skip = _mm_cmpeq_epi32(nearBytes, allOnes);
+            out = _mm_or_si128(_mm_and_si128(skip, dv), _mm_andnot_si128(skip, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i) {
+        const DWORD sp = s[i];
+        if (keyOn && Near(sp, key, 1)) continue;
+        const DWORD dp = d[i];
+        const unsigned a = constant ? factor : sp >> 24;
+        const unsigned b = Mix(sp & 0xFF, dp & 0xFF, a), g = Mix((sp >> 8) & 0xFF, (dp >> 8) & 0xFF, a),
+                       r = Mix((sp >> 16) & 0xFF, (dp >> 16) & 0xFF, a);
+        const unsigned da = dp >> 24;
+        const unsigned na = mode == 1 ? sp >> 24 : mode == 2 ? Mix(sp >> 24, da, a) : da;
+        d[i] = (na << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+template <bool constant, bool keyOn>
+void AlphaRowKeyed(DWORD* d, const DWORD* s, long long n, unsigned factor, DWORD key, int mode)
+{
+    if (mode == 1) AlphaRowOf<constant, keyOn, 1>(d, s, n, factor, key);
+    else if (mode == 2) AlphaRowOf<constant, keyOn, 2>(d, s, n, factor, key);
+    else AlphaRowOf<constant, keyOn, 0>(d, s, n, factor, key);
+}
+
+void AlphaRow(DWORD* d, const DWORD* s, long long n, bool constant, unsigned factor, bool keyOn, DWORD key, int mode)
+{
+    if (constant) {
+        if (keyOn) AlphaRowKeyed<true, true>(d, s, n, factor, key, mode);
+        else AlphaRowKeyed<true, false>(d, s, n, factor, key, mode);
+    } else {
+        if (keyOn) AlphaRowKeyed<false, true>(d, s, n, factor, key, mode);
+        else AlphaRowKeyed<false, false>(d, s, n, factor, key, mode);
+    }
+}
+
 }  // namespace
 
 int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL keyOn, DWORD key, HRGN region,
@@ -260,15 +443,8 @@ int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL k
         return 0;
     }
     ForEachPiece(p.clip, region, [&](const Box& piece) {
-        for (long long ty = piece.t; ty < piece.b; ++ty) {
-            DWORD* d = RowOf(dst, ty);
-            const DWORD* s = RowOf(src, ty + p.dy) + p.dx;
-            for (long long tx = piece.l; tx < piece.r; ++tx) {
-                const DWORD sp = s[tx];
-                if (Near(sp, key, 2)) continue;
-                d[tx] = (sp & 0x00FFFFFFu) | KeyedAlpha(sp, d[tx], alphaMode);
-            }
-        }
+        for (long long ty = piece.t; ty < piece.b; ++ty)
+            KeyedRow(RowOf(dst, ty) + piece.l, RowOf(src, ty + p.dy) + p.dx + piece.l, piece.r - piece.l, key, alphaMode);
     });
     return 0;
 }
@@ -335,21 +511,9 @@ int AlphaBlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, D
     const bool constant = (alpha & BLIT_CONSTANT_ALPHA) != 0;
     const unsigned factor = alpha & 0xFF;
     const Box& c = p.clip;
-    for (long long ty = c.t; ty < c.b; ++ty) {
-        DWORD* d = RowOf(dst, ty);
-        const DWORD* s = RowOf(src, ty + p.dy) + p.dx;
-        for (long long tx = c.l; tx < c.r; ++tx) {
-            const DWORD sp = s[tx];
-            if (keyOn && Near(sp, key, 1)) continue;
-            const DWORD dp = d[tx];
-            const unsigned a = constant ? factor : sp >> 24;
-            const unsigned b = Mix(sp & 0xFF, dp & 0xFF, a), g = Mix((sp >> 8) & 0xFF, (dp >> 8) & 0xFF, a),
-                           r = Mix((sp >> 16) & 0xFF, (dp >> 16) & 0xFF, a);
-            const unsigned da = dp >> 24;
-            const unsigned na = alphaMode == 1 ? sp >> 24 : alphaMode == 2 ? Mix(sp >> 24, da, a) : da;
-            d[tx] = (na << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
+    for (long long ty = c.t; ty < c.b; ++ty)
+        AlphaRow(RowOf(dst, ty) + c.l, RowOf(src, ty + p.dy) + p.dx + c.l, c.r - c.l, constant, factor, keyOn != FALSE, key,
+                 alphaMode);
     dst->Unlock();
     src->Unlock();
     return 0;

@@ -4,6 +4,8 @@
 // source rectangles that reach outside the source.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/region.h"
@@ -359,6 +361,67 @@ TEST(AlphaStretchBlitBitmap, BlendsTheInterpolatedColourByTheInterpolatedAlpha)
     auto dst2 = Filled(4, 4, 0x10000000);
     AlphaStretchBlitBitmap(dst2.get(), &target, src.get(), nullptr, BLIT_CONSTANT_ALPHA | 255, FALSE, 0, nullptr, 1);
     EXPECT_EQ(dst2->GetPixel(1, 0), 0xFF00003Eu);  // 0 + floor(63 * 255 / 256) = 62
+}
+
+// The blends and keyed copies work on several pixels at a time where the processor allows;
+// random rows of odd lengths hold them to the per-pixel rules.
+TEST(Blit, WholeRowsFollowThePerPixelRules)
+{
+    unsigned seed = 99;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    auto random = [&](int w, int h) {
+        std::vector<DWORD> pixels(static_cast<size_t>(w * h));
+        for (DWORD& p : pixels) {
+            p = next() ^ (next() >> 16);
+            if (next() % 4 == 0) p = (p & 0xFF000000u) | 0x00406080u;  // near the key, sometimes
+            if (next() % 8 == 0) p += 0x00010101u;
+        }
+        return pixels;
+    };
+    auto near = [](DWORD p, DWORD k, int n) {
+        for (int sh = 0; sh <= 16; sh += 8)
+            if (std::abs(static_cast<int>((p >> sh) & 0xFF) - static_cast<int>((k >> sh) & 0xFF)) > n) return false;
+        return true;
+    };
+    auto mix = [](int s, int d, int a) {
+        const int v = (s - d) * a;
+        return d + (v >= 0 ? v / 256 : -((-v + 255) / 256));  // floor
+    };
+    const DWORD key = 0x00406080;
+    for (int w : {1, 3, 7, 8, 9, 17, 31}) {
+        const std::vector<DWORD> sp = random(w, 3), dp = random(w, 3);
+        for (int mode = 0; mode < 3; ++mode)
+            for (BOOL keyOn : {FALSE, TRUE})
+                for (DWORD alpha : {0u, BLIT_CONSTANT_ALPHA | 0u, BLIT_CONSTANT_ALPHA | 77u, BLIT_CONSTANT_ALPHA | 255u}) {
+                    auto src = Make(w, 3, sp);
+                    auto dst = Make(w, 3, dp);
+                    AlphaBlitBitmap(dst.get(), 0, 0, src.get(), nullptr, alpha, keyOn, key, nullptr, mode);
+                    auto keyed = Make(w, 3, dp);
+                    if (alpha == 0) BlitBitmap(keyed.get(), 0, 0, src.get(), nullptr, keyOn, key, nullptr, mode);
+                    for (size_t i = 0; i < sp.size(); ++i) {
+                        const DWORD s = sp[i], d = dp[i];
+                        const int a = (alpha & BLIT_CONSTANT_ALPHA) ? static_cast<int>(alpha & 0xFF) : static_cast<int>(s >> 24);
+                        DWORD expected = d;
+                        if (!(keyOn && near(s, key, 1))) {
+                            expected = 0;
+                            for (int sh = 0; sh <= 16; sh += 8)
+                                expected |= static_cast<DWORD>(mix((s >> sh) & 0xFF, (d >> sh) & 0xFF, a)) << sh;
+                            const int sa = static_cast<int>(s >> 24), da = static_cast<int>(d >> 24);
+                            expected |= static_cast<DWORD>(mode == 0 ? da : mode == 1 ? sa : mix(sa, da, a)) << 24;
+                        }
+                        const int x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+                        ASSERT_EQ(dst->GetPixel(x, y), expected) << "w " << w << " mode " << mode << " key " << keyOn << " alpha "
+                                                                 << std::hex << alpha << " pixel " << std::dec << i;
+                        if (alpha != 0) continue;
+                        DWORD copied = s;
+                        if (keyOn) {
+                            const DWORD sa = s >> 24, da = d >> 24;
+                            copied = near(s, key, 2) ? d : (s & 0xFFFFFF) | ((mode == 0 ? da : mode == 1 ? sa : (sa + da) / 2) << 24);
+                        }
+                        ASSERT_EQ(keyed->GetPixel(x, y), copied) << "w " << w << " mode " << mode << " key " << keyOn << " pixel " << i;
+                    }
+                }
+    }
 }
 
 }  // namespace
