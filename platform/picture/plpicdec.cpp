@@ -83,6 +83,7 @@ void PLPicDecoder::MakeBmpFromMemory(const BYTE* data, int size, PLBmp* bmp, int
         MakeBmp(bmp, bitsWanted);
     } catch (...) {
         Close();
+        bmp->Empty();
         throw;
     }
     Close();

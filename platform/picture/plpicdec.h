@@ -26,10 +26,10 @@ public:
     // Ends the decode; deletes the data source when it was taken by Open.
     virtual void Close();
 
-    // Open, MakeBmp and Close over a block of memory.
+    // Open, MakeBmp and Close over a block of memory; on an error the bitmap is left empty.
     void MakeBmpFromMemory(const BYTE* data, int size, PLBmp* bmp, int bitsWanted = 32,
                            PLIProgressNotification* progressSink = nullptr, const char* name = "memory");
-    // The same over a COM stream; the player provides it (player/PLStreamSource.cpp). The
+    // The same over a COM stream; the player provides it (player/PicDecoder.cpp). The
     // caller keeps its reference to the stream.
     void MakeBmpFromStream(IStream* stream, const char* name, PLBmp* bmp, int bitsWanted,
                            PLIProgressNotification* progressSink);

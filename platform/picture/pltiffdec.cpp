@@ -9,7 +9,7 @@
 
 namespace {
 // No single allocation of libtiff's may exceed what the largest picture needs.
-const tmsize_t kMaxAlloc = static_cast<tmsize_t>(PLPicDecoder::kMaxPixels) * 8;
+const tmsize_t kMaxAlloc = static_cast<tmsize_t>(PLPicDecoder::kMaxPixels) * 4;
 }  // namespace
 
 struct PLTIFFDecoder::State {
