@@ -425,6 +425,30 @@ void AlphaRow(DWORD* d, const DWORD* s, long long n, bool constant, unsigned fac
     }
 }
 
+// The four neighbours mixed by the weights, on all four channels at once.
+inline DWORD Bilinear(DWORD p00, DWORD p01, DWORD p10, DWORD p11, unsigned u, unsigned v)
+{
+    const Weights w(u, v);
+#if defined(__SSE2__)
+    // Only u = v = 0 makes a weight of 0x8000, beyond a signed 16-bit lane: that is p00 itself.
+    if (w.w00 == 0x8000) return p00;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p00)), zero),
+                                           _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p01)), zero));
+    const __m128i bottom = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p10)), zero),
+                                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p11)), zero));
+    const __m128i wTop = _mm_set1_epi32(static_cast<int>(w.w00 | (w.w01 << 16)));
+    const __m128i wBottom = _mm_set1_epi32(static_cast<int>(w.w10 | (w.w11 << 16)));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, wTop), _mm_madd_epi16(bottom, wBottom));
+    const __m128i channels = _mm_srli_epi32(sum, 15);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(channels, zero), zero);
+    return static_cast<DWORD>(_mm_cvtsi128_si32(packed));
+#else
+    return w.Mix(p00, p01, p10, p11, 0) | (w.Mix(p00, p01, p10, p11, 8) << 8) | (w.Mix(p00, p01, p10, p11, 16) << 16) |
+           (w.Mix(p00, p01, p10, p11, 24) << 24);
+#endif
+}
+
 }  // namespace
 
 int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL keyOn, DWORD key, HRGN region,
@@ -480,11 +504,10 @@ int StretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* s
                     if (Near(p10, key, 2)) p10 = dp;
                     if (Near(p11, key, 2)) p11 = dp;
                 }
-                const Weights w(col.u, row.u);
-                const unsigned b = w.Mix(p00, p01, p10, p11, 0), g = w.Mix(p00, p01, p10, p11, 8),
-                               r = w.Mix(p00, p01, p10, p11, 16), a = w.Mix(p00, p01, p10, p11, 24);
-                const DWORD colour = (r << 16) | (g << 8) | b;
+                const DWORD mixed = Bilinear(p00, p01, p10, p11, col.u, row.u);
+                const DWORD colour = mixed & 0x00FFFFFFu;
                 if (keyOn && Near(colour, key, 1)) continue;
+                const unsigned a = mixed >> 24;
                 const unsigned alpha = alphaMode == 1 ? a : alphaMode == 2 ? (a + (dp >> 24)) / 2 : dp >> 24;
                 d[dx] = colour | (alpha << 24);
             }
@@ -552,11 +575,10 @@ int AlphaStretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RE
                     if (Near(p10, key, 1)) p10 = dp;
                     if (Near(p11, key, 1)) p11 = dp;
                 }
-                const Weights w(col.u, row.u);
-                const unsigned b = w.Mix(p00, p01, p10, p11, 0), g = w.Mix(p00, p01, p10, p11, 8),
-                               r = w.Mix(p00, p01, p10, p11, 16);
-                if (keyOn && Near((r << 16) | (g << 8) | b, key, 1)) continue;
-                const unsigned a = constant ? factor : w.Mix(p00, p01, p10, p11, 24);
+                const DWORD mixed = Bilinear(p00, p01, p10, p11, col.u, row.u);
+                if (keyOn && Near(mixed, key, 1)) continue;
+                const unsigned b = mixed & 0xFF, g = (mixed >> 8) & 0xFF, r = (mixed >> 16) & 0xFF;
+                const unsigned a = constant ? factor : mixed >> 24;
                 const unsigned da = dp >> 24;
                 const unsigned na = alphaMode == 1 ? a : alphaMode == 2 ? Mix(a, da, a) : da;
                 d[dx] = (na << 24) | (Mix(r, (dp >> 16) & 0xFF, a) << 16) | (Mix(g, (dp >> 8) & 0xFF, a) << 8) |

@@ -424,4 +424,58 @@ TEST(Blit, WholeRowsFollowThePerPixelRules)
     }
 }
 
+// Stretches of random pictures against the steps written out one by one (no key, no region).
+TEST(Blit, StretchesFollowTheSteps)
+{
+    unsigned seed = 5;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    const struct {
+        int sw, sh, dw, dh;
+    } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 6, 7, 2}, {16, 16, 17, 15}};
+    for (const auto& size : sizes) {
+        std::vector<DWORD> sp(static_cast<size_t>(size.sw * size.sh));
+        for (DWORD& p : sp) p = next() ^ (next() >> 13);
+        auto src = Make(size.sw, size.sh, sp);
+        for (int mode = 0; mode < 3; ++mode) {
+            auto dst = Filled(size.dw, size.dh, 0x40302010);
+            auto blend = Filled(size.dw, size.dh, 0x40302010);
+            const RECT target = Rc(0, 0, size.dw, size.dh);
+            StretchBlitBitmap(dst.get(), &target, src.get(), nullptr, FALSE, 0, nullptr, mode);
+            AlphaStretchBlitBitmap(blend.get(), &target, src.get(), nullptr, 0, FALSE, 0, nullptr, mode);
+            const long long xs = ((static_cast<long long>(size.sw) << 15) - 0x8000) / size.dw;
+            const long long ys = ((static_cast<long long>(size.sh) << 15) - 0x8000) / size.dh;
+            for (int y = 0; y < size.dh; ++y)
+                for (int x = 0; x < size.dw; ++x) {
+                    const long long fx = x * xs, fy = y * ys;
+                    const int c = static_cast<int>(fx >> 15), r = static_cast<int>(fy >> 15);
+                    const int c1 = (fx >> 15) < size.dw * size.sw / size.dw - 1 ? c + 1 : c;
+                    const int r1 = (fy >> 15) < size.sh - 1 ? r + 1 : r;
+                    const unsigned u = static_cast<unsigned>(fx & 0x7FFF), v = static_cast<unsigned>(fy & 0x7FFF);
+                    const unsigned w11 = (u * v) >> 15, w01 = (u * (0x8000 - v)) >> 15, w10 = v - w11,
+                                   w00 = (0x8000 - v) - w01;
+                    const DWORD p00 = sp[static_cast<size_t>(r * size.sw + c)], p01 = sp[static_cast<size_t>(r * size.sw + c1)];
+                    const DWORD p10 = sp[static_cast<size_t>(r1 * size.sw + c)], p11 = sp[static_cast<size_t>(r1 * size.sw + c1)];
+                    unsigned ch[4];
+                    for (int i = 0; i < 4; ++i) {
+                        const int sh = 8 * i;
+                        ch[i] = (((p00 >> sh) & 0xFF) * w00 + ((p01 >> sh) & 0xFF) * w01 + ((p10 >> sh) & 0xFF) * w10 +
+                                 ((p11 >> sh) & 0xFF) * w11) >>
+                                15;
+                    }
+                    const unsigned da = 0x40;
+                    const unsigned alpha = mode == 0 ? da : mode == 1 ? ch[3] : (ch[3] + da) / 2;
+                    const DWORD expected = (alpha << 24) | (ch[2] << 16) | (ch[1] << 8) | ch[0];
+                    ASSERT_EQ(dst->GetPixel(x, y), expected) << size.sw << "x" << size.sh << " to " << size.dw << "x" << size.dh
+                                                             << " at " << x << "," << y << " mode " << mode;
+                    // The blend of the same sample by its own alpha.
+                    const unsigned a = ch[3];
+                    auto mix = [a](unsigned s, unsigned d) { return (d * (256 - a) + s * a) >> 8; };
+                    const unsigned na = mode == 0 ? da : mode == 1 ? a : mix(a, da);
+                    const DWORD blended = (na << 24) | (mix(ch[2], 0x30) << 16) | (mix(ch[1], 0x20) << 8) | mix(ch[0], 0x10);
+                    ASSERT_EQ(blend->GetPixel(x, y), blended) << " at " << x << "," << y << " mode " << mode;
+                }
+        }
+    }
+}
+
 }  // namespace
