@@ -21,6 +21,7 @@ void RegisterEditClass();
 void RegisterStaticClass();
 void RegisterProgressClass();
 void RegisterListViewClass();
+void RegisterTooltipClass();
 
 namespace {
 
@@ -69,6 +70,7 @@ void EnsureControlClasses()
         RegisterStaticClass();
         RegisterProgressClass();
         RegisterListViewClass();
+        RegisterTooltipClass();
     });
 }
 

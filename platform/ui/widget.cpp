@@ -17,6 +17,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/control.h"
 #include "platform/ui/moduleres.h"
+#include "platform/ui/trackmouse.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/widget.h"
 #include "platform/ui/keystate.h"
@@ -171,6 +172,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, Release); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, DoubleClick); }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, Move); }
+
+    void leaveEvent(QEvent* e) override
+    {
+        QWidget::leaveEvent(e);
+        NoteMouseLeft(hwnd_);
+    }
 
     void wheelEvent(QWheelEvent* e) override
     {
