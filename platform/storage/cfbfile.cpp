@@ -50,9 +50,37 @@ HRESULT CfbFile::ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::v
     return S_OK;
 }
 
+HRESULT CfbFile::ReadSectors(const std::vector<uint32_t>& sectors, uint8_t* out) const
+{
+    // Consecutive sectors (a table written in one piece) are read in one call.
+    const size_t maxRun = kMaxRunBytes >> shift_;
+    for (size_t i = 0; i < sectors.size();) {
+        size_t j = i + 1;
+        while (j < sectors.size() && j - i < maxRun && sectors[j] == sectors[j - 1] + 1) ++j;
+        HRESULT hr = data_->ReadAt(data_->SectorOffset(sectors[i]), out + (i << shift_), (j - i) << shift_);
+        if (FAILED(hr)) return hr;
+        i = j;
+    }
+    return S_OK;
+}
+
+HRESULT CfbFile::ReadTable(const std::vector<uint32_t>& sectors, std::vector<uint32_t>& table) const
+{
+    // The entries are little-endian 32-bit words, as the table holds them.
+    HRESULT hr = ReadSectors(sectors, reinterpret_cast<uint8_t*>(table.data()));
+    if (FAILED(hr)) return hr;
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    for (uint32_t& v : table) v = Get32(reinterpret_cast<const uint8_t*>(&v));
+#endif
+    return S_OK;
+}
+
 HRESULT CfbFile::LoadAll(bool writable)
 {
     writable_ = writable;
+    // Contents that outlived the last image over this file keep their sectors, whatever
+    // this image's tables say.
+    data_->PinAllContents();
     struct stat st;
     if (::fstat(data_->fd(), &st) != 0) return STG_E_READFAULT;
     uint64_t fileSize = static_cast<uint64_t>(st.st_size);
@@ -110,12 +138,9 @@ HRESULT CfbFile::LoadAll(bool writable)
         claimed[s] = 1;
     }
 
-    fat_.assign(static_cast<size_t>(numFat) * perSector, FREESECT);
-    for (uint32_t i = 0; i < numFat; ++i) {
-        hr = data_->ReadAt(data_->SectorOffset(fatSectors_[i]), buf.data(), ss_);
-        if (FAILED(hr)) return hr;
-        for (uint32_t j = 0; j < perSector; ++j) fat_[static_cast<size_t>(i) * perSector + j] = Get32(&buf[4 * j]);
-    }
+    fat_.resize(static_cast<size_t>(numFat) * perSector);
+    hr = ReadTable(fatSectors_, fat_);
+    if (FAILED(hr)) return hr;
     // Sectors the FAT cannot describe do not exist; the table's own sectors must.
     if (numSectors_ > fat_.size()) numSectors_ = static_cast<uint32_t>(fat_.size());
     for (uint32_t s : fatSectors_)
@@ -134,13 +159,12 @@ HRESULT CfbFile::LoadAll(bool writable)
     const uint32_t perDirSector = ss_ / kDirEntrySize;
     dir_.assign(dirSectors_.size() * perDirSector, DirEntry());
     std::vector<uint8_t> nameOk(dir_.size(), 0);
-    for (size_t i = 0; i < dirSectors_.size(); ++i) {
-        hr = data_->ReadAt(data_->SectorOffset(dirSectors_[i]), buf.data(), ss_);
+    {
+        std::vector<uint8_t> bytes(dirSectors_.size() * ss_);
+        hr = ReadSectors(dirSectors_, bytes.data());
         if (FAILED(hr)) return hr;
-        for (uint32_t j = 0; j < perDirSector; ++j) {
-            size_t e = i * perDirSector + j;
-            nameOk[e] = DecodeDirEntry(&buf[j * kDirEntrySize], dir_[e]) ? 1 : 0;
-        }
+        for (size_t e = 0; e < dir_.size(); ++e)
+            nameOk[e] = DecodeDirEntry(&bytes[e * kDirEntrySize], dir_[e]) ? 1 : 0;
     }
 
     // Mini FAT.
@@ -148,12 +172,9 @@ HRESULT CfbFile::LoadAll(bool writable)
         hr = ReadChain(header_.firstMiniFatSector, claimed, miniFatSectors_);
         if (FAILED(hr)) return hr;
     }
-    miniFat_.assign(miniFatSectors_.size() * perSector, FREESECT);
-    for (size_t i = 0; i < miniFatSectors_.size(); ++i) {
-        hr = data_->ReadAt(data_->SectorOffset(miniFatSectors_[i]), buf.data(), ss_);
-        if (FAILED(hr)) return hr;
-        for (uint32_t j = 0; j < perSector; ++j) miniFat_[i * perSector + j] = Get32(&buf[4 * j]);
-    }
+    miniFat_.resize(miniFatSectors_.size() * perSector);
+    hr = ReadTable(miniFatSectors_, miniFat_);
+    if (FAILED(hr)) return hr;
 
     // Root entry and the mini stream.
     DirEntry& rootEntry = dir_[0];
@@ -197,20 +218,26 @@ HRESULT CfbFile::LoadAll(bool writable)
         size_t depth;
     };
     std::vector<Work> work{{0, root_.get(), 0}};
-    std::vector<uint32_t> siblings;
+    std::vector<uint32_t> pending;
     std::vector<uint32_t> chain;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
         std::vector<std::shared_ptr<Node>> kids;
-        siblings.clear();
-        if (dir_[w.entry].child != NOSTREAM) siblings.push_back(dir_[w.entry].child);
-        while (!siblings.empty()) {
-            uint32_t e = siblings.back();
-            siblings.pop_back();
-            // An entry reached twice is a cycle or a shared subtree.
-            if (e >= dir_.size() || reached_[e]) return STG_E_DOCFILECORRUPT;
-            reached_[e] = 1;
+        // The siblings in order (left subtree, entry, right subtree), so that a sound tree
+        // gives them sorted.
+        pending.clear();
+        uint32_t next = dir_[w.entry].child;
+        while (next != NOSTREAM || !pending.empty()) {
+            for (; next != NOSTREAM; next = dir_[next].left) {
+                // An entry reached twice is a cycle or a shared subtree.
+                if (next >= dir_.size() || reached_[next]) return STG_E_DOCFILECORRUPT;
+                reached_[next] = 1;
+                pending.push_back(next);
+            }
+            uint32_t e = pending.back();
+            pending.pop_back();
+            next = dir_[e].right;
             const DirEntry& d = dir_[e];
             if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
             auto node = std::make_shared<Node>();
@@ -245,10 +272,12 @@ HRESULT CfbFile::LoadAll(bool writable)
                     if (static_cast<uint64_t>(chain.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
                     node->content = Content::InFile(data_, true, chain, size);
                 } else {
+                    chain.reserve(static_cast<size_t>(std::min<uint64_t>((size + ss_ - 1) >> shift_, numSectors_)));
                     hr = ReadChain(d.start, claimed, chain);
                     if (FAILED(hr)) return hr;
                     if (static_cast<uint64_t>(chain.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, false, chain, size);
+                    node->content = Content::InFile(data_, false, std::move(chain), size);
+                    chain = std::vector<uint32_t>();
                 }
                 if (size > 0) {
                     node->content->chained = true;
@@ -257,14 +286,17 @@ HRESULT CfbFile::LoadAll(bool writable)
             }
             entryNode_[e] = node.get();
             kids.push_back(std::move(node));
-            if (d.left != NOSTREAM) siblings.push_back(d.left);
-            if (d.right != NOSTREAM) siblings.push_back(d.right);
         }
-        std::sort(kids.begin(), kids.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
-            return CompareKeys(a->key, b->key) < 0;
-        });
-        for (size_t i = 1; i < kids.size(); ++i)
-            if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
+        bool sorted = true;
+        for (size_t i = 1; i < kids.size() && sorted; ++i)
+            if (CompareKeys(kids[i - 1]->key, kids[i]->key) >= 0) sorted = false;
+        if (!sorted) {
+            std::sort(kids.begin(), kids.end(), [](const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) {
+                return CompareKeys(a->key, b->key) < 0;
+            });
+            for (size_t i = 1; i < kids.size(); ++i)
+                if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
+        }
         w.node->children = std::move(kids);
     }
 
@@ -416,6 +448,8 @@ uint32_t CfbFile::AllocMiniSector()
 
 void CfbFile::FreeChain(Content& c)
 {
+    // From here on only the pins keep the sectors from reuse while the content lives.
+    c.PinSectors();
     for (uint32_t s : c.sectors()) {
         if (c.mini()) {
             if (s < miniFat_.size()) SetMiniFat(s, FREESECT);
