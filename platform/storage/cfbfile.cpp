@@ -39,14 +39,19 @@ HRESULT CfbFile::Load(std::shared_ptr<FileData> data, bool writable, std::unique
 HRESULT CfbFile::ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::vector<uint32_t>& chain) const
 {
     chain.clear();
-    uint32_t cur = start;
-    while (cur != ENDOFCHAIN) {
+    const uint32_t* fat = fat_.data();
+    uint8_t* mark = claimed.data();
+    size_t length = 0;
+    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) {
         // Each sector belongs to one chain only, which also ends every loop.
-        if (cur >= numSectors_ || claimed[cur]) return STG_E_DOCFILECORRUPT;
-        claimed[cur] = 1;
-        chain.push_back(cur);
-        cur = fat_[cur];
+        if (cur >= numSectors_ || mark[cur]) return STG_E_DOCFILECORRUPT;
+        mark[cur] = 1;
+        ++length;
     }
+    // A sound chain: gathered in a second pass into a vector of its length.
+    chain.resize(length);
+    uint32_t* out = chain.data();
+    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) *out++ = cur;
     return S_OK;
 }
 
@@ -272,7 +277,6 @@ HRESULT CfbFile::LoadAll(bool writable)
                     if (static_cast<uint64_t>(chain.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
                     node->content = Content::InFile(data_, true, chain, size);
                 } else {
-                    chain.reserve(static_cast<size_t>(std::min<uint64_t>((size + ss_ - 1) >> shift_, numSectors_)));
                     hr = ReadChain(d.start, claimed, chain);
                     if (FAILED(hr)) return hr;
                     if (static_cast<uint64_t>(chain.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;

@@ -1,6 +1,7 @@
 #include "platform/storage/element.h"
 
 #include <errno.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,57 @@ namespace {
 
 // Streams are limited to what a version 3 directory entry can record.
 constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFull;
+
+// A stream's runs are read in one call when the sectors between them (the tables that a
+// growing file places among its data) are at most this long; those bytes go to scratch.
+constexpr size_t kMaxBridge = 4096;
+constexpr int kMaxPieces = 64;
+
+// Gathers the runs of one read into as few calls as the gaps between them allow.
+class RunReader {
+public:
+    explicit RunReader(const FileData& file) : file_(file) {}
+
+    HRESULT Add(uint64_t filePos, uint8_t* out, size_t len)
+    {
+        if (count_ > 0) {
+            struct iovec& last = iov_[count_ - 1];
+            if (filePos == end_ && static_cast<uint8_t*>(last.iov_base) + last.iov_len == out) {
+                last.iov_len += len;
+                end_ += len;
+                return S_OK;
+            }
+            if (filePos > end_ && filePos - end_ <= kMaxBridge && count_ + 2 <= kMaxPieces) {
+                iov_[count_++] = {scratch_, static_cast<size_t>(filePos - end_)};
+                iov_[count_++] = {out, len};
+                end_ = filePos + len;
+                return S_OK;
+            }
+            HRESULT hr = Flush();
+            if (FAILED(hr)) return hr;
+        }
+        start_ = filePos;
+        end_ = filePos + len;
+        iov_[count_++] = {out, len};
+        return S_OK;
+    }
+
+    HRESULT Flush()
+    {
+        if (count_ == 0) return S_OK;
+        HRESULT hr = count_ == 1 ? file_.ReadAt(start_, iov_[0].iov_base, iov_[0].iov_len)
+                                 : file_.ReadVec(start_, iov_, count_);
+        count_ = 0;
+        return hr;
+    }
+
+private:
+    const FileData& file_;
+    struct iovec iov_[kMaxPieces];
+    int count_ = 0;
+    uint64_t start_ = 0, end_ = 0;
+    uint8_t scratch_[kMaxBridge];
+};
 
 }  // namespace
 
@@ -47,6 +99,33 @@ HRESULT FileData::ReadAt(uint64_t offset, void* buf, size_t len) const
         p += n;
         len -= static_cast<size_t>(n);
         offset += static_cast<uint64_t>(n);
+    }
+    return S_OK;
+}
+
+HRESULT FileData::ReadVec(uint64_t offset, struct iovec* iov, int count) const
+{
+    while (count > 0) {
+        ssize_t n = ::preadv(fd_, iov, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return STG_E_READFAULT;
+        }
+        if (n == 0) {
+            for (int i = 0; i < count; ++i) std::memset(iov[i].iov_base, 0, iov[i].iov_len);
+            return S_OK;
+        }
+        offset += static_cast<uint64_t>(n);
+        size_t left = static_cast<size_t>(n);
+        while (count > 0 && left >= iov->iov_len) {
+            left -= iov->iov_len;
+            ++iov;
+            --count;
+        }
+        if (count > 0) {
+            iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+            iov->iov_len -= left;
+        }
     }
     return S_OK;
 }
@@ -98,11 +177,37 @@ std::vector<uint32_t> FileData::TakeUnpinned(bool mini)
     return out;
 }
 
+void FileData::PinAllContents()
+{
+    while (unpinnedHead_) unpinnedHead_->PinSectors();
+}
+
 // ---- Content ----------------------------------------------------------------
 
-Content::~Content()
+Content::~Content() { LeaveFile(); }
+
+void Content::LeaveFile()
 {
-    if (file_) file_->Unpin(sectors_, mini_);
+    if (!file_) return;
+    if (pinned_) {
+        file_->Unpin(sectors_, mini_);
+        pinned_ = false;
+        return;
+    }
+    if (prevUnpinned_)
+        prevUnpinned_->nextUnpinned_ = nextUnpinned_;
+    else
+        file_->unpinnedHead_ = nextUnpinned_;
+    if (nextUnpinned_) nextUnpinned_->prevUnpinned_ = prevUnpinned_;
+    prevUnpinned_ = nextUnpinned_ = nullptr;
+}
+
+void Content::PinSectors()
+{
+    if (!file_ || pinned_) return;
+    LeaveFile();
+    file_->Pin(sectors_, mini_);
+    pinned_ = true;
 }
 
 std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini,
@@ -116,11 +221,13 @@ std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, 
 
 void Content::MoveToFile(const std::shared_ptr<FileData>& file, bool mini, std::vector<uint32_t> sectors)
 {
-    if (file_) file_->Unpin(sectors_, mini_);
+    LeaveFile();
     file_ = file;
     mini_ = mini;
     sectors_ = std::move(sectors);
-    file_->Pin(sectors_, mini_);
+    nextUnpinned_ = file_->unpinnedHead_;
+    if (nextUnpinned_) nextUnpinned_->prevUnpinned_ = this;
+    file_->unpinnedHead_ = this;
     std::vector<uint8_t>().swap(mem_);
 }
 
@@ -132,44 +239,43 @@ HRESULT Content::Read(uint64_t offset, void* buf, size_t len) const
         std::memcpy(buf, mem_.data() + offset, len);
         return S_OK;
     }
-    // Gather runs of bytes that lie next to each other in the file and read each at once.
+    // Bytes that lie next to each other in the file are read at once, and runs split only by
+    // a few table sectors in one call.
     uint8_t* out = static_cast<uint8_t*>(buf);
     const uint32_t unitShift = mini_ ? kMiniSectorShift : file_->sectorShift();
     const uint64_t unit = 1ull << unitShift;
     const uint32_t shift = file_->sectorShift();
-    uint64_t runStart = 0;
-    size_t runLen = 0;
-    uint8_t* runOut = out;
+    const std::vector<uint32_t>& container = file_->miniContainer;
+    RunReader reader(*file_);
+    uint64_t index = offset >> unitShift;
+    uint64_t within = offset & (unit - 1);
     while (len > 0) {
-        uint64_t index = offset >> unitShift;
-        uint64_t within = offset & (unit - 1);
         if (index >= sectors_.size()) return STG_E_READFAULT;
         uint64_t filePos;
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, len));
         if (mini_) {
             uint64_t pos = (static_cast<uint64_t>(sectors_[index]) << kMiniSectorShift) + within;
             uint64_t containerIndex = pos >> shift;
-            if (containerIndex >= file_->miniContainer.size()) return STG_E_READFAULT;
-            filePos = file_->SectorOffset(file_->miniContainer[containerIndex]) + (pos & ((1ull << shift) - 1));
+            if (containerIndex >= container.size()) return STG_E_READFAULT;
+            filePos = file_->SectorOffset(container[containerIndex]) + (pos & ((1ull << shift) - 1));
+            ++index;
         } else {
+            // The whole run of consecutive sectors at once.
             filePos = file_->SectorOffset(sectors_[index]) + within;
+            const uint32_t* sec = sectors_.data();
+            uint64_t limit = std::min<uint64_t>(index + ((len - piece + unit - 1) >> unitShift), sectors_.size() - 1);
+            uint64_t last = index;
+            while (last < limit && sec[last + 1] == sec[last] + 1) ++last;
+            piece = static_cast<size_t>(std::min<uint64_t>(((last - index + 1) << unitShift) - within, len));
+            index = last + 1;
         }
-        size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, len));
-        if (runLen > 0 && runStart + runLen == filePos) {
-            runLen += piece;
-        } else {
-            if (runLen > 0) {
-                HRESULT hr = file_->ReadAt(runStart, runOut, runLen);
-                if (FAILED(hr)) return hr;
-            }
-            runStart = filePos;
-            runLen = piece;
-            runOut = out;
-        }
+        HRESULT hr = reader.Add(filePos, out, piece);
+        if (FAILED(hr)) return hr;
         out += piece;
-        offset += piece;
         len -= piece;
+        within = 0;
     }
-    return file_->ReadAt(runStart, runOut, runLen);
+    return reader.Flush();
 }
 
 HRESULT Content::Resize(uint64_t size)
