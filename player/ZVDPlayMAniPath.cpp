@@ -5,6 +5,7 @@
 
 #include "platform/gdiplus/path.h"
 #include "player/ZVDAniPath.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 namespace {
 
@@ -15,10 +16,12 @@ constexpr INT_PTR kMaxPathPoints = 1 << 21;
 // 1/30 in single precision: frames per millisecond.
 constexpr float kFramesPerMs = 0.033333335f;
 
-POINT Placed(POINT p, bool own, POINT v0, POINT origin)
+// Where a path point lands for the follower, truncated towards zero.
+POINT Placed(double x, double y, bool own, POINT v0, POINT origin)
 {
-    if (own) return p;
-    return POINT{p.x - v0.x + origin.x, p.y - v0.y + origin.y};
+    const long long px = playm::Trunc(x), py = playm::Trunc(y);
+    if (own) return POINT{static_cast<LONG>(px), static_cast<LONG>(py)};
+    return POINT{playm::Saturate(px - v0.x + origin.x), playm::Saturate(py - v0.y + origin.y)};
 }
 
 // One point per frame along the straight segments, the same number of frames for every
@@ -29,7 +32,7 @@ BOOL PolylinePoints(const CArray<POINT, POINT&>& v, UINT passTime, bool own, POI
     const INT_PTR n = v.GetSize();
     if (n < 2) return 0;
     const POINT v0 = v[0];
-    POINT first = Placed(v0, own, v0, origin);
+    POINT first = Placed(v0.x, v0.y, own, v0, origin);
     out.Add(first);
 
     const float q = static_cast<float>(passTime / static_cast<UINT>(n - 1)) * kFramesPerMs;
@@ -37,19 +40,20 @@ BOOL PolylinePoints(const CArray<POINT, POINT&>& v, UINT passTime, bool own, POI
     if (k > (kMaxPathPoints - 1) / (n - 1)) k = (kMaxPathPoints - 1) / (n - 1);
     const float u = 1.0f / q;
 
-    POINT a = v0;
+    long long ax = v0.x, ay = v0.y;
     for (INT_PTR i = 1; i < n; ++i) {
-        POINT b = v[i];
-        if (a.x == b.x) b.x += 1;  // a vertical segment would divide by zero below
-        const double ax = static_cast<float>(a.x), ay = static_cast<float>(a.y);
-        const double bx = static_cast<float>(b.x), by = static_cast<float>(b.y);
+        long long bx = v[i].x, by = v[i].y;
+        if (ax == bx) bx += 1;  // a vertical segment would divide by zero below
+        const double fax = static_cast<float>(ax), fay = static_cast<float>(ay);
+        const double fbx = static_cast<float>(bx), fby = static_cast<float>(by);
         for (INT_PTR j = 1; j <= k; ++j) {
-            const double x = ax + static_cast<double>(j) * static_cast<double>(u) * (bx - ax);
-            const double y = ay * (x - bx) / (ax - bx) + by * (x - ax) / (bx - ax);
-            POINT p = Placed(POINT{static_cast<LONG>(x), static_cast<LONG>(y)}, own, v0, origin);
+            const double x = fax + static_cast<double>(j) * static_cast<double>(u) * (fbx - fax);
+            const double y = fay * (x - fbx) / (fax - fbx) + fby * (x - fax) / (fbx - fax);
+            POINT p = Placed(x, y, own, v0, origin);
             out.Add(p);
         }
-        a = b;
+        ax = bx;
+        ay = by;
     }
     return 1;
 }
@@ -90,7 +94,7 @@ BOOL CurvePoints(const CArray<POINT, POINT&>& v, const CArray<POINT, POINT&>& c,
     // ends (a spacing of infinity or 0 would never or always place one).
     const POINT v0 = v[0];
     auto add = [&](float x, float y) {
-        POINT p = Placed(POINT{static_cast<LONG>(x), static_cast<LONG>(y)}, own, v0, origin);
+        POINT p = Placed(x, y, own, v0, origin);
         out.Add(p);
     };
     add(q[0].X, q[0].Y);

@@ -10,6 +10,7 @@
 #include "platform/win/clock.h"
 #include "player/Geometry.h"
 #include "player/ZVDPlayMCtrlLink.h"
+#include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
@@ -17,17 +18,8 @@ namespace {
 // pi/180 as the bounding rectangles use it (not the one of RotatePoints).
 constexpr double kDegToRadBounds = 0.017453292222222222;
 
-// Truncation towards zero of a double that may be out of the int range.
-int TruncToInt(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
 // The four corners (+-hx, +-hy) turned by a; their extent added to (cx, cy), truncated.
-RECT TurnedBox(int hx, int hy, double a, double cx, double cy)
+RECT TurnedBox(long long hx, long long hy, double a, double cx, double cy)
 {
     const double c = std::cos(a), s = std::sin(a);
     const double xs[4] = {-static_cast<double>(hx), static_cast<double>(hx), static_cast<double>(hx),
@@ -43,7 +35,8 @@ RECT TurnedBox(int hx, int hy, double a, double cx, double cy)
         if (i == 0 || y < minY) minY = y;
         if (i == 0 || y > maxY) maxY = y;
     }
-    return RECT{TruncToInt(cx + minX), TruncToInt(cy + minY), TruncToInt(cx + maxX), TruncToInt(cy + maxY)};
+    auto edge = [](double v) { return playm::Saturate(playm::Trunc(v)); };
+    return RECT{edge(cx + minX), edge(cy + minY), edge(cx + maxX), edge(cy + maxY)};
 }
 
 HRGN EmptyRgn() { return CreateRectRgn(0, 0, 0, 0); }
@@ -346,7 +339,8 @@ DWORD CZVDPlayMObject::Tick(DWORD t)
     if (running && m_bPathRunning && m_pathPoints.GetSize() > 0 && m_bPathIdle != 1) PathAnimationStep(t);
 
     if (m_rcCurrent.left != m_ptPosition.x || m_rcCurrent.top != m_ptPosition.y) {
-        OffsetRect(&m_rcCurrent, m_ptPosition.x - m_rcCurrent.left, m_ptPosition.y - m_rcCurrent.top);
+        playm::Offset(m_rcCurrent, static_cast<long long>(m_ptPosition.x) - m_rcCurrent.left,
+                      static_cast<long long>(m_ptPosition.y) - m_rcCurrent.top);
         flags |= ZVD_DRAW_MOVED | ZVD_DRAW_DIRTY;
     }
 
@@ -487,18 +481,16 @@ RECT* CZVDPlayMObject::GetBoundingRect(RECT* out)
     }
     RECT box = {0, 0, 0, 0};
     if (m_pData) {
-        const int w = m_rcCurrent.right - m_rcCurrent.left;
-        const int h = m_rcCurrent.bottom - m_rcCurrent.top;
-        box = TurnedBox(w / 2, h / 2, m_dAngle * kDegToRadBounds, m_rcCurrent.left + 0.5 * w,
-                        m_rcCurrent.top + 0.5 * h);
+        const long long w = playm::Width(m_rcCurrent), h = playm::Height(m_rcCurrent);
+        box = TurnedBox(w / 2, h / 2, m_dAngle * kDegToRadBounds, m_rcCurrent.left + 0.5 * static_cast<double>(w),
+                        m_rcCurrent.top + 0.5 * static_cast<double>(h));
     }
-    InflateRect(&box, 2, 2);
-    const LONG curLeft = std::min(m_rcCurrent.left, m_rcCurrent.right);
-    const LONG curRight = std::max(m_rcCurrent.left, m_rcCurrent.right);
-    const LONG curTop = std::min(m_rcCurrent.top, m_rcCurrent.bottom);
-    const LONG curBottom = std::max(m_rcCurrent.top, m_rcCurrent.bottom);
-    OffsetRect(&box, (curLeft + curRight) / 2 - (box.left + box.right) / 2,
-               (curTop + curBottom) / 2 - (box.top + box.bottom) / 2);
+    box = RECT{playm::Saturate(box.left - 2LL), playm::Saturate(box.top - 2LL), playm::Saturate(box.right + 2LL),
+               playm::Saturate(box.bottom + 2LL)};
+    const RECT cur = {std::min(m_rcCurrent.left, m_rcCurrent.right), std::min(m_rcCurrent.top, m_rcCurrent.bottom),
+                      std::max(m_rcCurrent.left, m_rcCurrent.right), std::max(m_rcCurrent.top, m_rcCurrent.bottom)};
+    const POINT want = playm::Centre(cur), have = playm::Centre(box);
+    playm::Offset(box, static_cast<long long>(want.x) - have.x, static_cast<long long>(want.y) - have.y);
     *out = box;
     return out;
 }
@@ -545,8 +537,9 @@ RECT CZVDPlayMObject::GetRotatedBoundingRect(RECT* out)
         if (m_pData->Rotate == 0.0) {
             result = RECT{L, T, p.x, p.y};
         } else {
-            const int w = p.x - L, h = p.y - T;
-            result = TurnedBox(w / 2, h / 2, m_pData->Rotate * kDegToRadBounds, 0.5 * w + L, 0.5 * h + T);
+            const long long w = static_cast<long long>(p.x) - L, h = static_cast<long long>(p.y) - T;
+            result = TurnedBox(w / 2, h / 2, m_pData->Rotate * kDegToRadBounds, 0.5 * static_cast<double>(w) + L,
+                               0.5 * static_cast<double>(h) + T);
         }
     }
     if (out) *out = result;

@@ -9,8 +9,12 @@
 #include "platform/win/clock.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObject.h"
+#include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
+
+using playm::Saturate;
+using playm::Trunc;
 
 namespace {
 
@@ -24,14 +28,6 @@ constexpr ULONG kTriggerRepeat = 0x10000;
 constexpr int kMouseMove = 21;
 constexpr int kButtonDown = 17;
 constexpr int kButtonUp = 18;
-
-int TruncToInt(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 // Argument i of an action as a number; false when the caller gave none.
 bool NumberArg(void** args, int i, double& value)
@@ -85,8 +81,8 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
             SetCursor(PlayMLoadModuleCursor(IDC_ZV_DRAGGING));
             m_nDragState = 2;
         }
-        m_ptPosition.x += point->x - m_ptDrag.x;
-        m_ptPosition.y += point->y - m_ptDrag.y;
+        m_ptPosition.x = Saturate(static_cast<long long>(m_ptPosition.x) + point->x - m_ptDrag.x);
+        m_ptPosition.y = Saturate(static_cast<long long>(m_ptPosition.y) + point->y - m_ptDrag.y);
         m_ptDrag = *point;
         m_dwPendingFlags = ZVD_DRAW_DIRTY;
         if (starting) OnEvent(ZVD_EVENT_DRAG_START, nullptr);
@@ -165,7 +161,7 @@ BOOL CZVDPlayMObject::CheckTriggers()
 
 BOOL CZVDPlayMObject::SnapToTarget()
 {
-    const POINT c = {(m_rcCurrent.left + m_rcCurrent.right) / 2, (m_rcCurrent.top + m_rcCurrent.bottom) / 2};
+    const POINT c = playm::Centre(m_rcCurrent);
     m_nDropResult = -1;
     if (!m_pData) return 0;
     int number = 0;
@@ -175,8 +171,9 @@ BOOL CZVDPlayMObject::SnapToTarget()
         if (!PtInRect(&target, c)) continue;
         m_nDropResult = number;
         if (m_pData->SnapToTarget) {
-            m_ptPosition.x += (target.left + target.right) / 2 - c.x;
-            m_ptPosition.y += (target.top + target.bottom) / 2 - c.y;
+            const POINT tc = playm::Centre(target);
+            m_ptPosition.x = Saturate(static_cast<long long>(m_ptPosition.x) + tc.x - c.x);
+            m_ptPosition.y = Saturate(static_cast<long long>(m_ptPosition.y) + tc.y - c.y);
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
         return 1;
@@ -227,12 +224,12 @@ BOOL CZVDPlayMObject::ExecuteMethod(CString name, void** args)
         m_bPathRunning = 0;
     } else if (name == "OffsetX") {
         if (!pathBusy && NumberArg(args, 0, a)) {
-            m_ptPosition.x += TruncToInt(a);
+            m_ptPosition.x = Saturate(m_ptPosition.x + Trunc(a));
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
     } else if (name == "OffsetY") {
         if (!pathBusy && NumberArg(args, 0, a)) {
-            m_ptPosition.y += TruncToInt(a);
+            m_ptPosition.y = Saturate(m_ptPosition.y + Trunc(a));
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
     } else if (name == "Show") {
@@ -256,9 +253,8 @@ BOOL CZVDPlayMObject::ExecuteMethod(CString name, void** args)
         EnterOrExit(2);
     } else if (name == "MoveTo") {
         if (!pathBusy && m_pData && NumberArg(args, 0, a) && NumberArg(args, 1, b)) {
-            const int w = m_pData->Location.right - m_pData->Location.left;
-            const int h = m_pData->Location.bottom - m_pData->Location.top;
-            m_ptPosition = POINT{TruncToInt(a) - w / 2, TruncToInt(b) - h / 2};
+            const long long w = playm::Width(m_pData->Location), h = playm::Height(m_pData->Location);
+            m_ptPosition = POINT{Saturate(Trunc(a) - w / 2), Saturate(Trunc(b) - h / 2)};
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
     } else {
@@ -294,13 +290,13 @@ BOOL CZVDPlayMObject::GetProperty(CString name, double** out)
     } else if (name.CompareNoCase("DragDropResult") == 0) {
         value = m_nDropResult;
     } else if (m_pData && name == "Width") {
-        value = m_pData->Location.right - m_pData->Location.left;
+        value = static_cast<double>(playm::Width(m_pData->Location));
     } else if (m_pData && name == "Height") {
-        value = m_pData->Location.bottom - m_pData->Location.top;
+        value = static_cast<double>(playm::Height(m_pData->Location));
     } else if (m_pData && name == "CenterX") {
-        value = 0.5 * (m_pData->Location.right - m_pData->Location.left) + m_ptPosition.x;
+        value = 0.5 * static_cast<double>(playm::Width(m_pData->Location)) + m_ptPosition.x;
     } else if (m_pData && name == "CenterY") {
-        value = 0.5 * (m_pData->Location.bottom - m_pData->Location.top) + m_ptPosition.y;
+        value = 0.5 * static_cast<double>(playm::Height(m_pData->Location)) + m_ptPosition.y;
     } else {
         // Also the size properties of a model without a data object (a run-time group).
         return 0;
