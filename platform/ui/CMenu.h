@@ -27,6 +27,8 @@ public:
     BOOL Attach(HMENU hMenu);
     HMENU Detach();
 
+    // The module's menu resource.
+    BOOL LoadMenu(UINT nIDResource);
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
     BOOL DestroyMenu();

@@ -10,6 +10,7 @@
 #include "platform/ui/CDataExchange.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/moduleres.h"
 #include "platform/ui/sysmetrics.h"
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -671,6 +672,8 @@ HMENU CMenu::Detach()
     m_hMenu = nullptr;
     return menu;
 }
+
+BOOL CMenu::LoadMenu(UINT nIDResource) { return Attach(::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource))); }
 
 BOOL CMenu::CreateMenu() { return Attach(::CreateMenu()); }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/control.h"
+#include "platform/ui/commctrl.h"
 #include "platform/ui/queue.h"
 
 #include <map>
@@ -168,3 +169,12 @@ LRESULT NotifyParent(HWND control, UINT code, NMHDR* hdr)
 
 }  // namespace detail
 }  // namespace zvui
+
+void InitCommonControls() { zvui::detail::EnsureControlClasses(); }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc)
+{
+    if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+    zvui::detail::EnsureControlClasses();
+    return TRUE;
+}

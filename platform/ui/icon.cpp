@@ -11,6 +11,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/ui/iconrec.h"
 #include "platform/ui/moduleres.h"
 #include "platform/ui/sysmetrics.h"
@@ -259,4 +260,33 @@ HICON CreateIconIndirect(PICONINFO info)
     icon->hotX = static_cast<int>(info->xHotspot);
     icon->hotY = static_cast<int>(info->yHotspot);
     return icon;
+}
+
+BOOL DrawState(HDC dc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM, int x, int y, int cx, int cy, UINT flags)
+{
+    if ((flags & 0x000Fu) != DST_ICON) return FALSE;
+    HICON icon = reinterpret_cast<HICON>(data);
+    if (!(flags & DSS_DISABLED)) return DrawIconEx(dc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
+    if (!zvui::detail::IsIcon(icon)) return FALSE;
+    QImage shape = icon->image;
+    if (cx > 0 && cy > 0 && shape.size() != QSize(cx, cy)) shape = shape.scaled(cx, cy);
+    // The shape in one colour, once offset in the highlight and once in place in the shadow.
+    auto tinted = [&shape](COLORREF color) {
+        QImage out(shape.size(), QImage::Format_ARGB32);
+        for (int row = 0; row < shape.height(); ++row)
+            for (int col = 0; col < shape.width(); ++col)
+                out.setPixel(col, row, qAlpha(shape.pixel(col, row)) >= 128
+                                           ? qRgba(GetRValue(color), GetGValue(color), GetBValue(color), 255)
+                                           : 0u);
+        return out;
+    };
+    gdi::DeviceContext* context = gdi::DcOf(dc);
+    if (!context) return FALSE;
+    context->Record("DrawState", {x, y, shape.width(), shape.height(), static_cast<long>(flags)});
+    gdi::DcPainter painter(*context);
+    if (!painter.Active()) return TRUE;
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->drawImage(x + 1, y + 1, tinted(GetSysColor(COLOR_3DHIGHLIGHT)));
+    painter->drawImage(x, y, tinted(GetSysColor(COLOR_3DSHADOW)));
+    return TRUE;
 }

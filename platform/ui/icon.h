@@ -50,6 +50,15 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 // cx, cy 0: the icon's size (DI_DEFAULTSIZE: the standard size). A background brush
 // makes the drawing opaque over that brush.
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH background, UINT flags);
+// DrawState of icons: DSS_DISABLED draws the icon's shape embossed in the highlight and
+// shadow colours, as disabled controls show their pictures.
+#define DST_ICON 0x0003u
+#define DSS_NORMAL 0x0000u
+#define DSS_DISABLED 0x0020u
+typedef BOOL (*DRAWSTATEPROC)(HDC dc, LPARAM data, WPARAM wData, int cx, int cy);
+BOOL DrawState(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int x, int y, int cx, int cy,
+               UINT flags);
+
 // New colour and mask bitmaps of the icon, owned by the caller.
 BOOL GetIconInfo(HICON icon, PICONINFO info);
 // An icon from a colour bitmap and a mask (white transparent); the bitmaps stay the caller's.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ui/menu.h"
+
 namespace {
 
 struct Resources {
@@ -13,7 +15,25 @@ struct Resources {
     std::map<UINT, std::string> strings;
     std::map<UINT, QImage> icons;
     std::map<UINT, std::unique_ptr<zvui::DialogTemplate>> dialogs;
+    std::map<UINT, std::vector<zvui::MenuItemTemplate>> menus;
 };
+
+bool AppendItems(HMENU menu, const std::vector<zvui::MenuItemTemplate>& items)
+{
+    for (const zvui::MenuItemTemplate& item : items) {
+        if (item.flags & MF_POPUP) {
+            HMENU popup = CreatePopupMenu();
+            if (!popup || !AppendItems(popup, item.items) ||
+                !AppendMenu(menu, item.flags, reinterpret_cast<UINT_PTR>(popup), item.text.c_str())) {
+                if (popup) DestroyMenu(popup);
+                return false;
+            }
+        } else if (!AppendMenu(menu, item.flags, item.id, item.text.c_str())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 Resources& R()
 {
@@ -43,7 +63,31 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int maxCount)
     return static_cast<int>(n);
 }
 
+HMENU LoadMenu(HINSTANCE, LPCSTR name)
+{
+    if (!name || !IS_INTRESOURCE(name)) return nullptr;
+    std::vector<zvui::MenuItemTemplate> items;
+    {
+        std::lock_guard<std::mutex> guard(R().lock);
+        auto it = R().menus.find(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+        if (it == R().menus.end()) return nullptr;
+        items = it->second;
+    }
+    HMENU menu = CreateMenu();
+    if (menu && !AppendItems(menu, items)) {
+        DestroyMenu(menu);
+        return nullptr;
+    }
+    return menu;
+}
+
 namespace zvui {
+
+void RegisterMenuResource(UINT id, const std::vector<MenuItemTemplate>& items)
+{
+    std::lock_guard<std::mutex> guard(R().lock);
+    R().menus[id] = items;
+}
 
 void RegisterStringResource(UINT id, const char* text)
 {

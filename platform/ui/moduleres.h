@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -14,6 +16,10 @@
 // The instance handle of the program's module (never null).
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
+
+// The module's menu resource: a menu bar whose items are pop-up menus; NULL when there is
+// none. The caller destroys it.
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
 
 // The string resource into buffer, cut to its size with a terminator; the characters
 // copied (0 when there is no such string).
@@ -33,6 +39,16 @@ void RegisterStringResource(UINT id, const char* text);
 void RegisterIconResource(UINT id, int width, int height, const char* const* rows,
                           std::initializer_list<IconColor> palette);
 void RegisterDialogResource(UINT id, const DialogTemplate& tpl);
+
+// One item of a menu resource: a command (id, GBK text with "&" marking the access key),
+// a separator (MF_SEPARATOR) or a pop-up with its own items (MF_POPUP).
+struct MenuItemTemplate {
+    UINT flags = 0;
+    UINT id = 0;
+    std::string text;
+    std::vector<MenuItemTemplate> items;
+};
+void RegisterMenuResource(UINT id, const std::vector<MenuItemTemplate>& items);
 
 // The registered picture (ARGB32), or a null image.
 QImage FindIconResource(UINT id);

@@ -8,7 +8,9 @@
 #include "platform/gdi/fill.h"
 #include "platform/gdi/surface.h"
 #include "platform/mfc/CRect.h"
+#include "platform/ui/BCMenu.h"
 #include "platform/ui/CButton.h"
+#include "platform/ui/moduleres.h"
 #include "platform/ui/CToolTipCtrl.h"
 #include "platform/ui/trackmouse.h"
 #include "platform/ui/widget.h"
@@ -130,6 +132,37 @@ TEST(CheckBox, StateShowsOnQtControl)
     EXPECT_FALSE(qt->isEnabled());
     box.Click();  // a disabled button does nothing
     EXPECT_EQ(BST_CHECKED, box.GetCheck());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuResources, LoadedMenuPopsUpItsFirstPopup)
+{
+    zvui::MenuItemTemplate popup;
+    popup.flags = MF_POPUP;
+    popup.text = "按钮";
+    zvui::MenuItemTemplate open;
+    open.id = 3001;
+    open.text = "打开(&O)";
+    zvui::MenuItemTemplate separator;
+    separator.flags = MF_SEPARATOR;
+    popup.items = {open, separator};
+    zvui::RegisterMenuResource(930, {popup});
+    BCMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(930));
+    EXPECT_TRUE(BCMenu::IsMenu(menu));
+    CMenu* first = menu.GetSubMenu(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(2, first->GetMenuItemCount());
+    EXPECT_EQ(3001u, first->GetMenuItemID(0));
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    zvui::ScriptMenuChoice(3001);
+    EXPECT_EQ(3001, first->TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, 0, 0, &owner));
+    BCMenu none;
+    EXPECT_FALSE(none.LoadMenu(931));
 }
 
 }  // namespace

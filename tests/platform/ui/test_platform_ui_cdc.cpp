@@ -3,6 +3,7 @@
 // pixels; the window origin shifts drawing; icons from the module's resources draw through
 // their transparency; strings load cut to the buffer; the progress bar paints its range.
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/mfc/CRect.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CProgressCtrl.h"
@@ -55,6 +56,8 @@ protected:
         dc.Draw3dRect(20, 20, 10, 10, RGB(255, 255, 255), RGB(0, 0, 0));
         HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(910));
         dc.DrawIcon(60, 10, icon);
+        // Disabled: the shape embossed, shadow in place, highlight one pixel lower right.
+        ::DrawState(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 0, 30, 2, 2, DST_ICON | DSS_DISABLED);
     }
     DECLARE_MESSAGE_MAP()
 };
@@ -80,6 +83,9 @@ TEST(DeviceContexts, PaintAndClientContextsDrawIntoWindow)
     EXPECT_EQ(0xFF0000FFu, Pixel(h, 25, 25));
     EXPECT_EQ(0xFF0000FFu, Pixel(h, 65, 15));  // the icon's transparent quarter
     EXPECT_EQ(0xFFFF0000u, Pixel(h, 85, 35));
+    EXPECT_EQ(gdi::ColorToPixel(GetSysColor(COLOR_3DSHADOW)), Pixel(h, 1, 31));
+    EXPECT_EQ(gdi::ColorToPixel(GetSysColor(COLOR_3DHIGHLIGHT)), Pixel(h, 2, 32));
+    EXPECT_EQ(0xFF0000FFu, Pixel(h, 0, 30));  // the transparent quarter stays
     {
         CClientDC dc(&wnd);
         CBrush green(RGB(0, 255, 0));

@@ -4,6 +4,7 @@
 // Esc go to the default button and Cancel; pickers answer by script headless.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/shellapi.h"
 #include "platform/ui/shlobj.h"
 #include "platform/ui/static.h"
 #include "platform/ui/widget.h"
@@ -256,6 +258,16 @@ TEST(Dialog, EnterPressesDefaultButtonAndEscCancels)
         });
         EXPECT_EQ(key == VK_RETURN ? IDOK : IDCANCEL, result);
     }
+    // The same keys typed into the Qt field.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        CTestDlg dlg;
+        INT_PTR result = RunWith(dlg, [&](HWND hwnd) {
+            HWND name = GetDlgItem(hwnd, IDC_NAME);
+            ::SetFocus(name);
+            QTest::keyClick(zvui::GetWindowWidget(name), key);
+        });
+        EXPECT_EQ(key == Qt::Key_Return ? IDOK : IDCANCEL, result);
+    }
 }
 
 TEST(Dialog, ModelessDialogLivesUntilDestroyed)
@@ -307,6 +319,47 @@ TEST(Pickers, AnswerByScriptOrCancelHeadless)
     ASSERT_EQ(S_OK, SHGetMalloc(&malloc));
     malloc->Free(item);
     malloc->Release();
+}
+
+TEST(Shell, OpensAddressesAndExistingFilesOnly)
+{
+    std::vector<std::string> opened;
+    zvui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    auto code = [](HINSTANCE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); };
+    EXPECT_GT(code(ShellExecute(nullptr, "open", "http://www.example.com/", nullptr, nullptr, SW_SHOWMAXIMIZED)), 32);
+    EXPECT_GT(code(ShellExecute(nullptr, nullptr, "/tmp", nullptr, nullptr, SW_SHOW)), 32);
+    EXPECT_EQ(SE_ERR_NOASSOC, code(ShellExecute(nullptr, "open", "file:///etc/passwd", nullptr, nullptr, SW_SHOW)));
+    EXPECT_EQ(SE_ERR_NOASSOC, code(ShellExecute(nullptr, "print", "http://a/", nullptr, nullptr, SW_SHOW)));
+    EXPECT_EQ(SE_ERR_FNF, code(ShellExecute(nullptr, "open", "/no/such/file", nullptr, nullptr, SW_SHOW)));
+    EXPECT_EQ((std::vector<std::string>{"http://www.example.com/", "/tmp"}), opened);
+    zvui::SetShellOpenHandler(nullptr);
+}
+
+TEST(EditControl, MultiLineKeepsCrLfAndReadOnlyFollowsTheWindow)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "p", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    CEdit report;
+    RECT rc = {0, 0, 180, 80};
+    ASSERT_TRUE(report.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, rc, &parent, 1007));
+    report.SetWindowText("第一行\r\n第二行");
+    auto* plain = qobject_cast<QPlainTextEdit*>(zvui::GetWindowWidget(report.m_hWnd));
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(QString::fromUtf8(u8"第一行\n第二行"), plain->toPlainText());
+    EXPECT_EQ(2, report.GetLineCount());
+    // Typed text comes back with the platform's line ends.
+    plain->setPlainText(QString::fromUtf8(u8"a\nb"));
+    CString text;
+    report.GetWindowText(text);
+    EXPECT_STREQ("a\r\nb", text);
+    report.SetReadOnly(TRUE);
+    EXPECT_TRUE(plain->isReadOnly());
+    EXPECT_TRUE(report.GetStyle() & ES_READONLY);
+    report.SetReadOnly(FALSE);
+    EXPECT_FALSE(plain->isReadOnly());
 }
 
 }  // namespace
