@@ -55,6 +55,27 @@ HRESULT CfbFile::ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::v
     return S_OK;
 }
 
+HRESULT CfbFile::ReadStreamChain(uint32_t start, std::vector<uint8_t>& claimed, SectorRuns& runs) const
+{
+    const uint32_t* fat = fat_.data();
+    uint8_t* mark = claimed.data();
+    const uint32_t limit = numSectors_;
+    uint32_t first = 0, count = 0;  // the run being gathered
+    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) {
+        if (cur >= limit || mark[cur]) return STG_E_DOCFILECORRUPT;
+        mark[cur] = 1;
+        if (count > 0 && cur - first == count) {
+            ++count;
+        } else {
+            if (count > 0) runs.AddRun(first, count);
+            first = cur;
+            count = 1;
+        }
+    }
+    if (count > 0) runs.AddRun(first, count);
+    return S_OK;
+}
+
 HRESULT CfbFile::ReadSectors(const std::vector<uint32_t>& sectors, uint8_t* out) const
 {
     // Consecutive sectors (a table written in one piece) are read in one call.
@@ -224,7 +245,6 @@ HRESULT CfbFile::LoadAll(bool writable)
     };
     std::vector<Work> work{{0, root_.get(), 0}};
     std::vector<uint32_t> pending;
-    std::vector<uint32_t> chain;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
@@ -266,22 +286,22 @@ HRESULT CfbFile::LoadAll(bool writable)
                 if (size == 0) {
                     node->content = std::make_shared<Content>(0);
                 } else if (size < kMiniStreamCutoff) {
-                    chain.clear();
+                    SectorRuns runs;
                     uint32_t cur = d.start;
                     while (cur != ENDOFCHAIN) {
                         if (cur >= miniSectorCount_ || miniClaimed[cur]) return STG_E_DOCFILECORRUPT;
                         miniClaimed[cur] = 1;
-                        chain.push_back(cur);
+                        runs.Add(cur);
                         cur = miniFat_[cur];
                     }
-                    if (static_cast<uint64_t>(chain.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, true, chain, size);
+                    if (static_cast<uint64_t>(runs.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
+                    node->content = Content::InFile(data_, true, std::move(runs), size);
                 } else {
-                    hr = ReadChain(d.start, claimed, chain);
+                    SectorRuns runs;
+                    hr = ReadStreamChain(d.start, claimed, runs);
                     if (FAILED(hr)) return hr;
-                    if (static_cast<uint64_t>(chain.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, false, std::move(chain), size);
-                    chain = std::vector<uint32_t>();
+                    if (static_cast<uint64_t>(runs.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;
+                    node->content = Content::InFile(data_, false, std::move(runs), size);
                 }
                 if (size > 0) {
                     node->content->chained = true;
@@ -305,8 +325,10 @@ HRESULT CfbFile::LoadAll(bool writable)
     }
 
     // What is free: sectors, mini sectors and entries nothing reaches.
+    const uint32_t* fat = fat_.data();
+    const uint8_t* mark = claimed.data();
     for (uint32_t s = numSectors_; s-- > 0;)
-        if (fat_[s] == FREESECT && !claimed[s]) freeSectors_.push_back(s);
+        if (fat[s] == FREESECT && !mark[s]) freeSectors_.push_back(s);
     for (uint32_t m = miniSectorCount_; m-- > 0;)
         if (miniFat_[m] == FREESECT && !miniClaimed[m]) freeMini_.push_back(m);
     for (size_t e = dir_.size(); e-- > 1;)
@@ -454,7 +476,7 @@ void CfbFile::FreeChain(Content& c)
 {
     // From here on only the pins keep the sectors from reuse while the content lives.
     c.PinSectors();
-    for (uint32_t s : c.sectors()) {
+    c.sectors().ForEach([&](uint32_t s) {
         if (c.mini()) {
             if (s < miniFat_.size()) SetMiniFat(s, FREESECT);
             if (!data_->IsPinned(s, true)) freeMini_.push_back(s);
@@ -462,21 +484,27 @@ void CfbFile::FreeChain(Content& c)
             if (s < fat_.size()) SetFat(s, FREESECT);
             if (!data_->IsPinned(s, false)) freeSectors_.push_back(s);
         }
-    }
+    });
     c.chained = false;
     c.ownerEntry = NOSTREAM;
 }
 
 void CfbFile::Rechain(Content& c)
 {
-    const std::vector<uint32_t>& s = c.sectors();
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t next = i + 1 < s.size() ? s[i + 1] : ENDOFCHAIN;
+    auto link = [&](uint32_t s, uint32_t next) {
         if (c.mini())
-            SetMiniFat(s[i], next);
+            SetMiniFat(s, next);
         else
-            SetFat(s[i], next);
-    }
+            SetFat(s, next);
+    };
+    bool any = false;
+    uint32_t prev = 0;
+    c.sectors().ForEach([&](uint32_t s) {
+        if (any) link(prev, s);
+        prev = s;
+        any = true;
+    });
+    if (any) link(prev, ENDOFCHAIN);
     c.chained = true;
 }
 
@@ -747,10 +775,12 @@ HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claim
         k = k1;
     }
 
+    SectorRuns runs;
+    for (uint32_t s : secs) runs.Add(s);
     if (!c->inFile() && !claimed.count(c.get())) {
-        c->MoveToFile(data_, mini, std::move(secs));
+        c->MoveToFile(data_, mini, std::move(runs));
     } else {
-        n->content = Content::InFile(data_, mini, std::move(secs), size);
+        n->content = Content::InFile(data_, mini, std::move(runs), size);
     }
     n->content->chained = true;
     n->content->ownerEntry = n->entry;
@@ -965,10 +995,10 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
                               kept(entryNode_[c->ownerEntry]);
             bool free = true;
             if (!c->chained) {
-                for (uint32_t s : c->sectors()) {
-                    const std::vector<uint32_t>& t = c->mini() ? miniFat_ : fat_;
+                const std::vector<uint32_t>& t = c->mini() ? miniFat_ : fat_;
+                c->sectors().ForEach([&](uint32_t s) {
                     if (s >= t.size() || t[s] != FREESECT || (c->mini() && s >= miniSectorCount_)) free = false;
-                }
+                });
             }
             if (!ownerStays && free) {
                 claimed.insert(c);
@@ -1065,7 +1095,7 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
             d.size = 0;
         } else {
             c->ownerEntry = n->entry;
-            d.start = c->sectors().empty() ? ENDOFCHAIN : c->sectors()[0];
+            d.start = c->sectors().empty() ? ENDOFCHAIN : c->sectors().front();
             d.size = c->size();
         }
     }

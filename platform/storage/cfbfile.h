@@ -36,6 +36,8 @@ private:
     HRESULT CommitTree(const std::shared_ptr<Node>& newRoot);
     HRESULT LoadAll(bool writable);
     HRESULT ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::vector<uint32_t>& chain) const;
+    // A stream's chain, as ReadChain checks it.
+    HRESULT ReadStreamChain(uint32_t start, std::vector<uint8_t>& claimed, SectorRuns& runs) const;
     // The sectors, in order, into out (a sector's size each).
     HRESULT ReadSectors(const std::vector<uint32_t>& sectors, uint8_t* out) const;
     // A FAT or mini FAT from its sectors; table has room for them.

@@ -146,22 +146,22 @@ HRESULT FileData::WriteAt(uint64_t offset, const void* buf, size_t len) const
     return S_OK;
 }
 
-void FileData::Pin(const std::vector<uint32_t>& sectors, bool mini)
+void FileData::Pin(const SectorRuns& sectors, bool mini)
 {
     std::vector<uint32_t>& pins = mini ? miniPins_ : pins_;
-    for (uint32_t s : sectors) {
-        if (s >= pins.size()) pins.resize(std::max<size_t>(s + 1, pins.size() * 2), 0);
+    sectors.ForEach([&](uint32_t s) {
+        if (s >= pins.size()) pins.resize(std::max<size_t>(static_cast<size_t>(s) + 1, pins.size() * 2), 0);
         ++pins[s];
-    }
+    });
 }
 
-void FileData::Unpin(const std::vector<uint32_t>& sectors, bool mini)
+void FileData::Unpin(const SectorRuns& sectors, bool mini)
 {
     std::vector<uint32_t>& pins = mini ? miniPins_ : pins_;
     std::vector<uint32_t>& released = mini ? miniUnpinned_ : unpinned_;
-    for (uint32_t s : sectors) {
+    sectors.ForEach([&](uint32_t s) {
         if (s < pins.size() && pins[s] > 0 && --pins[s] == 0) released.push_back(s);
-    }
+    });
 }
 
 bool FileData::IsPinned(uint32_t sector, bool mini) const
@@ -183,6 +183,13 @@ void FileData::PinAllContents()
 }
 
 // ---- Content ----------------------------------------------------------------
+
+size_t SectorRuns::RunOf(uint32_t index) const
+{
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                               [](uint32_t i, const Run& r) { return i < r.start; });
+    return static_cast<size_t>(it - runs_.begin()) - 1;
+}
 
 Content::~Content() { LeaveFile(); }
 
@@ -210,8 +217,8 @@ void Content::PinSectors()
     pinned_ = true;
 }
 
-std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini,
-                                         std::vector<uint32_t> sectors, uint64_t size)
+std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
+                                         uint64_t size)
 {
     auto c = std::make_shared<Content>(0);
     c->size_ = size;
@@ -219,7 +226,7 @@ std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, 
     return c;
 }
 
-void Content::MoveToFile(const std::shared_ptr<FileData>& file, bool mini, std::vector<uint32_t> sectors)
+void Content::MoveToFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors)
 {
     LeaveFile();
     file_ = file;
@@ -246,28 +253,33 @@ HRESULT Content::Read(uint64_t offset, void* buf, size_t len) const
     const uint64_t unit = 1ull << unitShift;
     const uint32_t shift = file_->sectorShift();
     const std::vector<uint32_t>& container = file_->miniContainer;
+    const std::vector<SectorRuns::Run>& runs = sectors_.runs();
     RunReader reader(*file_);
     uint64_t index = offset >> unitShift;
     uint64_t within = offset & (unit - 1);
+    if (index >= sectors_.size()) return STG_E_READFAULT;
+    size_t r = sectors_.RunOf(static_cast<uint32_t>(index));
     while (len > 0) {
-        if (index >= sectors_.size()) return STG_E_READFAULT;
+        if (r >= runs.size()) return STG_E_READFAULT;
+        const SectorRuns::Run& run = runs[r];
+        uint64_t k = index - run.start;
+        uint64_t sector = static_cast<uint64_t>(run.first) + k;
         uint64_t filePos;
-        size_t piece = static_cast<size_t>(std::min<uint64_t>(unit - within, len));
+        size_t piece;
         if (mini_) {
-            uint64_t pos = (static_cast<uint64_t>(sectors_[index]) << kMiniSectorShift) + within;
+            uint64_t pos = (sector << kMiniSectorShift) + within;
             uint64_t containerIndex = pos >> shift;
             if (containerIndex >= container.size()) return STG_E_READFAULT;
             filePos = file_->SectorOffset(container[containerIndex]) + (pos & ((1ull << shift) - 1));
+            piece = static_cast<size_t>(std::min<uint64_t>(unit - within, len));
             ++index;
+            if (k + 1 == run.count) ++r;
         } else {
-            // The whole run of consecutive sectors at once.
-            filePos = file_->SectorOffset(sectors_[index]) + within;
-            const uint32_t* sec = sectors_.data();
-            uint64_t limit = std::min<uint64_t>(index + ((len - piece + unit - 1) >> unitShift), sectors_.size() - 1);
-            uint64_t last = index;
-            while (last < limit && sec[last + 1] == sec[last] + 1) ++last;
-            piece = static_cast<size_t>(std::min<uint64_t>(((last - index + 1) << unitShift) - within, len));
-            index = last + 1;
+            // The rest of the run at once.
+            filePos = file_->SectorOffset(static_cast<uint32_t>(sector)) + within;
+            piece = static_cast<size_t>(std::min<uint64_t>(((run.count - k) << unitShift) - within, len));
+            index = static_cast<uint64_t>(run.start) + run.count;
+            ++r;
         }
         HRESULT hr = reader.Add(filePos, out, piece);
         if (FAILED(hr)) return hr;

@@ -11,11 +11,60 @@
 #include "platform/storage/cfbformat.h"
 #include "platform/win/hresult.h"
 
+struct iovec;
+
 namespace cfb {
+
+class Content;
+
+// A stream's chain as runs of consecutive sectors (mini sectors for a mini stream).
+class SectorRuns {
+public:
+    struct Run {
+        uint32_t first;  // sector
+        uint32_t count;
+        uint32_t start;  // index in the chain of the run's first sector
+    };
+
+    void Add(uint32_t sector)
+    {
+        if (!runs_.empty() && static_cast<uint64_t>(runs_.back().first) + runs_.back().count == sector)
+            ++runs_.back().count;
+        else
+            runs_.push_back({sector, 1, total_});
+        ++total_;
+    }
+    // count sectors from first on, the first not following the last run.
+    void AddRun(uint32_t first, uint32_t count)
+    {
+        runs_.push_back({first, count, total_});
+        total_ += count;
+    }
+    // Sectors in the chain.
+    uint32_t size() const { return total_; }
+    bool empty() const { return total_ == 0; }
+    uint32_t front() const { return runs_.front().first; }
+    const std::vector<Run>& runs() const { return runs_; }
+    // The run holding the chain's sector at index (below size()).
+    size_t RunOf(uint32_t index) const;
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (const Run& r : runs_)
+            for (uint32_t k = 0; k < r.count; ++k) f(r.first + k);
+    }
+
+private:
+    std::vector<Run> runs_;
+    uint32_t total_ = 0;
+};
 
 // The open file under one or more compound-file images, shared with the stream contents
 // that still point into it. Sectors that a live content points at are pinned: a commit
-// never writes into them, even when the allocation table has already freed them.
+// never writes into them, even when the allocation table has already freed them. A
+// content whose chain the current image still holds needs no pin (the table keeps its
+// sectors); it is pinned when the image frees that chain, or when a later image is
+// loaded over the file.
 class FileData {
 public:
     FileData(int fd, uint32_t sectorShift) : fd_(fd), shift_(sectorShift) {}
@@ -33,13 +82,17 @@ public:
 
     // Short reads past the end of the file read zeros.
     HRESULT ReadAt(uint64_t offset, void* buf, size_t len) const;
+    // One contiguous range of the file into count buffers, in order (same rule at the end).
+    HRESULT ReadVec(uint64_t offset, struct iovec* iov, int count) const;
     HRESULT WriteAt(uint64_t offset, const void* buf, size_t len) const;
 
-    void Pin(const std::vector<uint32_t>& sectors, bool mini);
-    void Unpin(const std::vector<uint32_t>& sectors, bool mini);
+    void Pin(const SectorRuns& sectors, bool mini);
+    void Unpin(const SectorRuns& sectors, bool mini);
     bool IsPinned(uint32_t sector, bool mini) const;
     // Sectors whose last pin went away since the last call.
     std::vector<uint32_t> TakeUnpinned(bool mini);
+    // Pins every live content that is not pinned yet (a new image is about to be loaded).
+    void PinAllContents();
 
     // Sectors of the mini stream, in order; it only ever grows.
     std::vector<uint32_t> miniContainer;
@@ -49,6 +102,9 @@ private:
     uint32_t shift_;
     std::vector<uint32_t> pins_, miniPins_;
     std::vector<uint32_t> unpinned_, miniUnpinned_;
+    // Live contents in this file that are not pinned, linked through the contents.
+    friend class Content;
+    Content* unpinnedHead_ = nullptr;
 };
 
 // The bytes of one stream: held in memory, or in sectors of a compound file.
@@ -60,14 +116,14 @@ public:
     Content& operator=(const Content&) = delete;
 
     // A content in a file: its whole chain (which may be longer than the size needs).
-    static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini,
-                                           std::vector<uint32_t> sectors, uint64_t size);
+    static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
+                                           uint64_t size);
 
     uint64_t size() const { return size_; }
     bool inFile() const { return file_ != nullptr; }
     bool mini() const { return mini_; }
     const std::shared_ptr<FileData>& file() const { return file_; }
-    const std::vector<uint32_t>& sectors() const { return sectors_; }
+    const SectorRuns& sectors() const { return sectors_; }
 
     HRESULT Read(uint64_t offset, void* buf, size_t len) const;
     // Memory contents only.
@@ -77,8 +133,11 @@ public:
 
     // A memory copy that the layer of the given epoch may change.
     static HRESULT Copy(const Content& from, uint64_t epoch, std::shared_ptr<Content>* out);
-    // The same bytes now live in these sectors of the file; the memory is dropped.
-    void MoveToFile(const std::shared_ptr<FileData>& file, bool mini, std::vector<uint32_t> sectors);
+    // The same bytes now live in these sectors of the file, chained by the current image;
+    // the memory is dropped.
+    void MoveToFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors);
+    // Pins the sectors (before the image frees their chain).
+    void PinSectors();
 
     uint64_t epoch;
     // Set while the sectors form a chain of the file's current allocation table, owned by
@@ -91,7 +150,12 @@ private:
     std::vector<uint8_t> mem_;
     std::shared_ptr<FileData> file_;
     bool mini_ = false;
-    std::vector<uint32_t> sectors_;
+    SectorRuns sectors_;
+    friend class FileData;
+    bool pinned_ = false;
+    Content* prevUnpinned_ = nullptr;
+    Content* nextUnpinned_ = nullptr;
+    void LeaveFile();
 };
 
 // One element: a storage (with children sorted by key) or a stream (with content).
