@@ -1,0 +1,283 @@
+// Loading a page from its "ZaventaScene" element, and its background picture.
+#include <memory>
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "platform/com/comerror.h"
+#include "player/Blit.h"
+#include "player/PicDecoder.h"
+#include "player/ZVDPlayMAniPath.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const char kGroupNameFormat[] = "组对象%d";
+
+// Decodes the picture of the stream into bmp; FALSE when it is not one. The name lets a
+// metafile be told by its extension.
+BOOL DecodePicture(IStream* stream, const CString& name, PLBmp* bmp)
+{
+    try {
+        GetPicDecoder().MakeBmpFromStream(stream, name, bmp, 32, nullptr);
+    } catch (...) {
+        bmp->Empty();
+        return FALSE;
+    }
+    return !bmp->IsEmpty();
+}
+
+// The picture stretched over width by height (its own alpha kept: the new bitmap's is 0),
+// or tiled from the top-left corner.
+BOOL StretchPicture(PLBmp* dst, PLBmp* src, int width, int height)
+{
+    dst->Create(width, height, 32, src->HasAlpha());
+    RECT target{0, 0, width, height};
+    const int kSourceAlpha = 1;
+    return StretchBlitBitmap(dst, &target, src, nullptr, FALSE, 0, nullptr, kSourceAlpha) == 0;
+}
+
+BOOL TilePicture(PLBmp* dst, PLBmp* src, int width, int height)
+{
+    dst->Create(width, height, 32, src->HasAlpha());
+    for (int y = 0; y < height; y += src->GetHeight())
+        for (int x = 0; x < width; x += src->GetWidth()) BlitBitmap(dst, x, y, src, nullptr, FALSE, 0, nullptr, 0);
+    return TRUE;
+}
+
+// New 32-bit bitmap of that size, or none.
+PLDIBSection* NewImage(int width, int height)
+{
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* image = new PLDIBSection;
+    try {
+        image->Create(width, height, 32);
+    } catch (...) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
+BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page)
+{
+    // 1, 2.
+    m_pPageElement = page;
+    DeleteContents();
+    // 3.
+    if (!page) return 0;
+
+    // 4.
+    try {
+        IXMLDOMNodePtr header = page->selectSingleNode(_bstr_t("SceneInfo"));
+        IXMLDOMElementPtr headerElement = header;
+        if (headerElement) m_sceneInfo.LoadXML(headerElement);
+    } catch (const _com_error&) {
+        // A header the DOM cannot read leaves the defaults.
+    }
+
+    // 5. Every object element in drawing order; one that fails is left out.
+    IXMLDOMNodeListPtr elements;
+    try {
+        elements = page->selectNodes(_bstr_t("ZaventaObj"));
+    } catch (const _com_error&) {
+        elements = nullptr;
+    }
+    const long count = elements ? elements->Getlength() : 0;
+    for (long i = 0; i < count; ++i) {
+        IXMLDOMElementPtr element;
+        CZVDPlayMObject* created = nullptr;
+        try {
+            element = elements->Getitem(i);
+            if (element) {
+                CXMLArchive ar;
+                ar.SetLoadingNode(element);
+                created = CreateObjectFromXML(ar, element, static_cast<int>(i));
+            }
+        } catch (...) {
+            created = nullptr;
+        }
+        AddObject(created);
+
+        auto* model = m_objects.IsEmpty() ? nullptr : static_cast<CZVDPlayMObject*>(m_objects.GetTail());
+        if (!model) {
+            if (!m_objects.IsEmpty()) m_objects.RemoveTail();
+            continue;
+        }
+        try {
+            // The model takes a reference of its own.
+            element->AddRef();
+            model->LoadChildren(element);
+        } catch (...) {
+            // Children that fail to load stay out; the object itself plays.
+        }
+        if (dynamic_cast<CZVDPlayMAniPath*>(model)) {
+            m_objects.RemoveTail();
+            m_pathObjects.AddTail(model);
+        } else if (int number = model->GetGroupName()) {
+            if (CZVDPlayMObject* group = FindOrCreateGroup(number)) {
+                m_objects.RemoveAt(m_objects.Find(model));
+                if (SceneGroupLink().AddChild) SceneGroupLink().AddChild(group, model);
+                m_groupMembers.AddTail(model);
+                m_memberGroups.AddTail(group);
+            }
+        }
+    }
+
+    // 6. The background picture; an item of a library arrives inside StartDownload.
+    CString picture = m_sceneInfo.BGImage;
+    if (m_pBkMoniker) m_pBkMoniker->Release();
+    m_pBkMoniker = nullptr;
+    if (!picture.IsEmpty()) {
+        if (m_pCtrl) m_pCtrl->ResolvePath(picture);
+        m_pBkMoniker = StartDownload(this, picture, 0);
+    }
+
+    // 7. Until a picture arrives the page shows its colours.
+    if (!m_pBkImage) {
+        m_pBkImage = NewColorBackground();
+        m_transition.pSrc = m_pBkImage;
+    }
+
+    // 8.
+    delete m_pPageObject;
+    m_pPageObject = m_sceneInfo.CreatePageObject();
+    return 1;
+}
+
+PLDIBSection* CZVDPlaySceneDoc::NewColorBackground()
+{
+    SIZE view = GetViewSize();
+    PLDIBSection* image = NewImage(view.cx, view.cy);
+    if (image) PaintColorBackground(image, m_sceneInfo, view.cx, view.cy);
+    return image;
+}
+
+CZVDPlayMObject* CZVDPlaySceneDoc::CreateObjectFromXML(CXMLArchive& ar, IXMLDOMElement* element, int /*index*/)
+{
+    if (!ar.IsLoading() || !element) return nullptr;
+    // 1. By type name, 2. by class id.
+    std::unique_ptr<CZVDObjData> data;
+    _variant_t stamp = element->getAttribute(_bstr_t("Stamp"));
+    if (stamp.vt == VT_BSTR) data.reset(CreateObjectByStamp(CString(static_cast<const char*>(_bstr_t(stamp)))));
+    if (!data) {
+        _variant_t clsidText = element->getAttribute(_bstr_t("CLSID"));
+        CLSID clsid;
+        if (clsidText.vt == VT_BSTR &&
+            GuidFromString(CString(static_cast<const char*>(_bstr_t(clsidText))), &clsid))
+            data.reset(CreateObjectByCLSID(clsid));
+    }
+    // 3.
+    if (!data) return nullptr;
+    // 4. Its result is not looked at: what the element lacks keeps the type's defaults.
+    data->LoadXML(element);
+    // 5. From here on the play model owns the data object.
+    CZVDPlayMObject* model = data->CreatePlayModel();
+    if (model) data.release();
+    return model;
+}
+
+void CZVDPlaySceneDoc::AddObject(CZVDPlayMObject* model)
+{
+    if (model) {
+        model->m_pPage = this;
+        BOOL ok = FALSE;
+        try {
+            ok = model->Init(m_pCtrl);
+        } catch (...) {
+            ok = FALSE;
+        }
+        if (!ok) {
+            delete model;
+            model = nullptr;
+        }
+    }
+    m_objects.AddTail(model);
+}
+
+CZVDPlayMObject* CZVDPlaySceneDoc::FindOrCreateGroup(int number)
+{
+    CString name;
+    name.Format(kGroupNameFormat, number);
+    CZVDPlayMObject* found = FindObject(name);
+    if (found && IsGroup(found)) return found;
+    return CreateGroup(number);
+}
+
+CZVDPlayMObject* CZVDPlaySceneDoc::CreateGroup(int number)
+{
+    if (!SceneGroupLink().Create) return nullptr;
+    CString name;
+    name.Format(kGroupNameFormat, number);
+    CZVDPlayMObject* group = SceneGroupLink().Create(name);
+    if (!group) return nullptr;
+    group->m_pPage = this;
+    group->Init(m_pCtrl);
+    m_objects.AddTail(group);
+    m_groups.AddTail(group);
+    return group;
+}
+
+void CZVDPlaySceneDoc::OnBackgroundLoaded(BOOL ok, IStream* stream, int /*value*/)
+{
+    // 1. The work's screen, limited to what a bitmap can be.
+    SIZE screen = GetScreenSize();
+    PLDIBSection* image = NewImage(screen.cx, screen.cy);
+    if (!image) {
+        screen = GetViewSize();
+        image = NewImage(screen.cx, screen.cy);
+    }
+
+    RECT placed{0, 0, 0, 0};
+    const RECT* exclude = nullptr;
+    PLWinBmp picture;
+    // 2.
+    if (image && ok && stream && DecodePicture(stream, m_sceneInfo.BGImage, &picture)) {
+        // 3.
+        PLWinBmp styled;
+        PLBmp* shown = &picture;
+        try {
+            if (m_sceneInfo.BGStyle == 2 && StretchPicture(&styled, &picture, screen.cx, screen.cy))
+                shown = &styled;
+            else if (m_sceneInfo.BGStyle == 1 && TilePicture(&styled, &picture, screen.cx, screen.cy))
+                shown = &styled;
+        } catch (...) {
+            shown = &picture;
+        }
+        // 4. Centred: the middle of a larger picture, a smaller one in the middle.
+        const int pw = shown->GetWidth();
+        const int ph = shown->GetHeight();
+        RECT part{0, 0, pw, ph};
+        int x = 0;
+        int y = 0;
+        if (screen.cx < pw) {
+            part.left = (pw - screen.cx) / 2;
+            part.right = part.left + screen.cx;
+        } else {
+            x = (screen.cx - pw) / 2;
+        }
+        if (screen.cy < ph) {
+            part.top = (ph - screen.cy) / 2;
+            part.bottom = part.top + screen.cy;
+        } else {
+            y = (screen.cy - ph) / 2;
+        }
+        BlitBitmap(image, x, y, shown, &part, FALSE, 0, nullptr, 0);
+        placed = RECT{x, y, x + (part.right - part.left), y + (part.bottom - part.top)};
+        exclude = &placed;
+        // 5.
+        if (m_pCtrl) m_pCtrl->AddPendingRect(placed);
+    }
+    // 6.
+    if (image) PaintColorBackground(image, m_sceneInfo, screen.cx, screen.cy, exclude);
+
+    // 7.
+    if (image) {
+        delete m_pBkImage;
+        m_pBkImage = image;
+        m_transition.pSrc = m_pBkImage;
+        m_transition.rcSrc = RECT{0, 0, image->GetWidth(), image->GetHeight()};
+    }
+    if (stream) stream->Release();
+}

@@ -1,0 +1,404 @@
+// Opening works and moving between their pages: the sample work from its start page
+// through its pages with history, the page history's rules, the command queue's drain,
+// works without pages or without a project, and the work directory with material paths.
+#include <string>
+
+#include "platform/ui/CCmdUI.h"
+#include "platform/ui/menu.h"
+#include "player/ZVOCXPlayer.h"
+#include "tests/player/pages_fixture.h"
+#include "tests/player/pages_objects.h"
+
+using namespace pagestest;
+
+namespace {
+
+std::string SamplePath()
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    return std::string(bin ? bin : ".") + "/samples/demo/demo.xzv";
+}
+
+// Records what an update handler decides.
+class EnableProbe : public CCmdUI {
+public:
+    int enabled = -1;
+    void Enable(BOOL bOn) override { enabled = bOn ? 1 : 0; }
+};
+
+int NextEnabled(PagesCtrl* c)
+{
+    EnableProbe probe;
+    c->OnUpdateNextPage(&probe);
+    return probe.enabled;
+}
+
+int PrevEnabled(PagesCtrl* c)
+{
+    EnableProbe probe;
+    c->OnUpdatePrevPage(&probe);
+    return probe.enabled;
+}
+
+const uint32_t kRed = 0xFF0000;
+const uint32_t kGreen = 0x00FF00;
+const uint32_t kBlue = 0x0000FF;
+
+// Three pages of plain colours.
+std::vector<PageSpec> ThreePages()
+{
+    return {{"A", SolidBackground(255, 0, 0), ""},
+            {"B", SolidBackground(0, 255, 0), ""},
+            {"C", SolidBackground(0, 0, 255), ""}};
+}
+
+}  // namespace
+
+TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPagesWithHistory)
+{
+    PagesCtrl* c = NewControl();
+    Open(c, SamplePath());
+    ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
+    const char* names[] = {"封面", "第一页", "第二页", "第三页", "结束"};
+    ASSERT_EQ(c->SceneNames().GetCount(), 5);
+    POSITION pos = c->SceneNames().GetHeadPosition();
+    for (const char* name : names) EXPECT_STREQ(c->SceneNames().GetNext(pos), name);
+
+    // The start page comes from the queue on the first tick; its enter event runs.
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "封面");
+    EXPECT_EQ(c->LuaGlobal("EnteredPage"), std::string("封面"));
+    // The title is a type without a play model yet: left out, the page plays.
+    EXPECT_TRUE(c->GetCurrentSceneDoc()->GetObjectList().IsEmpty());
+    // The cover picture is kept at its size in the middle of a vertical gradient: its sun
+    // at (250, 50) of the picture, the gradient's first colour at the top of the page.
+    EXPECT_TRUE(Near(BackPixel(c, 240 + 250, 200 + 50), 0xFFF3B0)) << std::hex << BackPixel(c, 490, 250);
+    EXPECT_TRUE(Near(BackPixel(c, 20, 0), 0xFFF4D6, 8)) << std::hex << BackPixel(c, 20, 0);
+    EXPECT_TRUE(Near(BackPixel(c, 20, 599), 0xF0AA5A, 8)) << std::hex << BackPixel(c, 20, 599);
+
+    // By name to the tiled page: the tile's two squares from the top-left corner.
+    c->QueueNavigation(1, "第二页");
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "第二页");
+    EXPECT_EQ(c->LuaGlobal("LeftPage"), std::string("封面"));
+    EXPECT_EQ(BackPixel(c, 5, 5), 0xD9C9A3u);
+    EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
+    EXPECT_EQ(BackPixel(c, 64 * 5 + 5, 64 * 3 + 5), 0xD9C9A3u);
+
+    // Back and forward through the history.
+    c->QueueNavigation(2, "-1");
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "封面");
+    EXPECT_EQ(NextEnabled(c), 1);
+    EXPECT_EQ(PrevEnabled(c), 0);
+    c->QueueNavigation(2, "1");
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "第二页");
+    EXPECT_EQ(NextEnabled(c), 0);
+
+    // The following page of the list: the stretched picture, its dividing lines through the
+    // middle of the page.
+    c->PlayNextPage();
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "第三页");
+    EXPECT_TRUE(Near(BackPixel(c, 400, 150), 0x7A2E12, 40)) << std::hex << BackPixel(c, 400, 150);
+    EXPECT_TRUE(Near(BackPixel(c, 200, 300), 0x7A2E12, 40)) << std::hex << BackPixel(c, 200, 300);
+    EXPECT_FALSE(Near(BackPixel(c, 200, 150), 0x7A2E12, 40));
+    EXPECT_EQ(c->Frame().backBuffer->GetPixel(200, 150) >> 24, 0xFFu);
+    ASSERT_EQ(c->History().GetSize(), 3);
+    EXPECT_STREQ(c->History()[2], "第三页");
+    EXPECT_EQ(c->HistoryIndex(), 2);
+    EXPECT_EQ(c->HistoryLimit(), 3);
+
+    // Last page, then round to the first.
+    c->QueueNavigation(1, "结束");
+    Steps(2);
+    c->PlayNextPage();
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "封面");
+    EXPECT_EQ(c->LuaGlobal("PagesEntered"), std::string("7"));
+}
+
+TEST_F(PagesTest, HistoryRules)
+{
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("abc.xzv", WorkXml(ThreePages())));
+    // "页面1" is not a page of this work: the first page starts.
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "A");
+
+    struct Move {
+        int type;
+        const char* text;
+        const char* page;  // current page afterwards
+        int index;
+        int limit;
+    };
+    const Move moves[] = {
+        {1, "B", "B", 1, 2},      // by name
+        {2, "-1", "A", 0, 2},     // back
+        {2, "1", "B", 1, 2},      // forward again: the entry stayed
+        {2, "1", "B", 1, 2},      // nothing newer
+        {2, "-1", "A", 0, 2},     //
+        {1, "C", "C", 1, 2},      // a name after going back drops the forward entry
+        {2, "5", "C", 1, 2},      // outside the history
+        {2, "-2", "C", 1, 2},     //
+        {1, "A", "A", 2, 3},      //
+        {2, "-2", "A", 2, 3},     // an entry of the current page: nothing changes
+        {1, "A", "A", 2, 3},      // by name to the current page: not restarted
+        {3, "A", "A", 2, 3},      // an unknown navigation type
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(std::string(m.text) + " -> " + m.page);
+        c->QueueNavigation(m.type, m.text);
+        Step();
+        EXPECT_STREQ(c->CurrentPage(), m.page);
+        EXPECT_EQ(c->HistoryIndex(), m.index);
+        EXPECT_EQ(c->HistoryLimit(), m.limit);
+    }
+    EXPECT_EQ(BackPixel(c, 10, 10), kRed);
+
+    // The menu items follow the history.
+    c->QueueNavigation(2, "-1");
+    Step();
+    EXPECT_EQ(NextEnabled(c), 1);
+    EXPECT_EQ(PrevEnabled(c), 1);
+    c->OnPrevPage();
+    Step();
+    EXPECT_EQ(c->HistoryIndex(), 0);
+    EXPECT_EQ(PrevEnabled(c), 0);
+    c->OnNextPage();
+    Step();
+    EXPECT_EQ(c->HistoryIndex(), 1);
+    EXPECT_STREQ(c->CurrentPage(), "C");
+    EXPECT_EQ(BackPixel(c, 10, 10), kBlue);
+}
+
+TEST_F(PagesTest, AnUnknownPageKeepsTheCurrentOneAndTheFollowingPageStartsOver)
+{
+    TempFolder dir;
+    std::vector<PageSpec> pages = ThreePages();
+    // "D" is listed but has no page element.
+    std::string xml = WorkXml(pages, "B");
+    const std::string listed = "<SceneTreeNode Level=\"0\" SceneName=\"C\"/>";
+    xml.insert(xml.find(listed) + listed.size(), "<SceneTreeNode Level=\"0\" SceneName=\"D\"/>");
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", xml));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "B");
+
+    c->QueueNavigation(1, "nowhere");
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "B");
+    EXPECT_STREQ(c->CurSceneName(), "nowhere");
+    c->PlayNextPage();
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "A");
+
+    // A listed page without its element fails to load; the current page is built again
+    // when it is asked for next.
+    c->QueueNavigation(1, "D");
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "A");
+    EXPECT_EQ(c->DocumentsListed(), 0);
+    Log().clear();
+    CZVDPlaySceneDoc* before = c->GetCurrentSceneDoc();
+    c->QueueNavigation(1, "A");
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "A");
+    EXPECT_NE(c->GetCurrentSceneDoc(), before);
+    EXPECT_EQ(c->HistoryIndex(), 2);
+}
+
+TEST_F(PagesTest, CommandsQueuedWhileTheQueueDrainsWaitForTheNextTick)
+{
+    // A page whose object asks for another page while the page starts (as a page-enter
+    // script would): the request survives the drain that started the page.
+    ZVDRegisterCreateFunction("Zaventa.Timer", &CTestData::Create);
+    TempFolder dir;
+    std::vector<PageSpec> pages = ThreePages();
+    pages[1].objects =
+        "<ZaventaObj Stamp=\"Zaventa.Timer\" name=\"jump\" QueueOnReset=\"C\"><Location Top=\"0\" Left=\"0\" "
+        "Right=\"1\" Bottom=\"1\"/></ZaventaObj>";
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", WorkXml(pages)));
+    Step();
+    c->QueueNavigation(1, "B");
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "B");
+    EXPECT_EQ(c->QueuedCommands(), 1);
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "C");
+    EXPECT_EQ(c->QueuedCommands(), 0);
+    ZVDRegisterCreateFunction("Zaventa.Timer", nullptr);
+}
+
+TEST_F(PagesTest, OpeningAWorkGoesFirstAndDropsTheNavigationsBehindIt)
+{
+    TempFolder dir;
+    const std::string first = dir.WriteWork("first.xzv", WorkXml(ThreePages()));
+    const std::string second = dir.WriteWork("second.xzv", WorkXml({{"X", SolidBackground(1, 2, 3), ""}}));
+    PagesCtrl* c = NewControl();
+    Open(c, first);
+    Step();
+
+    c->QueueNavigation(1, "B");
+    c->QueueNavigation(1, "C");
+    c->SetSrcQuietly(second.c_str());
+    _tagCMD open{};
+    open.kind = 1;
+    c->QueueCommand(&open);
+    ASSERT_EQ(c->QueuedCommands(), 3);
+    EXPECT_EQ(c->QueuedCommand(0).kind, 1);
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING; }));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "X");
+    EXPECT_EQ(c->QueuedCommands(), 0);
+    EXPECT_EQ(c->HistoryIndex(), 0);
+}
+
+TEST_F(PagesTest, NavigationTextsKeep255Characters)
+{
+    PagesCtrl* c = NewControl();
+    const std::string exact(255, 'x');
+    c->QueueNavigation(1, exact.c_str());
+    c->QueueNavigation(0x10002, std::string(300, 'y').c_str());
+    c->QueueNavigation(1, nullptr);
+    ASSERT_EQ(c->QueuedCommands(), 3);
+    EXPECT_EQ(std::string(c->QueuedCommand(0).text), exact);
+    EXPECT_EQ(c->QueuedCommand(0).kind, 2);
+    EXPECT_EQ(std::string(c->QueuedCommand(1).text), std::string(255, 'y'));
+    EXPECT_EQ(c->QueuedCommand(1).kind, 3);
+    EXPECT_EQ(c->QueuedCommand(1).navType, 2);
+    EXPECT_STREQ(c->QueuedCommand(2).text, "");
+}
+
+TEST_F(PagesTest, AWorkWithoutPagesShowsItsMessage)
+{
+    TempFolder dir;
+    PagesCtrl* c = NewControl(RECT{0, 0, 300, 120});
+    Open(c, dir.WriteWork("empty.xzv", WorkXml({})));
+    EXPECT_EQ(c->PlayState(), PLAYSTATE_NOPAGES);
+    EXPECT_STREQ(c->Message(), "该作品没有任何页面...");
+    Steps(3);
+    // The message at the top centre of a white window.
+    auto surface = zvui::GetWindowSurface(c->GetSafeHwnd());
+    ASSERT_TRUE(surface);
+    int dark = 0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 60; x < 240; ++x)
+            if ((surface->Line(y)[x] & 0xFF) < 0x80) ++dark;
+    EXPECT_GT(dark, 20);
+    EXPECT_EQ(surface->Line(100)[150] & 0xFFFFFFu, 0xFFFFFFu);
+}
+
+TEST_F(PagesTest, AFileWithoutAProjectLeavesTheControlAsItWas)
+{
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    for (const char* content : {"<?xml version=\"1.0\"?><Other/>", "not xml at all", ""}) {
+        SCOPED_TRACE(content);
+        c->SetSRC(dir.WriteBytes("bad.xzv", content).c_str());
+        // The download ends; nothing changes.
+        Steps(3);
+        for (int i = 0; i < 20; ++i) {
+            zvui::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(c->PlayState(), PLAYSTATE_NOTPLAYING);
+        EXPECT_STREQ(c->Message(), "正在下载...");
+    }
+    EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+}
+
+TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
+{
+    PagesCtrl* c = NewControl();
+    struct Case {
+        const char* src;
+        const char* dir;
+    };
+    const Case dirs[] = {
+        {"http://Host.Example/Works/Chem%20A/Demo.XZV", "http://host.example/works/chem%20a"},
+        {"file:///C:/My%20Works/Demo.xzv", "c:\\my works"},
+        {"D:\\Works\\Demo.XZV", "d:\\works"},
+        {"\\\\server\\share\\w.xzv", "\\\\server\\share"},
+        {"/srv/Works/demo.xzv", "/srv/works"},
+        {"demo.xzv", ""},
+    };
+    for (const Case& d : dirs) {
+        SCOPED_TRACE(d.src);
+        c->SetSrcQuietly(d.src);
+        EXPECT_EQ(c->SetWorkDirectory(), 1);
+        EXPECT_STREQ(c->WorkDir(), d.dir);
+    }
+    c->SetSrcQuietly("");
+    EXPECT_EQ(c->SetWorkDirectory(), 0);
+
+    struct PathCase {
+        const char* dir;
+        const char* path;
+        const char* resolved;
+        int result;
+    };
+    g_szCDROMDrives[0] = 'F';
+    g_szCDROMDrives[1] = '\0';
+    const PathCase paths[] = {
+        {"http://host/works", "pic\\a.png", "http://host/works\\pic\\a.png", 1},
+        {"c:\\works\\", ".\\a.png", "c:\\works\\a.png", 1},
+        {"c:\\works", "E:\\x.png", "E:\\x.png", 0},
+        {"c:\\works", "\\\\srv\\x.png", "\\\\srv\\x.png", 0},
+        {"c:\\works", "*:\\media\\x.png", "F:\\media\\x.png", 1},
+        {"c:\\works", "*\\x.png", "c:\\works\\*\\x.png", 1},
+        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://lib.zvb;Image\\a.png", 0},
+        {"", "a.png", "a.png", 0},
+        {"c:\\works", "", "", 0},
+    };
+    for (const PathCase& p : paths) {
+        SCOPED_TRACE(p.path);
+        c->SetWorkDirectoryText(p.dir);
+        CString path = p.path;
+        EXPECT_EQ(c->ResolvePath(path), p.result);
+        EXPECT_STREQ(path, p.resolved);
+    }
+    // Without a CD-ROM drive the path stays as it is.
+    g_szCDROMDrives[0] = '\0';
+    c->SetWorkDirectoryText("c:\\works");
+    CString cd = "*:\\x.png";
+    EXPECT_EQ(c->ResolvePath(cd), 0);
+    EXPECT_STREQ(cd, "*:\\x.png");
+}
+
+TEST_F(PagesTest, ChangeProjectOpensTheNewWorkBesideItsOwnMaterials)
+{
+    TempFolder dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.Path() + "/Sub' && cp '" + std::string(std::getenv("ZV_SOURCE_DIR")) +
+                           "/samples/demo/pictures/tile.png' '" + dir.Path() + "/Sub/pic.png'")
+                              .c_str()),
+              0);
+    const std::string first = dir.WriteWork("first.xzv", WorkXml(ThreePages()));
+    dir.WriteWork("Sub/second.xzv",
+                  WorkXml({{"P1", SolidBackground(0, 0, 0), ""},
+                           {"P2", SolidBackground(0, 0, 0) + "<BGImage>pic.png</BGImage><BGStyle>1</BGStyle>", ""}}));
+    PagesCtrl* c = NewControl();
+    Open(c, first);
+    Step();
+
+    // Relative to the running work, as a script names it.
+    c->ChangeProject("Sub/second.xzv", "P2");
+    ASSERT_EQ(c->QueuedCommands(), 1);
+    EXPECT_EQ(c->QueuedCommand(0).kind, 1);
+    EXPECT_STREQ(c->StartPageRequest(), "P2");
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING && c->QueuedCommands() == 1; }));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "P2");
+    // The picture beside the new work arrives (a file ends through the message loop).
+    ASSERT_TRUE(PumpUntil([&] {
+        Step();
+        return BackPixel(c, 5, 5) == 0xD9C9A3u;
+    }));
+    EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
+}

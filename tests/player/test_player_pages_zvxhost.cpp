@@ -1,0 +1,110 @@
+// zvxhost run headless over works that play: the sample work's start page with its
+// background picture in the frames it writes, and a work without pages showing its message.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Near(QRgb pixel, uint32_t rgb, int tolerance)
+{
+    const int d[3] = {qRed(pixel) - static_cast<int>((rgb >> 16) & 0xFF),
+                      qGreen(pixel) - static_cast<int>((rgb >> 8) & 0xFF), qBlue(pixel) - static_cast<int>(rgb & 0xFF)};
+    for (int v : d)
+        if (v < -tolerance || v > tolerance) return false;
+    return true;
+}
+
+class PagesHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("ZV_BINARY_DIR");
+        ASSERT_NE(bin, nullptr);
+        bin_ = bin;
+        host_ = bin_ + "/bin/zvxhost";
+        ASSERT_EQ(access(host_.c_str(), X_OK), 0) << host_;
+        char dir[] = "/tmp/zvpageshostXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Runs zvxhost headless over the work; its exit code.
+    int Host(const std::string& work, int frames, const std::string& out)
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string env = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_odr_violation=0' ";
+        const std::string command = env + host_ + " --headless --frames " + std::to_string(frames) + " --out '" + out +
+                                    "' '" + work + "' >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The last frame written (frames are written when the window changed).
+    static QImage LastFrame(const std::string& out)
+    {
+        QImage last;
+        for (int i = 1;; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%04d.png", i);
+            if (access((out + name).c_str(), F_OK) != 0) break;
+            last = QImage(QString::fromStdString(out + name));
+        }
+        return last;
+    }
+
+    std::string bin_;
+    std::string host_;
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(PagesHostTest, TheSampleShowsItsStartPage)
+{
+    const std::string out = dir_ + "/frames";
+    ASSERT_EQ(Host(bin_ + "/samples/demo/demo.xzv", 60, out), 0) << ReadFile(dir_ + "/stderr");
+    QImage frame = LastFrame(out);
+    ASSERT_FALSE(frame.isNull()) << ReadFile(dir_ + "/stdout");
+    ASSERT_EQ(frame.width(), 800);
+    ASSERT_EQ(frame.height(), 600);
+    // The cover picture's sun in the middle of the page, the gradient above and below it.
+    EXPECT_TRUE(Near(frame.pixel(490, 250), 0xFFF3B0, 6)) << std::hex << frame.pixel(490, 250);
+    EXPECT_TRUE(Near(frame.pixel(20, 0), 0xFFF4D6, 8)) << std::hex << frame.pixel(20, 0);
+    EXPECT_TRUE(Near(frame.pixel(20, 599), 0xF0AA5A, 8)) << std::hex << frame.pixel(20, 599);
+    EXPECT_EQ(qAlpha(frame.pixel(400, 300)), 255);
+}
+
+TEST_F(PagesHostTest, AWorkWithoutPagesShowsItsMessage)
+{
+    const std::string work = dir_ + "/empty.xzv";
+    std::ofstream(work) << "<?xml version=\"1.0\" encoding=\"GB2312\"?><ZaventaProject><ProjectInfo>"
+                           "<SceneTreeNodeList/></ProjectInfo></ZaventaProject>";
+    const std::string out = dir_ + "/frames";
+    ASSERT_EQ(Host(work, 10, out), 0) << ReadFile(dir_ + "/stderr");
+    QImage frame = LastFrame(out);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.pixel(10, 300) & 0xFFFFFFu, 0xFFFFFFu);
+    int dark = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 250; x < 550; ++x)
+            if (qGray(frame.pixel(x, y)) < 128) ++dark;
+    EXPECT_GT(dark, 20);
+}
