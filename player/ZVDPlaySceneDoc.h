@@ -12,6 +12,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/picture/plbmp.h"
 #include "platform/xml/xmldom.h"
+#include "player/Transition.h"
 #include "player/ZVDPlayMObject.h"
 
 class CZVOCXPlayerCtrl;
@@ -42,23 +43,9 @@ enum {
     ZVD_PAGE_EVENT_READY = 28,   // the entry transition has ended
 };
 
-// The page's entry transition: the transition engine's record (target, new picture, old
-// picture, rectangle, part of the new picture, kind, sub-type, step, steps, colour key,
-// region of the step) and the effect's duration.
-struct tagSceneTransition {
-    PLBmp* dst = nullptr;
-    PLBmp* src = nullptr;
-    PLBmp* old = nullptr;
-    RECT rect{0, 0, 0, 0};
-    RECT srcRect{0, 0, 0, 0};
-    int kind = 0;
-    int subType = 0;
-    int step = 0;
-    int steps = 0;
-    BOOL keyOn = FALSE;
-    DWORD key = 0;
-    HRGN region = nullptr;
-    DWORD duration = 0;  // ms
+// The page's entry transition: the transition engine's record and the effect's duration.
+struct tagSceneTransition : tagTransitionInfo {
+    DWORD dwDuration = 0;  // ms
 };
 
 // The run-time group (a play model gathering the objects of one group number) belongs to

@@ -77,6 +77,14 @@ BEGIN_MESSAGE_MAP(CZVOCXPlayerCtrl, COleControl)
     ON_WM_TIMER()
     ON_WM_PAINT()
     ON_MESSAGE(WM_PRESENTFRAME, &CZVOCXPlayerCtrl::OnPresentFrame)
+    ON_MESSAGE(WM_QUEUENAVIGATION, &CZVOCXPlayerCtrl::OnQueueNavigation)
+    ON_COMMAND(ID_NEXTPAGE, &CZVOCXPlayerCtrl::OnNextPage)
+    ON_COMMAND(ID_PREVPAGE, &CZVOCXPlayerCtrl::OnPrevPage)
+    ON_COMMAND(ID_FOLLOWPAGE, &CZVOCXPlayerCtrl::OnFollowPage)
+    ON_COMMAND(ID_PAGELIST, &CZVOCXPlayerCtrl::OnPageList)
+    ON_UPDATE_COMMAND_UI(ID_NEXTPAGE, &CZVOCXPlayerCtrl::OnUpdateNextPage)
+    ON_UPDATE_COMMAND_UI(ID_PREVPAGE, &CZVOCXPlayerCtrl::OnUpdatePrevPage)
+    ON_UPDATE_COMMAND_UI(ID_PAGELIST, &CZVOCXPlayerCtrl::OnUpdatePageList)
 END_MESSAGE_MAP()
 
 CZVOCXPlayerCtrl::CZVOCXPlayerCtrl()
@@ -602,36 +610,7 @@ void CZVOCXPlayerCtrl::OnDestroy()
     COleControl::OnDestroy();
 }
 
-int CZVOCXPlayerCtrl::SetWorkDirectory()
-{
-    // The work directory itself is derived where works are opened.
-    return m_strSRC.IsEmpty() ? 0 : 1;
-}
-
-void CZVOCXPlayerCtrl::OpenWork()
-{
-    CloseWork();
-    // The download of SRC starts here once works can be loaded; until it completes the
-    // control shows its message text.
-}
-
-void CZVOCXPlayerCtrl::CloseWork()
-{
-    m_nPlayState = PLAYSTATE_NOTPLAYING;
-    DeleteBackBuffer();
-    m_nHistoryLimit = 0;
-    m_nHistoryIndex = -1;
-}
-
-void CZVOCXPlayerCtrl::DrainCommandQueue() {}
-
-void CZVOCXPlayerCtrl::FreeCommandQueue() {}
-
 BOOL CZVOCXPlayerCtrl::HasCurrentPage() const { return m_pCurSceneDoc != nullptr; }
-
-void CZVOCXPlayerCtrl::UpdatePageFrame() {}
-
-void CZVOCXPlayerCtrl::RunPageSceneCommands() {}
 
 void CZVOCXPlayerCtrl::RunReplayStep() {}
 

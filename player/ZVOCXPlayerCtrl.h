@@ -4,16 +4,55 @@
 // thread to copy each finished frame to the window. Two events per control couple the two.
 #pragma once
 
+#include "docmodel/ProjectInfo.h"
+#include "docmodel/ZVQRBindCallback.h"
+#include "platform/com/ccomptr.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/CArray.h"
+#include "platform/mfc/CList.h"
 #include "platform/mfc/CString.h"
 #include "platform/picture/plbmp.h"
+#include "platform/ui/CCmdUI.h"
 #include "platform/ui/mmtimer.h"
+#include "platform/xml/xmldom.h"
 #include "player/OleControl.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "player/ddraw.h"
 
 class CZVDPlaySceneDoc;
+class CZVDPlayMObject;
+
+// One queued command of the control, carried out by the next frame tick.
+struct _tagCMD {
+    int kind;       // ZVCMD_*
+    int navType;    // ZVNAV_*
+    char text[256];  // page name or signed step count, zero-terminated
+};
+
+// Command kinds: open the work of SRC; navigate (in replay mode the recorded video follows);
+// navigate without moving the video (the replay's own steps).
+#define ZVCMD_OPENWORK 1
+#define ZVCMD_NAVIGATE 2
+#define ZVCMD_NAVIGATE_ONLY 3
+// Navigation types: by page name; relative, through the page history.
+#define ZVNAV_BYNAME 1
+#define ZVNAV_RELATIVE 2
+
+// One entry of the page-document list.
+struct SceneDocBuffer {
+    CZVDPlaySceneDoc* doc;
+    int value;  // always -1
+};
+
+// Queues a navigation: wParam the navigation type, lParam the text.
+#define WM_QUEUENAVIGATION 0x2B10
+
+// Context-menu commands of the page navigation.
+#define ID_NEXTPAGE 32768
+#define ID_PREVPAGE 32769
+#define ID_FOLLOWPAGE 32770
+#define ID_PAGELIST 32773
 
 // The frame context the page draws one frame with: the back buffer and its device
 // context, and the regions of the frame in work coordinates (origin at the view's
@@ -52,7 +91,7 @@ struct tagPresentThreadParam {
 #define PLAYMODE_CAPTURE 2
 #define PLAYMODE_REPLAY 3
 
-class CZVOCXPlayerCtrl : public COleControl, public _DZVOCXPlayer {
+class CZVOCXPlayerCtrl : public COleControl, public _DZVOCXPlayer, public CZVQRDownloadOwner {
     DECLARE_DYNCREATE(CZVOCXPlayerCtrl)
 
 public:
@@ -112,6 +151,25 @@ public:
     virtual void OpenWork();
     virtual void CloseWork();
 
+    // The command queue and page navigation (user-interface thread).
+    int QueueCommand(_tagCMD* cmd);
+    int QueueNavigation(int type, const char* text);
+    int Navigate(int navType, const char* text);
+    CZVDPlaySceneDoc* GetSceneDoc(CString name);
+    CZVDPlaySceneDoc* GetSceneDocRelative(int steps);
+    void PlayNextPage();
+    CZVDPlaySceneDoc* GetCurrentSceneDoc() const { return m_pCurSceneDoc; }
+
+    // The work: material paths made absolute (1 when changed), the download's end, the
+    // page elements and the project header.
+    int ResolvePath(CString& path);
+    void OnDownloadComplete(BOOL ok, IStream* stream, int value);
+    virtual void OnWorkLoaded(IStream* stream, int value);
+    IXMLDOMElementPtr FindSceneElement(CString name);
+    const CProjectInfo& GetProjectInfo() const { return m_projectInfo; }
+    // The system action "ChangeProject": the next tick opens that work at that page.
+    void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
+
 protected:
     // Window messages.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -150,6 +208,19 @@ protected:
     virtual void DestroyPanes();
     virtual void PlacePointerWindow();
 
+    // Navigation messages and menu commands.
+    LRESULT OnQueueNavigation(WPARAM wParam, LPARAM lParam);
+    void OnNextPage();
+    void OnPrevPage();
+    void OnFollowPage();
+    void OnPageList();
+    void OnUpdateNextPage(CCmdUI* pCmdUI);
+    void OnUpdatePrevPage(CCmdUI* pCmdUI);
+    void OnUpdatePageList(CCmdUI* pCmdUI);
+
+    void ResetProjectInfo();
+    void StartBackgroundMusic();
+
     DECLARE_MESSAGE_MAP()
 
     // Properties and paths.
@@ -163,6 +234,20 @@ protected:
     CZVDPlaySceneDoc* m_pCurSceneDoc;
     int m_nHistoryIndex;
     int m_nHistoryLimit;
+    CStringArray m_history;
+    CStringList m_sceneNames;
+    CString m_strCurSceneName;
+    CList<SceneDocBuffer, SceneDocBuffer&> m_sceneDocList{10};
+    CArray<_tagCMD, _tagCMD&> m_cmdQueue;
+    CComPtr<IMoniker> m_pMoniker;
+    IXMLDOMDocumentPtr m_pXMLDoc;
+    IXMLDOMElementPtr m_pRootElement;
+    CProjectInfo m_projectInfo;
+    CZVDPlayMObject* m_pBkMusic = nullptr;
+    // Objects of the current page the input keeps (none owned).
+    CZVDPlayMObject* m_pHoverObject = nullptr;
+    CZVDPlayMObject* m_pDraggedObject = nullptr;
+    CZVDPlayMObject* m_pFocusTextBox = nullptr;
 
     // Frame state.
     int m_nPlayState;

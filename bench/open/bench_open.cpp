@@ -1,0 +1,179 @@
+// Cost of opening a work: a generated work of 200 pages with 50 objects each is opened by
+// the control from its bytes (parsed into the DOM, project header, page list, back buffer,
+// start page queued), then one frame tick loads the start page (its 50 objects made, loaded
+// and initialised) and composes the first frame. In the same run the same bytes are parsed
+// by bare libxml2 into a tree and freed. Goal: opening costs at most 3 times the bare parse.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "platform/gdi/font.h"
+#include "platform/storage/memstream.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/application.h"
+#include "platform/ui/clockdriver.h"
+#include "platform/win/clock.h"
+#include "platform/win/event.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const int kPages = 200;
+const int kObjectsPerPage = 50;
+
+// Objects as the converter writes them: the common header of a text object.
+std::string GenerateWork()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject>\n"
+                      "<ProjectInfo VERSION=\"3\" ProjectName=\"生成的作品\" ScreenHeight=\"600\" ScreenWidth=\"800\">"
+                      "<CreateTime>2024-03-01T09:30:00+08:00</CreateTime><BackGroundSound></BackGroundSound>"
+                      "<StartScene>页面1</StartScene><Description>作品说明</Description><SceneTreeNodeList>";
+    for (int p = 1; p <= kPages; ++p)
+        xml += "<SceneTreeNode Level=\"0\" SceneName=\"页面" + std::to_string(p) + "\"/>";
+    xml += "</SceneTreeNodeList></ProjectInfo>\n";
+    for (int p = 1; p <= kPages; ++p) {
+        const std::string page = "页面" + std::to_string(p);
+        xml += "<ZaventaScene name=\"" + page + "\" VERSION=\"3\"><SceneInfo><SceneName>" + page +
+               "</SceneName><VERSION>3</VERSION><CreateTime>2024-03-01T09:30:00+08:00</CreateTime>"
+               "<BkColor1 Red=\"255\" Green=\"250\" Blue=\"240\" Alpha=\"0\"/>"
+               "<BkColor2 Red=\"200\" Green=\"220\" Blue=\"255\" Alpha=\"0\"/><BGSelected>0</BGSelected>"
+               "<BGImage></BGImage><BGStyle>0</BGStyle><EnterEffect>0</EnterEffect><EnterEffectParam>"
+               "<MainType>0</MainType><SubType>0</SubType><Speed>1</Speed></EnterEffectParam>"
+               "<ColorFillStyle>1</ColorFillStyle><Description></Description><SimpleEventMap>64</SimpleEventMap>"
+               "<SimpleEvent Seq=\"6\"><Description>页面进入</Description><Script>n = 1</Script>"
+               "<VisualControl></VisualControl></SimpleEvent></SceneInfo>\n";
+        for (int o = 0; o < kObjectsPerPage; ++o) {
+            const int x = (o % 10) * 80;
+            const int y = (o / 10) * 120;
+            xml += "<ZaventaObj Stamp=\"Zaventa.Label\" CLSID=\"{D627020B-A8C7-11D6-85D4-00AA006CBFCC}\" name=\"标签" +
+                   std::to_string(o) + "\" VERSION=\"3\"><Location Top=\"" + std::to_string(y) + "\" Left=\"" +
+                   std::to_string(x) + "\" Right=\"" + std::to_string(x + 70) + "\" Bottom=\"" +
+                   std::to_string(y + 100) +
+                   "\"/><StartTime>0</StartTime><StayTime>0</StayTime><ScrollInfo Scrollable=\"0\"/>"
+                   "<Text>第" + std::to_string(o) + "个标签的文字</Text><LogFont><lfFaceName>宋体</lfFaceName>"
+                   "<lfHeight>-16</lfHeight><lfWeight>400</lfWeight><lfCharSet>134</lfCharSet></LogFont>"
+                   "<TextColor Red=\"0\" Green=\"0\" Blue=\"128\" Alpha=\"0\"/>"
+                   "<SimpleEvent Seq=\"0\"><Description>单击</Description><Script>ExecObjMethod(\"标签1\", "
+                   "\"Show\")</Script><VisualControl></VisualControl></SimpleEvent>"
+                   "<Rotate>0.</Rotate><ScaleX>1.</ScaleX><ScaleY>1.</ScaleY></ZaventaObj>\n";
+        }
+        xml += "</ZaventaScene>\n";
+    }
+    return xml + "</ZaventaProject>\n";
+}
+
+// A text object that plays with the base play model's behaviour.
+class CBenchObject : public CZVDObjData {
+public:
+    CZVDPlayMObject* CreatePlayModel() override
+    {
+        auto* model = new CZVDPlayMObject;
+        model->m_pData = this;
+        return model;
+    }
+    static CZVDObjData* Create() { return new CBenchObject; }
+};
+
+class BenchControl : public CZVOCXPlayerCtrl {
+public:
+    bool Create()
+    {
+        RECT rc{0, 0, 800, 600};
+        return SUCCEEDED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc));
+    }
+    // The work's bytes have arrived.
+    void Loaded(IStream* stream) { OnWorkLoaded(stream, 0); }
+    // One frame tick with the previous frame presented: the queue drained (the start page
+    // loaded and started), the first frame composed.
+    void Tick()
+    {
+        SetEvent(m_hFramePresented);
+        OnTimer(FRAME_TIMER_ID);
+    }
+    bool ShowsStartPage() const
+    {
+        return m_pCurSceneDoc && m_pCurSceneDoc->GetObjectList().GetCount() == kObjectsPerPage;
+    }
+};
+
+struct Fixture {
+    std::string gbk;
+    std::unique_ptr<zvclock::ScopedManualClock> clock;
+    BenchControl* control = nullptr;
+
+    Fixture()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        gdi::PrepareFontMap();
+        static zvui::Application* app = new zvui::Application;
+        (void)app;
+        clock = std::make_unique<zvclock::ScopedManualClock>(0);
+        ZVDRegisterCreateFunction("Zaventa.Label", &CBenchObject::Create);
+        gbk = text::Utf8ToGbk(GenerateWork());
+        control = new BenchControl;
+        if (!control->Create()) {
+            std::fprintf(stderr, "bench_open: the control window could not be created\n");
+            std::exit(1);
+        }
+        zvui::PumpMessages();
+    }
+
+    IStream* Stream() const
+    {
+        IStream* stream = nullptr;
+        CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+        ULONG written = 0;
+        stream->Write(gbk.data(), static_cast<ULONG>(gbk.size()), &written);
+        LARGE_INTEGER zero{};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        return stream;
+    }
+};
+
+Fixture& GetFixture()
+{
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+void BM_OpenWorkAndFirstFrame(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.control->CloseWork();
+        IStream* stream = f.Stream();
+        state.ResumeTiming();
+        f.control->Loaded(stream);
+        f.control->Tick();
+        state.PauseTiming();
+        stream->Release();
+        if (!f.control->ShowsStartPage()) state.SkipWithError("the start page did not load");
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = static_cast<double>(f.gbk.size());
+}
+
+void BM_BareLibxml2Parse(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(f.gbk.data(), static_cast<int>(f.gbk.size()), "work.xzv", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!doc) state.SkipWithError("libxml2 refused the work");
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+
+BENCHMARK(BM_OpenWorkAndFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,295 @@
+// Opening and closing a work: the work directory and material paths derived from SRC, the
+// work file's download, its project header and page list, and the start page.
+#include "docmodel/ObjTypeRegistry.h"
+#include "platform/com/variant_t.h"
+#include "platform/text/codepage.h"
+#include "player/ZVDPlayMCtrlLink.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayer.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+// The control as owner of the download of its work file.
+template <>
+inline void CZVQRBindCallback<CZVOCXPlayerCtrl>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnDownloadComplete(bSuccess, pStream, static_cast<int>(m_dwValue));
+}
+
+namespace {
+
+const char kMessageNoPages[] = "该作品没有任何页面...";
+const char kRecordingExtension[] = "VZV";
+const char kSoundType[] = "Zaventa.Sound";
+
+// Play models reach the control's path resolution through the link table.
+const bool s_linked = [] {
+    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl* control, CString& path) -> BOOL {
+        return control->ResolvePath(path);
+    };
+    return true;
+}();
+
+}  // namespace
+
+int CZVOCXPlayerCtrl::SetWorkDirectory()
+{
+    // 1.
+    if (m_strSRC.IsEmpty()) return 0;
+    // 2.
+    CString lower = m_strSRC;
+    lower.MakeLower();
+    int cut = lower.ReverseFind('/');
+    if (cut < 0) cut = lower.ReverseFind('\\');
+    CString dir = cut >= 0 ? lower.Left(cut) : CString();
+    // 3.
+    const BOOL local = lower.Find("file://") >= 0 ||
+                       (lower.GetLength() >= 3 && lower[1] == ':' && lower[2] == '\\') ||
+                       (lower.GetLength() >= 1 && lower[0] == '\\');
+    // 4.
+    int scheme = dir.Find("file:///");
+    if (scheme >= 0) {
+        dir.Delete(scheme, 8);
+    } else if ((scheme = dir.Find("file://")) >= 0) {
+        dir.Delete(scheme, 7);
+    }
+    // 5.
+    if (local) {
+        dir.Replace("%20", " ");
+        dir.Replace('/', '\\');
+    }
+    m_strWorkDir = dir;
+    // 6.
+    return 1;
+}
+
+int CZVOCXPlayerCtrl::ResolvePath(CString& path)
+{
+    // 1.
+    if (path.IsEmpty() || m_strWorkDir.IsEmpty()) return 0;
+    // 2.
+    CString dir = m_strWorkDir;
+    if (dir.Right(1) == "\\" || dir.Right(1) == "/") dir = dir.Left(dir.GetLength() - 1);
+    // 3.
+    if (path[0] == '.') {
+        path = dir + path.Mid(1);
+        return 1;
+    }
+    // 4. Absolute; "*" stands for the first CD-ROM drive.
+    if (path.Find(':') >= 0 || path[0] == '\\') {
+        if (path[0] != '*') return 0;
+        // Without a CD-ROM drive there is no letter to put in; the path stays as it is.
+        if (g_szCDROMDrives[0] == '\0') return 0;
+        path.SetAt(0, g_szCDROMDrives[0]);
+        return 1;
+    }
+    // 5.
+    path = dir + "\\" + path;
+    // 6.
+    return 1;
+}
+
+void CZVOCXPlayerCtrl::OpenWork()
+{
+    // 1.
+    CloseWork();
+    // 2. (In capture mode the recording file is begun here.)
+    // 3.
+    if (m_strSRC.IsEmpty()) return;
+    // 4.
+    m_pMoniker.Attach(StartDownload(this, m_strSRC, 0));
+}
+
+void CZVOCXPlayerCtrl::CloseWork()
+{
+    // 1.
+    m_nPlayState = PLAYSTATE_NOTPLAYING;
+    // 2. The current page is deleted here too when a failed navigation took it off the
+    // page-document list, which would otherwise keep it alive for good.
+    m_pHoverObject = nullptr;
+    m_pDraggedObject = nullptr;
+    m_pFocusTextBox = nullptr;
+    if (m_pCurSceneDoc) {
+        m_pCurSceneDoc->End();
+        BOOL listed = FALSE;
+        for (POSITION pos = m_sceneDocList.GetHeadPosition(); pos && !listed;)
+            listed = m_sceneDocList.GetNext(pos).doc == m_pCurSceneDoc;
+        if (!listed) delete m_pCurSceneDoc;
+        m_pCurSceneDoc = nullptr;
+    }
+    // 3.
+    for (POSITION pos = m_sceneDocList.GetHeadPosition(); pos;) delete m_sceneDocList.GetNext(pos).doc;
+    m_sceneDocList.RemoveAll();
+    // 4.
+    m_sceneNames.RemoveAll();
+    m_strCurSceneName.Empty();
+    // 5.
+    if (m_pBkMusic) {
+        m_pBkMusic->Stop();
+        delete m_pBkMusic;
+        m_pBkMusic = nullptr;
+    }
+    // 6.
+    DeleteBackBuffer();
+    // 7.
+    m_projectInfo.PageTree.RemoveAll();
+    // 8.
+    m_history.RemoveAll();
+    m_nHistoryLimit = 0;
+    m_nHistoryIndex = -1;
+}
+
+void CZVOCXPlayerCtrl::OnDownloadComplete(BOOL ok, IStream* stream, int value)
+{
+    if (ok && stream) OnWorkLoaded(stream, value);
+    if (stream) stream->Release();
+}
+
+void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
+{
+    // 1. A recording names the work to play; reading it belongs to the replay.
+    if (value == 0 && m_strSRC.Mid(m_strSRC.ReverseFind('.') + 1).CompareNoCase(kRecordingExtension) == 0) return;
+
+    // 2.
+    m_pRootElement = nullptr;
+    m_pXMLDoc = nullptr;
+    IXMLDOMDocumentPtr doc;
+    if (FAILED(doc.CreateInstance(CLSID_DOMDocument)) || !doc) return;
+    m_pXMLDoc = doc;
+
+    // 3. A document that does not parse has no root and stops at the next step.
+    doc->put_async(VARIANT_FALSE);
+    _variant_t source;
+    source.vt = VT_UNKNOWN;
+    source.punkVal = stream;
+    stream->AddRef();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    doc->raw_load(source, &loaded);
+
+    // 4, 5.
+    IXMLDOMElementPtr root;
+    try {
+        root = doc->selectSingleNode(_bstr_t("ZaventaProject"));
+    } catch (const _com_error&) {
+        root = nullptr;
+    }
+    if (!root) return;
+    m_pRootElement = root;
+    ResetProjectInfo();
+    try {
+        IXMLDOMElementPtr header = root->selectSingleNode(_bstr_t("ProjectInfo"));
+        if (header) m_projectInfo.LoadXML(header);
+    } catch (const _com_error&) {
+        // A header the DOM cannot read leaves the defaults.
+    }
+
+    // 6.
+    ReadStatusText(m_projectInfo.Description);
+
+    // 7.
+    m_sceneNames.RemoveAll();
+    for (POSITION pos = m_projectInfo.PageTree.GetHeadPosition(); pos;)
+        m_sceneNames.AddTail(m_projectInfo.PageTree.GetNext(pos).SceneName);
+
+    // 8.
+    if (m_sceneNames.IsEmpty()) {
+        m_strMessage = kMessageNoPages;
+        m_nPlayState = PLAYSTATE_NOPAGES;
+        if (m_hWnd) InvalidateControl();
+        return;
+    }
+
+    // 9.
+    if (!m_strStartPage.IsEmpty()) m_projectInfo.StartScene = m_strStartPage;
+    if (!m_sceneNames.Find(m_projectInfo.StartScene)) m_projectInfo.StartScene = m_sceneNames.GetHead();
+
+    // 10, 11.
+    m_rcView = ComputeViewRect(m_rcWindow, static_cast<int>(m_projectInfo.ScreenWidth),
+                               static_cast<int>(m_projectInfo.ScreenHeight));
+    CreateBackBuffer();
+
+    // 12.
+    StartBackgroundMusic();
+
+    // 13.
+    QueueNavigation(ZVNAV_BYNAME, m_projectInfo.StartScene);
+
+    // 14.
+    m_nPlayState = PLAYSTATE_PLAYING;
+    if (m_hWnd) InvalidateControl();
+}
+
+void CZVOCXPlayerCtrl::ResetProjectInfo()
+{
+    // A work's header starts from the defaults, not from what the previous work said.
+    m_projectInfo.Version = 3;
+    m_projectInfo.ProjectName.Empty();
+    m_projectInfo.CreateTime = CTime::GetCurrentTime();
+    m_projectInfo.ScreenWidth = 800;
+    m_projectInfo.ScreenHeight = 600;
+    m_projectInfo.BackGroundSound.Empty();
+    m_projectInfo.StartScene = "页面1";
+    m_projectInfo.PageTree.RemoveAll();
+    m_projectInfo.Description.Empty();
+}
+
+void CZVOCXPlayerCtrl::StartBackgroundMusic()
+{
+    if (m_projectInfo.BackGroundSound.IsEmpty()) return;
+    // The sound object plays its material in a loop; without the sound type there is no
+    // background music.
+    CZVDObjData* sound = CreateObjectByStamp(kSoundType);
+    if (!sound) return;
+    CString path = m_projectInfo.BackGroundSound;
+    ResolvePath(path);
+    sound->MaterialSource.Add(path);
+    CZVDPlayMObject* model = sound->CreatePlayModel();
+    if (!model) {
+        delete sound;
+        return;
+    }
+    BOOL ok = FALSE;
+    try {
+        ok = model->Init(this);
+    } catch (...) {
+        ok = FALSE;
+    }
+    if (!ok) {
+        delete model;
+        return;
+    }
+    model->ObjEnter();
+    m_pBkMusic = model;
+}
+
+IXMLDOMElementPtr CZVOCXPlayerCtrl::FindSceneElement(CString name)
+{
+    if (!m_pRootElement) return nullptr;
+    try {
+        IXMLDOMNodeListPtr pages = m_pRootElement->selectNodes(_bstr_t("ZaventaScene"));
+        const long count = pages ? pages->Getlength() : 0;
+        for (long i = 0; i < count; ++i) {
+            IXMLDOMElementPtr page = pages->Getitem(i);
+            if (!page) continue;
+            _variant_t attr = page->getAttribute(_bstr_t("name"));
+            if (attr.vt != VT_BSTR) continue;
+            CString pageName(static_cast<const char*>(_bstr_t(attr)));
+            if (pageName.CompareNoCase(name) == 0) return page;
+        }
+    } catch (const _com_error&) {
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
+{
+    CString path = lpszPath ? lpszPath : "";
+    ResolvePath(path);
+    _tagCMD cmd{};
+    cmd.kind = ZVCMD_OPENWORK;
+    QueueCommand(&cmd);
+    m_strSRC = path;
+    // The new work's materials are found beside it, not beside the work that asked.
+    SetWorkDirectory();
+    m_strStartPage = lpszStartPage ? lpszStartPage : "";
+}

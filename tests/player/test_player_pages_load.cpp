@@ -1,0 +1,182 @@
+// Page loading: objects made by type name or class id, objects that cannot be made or
+// fail on the way left out while the rest of the page loads, groups gathered where their
+// first member stood, page elements found by name without regard to case, and background
+// pictures that arrive after the page has started.
+#include "tests/player/pages_fixture.h"
+#include "tests/player/pages_objects.h"
+
+using namespace pagestest;
+
+namespace {
+
+std::string Obj(const std::string& attributes, const std::string& children = "")
+{
+    return "<ZaventaObj " + attributes + ">" + children + "</ZaventaObj>";
+}
+
+const std::string kLabelClsid = "CLSID=\"{D627020B-A8C7-11D6-85D4-00AA006CBFCC}\"";
+
+// A page element parsed from text (GBK, as the literals are).
+IXMLDOMElementPtr PageElement(IXMLDOMDocumentPtr& doc, const std::string& xml)
+{
+    doc = IXMLDOMDocumentPtr(CLSID_DOMDocument);
+    EXPECT_EQ(doc->loadXML(_bstr_t(xml.c_str())), VARIANT_TRUE);
+    return doc->GetdocumentElement();
+}
+
+std::string Order(CZVDPlaySceneDoc& doc)
+{
+    std::string names;
+    for (POSITION pos = doc.GetObjectList().GetHeadPosition(); pos;) {
+        names += static_cast<const char*>(*static_cast<CZVDPlayMObject*>(doc.GetObjectList().GetNext(pos))->GetName());
+        names += " ";
+    }
+    return names;
+}
+
+class PageLoadTest : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ZVDRegisterCreateFunction("Zaventa.Label", &CTestData::Create);
+        Log().clear();
+        CTestData::s_live = 0;
+    }
+    void TearDown() override
+    {
+        PagesTest::TearDown();
+        ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(PageLoadTest, ObjectsThatCannotBeMadeAreLeftOutAndTheRestLoads)
+{
+    IXMLDOMDocumentPtr xml;
+    IXMLDOMElementPtr page = PageElement(
+        xml, "<ZaventaScene name=\"P\"><SceneInfo><SceneName>P</SceneName></SceneInfo>" +
+                 Obj("Stamp=\"Zaventa.Nothing\" " + kLabelClsid + " name=\"by-class-id\"") +
+                 Obj("Stamp=\"Zaventa.Nothing\" name=\"unknown\"") + Obj("name=\"untyped\"") +
+                 Obj("Stamp=\"Zaventa.Nothing\" CLSID=\"{not a class id}\" name=\"bad-id\"") +
+                 Obj("Stamp=\"Zaventa.Label\" name=\"damaged\" Test=\"Broken\"") +
+                 Obj("Stamp=\"Zaventa.Label\" name=\"no-model\" Test=\"NoModel\"") +
+                 Obj("Stamp=\"Zaventa.Label\" name=\"init-fails\" Test=\"InitFails\"") +
+                 Obj("Stamp=\"Zaventa.Label\" name=\"init-throws\" Test=\"InitThrows\"") +
+                 Obj("Stamp=\"Zaventa.Picture\" name=\"not-built\"") +
+                 Obj("Stamp=\"zaventa.LABEL\" name=\"标签\"") + "<Other/>" +
+                 Obj("Stamp=\"Zaventa.Label\" name=\"last\"") + "</ZaventaScene>");
+    PagesCtrl* c = NewControl();
+    c->PrepareView(800, 600);
+    {
+        CZVDPlaySceneDoc doc(c);
+        ASSERT_EQ(doc.LoadXML(page), 1);
+        EXPECT_EQ(Order(doc), std::string("by-class-id ") + "标签" + " last ");
+        EXPECT_STREQ(doc.GetSceneName(), "P");
+        // Only the objects on the page are alive: what failed was deleted with its data.
+        EXPECT_EQ(CTestData::s_live, 3);
+        EXPECT_EQ(Calls("Init:"), (std::vector<std::string>{"Init:by-class-id", "Init:init-fails", "Init:init-throws",
+                                                            std::string("Init:") + "标签", "Init:last"}));
+        for (POSITION pos = doc.GetObjectList().GetHeadPosition(); pos;)
+            EXPECT_EQ(static_cast<CZVDPlayMObject*>(doc.GetObjectList().GetNext(pos))->m_pPage, &doc);
+        EXPECT_EQ(doc.LoadXML(nullptr), 0);
+        EXPECT_TRUE(doc.GetObjectList().IsEmpty());
+    }
+    EXPECT_EQ(CTestData::s_live, 0);
+}
+
+TEST_F(PageLoadTest, GroupsStandWhereTheirFirstMemberWasLoaded)
+{
+    const std::string objects = Obj("Stamp=\"Zaventa.Label\" name=\"a\"", "<ObjectGroup>3</ObjectGroup>") +
+                                Obj("Stamp=\"Zaventa.Label\" name=\"b\"") +
+                                Obj("Stamp=\"Zaventa.Label\" name=\"c\"", "<ObjectGroup>3</ObjectGroup>") +
+                                Obj("Stamp=\"Zaventa.Label\" name=\"d\"", "<ObjectGroup>5</ObjectGroup>") +
+                                Obj("Stamp=\"Zaventa.Label\" name=\"e\"");
+    PagesCtrl* c = NewControl();
+    c->PrepareView(800, 600);
+    {
+        GroupLink groups;
+        IXMLDOMDocumentPtr xml;
+        IXMLDOMElementPtr page = PageElement(xml, "<ZaventaScene name=\"P\"><SceneInfo/>" + objects + "</ZaventaScene>");
+        CZVDPlaySceneDoc doc(c);
+        ASSERT_TRUE(doc.LoadXML(page));
+        EXPECT_EQ(Order(doc), std::string("组对象3 b 组对象5 e "));
+        auto* group = static_cast<CTestGroup*>(doc.FindObject("组对象3"));
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->members.size(), 2u);
+        EXPECT_STREQ(*group->members[0]->GetName(), "a");
+        EXPECT_STREQ(*group->members[1]->GetName(), "c");
+        EXPECT_EQ(doc.FindObject("c"), group->members[1]);
+    }
+    EXPECT_EQ(CTestData::s_live, 0);
+    {
+        // Until the run-time group exists, grouped objects keep their own places.
+        IXMLDOMDocumentPtr xml;
+        IXMLDOMElementPtr page = PageElement(xml, "<ZaventaScene name=\"P\"><SceneInfo/>" + objects + "</ZaventaScene>");
+        CZVDPlaySceneDoc doc(c);
+        ASSERT_TRUE(doc.LoadXML(page));
+        EXPECT_EQ(Order(doc), "a b c d e ");
+    }
+}
+
+TEST_F(PageLoadTest, PageNamesMatchWithoutRegardToCaseAndTheFirstElementWins)
+{
+    TempFolder dir;
+    std::string xml = WorkXml({{"Page", SolidBackground(255, 0, 0), ""}, {"PAGE", SolidBackground(0, 0, 255), ""}});
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", xml));
+    Step();
+    EXPECT_EQ(BackPixel(c, 10, 10), 0xFF0000u);
+    c->QueueNavigation(1, "PAGE");
+    Step();
+    // "PAGE" is listed; its element is the first whose name matches: the red page again,
+    // built anew since the list entry of the current page is named "Page".
+    EXPECT_EQ(BackPixel(c, 10, 10), 0xFF0000u);
+    EXPECT_EQ(c->HistoryIndex(), 1);
+    EXPECT_STREQ(c->History()[1], "Page");
+}
+
+TEST_F(PageLoadTest, ABackgroundPictureFromAFileArrivesAfterThePageStarted)
+{
+    TempFolder dir;
+    ASSERT_EQ(std::system(("cp '" + std::string(std::getenv("ZV_SOURCE_DIR")) + "/samples/demo/pictures/tile.png' '" +
+                           dir.Path() + "/Tile.PNG'")
+                              .c_str()),
+              0);
+    const std::string picture = "<BGImage>.\\tile.png</BGImage><BGStyle>1</BGStyle>";
+    const std::string missing = "<BGImage>nothing.png</BGImage>";
+    const std::string damaged = "<BGImage>w.xzv</BGImage>";
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", WorkXml({{"P", SolidBackground(0, 128, 0) + picture, ""},
+                                             {"M", SolidBackground(0, 0, 128) + missing, ""},
+                                             {"D", SolidBackground(128, 0, 0) + damaged, ""},
+                                             {"Q", SolidBackground(0, 128, 0) + picture, ""}})));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "P");
+    // The colour first; the picture on the frames after its download ended.
+    EXPECT_EQ(BackPixel(c, 5, 5), 0x008000u);
+    ASSERT_TRUE(PumpUntil([&] { return BackPixel(c, 5, 5) == 0xD9C9A3u || (Step(), false); }));
+    EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
+    EXPECT_EQ(BackPixel(c, 799, 599), 0xD9C9A3u);
+
+    // A picture that cannot be had leaves the colour.
+    for (const char* page : {"M", "D"}) {
+        SCOPED_TRACE(page);
+        c->QueueNavigation(1, page);
+        for (int i = 0; i < 10; ++i) {
+            Step();
+            zvui::PumpMessages();
+        }
+        EXPECT_STREQ(c->CurrentPage(), page);
+        EXPECT_EQ(BackPixel(c, 5, 5), page[0] == 'M' ? 0x000080u : 0x800000u);
+    }
+
+    // A page left before its picture arrived is not reached by it.
+    c->QueueNavigation(1, "Q");
+    Step();
+    c->QueueNavigation(1, "P");
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { return BackPixel(c, 5, 5) == 0xD9C9A3u || (Step(), false); }));
+    EXPECT_STREQ(c->CurrentPage(), "P");
+}
