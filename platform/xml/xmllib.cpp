@@ -69,7 +69,47 @@ int Run(const Iconv& conv, unsigned char* out, int* outlen, const unsigned char*
 int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
 {
     thread_local Iconv conv("UTF-8", "GB18030");
-    return Run(conv, out, outlen, in, inlen);
+    if (!outlen || !inlen || !in || !out) return Run(conv, out, outlen, in, inlen);
+    // ASCII bytes (outside a character: a trail byte may be in ASCII's range) stand for
+    // themselves; only the runs of other characters go through iconv.
+    const int inTotal = *inlen, outTotal = *outlen;
+    int i = 0, o = 0;
+    int result = 0;
+    while (i < inTotal) {
+        if (in[i] < 0x80) {
+            if (o == outTotal) {
+                result = -1;
+                break;
+            }
+            out[o++] = in[i++];
+            continue;
+        }
+        // Up to the next ASCII byte that starts a character: a lead byte starts a
+        // four-byte character when a digit follows it, else a two-byte one.
+        int end = i;
+        while (end < inTotal && in[end] >= 0x80) {
+            bool four = end + 1 < inTotal && in[end + 1] >= 0x30 && in[end + 1] <= 0x39;
+            end += four ? 4 : 2;
+        }
+        if (end > inTotal) end = inTotal;
+        int runIn = end - i, runOut = outTotal - o;
+        result = Run(conv, out + o, &runOut, in + i, &runIn);
+        if (result == -3 && end < inTotal) {
+            // The run did not end on a character after all: the rest goes through iconv.
+            runIn = inTotal - i;
+            runOut = outTotal - o;
+            result = Run(conv, out + o, &runOut, in + i, &runIn);
+            i += runIn;
+            o += runOut;
+            break;
+        }
+        i += runIn;
+        o += runOut;
+        if (result != 0) break;
+    }
+    *inlen = i;
+    *outlen = o;
+    return result;
 }
 
 int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
