@@ -3,6 +3,8 @@
 // start page queued), then one frame tick loads the start page (its 50 objects made, loaded
 // and initialised) and composes the first frame. In the same run the same bytes are parsed
 // by bare libxml2 into a tree and freed. Goal: opening costs at most 3 times the bare parse.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -108,6 +110,12 @@ struct Fixture {
 
     Fixture()
     {
+        // Freed memory stays in the process between iterations: otherwise the C library
+        // hands the tens of megabytes of a freed tree back to the system and each
+        // iteration of either side pays for the same pages again, which is not the work
+        // being measured (and falls on the two sides unevenly).
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         gdi::PrepareFontMap();
         static zvui::Application* app = new zvui::Application;

@@ -89,26 +89,49 @@ void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before)
     }
 }
 
-bool NameIs(xmlNodePtr n, const std::string& q)
+// Whether text (NUL-terminated) starts with the len bytes of q and ends there.
+bool SameText(const char* text, const char* q, size_t len)
+{
+    size_t i = 0;
+    for (; i < len; ++i) {
+        char c = text[i];
+        if (c != q[i] || c == 0) return false;
+    }
+    return text[i] == 0;
+}
+
+bool NameIs(xmlNodePtr n, const char* q, size_t len)
 {
     const char* local = Str(n->name);
     if (!local) return false;
     if (n->ns && n->ns->prefix) {
         const char* prefix = Str(n->ns->prefix);
         size_t pl = std::strlen(prefix);
-        size_t ll = std::strlen(local);
-        return q.size() == pl + 1 + ll && q.compare(0, pl, prefix) == 0 && q[pl] == ':' &&
-               q.compare(pl + 1, ll, local) == 0;
+        return len > pl && std::memcmp(q, prefix, pl) == 0 && q[pl] == ':' &&
+               SameText(local, q + pl + 1, len - pl - 1);
     }
-    return q == local;
+    return SameText(local, q, len);
+}
+
+bool NameIs(xmlNodePtr n, const std::string& q) { return NameIs(n, q.data(), q.size()); }
+
+// libxml2's test of a name; names of ASCII letters, digits and "_-.:" that start with a
+// letter, "_" or ":" pass without it (the test's own first step).
+bool ValidName(const char* q, size_t len)
+{
+    auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
+    auto follow = [&](char c) { return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    bool simple = len > 0 && start(q[0]);
+    for (size_t i = 1; simple && i < len; ++i) simple = follow(q[i]);
+    if (simple) return true;
+    return xmlValidateName(X(std::string(q, len)), 0) == 0;
 }
 
 // A plain tag name (or "*"), never an expression.
-bool PlainName(BSTR s, std::string& name, bool& any)
+bool PlainName(const char* q, size_t len, bool& any)
 {
-    name = ToUtf8(s);
-    any = name == "*";
-    return any || (!name.empty() && xmlValidateName(X(name), 0) == 0);
+    any = len == 1 && q[0] == '*';
+    return any || (len > 0 && ValidName(q, len));
 }
 
 // "name", "*", "name//name", "name//*".
@@ -136,11 +159,16 @@ bool ParsePattern(BSTR s, TagPattern& p)
     return valid(p.outer, p.outerAny) && valid(p.inner, p.innerAny);
 }
 
-xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& name)
+xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, size_t len)
 {
     for (xmlAttrPtr a = element->properties; a; a = a->next)
-        if (NameIs(reinterpret_cast<xmlNodePtr>(a), name)) return a;
+        if (NameIs(reinterpret_cast<xmlNodePtr>(a), name, len)) return a;
     return nullptr;
+}
+
+xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string& name)
+{
+    return FindAttribute(element, name.data(), name.size());
 }
 
 std::string Content(xmlNodePtr n)
@@ -201,6 +229,7 @@ void XmlTree::Attached(xmlNodePtr root) { detached_.erase(root); }
 
 void XmlTree::HolderGone(xmlNodePtr node)
 {
+    if (detached_.empty()) return;  // every node is in the document
     xmlNodePtr top = Top(node);
     if (top != reinterpret_cast<xmlNodePtr>(doc_)) FreeIfUnheld(top);
 }
@@ -613,13 +642,14 @@ HRESULT DomObject::raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes)
 {
     if (!nodes) return E_POINTER;
     *nodes = nullptr;
-    std::string name;
+    Utf8Name name(expression);
     bool any = false;
-    if (!PlainName(expression, name, any)) return E_INVALIDARG;
+    if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
     std::vector<IXMLDOMNode*> found;
     if (!TextLike(node_)) {
         for (xmlNodePtr c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) found.push_back(Wrap(Owner(), tree_, c));
+            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name.data(), name.size())))
+                found.push_back(Wrap(Owner(), tree_, c));
     }
     return NewList(std::move(found), nodes);
 }
@@ -630,13 +660,13 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
     *node = nullptr;
     // An element's name is always a valid name, so the text is validated only when
     // nothing matched (the common lookup then costs one pass over the children).
-    std::string name = ToUtf8(expression);
-    bool any = name == "*";
-    if (!TextLike(node_) && !name.empty()) {
+    Utf8Name name(expression);
+    bool any = name.size() == 1 && name.data()[0] == '*';
+    if (!TextLike(node_) && name.size() > 0) {
         for (xmlNodePtr c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name))) return WrapOut(c, node);
+            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name.data(), name.size()))) return WrapOut(c, node);
     }
-    if (!PlainName(expression, name, any)) return E_INVALIDARG;
+    if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
     return S_FALSE;
 }
 
@@ -654,7 +684,8 @@ HRESULT DomObject::raw_getAttribute(BSTR name, VARIANT* value)
     VariantInit(value);
     value->vt = VT_NULL;
     if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
-    xmlAttrPtr a = FindAttribute(node_, ToUtf8(name));
+    Utf8Name n(name);
+    xmlAttrPtr a = FindAttribute(node_, n.data(), n.size());
     if (!a) return S_FALSE;
     BSTR b = ToBstr(Content(reinterpret_cast<xmlNodePtr>(a)).c_str());
     if (!b) return E_OUTOFMEMORY;

@@ -4,36 +4,58 @@
 
 namespace xmldom {
 
-std::string ToUtf8(const OLECHAR* s, size_t len)
+size_t ToUtf8(const OLECHAR* s, size_t len, char* out)
 {
-    std::string out;
-    if (!s) return out;
-    out.reserve(len + len / 2);
+    char* o = out;
     for (size_t i = 0; i < len; ++i) {
         uint32_t cp = s[i];
+        if (cp < 0x80) {
+            *o++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+        if (cp < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (cp >> 6));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (cp >> 12));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (cp >> 18));
+            *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    return static_cast<size_t>(o - out);
+}
+
+std::string ToUtf8(const OLECHAR* s, size_t len)
+{
+    std::string out;
+    if (!s) return out;
+    out.resize(3 * len);
+    out.resize(ToUtf8(s, len, &out[0]));
     return out;
+}
+
+Utf8Name::Utf8Name(BSTR s)
+{
+    size_t len = s ? SysStringLen(s) : 0;
+    if (3 * len <= sizeof small_) {
+        size_ = ToUtf8(s, len, small_);
+        data_ = small_;
+    } else {
+        large_ = ToUtf8(s, len);
+        size_ = large_.size();
+        data_ = large_.data();
+    }
 }
 
 BSTR ToBstr(const char* utf8, size_t len)
