@@ -663,8 +663,13 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
     Utf8Name name(expression);
     bool any = name.size() == 1 && name.data()[0] == '*';
     if (!TextLike(node_) && name.size() > 0) {
-        for (xmlNodePtr c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name.data(), name.size()))) return WrapOut(c, node);
+        const xmlChar first = static_cast<xmlChar>(name.data()[0]);
+        for (xmlNodePtr c = node_->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            // Most children differ in their first byte (unless a prefix comes first).
+            if (!any && c->name && c->name[0] != first && !(c->ns && c->ns->prefix)) continue;
+            if (any || NameIs(c, name.data(), name.size())) return WrapOut(c, node);
+        }
     }
     if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
     return S_FALSE;
