@@ -587,13 +587,31 @@ HRESULT DomObject::get_text(BSTR* text)
 {
     if (!text) return E_POINTER;
     if (TextLike(node_)) return ToBstrOut(Content(node_).c_str(), text);
-    std::string s;
+    // The texts joined; most elements hold one, which is taken as it stands.
+    auto isText = [](xmlNodePtr n) {
+        return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content;
+    };
     xmlNodePtr root = node_;
+    xmlNodePtr only = nullptr;
+    std::string s;
+    bool joined = false;
     for (xmlNodePtr cur = NextInSubtree(root, root); cur; cur = NextInSubtree(cur, root)) {
-        if ((cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE) && cur->content)
-            s += Str(cur->content);
+        if (!isText(cur)) continue;
+        if (!only && !joined) {
+            only = cur;
+            continue;
+        }
+        if (only) {
+            s = Str(only->content);
+            only = nullptr;
+            joined = true;
+        }
+        s += Str(cur->content);
     }
-    *text = ToBstr(s.data(), s.size());
+    if (only)
+        *text = ToBstr(Str(only->content));
+    else
+        *text = ToBstr(s.data(), s.size());
     return *text ? S_OK : E_OUTOFMEMORY;
 }
 
