@@ -170,6 +170,13 @@ public:
     // The system action "ChangeProject": the next tick opens that work at that page.
     void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
 
+    // System actions of scripts; 1 when the action took effect.
+    int ExecSysMethod(CString name, void** args);
+    // The background music's level 0..10: mode 2 sets it, mode 1 adds to it.
+    void SetBkMusicVolume(int mode, int value);
+    // Hands a web or mail address to the system's handler; FALSE for any other address.
+    BOOL OpenWeb(CString url);
+
 protected:
     // Window messages.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -191,6 +198,13 @@ protected:
     // The script engine (the Lua state and its functions).
     BOOL OpenScriptEngine();
     void RegisterScriptFunctions();
+    friend struct ZVScriptBinding;
+    // Whether the open work came from a local file (and not by a switch that a work from
+    // elsewhere asked for): only such works may start programs.
+    BOOL IsWorkFromLocalFile() const;
+    BOOL ExecProcess(const char* program, const char* arguments);
+    // Asks the hosting page's window to close; FALSE when the host offers none.
+    BOOL CloseHostWindow();
 
     // Where the command queue, the page document, recording and replay, and the capture
     // and replay panes join the window and the frame loop.
@@ -276,4 +290,9 @@ protected:
     // Layout of the capture and replay modes.
     int m_nLayoutKind;
     BOOL m_bShowPointer;
+
+    // Scripts' background-music level, kept apart from the music's own level.
+    int m_nBkMusicVolume = 0;
+    // The SRC a script of an untrusted work switched to ("ChangeProject").
+    CString m_strUntrustedSRC;
 };

@@ -1,7 +1,14 @@
 // The control's script engine: one Lua state per control, listed in the module with its
-// control so that the script functions find the control they were called for.
+// control so that the script functions find the control they were called for; the table
+// of system actions scripts may call; and the launcher through which actions start
+// programs (never through a shell).
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "docmodel/ZVDTables.h"
 #include "platform/script/lua40.h"
 
 class CZVOCXPlayerCtrl;
@@ -11,3 +18,27 @@ struct tag_Script_Ctrl {
     lua_State* state;
     CZVOCXPlayerCtrl* control;
 };
+
+// The system actions, one group of rows in the action-row layout.
+constexpr int ZV_SYSMETHOD_COUNT = 15;
+extern const char g_szSysMethodGroup[];
+extern const ZVDActionRow SysMethodTable[ZV_SYSMETHOD_COUNT];
+
+// Number and argument slots of one converted call.
+constexpr int ZV_SCRIPT_ARG_SLOTS = 10;
+
+// Starts argv[0] with the whole vector as its arguments (UTF-8 texts), without a shell and
+// without waiting for it; true when it started. argv[0] without a "/" is looked up on
+// PATH. Tests put their own launcher in place; SetProgramLauncher answers the previous one
+// (an empty function restores the real one).
+using ZVProgramLauncher = std::function<bool(const std::vector<std::string>& argv)>;
+ZVProgramLauncher SetProgramLauncher(ZVProgramLauncher launcher);
+bool LaunchProgram(const std::vector<std::string>& argv);
+
+// The argument text of "ExecProcess" cut into arguments: blanks separate them, double
+// quotes group blanks into one and are dropped, and a backslash is an ordinary character.
+std::vector<std::string> SplitProgramArguments(const char* text);
+
+// Whether "OpenWeb" may hand the address to the system: http, https and mailto only, with
+// no control characters.
+bool IsWebAddressAllowed(const char* url);

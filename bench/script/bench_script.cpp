@@ -1,0 +1,107 @@
+// Cost of an object action called from a script: 10,000 calls of "ExecObjMethod" on a page
+// of 100 objects (the object found by name, its action rows checked, one number converted,
+// the common action run), against 10,000 calls of an empty registered C function with the
+// same arguments, both as one Lua loop on the control's state. Goal: at most 5 times.
+#include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "docmodel/ZVDTables.h"
+#include "player/ZVDPlayMObject.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayer.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const int kObjects = 100;
+const int kCalls = 10000;
+
+const ZVDActionRow kActions[] = {ZVD_COMMON_ACTION_ROWS, ZVD_DUMMY_ACTION_ROW};
+const ZVDPropertyRow kProperties[] = {ZVD_COMMON_PROPERTY_ROWS, ZVD_DUMMY_PROPERTY_ROW};
+
+// An object type with the common rows only, as the simplest types have.
+class BenchData : public CZVDObjData {
+public:
+    BOOL GetActionTable(ZVDActionRow** rows, int* count) override { return CopyTableRows(kActions, rows, count); }
+    BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override
+    {
+        return CopyTableRows(kProperties, rows, count);
+    }
+};
+
+int EmptyFunction(lua_State*) { return 0; }
+
+// A control with its script state registered as its window would, and a page of objects
+// "对象0" to "对象99".
+class BenchControl : public CZVOCXPlayerCtrl {
+public:
+    BenchControl()
+    {
+        OpenScriptEngine();
+        theApp.AddScriptState(m_pLuaState, this);
+        RegisterScriptFunctions();
+        lua_register(m_pLuaState, "EmptyFunction", &EmptyFunction);
+        m_pCurSceneDoc = new CZVDPlaySceneDoc(this);
+        for (int i = 0; i < kObjects; ++i) {
+            auto* data = new BenchData;
+            data->name.Format("对象%d", i);
+            data->Location = RECT{0, 0, 10, 10};
+            auto* model = new CZVDPlayMObject;
+            model->m_pData = data;
+            m_pCurSceneDoc->AddObject(model);
+        }
+    }
+    ~BenchControl() override
+    {
+        delete m_pCurSceneDoc;
+        m_pCurSceneDoc = nullptr;
+        theApp.RemoveScriptState(m_pLuaState);
+        lua_close(m_pLuaState);
+        m_pLuaState = nullptr;
+    }
+    lua_State* Lua() const { return m_pLuaState; }
+};
+
+BenchControl& Control()
+{
+    static BenchControl* control = new BenchControl;
+    return *control;
+}
+
+// Compiles the loop once; each iteration runs it.
+void RunLoop(benchmark::State& state, const char* function, const char* object)
+{
+    lua_State* L = Control().Lua();
+    char source[256];
+    std::snprintf(source, sizeof(source), "for i = 1, %d do %s('%s', 'OffsetX', 1) end", kCalls, function, object);
+    if (luaL_loadbuffer(L, source, std::strlen(source), "=bench") != 0) {
+        state.SkipWithError("the loop does not compile");
+        return;
+    }
+    lua_setglobal(L, "BenchLoop");
+    for (auto _ : state) {
+        lua_getglobal(L, "BenchLoop");
+        if (lua_pcall(L, 0, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_pop(L, 1);
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+void BM_EmptyFunction(benchmark::State& state) { RunLoop(state, "EmptyFunction", "对象99"); }
+void BM_ExecObjMethodFirst(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象0"); }
+void BM_ExecObjMethodMiddle(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象50"); }
+void BM_ExecObjMethodLast(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象99"); }
+
+BENCHMARK(BM_EmptyFunction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecObjMethodFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecObjMethodMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecObjMethodLast)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
