@@ -175,6 +175,32 @@ TEST_F(PagesTest, HistoryRules)
     EXPECT_EQ(BackPixel(c, 10, 10), kBlue);
 }
 
+TEST_F(PagesTest, ThePageListOffersThePagesWithTheCurrentOneChecked)
+{
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("abc.xzv", WorkXml(ThreePages(), "B")));
+    Step();
+    std::vector<std::string> items;
+    UINT checked = 0;
+    zvui::SetMenuTracker([&](HMENU menu, UINT flags, POINT, HWND) -> UINT {
+        EXPECT_EQ(flags & TPM_RETURNCMD, static_cast<UINT>(TPM_RETURNCMD));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[64] = {};
+            GetMenuString(menu, i, text, sizeof(text), MF_BYPOSITION);
+            items.push_back(text);
+            if (GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) checked = GetMenuItemID(menu, i);
+        }
+        return GetMenuItemID(menu, 2);
+    });
+    c->OnPageList();
+    zvui::SetMenuTracker(nullptr);
+    EXPECT_EQ(items, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(checked, 11u);
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "C");
+}
+
 TEST_F(PagesTest, AnUnknownPageKeepsTheCurrentOneAndTheFollowingPageStartsOver)
 {
     TempFolder dir;
