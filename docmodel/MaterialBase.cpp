@@ -83,15 +83,42 @@ std::u16string StoragePath(const CString& path)
     return out;
 }
 
+// The lengths of the storage names above an item ("a\b\item" gives those of "a" and
+// "a\b"), found without copying the path.
+class PrefixEnds {
+public:
+    explicit PrefixEnds(const CString& path)
+    {
+        const size_t len = static_cast<size_t>(path.GetLength());
+        const char* p = path.GetString();
+        for (size_t i = 0; i < len; i += text::CharLength(p, i, len))
+            if (p[i] == '\\') Add(static_cast<int>(i));
+    }
+    size_t size() const { return count_; }
+    int operator[](size_t k) const { return k < kSmall ? small_[k] : more_[k - kSmall]; }
+
+private:
+    void Add(int end)
+    {
+        if (count_ < kSmall)
+            small_[count_] = end;
+        else
+            more_.push_back(end);
+        ++count_;
+    }
+    static constexpr size_t kSmall = 8;
+    int small_[kSmall];
+    std::vector<int> more_;
+    size_t count_ = 0;
+};
+
 // The storage names above an item ("a\b\item" gives "a", "a\b"; with the item itself
 // when it is a storage).
 std::vector<CString> Prefixes(const CString& path, bool includeLast)
 {
     std::vector<CString> out;
-    for (int i = 0; i < path.GetLength(); i += static_cast<int>(text::CharLength(path, static_cast<size_t>(i),
-                                                                               static_cast<size_t>(path.GetLength())))) {
-        if (path[i] == '\\') out.push_back(path.Left(i));
-    }
+    PrefixEnds ends(path);
+    for (size_t k = 0; k < ends.size(); ++k) out.push_back(path.Left(ends[k]));
     if (includeLast) out.push_back(path);
     return out;
 }
@@ -204,7 +231,7 @@ CString CMaterialBase::NormalizeItemPath(LPCTSTR lpszItemPath)
     path.Replace('/', '\\');  // characters, not bytes: a GBK trail byte may be 0x5C
     int lead = 0;
     while (lead < path.GetLength() && path[lead] == '\\') ++lead;
-    return path.Mid(lead);
+    return lead == 0 ? path : path.Mid(lead);
 }
 
 BOOL CMaterialBase::SerializeBaseInfo(BOOL bStoring) { return bStoring ? WriteBaseInfo() : ReadBaseInfo(); }
@@ -303,11 +330,18 @@ BOOL CMaterialBase::WriteBaseInfo()
 
 POSITION CMaterialBase::FindOpen(const CString& path, int nType) const
 {
+    return FindOpen(path.GetString(), static_cast<size_t>(path.GetLength()), nType);
+}
+
+POSITION CMaterialBase::FindOpen(const char* path, size_t len, int nType) const
+{
     POSITION pos = m_OpenList.GetHeadPosition();
     while (pos) {
         POSITION cur = pos;
         const tagBaseOpenStgInfo& info = m_OpenList.GetNext(pos);
-        if (info.nType == nType && info.strPath.CompareNoCase(path) == 0) return cur;
+        if (info.nType == nType &&
+            text::CompareNoCase(info.strPath.GetString(), static_cast<size_t>(info.strPath.GetLength()), path, len) == 0)
+            return cur;
     }
     return nullptr;
 }
@@ -326,17 +360,18 @@ void CMaterialBase::RemoveOpen(IUnknown* pObject)
 
 void CMaterialBase::AddRefStorages(const CString& itemPath)
 {
-    for (const CString& prefix : Prefixes(itemPath, false)) {
-        POSITION pos = FindOpen(prefix, 0);
+    PrefixEnds ends(itemPath);
+    for (size_t k = 0; k < ends.size(); ++k) {
+        POSITION pos = FindOpen(itemPath.GetString(), static_cast<size_t>(ends[k]), 0);
         if (pos) m_OpenList.GetAt(pos).pObject->AddRef();
     }
 }
 
 void CMaterialBase::ReleaseStorages(const CString& itemPath)
 {
-    std::vector<CString> prefixes = Prefixes(itemPath, false);
-    for (size_t i = prefixes.size(); i-- > 0;) {
-        POSITION pos = FindOpen(prefixes[i], 0);
+    PrefixEnds ends(itemPath);
+    for (size_t k = ends.size(); k-- > 0;) {
+        POSITION pos = FindOpen(itemPath.GetString(), static_cast<size_t>(ends[k]), 0);
         if (!pos) continue;
         IUnknown* stg = m_OpenList.GetAt(pos).pObject;
         if (stg->Release() == 0) m_OpenList.RemoveAt(pos);
@@ -346,9 +381,9 @@ void CMaterialBase::ReleaseStorages(const CString& itemPath)
 HRESULT CMaterialBase::CommitStorages(const CString& itemPath)
 {
     HRESULT result = S_OK;
-    std::vector<CString> prefixes = Prefixes(itemPath, false);
-    for (size_t i = prefixes.size(); i-- > 0;) {
-        POSITION pos = FindOpen(prefixes[i], 0);
+    PrefixEnds ends(itemPath);
+    for (size_t k = ends.size(); k-- > 0;) {
+        POSITION pos = FindOpen(itemPath.GetString(), static_cast<size_t>(ends[k]), 0);
         if (!pos) continue;
         HRESULT hr = static_cast<IStorage*>(m_OpenList.GetAt(pos).pObject)->Commit(STGC_ONLYIFCURRENT);
         if (FAILED(hr) && SUCCEEDED(result)) result = hr;

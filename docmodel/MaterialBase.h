@@ -54,6 +54,7 @@ private:
     BOOL ReadBaseInfo();
     BOOL WriteBaseInfo();
     POSITION FindOpen(const CString& path, int nType) const;
+    POSITION FindOpen(const char* path, size_t len, int nType) const;
     void RemoveOpen(IUnknown* pObject);
     // What a stream of this item path does to the cached storages above it.
     void AddRefStorages(const CString& itemPath);

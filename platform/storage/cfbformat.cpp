@@ -153,12 +153,13 @@ const Upcaser& TheUpcaser()
 
 char16_t UpcaseChar(char16_t c) { return TheUpcaser()(c); }
 
-std::u16string NameKey(const std::u16string& name)
+std::u16string NameKey(const std::u16string& name) { return NameKey(std::u16string(name)); }
+
+std::u16string NameKey(std::u16string&& name)
 {
     const Upcaser& up = TheUpcaser();
-    std::u16string k(name);
-    for (char16_t& c : k) c = up(c);
-    return k;
+    for (char16_t& c : name) c = up(c);
+    return std::move(name);
 }
 
 int CompareKeys(const std::u16string& a, const std::u16string& b)

@@ -76,6 +76,7 @@ void EncodeDirEntry(const DirEntry& e, uint8_t* p);
 // Names are ordered shorter first, then by their upper-cased UTF-16 units.
 char16_t UpcaseChar(char16_t c);
 std::u16string NameKey(const std::u16string& name);
+std::u16string NameKey(std::u16string&& name);  // upper-cased in place
 int CompareKeys(const std::u16string& a, const std::u16string& b);
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

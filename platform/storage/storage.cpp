@@ -271,7 +271,7 @@ HRESULT DocStorage::OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD g
     if (FAILED(hr)) return hr;
     const Node* me = layer_->At(path_);
     if (!me) return STG_E_REVERTED;
-    const Node* child = me->Child(NameKey(name));
+    const Node* child = me->Child(NameKey(std::move(name)));
     if (!child || child->type != kTypeStream) return STG_E_FILENOTFOUND;
     if (IsOpen(child->key)) return STG_E_ACCESSDENIED;
     try {
@@ -338,7 +338,7 @@ HRESULT DocStorage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority,
     if (FAILED(hr)) return hr;
     const Node* me = layer_->At(path_);
     if (!me) return STG_E_REVERTED;
-    const Node* child = me->Child(NameKey(name));
+    const Node* child = me->Child(NameKey(std::move(name)));
     if (!child || child->type != kTypeStorage) return STG_E_FILENOTFOUND;
     if (IsOpen(child->key)) return STG_E_ACCESSDENIED;
     try {
