@@ -60,14 +60,14 @@ HRESULT CfbFile::ReadStreamChain(uint32_t start, std::vector<uint8_t>& claimed, 
     const uint32_t* fat = fat_.data();
     uint8_t* mark = claimed.data();
     const uint32_t limit = numSectors_;
-    uint32_t first = 0, count = 0;  // the run being gathered
+    uint32_t first = start, count = 0;  // the run being gathered (the first sector joins it)
     for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) {
         if (cur >= limit || mark[cur]) return STG_E_DOCFILECORRUPT;
         mark[cur] = 1;
-        if (count > 0 && cur - first == count) {
+        if (cur - first == count) {
             ++count;
         } else {
-            if (count > 0) runs.AddRun(first, count);
+            runs.AddRun(first, count);
             first = cur;
             count = 1;
         }
