@@ -96,8 +96,13 @@ ScopedBstr::ScopedBstr(const CString& text) : b_(nullptr)
             break;
         }
     if (ascii) {
-        b_ = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
-        if (!b_) throw std::bad_alloc();
+        if (s.size() <= kInPlace) {
+            inPlace_ = BstrInBuffer(buffer_, static_cast<UINT>(s.size()));
+            b_ = inPlace_;
+        } else {
+            b_ = SysAllocStringLen(nullptr, static_cast<UINT>(s.size()));
+            if (!b_) throw std::bad_alloc();
+        }
         for (size_t i = 0; i < s.size(); ++i) b_[i] = static_cast<OLECHAR>(s[i]);
     } else {
         b_ = AllocSysString(text);

@@ -19,16 +19,23 @@ void GetNodeText(IXMLDOMNode* node, CString& text);
 
 namespace xmlcore {
 
-// A BSTR owned for the length of one DOM call.
+// A BSTR owned for the length of one DOM call; a short ASCII text (a key's name) is held
+// in place rather than allocated.
 class ScopedBstr {
 public:
     explicit ScopedBstr(const CString& text);
-    ~ScopedBstr() { SysFreeString(b_); }
+    ~ScopedBstr()
+    {
+        if (b_ != inPlace_) SysFreeString(b_);
+    }
     ScopedBstr(const ScopedBstr&) = delete;
     ScopedBstr& operator=(const ScopedBstr&) = delete;
     operator BSTR() const { return b_; }
 
 private:
+    static constexpr UINT kInPlace = 40;
+    alignas(UINT) char buffer_[BstrBufferBytes(kInPlace)];
+    BSTR inPlace_ = nullptr;
     BSTR b_;
 };
 

@@ -39,6 +39,16 @@ BSTR SysAllocStringLen(const OLECHAR* s, UINT len)
     return str;
 }
 
+BSTR BstrInBuffer(void* buffer, UINT len)
+{
+    char* block = static_cast<char*>(buffer);
+    uint32_t count = static_cast<uint32_t>(static_cast<size_t>(len) * sizeof(OLECHAR));
+    std::memcpy(block, &count, kPrefix);
+    BSTR str = reinterpret_cast<BSTR>(block + kPrefix);
+    std::memset(str, 0, (static_cast<size_t>(len) + 1) * sizeof(OLECHAR));
+    return str;
+}
+
 BSTR SysAllocString(const OLECHAR* s)
 {
     if (!s) return nullptr;

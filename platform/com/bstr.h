@@ -22,6 +22,15 @@ UINT SysStringByteLen(BSTR s);
 BOOL SysReAllocString(BSTR* ps, const OLECHAR* s);
 BOOL SysReAllocStringLen(BSTR* ps, const OLECHAR* s, UINT len);
 
+// A BSTR of len characters (zeroed, for the caller to fill) laid out in buffer, which
+// holds BstrBufferBytes(len) bytes, is aligned for a UINT and outlives every use: a
+// string passed in to a call without an allocation. It is never freed or reallocated.
+constexpr size_t BstrBufferBytes(UINT len)
+{
+    return sizeof(UINT) + (static_cast<size_t>(len) + 1) * sizeof(OLECHAR);
+}
+BSTR BstrInBuffer(void* buffer, UINT len);
+
 // GBK text to a new BSTR (the caller frees it), as CString::AllocSysString does.
 BSTR AllocSysString(const CString& s);
 BSTR AllocSysString(const char* gbk, size_t len);

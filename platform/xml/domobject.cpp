@@ -587,13 +587,31 @@ HRESULT DomObject::get_text(BSTR* text)
 {
     if (!text) return E_POINTER;
     if (TextLike(node_)) return ToBstrOut(Content(node_).c_str(), text);
-    std::string s;
+    // The texts joined; most elements hold one, which is taken as it stands.
+    auto isText = [](xmlNodePtr n) {
+        return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content;
+    };
     xmlNodePtr root = node_;
+    xmlNodePtr only = nullptr;
+    std::string s;
+    bool joined = false;
     for (xmlNodePtr cur = NextInSubtree(root, root); cur; cur = NextInSubtree(cur, root)) {
-        if ((cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE) && cur->content)
-            s += Str(cur->content);
+        if (!isText(cur)) continue;
+        if (!only && !joined) {
+            only = cur;
+            continue;
+        }
+        if (only) {
+            s = Str(only->content);
+            only = nullptr;
+            joined = true;
+        }
+        s += Str(cur->content);
     }
-    *text = ToBstr(s.data(), s.size());
+    if (only)
+        *text = ToBstr(Str(only->content));
+    else
+        *text = ToBstr(s.data(), s.size());
     return *text ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -663,8 +681,13 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
     Utf8Name name(expression);
     bool any = name.size() == 1 && name.data()[0] == '*';
     if (!TextLike(node_) && name.size() > 0) {
-        for (xmlNodePtr c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name.data(), name.size()))) return WrapOut(c, node);
+        const xmlChar first = static_cast<xmlChar>(name.data()[0]);
+        for (xmlNodePtr c = node_->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            // Most children differ in their first byte (unless a prefix comes first).
+            if (!any && c->name && c->name[0] != first && !(c->ns && c->ns->prefix)) continue;
+            if (any || NameIs(c, name.data(), name.size())) return WrapOut(c, node);
+        }
     }
     if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
     return S_FALSE;

@@ -58,26 +58,31 @@ Utf8Name::Utf8Name(BSTR s)
     }
 }
 
-BSTR ToBstr(const char* utf8, size_t len)
+namespace {
+
+// Decodes UTF-8 as ToBstr does, handing each UTF-16 unit to put.
+template <class Put>
+void DecodeUtf8(const unsigned char* p, size_t len, Put put)
 {
-    if (!utf8) len = 0;
-    std::u16string out;
-    out.reserve(len);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     size_t i = 0;
     while (i < len) {
         uint32_t c = p[i];
-        size_t extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 0;
-        if (c >= 0x80 && extra == 0) {
-            out += u'\xFFFD';
+        if (c < 0x80) {
+            put(static_cast<char16_t>(c));
             ++i;
             continue;
         }
-        if (extra > 0 && i + extra >= len) {
-            out += u'\xFFFD';
+        size_t extra = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 0;
+        if (extra == 0) {
+            put(u'\xFFFD');
+            ++i;
+            continue;
+        }
+        if (i + extra >= len) {
+            put(u'\xFFFD');
             break;
         }
-        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        uint32_t cp = c & (0x3F >> extra);
         bool bad = false;
         for (size_t k = 1; k <= extra; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) {
@@ -87,20 +92,36 @@ BSTR ToBstr(const char* utf8, size_t len)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if (bad) {
-            out += u'\xFFFD';
+            put(u'\xFFFD');
             ++i;
             continue;
         }
         i += extra + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
         } else {
-            out += static_cast<char16_t>(cp);
+            put(static_cast<char16_t>(cp));
         }
     }
-    return SysAllocStringLen(out.data(), static_cast<UINT>(out.size()));
+}
+
+}  // namespace
+
+BSTR ToBstr(const char* utf8, size_t len)
+{
+    if (!utf8) len = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    // Counted first, then written straight into the new string.
+    size_t units = 0;
+    DecodeUtf8(p, len, [&](char16_t) { ++units; });
+    if (units > 0x3FFFFFF0u) return nullptr;
+    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(units));
+    if (!out) return nullptr;
+    OLECHAR* o = out;
+    DecodeUtf8(p, len, [&](char16_t u) { *o++ = u; });
+    return out;
 }
 
 BSTR ToBstr(const char* utf8) { return ToBstr(utf8, utf8 ? std::strlen(utf8) : 0); }
