@@ -570,6 +570,43 @@ TEST_F(DocfileTest, ReaderKeepsItsSnapshotWhileAWriterCommits)
     EXPECT_EQ(Bytes(100, 1), got);
 }
 
+TEST_F(DocfileTest, CopyThatOutlivesItsSourceKeepsItsBytesWhenTheSourceIsRewritten)
+{
+    std::u16string path = MakeSample();
+    Ptr<IStorage> copy;
+    ASSERT_EQ(S_OK, StgCreateDocfile(Path("copy.cfb").c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &copy));
+    {
+        Ptr<IStorage> src;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &src));
+        ASSERT_EQ(S_OK, src->CopyTo(0, nullptr, nullptr, copy.get()));
+    }
+    // The uncommitted copy still reads the sample's sectors. The sample, opened anew,
+    // frees them and writes other bytes, many times over.
+    Ptr<IStorage> writer;
+    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &writer));
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(S_OK, writer->DestroyElement(u"top"));
+        ASSERT_EQ(S_OK, writer->DestroyElement(u"A"));
+        ASSERT_EQ(S_OK, writer->Commit(STGC_DEFAULT));
+        ASSERT_EQ(S_OK, PutStream(writer.get(), u"top", Bytes(5000, 100 + i)));
+        Ptr<IStorage> a;
+        ASSERT_EQ(S_OK, writer->CreateStorage(u"A", kChild, 0, 0, &a));
+        ASSERT_EQ(S_OK, PutStream(a.get(), u"small", Bytes(100, 200 + i)));
+        ASSERT_EQ(S_OK, PutStream(a.get(), u"big", Bytes(10000, 300 + i)));
+        a.reset();
+        ASSERT_EQ(S_OK, writer->Commit(STGC_DEFAULT));
+    }
+    std::vector<uint8_t> got;
+    ASSERT_EQ(S_OK, GetStream(copy.get(), u"top", &got));
+    EXPECT_EQ(Bytes(5000, 3), got);
+    Ptr<IStorage> a;
+    ASSERT_EQ(S_OK, copy->OpenStorage(u"A", nullptr, kChild, nullptr, 0, &a));
+    ASSERT_EQ(S_OK, GetStream(a.get(), u"big", &got));
+    EXPECT_EQ(Bytes(10000, 2), got);
+    ASSERT_EQ(S_OK, GetStream(a.get(), u"small", &got));
+    EXPECT_EQ(Bytes(100, 1), got);
+}
+
 TEST_F(DocfileTest, RewritingReusesFreedSectors)
 {
     std::u16string path = Path("reuse.cfb");
