@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/xml/xmldom.h"
 
@@ -66,6 +67,37 @@ TEST(Encoding, Gb2312DeclaredFilesWithGbkCharactersLoad)
         // In UTF-16 they are the characters themselves.
         _bstr_t name(doc->GetdocumentElement()->selectSingleNode("ProjectInfo")->selectSingleNode("Description")->Gettext());
         EXPECT_EQ(name.GetBSTR()[0], u'\x5803');  // 堃
+    }
+}
+
+TEST(Encoding, Gb2312TextsKeepTheirCharactersAcrossTheConversionPieces)
+{
+    // libxml2 converts the first line apart from the rest; the root's padding and the
+    // texts' growing ASCII prefixes move every kind of character across that boundary:
+    // two-byte ones with a trail byte in ASCII's range (镕 is E9 46) and a four-byte one
+    // (81 30 81 30 is U+0080).
+    const int kItems = 64;
+    for (int pad = 0; pad < 4; ++pad) {
+        SCOPED_TRACE(pad);
+        std::string bytes = "<?xml version=\"1.0\" encoding=\"GB2312\"?><r";
+        bytes += std::string(static_cast<size_t>(pad), ' ') + ">";
+        std::vector<std::u16string> expected;
+        for (int i = 0; i < kItems; ++i) {
+            std::string ascii(static_cast<size_t>(i % 7), 'a');
+            bytes += "<t>" + ascii + "镕x堃\x81\x30\x81\x30</t>";
+            expected.push_back(std::u16string(ascii.begin(), ascii.end()) + u"镕x堃\u0080");
+        }
+        bytes += "</r>";
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        ASSERT_EQ(doc->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_TRUE)
+            << Gbk(doc->GetparseError()->Getreason());
+        IXMLDOMNodeListPtr items = doc->GetdocumentElement()->GetchildNodes();
+        ASSERT_EQ(items->Getlength(), kItems);
+        for (long i = 0; i < kItems; ++i) {
+            _bstr_t text = items->Getitem(i)->Gettext();
+            std::u16string got(static_cast<const OLECHAR*>(text), text.length());
+            ASSERT_EQ(got, expected[static_cast<size_t>(i)]) << i;
+        }
     }
 }
 
