@@ -90,7 +90,7 @@ void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before)
 }
 
 // Whether text (NUL-terminated) starts with the len bytes of q and ends there.
-bool SameText(const char* text, const char* q, size_t len)
+inline bool SameText(const char* text, const char* q, size_t len)
 {
     size_t i = 0;
     for (; i < len; ++i) {
@@ -681,12 +681,11 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
     Utf8Name name(expression);
     bool any = name.size() == 1 && name.data()[0] == '*';
     if (!TextLike(node_) && name.size() > 0) {
-        const xmlChar first = static_cast<xmlChar>(name.data()[0]);
         for (xmlNodePtr c = node_->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
-            // Most children differ in their first byte (unless a prefix comes first).
-            if (!any && c->name && c->name[0] != first && !(c->ns && c->ns->prefix)) continue;
-            if (any || NameIs(c, name.data(), name.size())) return WrapOut(c, node);
+            bool match = any || (c->ns && c->ns->prefix ? NameIs(c, name.data(), name.size())
+                                                        : c->name && SameText(Str(c->name), name.data(), name.size()));
+            if (match) return WrapOut(c, node);
         }
     }
     if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
