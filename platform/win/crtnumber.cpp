@@ -46,7 +46,7 @@ U ParseWrapped(const char* s)
 }
 
 // One conversion of a format, with '*' already taken from the arguments.
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -56,11 +56,11 @@ struct Spec {
 };
 
 // The conversion rebuilt for glibc with the given length modifier.
-std::string SpecText(const Spec& spec, const char* length, char conversion)
+std::string ConversionText(const Conversion& conv, const char* length, char conversion)
 {
-    std::string f = "%" + spec.flags;
-    if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+    std::string f = "%" + conv.flags;
+    if (conv.width >= 0) f += std::to_string(conv.width);
+    if (conv.precision >= 0) f += "." + std::to_string(conv.precision);
     f += length;
     f += conversion;
     return f;
@@ -76,13 +76,13 @@ std::string FormatOne(const std::string& f, T value)
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
-std::string Pad(const Spec& spec, const std::string& sign, const std::string& body, bool zeroAllowed)
+std::string Pad(const Conversion& conv, const std::string& sign, const std::string& body, bool zeroAllowed)
 {
     size_t length = sign.size() + body.size();
-    if (spec.width < 0 || static_cast<size_t>(spec.width) <= length) return sign + body;
-    std::string fill(static_cast<size_t>(spec.width) - length, ' ');
-    if (spec.Has('-')) return sign + body + fill;
-    if (zeroAllowed && spec.Has('0')) return sign + std::string(fill.size(), '0') + body;
+    if (conv.width < 0 || static_cast<size_t>(conv.width) <= length) return sign + body;
+    std::string fill(static_cast<size_t>(conv.width) - length, ' ');
+    if (conv.Has('-')) return sign + body + fill;
+    if (zeroAllowed && conv.Has('0')) return sign + std::string(fill.size(), '0') + body;
     return fill + sign + body;
 }
 
@@ -160,13 +160,13 @@ std::string ExponentBody(const Digits& digits, int decimals, bool keepPoint, cha
     return body + tail;
 }
 
-std::string FormatFloat(const Spec& spec, char conversion, double value)
+std::string FormatFloat(const Conversion& conv, char conversion, double value)
 {
-    if (!std::isfinite(value)) return FormatOne(SpecText(spec, "", conversion), value);
-    std::string sign = std::signbit(value) ? "-" : spec.Has('+') ? "+" : spec.Has(' ') ? " " : "";
+    if (!std::isfinite(value)) return FormatOne(ConversionText(conv, "", conversion), value);
+    std::string sign = std::signbit(value) ? "-" : conv.Has('+') ? "+" : conv.Has(' ') ? " " : "";
     Digits digits = SeventeenDigits(std::fabs(value));
-    bool hash = spec.Has('#');
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    bool hash = conv.Has('#');
+    int precision = conv.precision < 0 ? 6 : conv.precision;
     std::string body;
     switch (conversion) {
     case 'f':
@@ -197,7 +197,7 @@ std::string FormatFloat(const Spec& spec, char conversion, double value)
         break;
     }
     }
-    return Pad(spec, sign, body, true);
+    return Pad(conv, sign, body, true);
 }
 
 std::string WideToGbk(const WCHAR* s, int limit)
@@ -228,56 +228,56 @@ std::string CrtFormatV(const char* fmt, va_list args)
             ++p;
             continue;
         }
-        Spec spec;
-        while (*p && std::strchr("-+ #0", *p)) spec.flags += *p++;
+        Conversion conv;
+        while (*p && std::strchr("-+ #0", *p)) conv.flags += *p++;
         if (*p == '*') {
             int w = va_arg(ap, int);
             if (w < 0) {
-                spec.flags += '-';
+                conv.flags += '-';
                 w = -w;
             }
-            spec.width = w;
+            conv.width = w;
             ++p;
         } else if (IsDigit(*p)) {
-            spec.width = 0;
-            while (IsDigit(*p)) spec.width = spec.width * 10 + (*p++ - '0');
+            conv.width = 0;
+            while (IsDigit(*p)) conv.width = conv.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            conv.precision = 0;
             if (*p == '*') {
                 int prec = va_arg(ap, int);
-                spec.precision = prec < 0 ? -1 : prec;
+                conv.precision = prec < 0 ? -1 : prec;
                 ++p;
             } else {
-                while (IsDigit(*p)) spec.precision = spec.precision * 10 + (*p++ - '0');
+                while (IsDigit(*p)) conv.precision = conv.precision * 10 + (*p++ - '0');
             }
         }
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            spec.length = Spec::kLongLong;
+            conv.length = Conversion::kLongLong;
             p += 3;
         } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
             p += 3;
         } else if (p[0] == 'I') {
-            spec.length = Spec::kSize;
+            conv.length = Conversion::kSize;
             ++p;
         } else if (p[0] == 'h') {
-            spec.length = p[1] == 'h' ? Spec::kChar : Spec::kShort;
+            conv.length = p[1] == 'h' ? Conversion::kChar : Conversion::kShort;
             p += p[1] == 'h' ? 2 : 1;
         } else if (p[0] == 'l') {
-            spec.length = p[1] == 'l' ? Spec::kLongLong : Spec::kLong32;
+            conv.length = p[1] == 'l' ? Conversion::kLongLong : Conversion::kLong32;
             p += p[1] == 'l' ? 2 : 1;
         } else if (p[0] == 'L') {
-            spec.length = Spec::kLongDouble;
+            conv.length = Conversion::kLongDouble;
             ++p;
         } else if (p[0] == 'q') {
-            spec.length = Spec::kLongLong;
+            conv.length = Conversion::kLongLong;
             ++p;
         } else if (p[0] == 'j' || p[0] == 'z' || p[0] == 't') {
-            spec.length = p[0] == 'j' ? Spec::kMax : p[0] == 'z' ? Spec::kSize : Spec::kPtrDiff;
+            conv.length = p[0] == 'j' ? Conversion::kMax : p[0] == 'z' ? Conversion::kSize : Conversion::kPtrDiff;
             ++p;
         } else if (p[0] == 'w') {
-            spec.wide = true;
+            conv.wide = true;
             ++p;
         }
         char c = *p;
@@ -290,16 +290,16 @@ std::string CrtFormatV(const char* fmt, va_list args)
         case 'd':
         case 'i': {
             long long v;
-            switch (spec.length) {
-            case Spec::kLongLong: v = va_arg(ap, long long); break;
-            case Spec::kSize: v = va_arg(ap, intptr_t); break;
-            case Spec::kMax: v = va_arg(ap, intmax_t); break;
-            case Spec::kPtrDiff: v = va_arg(ap, ptrdiff_t); break;
-            case Spec::kChar: v = static_cast<signed char>(va_arg(ap, int)); break;
-            case Spec::kShort: v = static_cast<short>(va_arg(ap, int)); break;
+            switch (conv.length) {
+            case Conversion::kLongLong: v = va_arg(ap, long long); break;
+            case Conversion::kSize: v = va_arg(ap, intptr_t); break;
+            case Conversion::kMax: v = va_arg(ap, intmax_t); break;
+            case Conversion::kPtrDiff: v = va_arg(ap, ptrdiff_t); break;
+            case Conversion::kChar: v = static_cast<signed char>(va_arg(ap, int)); break;
+            case Conversion::kShort: v = static_cast<short>(va_arg(ap, int)); break;
             default: v = va_arg(ap, int); break;  // long is 32 bits there
             }
-            out += FormatOne(SpecText(spec, "ll", c), v);
+            out += FormatOne(ConversionText(conv, "ll", c), v);
             break;
         }
         case 'u':
@@ -307,42 +307,42 @@ std::string CrtFormatV(const char* fmt, va_list args)
         case 'x':
         case 'X': {
             unsigned long long v;
-            switch (spec.length) {
-            case Spec::kLongLong: v = va_arg(ap, unsigned long long); break;
-            case Spec::kSize: v = va_arg(ap, uintptr_t); break;
-            case Spec::kMax: v = va_arg(ap, uintmax_t); break;
-            case Spec::kPtrDiff: v = static_cast<unsigned long long>(va_arg(ap, ptrdiff_t)); break;
-            case Spec::kChar: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
-            case Spec::kShort: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
+            switch (conv.length) {
+            case Conversion::kLongLong: v = va_arg(ap, unsigned long long); break;
+            case Conversion::kSize: v = va_arg(ap, uintptr_t); break;
+            case Conversion::kMax: v = va_arg(ap, uintmax_t); break;
+            case Conversion::kPtrDiff: v = static_cast<unsigned long long>(va_arg(ap, ptrdiff_t)); break;
+            case Conversion::kChar: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
+            case Conversion::kShort: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
             default: v = va_arg(ap, unsigned); break;
             }
-            out += FormatOne(SpecText(spec, "ll", c), v);
+            out += FormatOne(ConversionText(conv, "ll", c), v);
             break;
         }
         case 'c':
         case 'C': {
             int v = va_arg(ap, int);
-            if (c == 'C' || spec.wide || spec.length == Spec::kLong32) {
+            if (c == 'C' || conv.wide || conv.length == Conversion::kLong32) {
                 WCHAR w[2] = {static_cast<WCHAR>(v), 0};
-                out += Pad(spec, "", v ? WideToGbk(w, -1) : std::string(1, '\0'), false);
+                out += Pad(conv, "", v ? WideToGbk(w, -1) : std::string(1, '\0'), false);
             } else {
-                out += Pad(spec, "", std::string(1, static_cast<char>(v)), false);
+                out += Pad(conv, "", std::string(1, static_cast<char>(v)), false);
             }
             break;
         }
         case 's':
         case 'S':
-            if (c == 'S' || spec.wide || spec.length == Spec::kLong32) {
+            if (c == 'S' || conv.wide || conv.length == Conversion::kLong32) {
                 const WCHAR* v = va_arg(ap, const WCHAR*);
-                std::string text = v ? WideToGbk(v, spec.precision) : std::string("(null)");
-                out += Pad(spec, "", text, false);
+                std::string text = v ? WideToGbk(v, conv.precision) : std::string("(null)");
+                out += Pad(conv, "", text, false);
             } else {
                 const char* v = va_arg(ap, const char*);
-                out += FormatOne(SpecText(spec, "", 's'), v ? v : "(null)");
+                out += FormatOne(ConversionText(conv, "", 's'), v ? v : "(null)");
             }
             break;
         case 'p':
-            out += FormatOne(SpecText(spec, "", 'p'), va_arg(ap, void*));
+            out += FormatOne(ConversionText(conv, "", 'p'), va_arg(ap, void*));
             break;
         case 'n':
             (void)va_arg(ap, void*);  // never written: a format must not store through an argument
@@ -353,16 +353,16 @@ std::string CrtFormatV(const char* fmt, va_list args)
         case 'E':
         case 'g':
         case 'G':
-            out += FormatFloat(spec, c, spec.length == Spec::kLongDouble
+            out += FormatFloat(conv, c, conv.length == Conversion::kLongDouble
                                             ? static_cast<double>(va_arg(ap, long double))
                                             : va_arg(ap, double));
             break;
         case 'a':
         case 'A':
-            if (spec.length == Spec::kLongDouble)
-                out += FormatOne(SpecText(spec, "L", c), va_arg(ap, long double));
+            if (conv.length == Conversion::kLongDouble)
+                out += FormatOne(ConversionText(conv, "L", c), va_arg(ap, long double));
             else
-                out += FormatOne(SpecText(spec, "", c), va_arg(ap, double));
+                out += FormatOne(ConversionText(conv, "", c), va_arg(ap, double));
             break;
         default:  // not a conversion: copied as it stands
             out.append(start, p);
