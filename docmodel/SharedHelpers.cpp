@@ -131,7 +131,8 @@ BOOL EvaluateExpression(lua_State* L, LPCTSTR lpszExpression, double& dResult)
     // 2.
     int nTop = lua_gettop(L);
     lua_getglobal(L, kResultGlobal);
-    double dValue = lua_tonumber(L, -1);
+    // A comparison gave 1 or nil in the scripts' language; here it gives true or false.
+    double dValue = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? 1.0 : 0.0) : lua_tonumber(L, -1);
     lua_settop(L, nTop);
     dResult = dValue;
     return TRUE;

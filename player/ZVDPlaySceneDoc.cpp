@@ -412,14 +412,15 @@ CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
 {
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
         auto* model = static_cast<CZVDPlayMObject*>(m_objects.GetNext(pos));
+        if (!model) continue;
         CString* own = model->GetName();
         if (own && *own == name) return model;
         if (IsGroup(model)) {
             POSITION group = m_memberGroups.GetHeadPosition();
             for (POSITION m = m_groupMembers.GetHeadPosition(); m;) {
                 auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
-                CObject* owner = m_memberGroups.GetNext(group);
-                if (owner != model) continue;
+                CObject* owner = group ? m_memberGroups.GetNext(group) : nullptr;
+                if (owner != model || !member) continue;
                 CString* memberName = member->GetName();
                 if (memberName && *memberName == name) return member;
             }
@@ -427,6 +428,7 @@ CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
     }
     for (POSITION pos = m_pathObjects.GetHeadPosition(); pos;) {
         auto* model = static_cast<CZVDPlayMObject*>(m_pathObjects.GetNext(pos));
+        if (!model) continue;
         CString* own = model->GetName();
         if (own && *own == name) return model;
     }

@@ -8,6 +8,7 @@
 #include "platform/win/path.h"
 #include "player/ComCategories.h"
 #include "player/OleFactory.h"
+#include "player/ZVDAniPath.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/resource.h"
 
@@ -199,6 +200,8 @@ BOOL CZVOCXPlayerApp::InitInstance()
     // The hosting of other ActiveX controls (the replay and capture panes) and control
     // containment need no start-up here.
     RegisterStdComponentCategoriesMgr();
+    // The object families of the module: pages create their objects through these.
+    ZVDRegisterPathTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

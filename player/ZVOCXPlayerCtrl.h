@@ -159,6 +159,11 @@ public:
     CZVDPlaySceneDoc* GetSceneDocRelative(int steps);
     void PlayNextPage();
     CZVDPlaySceneDoc* GetCurrentSceneDoc() const { return m_pCurSceneDoc; }
+    // The object being dragged and the one last found under the pointer; play models set
+    // them while they are dragged.
+    CZVDPlayMObject* GetDraggedObject() const { return m_pDraggedObject; }
+    void SetDraggedObject(CZVDPlayMObject* model) { m_pDraggedObject = model; }
+    void SetHoveredObject(CZVDPlayMObject* model) { m_pHoverObject = model; }
 
     // The work: material paths made absolute (1 when changed), the download's end, the
     // page elements and the project header.

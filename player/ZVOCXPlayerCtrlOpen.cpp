@@ -21,11 +21,13 @@ const char kMessageNoPages[] = "该作品没有任何页面...";
 const char kRecordingExtension[] = "VZV";
 const char kSoundType[] = "Zaventa.Sound";
 
-// Play models reach the control's path resolution through the link table.
+// Play models reach the control through the link table.
 const bool s_linked = [] {
-    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl* control, CString& path) -> BOOL {
-        return control->ResolvePath(path);
-    };
+    tagPlayMCtrlLink& link = PlayMCtrlLink();
+    link.ResolvePath = [](CZVOCXPlayerCtrl* control, CString& path) -> BOOL { return control->ResolvePath(path); };
+    link.GetDraggedObject = [](CZVOCXPlayerCtrl* control) { return control->GetDraggedObject(); };
+    link.SetDraggedObject = [](CZVOCXPlayerCtrl* control, CZVDPlayMObject* model) { control->SetDraggedObject(model); };
+    link.SetHoveredObject = [](CZVOCXPlayerCtrl* control, CZVDPlayMObject* model) { control->SetHoveredObject(model); };
     return true;
 }();
 
@@ -46,9 +48,11 @@ int CZVOCXPlayerCtrl::SetWorkDirectory()
                        (lower.GetLength() >= 3 && lower[1] == ':' && lower[2] == '\\') ||
                        (lower.GetLength() >= 1 && lower[0] == '\\');
     // 4.
+    // "file:///C:/..." loses its third slash; "file:///srv/..." keeps it, as the root.
     int scheme = dir.Find("file:///");
     if (scheme >= 0) {
-        dir.Delete(scheme, 8);
+        const BOOL drive = dir.GetLength() > scheme + 9 && dir[scheme + 9] == ':';
+        dir.Delete(scheme, drive ? 8 : 7);
     } else if ((scheme = dir.Find("file://")) >= 0) {
         dir.Delete(scheme, 7);
     }
@@ -74,8 +78,8 @@ int CZVOCXPlayerCtrl::ResolvePath(CString& path)
         path = dir + path.Mid(1);
         return 1;
     }
-    // 4. Absolute; "*" stands for the first CD-ROM drive.
-    if (path.Find(':') >= 0 || path[0] == '\\') {
+    // 4. Absolute (from the root of this system too); "*" stands for the first CD-ROM drive.
+    if (path.Find(':') >= 0 || path[0] == '\\' || path[0] == '/') {
         if (path[0] != '*') return 0;
         // Without a CD-ROM drive there is no letter to put in; the path stays as it is.
         if (g_szCDROMDrives[0] == '\0') return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "docmodel/SharedHelpers.h"
 #include "platform/com/comerror.h"
@@ -204,6 +205,14 @@ TEST_F(EvaluateExpressionTest, ValuesAndFailures)
     EXPECT_NEAR(10.0, result, 1e-9);
     ASSERT_TRUE(EvaluateExpression(L, "'abc'", result));  // not a number: 0
     EXPECT_EQ(0.0, result);
+    // Comparisons read as 1 when they hold, 0 when not, as trigger conditions expect.
+    const std::pair<const char*, double> truths[] = {
+        {"3 > 2", 1.0}, {"3 < 2", 0.0}, {"not nil", 1.0}, {"nil", 0.0}, {"1 == 1 and 5", 5.0}};
+    for (const auto& t : truths) {
+        result = -1;
+        ASSERT_TRUE(EvaluateExpression(L, t.first, result)) << t.first;
+        EXPECT_EQ(t.second, result) << t.first;
+    }
 
     result = 42;
     EXPECT_FALSE(EvaluateExpression(L, "1 +", result));

@@ -280,7 +280,7 @@ TEST_F(PageDocTest, CustomEventsFireOnceOrOnEveryFrame)
         "<CustomEvent><Enable>1</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
         "<Action><Express>x</Express><Script>once = (once or 0) + 1</Script></Action></CustomEvent>"
         "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
-        "<Action><Express>x * 2</Express><Script>every = (every or 0) + 1</Script></Action></CustomEvent>"
+        "<Action><Express>x &gt; 0</Express><Script>every = (every or 0) + 1</Script></Action></CustomEvent>"
         "<CustomEvent><Enable>1</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
         "<Action><Express>x &gt;&gt; 0</Express><Script>broken = 1</Script></Action></CustomEvent>";
     PagesCtrl* c = PlayPage(custom, "");

@@ -352,6 +352,7 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"D:\\Works\\Demo.XZV", "d:\\works"},
         {"\\\\server\\share\\w.xzv", "\\\\server\\share"},
         {"/srv/Works/demo.xzv", "/srv/works"},
+        {"file:///srv/My%20Works/demo.xzv", "\\srv\\my works"},
         {"demo.xzv", ""},
     };
     for (const Case& d : dirs) {
@@ -376,6 +377,7 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"c:\\works\\", ".\\a.png", "c:\\works\\a.png", 1},
         {"c:\\works", "E:\\x.png", "E:\\x.png", 0},
         {"c:\\works", "\\\\srv\\x.png", "\\\\srv\\x.png", 0},
+        {"/srv/works", "/srv/x.png", "/srv/x.png", 0},
         {"c:\\works", "*:\\media\\x.png", "F:\\media\\x.png", 1},
         {"c:\\works", "*\\x.png", "c:\\works\\*\\x.png", 1},
         {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://lib.zvb;Image\\a.png", 0},

@@ -441,4 +441,24 @@ TEST_F(EventTest, CapturedScrollBar)
     EXPECT_EQ(CZVDPlayMObject::GetCapturedScrollBar(), nullptr);
 }
 
+// The control's own link entries: a drag sets and clears the control's dragged object and
+// forgets the hovered one; material paths resolve against the control's work folder.
+TEST(ControlLinkTest, DragAndPathsReachTheControl)
+{
+    TestCtrl ctrl;
+    TestModel m;
+    m.m_pData->DragEnable = 1;
+    Show(m, &ctrl);
+    POINT p = {15, 15};
+    EXPECT_EQ(m.OnEvent(17, &p), 1);
+    EXPECT_EQ(ctrl.GetDraggedObject(), &m);
+    EXPECT_EQ(m.OnEvent(18, &p), 0);
+    EXPECT_EQ(ctrl.GetDraggedObject(), nullptr);
+
+    ctrl.SetSRC("/srv/Works/demo.xzv");
+    CString path = "pic\\a.png";
+    EXPECT_EQ(PlayMResolvePath(&ctrl, path), 1);
+    EXPECT_STREQ(path, "/srv/works\\pic\\a.png");
+}
+
 }  // namespace
