@@ -34,6 +34,11 @@ QImage Surface::Image()
     return QImage(bits_, width_, height_, Stride(), QImage::Format_ARGB32);
 }
 
+QImage Surface::OpaqueImage()
+{
+    return QImage(bits_, width_, height_, Stride(), QImage::Format_RGB32);
+}
+
 QTransform Surface::ImageTransform() const
 {
     if (!bottomUp_) return QTransform();

@@ -44,6 +44,8 @@ public:
     // never keep one beyond the surface. Memory rows are image rows: on a bottom-up surface
     // the image is upside down, and ImageTransform() maps top-down coordinates onto it.
     QImage Image();
+    // The same pixels with the alpha byte ignored, as a window shows them.
+    QImage OpaqueImage();
     QTransform ImageTransform() const;
 
 private:

@@ -226,7 +226,7 @@ BOOL SaveWindowImage(HWND hwnd, const char* path)
 {
     auto surface = GetWindowSurface(hwnd);
     if (!surface || !path) return FALSE;
-    return surface->Image().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+    return surface->OpaqueImage().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
 }
 
 }  // namespace zvui

@@ -66,7 +66,7 @@ std::shared_ptr<gdi::Surface> GetWindowSurface(HWND hwnd);
 // Counts the drawing that reached the window (each ReleaseDC and EndPaint), so that a
 // headless host sees when a new frame was shown.
 uint64_t GetWindowSurfaceVersion(HWND hwnd);
-// Writes the window's pixels as a PNG file (path in UTF-8).
+// Writes the window's pixels as an opaque PNG file (path in UTF-8).
 BOOL SaveWindowImage(HWND hwnd, const char* path);
 
 }  // namespace zvui

@@ -165,7 +165,8 @@ protected:
             return;
         }
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, surface->Image());
+        // A window's pixels have no transparency, whatever the alpha bytes drawn into them.
+        p.drawImage(0, 0, surface->OpaqueImage());
     }
 
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, Press); }

@@ -56,6 +56,12 @@ std::vector<PageSpec> ThreePages()
 
 TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPagesWithHistory)
 {
+    // Frames until the page asked for is current and its entry transition has ended.
+    auto Settle = [this](PagesCtrl* c) {
+        Steps(2);
+        for (int i = 0; i < 60 && c->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i) Step();
+        ASSERT_EQ(c->GetCurrentSceneDoc()->GetState(), ZVD_SCENE_RUNNING);
+    };
     PagesCtrl* c = NewControl();
     Open(c, SamplePath());
     ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
@@ -76,11 +82,26 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     EXPECT_TRUE(Near(BackPixel(c, 20, 0), 0xFFF4D6, 8)) << std::hex << BackPixel(c, 20, 0);
     EXPECT_TRUE(Near(BackPixel(c, 20, 599), 0xF0AA5A, 8)) << std::hex << BackPixel(c, 20, 599);
 
-    // By name to the tiled page: the tile's two squares from the top-left corner.
+    // By name to the first page, which slides in from the left over the cover within a
+    // second: at about half its steps the left half shows the new page, the right half
+    // the cover; then the new page fills the view.
+    c->QueueNavigation(1, "第一页");
+    Steps(18);
+    EXPECT_STREQ(c->CurrentPage(), "第一页");
+    EXPECT_EQ(c->GetCurrentSceneDoc()->GetState(), ZVD_SCENE_TRANSITION);
+    EXPECT_EQ(BackPixel(c, 5, 300), 0xD6E8FFu);
+    EXPECT_EQ(BackPixel(c, 370, 300), 0xD6E8FFu);
+    EXPECT_NE(BackPixel(c, 430, 300), 0xD6E8FFu);
+    EXPECT_NE(BackPixel(c, 795, 300), 0xD6E8FFu);
+    Settle(c);
+    EXPECT_EQ(BackPixel(c, 795, 300), 0xD6E8FFu);
+
+    // By name to the tiled page (it pushes the old one out): the tile's two squares from
+    // the top-left corner.
     c->QueueNavigation(1, "第二页");
-    Steps(2);
+    Settle(c);
     EXPECT_STREQ(c->CurrentPage(), "第二页");
-    EXPECT_EQ(c->LuaGlobal("LeftPage"), std::string("封面"));
+    EXPECT_EQ(c->LuaGlobal("LeftPage"), std::string("第一页"));
     EXPECT_EQ(BackPixel(c, 5, 5), 0xD9C9A3u);
     EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
     EXPECT_EQ(BackPixel(c, 64 * 5 + 5, 64 * 3 + 5), 0xD9C9A3u);
@@ -88,35 +109,37 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     // Back and forward through the history.
     c->QueueNavigation(2, "-1");
     Steps(2);
-    EXPECT_STREQ(c->CurrentPage(), "封面");
+    EXPECT_STREQ(c->CurrentPage(), "第一页");
     EXPECT_EQ(NextEnabled(c), 1);
-    EXPECT_EQ(PrevEnabled(c), 0);
+    EXPECT_EQ(PrevEnabled(c), 1);
     c->QueueNavigation(2, "1");
-    Steps(2);
+    Settle(c);
     EXPECT_STREQ(c->CurrentPage(), "第二页");
     EXPECT_EQ(NextEnabled(c), 0);
 
-    // The following page of the list: the stretched picture, its dividing lines through the
-    // middle of the page.
+    // The following page of the list, faded in: the stretched picture, its dividing lines
+    // through the middle of the page.
     c->PlayNextPage();
-    Steps(2);
+    Settle(c);
     EXPECT_STREQ(c->CurrentPage(), "第三页");
     EXPECT_TRUE(Near(BackPixel(c, 400, 150), 0x7A2E12, 40)) << std::hex << BackPixel(c, 400, 150);
     EXPECT_TRUE(Near(BackPixel(c, 200, 300), 0x7A2E12, 40)) << std::hex << BackPixel(c, 200, 300);
     EXPECT_FALSE(Near(BackPixel(c, 200, 150), 0x7A2E12, 40));
-    EXPECT_EQ(c->Frame().backBuffer->GetPixel(200, 150) >> 24, 0xFFu);
-    ASSERT_EQ(c->History().GetSize(), 3);
-    EXPECT_STREQ(c->History()[2], "第三页");
-    EXPECT_EQ(c->HistoryIndex(), 2);
-    EXPECT_EQ(c->HistoryLimit(), 3);
+    // The fade keeps the blank page image's alpha bytes in the back buffer (the window
+    // shows them opaque).
+    EXPECT_EQ(c->Frame().backBuffer->GetPixel(200, 150) >> 24, 0u);
+    ASSERT_EQ(c->History().GetSize(), 4);
+    EXPECT_STREQ(c->History()[3], "第三页");
+    EXPECT_EQ(c->HistoryIndex(), 3);
+    EXPECT_EQ(c->HistoryLimit(), 4);
 
     // Last page, then round to the first.
     c->QueueNavigation(1, "结束");
-    Steps(2);
+    Settle(c);
     c->PlayNextPage();
     Steps(2);
     EXPECT_STREQ(c->CurrentPage(), "封面");
-    EXPECT_EQ(c->LuaGlobal("PagesEntered"), std::string("7"));
+    EXPECT_EQ(c->LuaGlobal("PagesEntered"), std::string("8"));
 }
 
 TEST_F(PagesTest, HistoryRules)

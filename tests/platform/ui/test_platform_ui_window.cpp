@@ -4,6 +4,8 @@
 // its 32-bit surface.
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/gdi/brush.h"
 #include "platform/gdi/fill.h"
 #include "platform/gdi/surface.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/widget.h"
 #include "testwindow.h"
 
+#include <QImage>
 #include <QWidget>
 
 using uitest::Handler;
@@ -254,6 +257,25 @@ TEST(Window, DrawingThroughTheWindowDcReachesItsSurface)
     EXPECT_EQ(ReleaseDC(hwnd, dc), 0);  // released already
     DestroyWindow(hwnd);
     EXPECT_EQ(GetDC(hwnd), nullptr);
+}
+
+TEST(Window, AWindowsPixelsAreOpaqueWhateverTheirAlphaBytes)
+{
+    Handler h;
+    HWND hwnd = uitest::MakeWindow(&h, nullptr, WS_POPUP, {0, 0, 8, 8});
+    auto surface = zvui::GetWindowSurface(hwnd);
+    ASSERT_TRUE(surface);
+    surface->Line(2)[3] = 0x00336699u;  // as a blit that kept a blank picture's alpha leaves it
+    char path[] = "/tmp/zvwindowXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(zvui::SaveWindowImage(hwnd, path));
+    QImage saved(QString::fromUtf8(path));
+    unlink(path);
+    EXPECT_EQ(saved.pixel(3, 2), 0xFF336699u);
+    EXPECT_EQ(surface->OpaqueImage().pixel(3, 2), 0xFF336699u);
+    DestroyWindow(hwnd);
 }
 
 TEST(Window, ThePaintOfAWindowWithABrushErasesWithIt)
