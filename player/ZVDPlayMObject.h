@@ -40,6 +40,14 @@ enum {
     ZVD_EFFECT_GONE = 7,
 };
 
+// Mouse events the control passes to the model under the pointer, besides the simple events.
+enum {
+    ZVD_INPUT_LBUTTONDOWN = 17,
+    ZVD_INPUT_LBUTTONUP = 18,
+    ZVD_INPUT_MOUSEMOVE = 21,  // the message's mouse-key flags ride in the high 16 bits
+    ZVD_INPUT_BOTHBUTTONS = 31,  // one button pressed while the other is held
+};
+
 // Clock states.
 enum {
     ZVD_CLOCK_RUNNING = 1,

@@ -24,11 +24,6 @@ CZVDPlayMObject* g_pCapturedScrollBar = nullptr;
 constexpr ULONG kTriggerArmed = 0xFFFF;
 constexpr ULONG kTriggerRepeat = 0x10000;
 
-// The low 16 bits of a mouse-move kind; the key flags ride above them.
-constexpr int kMouseMove = 21;
-constexpr int kButtonDown = 17;
-constexpr int kButtonUp = 18;
-
 // Argument i of an action as a number; false when the caller gave none.
 bool NumberArg(void** args, int i, double& value)
 {
@@ -66,7 +61,7 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
         handled = 1;
     }
 
-    if (kind == kButtonDown && m_pData && m_pData->DragEnable && point) {
+    if (kind == ZVD_INPUT_LBUTTONDOWN && m_pData && m_pData->DragEnable && point) {
         m_nDragState = 1;
         PlayMSetHoveredObject(m_pCtrl, nullptr);
         PlayMSetDraggedObject(m_pCtrl, this);
@@ -75,7 +70,7 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
         handled = 1;
     }
 
-    if ((kind & 0xFFFF) == kMouseMove && point && (m_nDragState == 1 || m_nDragState == 2)) {
+    if ((kind & 0xFFFF) == ZVD_INPUT_MOUSEMOVE && point && (m_nDragState == 1 || m_nDragState == 2)) {
         const bool starting = m_nDragState == 1;
         if (starting) {
             SetCursor(PlayMLoadModuleCursor(IDC_ZV_DRAGGING));
@@ -89,7 +84,7 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
         handled = 1;
     }
 
-    if (kind == kButtonUp && (m_nDragState == 1 || m_nDragState == 2)) {
+    if (kind == ZVD_INPUT_LBUTTONUP && (m_nDragState == 1 || m_nDragState == 2)) {
         // A press and release without a move drops nothing.
         const bool dropped = m_nDragState == 2;
         PlayMSetDraggedObject(m_pCtrl, nullptr);

@@ -435,6 +435,30 @@ CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
     return nullptr;
 }
 
+CZVDPlayMObject* CZVDPlaySceneDoc::HitTestObjects(int x, int y)
+{
+    auto takesMouse = [x, y](CZVDPlayMObject* model) {
+        const int state = model->m_nEffectState;
+        return (state == ZVD_EFFECT_ENTER_TRANSITION || state == ZVD_EFFECT_SHOWN ||
+                state == ZVD_EFFECT_EXIT_TRANSITION) &&
+               model->HitTest(x, y);
+    };
+    for (POSITION pos = m_objects.GetTailPosition(); pos;) {
+        auto* model = static_cast<CZVDPlayMObject*>(m_objects.GetPrev(pos));
+        if (!model) continue;
+        if (!IsGroup(model)) {
+            if (takesMouse(model)) return model;
+            continue;
+        }
+        POSITION group = m_memberGroups.GetHeadPosition();
+        for (POSITION m = m_groupMembers.GetHeadPosition(); m && group;) {
+            auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
+            if (m_memberGroups.GetNext(group) == model && member && takesMouse(member)) return member;
+        }
+    }
+    return nullptr;
+}
+
 void CZVDPlaySceneDoc::PaintColorBackground(PLBmp* bitmap, const CSceneInfo& info, int width, int height,
                                             const RECT* exclude)
 {

@@ -85,6 +85,10 @@ public:
     // included; none when the page holds no such object.
     CZVDPlayMObject* FindObject(const CString& name);
     void PostSceneCommand(const tagSceneCMD& cmd);
+    // The topmost model under a point in work coordinates that takes the mouse (entering,
+    // shown or leaving with a transition); a group answers through its members in the
+    // order they were added. None when nothing is there.
+    CZVDPlayMObject* HitTestObjects(int x, int y);
 
     // Loading (from the work's page element).
     BOOL LoadXML(IXMLDOMElement* page);

@@ -22,6 +22,7 @@
 
 class CZVDPlaySceneDoc;
 class CZVDPlayMObject;
+struct tagTextHostInfo;
 
 // One queued command of the control, carried out by the next frame tick.
 struct _tagCMD {
@@ -53,6 +54,14 @@ struct SceneDocBuffer {
 #define ID_PREVPAGE 32769
 #define ID_FOLLOWPAGE 32770
 #define ID_PAGELIST 32773
+// The other commands of the context menu.
+#define ID_PAUSERESUME 32771
+#define ID_AUTOPLAY 32772
+#define ID_STARTRECORD 32776
+#define ID_STOPRECORD 32777
+#define ID_SHOWPOINTER 32779
+// The context menu: one pop-up with the page commands.
+#define IDR_CONTROLMENU 201
 
 // The frame context the page draws one frame with: the back buffer and its device
 // context, and the regions of the frame in work coordinates (origin at the view's
@@ -165,6 +174,14 @@ public:
     void SetDraggedObject(CZVDPlayMObject* model) { m_pDraggedObject = model; }
     void SetHoveredObject(CZVDPlayMObject* model) { m_pHoverObject = model; }
 
+    // Input: the topmost model under a window point (none without a page), the current
+    // page's object of that name, and the key code of a virtual key with the modifier keys
+    // that are down packed above it (Control, Alt, Shift from high to low).
+    CZVDPlayMObject* HitTest(int x, int y);
+    CZVDPlayMObject* FindObject(CString name);
+    static int MakeKeyCode(UINT vk);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
     // The work: material paths made absolute (1 when changed), the download's end, the
     // page elements and the project header.
     int ResolvePath(CString& path);
@@ -189,6 +206,18 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
     LRESULT OnPresentFrame(WPARAM wParam, LPARAM lParam);
+    void OnMouseMove(UINT nFlags, POINT point);
+    void OnLButtonDown(UINT nFlags, POINT point);
+    void OnLButtonUp(UINT nFlags, POINT point);
+    void OnLButtonDblClk(UINT nFlags, POINT point);
+    void OnRButtonDown(UINT nFlags, POINT point);
+    void OnContextMenu(CWnd* pWnd, POINT pos);
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A window point in work coordinates.
+    POINT ToWorkPoint(POINT point) const;
+    // Keyboard focus of the text boxes.
+    void FocusTextBox(tagTextHostInfo* textBox);
 
     // The framework's requests.
     void DoPropExchange(CPropExchange* pPX) override;
@@ -236,6 +265,15 @@ protected:
     void OnUpdateNextPage(CCmdUI* pCmdUI);
     void OnUpdatePrevPage(CCmdUI* pCmdUI);
     void OnUpdatePageList(CCmdUI* pCmdUI);
+    void OnPauseResume();
+    void OnStartRecord();
+    void OnStopRecord();
+    void OnShowPointer();
+    void OnUpdateRecord(CCmdUI* pCmdUI);
+    void OnUpdateShowPointer(CCmdUI* pCmdUI);
+    // Recording of capture mode; nothing is recorded yet.
+    virtual void StartRecording();
+    virtual void StopRecording();
 
     void ResetProjectInfo();
     void StartBackgroundMusic();
@@ -266,7 +304,7 @@ protected:
     // Objects of the current page the input keeps (none owned).
     CZVDPlayMObject* m_pHoverObject = nullptr;
     CZVDPlayMObject* m_pDraggedObject = nullptr;
-    CZVDPlayMObject* m_pFocusTextBox = nullptr;
+    tagTextHostInfo* m_pFocusTextBox = nullptr;
 
     // Frame state.
     int m_nPlayState;
