@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "objects/general/GeneralTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
 #include "platform/ui/messagebox.h"
@@ -202,6 +203,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     RegisterStdComponentCategoriesMgr();
     // The object families of the module: pages create their objects through these.
     ZVDRegisterPathTypes();
+    ZVDRegisterGeneralTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

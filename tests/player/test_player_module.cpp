@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docmodel/ObjTypeRegistry.h"
 #include "platform/com/classfactory.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/messagebox.h"
@@ -224,6 +225,19 @@ TEST_F(RegistrationTest, FailedMimeRegistrationIsShownAndReported)
     // The steps before it were done.
     EXPECT_EQ(Value(std::string("CLSID\\") + kClsid), "ZVOCXPlayer Control");
     EXPECT_FALSE(KeyExists(".XZV"));
+}
+
+TEST(PlayerModule, StartingTheModuleEntersItsObjectTypes)
+{
+    playertest::App();
+    for (const char* type : {"Zaventa.AniPath", "Zaventa.Timer"}) ZVDRegisterCreateFunction(type, nullptr);
+    ASSERT_TRUE(theApp.InitInstance());
+    for (const char* type : {"Zaventa.AniPath", "Zaventa.Timer"}) {
+        const ZVDTypeEntry* entry = ZVDFindTypeByStamp(type);
+        ASSERT_NE(entry, nullptr) << type;
+        EXPECT_NE(entry->pfnCreate, nullptr) << type;
+    }
+    theApp.ExitInstance();
 }
 
 TEST(PlayerModule, ClassFactoriesAndUnloading)

@@ -1,0 +1,8 @@
+#include "objects/general/GeneralTypes.h"
+
+#include "objects/general/timer/ZVDTimer.h"
+
+void ZVDRegisterGeneralTypes()
+{
+    ZVDRegisterTimerTypes();
+}
