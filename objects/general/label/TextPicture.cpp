@@ -1,0 +1,112 @@
+#include "objects/general/label/TextPicture.h"
+
+#include <algorithm>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/text.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace {
+
+// Larger texts are not recorded: a font size or text from a damaged file must not ask
+// for gigabytes of glyph memory.
+constexpr long long kMaxTextPixels = 1LL << 24;
+
+bool IsEmptyBox(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+
+}  // namespace
+
+CTextPicture::CTextPicture()
+    : m_rcFrame{0, 0, 0, 0}, m_bFilled(FALSE), m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0}
+{
+}
+
+CTextPicture::~CTextPicture() = default;
+
+void CTextPicture::AddToFrame(const RECT& box)
+{
+    if (IsEmptyBox(box)) return;
+    if (IsEmptyBox(m_rcFrame)) {
+        m_rcFrame = box;
+        return;
+    }
+    m_rcFrame.left = std::min(m_rcFrame.left, box.left);
+    m_rcFrame.top = std::min(m_rcFrame.top, box.top);
+    m_rcFrame.right = std::max(m_rcFrame.right, box.right);
+    m_rcFrame.bottom = std::max(m_rcFrame.bottom, box.bottom);
+}
+
+void CTextPicture::FillRect(const RECT& box, COLORREF color)
+{
+    if (IsEmptyBox(box)) return;
+    m_bFilled = TRUE;
+    m_rcFill = box;
+    m_crFill = color & 0xFFFFFF;
+    AddToFrame(box);
+}
+
+void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color)
+{
+    if (IsEmptyBox(box)) return;
+    const long long width = static_cast<long long>(box.right) - box.left;
+    const long long height = static_cast<long long>(box.bottom) - box.top;
+    if (width * height > kMaxTextPixels) return;
+    std::shared_ptr<gdi::Surface> surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
+    if (!surface) return;
+
+    // White glyphs on black: any channel is the coverage.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = gdi::CreateBitmapOnSurface(surface);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT hfont = CreateFontIndirect(&font);
+    HGDIOBJ oldFont = SelectObject(dc, hfont);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    RECT local = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    ::DrawText(dc, text.GetString(), text.GetLength(), &local, format);
+    SelectObject(dc, oldFont);
+    DeleteObject(hfont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+
+    const uint32_t rgb = (static_cast<uint32_t>(GetRValue(color)) << 16) | (static_cast<uint32_t>(GetGValue(color)) << 8) |
+                         GetBValue(color);
+    for (int y = 0; y < surface->Height(); ++y) {
+        uint32_t* line = surface->Line(y);
+        for (int x = 0; x < surface->Width(); ++x) {
+            const uint32_t p = line[x];
+            const uint32_t coverage = std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+            line[x] = (coverage << 24) | rgb;
+        }
+    }
+    m_text = surface;
+    m_rcText = box;
+    AddToFrame(box);
+}
+
+void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
+{
+    if (IsEmptyBox(m_rcFrame) || width <= 0 || height <= 0) return;
+    const double sx = static_cast<double>(width) / (static_cast<double>(m_rcFrame.right) - m_rcFrame.left);
+    const double sy = static_cast<double>(height) / (static_cast<double>(m_rcFrame.bottom) - m_rcFrame.top);
+    auto place = [&](const RECT& box) {
+        return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x + (static_cast<double>(box.left) - m_rcFrame.left) * sx),
+                              static_cast<Gdiplus::REAL>(y + (static_cast<double>(box.top) - m_rcFrame.top) * sy),
+                              static_cast<Gdiplus::REAL>((static_cast<double>(box.right) - box.left) * sx),
+                              static_cast<Gdiplus::REAL>((static_cast<double>(box.bottom) - box.top) * sy));
+    };
+
+    Gdiplus::Graphics graphics(dc);
+    if (m_bFilled) {
+        Gdiplus::Color fill;
+        fill.SetFromCOLORREF(m_crFill);
+        Gdiplus::SolidBrush brush(fill);
+        graphics.FillRectangle(&brush, place(m_rcFill));
+    }
+    if (m_text) {
+        Gdiplus::Bitmap glyphs(m_text);
+        graphics.DrawImage(&glyphs, place(m_rcText));
+    }
+}

@@ -1,0 +1,41 @@
+// CTextPicture: a recorded text, what the label's enhanced-metafile recording of a filled
+// box and one DrawText holds. Its frame is the bounds of what was recorded; replaying it
+// into a rectangle scales the frame onto that rectangle, through GDI+.
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/font.h"
+#include "platform/gdi/surface.h"
+#include "platform/mfc/CString.h"
+#include "platform/win/types.h"
+
+class CTextPicture {
+public:
+    CTextPicture();
+    ~CTextPicture();
+    CTextPicture(const CTextPicture&) = delete;
+    CTextPicture& operator=(const CTextPicture&) = delete;
+
+    // A box filled with one colour.
+    void FillRect(const RECT& box, COLORREF color);
+    // The text laid out in box with the DrawText format, in the font and colour given. The
+    // glyphs are kept as coverage, so that replaying blends them onto what lies beneath.
+    void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color);
+
+    // Union of the boxes recorded; empty when nothing was.
+    RECT GetFrame() const { return m_rcFrame; }
+    // Replays the recording with its frame scaled onto (x, y, width, height), within the
+    // device context's clip. Nothing for an empty frame or destination.
+    void Draw(HDC dc, int x, int y, int width, int height) const;
+
+private:
+    void AddToFrame(const RECT& box);
+
+    RECT m_rcFrame;
+    BOOL m_bFilled;
+    RECT m_rcFill;
+    COLORREF m_crFill;
+    RECT m_rcText;
+    std::shared_ptr<gdi::Surface> m_text;  // text colour with the glyph coverage as alpha
+};
