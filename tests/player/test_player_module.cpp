@@ -15,6 +15,7 @@
 #include "platform/ui/messagebox.h"
 #include "player/OleFactory.h"
 #include "player/ZVOCXPlayer.h"
+#include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/ZVOCXPlayerPropPage.h"
@@ -230,9 +231,12 @@ TEST_F(RegistrationTest, FailedMimeRegistrationIsShownAndReported)
 TEST(PlayerModule, StartingTheModuleEntersItsObjectTypes)
 {
     playertest::App();
-    for (const char* type : {"Zaventa.AniPath", "Zaventa.Timer"}) ZVDRegisterCreateFunction(type, nullptr);
+    const char* types[] = {"Zaventa.AniPath", "Zaventa.Label",       "Zaventa.Button",    "Zaventa.Image",
+                           "Zaventa.Carton",  "Zaventa.RectHotspot", "Zaventa.PolyHotspot", "Zaventa.Timer", "Zaventa.DrawPanel"};
+    for (const char* type : types) ZVDRegisterCreateFunction(type, nullptr);
     ASSERT_TRUE(theApp.InitInstance());
-    for (const char* type : {"Zaventa.AniPath", "Zaventa.Timer"}) {
+    EXPECT_NE(SceneGroupLink().Create, nullptr);
+    for (const char* type : types) {
         const ZVDTypeEntry* entry = ZVDFindTypeByStamp(type);
         ASSERT_NE(entry, nullptr) << type;
         EXPECT_NE(entry->pfnCreate, nullptr) << type;

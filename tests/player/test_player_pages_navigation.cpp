@@ -74,8 +74,15 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     Steps(2);
     EXPECT_STREQ(c->CurrentPage(), "封面");
     EXPECT_EQ(c->LuaGlobal("EnteredPage"), std::string("封面"));
-    // The title is a type without a play model yet: left out, the page plays.
-    EXPECT_TRUE(c->GetCurrentSceneDoc()->GetObjectList().IsEmpty());
+    // The title label stands on the page: its text darkens part of its box, whose rows
+    // otherwise have the gradient's colour of their left edge.
+    ASSERT_NE(c->GetCurrentSceneDoc()->FindObject("标题"), nullptr);
+    Steps(5);
+    int ink = 0;
+    for (int y = 40; y < 100; ++y)
+        for (int x = 200; x < 600; ++x)
+            if (!Near(BackPixel(c, x, y), BackPixel(c, 20, y), 40)) ++ink;
+    EXPECT_GT(ink, 200);
     // The cover picture is kept at its size in the middle of a vertical gradient: its sun
     // at (250, 50) of the picture, the gradient's first colour at the top of the page.
     EXPECT_TRUE(Near(BackPixel(c, 240 + 250, 200 + 50), 0xFFF3B0)) << std::hex << BackPixel(c, 490, 250);
