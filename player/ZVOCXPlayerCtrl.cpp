@@ -2,9 +2,13 @@
 
 #include <atomic>
 
+#include "platform/com/objbase.h"
+#include "platform/registry/progid.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
+#include "platform/win/clock.h"
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
 #include "platform/win/thread.h"
@@ -78,6 +82,8 @@ BEGIN_MESSAGE_MAP(CZVOCXPlayerCtrl, COleControl)
     ON_WM_PAINT()
     ON_MESSAGE(WM_PRESENTFRAME, &CZVOCXPlayerCtrl::OnPresentFrame)
     ON_MESSAGE(WM_QUEUENAVIGATION, &CZVOCXPlayerCtrl::OnQueueNavigation)
+    ON_MESSAGE(WM_VIDEOPLAYSTATE, &CZVOCXPlayerCtrl::OnVideoPlayState)
+    ON_MESSAGE(WM_VIDEOPOSITION, &CZVOCXPlayerCtrl::OnVideoPosition)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -626,15 +632,25 @@ void CZVOCXPlayerCtrl::OnDestroy()
 
 BOOL CZVOCXPlayerCtrl::HasCurrentPage() const { return m_pCurSceneDoc != nullptr; }
 
-void CZVOCXPlayerCtrl::RunReplayStep() {}
-
-void CZVOCXPlayerCtrl::CloseRecordFile() {}
-
 BOOL CZVOCXPlayerCtrl::CreatePanes()
 {
-    // The panes themselves come with the capture and replay layouts.
+    // The panes themselves come with the capture and replay layouts; the replay clock
+    // starts and the capture control is made here.
+    m_dwReplayStart = GetTickCount();
     if (m_strPlayMode.CompareNoCase("PlayVideo") == 0) m_nMode = PLAYMODE_REPLAY;
-    if (m_strPlayMode.CompareNoCase("Capture") == 0) m_nMode = PLAYMODE_CAPTURE;
+    if (m_strPlayMode.CompareNoCase("Capture") == 0) {
+        m_nMode = PLAYMODE_CAPTURE;
+        CLSID clsid;
+        m_pVideoCapture.Release();
+        if (SUCCEEDED(CLSIDFromProgID(u"" VIDEOCAPTURE_PROGID, &clsid)))
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVideoCapture,
+                             reinterpret_cast<void**>(&m_pVideoCapture));
+        if (m_pVideoCapture) {
+            BSTR base = SysAllocString(text::GbkToUtf16(static_cast<const char*>(m_strRecordBase)).c_str());
+            m_pVideoCapture->SetBasePath(base);
+            SysFreeString(base);
+        }
+    }
     return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/xml/xmldom.h"
 #include "player/OleControl.h"
 #include "player/ZVOCXPlayerIdl.h"
+#include "player/ZVOCXPlayerRecord.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "player/ddraw.h"
 
@@ -48,6 +49,11 @@ struct SceneDocBuffer {
 
 // Queues a navigation: wParam the navigation type, lParam the text.
 #define WM_QUEUENAVIGATION 0x2B10
+
+// The media player's notifications through its pane: the play state changed (previous
+// state, new state); the position changed (0, milliseconds).
+#define WM_VIDEOPLAYSTATE 0x2B15
+#define WM_VIDEOPOSITION 0x2B16
 
 // Context-menu commands of the page navigation.
 #define ID_NEXTPAGE 32768
@@ -271,9 +277,17 @@ protected:
     void OnShowPointer();
     void OnUpdateRecord(CCmdUI* pCmdUI);
     void OnUpdateShowPointer(CCmdUI* pCmdUI);
-    // Recording of capture mode; nothing is recorded yet.
+    // Recording (capture mode) and replay.
     virtual void StartRecording();
     virtual void StopRecording();
+    void OpenRecording();
+    void ReadRecording(IStream* stream);
+    void SeekVideoToPage(CString page);
+    // Milliseconds on the replay clock: since the replay layout was made until the video
+    // starts, then the video's position in whole seconds.
+    unsigned GetReplayTime();
+    LRESULT OnVideoPlayState(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVideoPosition(WPARAM wParam, LPARAM lParam);
 
     void ResetProjectInfo();
     void StartBackgroundMusic();
@@ -338,4 +352,19 @@ protected:
     int m_nBkMusicVolume = 0;
     // The SRC a script of an untrusted work switched to ("ChangeProject").
     CString m_strUntrustedSRC;
+
+    // Recording and replay: the recording's base path (documents folder and the work's
+    // title), the work, layout and video a recording names, the capture control, the
+    // replay's video, clock start and pointer position.
+    CString m_strRecordBase;
+    CString m_strRecordWork;
+    CString m_strRecordLayout;
+    CString m_strRecordVideo;
+    CVRecordReader m_recordReader;
+    CVRecordWriter m_recordWriter;
+    CComPtr<IVideoCapture> m_pVideoCapture;
+    CReplayVideo* m_pReplayVideo = nullptr;
+    DWORD m_dwReplayStart = 0;
+    BOOL m_bVideoStarted = FALSE;
+    POINT m_ptPointer = {0, 0};
 };

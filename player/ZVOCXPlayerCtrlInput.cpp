@@ -299,7 +299,3 @@ void CZVOCXPlayerCtrl::OnShowPointer()
 }
 
 void CZVOCXPlayerCtrl::OnUpdateShowPointer(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bShowPointer ? 1 : 0); }
-
-void CZVOCXPlayerCtrl::StartRecording() {}
-
-void CZVOCXPlayerCtrl::StopRecording() {}

@@ -64,8 +64,8 @@ void CZVOCXPlayerCtrl::DrainCommandQueue()
             break;
         }
         if (cmd.kind == ZVCMD_NAVIGATE || cmd.kind == ZVCMD_NAVIGATE_ONLY) Navigate(cmd.navType, cmd.text);
-        // In replay mode a kind-2 navigation also moves the recorded video; that belongs
-        // to the replay.
+        // In replay mode the video follows the user's navigations (not the replay's own).
+        if (cmd.kind == ZVCMD_NAVIGATE && m_nMode == PLAYMODE_REPLAY) SeekVideoToPage(cmd.text);
     }
 
     // 3.

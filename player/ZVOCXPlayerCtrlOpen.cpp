@@ -96,7 +96,8 @@ void CZVOCXPlayerCtrl::OpenWork()
 {
     // 1.
     CloseWork();
-    // 2. (In capture mode the recording file is begun here.)
+    // 2.
+    if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.
     if (m_strSRC.IsEmpty()) return;
     // 4.
@@ -150,8 +151,15 @@ void CZVOCXPlayerCtrl::OnDownloadComplete(BOOL ok, IStream* stream, int value)
 
 void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
 {
-    // 1. A recording names the work to play; reading it belongs to the replay.
-    if (value == 0 && m_strSRC.Mid(m_strSRC.ReverseFind('.') + 1).CompareNoCase(kRecordingExtension) == 0) return;
+    // 1. A recording names the work to play, beside it.
+    if (value == 0 && m_strSRC.Mid(m_strSRC.ReverseFind('.') + 1).CompareNoCase(kRecordingExtension) == 0) {
+        ReadRecording(stream);
+        m_strRecordWork = m_strWorkDir + "\\" + m_recordReader.m_strProjectFile;
+        m_strRecordLayout = m_recordReader.m_strLayout;
+        m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
+        m_pMoniker.Attach(StartDownload(this, m_strRecordWork, 1));
+        return;
+    }
 
     // 2.
     m_pRootElement = nullptr;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include <QStandardPaths>
+#include <QString>
+
+#include "platform/text/codepage.h"
 #include "platform/win/hresult.h"
 
 // An item list here is the folder's path, terminated.
@@ -74,4 +78,14 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, LPSTR pszPath)
     }
     std::memcpy(pszPath, pidl->path, length + 1);
     return TRUE;
+}
+
+HRESULT SHGetFolderPath(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath)
+{
+    if (!pszPath || (csidl & 0xFF) != CSIDL_PERSONAL) return E_INVALIDARG;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::string gbk = text::Utf8ToGbk(folder.toUtf8().toStdString());
+    if (gbk.empty() || gbk.size() >= MAX_PATH) return E_FAIL;
+    std::memcpy(pszPath, gbk.c_str(), gbk.size() + 1);
+    return S_OK;
 }

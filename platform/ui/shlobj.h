@@ -47,3 +47,10 @@ HRESULT SHGetMalloc(LPMALLOC* ppMalloc);
 LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFO lpbi);
 // The folder's path into pszPath (MAX_PATH bytes); FALSE for an item without one.
 BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, LPSTR pszPath);
+
+// Special folders: the user's documents.
+#define CSIDL_PERSONAL 0x0005
+#define SHGFP_TYPE_CURRENT 0
+// The folder's path (GBK) into pszPath (MAX_PATH bytes); E_INVALIDARG for another folder,
+// E_FAIL when the path does not fit.
+HRESULT SHGetFolderPath(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPSTR pszPath);
