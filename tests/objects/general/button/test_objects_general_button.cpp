@@ -16,6 +16,7 @@
 #include "objects/general/button/ZVDButton.h"
 #include "objects/general/button/ZVDPlayMButton.h"
 #include "platform/gdi/font.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -51,20 +52,8 @@ protected:
         pagestest::App();
         s_dir = new pagestest::TempFolder;
         s_library = s_dir->Path() + "/faces.zvb";
-        CMaterialBase lib(s_library.c_str(), TRUE, 2, 0);
-        ASSERT_NE(nullptr, lib.m_pRootStorage);
-        const std::pair<const char*, std::string> items[] = {
-            {"Pic\\Halves.ppm", Halves()}, {"Pic\\Broken.ppm", Halves().substr(0, 17)}};
-        for (const auto& item : items) {
-            void* p = nullptr;
-            ASSERT_EQ(1, lib.OpenMaterialStream(item.first, &p, TRUE, 1));
-            auto* s = static_cast<IStream*>(p);
-            ULONG n = 0;
-            ASSERT_EQ(S_OK, s->Write(item.second.data(), static_cast<ULONG>(item.second.size()), &n));
-            ASSERT_EQ(S_OK, s->Commit(STGC_DEFAULT));
-            s->Release();
-        }
-        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
+        ASSERT_TRUE(mattest::WriteLibrary(
+            s_library, {{"Pic\\Halves.ppm", Halves()}, {"Pic\\Broken.ppm", Halves().substr(0, 17)}}));
         s_dir->WriteBytes("halves.ppm", Halves());
     }
     static void TearDownTestSuite()

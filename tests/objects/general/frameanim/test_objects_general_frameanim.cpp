@@ -15,6 +15,7 @@
 #include "objects/general/frameanim/ZVDCarton.h"
 #include "objects/general/frameanim/ZVDPlayMCarton.h"
 #include "platform/ui/queue.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -58,21 +59,11 @@ protected:
     {
         s_dir = new pagestest::TempFolder;
         s_library = s_dir->Path() + "/Frames.zvb";
-        CMaterialBase lib(s_library.c_str(), TRUE, 2, 0);
-        ASSERT_NE(nullptr, lib.m_pRootStorage);
-        const std::pair<const char*, std::string> items[] = {
-            {"F\\0.ppm", Solid(kRed)}, {"F\\1.ppm", Solid(kGreen)},    {"F\\2.ppm", Solid(kBlue)},
-            {"F\\Keyed.ppm", Keyed()}, {"F\\Broken.ppm", "no picture"}};
-        for (const auto& item : items) {
-            void* p = nullptr;
-            ASSERT_EQ(1, lib.OpenMaterialStream(item.first, &p, TRUE, 1));
-            auto* s = static_cast<IStream*>(p);
-            ULONG n = 0;
-            ASSERT_EQ(S_OK, s->Write(item.second.data(), static_cast<ULONG>(item.second.size()), &n));
-            ASSERT_EQ(S_OK, s->Commit(STGC_DEFAULT));
-            s->Release();
-        }
-        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
+        ASSERT_TRUE(mattest::WriteLibrary(s_library, {{"F\\0.ppm", Solid(kRed)},
+                                                      {"F\\1.ppm", Solid(kGreen)},
+                                                      {"F\\2.ppm", Solid(kBlue)},
+                                                      {"F\\Keyed.ppm", Keyed()},
+                                                      {"F\\Broken.ppm", "no picture"}}));
     }
     static void TearDownTestSuite()
     {

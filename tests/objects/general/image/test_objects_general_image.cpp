@@ -12,6 +12,7 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/image/ZVDImage.h"
 #include "objects/general/image/ZVDPlayMImage.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -94,21 +95,11 @@ protected:
     {
         s_dir = new pagestest::TempFolder;
         s_library = s_dir->Path() + "/Pictures.zvb";
-        CMaterialBase lib(s_library.c_str(), TRUE, 2, 0);
-        ASSERT_NE(nullptr, lib.m_pRootStorage);
-        const std::pair<const char*, std::string> items[] = {
-            {"Pic\\Halves.bmp", Halves()}, {"Pic\\Keyed.bmp", Keyed()},      {"Pic\\Strip.bmp", Strip()},
-            {"Pic\\Alpha.bmp", AlphaPair()}, {"Pic\\Broken.bmp", "not a picture at all"}};
-        for (const auto& item : items) {
-            void* p = nullptr;
-            ASSERT_EQ(1, lib.OpenMaterialStream(item.first, &p, TRUE, 1));
-            auto* s = static_cast<IStream*>(p);
-            ULONG n = 0;
-            ASSERT_EQ(S_OK, s->Write(item.second.data(), static_cast<ULONG>(item.second.size()), &n));
-            ASSERT_EQ(S_OK, s->Commit(STGC_DEFAULT));
-            s->Release();
-        }
-        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
+        ASSERT_TRUE(mattest::WriteLibrary(s_library, {{"Pic\\Halves.bmp", Halves()},
+                                                      {"Pic\\Keyed.bmp", Keyed()},
+                                                      {"Pic\\Strip.bmp", Strip()},
+                                                      {"Pic\\Alpha.bmp", AlphaPair()},
+                                                      {"Pic\\Broken.bmp", "not a picture at all"}}));
     }
     static void TearDownTestSuite()
     {

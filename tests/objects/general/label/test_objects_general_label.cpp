@@ -16,6 +16,7 @@
 #include "objects/general/label/ZVDPlayMLabel.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/text.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -65,18 +66,8 @@ protected:
     {
         s_dir = new pagestest::TempFolder;
         s_library = s_dir->Path() + "/Fills.zvb";
-        CMaterialBase lib(s_library.c_str(), TRUE, 2, 0);
-        ASSERT_NE(nullptr, lib.m_pRootStorage);
-        for (const auto& item : {std::make_pair("Fill\\Tile.bmp", Bmp24(2, 2, kTile)),
-                                 std::make_pair("Fill\\Broken.bmp", std::string("no picture here"))}) {
-            void* p = nullptr;
-            ASSERT_EQ(1, lib.OpenMaterialStream(item.first, &p, TRUE, 1));
-            auto* stream = static_cast<IStream*>(p);
-            ASSERT_EQ(S_OK, stream->Write(item.second.data(), static_cast<ULONG>(item.second.size()), nullptr));
-            ASSERT_EQ(S_OK, stream->Commit(STGC_DEFAULT));
-            stream->Release();
-        }
-        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
+        ASSERT_TRUE(mattest::WriteLibrary(
+            s_library, {{"Fill\\Tile.bmp", Bmp24(2, 2, kTile)}, {"Fill\\Broken.bmp", "no picture here"}}));
     }
     static void TearDownTestSuite()
     {
