@@ -102,6 +102,9 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     EXPECT_NE(BackPixel(c, 795, 300), 0xD6E8FFu);
     Settle(c);
     EXPECT_EQ(BackPixel(c, 795, 300), 0xD6E8FFu);
+    // Then its picture object expands into place: the cover picture's sun.
+    Steps(30);
+    EXPECT_TRUE(Near(BackPixel(c, 60 + 250, 60 + 50), 0xFFF3B0)) << std::hex << BackPixel(c, 310, 110);
 
     // By name to the tiled page (it pushes the old one out): the tile's two squares from
     // the top-left corner.
@@ -147,6 +150,14 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     Steps(2);
     EXPECT_STREQ(c->CurrentPage(), "封面");
     EXPECT_EQ(c->LuaGlobal("PagesEntered"), std::string("8"));
+
+    // Every page's button goes on to the following page.
+    HWND hwnd = nullptr;
+    ASSERT_EQ(c->GetWindow(&hwnd), S_OK);
+    SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(730, 557));
+    SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(730, 557));
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "第一页");
 }
 
 TEST_F(PagesTest, HistoryRules)
