@@ -33,6 +33,9 @@ void PlayMSetHoveredObject(CZVOCXPlayerCtrl* control, CZVDPlayMObject* model)
 HCURSOR PlayMLoadModuleCursor(UINT id)
 {
     if (auto fn = PlayMCtrlLink().LoadModuleCursor) return fn(id);
-    // Until the module has its own: a hand over what reacts to the mouse, a move cross while dragging.
-    return LoadCursor(nullptr, id == IDC_ZV_DRAGGING ? IDC_SIZEALL : IDC_HAND);
+    // Until the module has its own: a move cross while dragging, a cross while drawing a
+    // stroke, a hand over what reacts to the mouse.
+    if (id == IDC_ZV_DRAGGING) return LoadCursor(nullptr, IDC_SIZEALL);
+    if (id == IDC_ZV_DRAWING) return LoadCursor(nullptr, IDC_CROSS);
+    return LoadCursor(nullptr, IDC_HAND);
 }

@@ -9,9 +9,11 @@
 class CZVOCXPlayerCtrl;
 class CZVDPlayMObject;
 
-// Cursor resources of the module: over an object that reacts to the mouse, and while dragging.
+// Cursor resources of the module: while dragging, over an object that reacts to the mouse,
+// and while drawing a stroke on a drawing board.
 #define IDC_ZV_DRAGGING 209
 #define IDC_ZV_CLICKABLE 210
+#define IDC_ZV_DRAWING 211
 
 struct tagPlayMCtrlLink {
     // Makes a material path absolute in place; 1 when it changed it.

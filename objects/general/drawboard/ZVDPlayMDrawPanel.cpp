@@ -20,7 +20,7 @@ using Gdiplus::ARGB;
 namespace {
 
 // The module's cursor while a stroke is drawn.
-constexpr UINT kStrokeCursor = 211;
+constexpr UINT kStrokeCursor = IDC_ZV_DRAWING;
 // Stroke points are allocated this many at a time.
 constexpr int kStrokeStep = 20;
 constexpr int kMaxPenWidth = 100;
