@@ -1,0 +1,279 @@
+// Playing metafile records onto a device context: each family of records drawn into a
+// small bitmap, checked at pixels well inside or outside what they draw.
+#include <gtest/gtest.h>
+
+#include "platform/metafile/metafile.h"
+#include "platform/gdi/clip.h"
+#include "platform/gdi/region.h"
+#include "tests/platform/gdi/support.h"
+#include "tests/platform/metafile/metafile_writer.h"
+
+using namespace mftest;
+
+namespace {
+
+const uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0;
+// COLORREF values (0x00BBGGRR).
+const uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000, kGreenRef = 0x00FF00;
+
+struct Probe {
+    int x, y;
+    uint32_t rgb;
+};
+
+// Plays bytes into a white w x h bitmap over dest (the whole bitmap unless given).
+class Canvas {
+public:
+    Canvas(int w, int h) : dc(w, h) { dc.Fill(0xFFFFFFFF); }
+    bool Play(const std::string& bytes, QRectF dest = QRectF(), const QTransform& world = QTransform())
+    {
+        auto mf = metafile::Metafile::FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (!mf) return false;
+        if (dest.isNull()) dest = QRectF(0, 0, dc.Surface().Width(), dc.Surface().Height());
+        return metafile::PlayMetafile(dc, *mf, dest, world);
+    }
+    uint32_t Rgb(int x, int y) const { return dc.At(x, y) & 0xFFFFFF; }
+    void Expect(std::initializer_list<Probe> probes, const char* what) const
+    {
+        for (const Probe& p : probes)
+            EXPECT_EQ(Rgb(p.x, p.y), p.rgb) << what << " at " << p.x << "," << p.y;
+    }
+    MemDC dc;
+};
+
+}  // namespace
+
+TEST(MetafilePlayer, WmfShapesPensAndBrushes)
+{
+    const struct {
+        const char* what;
+        std::function<void(Wmf&)> records;
+        std::initializer_list<Probe> probes;
+    } cases[] = {
+        {"rectangle, right and bottom edges left out",
+         [](Wmf& w) { SolidNoPen(w, kRedRef).Rec(META_RECTANGLE, {30, 40, 10, 10}); },
+         {{10, 10, kRed}, {39, 29, kRed}, {40, 20, kWhite}, {20, 30, kWhite}, {9, 9, kWhite}}},
+        {"ellipse", [](Wmf& w) { SolidNoPen(w, kBlueRef).Rec(META_ELLIPSE, {50, 100, 0, 0}); },
+         {{50, 25, kBlue}, {1, 1, kWhite}, {98, 48, kWhite}}},
+        {"polygon", [](Wmf& w) { SolidNoPen(w, kGreenRef).Rec(META_POLYGON, {3, 0, 0, 100, 0, 0, 50}); },
+         {{10, 10, kGreen}, {90, 40, kWhite}}},
+        {"poly-polygon with two parts",
+         [](Wmf& w) {
+             SolidNoPen(w, kRedRef).Rec(META_POLYPOLYGON, {2, 4, 4, 0, 0, 20, 0, 20, 20, 0, 20, 50, 0, 70, 0, 70, 20, 50, 20});
+         },
+         {{10, 10, kRed}, {60, 10, kRed}, {35, 10, kWhite}}},
+        {"pie: the quarter from 3 o'clock counter-clockwise to 12",
+         [](Wmf& w) { SolidNoPen(w, kBlueRef).Rec(META_PIE, {0, 50, 25, 100, 50, 100, 0, 0}); },
+         {{70, 15, kBlue}, {30, 15, kWhite}, {70, 35, kWhite}}},
+        {"round rectangle keeps its corners",
+         [](Wmf& w) { SolidNoPen(w, kRedRef).Rec(META_ROUNDRECT, {40, 40, 50, 100, 0, 0}); },
+         {{50, 25, kRed}, {0, 0, kWhite}}},
+        {"wide pen along a line",
+         [](Wmf& w) {
+             w.Rec(META_CREATEPENINDIRECT, Words({0, 6, 0}) + Longs({kBlueRef}));
+             w.Rec(META_SELECTOBJECT, {0});
+             w.Rec(META_MOVETO, {25, 0});
+             w.Rec(META_LINETO, {25, 100});
+         },
+         {{50, 25, kBlue}, {50, 23, kBlue}, {50, 10, kWhite}}},
+        {"null brush leaves the inside",
+         [](Wmf& w) {
+             w.Rec(META_CREATEBRUSHINDIRECT, Words({1}) + Longs({0}) + Words({0}));
+             w.Rec(META_SELECTOBJECT, {0});
+             w.Rec(META_RECTANGLE, {40, 90, 10, 10});
+         },
+         {{50, 25, kWhite}, {10, 25, kBlack}}},
+        {"pattern fill of the blit",
+         [](Wmf& w) {
+             SolidNoPen(w, kGreenRef).Rec(META_PATBLT, Longs({0xF00021}) + Words({10, 10, 5, 5}));
+         },
+         {{10, 10, kGreen}, {20, 20, kWhite}}},
+        {"deleted brush stays selected; stock object slot reused",
+         [](Wmf& w) {
+             SolidNoPen(w, kRedRef);
+             w.Rec(META_DELETEOBJECT, {0});
+             w.Rec(META_CREATEBRUSHINDIRECT, Words({0}) + Longs({kBlueRef}) + Words({0}));
+             w.Rec(META_RECTANGLE, {20, 20, 0, 0});
+             w.Rec(META_SELECTOBJECT, {0});
+             w.Rec(META_RECTANGLE, {20, 40, 0, 20});
+         },
+         {{10, 10, kRed}, {30, 10, kBlue}}},
+    };
+    for (const auto& c : cases) {
+        Wmf w(0, 0, 100, 50);
+        c.records(w);
+        Canvas canvas(100, 50);
+        ASSERT_TRUE(canvas.Play(w.Bytes())) << c.what;
+        canvas.Expect(c.probes, c.what);
+    }
+}
+
+TEST(MetafilePlayer, WmfWindowMapsOntoTheFrameAndTheFrameOntoTheDestination)
+{
+    // The records draw in a 200 x 100 window that the 100 x 50 bounds receive.
+    Wmf w(0, 0, 100, 50);
+    w.Rec(META_SETWINDOWORG, {0, 0}).Rec(META_SETWINDOWEXT, {100, 200});
+    SolidNoPen(w, kRedRef).Rec(META_RECTANGLE, {50, 100, 0, 0});
+    Canvas canvas(100, 50);
+    ASSERT_TRUE(canvas.Play(w.Bytes()));
+    canvas.Expect({{25, 12, kRed}, {49, 24, kRed}, {50, 12, kWhite}, {25, 25, kWhite}}, "window");
+
+    // Drawn into the right half only, stretched: a 100 x 50 frame into 40 x 50.
+    Wmf full(0, 0, 100, 50);
+    SolidNoPen(full, kBlueRef).Rec(META_RECTANGLE, {50, 100, 0, 0});
+    Canvas half(100, 50);
+    ASSERT_TRUE(half.Play(full.Bytes(), QRectF(60, 0, 40, 50)));
+    half.Expect({{59, 25, kWhite}, {60, 25, kBlue}, {99, 49, kBlue}}, "destination");
+}
+
+TEST(MetafilePlayer, WmfClipsAndSavedStates)
+{
+    Wmf w(0, 0, 100, 50);
+    SolidNoPen(w, kRedRef);
+    w.Rec(META_SAVEDC, Words({}));
+    w.Rec(META_INTERSECTCLIPRECT, {50, 50, 0, 0});
+    w.Rec(META_RECTANGLE, {50, 100, 0, 0});
+    w.Rec(META_RESTOREDC, {-1});
+    w.Rec(META_CREATEBRUSHINDIRECT, Words({0}) + Longs({kBlueRef}) + Words({0}));
+    w.Rec(META_SELECTOBJECT, {2});
+    w.Rec(META_RECTANGLE, {50, 100, 0, 75});
+    Canvas canvas(100, 50);
+    ASSERT_TRUE(canvas.Play(w.Bytes()));
+    canvas.Expect({{25, 25, kRed}, {60, 25, kWhite}, {90, 25, kBlue}}, "clip");
+}
+
+TEST(MetafilePlayer, WmfBitmapsAreStretchedIntoTheirRectangles)
+{
+    const std::string dib = PackedDib(2, 2, {kRed, kBlue, kGreen, kWhite});
+    Wmf w(0, 0, 100, 50);
+    w.Rec(META_STRETCHDIB, Longs({0xCC0020}) + Words({0, 2, 2, 0, 0, 50, 100, 0, 0}) + dib);
+    Canvas canvas(100, 50);
+    ASSERT_TRUE(canvas.Play(w.Bytes()));
+    canvas.Expect({{10, 10, kRed}, {90, 10, kBlue}, {10, 40, kGreen}, {90, 40, kWhite}}, "stretch");
+
+    // The blit form takes the top row of the source.
+    Wmf b(0, 0, 100, 50);
+    b.Rec(META_DIBSTRETCHBLT, Longs({0xCC0020}) + Words({1, 2, 0, 0, 50, 100, 0, 0}) + dib);
+    Canvas top(100, 50);
+    ASSERT_TRUE(top.Play(b.Bytes()));
+    top.Expect({{10, 40, kRed}, {90, 40, kBlue}}, "blit");
+}
+
+TEST(MetafilePlayer, WmfTextIsDrawnInTheTextColour)
+{
+    EnsureGuiApp();
+    Wmf w(0, 0, 100, 50);
+    w.Rec(META_CREATEFONTINDIRECT, Words({-40, 0, 0, 0, 700, 0, 0}) + "Arial" + std::string(3, '\0'));
+    w.Rec(META_SELECTOBJECT, {0});
+    w.Rec(META_SETTEXTCOLOR, Longs({kRedRef}));
+    w.Rec(META_SETBKMODE, {1});
+    w.Rec(META_TEXTOUT, Words({4}) + "HHHH" + Words({5, 5}));
+    Canvas canvas(100, 50);
+    ASSERT_TRUE(canvas.Play(w.Bytes()));
+    int red = 0, other = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const uint32_t p = canvas.Rgb(x, y);
+            if (p == kRed) ++red;
+            else if (p != kWhite && (x < 5 || y < 5)) ++other;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_EQ(other, 0);  // nothing above or left of the reference point
+}
+
+TEST(MetafilePlayer, EmfShapesTransformsPathsClipsAndBitmaps)
+{
+    const std::string dib = PackedDib(2, 1, {kRed, kBlue});
+    const struct {
+        const char* what;
+        std::function<void(Emf&)> records;
+        std::initializer_list<Probe> probes;
+    } cases[] = {
+        {"rectangle and stock null pen", [](Emf& e) { SolidNoPen(e, kRedRef).Rec(EMR_RECTANGLE, Longs({10, 10, 40, 30})); },
+         {{10, 10, kRed}, {39, 29, kRed}, {40, 29, kWhite}}},
+        {"16-bit polygon",
+         [](Emf& e) { SolidNoPen(e, kGreenRef).Rec(EMR_POLYGON16, Longs({0, 0, 0, 0, 3}) + Words({0, 0, 100, 0, 0, 50})); },
+         {{10, 10, kGreen}, {90, 40, kWhite}}},
+        {"world transform halves",
+         [](Emf& e) {
+             SolidNoPen(e, kBlueRef);
+             e.Rec(EMR_SETWORLDTRANSFORM, Float(0.5f) + Float(0) + Float(0) + Float(0.5f) + Float(0) + Float(0));
+             e.Rec(EMR_RECTANGLE, Longs({0, 0, 100, 50}));
+         },
+         {{40, 20, kBlue}, {60, 20, kWhite}, {40, 30, kWhite}}},
+        {"world transform modified then reset",
+         [](Emf& e) {
+             SolidNoPen(e, kBlueRef);
+             e.Rec(EMR_MODIFYWORLDTRANSFORM, Float(1) + Float(0) + Float(0) + Float(1) + Float(50) + Float(0) + Longs({2}));
+             e.Rec(EMR_RECTANGLE, Longs({0, 0, 10, 10}));
+             e.Rec(EMR_MODIFYWORLDTRANSFORM, Float(1) + Float(0) + Float(0) + Float(1) + Float(0) + Float(0) + Longs({1}));
+             e.Rec(EMR_RECTANGLE, Longs({0, 40, 10, 50}));
+         },
+         {{55, 5, kBlue}, {5, 5, kWhite}, {5, 45, kBlue}}},
+        {"anisotropic window and viewport",
+         [](Emf& e) {
+             SolidNoPen(e, kRedRef);
+             e.Rec(EMR_SETMAPMODE, Longs({8}));
+             e.Rec(EMR_SETWINDOWEXTEX, Longs({10, 10}));
+             e.Rec(EMR_SETVIEWPORTEXTEX, Longs({100, 50}));
+             e.Rec(EMR_RECTANGLE, Longs({0, 0, 5, 5}));
+         },
+         {{45, 20, kRed}, {55, 20, kWhite}, {45, 30, kWhite}}},
+        {"path filled",
+         [](Emf& e) {
+             SolidNoPen(e, kGreenRef);
+             e.Rec(EMR_BEGINPATH, "");
+             e.Rec(EMR_RECTANGLE, Longs({20, 10, 60, 40}));
+             e.Rec(EMR_ENDPATH, "");
+             e.Rec(EMR_FILLPATH, Longs({0, 0, 0, 0}));
+         },
+         {{30, 20, kGreen}, {70, 20, kWhite}}},
+        {"clip saved, restored and replaced by a region, then reset",
+         [](Emf& e) {
+             SolidNoPen(e, kRedRef);
+             e.Rec(EMR_SAVEDC, "");
+             e.Rec(EMR_INTERSECTCLIPRECT, Longs({0, 0, 20, 50}));
+             e.Rec(EMR_RESTOREDC, Longs({-1}));
+             e.Rec(EMR_EXTSELECTCLIPRGN, Longs({48, 5, 32, 1, 1, 16, 0, 0, 30, 50, 0, 0, 30, 50}));
+             e.Rec(EMR_RECTANGLE, Longs({0, 0, 100, 25}));
+             e.Rec(EMR_EXTSELECTCLIPRGN, Longs({0, 5}));
+             e.Rec(EMR_RECTANGLE, Longs({0, 25, 100, 50}));
+         },
+         {{25, 10, kRed}, {50, 10, kWhite}, {90, 40, kRed}}},
+        {"stretched bitmap",
+         [dib](Emf& e) {
+             const uint32_t off = 8 + 72;
+             e.Rec(EMR_STRETCHDIBITS, Longs({0, 0, 99, 49, 0, 0, 0, 0, 2, 1, off, 40, off + 40,
+                                             static_cast<long long>(dib.size() - 40), 0, 0xCC0020, 100, 50}) + dib);
+         },
+         {{10, 25, kRed}, {90, 25, kBlue}}},
+    };
+    for (const auto& c : cases) {
+        Emf e(100, 50);
+        c.records(e);
+        Canvas canvas(100, 50);
+        ASSERT_TRUE(canvas.Play(e.Bytes())) << c.what;
+        canvas.Expect(c.probes, c.what);
+    }
+}
+
+TEST(MetafilePlayer, TheWorldTurnsTheWholePictureAndTheContextClipHolds)
+{
+    // Left half red, right half blue, turned 90 degrees clockwise about the centre of a
+    // 60 x 60 destination: red ends on top.
+    Emf e(60, 60);
+    SolidNoPen(e, kRedRef).Rec(EMR_RECTANGLE, Longs({0, 0, 30, 60}));
+    e.Rec(EMR_CREATEBRUSHINDIRECT, Longs({2, 0, kBlueRef, 0})).Rec(EMR_SELECTOBJECT, Longs({2}));
+    e.Rec(EMR_RECTANGLE, Longs({30, 0, 60, 60}));
+    QTransform turn = QTransform::fromTranslate(-30, -30) * QTransform().rotate(90) * QTransform::fromTranslate(30, 30);
+    Canvas canvas(60, 60);
+    ASSERT_TRUE(canvas.Play(e.Bytes(), QRectF(0, 0, 60, 60), turn));
+    canvas.Expect({{30, 10, kRed}, {30, 50, kBlue}}, "turned");
+
+    Canvas clipped(60, 60);
+    HRGN rgn = CreateRectRgn(0, 0, 10, 60);
+    SelectClipRgn(clipped.dc, rgn);
+    DeleteObject(rgn);
+    ASSERT_TRUE(clipped.Play(e.Bytes()));
+    clipped.Expect({{5, 30, kRed}, {20, 30, kWhite}, {50, 30, kWhite}}, "context clip");
+}
