@@ -1,7 +1,5 @@
 #include "objects/math/shapes/ZVDMathFrame.h"
 
-
-
 #include "objects/math/expr/ExprNumbers.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
