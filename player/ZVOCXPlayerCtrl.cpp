@@ -15,6 +15,7 @@
 #include "platform/win/wait.h"
 #include "player/OleFactory.h"
 #include "player/ZVOCXPlayer.h"
+#include "player/ZVOCXPlayerPanes.h"
 #include "player/resource.h"
 
 namespace {
@@ -84,6 +85,10 @@ BEGIN_MESSAGE_MAP(CZVOCXPlayerCtrl, COleControl)
     ON_MESSAGE(WM_QUEUENAVIGATION, &CZVOCXPlayerCtrl::OnQueueNavigation)
     ON_MESSAGE(WM_VIDEOPLAYSTATE, &CZVOCXPlayerCtrl::OnVideoPlayState)
     ON_MESSAGE(WM_VIDEOPOSITION, &CZVOCXPlayerCtrl::OnVideoPosition)
+    ON_MESSAGE(WM_SPLITTERMOVED, &CZVOCXPlayerCtrl::OnSplitterMoved)
+    ON_MESSAGE(WM_SETLAYOUTKIND, &CZVOCXPlayerCtrl::OnSetLayoutKind)
+    ON_MESSAGE(WM_FOLDSCENETREE, &CZVOCXPlayerCtrl::OnFoldSceneTree)
+    ON_MESSAGE(WM_VIDEOPANEMOVED, &CZVOCXPlayerCtrl::OnVideoPaneMoved)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -137,7 +142,12 @@ CZVOCXPlayerCtrl::CZVOCXPlayerCtrl()
     SetInitialSize(640, 480);
 }
 
-CZVOCXPlayerCtrl::~CZVOCXPlayerCtrl() = default;
+CZVOCXPlayerCtrl::~CZVOCXPlayerCtrl()
+{
+    delete m_pWndPointer;
+    m_pWndPointer = nullptr;
+    DestroyPanes();
+}
 
 HRESULT CZVOCXPlayerCtrl::QueryInterface(REFIID riid, void** ppv)
 {
@@ -632,28 +642,4 @@ void CZVOCXPlayerCtrl::OnDestroy()
 
 BOOL CZVOCXPlayerCtrl::HasCurrentPage() const { return m_pCurSceneDoc != nullptr; }
 
-BOOL CZVOCXPlayerCtrl::CreatePanes()
-{
-    // The panes themselves come with the capture and replay layouts; the replay clock
-    // starts and the capture control is made here.
-    m_dwReplayStart = GetTickCount();
-    if (m_strPlayMode.CompareNoCase("PlayVideo") == 0) m_nMode = PLAYMODE_REPLAY;
-    if (m_strPlayMode.CompareNoCase("Capture") == 0) {
-        m_nMode = PLAYMODE_CAPTURE;
-        CLSID clsid;
-        m_pVideoCapture.Release();
-        if (SUCCEEDED(CLSIDFromProgID(u"" VIDEOCAPTURE_PROGID, &clsid)))
-            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVideoCapture,
-                             reinterpret_cast<void**>(&m_pVideoCapture));
-        if (m_pVideoCapture) {
-            BSTR base = SysAllocString(text::GbkToUtf16(static_cast<const char*>(m_strRecordBase)).c_str());
-            m_pVideoCapture->SetBasePath(base);
-            SysFreeString(base);
-        }
-    }
-    return TRUE;
-}
-
-void CZVOCXPlayerCtrl::DestroyPanes() {}
-
-void CZVOCXPlayerCtrl::PlacePointerWindow() {}
+// The capture and replay panes: ZVOCXPlayerPanes.cpp.

@@ -23,6 +23,12 @@
 
 class CZVDPlaySceneDoc;
 class CZVDPlayMObject;
+class CVSplitterBar;
+class CHSplitterBar;
+class CSceneTreeCtrl;
+class CMediaPlayer9;
+class CVideoCap;
+class CWndPointer;
 struct tagTextHostInfo;
 
 // One queued command of the control, carried out by the next frame tick.
@@ -261,6 +267,17 @@ protected:
     virtual BOOL CreatePanes();
     virtual void DestroyPanes();
     virtual void PlacePointerWindow();
+    // The column's layout: the first one by the layout kind, a repeated one after a drag
+    // or a fold; then the column's windows at their places.
+    void LayoutPanes(BOOL bFirst);
+    // The page tree and the splitters by the pane's rectangle, and the pane itself.
+    void PlaceColumn(BOOL bPane);
+    // The page tree's selection follows the page shown.
+    void SelectPageInTree(const CString& name);
+    LRESULT OnSplitterMoved(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetLayoutKind(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFoldSceneTree(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVideoPaneMoved(WPARAM wParam, LPARAM lParam);
 
     // Navigation messages and menu commands.
     LRESULT OnQueueNavigation(WPARAM wParam, LPARAM lParam);
@@ -344,9 +361,25 @@ protected:
     HANDLE m_hFrameReady;
     HANDLE m_hFramePresented;
 
-    // Layout of the capture and replay modes.
+    // Layout of the capture and replay modes: the kind, the video pane's rectangle, the
+    // page tree's bottom and the bottom it folds to, the video pane's window (none without
+    // a video pane), and the column's windows (owned).
     int m_nLayoutKind;
     BOOL m_bShowPointer;
+    RECT m_rcVideoPane = {0, 0, 0, 0};
+    int m_nTreeBottom = 0;
+    int m_nTreeFoldBottom = 0;
+    HWND* m_phVideoPane = nullptr;
+    CVSplitterBar* m_pVSplitter = nullptr;
+    CHSplitterBar* m_pHSplitterVideo = nullptr;
+    CHSplitterBar* m_pHSplitterTree = nullptr;
+    CSceneTreeCtrl* m_pSceneTree = nullptr;
+    CMediaPlayer9* m_pMediaPlayer = nullptr;
+    CVideoCap* m_pVideoCap = nullptr;
+    CWndPointer* m_pWndPointer = nullptr;
+    // Where the pointer window was last placed (work coordinates).
+    POINT m_ptPointerPlaced = {0, 0};
+    BOOL m_bPointerPlaced = FALSE;
 
     // Scripts' background-music level, kept apart from the music's own level.
     int m_nBkMusicVolume = 0;

@@ -100,7 +100,7 @@ int CZVOCXPlayerCtrl::Navigate(int navType, const char* text)
         m_pCurSceneDoc = nullptr;
     }
     m_pCurSceneDoc = doc;
-    // (The page tree of the capture and replay layouts selects the page here.)
+    SelectPageInTree(doc->GetSceneName());
     m_pFocusTextBox = nullptr;
     doc->Start();
     StartTimers();
