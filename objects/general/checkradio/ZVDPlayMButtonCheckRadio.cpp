@@ -63,7 +63,10 @@ CZVDPlayMChoiceButton::~CZVDPlayMChoiceButton()
 {
     if (m_hCheckedIcon) DestroyIcon(m_hCheckedIcon);
     if (m_hUncheckedIcon) DestroyIcon(m_hUncheckedIcon);
-    if (m_pHost) m_pHost->Release();
+    // Notes the host sends while it goes find no host to read.
+    CTxtWinHost* host = m_pHost;
+    m_pHost = nullptr;
+    if (host) host->Release();
 }
 
 CZVDChoiceButton* CZVDPlayMChoiceButton::GetChoiceData() const { return dynamic_cast<CZVDChoiceButton*>(m_pData); }
