@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objects/general/GeneralTypes.h"
+#include "objects/math/shapes/MathShapeTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
 #include "platform/ui/messagebox.h"
@@ -204,6 +205,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     // The object families of the module: pages create their objects through these.
     ZVDRegisterPathTypes();
     ZVDRegisterGeneralTypes();
+    ZVDRegisterMathShapeTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

@@ -1,23 +1,33 @@
 #include "objects/general/GeneralTypes.h"
 
+#include "objects/general/animpic/ZVDAnimate.h"
 #include "objects/general/button/ZVDButton.h"
+#include "objects/general/checkradio/ZVDButtonCheckRadio.h"
 #include "objects/general/drawboard/ZVDDrawPanel.h"
+#include "objects/general/edit/ZVDEdit.h"
 #include "objects/general/frameanim/ZVDCarton.h"
 #include "objects/general/group/ZVDPlayMGroup.h"
 #include "objects/general/hotspot/ZVDHotspot.h"
 #include "objects/general/image/ZVDImage.h"
 #include "objects/general/label/ZVDLabel.h"
+#include "objects/general/metafile/ZVDMetaFile.h"
+#include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/timer/ZVDTimer.h"
 
 void ZVDRegisterGeneralTypes()
 {
     ZVDRegisterLabelTypes();
     ZVDRegisterButtonTypes();
+    ZVDRegisterEditTypes();
+    ZVDRegisterCheckRadioTypes();
     ZVDRegisterImageTypes();
     ZVDRegisterFrameAnimTypes();
     ZVDRegisterHotspotTypes();
     ZVDRegisterTimerTypes();
     ZVDRegisterDrawBoardTypes();
+    ZVDRegisterAnimPicTypes();
+    ZVDRegisterMetafileTypes();
+    ZVDRegisterScrollBarTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

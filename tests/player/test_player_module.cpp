@@ -231,8 +231,11 @@ TEST_F(RegistrationTest, FailedMimeRegistrationIsShownAndReported)
 TEST(PlayerModule, StartingTheModuleEntersItsObjectTypes)
 {
     playertest::App();
-    const char* types[] = {"Zaventa.AniPath", "Zaventa.Label",       "Zaventa.Button",    "Zaventa.Image",
-                           "Zaventa.Carton",  "Zaventa.RectHotspot", "Zaventa.PolyHotspot", "Zaventa.Timer", "Zaventa.DrawPanel"};
+    const char* types[] = {"Zaventa.AniPath",   "Zaventa.Label",       "Zaventa.Button",      "Zaventa.Edit",
+                           "Zaventa.CheckButton", "Zaventa.RadioButton", "Zaventa.Image",     "Zaventa.Carton",
+                           "Zaventa.RectHotspot", "Zaventa.PolyHotspot", "Zaventa.Timer",     "Zaventa.DrawPanel",
+                           "Zaventa.Gif",       "Zaventa.MetaFile",    "Zaventa.ScrollBar",   "Zaventa.Line",
+                           "Zaventa.Point"};
     for (const char* type : types) ZVDRegisterCreateFunction(type, nullptr);
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_NE(SceneGroupLink().Create, nullptr);
