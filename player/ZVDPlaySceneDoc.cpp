@@ -80,6 +80,7 @@ void CZVDPlaySceneDoc::DeleteContents()
     for (POSITION pos = m_pathObjects.GetHeadPosition(); pos;) delete m_pathObjects.GetNext(pos);
     m_pathObjects.RemoveAll();
     m_pFocusObject = nullptr;
+    m_bNameIndexValid = false;
 }
 
 DWORD CZVDPlaySceneDoc::GetPageTime() const { return timeGetTime() - m_dwStartTime; }
@@ -396,6 +397,8 @@ void CZVDPlaySceneDoc::ExecuteSceneCommand(int kind, const CString& object, cons
     default:
         return;
     }
+    // Which of two models of one name comes first may have changed.
+    m_bNameIndexValid = false;
 
     // 4.
     if (pending) {
@@ -410,29 +413,31 @@ void CZVDPlaySceneDoc::ExecuteSceneCommand(int kind, const CString& object, cons
 
 CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
 {
+    if (!m_bNameIndexValid) BuildNameIndex();
+    auto it = m_nameIndex.find(std::string(name, static_cast<size_t>(name.GetLength())));
+    return it == m_nameIndex.end() ? nullptr : it->second;
+}
+
+void CZVDPlaySceneDoc::BuildNameIndex()
+{
+    m_nameIndex.clear();
+    auto add = [this](CZVDPlayMObject* model) {
+        if (!model) return;
+        if (CString* own = model->GetName())
+            m_nameIndex.emplace(std::string(*own, static_cast<size_t>(own->GetLength())), model);
+    };
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
         auto* model = static_cast<CZVDPlayMObject*>(m_objects.GetNext(pos));
-        if (!model) continue;
-        CString* own = model->GetName();
-        if (own && *own == name) return model;
-        if (IsGroup(model)) {
-            POSITION group = m_memberGroups.GetHeadPosition();
-            for (POSITION m = m_groupMembers.GetHeadPosition(); m;) {
-                auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
-                CObject* owner = group ? m_memberGroups.GetNext(group) : nullptr;
-                if (owner != model || !member) continue;
-                CString* memberName = member->GetName();
-                if (memberName && *memberName == name) return member;
-            }
+        add(model);
+        if (!model || !IsGroup(model)) continue;
+        POSITION group = m_memberGroups.GetHeadPosition();
+        for (POSITION m = m_groupMembers.GetHeadPosition(); m && group;) {
+            auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
+            if (m_memberGroups.GetNext(group) == model) add(member);
         }
     }
-    for (POSITION pos = m_pathObjects.GetHeadPosition(); pos;) {
-        auto* model = static_cast<CZVDPlayMObject*>(m_pathObjects.GetNext(pos));
-        if (!model) continue;
-        CString* own = model->GetName();
-        if (own && *own == name) return model;
-    }
-    return nullptr;
+    for (POSITION pos = m_pathObjects.GetHeadPosition(); pos;) add(static_cast<CZVDPlayMObject*>(m_pathObjects.GetNext(pos)));
+    m_bNameIndexValid = true;
 }
 
 CZVDPlayMObject* CZVDPlaySceneDoc::HitTestObjects(int x, int y)

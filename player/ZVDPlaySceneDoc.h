@@ -4,6 +4,9 @@
 // runs the page's own events and the z-order commands its objects post.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/gdi/region.h"
@@ -111,8 +114,17 @@ public:
     BOOL IsPaused() const { return m_bPaused; }
     // Milliseconds since Start.
     DWORD GetPageTime() const;
-    CObList& GetObjectList() { return m_objects; }
-    CObList& GetPathObjectList() { return m_pathObjects; }
+    // The lists as they stand; a caller may change them, so the name index is made anew.
+    CObList& GetObjectList()
+    {
+        m_bNameIndexValid = false;
+        return m_objects;
+    }
+    CObList& GetPathObjectList()
+    {
+        m_bNameIndexValid = false;
+        return m_pathObjects;
+    }
     CZVDObjData* GetPageObject() const { return m_pPageObject; }
     PLDIBSection* GetBackgroundImage() const { return m_pBkImage; }
     const tagSceneTransition& GetTransition() const { return m_transition; }
@@ -134,8 +146,14 @@ private:
     SIZE GetViewSize() const;
     SIZE GetScreenSize() const;
     PLDIBSection* NewColorBackground();
+    // FindObject's index: each name and the model found first in the lists' order (objects,
+    // with a group's members after the group, then path objects). Made on first use after a
+    // change of the lists.
+    void BuildNameIndex();
 
     tagSceneTransition m_transition;
+    std::unordered_map<std::string, CZVDPlayMObject*> m_nameIndex;
+    bool m_bNameIndexValid = false;
     PLDIBSection* m_pPageImage;
     CList<tagSceneCMD, const tagSceneCMD&> m_sceneCommands;
     CZVDPlayMObject* m_pFocusObject;

@@ -123,6 +123,7 @@ BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page)
                 m_memberGroups.AddTail(group);
             }
         }
+        m_bNameIndexValid = false;
     }
 
     // 6. The background picture; an item of a library arrives inside StartDownload.
@@ -194,6 +195,7 @@ void CZVDPlaySceneDoc::AddObject(CZVDPlayMObject* model)
         }
     }
     m_objects.AddTail(model);
+    m_bNameIndexValid = false;
 }
 
 CZVDPlayMObject* CZVDPlaySceneDoc::FindOrCreateGroup(int number)
@@ -216,6 +218,7 @@ CZVDPlayMObject* CZVDPlaySceneDoc::CreateGroup(int number)
     group->Init(m_pCtrl);
     m_objects.AddTail(group);
     m_groups.AddTail(group);
+    m_bNameIndexValid = false;
     return group;
 }
 

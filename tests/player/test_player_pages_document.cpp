@@ -210,6 +210,24 @@ TEST_F(PageDocTest, FindObjectSeesGroupMembersAndPathObjects)
     ZVDRegisterCreateFunction("Zaventa.AniPath", nullptr);
 }
 
+TEST_F(PageDocTest, OfTwoObjectsOfOneNameTheFirstInTheListIsFound)
+{
+    PagesCtrl* c = PlayPage("", Object("a", "Color=\"FF0000\"", 0, 0, 1, 1) + Object("b", "", 0, 0, 1, 1) +
+                                    Object("a", "Color=\"00FF00\"", 0, 0, 1, 1));
+    CZVDPlaySceneDoc* doc = c->GetCurrentSceneDoc();
+    auto colour = [&] { return static_cast<CTestData*>(doc->FindObject("a")->m_pData)->color; };
+    EXPECT_EQ(colour(), 0xFF0000u);
+    // The first one goes to the top: now the other comes first.
+    tagSceneCMD cmd;
+    cmd.kind = ZVD_SCENECMD_TOPMOST;
+    cmd.objectName = "a";
+    doc->PostSceneCommand(cmd);
+    Step();
+    EXPECT_EQ(colour(), 0x00FF00u);
+    EXPECT_NE(doc->FindObject("b"), nullptr);
+    EXPECT_EQ(doc->FindObject("c"), nullptr);
+}
+
 TEST_F(PageDocTest, PageEventsRunInTheirOrder)
 {
     const std::string events = "<SimpleEventMap>0</SimpleEventMap>" + PageEvent(6, "Order = (Order or '') .. '6'") +
