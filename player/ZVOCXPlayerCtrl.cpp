@@ -2,13 +2,9 @@
 
 #include <atomic>
 
-#include "platform/com/objbase.h"
-#include "platform/registry/progid.h"
-#include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
-#include "platform/win/clock.h"
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
 #include "platform/win/thread.h"
