@@ -429,12 +429,10 @@ void CZVDPlaySceneDoc::BuildNameIndex()
     for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
         auto* model = static_cast<CZVDPlayMObject*>(m_objects.GetNext(pos));
         add(model);
-        if (!model || !IsGroup(model)) continue;
-        POSITION group = m_memberGroups.GetHeadPosition();
-        for (POSITION m = m_groupMembers.GetHeadPosition(); m && group;) {
-            auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
-            if (m_memberGroups.GetNext(group) == model) add(member);
-        }
+        if (model && IsGroup(model)) FindMember(model, [&add](CZVDPlayMObject* member) {
+            add(member);
+            return false;
+        });
     }
     for (POSITION pos = m_pathObjects.GetHeadPosition(); pos;) add(static_cast<CZVDPlayMObject*>(m_pathObjects.GetNext(pos)));
     m_bNameIndexValid = true;
@@ -455,11 +453,18 @@ CZVDPlayMObject* CZVDPlaySceneDoc::HitTestObjects(int x, int y)
             if (takesMouse(model)) return model;
             continue;
         }
-        POSITION group = m_memberGroups.GetHeadPosition();
-        for (POSITION m = m_groupMembers.GetHeadPosition(); m && group;) {
-            auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(m));
-            if (m_memberGroups.GetNext(group) == model && member && takesMouse(member)) return member;
-        }
+        if (CZVDPlayMObject* member = FindMember(model, takesMouse)) return member;
+    }
+    return nullptr;
+}
+
+CZVDPlayMObject* CZVDPlaySceneDoc::FindMember(CZVDPlayMObject* group,
+                                              const std::function<bool(CZVDPlayMObject*)>& visit) const
+{
+    POSITION owner = m_memberGroups.GetHeadPosition();
+    for (POSITION pos = m_groupMembers.GetHeadPosition(); pos && owner;) {
+        auto* member = static_cast<CZVDPlayMObject*>(m_groupMembers.GetNext(pos));
+        if (m_memberGroups.GetNext(owner) == group && member && visit(member)) return member;
     }
     return nullptr;
 }

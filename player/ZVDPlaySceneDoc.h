@@ -4,6 +4,7 @@
 // runs the page's own events and the z-order commands its objects post.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -136,6 +137,9 @@ private:
     BOOL RunScript(const CString& script);
     void EvaluateCustomEvents();
     void ExecuteSceneCommand(int kind, const CString& object, const CString& other, HRGN pending);
+    // The group's members in the order they were added, until visit answers true: the
+    // member it stopped at, or none.
+    CZVDPlayMObject* FindMember(CZVDPlayMObject* group, const std::function<bool(CZVDPlayMObject*)>& visit) const;
     // The group play model a member belongs to, or none.
     CZVDPlayMObject* GroupOf(CZVDPlayMObject* model) const;
     BOOL IsGroup(CZVDPlayMObject* model) const;
