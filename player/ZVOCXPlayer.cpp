@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "objects/general/GeneralTypes.h"
+#include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
@@ -206,6 +207,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterPathTypes();
     ZVDRegisterGeneralTypes();
     ZVDRegisterMathShapeTypes();
+    ZVDRegisterFuncGraphType();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

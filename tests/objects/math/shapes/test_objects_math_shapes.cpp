@@ -21,6 +21,7 @@
 #include "platform/gdi/region.h"
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
+#include "tests/objects/math/math_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 #include "tests/player/script_fixture.h"
@@ -29,37 +30,10 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
 
-// A control with a script binding and a white back buffer of 400 by 240.
-class ShapeCtrl : public scripttest::ScriptCtrl {
+// A control with a white back buffer of 400 by 240.
+class ShapeCtrl : public mathtest::BackBufferCtrl {
 public:
-    ShapeCtrl()
-    {
-        m_rcView = RECT{0, 0, 400, 240};
-        CreateBackBuffer();
-        Clear();
-    }
-    ~ShapeCtrl() override { DeleteBackBuffer(); }
-    // Pixel (x, y) of the back buffer, 0xRRGGBB.
-    uint32_t Pixel(int x, int y) const { return GetBackBuffer()->GetPixel(x, y) & 0xFFFFFFu; }
-    void Clear()
-    {
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 400; ++x) GetBackBuffer()->SetPixel(x, y, 0xFF000000u | kWhite);
-    }
-    // The box of the pixels that are not white within the area.
-    RECT Ink(RECT area) const
-    {
-        RECT box = {area.right, area.bottom, area.left, area.top};
-        for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                if (Pixel(x, y) != kWhite) {
-                    box.left = std::min<LONG>(box.left, x);
-                    box.top = std::min<LONG>(box.top, y);
-                    box.right = std::max<LONG>(box.right, x + 1);
-                    box.bottom = std::max<LONG>(box.bottom, y + 1);
-                }
-        return box;
-    }
+    ShapeCtrl() : BackBufferCtrl(400, 240) {}
 };
 
 struct ShapeTest : ::testing::Test {
@@ -116,23 +90,6 @@ struct ShapeTest : ::testing::Test {
     void Run(const std::string& chunk) { ASSERT_EQ(ctrl.Run(chunk), LUA40_OK) << chunk; }
 };
 
-std::vector<std::string> RowNames(CZVDObjData& d)
-{
-    ZVDActionRow* rows = nullptr;
-    int n = 0;
-    EXPECT_TRUE(d.GetActionTable(&rows, &n));
-    std::vector<std::string> names;
-    for (int i = 0; i < n; ++i) names.push_back(rows[i].Name);
-    // The common rows come first and unchanged.
-    EXPECT_GE(n, ZVD_COMMON_ACTION_COUNT);
-    if (n >= ZVD_COMMON_ACTION_COUNT) {
-        EXPECT_EQ(std::memcmp(rows, g_ZVDCommonActions, sizeof(ZVDActionRow) * ZVD_COMMON_ACTION_COUNT), 0);
-    }
-    std::free(rows);
-    return std::vector<std::string>(names.begin() + std::min<size_t>(names.size(), ZVD_COMMON_ACTION_COUNT),
-                                    names.end());
-}
-
 // An anti-aliased figure's ink: each edge within a pixel of the geometric one.
 void ExpectNearBox(const RECT& ink, const RECT& want)
 {
@@ -140,17 +97,6 @@ void ExpectNearBox(const RECT& ink, const RECT& want)
     EXPECT_NEAR(ink.top, want.top, 1) << pmtest::Str(ink);
     EXPECT_NEAR(ink.right, want.right, 1) << pmtest::Str(ink);
     EXPECT_NEAR(ink.bottom, want.bottom, 1) << pmtest::Str(ink);
-}
-
-// The positions of the tags' first child elements in the saved XML, in the order given.
-void ExpectInOrder(const std::string& xml, const std::vector<std::string>& tags)
-{
-    size_t at = 0;
-    for (const std::string& t : tags) {
-        const size_t p = xml.find("<" + t, at);
-        ASSERT_NE(p, std::string::npos) << t << " missing or out of order in " << xml;
-        at = p + 1;
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,7 +110,7 @@ TEST(MathShapeData, TablesDefaultsAndRegistration)
     EXPECT_EQ(line.LineWidth, 1);
     EXPECT_EQ(line.LineMode | line.BegineMode | line.EndMode, 0u);
     EXPECT_EQ(line.BeginPoint.x | line.BeginPoint.y | line.EndPoint.x | line.EndPoint.y, 0);
-    EXPECT_EQ(RowNames(line), (std::vector<std::string>{"SetPoint1", "SetPoint2", "SetLineColor"}));
+    EXPECT_EQ(mathtest::RowNames(line), (std::vector<std::string>{"SetPoint1", "SetPoint2", "SetLineColor"}));
     ZVDActionRow* rows = nullptr;
     int n = 0;
     ASSERT_TRUE(line.GetActionTable(&rows, &n));
@@ -186,7 +132,7 @@ TEST(MathShapeData, TablesDefaultsAndRegistration)
     EXPECT_STREQ(point.Text, "A");
     EXPECT_EQ(point.HaveLabel, 1);
     EXPECT_EQ(point.Color, 0u);
-    EXPECT_EQ(RowNames(point), (std::vector<std::string>{"SetText", "SetFillColor"}));
+    EXPECT_EQ(mathtest::RowNames(point), (std::vector<std::string>{"SetText", "SetFillColor"}));
     ASSERT_TRUE(point.GetActionTable(&rows, &n));
     EXPECT_STREQ(rows[18].Caption, "设置文字");
     EXPECT_EQ(rows[18].ArgTypes[0], ZVD_ARG_STRING);
@@ -227,7 +173,7 @@ TEST(MathShapeData, LineXmlKeysInOrderAndRoundTrip)
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), "Zaventa.Line");
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), "{D6270216-A8C7-11D6-85D4-00AA006CBFCC}");
     const std::string plain = xmltest::Xml(xmltest::Root(doc));
-    ExpectInOrder(plain, {"BeginPoint X=\"0\" Y=\"0\"", "EndPoint", "LineColor Red=\"0\" Green=\"0\" Blue=\"0\" Alpha=\"0\"",
+    mathtest::ExpectInOrder(plain, {"BeginPoint X=\"0\" Y=\"0\"", "EndPoint", "LineColor Red=\"0\" Green=\"0\" Blue=\"0\" Alpha=\"0\"",
                           "LineMode>0<", "LineWidth>1<", "BegineMode>0<", "EndMode>0<"});
 
     CZVDLine saved;
@@ -280,7 +226,7 @@ TEST(MathShapeData, PointXmlColourIsAPlainNumber)
     const std::string xml = xmltest::Xml(xmltest::Root(doc));
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), "Zaventa.Point");
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), "{D627023E-A8C7-11D6-85D4-00AA006CBFCC}");
-    ExpectInOrder(xml, {"HaveLabel>0<", "Color>16711680<"});
+    mathtest::ExpectInOrder(xml, {"HaveLabel>0<", "Color>16711680<"});
 
     CZVDPoint loaded;
     ASSERT_TRUE(loaded.LoadXML(xmltest::Root(doc)));
