@@ -911,4 +911,42 @@ TEST_F(GraphPagesTest, ScriptAnimatesTheCurveFrameByFrame)
     EXPECT_EQ(BackPixel(c, 200, 150), kGreen);
 }
 
+TEST_F(GraphPagesTest, TheSamplePageShowsThreeFunctionsAndAnAnimatedGraph)
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, std::string(bin ? bin : ".") + "/samples/demo/demo.xzv");
+    Steps(2);
+    c->QueueNavigation(1, "函数图像");
+    Steps(3);
+    ASSERT_STREQ(c->CurrentPage(), "函数图像");
+    auto* three = dynamic_cast<CZVDPlayMFuncGraphic*>(c->GetCurrentSceneDoc()->FindObject("三个函数"));
+    auto* animated = dynamic_cast<CZVDPlayMFuncGraphic*>(c->GetCurrentSceneDoc()->FindObject("动画函数图"));
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(animated, nullptr);
+    ASSERT_EQ(three->GetGraphData()->FuctionList.GetSize(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(three->GetPoints(i), nullptr) << i;
+        EXPECT_GT(three->GetPoints(i)->GetSize(), 100) << i;
+    }
+    // The page's enter event started a reveal and a shifted copy.
+    EXPECT_EQ(animated->GetGraphData()->FuctionList.GetSize(), 3);
+    EXPECT_EQ(animated->m_animations.GetSize(), 2);
+    // The right half changes from frame to frame while the animations run, then stays.
+    auto rightHalf = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = 70; y < 520; y += 2)
+            for (int x = 410; x < 780; x += 2) pixels.push_back(BackPixel(c, x, y));
+        return pixels;
+    };
+    const auto early = rightHalf();
+    Steps(20);
+    const auto later = rightHalf();
+    EXPECT_NE(early, later);
+    Steps(100);
+    const auto done = rightHalf();
+    Steps(5);
+    EXPECT_EQ(rightHalf(), done);
+}
+
 }  // namespace
