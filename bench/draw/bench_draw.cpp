@@ -16,8 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/gdi/bitmap.h"
-#include "platform/gdi/dc.h"
+#include "bench/backbuffer.h"
+#include "bench/cputime_reporter.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
@@ -52,30 +52,6 @@ const std::vector<Vessel>& Vessels()
     static const std::vector<Vessel> vessels = MakeVessels();
     return vessels;
 }
-
-// The back buffer: a 32-bit bitmap in a memory device context.
-struct BackBuffer {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    BackBuffer()
-    {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
-        old = SelectObject(dc, bitmap);
-    }
-    ~BackBuffer()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    void Clear()
-    {
-        gdi::Surface* s = gdi::DcOf(dc)->Target();
-        for (int y = 0; y < kHeight; ++y) std::fill_n(s->Line(y), kWidth, 0xFFFFFFFFu);
-    }
-};
 
 void DrawVesselGdiplus(HDC dc, const Vessel& v)
 {
@@ -159,7 +135,7 @@ void DrawVesselQt(QPainter& p, const Vessel& v)
 
 void BM_GdiplusLayer(benchmark::State& state)
 {
-    BackBuffer buffer;
+    bench::BackBuffer buffer(kWidth, kHeight);
     for (auto _ : state) {
         buffer.Clear();
         for (const Vessel& v : Vessels()) DrawVesselGdiplus(buffer.dc, v);
@@ -188,14 +164,8 @@ BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_BareQPainterStraightAlpha(benchmark::State& state) { BareQPainter(state, QImage::Format_ARGB32); }
 BENCHMARK(BM_BareQPainterStraightAlpha)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::CpuTimeReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -206,9 +176,6 @@ public:
             printf("ratio layer / bare QPainter: %.3f (goal: at most 1.5)\n", layer->second / bare->second);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

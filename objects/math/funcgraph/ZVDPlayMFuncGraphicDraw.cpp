@@ -1,6 +1,7 @@
 // Drawing of the function graph: axes with ticks and unit labels, the curves and the
 // legend, all with aliased GDI lines on the back buffer.
 #include <cstdlib>
+#include <vector>
 
 #include "objects/math/funcgraph/ZVDFuncGraphic.h"
 #include "objects/math/funcgraph/ZVDPlayMFuncGraphic.h"
@@ -192,25 +193,27 @@ bool CZVDPlayMFuncGraphic::DrawCurve(CDC* dc, int index, const RECT& r, long lon
             break;
         }
     }
-    // c. The points follow the object when it moves.
+    // c. The points follow the object when it moves. Each stretch drawn with the pen down
+    // goes out as one polyline, which draws what its moves and lines would.
     const long long dx = static_cast<long long>(r.left) - d->Location.left;
     const long long dy = static_cast<long long>(r.top) - d->Location.top;
-    bool penUp = true;
+    std::vector<POINT> stretch;
+    auto penUp = [&] {
+        if (stretch.size() > 1) Polyline(h, stretch.data(), static_cast<int>(stretch.size()));
+        stretch.clear();
+    };
     for (INT_PTR k = first; k < last && k < n; ++k) {
         const _PointData& p = points[k];
-        const long long sx = p.px + dx, sy = p.py + dy;
-        if (k > 0 && std::llabs(static_cast<long long>(p.px) - points[k - 1].px) > 2) penUp = true;
+        const POINT s = {playm::Saturate(p.px + dx), playm::Saturate(p.py + dy)};
+        if (k > 0 && std::llabs(static_cast<long long>(p.px) - points[k - 1].px) > 2) penUp();
         if (p.y <= d->YMin || p.y >= d->YMax) {
-            penUp = true;
+            penUp();
             continue;
         }
-        if (penUp || sy < r.top || sy > plotBottom) {
-            MoveToEx(h, playm::Saturate(sx), playm::Saturate(sy), nullptr);
-            penUp = false;
-        } else {
-            LineTo(h, playm::Saturate(sx), playm::Saturate(sy));
-        }
+        if (s.y < r.top || s.y > plotBottom) penUp();
+        stretch.push_back(s);
     }
+    penUp();
     // d.
     SelectObject(h, oldPen);
     DeleteObject(pen);
