@@ -137,5 +137,6 @@ void CZVDFuncGraphic::SaveKeys(CXMLArchive& ar)
     ar.SetStoringNode(list);
     ar.SetAppendMode(TRUE);
     ar.RemoveElements(kItemKey);
-    for (INT_PTR i = 0; i < FuctionList.GetSize(); ++i) ar.SerializeElement(kItemKey, &FuctionList[i], SerializeFunOption);
+    for (INT_PTR i = 0; i < FuctionList.GetSize(); ++i)
+        ar.SerializeElement(kItemKey, &FuctionList[i], SerializeFunOption);
 }

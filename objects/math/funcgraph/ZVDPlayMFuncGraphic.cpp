@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kPi = 3.1415926;      // the value of p in unit texts
-constexpr int kLegendRow = 12;         // pixels per legend row
 constexpr int kLegendGap = 9;          // between the plotting area and the legend rows
 constexpr DWORD kCopyColor = 0xFF0000; // a shifted copy is blue
 constexpr UINT kShortestDuration = 500;
@@ -112,7 +111,8 @@ long long CZVDPlayMFuncGraphic::PlotBottom(long long bottom) const
     long long shifts = 0;
     for (INT_PTR i = 0; i < m_animations.GetSize(); ++i)
         if (m_animations[i].kind == FUN_ANIM_SHIFT) ++shifts;
-    return bottom + kLegendRow * shifts - kLegendRow * static_cast<long long>(d->FuctionList.GetSize()) - kLegendGap;
+    const long long functions = d->FuctionList.GetSize();
+    return bottom + FUN_LEGEND_ROW * shifts - FUN_LEGEND_ROW * functions - kLegendGap;
 }
 
 void CZVDPlayMFuncGraphic::ComputeScales()

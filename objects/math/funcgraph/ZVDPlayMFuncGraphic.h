@@ -23,6 +23,9 @@ struct _PointData {
 
 typedef CArray<_PointData, _PointData&> CPointDataArray;
 
+// Height of a legend row in pixels.
+constexpr int FUN_LEGEND_ROW = 12;
+
 // Kinds of animation.
 enum {
     FUN_ANIM_PROGRESS = 0,  // reveals a curve point by point

@@ -1,5 +1,7 @@
 // Drawing of the function graph: axes with ticks and unit labels, the curves and the
 // legend, all with aliased GDI lines on the back buffer.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -22,7 +24,6 @@ constexpr int kArrowBack = 6;
 constexpr int kArrowSide = 5;
 constexpr int kLegendLineWidth = 2;
 constexpr int kLegendIndent = 20;
-constexpr int kLegendRow = 12;
 const char kUnitFace[] = "Symbol";  // p shows as pi
 const char kLegendFace[] = "宋体";
 const char* const kFormNames[] = {"一般方程", "参数方程", "极坐标方程"};
@@ -43,6 +44,36 @@ void Label(HDC dc, long long x, long long y, long long value, const CString& suf
     CString text;
     text.Format("%d.%s", static_cast<int>(value), suffix.GetString());
     TextOut(dc, playm::Saturate(x), playm::Saturate(y), text, text.GetLength());
+}
+
+// How far a tick's label reaches beyond the tick.
+constexpr long long kLabelReach = 64;
+
+// The tick numbers i >= 1 for which o + i * step (step not 0) lies in [lo, hi].
+struct TickSpan {
+    long long first, last;  // empty when last < first
+};
+
+long long FloorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+TickSpan TicksWithin(long long o, long long step, long long lo, long long hi)
+{
+    TickSpan t = step > 0 ? TickSpan{-FloorDiv(o - lo, step), FloorDiv(hi - o, step)}
+                          : TickSpan{-FloorDiv(hi - o, -step), FloorDiv(o - lo, -step)};
+    t.first = std::max(t.first, 1LL);
+    return t;
+}
+
+// The ticks on either side of the origin that can show between lo and hi: a tick far
+// outside the view is never seen, and a damaged file's huge rectangle must not make the
+// loops run through all of them.
+TickSpan VisibleTicks(long long o, long long step, long long lo, long long hi)
+{
+    const TickSpan a = TicksWithin(o, step, lo - kLabelReach, hi + kLabelReach);
+    const TickSpan b = TicksWithin(o, -step, lo - kLabelReach, hi + kLabelReach);
+    if (a.last < a.first) return b;
+    if (b.last < b.first) return a;
+    return TickSpan{std::min(a.first, b.first), std::max(a.last, b.last)};
 }
 
 // Decimal digits of the whole part of e.
@@ -113,13 +144,16 @@ BOOL CZVDPlayMFuncGraphic::DrawAxes(CDC* dc)
             } else {
                 HGDIOBJ oldPen = SelectObject(h, pen);
                 const long long width = playm::Width(r), height = playm::Height(r);
+                RECT view = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+                if (m_pCtrl) {
+                    view = m_pCtrl->GetViewRect();
+                    OffsetRect(&view, -view.left, -view.top);
+                }
                 // 7. A tick length that is not positive would never leave the loop.
                 if (tx > 0 && tx < width) {
-                    for (long long i = 0; i * tx < width; ++i) {
-                        if (i == 0) {
-                            TextOut(h, playm::Saturate(ox + 5), playm::Saturate(oy + 3), "0", 1);
-                            continue;
-                        }
+                    TextOut(h, playm::Saturate(ox + 5), playm::Saturate(oy + 3), "0", 1);
+                    const TickSpan span = VisibleTicks(ox, tx, view.left, view.right);
+                    for (long long i = span.first; i <= span.last && i * tx < width; ++i) {
                         const bool labelled = i % spacing == 0;
                         for (const long long side : {1LL, -1LL}) {
                             const long long x = ox + side * i * tx;
@@ -131,7 +165,8 @@ BOOL CZVDPlayMFuncGraphic::DrawAxes(CDC* dc)
                 }
                 // 8.
                 if (height > 0 && ty != 0) {
-                    for (long long n = 1; n < height; ++n) {
+                    const TickSpan span = VisibleTicks(oy, ty, view.top, view.bottom);
+                    for (long long n = span.first; n <= span.last && n < height; ++n) {
                         const long long below = oy + n * ty, above = oy - n * ty;
                         const bool labelled = ty > 9 || n % 2 == 0;
                         if (below < r.bottom) {
@@ -142,8 +177,6 @@ BOOL CZVDPlayMFuncGraphic::DrawAxes(CDC* dc)
                             Line(h, ox - 1, above, ox + 2, above);
                             if (labelled) Label(h, ox + 2, above - 3, d->LogicalOrigin.y + n, ySuffix);
                         }
-                        // Both ticks have left the rectangle and go on moving away.
-                        if ((below >= r.bottom || below <= r.top) && (above <= r.top || above >= r.bottom)) break;
                     }
                 }
                 SelectObject(h, oldPen);
@@ -244,7 +277,7 @@ void CZVDPlayMFuncGraphic::DrawLegend(CDC* dc, const RECT& r, long long plotBott
         playm::Offset(row, kLegendIndent, 0);
         SetTextColor(h, kBlack);
         DrawText(h, text, text.GetLength(), &row, DT_SINGLELINE);
-        playm::Offset(row, -kLegendIndent, kLegendRow);
+        playm::Offset(row, -kLegendIndent, FUN_LEGEND_ROW);
     }
     SelectObject(h, oldFont);
     DeleteObject(font);

@@ -1,5 +1,6 @@
 // Sampling of the function graph: one point per pixel column for a general function, an
 // adaptive parameter step for parametric and polar ones.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,7 +20,7 @@ constexpr double kShrink = 0.3333333333333333;
 constexpr double kSlopeMax = 5000;
 constexpr double kSlopeMin = 0.1;
 // Bounds that keep sampling finite where x(t) jumps whatever the step (a step function,
-// a conditional) or where the parameter range is huge.
+// a conditional), where the parameter range is huge or the rectangle of a damaged file is.
 constexpr int kMaxRefinements = 40;
 constexpr long kMaxSamplingSteps = 200000;
 
@@ -105,7 +106,8 @@ int CZVDPlayMFuncGraphic::SampleGeneral(const tagFunOption& f, const CString& te
     }
     const Geometry g = GeometryOf(d);
     const int variable = e->FindVariable("x");
-    for (long long px = d.Location.left; px < d.Location.right; ++px) {
+    const long long last = std::min<long long>(d.Location.right, d.Location.left + kMaxSamplingSteps);
+    for (long long px = d.Location.left; px < last; ++px) {
         const double x = static_cast<double>(px - g.ox) / m_xScale + g.lx;
         if (x < f.varMin) continue;
         if (x > f.varMax) break;
@@ -199,7 +201,8 @@ int CZVDPlayMFuncGraphic::SampleParametric(const tagFunOption& f, const CString&
             else if (slope < 0 && slope > -kSlopeMin)
                 slope = -kSlopeMin;
             step = slope == 0 ? kDefaultStep : std::fabs(1 / slope / m_xScale);
-            AddPoint(points, playm::Trunc((x - g.lx) * m_xScale) + g.ox, g.oy - playm::Trunc((y - g.ly) * m_yScale), x, y);
+            AddPoint(points, playm::Trunc((x - g.lx) * m_xScale) + g.ox, g.oy - playm::Trunc((y - g.ly) * m_yScale), x,
+                     y);
             ++count;
             refinements = 0;
             t = Advance(t, step);

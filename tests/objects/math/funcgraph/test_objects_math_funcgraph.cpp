@@ -152,16 +152,23 @@ TEST(FuncGraphData, SavesKeysAndFunctionsInOrderAndLoadsThemBack)
     const std::string xml = xmltest::Xml(xmltest::Root(doc));
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), "Zaventa.FuncGraphic");
     EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), "{D627021E-A8C7-11D6-85D4-00AA006CBFCC}");
-    mathtest::ExpectInOrder(xml, {"BackGroundColor Red=\"255\" Green=\"255\" Blue=\"255\"", "Coordinate>1<", "ShowUnit>1<",
-                        "CoordinateColor Red=\"0\" Green=\"0\" Blue=\"255\"", "Origin X=\"-7\" Y=\"9\"",
-                        "XUint>p/2<", "YUint>1<", "XMin>-5.<", "XMax>5.<", "Transparent>0<", "HaveNote>1<",
-                        "DrawTime>1000<", "YMin>-5.<", "YMax>2.5<", "LogicalOrigin X=\"1\" Y=\"-2\"",
-                        "FuctionList>", "Function><Color Red=\"1\" Green=\"2\" Blue=\"3\"", "Style>0<",
-                        "varMax>3.<", "varMin>-3.<", "funExpress>y=x*x<", "Function><Color", "Style>1<",
-                        "varMax>6.28<", "varMin>0.<", "funExpress>x=t;y=t  <", "/FuctionList>"});
-    EXPECT_EQ(xml.find("Legend"), std::string::npos);  // the legend flag is never written
+    mathtest::ExpectInOrder(
+        xml, {"BackGroundColor Red=\"255\" Green=\"255\" Blue=\"255\"", "Coordinate>1<", "ShowUnit>1<",
+              "CoordinateColor Red=\"0\" Green=\"0\" Blue=\"255\"", "Origin X=\"-7\" Y=\"9\"", "XUint>p/2<",
+              "YUint>1<", "XMin>-5.<", "XMax>5.<", "Transparent>0<", "HaveNote>1<", "DrawTime>1000<", "YMin>-5.<",
+              "YMax>2.5<", "LogicalOrigin X=\"1\" Y=\"-2\"", "FuctionList>", "Function>", "Function>",
+              "/FuctionList>"});
+    // Each function's five children, "Color" first; the legend flag is not among them.
+    EXPECT_NE(xml.find("<Function><Color Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"0\"/><Style>0</Style>"
+                       "<varMax>3.</varMax><varMin>-3.</varMin><funExpress>y=x*x</funExpress></Function>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<Style>1</Style><varMax>6.28</varMax><varMin>0.</varMin><funExpress>x=t;y=t  "
+                       "</funExpress></Function>"),
+              std::string::npos);
     // An old list's functions are replaced.
-    auto old = xmltest::Parse("<ZaventaObj><FuctionList><Function><Style>2</Style></Function></FuctionList></ZaventaObj>");
+    auto old =
+        xmltest::Parse("<ZaventaObj><FuctionList><Function><Style>2</Style></Function></FuctionList></ZaventaObj>");
     ASSERT_TRUE(saved->SaveXML(xmltest::Root(old)));
     const std::string rewritten = xmltest::Xml(xmltest::Root(old));
     EXPECT_EQ(rewritten.find("<Style>2<"), std::string::npos);
@@ -626,6 +633,44 @@ TEST_F(GraphTest, AxesTicksLabelsAndArrowheads)
     EXPECT_EQ(std::count(labels.begin(), labels.end(), std::string("2.")), 1);
     dc.Detach();
     DeleteDC(rec);
+}
+
+TEST_F(GraphTest, DamagedSettingsDrawWhatTheyCanAndEnd)
+{
+    auto labels = [](CZVDPlayMFuncGraphic* m) {
+        Recorder log;
+        HDC rec = gdi::CreateRecordingDC(&log);
+        CDC dc;
+        dc.Attach(rec);
+        EXPECT_TRUE(m->DrawAxes(&dc));
+        dc.Detach();
+        DeleteDC(rec);
+        std::vector<std::string> texts;
+        for (const gdi::DrawCall& c : log.Of("TextOut")) texts.push_back(c.text);
+        return texts;
+    };
+    // A negative x unit gives a negative tick length: no x ticks (the y axis keeps its own).
+    CZVDFuncGraphic* negative = NewGraph(RECT{50, 50, 450, 350}, {{0, "y=x", -5, 5}});
+    negative->XUint = "-1";
+    negative->HaveNote = 0;
+    const auto texts = labels(Add(negative, "负"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("0")), 0);
+    EXPECT_EQ(texts.size(), 8u);
+    // A rectangle as wide as the coordinates go, with a tick per pixel: only the ticks near
+    // the view are visited, and the columns sampled are bounded.
+    CZVDFuncGraphic* huge = NewGraph(RECT{-2000000000, -2000000000, 2000000000, 2000000000}, {{0, "y=x", -1e9, 1e9}});
+    huge->XMin = huge->YMin = -2e9;
+    huge->XMax = huge->YMax = 2e9;
+    huge->HaveNote = 0;
+    CZVDPlayMFuncGraphic* m = Add(huge, "大");
+    EXPECT_EQ(m->m_xScale, 1.0);
+    EXPECT_EQ(m->m_yScale, 1.0);
+    const auto many = labels(m);
+    EXPECT_GT(many.size(), 20u);
+    EXPECT_LT(many.size(), 2000u);
+    ASSERT_NE(m->GetPoints(0), nullptr);
+    EXPECT_LE(m->GetPoints(0)->GetSize(), 200000);
+    Redraw(m);
 }
 
 TEST_F(GraphTest, CurvesAndLegendOnTheBackBuffer)
