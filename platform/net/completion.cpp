@@ -2,9 +2,11 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/queue.h"
 #include "platform/ui/window.h"
+#include "platform/win/pendingload.h"
 
 namespace zvnet {
 namespace detail {
@@ -14,10 +16,21 @@ namespace {
 constexpr char kClassName[] = "ZvNetCompletion";
 constexpr UINT kFinishMessage = WM_APP + 0x3E1;
 
+struct Expected {
+    std::function<void()> finish;
+    uint64_t load = 0;
+    std::shared_ptr<std::atomic<bool>> posted;
+};
+
 struct Notifier {
     HWND hwnd = nullptr;
     uint64_t nextId = 1;
-    std::map<uint64_t, std::function<void()>> expected;
+    std::map<uint64_t, Expected> expected;  // in the order expected
+
+    ~Notifier()
+    {
+        for (auto& entry : expected) zvclock::EndLoad(entry.second.load);
+    }
 };
 
 // The window itself goes with the thread's message queue when the thread ends.
@@ -26,12 +39,19 @@ thread_local Notifier t_notifier;
 LRESULT NotifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == kFinishMessage && hwnd == t_notifier.hwnd) {
-        auto it = t_notifier.expected.find(static_cast<uint64_t>(lParam));
-        if (it != t_notifier.expected.end()) {
+        // Every piece posted so far, oldest first: the order in which other threads ended
+        // their work does not show.
+        std::vector<uint64_t> due;
+        for (const auto& entry : t_notifier.expected)
+            if (entry.second.posted->load(std::memory_order_acquire)) due.push_back(entry.first);
+        for (uint64_t id : due) {
+            auto it = t_notifier.expected.find(id);
+            if (it == t_notifier.expected.end()) continue;
             // Out of the table first: finishing may start (and expect) more work.
-            std::function<void()> finish = std::move(it->second);
+            Expected done = std::move(it->second);
             t_notifier.expected.erase(it);
-            finish();
+            done.finish();
+            zvclock::EndLoad(done.load);
         }
         return 0;
     }
@@ -63,20 +83,27 @@ HWND NotifierWindow()
 
 }  // namespace
 
-bool Expect(std::function<void()> finish, Ticket* ticket)
+bool Expect(std::function<void()> finish, const std::string& what, Ticket* ticket)
 {
     HWND hwnd = NotifierWindow();
     if (!hwnd) return false;
     uint64_t id = t_notifier.nextId++;
-    t_notifier.expected.emplace(id, std::move(finish));
+    Expected entry{std::move(finish), zvclock::BeginLoad(what), std::make_shared<std::atomic<bool>>(false)};
     ticket->hwnd = hwnd;
     ticket->id = id;
+    ticket->load = entry.load;
+    ticket->posted = entry.posted;
+    t_notifier.expected.emplace(id, std::move(entry));
     return true;
 }
 
 void Post(const Ticket& ticket)
 {
+    // Marked before the message goes, so that an earlier message already runs it; arrived
+    // once the message is in the queue.
+    if (ticket.posted) ticket.posted->store(true, std::memory_order_release);
     PostMessage(ticket.hwnd, kFinishMessage, 0, static_cast<LPARAM>(ticket.id));
+    zvclock::LoadArrived(ticket.load);
 }
 
 size_t ExpectedCount() { return t_notifier.expected.size(); }

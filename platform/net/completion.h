@@ -1,10 +1,15 @@
 // Internal to platform/net: handing the end of work done on another thread back to the
-// thread that started it, through a hidden window in that thread's message queue.
+// thread that started it, through a hidden window in that thread's message queue. Each
+// piece of work is a load of the clock driver (platform/win/pendingload.h) until it has
+// been finished or dropped, so that headless runs wait for it before time moves.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -14,13 +19,16 @@ namespace detail {
 struct Ticket {
     HWND hwnd = nullptr;
     uint64_t id = 0;
+    uint64_t load = 0;
+    std::shared_ptr<std::atomic<bool>> posted;
 };
 
 // On the thread that is to finish the work: keeps finish until the message loop of this
-// thread takes the message that Post(ticket) posts, and runs it then (once). FALSE when
-// the thread cannot have the window. What is still kept when the thread ends is dropped
-// without running.
-bool Expect(std::function<void()> finish, Ticket* ticket);
+// thread takes the message that Post(ticket) posts, and runs it then (once). Work that
+// was posted runs in the order it was expected, whichever of its messages comes first.
+// what names the work in the load's messages. FALSE when the thread cannot have the
+// window. What is still kept when the thread ends is dropped without running.
+bool Expect(std::function<void()> finish, const std::string& what, Ticket* ticket);
 
 // Any thread. Nothing happens when the thread that expects it is gone.
 void Post(const Ticket& ticket);

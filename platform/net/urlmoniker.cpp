@@ -129,7 +129,7 @@ public:
                     IStream* stream = Deliver(held, *transfer, url);
                     if (stream) stream->Release();
                 },
-                &ticket);
+                text::GbkToUtf8(text::Utf16ToGbk(url_)), &ticket);
             if (!expected) return E_FAIL;
             callback->OnStartBinding(0, nullptr);
             zvnet::detail::StartTransfer(transfer, [ticket] { zvnet::detail::Post(ticket); });

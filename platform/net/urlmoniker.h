@@ -29,7 +29,9 @@ constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
 //   resource as a memory stream at position 0, flags first, last and fully available),
 //   OnProgress (size, size, BINDSTATUS_ENDDOWNLOADDATA) and OnStopBinding (S_OK); or only
 //   OnStopBinding with the failure. Exactly once, unless the bind context's cancel token
-//   is cancelled first: then the callback is released and hears nothing more.
+//   is cancelled first: then the callback is released and hears nothing more. Until then
+//   the binding is a pending load named by its URL (platform/win/pendingload.h), so that
+//   a headless run does not move its clock while the resource is on its way.
 // - Otherwise the fetch runs in the call: the stream is the result (S_OK), and a callback,
 //   if any, hears the same notifications before the call returns.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through

@@ -1,12 +1,15 @@
 #include "platform/ui/clockdriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/ui/CWnd.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/mmtimer.h"
 #include "platform/ui/queue.h"
 #include "platform/win/clock.h"
+#include "platform/win/pendingload.h"
 
 using namespace zvui::detail;
 
@@ -67,6 +70,29 @@ int AdvanceClock(uint32_t ms)
         handled += PumpMessages();
     }
     return handled;
+}
+
+bool SettleLoads(int timeoutMs, std::string* late)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (zvclock::PendingLoads() > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!zvclock::WaitForLoadArrivals(static_cast<int>(std::max<int64_t>(left.count(), 0)), late)) return false;
+        // All of them are in the queue now, so the order they ended in does not show.
+        PumpMessages();
+        if (zvclock::PendingLoads(late) == 0) break;
+        // Arrived but not yet handed over: its message is on the way.
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool StepManualClock(zvclock::ManualClock& clock, uint32_t ms, int loadTimeoutMs, std::string* late)
+{
+    if (!SettleLoads(loadTimeoutMs, late)) return false;
+    clock.Advance(ms);
+    return true;
 }
 
 }  // namespace zvui

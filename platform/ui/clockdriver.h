@@ -3,8 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/win/clock.h"
 
 namespace zvui {
+
+// How long, by default, a headless step waits for the loads of its thread.
+constexpr int kDefaultLoadTimeoutMs = 30000;
 
 // Fires the multimedia timers due now, then handles the calling thread's messages (sent,
 // posted, painting, due window timers) until none is left, as the thread's message loop
@@ -18,5 +24,18 @@ int PumpMessages();
 // their own timers see the time. Returns the messages handled. With another clock it only
 // runs PumpMessages.
 int AdvanceClock(uint32_t ms);
+
+// Before a headless host moves the manual clock: waits, in real time and at most
+// timeoutMs in all, until every load of the calling thread (platform/win/pendingload.h)
+// has arrived, then runs PumpMessages, which hands them over in the order they were begun;
+// again while that began more. Takes no message when no load is pending. False on time
+// out, with late set to the text of the oldest load still on its way.
+bool SettleLoads(int timeoutMs, std::string* late = nullptr);
+
+// The one frame step of headless hosts and of the tests' hosts: SettleLoads, then the
+// clock moves by ms (what came due is left to the caller). False, with the clock unmoved,
+// when a load did not arrive in time.
+bool StepManualClock(zvclock::ManualClock& clock, uint32_t ms, int loadTimeoutMs = kDefaultLoadTimeoutMs,
+                     std::string* late = nullptr);
 
 }  // namespace zvui

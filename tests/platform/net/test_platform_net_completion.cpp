@@ -1,16 +1,20 @@
 // Work finished elsewhere comes back to the thread that expects it through that thread's
 // message loop, once, also on the Qt application's thread (where the hidden window is a
-// widget that is never shown); what a thread still expects when it ends is dropped.
+// widget that is never shown), in the order it was expected; until then it is a pending
+// load; what a thread still expects when it ends is dropped.
 #include "platform/net/completion.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "net_test_util.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "platform/win/pendingload.h"
 
 using namespace zvnet::detail;
 
@@ -27,7 +31,7 @@ TEST(CompletionTest, FinishesOnceOnTheExpectingThreadOfTheQtApplication)
             ++runs;
             ranOn = GetCurrentThreadId();
         },
-        &ticket));
+        "first", &ticket));
     EXPECT_EQ(1u, ExpectedCount());
     EXPECT_FALSE(IsWindowVisible(ticket.hwnd));
 
@@ -49,13 +53,40 @@ TEST(CompletionTest, FinishesOnceOnTheExpectingThreadOfTheQtApplication)
     ASSERT_TRUE(Expect(
         [&] {
             Ticket third;
-            Expect([&] { ++nested; }, &third);
+            Expect([&] { ++nested; }, "third", &third);
             Post(third);
         },
-        &second));
+        "second", &second));
     EXPECT_NE(ticket.id, second.id);
     Post(second);
     ASSERT_TRUE(nettest::PumpUntil([&] { return nested == 1; }));
+    EXPECT_EQ(0u, ExpectedCount());
+}
+
+TEST(CompletionTest, PostedWorkRunsInTheOrderExpectedAndIsALoadUntilThen)
+{
+    std::vector<int> order;
+    Ticket tickets[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Expect([&order, i] { order.push_back(i); }, "图片" + std::to_string(i), &tickets[i]));
+    std::string late;
+    EXPECT_FALSE(zvclock::WaitForLoadArrivals(0, &late));
+    EXPECT_EQ("图片0", late);
+
+    // Ended elsewhere last first.
+    std::thread([&] {
+        Post(tickets[2]);
+        Post(tickets[0]);
+    }).join();
+    EXPECT_FALSE(zvclock::WaitForLoadArrivals(0, &late));
+    EXPECT_EQ("图片1", late);
+    std::thread([&] { Post(tickets[1]); }).join();
+    EXPECT_TRUE(zvclock::WaitForLoadArrivals(0));
+    EXPECT_EQ(3u, zvclock::PendingLoads());  // arrived, not yet run
+
+    ASSERT_TRUE(nettest::PumpUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(0u, zvclock::PendingLoads());
     EXPECT_EQ(0u, ExpectedCount());
 }
 
@@ -66,7 +97,7 @@ TEST(CompletionTest, WorkOfAThreadThatEndedIsDroppedUnrun)
     bool ran = false;
     Ticket ticket;
     std::thread([&, token] {
-        Expect([&ran, token] { ran = true; }, &ticket);
+        Expect([&ran, token] { ran = true; }, "gone", &ticket);
     }).join();
     token.reset();
     EXPECT_TRUE(watch.expired());  // what the work held is gone with the thread

@@ -11,6 +11,7 @@
 #include "http_test_server.h"
 #include "net_test_util.h"
 #include "platform/com/ccomptr.h"
+#include "platform/win/pendingload.h"
 #include "platform/win/thread.h"
 
 using nettest::PumpUntil;
@@ -89,8 +90,13 @@ TEST(UrlMonikerTest, HttpCompletesLaterThroughTheMessageLoop)
     // Nothing of the data inside the call, whatever the download thread does meanwhile.
     EXPECT_EQ((std::vector<std::string>{"bindinfo", "start"}), callback->events);
     EXPECT_EQ(1u, zvnet::PendingBindings());
+    // A load of the clock driver, named by its address, until the callback has heard.
+    std::string load;
+    EXPECT_EQ(1u, zvclock::PendingLoads(&load));
+    EXPECT_EQ(server.Url("/works/a.xzv"), load);
 
     ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    EXPECT_EQ(0u, zvclock::PendingLoads());
     EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "data", "progress", "stop"}), callback->events);
     EXPECT_EQ(S_OK, callback->stopResult);
     EXPECT_EQ(GetCurrentThreadId(), callback->stopThread);
