@@ -31,13 +31,17 @@ bool ServeNextSentMessage(int timeoutMs)
     return true;
 }
 
-HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir)
+HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
+                                 int loadTimeoutMs)
 {
     HeadlessResult result;
     // Whatever creation queued (painting, sizes) first.
     zvui::PumpMessages();
     for (int frame = 0; frame <= frames; ++frame) {
-        clock.Advance(kFrameInterval);
+        if (!zvui::StepManualClock(clock, kFrameInterval, loadTimeoutMs, &result.lateLoad)) {
+            result.loadLate = true;
+            return result;
+        }
         const uint64_t before = zvui::GetWindowSurfaceVersion(control);
         if (zvui::detail::RunDueMultimediaTimers() > 0) {
             if (!ServeNextSentMessage(kPresentTimeoutMs)) {

@@ -1,7 +1,8 @@
 // Running the control's frame loop without a display, on the manual clock: every frame
-// the clock moves by one frame interval, the present request of the control's present
-// thread is served first (it shows the frame composed in the previous interval), then
-// the frame tick runs. What each present changes in the window is written as a PNG file.
+// the clock moves by one frame interval, once whatever the control fetched has arrived
+// and been handed to it; the present request of the control's present thread is served
+// first (it shows the frame composed in the previous interval), then the frame tick runs.
+// What each present changes in the window is written as a PNG file.
 #pragma once
 
 #include <string>
@@ -12,11 +13,16 @@
 struct HeadlessResult {
     int framesWritten = 0;
     bool stalled = false;  // a present request never came
+    bool loadLate = false;  // something fetched did not arrive within the bound
+    std::string lateLoad;   // its address
 };
 
 // Runs frames frame intervals and serves the present of the last one; the control window
 // must have been created while clock was installed. Files are dir/frame-0001.png, ...
-HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir);
+// The run stops when something fetched has not arrived loadTimeoutMs after a step began
+// to wait for it.
+HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
+                                 int loadTimeoutMs);
 
 // Waits, in real time and at most timeoutMs, for a message another thread sends to the
 // calling thread, and serves it without taking any other message. False when none came.

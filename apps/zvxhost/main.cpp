@@ -3,7 +3,8 @@
 // control, hands it SRC (and PlayMode) and shows its window; headless it runs frames on
 // the manual clock and writes them as PNG files.
 //
-//   zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR] SRC
+//   zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR
+//           --load-timeout MS] SRC
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -36,11 +37,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR] SRC\n"
+    "usage: zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR\n"
+    "               --load-timeout MS] SRC\n"
     "  SRC         a work (.xzv) or recording (.vzv) file, or a URL\n"
     "  --mode      PlayMode of the control (default Normal)\n"
     "  --headless  no window: run N frames (default 30) and write DIR/frame-NNNN.png\n"
-    "              (DIR default ./zvxhost-frames)\n";
+    "              (DIR default ./zvxhost-frames); time stands still until what the\n"
+    "              work fetched has arrived, and the run fails when something has not\n"
+    "              arrived within MS milliseconds (default 30000)\n";
 
 const int kDefaultWidth = 800;
 const int kDefaultHeight = 600;
@@ -50,6 +54,7 @@ struct Options {
     bool headless = false;
     int frames = 30;
     std::string out = "zvxhost-frames";
+    int loadTimeoutMs = zvui::kDefaultLoadTimeoutMs;
     std::string src;
 };
 
@@ -57,6 +62,17 @@ int UsageError(const char* what)
 {
     std::fprintf(stderr, "zvxhost: %s\n%s", what, kUsage);
     return 2;
+}
+
+// A whole number from 1 to max, the whole of text.
+bool ParseNumber(const char* text, long max, int* number)
+{
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno || !end || *end || n < 1 || n > max) return false;
+    *number = static_cast<int>(n);
+    return true;
 }
 
 std::optional<Options> ParseArgs(int argc, char** argv, int* exitCode)
@@ -88,14 +104,17 @@ std::optional<Options> ParseArgs(int argc, char** argv, int* exitCode)
         } else if (a == "--frames") {
             const char* v = value("--frames");
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            errno = 0;
-            long n = std::strtol(v, &end, 10);
-            if (errno || !end || *end || n < 1 || n > 100000) {
+            if (!ParseNumber(v, 100000, &o.frames)) {
                 *exitCode = UsageError("--frames takes a number from 1 to 100000");
                 return std::nullopt;
             }
-            o.frames = static_cast<int>(n);
+        } else if (a == "--load-timeout") {
+            const char* v = value("--load-timeout");
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, 3600000, &o.loadTimeoutMs)) {
+                *exitCode = UsageError("--load-timeout takes milliseconds from 1 to 3600000");
+                return std::nullopt;
+            }
         } else if (a == "--out") {
             const char* v = value("--out");
             if (!v) return std::nullopt;
@@ -325,9 +344,14 @@ int main(int argc, char** argv)
 
     int result = 0;
     if (o.headless) {
-        HeadlessResult frames = RunHeadlessFrames(clock->clock(), ControlWindow(g_control), o.frames, o.out);
+        HeadlessResult frames =
+            RunHeadlessFrames(clock->clock(), ControlWindow(g_control), o.frames, o.out, o.loadTimeoutMs);
         if (frames.stalled) {
             std::fprintf(stderr, "zvxhost: the control stopped presenting frames\n");
+            result = 1;
+        }
+        if (frames.loadLate) {
+            std::fprintf(stderr, "zvxhost: %s did not arrive within %d ms\n", frames.lateLoad.c_str(), o.loadTimeoutMs);
             result = 1;
         }
         std::printf("zvxhost: wrote %d frames to %s\n", frames.framesWritten, o.out.c_str());

@@ -229,11 +229,14 @@ protected:
             << "the work did not load: " << path;
     }
 
-    // One frame: the clock moves 30 ms, the present threads' requests are served (each
-    // shows the frame composed before), then the frame ticks run.
+    // One frame: once what the controls fetched has arrived and been handed over, the
+    // clock moves 30 ms, the present threads' requests are served (each shows the frame
+    // composed before), then the frame ticks run.
     void Step()
     {
-        clock_->Advance(30);
+        std::string late;
+        ASSERT_TRUE(zvui::StepManualClock(clock_->clock(), 30, zvui::kDefaultLoadTimeoutMs, &late))
+            << "did not arrive: " << late;
         std::vector<std::pair<PagesCtrl*, int>> waiting;
         for (PagesCtrl* c : controls_)
             if (c->MultimediaTimerId()) waiting.emplace_back(c, c->presents.load());

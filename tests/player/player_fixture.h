@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -150,9 +151,10 @@ inline bool SendIsWaiting(int timeoutMs = 10000)
 }
 
 // Base of the control tests: the Qt application, a manual clock installed before any
-// control is created, and one frame step: the clock moves 30 ms, the multimedia timers
-// wake the present threads, their requests are served (each shows the frame composed in
-// the interval before), then the frame ticks run.
+// control is created, and one frame step: once what the controls fetched has arrived and
+// been handed over, the clock moves 30 ms, the multimedia timers wake the present threads,
+// their requests are served (each shows the frame composed in the interval before), then
+// the frame ticks run.
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,7 +199,9 @@ protected:
     // timer is served before the frame ticks.
     void Step()
     {
-        clock_->Advance(30);
+        std::string late;
+        ASSERT_TRUE(zvui::StepManualClock(clock_->clock(), 30, zvui::kDefaultLoadTimeoutMs, &late))
+            << "did not arrive: " << late;
         std::vector<std::pair<TestPlayerCtrl*, int>> waiting;
         for (TestPlayerCtrl* c : controls_)
             if (c->MultimediaTimerId()) waiting.emplace_back(c, c->presents.load());

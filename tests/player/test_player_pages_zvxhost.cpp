@@ -1,26 +1,18 @@
 // zvxhost run headless over works that play: the sample work's start page with its
 // background picture in the frames it writes, and a work without pages showing its message.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/apps/zvxhost/host_fixture.h"
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 bool Near(QRgb pixel, uint32_t rgb, int tolerance)
 {
@@ -31,30 +23,12 @@ bool Near(QRgb pixel, uint32_t rgb, int tolerance)
     return true;
 }
 
-class PagesHostTest : public ::testing::Test {
+class PagesHostTest : public hosttest::HostTest {
 protected:
-    void SetUp() override
+    // Runs zvxhost headless over the work.
+    hosttest::HostRun Play(const std::string& work, int frames, const std::string& out)
     {
-        const char* bin = std::getenv("ZV_BINARY_DIR");
-        ASSERT_NE(bin, nullptr);
-        bin_ = bin;
-        host_ = bin_ + "/bin/zvxhost";
-        ASSERT_EQ(access(host_.c_str(), X_OK), 0) << host_;
-        char dir[] = "/tmp/zvpageshostXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    // Runs zvxhost headless over the work; its exit code.
-    int Host(const std::string& work, int frames, const std::string& out)
-    {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string env = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_odr_violation=0' ";
-        const std::string command = env + host_ + " --headless --frames " + std::to_string(frames) + " --out '" + out +
-                                    "' '" + work + "' >'" + dir_ + "/stdout' 2>'" + dir_ + "/stderr'";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return Host("--headless --frames " + std::to_string(frames) + " --out '" + out + "' '" + work + "'");
     }
 
     // The last frame written (frames are written when the window changed).
@@ -69,10 +43,6 @@ protected:
         }
         return last;
     }
-
-    std::string bin_;
-    std::string host_;
-    std::string dir_;
 };
 
 }  // namespace
@@ -80,9 +50,10 @@ protected:
 TEST_F(PagesHostTest, TheSampleShowsItsStartPage)
 {
     const std::string out = dir_ + "/frames";
-    ASSERT_EQ(Host(bin_ + "/samples/demo/demo.xzv", 60, out), 0) << ReadFile(dir_ + "/stderr");
+    hosttest::HostRun r = Play(bin_ + "/samples/demo/demo.xzv", 60, out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     QImage frame = LastFrame(out);
-    ASSERT_FALSE(frame.isNull()) << ReadFile(dir_ + "/stdout");
+    ASSERT_FALSE(frame.isNull()) << r.out;
     ASSERT_EQ(frame.width(), 800);
     ASSERT_EQ(frame.height(), 600);
     // The cover picture's sun in the middle of the page, the gradient above and below it.
@@ -98,7 +69,8 @@ TEST_F(PagesHostTest, AWorkWithoutPagesShowsItsMessage)
     std::ofstream(work) << "<?xml version=\"1.0\" encoding=\"GB2312\"?><ZaventaProject><ProjectInfo>"
                            "<SceneTreeNodeList/></ProjectInfo></ZaventaProject>";
     const std::string out = dir_ + "/frames";
-    ASSERT_EQ(Host(work, 10, out), 0) << ReadFile(dir_ + "/stderr");
+    hosttest::HostRun r = Play(work, 10, out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     QImage frame = LastFrame(out);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.pixel(10, 300) & 0xFFFFFFu, 0xFFFFFFu);

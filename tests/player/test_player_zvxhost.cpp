@@ -1,75 +1,21 @@
 // zvxhost, the control's host, run as a program: headless frames of a work that cannot be
 // opened, a missing file, and its command line.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include "tests/apps/zvxhost/host_fixture.h"
+
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using hosttest::HostRun;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ZvxhostTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* bin = std::getenv("ZV_BINARY_DIR");
-        ASSERT_NE(bin, nullptr) << "ZV_BINARY_DIR is set by the test runner";
-        host_ = std::string(bin) + "/bin/zvxhost";
-        ASSERT_EQ(access(host_.c_str(), X_OK), 0) << host_;
-        char dir[] = "/tmp/zvxhostXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    // Runs zvxhost with the arguments (already quoted where needed).
-    HostRun Host(const std::string& args)
-    {
-        HostRun r;
-        const std::string out = dir_ + "/stdout";
-        const std::string err = dir_ + "/stderr";
-        // The control library and the host both carry the window layer, and the library's
-        // references resolve to the host's copy; an address-sanitized build would report
-        // the twin definitions.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string env = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_odr_violation=0' ";
-        int status = std::system((env + host_ + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
-    }
-
-    std::string WriteFile(const std::string& name, const std::string& content)
-    {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << content;
-        return path;
-    }
-
-    std::string host_;
-    std::string dir_;
-};
+class ZvxhostTest : public hosttest::HostTest {};
 
 // White with dark text at the top centre: the control's message text.
 void ExpectMessageText(const QImage& frame)
@@ -126,7 +72,7 @@ TEST_F(ZvxhostTest, CommandLineMistakesShowTheUsage)
 {
     const std::string work = WriteFile("w.xzv", "x");
     const char* bad[] = {"", "--headless --frames 0 w.xzv", "--frames x w.xzv", "--mode Fast w.xzv",
-                         "--what w.xzv", "a.xzv b.xzv", "--out"};
+                         "--what w.xzv", "a.xzv b.xzv", "--out", "--load-timeout 0 w.xzv", "--load-timeout"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
         HostRun r = Host(args);

@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for download tests. It listens on a free port,
 // answers each connection with one response from its table and closes it. A response may
-// be held back until the test lets it go, so that a test can act while a download waits.
+// be held back until the test lets it go, so that a test can act while a download waits,
+// or sent after a delay, so that downloads end in an order of the server's choosing.
 #pragma once
 
 #include <arpa/inet.h>
@@ -27,6 +28,7 @@ public:
         std::string body;
         std::string extraHeaders;  // "Name: value\r\n" lines
         bool hold = false;         // answered only after Release()
+        int delayMs = 0;           // real time the server waits before it answers
     };
 
     HttpTestServer()
@@ -141,6 +143,7 @@ private:
             }
             if (response.hold) changed_.wait(guard, [&] { return released_ || stopping_; });
         }
+        if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
         std::string reason = response.status == 200 ? "OK" : "Status";
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
                            "Content-Length: " + std::to_string(response.body.size()) + "\r\n" +

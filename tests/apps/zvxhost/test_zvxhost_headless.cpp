@@ -1,0 +1,190 @@
+// zvxhost run headless gives the same frame files on every run: each page of the sample
+// work, and a page whose pictures come from a local web server that answers late and out
+// of order; a picture that never comes ends the run with its address and a failure.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "tests/apps/zvxhost/host_fixture.h"
+#include "tests/platform/net/http_test_server.h"
+
+namespace {
+
+using hosttest::ReadFile;
+
+// The sample work as the build makes it, below the build folder.
+const char kSampleWork[] = "/samples/demo/demo.xzv";
+
+struct FramesRun {
+    hosttest::HostRun run;
+    std::vector<std::string> frames;  // the bytes of each frame file, in order
+};
+
+class HeadlessTest : public hosttest::HostTest {
+protected:
+    // Runs zvxhost headless over the work, its frames going to a folder of that name.
+    FramesRun Play(const std::string& work, int frames, const std::string& name, const std::string& options = "")
+    {
+        FramesRun r;
+        const std::string out = dir_ + "/" + name;
+        r.run = Host("--headless --frames " + std::to_string(frames) + " --out '" + out + "' " + options + " '" +
+                         work + "'",
+                     name);
+        for (int i = 1;; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof(file), "/frame-%04d.png", i);
+            if (access((out + file).c_str(), F_OK) != 0) break;
+            r.frames.push_back(ReadFile(out + file));
+        }
+        return r;
+    }
+};
+
+// The work with another start page (names and work are GBK).
+std::string WithStartPage(const std::string& work, const std::string& page)
+{
+    const std::string open = "<StartScene>";
+    const size_t from = work.find(open);
+    const size_t to = work.find("</StartScene>");
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    return work.substr(0, from + open.size()) + page + work.substr(to);
+}
+
+// The pages of the work's page tree, in order.
+std::vector<std::string> PageNames(const std::string& work)
+{
+    std::vector<std::string> names;
+    const std::string node = "<SceneTreeNode ";
+    const std::string attribute = "SceneName=\"";
+    for (size_t at = work.find(node); at != std::string::npos; at = work.find(node, at + 1)) {
+        const size_t start = work.find(attribute, at);
+        if (start == std::string::npos) break;
+        const size_t end = work.find('"', start + attribute.size());
+        names.push_back(work.substr(start + attribute.size(), end - start - attribute.size()));
+    }
+    return names;
+}
+
+TEST_F(HeadlessTest, EveryPageOfTheSampleGivesTheSameFramesOnEveryRun)
+{
+    const std::string sample = ReadFile(bin_ + kSampleWork);
+    ASSERT_FALSE(sample.empty()) << bin_ + kSampleWork;
+    const std::vector<std::string> pages = PageNames(sample);
+    ASSERT_GE(pages.size(), 2u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const std::string work = WriteFile("page" + std::to_string(i) + ".xzv", WithStartPage(sample, pages[i]));
+        const FramesRun first = Play(work, 60, "first" + std::to_string(i));
+        const FramesRun second = Play(work, 60, "second" + std::to_string(i));
+        ASSERT_EQ(0, first.run.exitCode) << first.run.err;
+        ASSERT_EQ(0, second.run.exitCode) << second.run.err;
+        ASSERT_FALSE(first.frames.empty()) << first.run.out;
+        EXPECT_EQ(first.frames.size(), second.frames.size());
+        EXPECT_TRUE(first.frames == second.frames) << "the frame files differ";
+    }
+}
+
+// A PNG of one colour.
+std::string Png(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A URL path as it goes on the wire: UTF-8, bytes outside ASCII as %XX.
+std::string Escaped(const std::string& utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// One page: a tiled background picture and picture objects of 40 by 30 at (100, 100),
+// (200, 100), ... from the addresses given (GBK).
+std::string PicturesPage(const std::string& background, const std::vector<std::string>& pictures)
+{
+    std::string objects;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int left = 100 * static_cast<int>(i + 1);
+        objects += "<ZaventaObj Stamp=\"Zaventa.Image\" CLSID=\"{D627020A-A8C7-11D6-85D4-00AA006CBFCC}\" name=\"图" +
+                   std::to_string(i) + "\"><Location Left=\"" + std::to_string(left) + "\" Top=\"100\" Right=\"" +
+                   std::to_string(left + 40) + "\" Bottom=\"130\"/><MaterialSource><ELEMENT0>" + pictures[i] +
+                   "</ELEMENT0></MaterialSource></ZaventaObj>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo ScreenWidth=\"800\" "
+           "ScreenHeight=\"600\"><StartScene>远程图片</StartScene><SceneTreeNodeList><SceneTreeNode Level=\"0\" "
+           "SceneName=\"远程图片\"/></SceneTreeNodeList></ProjectInfo><ZaventaScene name=\"远程图片\"><SceneInfo>"
+           "<SceneName>远程图片</SceneName><BkColor1 Red=\"0\" Green=\"0\" Blue=\"128\" Alpha=\"0\"/>"
+           "<ColorFillStyle>5</ColorFillStyle><BGImage>" +
+           background + "</BGImage><BGStyle>1</BGStyle></SceneInfo>" + objects + "</ZaventaScene></ZaventaProject>\n";
+}
+
+bool Near(QRgb pixel, QRgb want)
+{
+    return std::abs(qRed(pixel) - qRed(want)) <= 4 && std::abs(qGreen(pixel) - qGreen(want)) <= 4 &&
+           std::abs(qBlue(pixel) - qBlue(want)) <= 4;
+}
+
+TEST_F(HeadlessTest, PicturesFromASlowServerGiveTheSameFramesOnEveryRun)
+{
+    nettest::HttpTestServer server;
+    const QRgb red = qRgb(200, 30, 30), green = qRgb(30, 200, 30), blue = qRgb(30, 30, 200);
+    // Asked for in this order, answered in the reverse one.
+    server.Set(Escaped(u8"/图片/背景.png"), {200, Png(16, 16, red), "", false, 300});
+    server.Set(Escaped(u8"/图片/甲.png"), {200, Png(40, 30, green), "", false, 150});
+    server.Set(Escaped(u8"/图片/乙.png"), {200, Png(40, 30, blue), "", false, 0});
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string work = WriteFile(
+        "remote.xzv", PicturesPage(site + "/图片/背景.png", {site + "/图片/甲.png", site + "/图片/乙.png"}));
+
+    const FramesRun first = Play(work, 10, "first");
+    const FramesRun second = Play(work, 10, "second");
+    ASSERT_EQ(0, first.run.exitCode) << first.run.err;
+    ASSERT_EQ(0, second.run.exitCode) << second.run.err;
+    EXPECT_EQ(6u, server.Requests().size());
+    ASSERT_FALSE(first.frames.empty());
+    EXPECT_EQ(first.frames.size(), second.frames.size());
+    EXPECT_TRUE(first.frames == second.frames) << "the frame files differ";
+
+    const QImage frame = QImage::fromData(QByteArray::fromStdString(first.frames.back()));
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(Near(frame.pixel(5, 5), red)) << std::hex << frame.pixel(5, 5);
+    EXPECT_TRUE(Near(frame.pixel(120, 115), green)) << std::hex << frame.pixel(120, 115);
+    EXPECT_TRUE(Near(frame.pixel(220, 115), blue)) << std::hex << frame.pixel(220, 115);
+}
+
+TEST_F(HeadlessTest, APictureThatNeverComesFailsTheRunNamingIt)
+{
+    nettest::HttpTestServer server;
+    server.Set(Escaped(u8"/图片/永不.png"), {200, Png(40, 30, qRgb(0, 0, 0)), "", true});
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string work = WriteFile("never.xzv", PicturesPage("", {site + "/图片/永不.png"}));
+
+    const FramesRun never = Play(work, 10, "never", "--load-timeout 200");
+    EXPECT_EQ(1, never.run.exitCode);
+    EXPECT_NE(never.run.err.find(site + u8"/图片/永不.png"), std::string::npos) << never.run.err;
+}
+
+}  // namespace
