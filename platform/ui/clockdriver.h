@@ -27,9 +27,9 @@ int AdvanceClock(uint32_t ms);
 
 // Before a headless host moves the manual clock: waits, in real time and at most
 // timeoutMs in all, until every load of the calling thread (platform/win/pendingload.h)
-// has arrived, then runs PumpMessages, which hands them over in the order they were begun;
-// again while that began more. Takes no message when no load is pending. False on time
-// out, with late set to the text of the oldest load still on its way.
+// has arrived, then runs PumpMessages to hand them over, all results being in the queue
+// by then; again while that began more. Takes no message when no load is pending. False
+// on time out, with late set to the text of the oldest load not yet handed over.
 bool SettleLoads(int timeoutMs, std::string* late = nullptr);
 
 // The one frame step of headless hosts and of the tests' hosts: SettleLoads, then the
