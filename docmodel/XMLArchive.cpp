@@ -1,16 +1,20 @@
 #include "docmodel/XMLArchive.h"
 
 #include "docmodel/ISO8601.h"
-#include "platform/win/crtnumber.h"
 
-CXMLArchive::CXMLArchive()
-    : m_nDirection(kLoading), m_bFlag(FALSE), m_bAppendMode(FALSE), m_nListPos(0), m_bZoneKnown(false)
+XMLArchiveBase::XMLArchiveBase(XMLRevision revision)
+    : m_nDirection(kLoading),
+      m_bFlag(FALSE),
+      m_bAppendMode(FALSE),
+      m_nListPos(0),
+      m_revision(revision),
+      m_bZoneKnown(false)
 {
 }
 
-CXMLArchive::~CXMLArchive() = default;
+XMLArchiveBase::~XMLArchiveBase() = default;
 
-const CString& CXMLArchive::ZoneSuffix()
+const CString& XMLArchiveBase::ZoneSuffix()
 {
     if (!m_bZoneKnown) {
         AppendTimeZoneSuffix(m_strZone);
@@ -19,58 +23,47 @@ const CString& CXMLArchive::ZoneSuffix()
     return m_strZone;
 }
 
-int CXMLArchive::RemoveElements(const CString& name) { return xmlcore::RemoveElements(m_pElement, name); }
+int XMLArchiveBase::RemoveElements(const CString& name) { return xmlcore::RemoveElements(m_pElement, name); }
 
-BOOL CXMLArchive::SetFlag(BOOL flag)
+BOOL XMLArchiveBase::SetFlag(BOOL flag)
 {
     m_bFlag = flag ? TRUE : FALSE;
     return m_bFlag;
 }
 
-void CXMLArchive::SetAppendMode(BOOL append) { m_bAppendMode = append; }
+void XMLArchiveBase::SetAppendMode(BOOL append) { m_bAppendMode = append; }
 
-BOOL CXMLArchive::GetAppendMode() { return m_bAppendMode; }
+BOOL XMLArchiveBase::GetAppendMode() { return m_bAppendMode; }
 
-BOOL CXMLArchive::GetFlag() { return m_bFlag ? TRUE : FALSE; }
+BOOL XMLArchiveBase::GetFlag() { return m_bFlag ? TRUE : FALSE; }
 
-BOOL CXMLArchive::IsLoading() { return m_nDirection == kLoading; }
+BOOL XMLArchiveBase::IsLoading() { return m_nDirection == kLoading; }
 
-BOOL CXMLArchive::IsStoring() { return m_nDirection == kStoring; }
+BOOL XMLArchiveBase::IsStoring() { return m_nDirection == kStoring; }
 
-IXMLDOMElementPtr CXMLArchive::GetNode() { return m_pElement; }
+IXMLDOMElementPtr XMLArchiveBase::GetNode() { return m_pElement; }
 
-IXMLDOMElementPtr CXMLArchive::ReadPoint(const CString& name, POINT& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadPoint(const CString& name, POINT& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadPoint(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadRect(const CString& name, RECT& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadRect(const CString& name, RECT& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadRect(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadUIntArray(const CString& name, CUIntArray& value, BOOL attribute)
-{
-    value.RemoveAll();
-    if (!CanRead()) return nullptr;
-    if (attribute) return m_pElement;
-    CStringArray texts;
-    IXMLDOMElementPtr list = xmlcore::ReadItemTexts(m_pElement, name, texts);
-    for (INT_PTR i = 0; i < texts.GetSize(); ++i) value.Add(static_cast<UINT>(CrtAtoi(texts[i])));
-    return list;
-}
-
-IXMLDOMElementPtr CXMLArchive::ReadUInt(const CString& name, UINT& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadUInt(const CString& name, UINT& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadUInt(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadInt(const CString& name, int& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadInt(const CString& name, int& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadInt(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadUInt64(const CString& name, uint64_t& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadUInt64(const CString& name, uint64_t& value, BOOL attribute)
 {
     // One body with ReadInt64: the text wraps modulo 2^64, an attribute converts to VT_I8.
     int64_t v = static_cast<int64_t>(value);
@@ -79,196 +72,157 @@ IXMLDOMElementPtr CXMLArchive::ReadUInt64(const CString& name, uint64_t& value, 
     return result;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadInt64(const CString& name, int64_t& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadInt64(const CString& name, int64_t& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadInt64(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadULong(const CString& name, ULONG& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadULong(const CString& name, ULONG& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadULong(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadDouble(const CString& name, double& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadDouble(const CString& name, double& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadDouble(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadTimeSpan(const CString& name, CTimeSpan& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadTimeSpan(const CString& name, CTimeSpan& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadTimeSpan(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadTime(const CString& name, CTime& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadTime(const CString& name, CTime& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadTime(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadSystemTime(const CString& name, SYSTEMTIME& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadSystemTime(const CString& name, SYSTEMTIME& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadSystemTime(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadStringArray(const CString& name, CStringArray& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadStringArray(const CString& name, CStringArray& value, BOOL attribute)
 {
-    value.RemoveAll();
-    if (!CanRead()) return nullptr;
-    if (attribute) return m_pElement;
-    return xmlcore::ReadItemTexts(m_pElement, name, value);
+    return ReadItems(name, value, attribute);
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadString(const CString& name, CString& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadString(const CString& name, CString& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadString(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadOleDateTimeSpan(const CString& name, COleDateTimeSpan& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadOleDateTimeSpan(const CString& name, COleDateTimeSpan& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadOleDateTimeSpan(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadOleDateTime(const CString& name, COleDateTime& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::ReadOleDateTime(const CString& name, COleDateTime& value, BOOL attribute)
 {
     return CanRead() ? xmlcore::ReadOleDateTime(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadFileTime(const CString& name, FILETIME& value, BOOL attribute)
-{
-    return CanRead() ? xmlcore::ReadFileTime(m_pElement, name, value, attribute) : nullptr;
-}
-
-void CXMLArchive::SetLoadingNode(IXMLDOMElement* element)
+void XMLArchiveBase::SetLoadingNode(IXMLDOMElement* element)
 {
     m_pElement = element;
     m_nDirection = kLoading;
 }
 
-IXMLDOMElementPtr CXMLArchive::SerializeElement(const CString& name, void* data, XMLElementCallback callback)
-{
-    if (!data || !callback || name.IsEmpty()) return nullptr;
-    IXMLDOMElementPtr child;
-    xmlcore::Guarded([&] {
-        CXMLArchive sub;
-        child = FindChildElement(m_pElement, name);
-        if (IsStoring()) {
-            if (m_bAppendMode || !child) child = xmlcore::AppendChild(m_pElement, name);
-            sub.SetStoringNode(child);
-        } else {
-            if (!child) return;
-            sub.SetLoadingNode(child);
-        }
-        callback(sub, child, data);
-    });
-    return child;
-}
-
-IXMLDOMElementPtr CXMLArchive::WritePoint(const CString& name, const POINT& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WritePoint(const CString& name, const POINT& value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WritePoint(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteRect(const CString& name, const RECT& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteRect(const CString& name, const RECT& value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteRect(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteUIntArray(const CString& name, const CUIntArray& value, BOOL attribute)
-{
-    if (!CanWrite()) return nullptr;
-    if (attribute) return m_pElement;
-    CStringArray texts;
-    for (INT_PTR i = 0; i < value.GetSize(); ++i) {
-        CString text;
-        text.Format("%u", value[i]);
-        texts.Add(text);
-    }
-    return xmlcore::WriteItemTexts(m_pElement, name, texts);
-}
-
-IXMLDOMElementPtr CXMLArchive::WriteUInt(const CString& name, UINT value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteUInt(const CString& name, UINT value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteUInt(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteInt(const CString& name, int value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteInt(const CString& name, int value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteInt(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteUInt64(const CString& name, uint64_t value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteUInt64(const CString& name, uint64_t value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteUInt64(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteInt64(const CString& name, int64_t value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteInt64(const CString& name, int64_t value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteInt64(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteULong(const CString& name, ULONG value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteULong(const CString& name, ULONG value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteULong(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteDouble(const CString& name, double value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteDouble(const CString& name, double value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteDouble(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteTimeSpan(const CString& name, const CTimeSpan& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteTimeSpan(const CString& name, const CTimeSpan& value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteTimeSpan(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteTime(const CString& name, const CTime& value, BOOL attribute, BOOL utc)
+IXMLDOMElementPtr XMLArchiveBase::WriteTime(const CString& name, const CTime& value, BOOL attribute, BOOL utc)
 {
     if (!CanWrite()) return nullptr;
     return xmlcore::WriteTime(m_pElement, name, value, attribute, utc, ZoneSuffix());
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteSystemTime(const CString& name, const SYSTEMTIME& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteSystemTime(const CString& name, const SYSTEMTIME& value, BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteSystemTime(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteStringArray(const CString& name, const CStringArray& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteStringArray(const CString& name, const CStringArray& value, BOOL attribute)
 {
+    if (m_revision == XMLRevision::Current || attribute) return WriteItems(name, value, attribute);
     if (!CanWrite()) return nullptr;
-    if (attribute) return m_pElement;
-    return xmlcore::WriteItemTexts(m_pElement, name, value);
+    // The older revision keeps the list element and overwrites its items one by one.
+    IXMLDOMElementPtr list;
+    xmlcore::Guarded([&] {
+        list = xmlcore::FindOrAppendChild(m_pElement, name);
+        for (INT_PTR i = 0; i < value.GetSize(); ++i)
+            PutString(list, xmlcore::ItemName(static_cast<size_t>(i)), value[i], FALSE);
+    });
+    return list;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteString(const CString& name, const CString& value, BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteString(const CString& name, const CString& value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteString(m_pElement, name, value, attribute) : nullptr;
+    return CanWrite() ? PutString(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteOleDateTimeSpan(const CString& name, const COleDateTimeSpan& value,
-                                                     BOOL attribute)
+IXMLDOMElementPtr XMLArchiveBase::WriteOleDateTimeSpan(const CString& name, const COleDateTimeSpan& value,
+                                                       BOOL attribute)
 {
     return CanWrite() ? xmlcore::WriteOleDateTimeSpan(m_pElement, name, value, attribute) : nullptr;
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteOleDateTime(const CString& name, const COleDateTime& value, BOOL attribute,
-                                                 BOOL utc)
+IXMLDOMElementPtr XMLArchiveBase::WriteOleDateTime(const CString& name, const COleDateTime& value, BOOL attribute,
+                                                   BOOL utc)
 {
     if (!CanWrite()) return nullptr;
     return xmlcore::WriteOleDateTime(m_pElement, name, value, attribute, utc, ZoneSuffix());
 }
 
-IXMLDOMElementPtr CXMLArchive::WriteFileTime(const CString& name, const FILETIME& value, BOOL attribute)
-{
-    if (!CanWrite()) return nullptr;
-    return xmlcore::WriteFileTime(m_pElement, name, value, attribute, ZoneSuffix());
-}
-
-void CXMLArchive::SetStoringNode(IXMLDOMElement* element)
+void XMLArchiveBase::SetStoringNode(IXMLDOMElement* element)
 {
     m_pElement = element;
     m_nDirection = kStoring;
 }
 
-int CXMLArchive::SelectElements(const CString& name)
+int XMLArchiveBase::SelectElements(const CString& name)
 {
     IXMLDOMNodeListPtr list = xmlcore::SelectElements(m_pElement, name);
     m_pSelected = list;
@@ -281,9 +235,40 @@ int CXMLArchive::SelectElements(const CString& name)
     return static_cast<int>(length);
 }
 
-IXMLDOMElementPtr CXMLArchive::ReadNextElement(void* data, XMLElementCallback callback)
+IXMLDOMElementPtr XMLArchiveBase::ReadItems(const CString& name, CStringArray& items, BOOL attribute)
 {
-    if (!data || !callback) return nullptr;
+    items.RemoveAll();
+    if (!CanRead()) return nullptr;
+    if (attribute) return m_pElement;
+    return xmlcore::ReadItemTexts(m_pElement, name, items);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::WriteItems(const CString& name, const CStringArray& items, BOOL attribute)
+{
+    if (!CanWrite()) return nullptr;
+    if (attribute) return m_pElement;
+    return xmlcore::WriteItemTexts(m_pElement, name, items);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::PutString(IXMLDOMElement* element, const CString& name, const CString& value,
+                                            BOOL attribute)
+{
+    if (m_revision == XMLRevision::Current || attribute || !value.IsEmpty())
+        return xmlcore::WriteString(element, name, value, attribute);
+    IXMLDOMElementPtr child;
+    xmlcore::Guarded([&] { child = xmlcore::FindOrAppendChild(element, name); });
+    return child;
+}
+
+IXMLDOMElementPtr XMLArchiveBase::ChildToExchange(const CString& name)
+{
+    IXMLDOMElementPtr child = FindChildElement(m_pElement, name);
+    if (IsStoring() && (m_bAppendMode || !child)) child = xmlcore::AppendChild(m_pElement, name);
+    return child;
+}
+
+IXMLDOMElementPtr XMLArchiveBase::NextSelected()
+{
     if (!m_pSelected) _com_issue_error(E_POINTER);
     long length = 0;
     HRESULT hr = m_pSelected->get_length(&length);
@@ -292,10 +277,64 @@ IXMLDOMElementPtr CXMLArchive::ReadNextElement(void* data, XMLElementCallback ca
     IXMLDOMNodePtr item;
     hr = m_pSelected->get_item(m_nListPos++, &item);
     if (FAILED(hr)) _com_issue_error(hr);
-    IXMLDOMElementPtr element = item;
-    if (!element) return nullptr;
-    CXMLArchive sub;
-    sub.SetLoadingNode(element);
-    xmlcore::Guarded([&] { callback(sub, element, data); });
-    return element;
+    return item;
+}
+
+template <class T, class Arg>
+IXMLDOMElementPtr XMLArchiveBase::ReadNumbers(const CString& name, CArray<T, Arg>& value, BOOL attribute)
+{
+    CStringArray texts;
+    IXMLDOMElementPtr list = ReadItems(name, texts, attribute);
+    value.RemoveAll();
+    for (INT_PTR i = 0; i < texts.GetSize(); ++i) value.Add(static_cast<T>(xmlcore::ItemNumber(texts[i])));
+    return list;
+}
+
+template <class T, class Arg>
+IXMLDOMElementPtr XMLArchiveBase::WriteNumbers(const CString& name, const CArray<T, Arg>& value, BOOL attribute)
+{
+    CStringArray texts;
+    for (INT_PTR i = 0; i < value.GetSize(); ++i) texts.Add(xmlcore::ItemText(static_cast<UINT>(value[i])));
+    return WriteItems(name, texts, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::ReadUIntArray(const CString& name, CUIntArray& value, BOOL attribute)
+{
+    return ReadNumbers(name, value, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::ReadFileTime(const CString& name, FILETIME& value, BOOL attribute)
+{
+    return CanRead() ? xmlcore::ReadFileTime(m_pElement, name, value, attribute) : nullptr;
+}
+
+IXMLDOMElementPtr XMLArchiveBase::WriteUIntArray(const CString& name, const CUIntArray& value, BOOL attribute)
+{
+    return WriteNumbers(name, value, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::WriteFileTime(const CString& name, const FILETIME& value, BOOL attribute)
+{
+    if (!CanWrite()) return nullptr;
+    return xmlcore::WriteFileTime(m_pElement, name, value, attribute, ZoneSuffix());
+}
+
+IXMLDOMElementPtr XMLArchiveBase::ReadDWordArray(const CString& name, CDWordArray& value, BOOL attribute)
+{
+    return ReadNumbers(name, value, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::ReadByteArray(const CString& name, CByteArray& value, BOOL attribute)
+{
+    return ReadNumbers(name, value, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::WriteDWordArray(const CString& name, const CDWordArray& value, BOOL attribute)
+{
+    return WriteNumbers(name, value, attribute);
+}
+
+IXMLDOMElementPtr XMLArchiveBase::WriteByteArray(const CString& name, const CByteArray& value, BOOL attribute)
+{
+    return WriteNumbers(name, value, attribute);
 }

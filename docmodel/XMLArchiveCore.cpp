@@ -183,6 +183,10 @@ CString DoubleText(double value)
 
 CString ItemName(size_t i) { return Decimal("ELEMENT%lu", static_cast<unsigned long>(i)); }
 
+UINT ItemNumber(const CString& text) { return static_cast<UINT>(CrtAtoi(text)); }
+
+CString ItemText(UINT value) { return Decimal("%u", value); }
+
 IXMLDOMElementPtr ReadInt(IXMLDOMElement* e, const CString& name, int& value, BOOL attribute)
 {
     return ReadValue(

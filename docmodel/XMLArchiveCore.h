@@ -80,6 +80,10 @@ IXMLDOMElementPtr ReadItemTexts(IXMLDOMElement* e, const CString& name, CStringA
 IXMLDOMElementPtr WriteItemTexts(IXMLDOMElement* e, const CString& name, const CStringArray& items);
 // The name of item i of a list ("ELEMENT%lu").
 CString ItemName(size_t i);
+// An item of a number list: the C decimal parse of its text (wrapping modulo 2^32), and
+// its text "%u".
+UINT ItemNumber(const CString& text);
+CString ItemText(UINT value);
 
 // Writers: attribute mode sets the attribute and returns the element; element mode
 // finds or appends the key child, replaces its content and returns it. Errors give null.

@@ -1,55 +1,29 @@
 #include "docmodel/XMLSerializers.h"
 
-#include "docmodel/XMLRecordExchange.h"
+#include <cstring>
 
-void SerializeTransition(CXMLArchive& ar, IXMLDOMElement*, void* data)
+#include "platform/text/codepage.h"
+
+namespace xmlrecords {
+
+void CopyFaceName(char (&field)[LF_FACESIZE], const CString& face)
 {
-    xmlrecords::Transition(ar, *static_cast<tagEffectParam*>(data));
+    const std::string& s = face.str();
+    size_t n = 0;
+    while (n < s.size()) {
+        size_t len = text::CharLength(s.data(), n, s.size());
+        if (n + len > LF_FACESIZE - 1) break;
+        n += len;
+    }
+    std::memset(field, 0, LF_FACESIZE);
+    std::memcpy(field, s.data(), n);
 }
 
-void SerializeScript(CXMLArchive& ar, IXMLDOMElement*, void* data)
+CString FaceText(const char (&field)[LF_FACESIZE])
 {
-    xmlrecords::ScriptKeys(ar, *static_cast<tagScriptInfo*>(data));
+    size_t n = 0;
+    while (n < LF_FACESIZE && field[n]) ++n;
+    return CString(field, static_cast<int>(n));
 }
 
-void SerializeVariable(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::VariableKeys(ar, *static_cast<tagVariableInfo*>(data));
-}
-
-void SerializeKeyEvent(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::KeyEventKeys(ar, *static_cast<tagKeyEventInfo*>(data), SerializeScript);
-}
-
-void SerializeCustomEvent(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::CustomEventKeys(ar, *static_cast<tagCustomEventInfo*>(data), SerializeScript, SerializeVariable);
-}
-
-void SerializeRect(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::RectKeys(ar, *static_cast<RECT*>(data), true);
-}
-
-void SerializePoint(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::PointKeys(ar, *static_cast<POINT*>(data));
-}
-
-void SerializeSize(CXMLArchive& ar, IXMLDOMElement*, void* data) { xmlrecords::SizeKeys(ar, *static_cast<SIZE*>(data)); }
-
-void SerializeLogFont(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::LogFontKeys(ar, *static_cast<LOGFONT*>(data));
-}
-
-void SerializeColor(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::ColorKeys(ar, *static_cast<COLORREF*>(data));
-}
-
-void SerializeCharFormat(CXMLArchive& ar, IXMLDOMElement*, void* data)
-{
-    xmlrecords::CharFormatKeys(ar, *static_cast<CHARFORMAT2*>(data), SerializeColor);
-}
+}  // namespace xmlrecords
