@@ -260,13 +260,6 @@ IXMLDOMElementPtr XMLArchiveBase::PutString(IXMLDOMElement* element, const CStri
     return child;
 }
 
-IXMLDOMElementPtr XMLArchiveBase::ChildToExchange(const CString& name)
-{
-    IXMLDOMElementPtr child = FindChildElement(m_pElement, name);
-    if (IsStoring() && (m_bAppendMode || !child)) child = xmlcore::AppendChild(m_pElement, name);
-    return child;
-}
-
 IXMLDOMElementPtr XMLArchiveBase::NextSelected()
 {
     if (!m_pSelected) _com_issue_error(E_POINTER);

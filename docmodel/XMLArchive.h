@@ -115,9 +115,6 @@ protected:
     // The zone designator, asked of the platform when a date first needs it.
     const CString& ZoneSuffix();
 
-    // The child SerializeElement hands over: found, or appended when storing (always in
-    // append mode); null when loading and there is none. Throws _com_error.
-    IXMLDOMElementPtr ChildToExchange(const CString& name);
     // The next selected element, or null once the selection is exhausted and for an item
     // that is no element. Throws _com_error when nothing was selected.
     IXMLDOMElementPtr NextSelected();
@@ -184,13 +181,18 @@ IXMLDOMElementPtr TXMLArchive<Archive, R>::SerializeElement(const CString& name,
 {
     if (!data || !callback || name.IsEmpty()) return nullptr;
     IXMLDOMElementPtr child;
-    if (!xmlcore::Guarded([&] { child = ChildToExchange(name); }) || !child) return nullptr;
-    Archive sub;
-    if (IsStoring())
-        sub.SetStoringNode(child);
-    else
-        sub.SetLoadingNode(child);
-    Call(callback, sub, child, data);
+    xmlcore::Guarded([&] {
+        Archive sub;
+        child = FindChildElement(m_pElement, name);
+        if (m_nDirection == kStoring) {
+            if (m_bAppendMode || !child) child = xmlcore::AppendChild(m_pElement, name);
+            sub.SetStoringNode(child);
+        } else {
+            if (!child) return;
+            sub.SetLoadingNode(child);
+        }
+        callback(sub, child, data);
+    });
     return child;
 }
 

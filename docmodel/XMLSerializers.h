@@ -82,15 +82,68 @@ namespace xmlrecords {
 void CopyFaceName(char (&field)[LF_FACESIZE], const CString& face);
 CString FaceText(const char (&field)[LF_FACESIZE]);
 
-// Reads an integer key into a member of another width through a scratch value that
-// starts as the member's own, so a missing key leaves the member as it was.
-template <class Archive, class T>
-void ReadNarrow(Archive& ar, const char* key, T& member)
-{
-    int scratch = static_cast<int>(member);
-    ar.ReadInt(key, scratch);
-    member = static_cast<T>(scratch);
-}
+// Exchanges keys in the archive's direction: reads each one when it is loading, else
+// writes it, so a record's keys are listed once. A number goes through a value of the
+// operation's own type: a member of another width takes its low bits, and a missing key
+// leaves the member as it was.
+template <class Archive>
+class Keys {
+public:
+    explicit Keys(Archive& ar) : ar_(ar), loading_(ar.IsLoading() != FALSE) {}
+
+    bool Loading() const { return loading_; }
+
+    void String(const char* key, CString& value)
+    {
+        if (loading_)
+            ar_.ReadString(key, value);
+        else
+            ar_.WriteString(key, value);
+    }
+
+    // A face name field; a missing key gives an empty name.
+    void Face(const char* key, char (&field)[LF_FACESIZE])
+    {
+        CString face;
+        if (!loading_) face = FaceText(field);
+        String(key, face);
+        if (loading_) CopyFaceName(field, face);
+    }
+
+    template <class T>
+    void Int(const char* key, T& member, BOOL attribute = FALSE)
+    {
+        Number(&XMLArchiveBase::ReadInt, &XMLArchiveBase::WriteInt, key, member, attribute);
+    }
+    template <class T>
+    void UInt(const char* key, T& member, BOOL attribute = FALSE)
+    {
+        Number(&XMLArchiveBase::ReadUInt, &XMLArchiveBase::WriteUInt, key, member, attribute);
+    }
+    template <class T>
+    void ULong(const char* key, T& member, BOOL attribute = FALSE)
+    {
+        Number(&XMLArchiveBase::ReadULong, &XMLArchiveBase::WriteULong, key, member, attribute);
+    }
+
+private:
+    template <class V, class T>
+    void Number(IXMLDOMElementPtr (XMLArchiveBase::*read)(const CString&, V&, BOOL),
+                IXMLDOMElementPtr (XMLArchiveBase::*write)(const CString&, V, BOOL), const char* key, T& member,
+                BOOL attribute)
+    {
+        V value = static_cast<V>(member);
+        if (!loading_) {
+            (ar_.*write)(key, value, attribute);
+            return;
+        }
+        (ar_.*read)(key, value, attribute);
+        member = static_cast<T>(value);
+    }
+
+    Archive& ar_;
+    const bool loading_;
+};
 
 }  // namespace xmlrecords
 
@@ -99,20 +152,10 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeTransition(Archive& ar, IXMLDOMElement*, void* data)
 {
     auto& p = *static_cast<typename XMLCallbackRevision<Archive>::EffectParam*>(data);
-    if (ar.IsLoading()) {
-        UINT main = static_cast<UINT>(p.MainType), sub = static_cast<UINT>(p.SubType),
-             speed = static_cast<UINT>(p.Speed);
-        ar.ReadUInt("MainType", main);
-        ar.ReadUInt("SubType", sub);
-        ar.ReadUInt("Speed", speed);
-        p.MainType = static_cast<decltype(p.MainType)>(main);
-        p.SubType = static_cast<decltype(p.SubType)>(sub);
-        p.Speed = static_cast<decltype(p.Speed)>(speed);
-    } else {
-        ar.WriteUInt("MainType", static_cast<UINT>(p.MainType));
-        ar.WriteUInt("SubType", static_cast<UINT>(p.SubType));
-        ar.WriteUInt("Speed", static_cast<UINT>(p.Speed));
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.UInt("MainType", p.MainType);
+    k.UInt("SubType", p.SubType);
+    k.UInt("Speed", p.Speed);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -121,15 +164,10 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeScript(Archive& ar, IXMLDOMElement*, void* data)
 {
     tagScriptInfo& p = *static_cast<tagScriptInfo*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadString("Description", p.Description);
-        ar.ReadString("Script", p.Script);
-        ar.ReadString("VisualControl", p.VisualControl);
-    } else {
-        ar.WriteString("Description", p.Description);
-        ar.WriteString("Script", p.Script);
-        ar.WriteString("VisualControl", p.VisualControl);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.String("Description", p.Description);
+    k.String("Script", p.Script);
+    k.String("VisualControl", p.VisualControl);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -138,15 +176,10 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeVariable(Archive& ar, IXMLDOMElement*, void* data)
 {
     tagVariableInfo& p = *static_cast<tagVariableInfo*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadString("Name", p.Name);
-        ar.ReadString("Express", p.Express);
-        ar.ReadString("Description", p.Description);
-    } else {
-        ar.WriteString("Name", p.Name);
-        ar.WriteString("Express", p.Express);
-        ar.WriteString("Description", p.Description);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.String("Name", p.Name);
+    k.String("Express", p.Express);
+    k.String("Description", p.Description);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -155,17 +188,11 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeKeyEvent(Archive& ar, IXMLDOMElement*, void* data)
 {
     tagKeyEventInfo& p = *static_cast<tagKeyEventInfo*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadUInt("VisualKey", p.VisualKey);
-        ar.ReadInt("Defined", p.Defined);
-        ar.ReadInt("Enable", p.Enable);
-        ar.ReadString("Description", p.Description);
-    } else {
-        ar.WriteUInt("VisualKey", p.VisualKey);
-        ar.WriteInt("Defined", p.Defined);
-        ar.WriteInt("Enable", p.Enable);
-        ar.WriteString("Description", p.Description);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.UInt("VisualKey", p.VisualKey);
+    k.Int("Defined", p.Defined);
+    k.Int("Enable", p.Enable);
+    k.String("Description", p.Description);
     ar.SerializeElement("Action", &p.Action, SerializeScript<Archive>);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
@@ -176,15 +203,10 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeCustomEvent(Archive& ar, IXMLDOMElement*, void* data)
 {
     tagCustomEventInfo& p = *static_cast<tagCustomEventInfo*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadULong("Enable", p.Enable);
-        ar.ReadInt("DefineEvent", p.DefineEvent);
-        ar.ReadInt("DefineAction", p.DefineAction);
-    } else {
-        ar.WriteULong("Enable", p.Enable);
-        ar.WriteInt("DefineEvent", p.DefineEvent);
-        ar.WriteInt("DefineAction", p.DefineAction);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.ULong("Enable", p.Enable);
+    k.Int("DefineEvent", p.DefineEvent);
+    k.Int("DefineAction", p.DefineAction);
     // Not in append mode: the second exchange finds the element the first one made, so
     // one "Action" holds both records and one "Description" (the variable's, written last).
     ar.SerializeElement("Action", &p.ScriptAction, SerializeScript<Archive>);
@@ -198,20 +220,14 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeRect(Archive& ar, IXMLDOMElement*, void* data)
 {
     RECT& p = *static_cast<RECT*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadInt("Top", p.top, TRUE);
-        ar.ReadInt("Left", p.left, TRUE);
-        ar.ReadInt("Right", p.right, TRUE);
-        ar.ReadInt("Bottom", p.bottom, TRUE);
-        if constexpr (XMLCallbackRevision<Archive>::kNormalisesRect) {
-            if (p.left > p.right) std::swap(p.left, p.right);
-            if (p.top > p.bottom) std::swap(p.top, p.bottom);
-        }
-    } else {
-        ar.WriteInt("Top", p.top, TRUE);
-        ar.WriteInt("Left", p.left, TRUE);
-        ar.WriteInt("Right", p.right, TRUE);
-        ar.WriteInt("Bottom", p.bottom, TRUE);
+    xmlrecords::Keys<Archive> k(ar);
+    k.Int("Top", p.top, TRUE);
+    k.Int("Left", p.left, TRUE);
+    k.Int("Right", p.right, TRUE);
+    k.Int("Bottom", p.bottom, TRUE);
+    if constexpr (XMLCallbackRevision<Archive>::kNormalisesRect) {
+        if (k.Loading() && p.left > p.right) std::swap(p.left, p.right);
+        if (k.Loading() && p.top > p.bottom) std::swap(p.top, p.bottom);
     }
     return XMLCallbackRevision<Archive>::Exchanged();
 }
@@ -221,13 +237,9 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializePoint(Archive& ar, IXMLDOMElement*, void* data)
 {
     POINT& p = *static_cast<POINT*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadInt("X", p.x, TRUE);
-        ar.ReadInt("Y", p.y, TRUE);
-    } else {
-        ar.WriteInt("X", p.x, TRUE);
-        ar.WriteInt("Y", p.y, TRUE);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.Int("X", p.x, TRUE);
+    k.Int("Y", p.y, TRUE);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -236,13 +248,9 @@ template <class Archive>
 XMLCallbackResult<Archive> SerializeSize(Archive& ar, IXMLDOMElement*, void* data)
 {
     SIZE& p = *static_cast<SIZE*>(data);
-    if (ar.IsLoading()) {
-        ar.ReadInt("Cx", p.cx, TRUE);
-        ar.ReadInt("Cy", p.cy, TRUE);
-    } else {
-        ar.WriteInt("Cx", p.cx, TRUE);
-        ar.WriteInt("Cy", p.cy, TRUE);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.Int("Cx", p.cx, TRUE);
+    k.Int("Cy", p.cy, TRUE);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -250,41 +258,22 @@ XMLCallbackResult<Archive> SerializeSize(Archive& ar, IXMLDOMElement*, void* dat
 template <class Archive>
 XMLCallbackResult<Archive> SerializeLogFont(Archive& ar, IXMLDOMElement*, void* data)
 {
-    using xmlrecords::ReadNarrow;
     LOGFONT& p = *static_cast<LOGFONT*>(data);
-    if (ar.IsLoading()) {
-        CString face;  // a missing key gives an empty face name
-        ar.ReadString("lfFaceName", face);
-        xmlrecords::CopyFaceName(p.lfFaceName, face);
-        ReadNarrow(ar, "lfCharSet", p.lfCharSet);
-        ReadNarrow(ar, "lfWeight", p.lfWeight);
-        ReadNarrow(ar, "lfHeight", p.lfHeight);
-        ReadNarrow(ar, "lfWidth", p.lfWidth);
-        ReadNarrow(ar, "lfClipPrecision", p.lfClipPrecision);
-        ReadNarrow(ar, "lfEscapement", p.lfEscapement);
-        ReadNarrow(ar, "lfItalic", p.lfItalic);
-        ReadNarrow(ar, "lfOrientation", p.lfOrientation);
-        ReadNarrow(ar, "lfOutPrecision", p.lfOutPrecision);
-        ReadNarrow(ar, "lfPitchAndFamily", p.lfPitchAndFamily);
-        ReadNarrow(ar, "lfQuality", p.lfQuality);
-        ReadNarrow(ar, "lfStrikeOut", p.lfStrikeOut);
-        ReadNarrow(ar, "lfUnderline", p.lfUnderline);
-    } else {
-        ar.WriteString("lfFaceName", xmlrecords::FaceText(p.lfFaceName));
-        ar.WriteInt("lfCharSet", p.lfCharSet);
-        ar.WriteInt("lfWeight", p.lfWeight);
-        ar.WriteInt("lfHeight", p.lfHeight);
-        ar.WriteInt("lfWidth", p.lfWidth);
-        ar.WriteInt("lfClipPrecision", p.lfClipPrecision);
-        ar.WriteInt("lfEscapement", p.lfEscapement);
-        ar.WriteInt("lfItalic", p.lfItalic);
-        ar.WriteInt("lfOrientation", p.lfOrientation);
-        ar.WriteInt("lfOutPrecision", p.lfOutPrecision);
-        ar.WriteInt("lfPitchAndFamily", p.lfPitchAndFamily);
-        ar.WriteInt("lfQuality", p.lfQuality);
-        ar.WriteInt("lfStrikeOut", p.lfStrikeOut);
-        ar.WriteInt("lfUnderline", p.lfUnderline);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.Face("lfFaceName", p.lfFaceName);
+    k.Int("lfCharSet", p.lfCharSet);
+    k.Int("lfWeight", p.lfWeight);
+    k.Int("lfHeight", p.lfHeight);
+    k.Int("lfWidth", p.lfWidth);
+    k.Int("lfClipPrecision", p.lfClipPrecision);
+    k.Int("lfEscapement", p.lfEscapement);
+    k.Int("lfItalic", p.lfItalic);
+    k.Int("lfOrientation", p.lfOrientation);
+    k.Int("lfOutPrecision", p.lfOutPrecision);
+    k.Int("lfPitchAndFamily", p.lfPitchAndFamily);
+    k.Int("lfQuality", p.lfQuality);
+    k.Int("lfStrikeOut", p.lfStrikeOut);
+    k.Int("lfUnderline", p.lfUnderline);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
 
@@ -315,50 +304,26 @@ XMLCallbackResult<Archive> SerializeColor(Archive& ar, IXMLDOMElement*, void* da
 template <class Archive>
 XMLCallbackResult<Archive> SerializeCharFormat(Archive& ar, IXMLDOMElement*, void* data)
 {
-    using xmlrecords::ReadNarrow;
     CHARFORMAT2& p = *static_cast<CHARFORMAT2*>(data);
-    if (ar.IsLoading()) {
-        CString face;
-        ar.ReadString("szFaceName", face);
-        xmlrecords::CopyFaceName(p.szFaceName, face);
-        ar.ReadUInt("cbSize", p.cbSize);
-        ar.ReadULong("dwMask", p.dwMask);
-        ar.ReadULong("dwEffects", p.dwEffects);
-        ar.ReadInt("yHeight", p.yHeight);
-        ar.ReadInt("yOffset", p.yOffset);
-        ar.SerializeElement("crTextColor", &p.crTextColor, SerializeColor<Archive>);
-        ReadNarrow(ar, "bCharSet", p.bCharSet);
-        ReadNarrow(ar, "bPitchAndFamily", p.bPitchAndFamily);
-        ReadNarrow(ar, "wWeight", p.wWeight);
-        ReadNarrow(ar, "sSpacing", p.sSpacing);
-        ar.SerializeElement("crBackColor", &p.crBackColor, SerializeColor<Archive>);
-        ar.ReadULong("lcid", p.lcid);
-        ar.ReadULong("dwReserved", p.dwReserved);
-        ReadNarrow(ar, "sStyle", p.sStyle);
-        ReadNarrow(ar, "wKerning", p.wKerning);
-        ReadNarrow(ar, "bUnderlineType", p.bUnderlineType);
-        ReadNarrow(ar, "bAnimation", p.bAnimation);
-        ReadNarrow(ar, "bRevAuthor", p.bRevAuthor);
-    } else {
-        ar.WriteString("szFaceName", xmlrecords::FaceText(p.szFaceName));
-        ar.WriteUInt("cbSize", p.cbSize);
-        ar.WriteULong("dwMask", p.dwMask);
-        ar.WriteULong("dwEffects", p.dwEffects);
-        ar.WriteInt("yHeight", p.yHeight);
-        ar.WriteInt("yOffset", p.yOffset);
-        ar.SerializeElement("crTextColor", &p.crTextColor, SerializeColor<Archive>);
-        ar.WriteInt("bCharSet", p.bCharSet);
-        ar.WriteInt("bPitchAndFamily", p.bPitchAndFamily);
-        ar.WriteInt("wWeight", p.wWeight);
-        ar.WriteInt("sSpacing", p.sSpacing);
-        ar.SerializeElement("crBackColor", &p.crBackColor, SerializeColor<Archive>);
-        ar.WriteULong("lcid", p.lcid);
-        ar.WriteULong("dwReserved", p.dwReserved);
-        ar.WriteInt("sStyle", p.sStyle);
-        ar.WriteInt("wKerning", p.wKerning);
-        ar.WriteInt("bUnderlineType", p.bUnderlineType);
-        ar.WriteInt("bAnimation", p.bAnimation);
-        ar.WriteInt("bRevAuthor", p.bRevAuthor);
-    }
+    xmlrecords::Keys<Archive> k(ar);
+    k.Face("szFaceName", p.szFaceName);
+    k.UInt("cbSize", p.cbSize);
+    k.ULong("dwMask", p.dwMask);
+    k.ULong("dwEffects", p.dwEffects);
+    k.Int("yHeight", p.yHeight);
+    k.Int("yOffset", p.yOffset);
+    ar.SerializeElement("crTextColor", &p.crTextColor, SerializeColor<Archive>);
+    k.Int("bCharSet", p.bCharSet);
+    k.Int("bPitchAndFamily", p.bPitchAndFamily);
+    k.Int("wWeight", p.wWeight);
+    k.Int("sSpacing", p.sSpacing);
+    ar.SerializeElement("crBackColor", &p.crBackColor, SerializeColor<Archive>);
+    k.ULong("lcid", p.lcid);
+    k.ULong("dwReserved", p.dwReserved);
+    k.Int("sStyle", p.sStyle);
+    k.Int("wKerning", p.wKerning);
+    k.Int("bUnderlineType", p.bUnderlineType);
+    k.Int("bAnimation", p.bAnimation);
+    k.Int("bRevAuthor", p.bRevAuthor);
     return XMLCallbackRevision<Archive>::Exchanged();
 }
