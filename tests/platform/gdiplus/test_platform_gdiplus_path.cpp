@@ -108,12 +108,12 @@ TEST(Paths, CurvesPassThroughTheirPoints)
     EXPECT_FLOAT_EQ(p.Points()[4].X, part.Points()[1].X);
 }
 
-TEST(Paths, ArcsAndEllipsesOfNoSizeAddNothing)
+TEST(Paths, ArcsAndRectanglesOfNoSizeAddNothing)
 {
     GraphicsPath p;
     EXPECT_NE(Ok, p.AddArc(0, 0, 0, 10, 0.0f, 90.0f));
     EXPECT_NE(Ok, p.AddArc(0, 0, -10, 10, 0.0f, 90.0f));
-    EXPECT_NE(Ok, p.AddEllipse(0, 0, 10, 0));
+    EXPECT_EQ(Ok, p.AddArc(0, 0, 10, 10, 30.0f, 0.0f));  // no sweep: nothing
     p.AddRectangle(Rect(0, 0, 0, 5));
     EXPECT_EQ(0, p.GetPointCount());
 }
