@@ -1,6 +1,6 @@
 // GDI+ pens: colour (or brush), width in world units, dash style and pattern in units of
-// the width, caps, joins (miter, limit 10, by default) and custom line caps made from a
-// stroke path.
+// max(width, 1), start, end and dash caps, joins (miter, limit 10, by default), alignment
+// (centred or inset) and custom line caps made from a stroke path.
 #pragma once
 
 #include <memory>
@@ -72,6 +72,8 @@ public:
     Status SetEndCap(LineCap endCap);
     LineCap GetStartCap() const { return startCap_; }
     LineCap GetEndCap() const { return endCap_; }
+    // The cap of the dash ends inside the line; the line's own ends keep its start and end
+    // caps.
     Status SetDashCap(DashCap dashCap);
     DashCap GetDashCap() const { return dashCap_; }
     Status SetCustomStartCap(const CustomLineCap* customCap);
@@ -83,6 +85,7 @@ public:
     LineJoin GetLineJoin() const { return join_; }
     Status SetMiterLimit(REAL miterLimit);
     REAL GetMiterLimit() const { return miterLimit_; }
+    // Inset: inside closed figures, the whole width within the figure.
     Status SetAlignment(PenAlignment penAlignment);
     PenAlignment GetAlignment() const { return alignment_; }
 
