@@ -503,9 +503,11 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
     }
     if (path.GetPointCount() == 0 || !surface_) return Ok;
     const QPainterPath q = path.ToQt();
-    // The stroke reaches half the width out, and a miter up to the limit beyond that.
+    // The stroke reaches its joins' and anchors' reach out, a square cap's corner up to the
+    // width.
     const QTransform toImage = WorldToImage();
-    const qreal reach = stroke::Reach(*pen) * std::sqrt(std::fabs(toImage.determinant())) + 2;
+    const qreal reach = std::max<qreal>(stroke::Reach(*pen), std::fabs(pen->GetWidth())) *
+                            std::sqrt(std::fabs(toImage.determinant())) + 2;
     const QRectF bounds = toImage.map(q).boundingRect().adjusted(-reach, -reach, reach, reach);
     if (!Ready(bounds, !pen->CustomStartCap() && !pen->CustomEndCap())) return Ok;
     Prepare();
