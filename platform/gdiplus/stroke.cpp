@@ -84,7 +84,7 @@ void Arc(Out& out, const QPointF& c, qreal r, QPointF u, const QPointF& v)
     }
 }
 
-// One side of a polyline, offset by h towards side s, with joins at the inner vertices
+// One side of a polyline, offset by h towards side s, with joins at the interior vertices
 // (and at every vertex of a closed one). Appends from the first offset point on; the first
 // point is put with type first.
 void Side(Out& out, const std::vector<QPointF>& p, bool closed, qreal h, qreal s, const Pen& pen, bool startFigure)
