@@ -1,6 +1,45 @@
 // Where GDI+ and Qt disagree, in one place: pixel centres, arc angles, figure starts, dash
 // patterns, pen caps and joins, cardinal-spline tension and the flattening tolerance. Every
 // other part of the layer goes through these functions instead of Qt's defaults.
+//
+// The platform's rules that live elsewhere in the layer, and where:
+// - Arcs (ArcBeziers, here): pieces of 90 degrees of the ellipse's parameter from the
+//   arc's start, the remainder last; a sweep beyond +-360 is clamped and closes the figure
+//   (GraphicsPath::AddArc); a sweep of 0 adds nothing.
+// - Flattening (FlattenBezier, here): recursive halving until the controls lie within the
+//   tolerance of the chord. Flatten, regions (region.cpp), Widen (stroke.cpp) and hit tests
+//   (GraphicsPath::IsVisible) all use it.
+// - Bounds with a pen (GraphicsPath::GetBounds, stroke::Reach): grown on each side by the
+//   join reach, width x miter limit / 2 for mitred joins and width / 2 otherwise, or by an
+//   anchor cap's size (2 x width) when larger; with a matrix, the box of the mapped corners
+//   of that box.
+// - Widen (stroke.cpp): curves flattened, then each figure outlined with the pen in the
+//   path's units and the matrix applied after. An open figure is one closed outline: left
+//   side, end cap, right side, start cap (flat, square and triangle caps reach width / 2
+//   beyond the end; round caps are two quarter circles of Beziers); start and end caps are
+//   independent. Anchors (square, round as a circle of 4 Beziers, diamond, arrow) are closed
+//   figures of their own, 2 x width across, about the end point. A closed figure gives two
+//   loops run opposite ways (an inset pen: the figure and its inner offset by the width).
+//   Round joins are Bezier arcs, miters fall back to bevels beyond the limit (clipped miters
+//   are cut at it), inner corners pass through the vertex. The result takes the winding
+//   rule. Pens Qt cannot stroke alike are drawn by filling this outline (Graphics::Stroke).
+// - Dashes (DashPattern here; Pen::ToQt; stroke.cpp): lengths and the offset in units of
+//   max(width, 1), so a 0.5-wide dashed pen has dashes of 3 on and 1 off; the ends inside
+//   the line get the dash cap, the line's own ends its start and end caps.
+// - Region hit tests and equality (region.cpp): per pixel. A pixel is covered when its
+//   centre (integer coordinates) is inside, left and top edges in; a point tests the pixel
+//   whose centre is nearest (halves to the right and down); a rectangle is visible when one
+//   of its pixels is covered; two regions are equal when they cover the same pixels.
+// - Statuses (path.cpp, matrix.cpp, pen.cpp): AddEllipse takes any finite size (negative
+//   mirrors, zero flattens); AddPie with a zero width or height is InvalidParameter; a path
+//   made from points and types is checked (a point at least, a start first and not last,
+//   Bezier points in threes, no other kinds) and stays empty with InvalidParameter; Widen on
+//   an empty path and transforming 0 points are InvalidParameter; GetDashPattern wants a
+//   count equal to the pattern's, shorter or longer is InvalidParameter.
+// - Path gradients (PathGradientBrush::ColorAt): the blend runs from the boundary (0) to
+//   the focus, the boundary scaled about the centre by the focus scales (1).
+// - Strings (text.cpp): ellipsis trimming shortens a line too wide for the box, and the
+//   last line kept when the box's height leaves lines out, until it and the ellipsis fit.
 #pragma once
 
 #include <vector>
@@ -33,9 +72,14 @@ QTransform PixelOffset(PixelOffsetMode mode, bool antialiased);
 
 // A GDI+ arc: the part of the ellipse inscribed in box from startAngle over sweepAngle,
 // degrees clockwise on the screen from +x, measured along rays from the centre (geometric
-// angles, not the ellipse's parameter). A sweep of 360 or more in size is the full ellipse.
-// Gives the start point followed by 3 points per cubic Bezier (at most 90 degrees each).
+// angles, not the ellipse's parameter). The sweep is clamped to [-360, 360] (the caller
+// closes the figure of a sweep beyond); a sweep of 0 gives nothing. Gives the start point
+// followed by 3 points per cubic Bezier: pieces of 90 degrees of the ellipse's parameter
+// counted from the arc's start, the remainder last (a sweep of 100 on a circle: 90, 10).
 std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle);
+// The whole ellipse as four such pieces from its right end (parameter 0), clockwise on the
+// screen; a negative width or height mirrors it (the points follow the signed radii).
+std::vector<PointF> EllipseBeziers(const RectF& box);
 // The parameter of the ellipse (radii a, b) at geometric angle degrees, continuous in the
 // angle (whole turns kept).
 double ParametricAngle(double degrees, double a, double b);
@@ -47,6 +91,7 @@ std::vector<PointF> CardinalBeziers(const PointF* points, int count, REAL tensio
 
 // The dash pattern of a style in units of the pen width (on, off, on, ...); empty for
 // solid and for values that are no dash style.
+// (Lengths count in max(width, 1), not the width itself.)
 std::vector<qreal> DashPattern(DashStyle style);
 
 // The Qt join and cap of a GDI+ one. GDI+'s miter join falls back to a bevel beyond the
@@ -72,7 +117,10 @@ int CeilToInt(double v);
 // the rectangle is not made of finite numbers.
 QRect PixelsWithin(const QRectF& r, const QRect& bounds);
 
-// Cubic Bezier p0..p3 as line end points (p0 excluded), within flatness of the curve.
+// Cubic Bezier p0..p3 as line end points (p0 excluded): the curve is halved (de Casteljau
+// at t = 1/2) until both control points of a piece lie within flatness of the piece's chord,
+// at most 10 halvings deep. A quarter circle of radius 50 gives 8 segments at flatness 1 and
+// 16 at 0.25. Flatten, regions, Widen and hit tests all flatten through this.
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
                    std::vector<QPointF>* out);
 // The path with every curve replaced by lines within flatness; fill rule kept.

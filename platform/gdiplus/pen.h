@@ -1,12 +1,11 @@
 // GDI+ pens: colour (or brush), width in world units, dash style and pattern in units of
-// the width, caps, joins (miter, limit 10, by default) and custom line caps made from a
-// stroke path.
+// max(width, 1), start, end and dash caps, joins (miter, limit 10, by default), alignment
+// (centred or inset) and custom line caps made from a stroke path.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include <QPainterPathStroker>
 #include <QPen>
 
 #include "platform/gdiplus/color.h"
@@ -73,6 +72,8 @@ public:
     Status SetEndCap(LineCap endCap);
     LineCap GetStartCap() const { return startCap_; }
     LineCap GetEndCap() const { return endCap_; }
+    // The cap of the dash ends inside the line; the line's own ends keep its start and end
+    // caps.
     Status SetDashCap(DashCap dashCap);
     DashCap GetDashCap() const { return dashCap_; }
     Status SetCustomStartCap(const CustomLineCap* customCap);
@@ -84,6 +85,7 @@ public:
     LineJoin GetLineJoin() const { return join_; }
     Status SetMiterLimit(REAL miterLimit);
     REAL GetMiterLimit() const { return miterLimit_; }
+    // Inset: inside closed figures, the whole width within the figure.
     Status SetAlignment(PenAlignment penAlignment);
     PenAlignment GetAlignment() const { return alignment_; }
 
@@ -95,6 +97,7 @@ public:
     REAL GetDashOffset() const { return dashOffset_; }
     Status SetDashPattern(const REAL* dashArray, INT count);
     INT GetDashPatternCount() const;
+    // The pattern in widths; count must be GetDashPatternCount.
     Status GetDashPattern(REAL* dashArray, INT count) const;
 
     Status GetLastStatus() const
@@ -106,11 +109,10 @@ public:
 
     // The dash pattern in use, in units of the width; empty when solid.
     std::vector<qreal> DashLengths() const;
-    // The pen for Qt at a given width (world units, or device pixels when cosmetic), with
-    // GDI+'s caps, joins and dashes. The colour (or brush) is the caller's.
-    QPen ToQt(qreal width, bool cosmetic) const;
-    // Sets a stroker up to give the outline GDI+ paints with this pen at width.
-    void SetUpStroker(QPainterPathStroker* stroker, qreal width) const;
+    // The pen for Qt at a given width (world units, or device pixels when cosmetic, with
+    // deviceScale device pixels per world unit), with GDI+'s caps, joins and dashes (in
+    // max(width, 1) world units). The colour (or brush) is the caller's.
+    QPen ToQt(qreal width, bool cosmetic, qreal deviceScale = 1) const;
 
 private:
     Status Fail(Status s) const

@@ -1,7 +1,8 @@
 // GDI+ regions: areas in world coordinates built from rectangles and paths (every figure
 // closed, curves flattened at 0.25) and combined as path booleans, so that filling one stays
 // anti-aliased. A new region is infinite; MakeEmpty empties it. GetHRGN turns a region into
-// a GDI region of the pixels whose centres it holds.
+// a GDI region of the pixels whose centres it holds. Hit tests and equality go by the pixels
+// a region covers (centres at integer coordinates), not by its exact outline.
 #pragma once
 
 #include <QPainterPath>
@@ -64,6 +65,8 @@ public:
     HRGN GetHRGN(const Graphics* g) const;
     BOOL IsEmpty(const Graphics* g) const;
     BOOL IsInfinite(const Graphics* g) const;
+    // Whether the pixel the point falls in (nearest centre) is covered; with g, region and
+    // point are taken to the device first.
     BOOL IsVisible(REAL x, REAL y, const Graphics* g = nullptr) const;
     BOOL IsVisible(const PointF& point, const Graphics* g = nullptr) const { return IsVisible(point.X, point.Y, g); }
     BOOL IsVisible(INT x, INT y, const Graphics* g = nullptr) const
@@ -73,6 +76,7 @@ public:
     BOOL IsVisible(const Point& point, const Graphics* g = nullptr) const { return IsVisible(point.X, point.Y, g); }
     BOOL IsVisible(const RectF& rect, const Graphics* g = nullptr) const;
     BOOL IsVisible(const Rect& rect, const Graphics* g = nullptr) const { return IsVisible(RectF(rect), g); }
+    // The same pixels covered (both infinite counts as equal).
     BOOL Equals(const Region* region, const Graphics* g) const;
     Status GetLastStatus() const
     {

@@ -1,6 +1,7 @@
 // Laying out GDI+ strings: lines placed in a layout box as DrawString, MeasureString and
 // GraphicsPath::AddString place them (a sixth of the em of padding at each end of a line
-// unless the format is typographic; an empty box neither wraps nor clips).
+// unless the format is typographic; an empty box neither wraps nor clips; ellipsis trimming
+// shortens what does not fit).
 #pragma once
 
 #include <vector>

@@ -103,6 +103,7 @@ TEST_F(Graphic, PageUnitsScaleTheWorld)
     PointF p(30, 30);
     g.TransformPoints(CoordinateSpaceDevice, CoordinateSpaceWorld, &p, 1);
     EXPECT_NEAR(40, p.X, 1e-4);
+    EXPECT_EQ(InvalidParameter, g.TransformPoints(CoordinateSpaceDevice, CoordinateSpaceWorld, &p, 0));
 }
 
 TEST_F(Graphic, CompositingCopyReplacesAlpha)
