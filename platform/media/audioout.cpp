@@ -1,0 +1,309 @@
+#include "platform/media/audioout.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/media/gstinit.h"
+#include "platform/win/clock.h"
+#include "platform/win/event.h"
+#include "platform/win/handle.h"
+#include "platform/win/wait.h"
+
+namespace zvmedia {
+namespace {
+
+constexpr uint64_t kTickMs = 10;
+constexpr uint64_t kDeviceLeadMs = 100;
+// A voice further behind than this (a stalled machine, a jump of the clock) skips ahead.
+constexpr uint64_t kMaxCatchUpFrames = uint64_t{60} * kPcmRate;
+constexpr size_t kFrameBytes = kPcmChannels * sizeof(int16_t);
+const char kPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2";
+
+struct Output {
+    std::shared_ptr<VoiceCore> core;
+    GstElement* pipeline = nullptr;
+    GstElement* source = nullptr;
+    bool device = false;
+    uint64_t generation = ~uint64_t{0};
+    uint64_t fed = 0;  // elapsed frames of the timeline already pushed
+};
+
+struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<VoiceCore>> attach, detach;
+    std::vector<VoiceCore*> live;  // attached, for SyncOutput
+    uint64_t requested = 0, served = 0;
+    bool stop = false;
+    HANDLE wake = nullptr;
+    std::thread thread;
+    OutputKind kind = OutputKind::Auto;
+};
+
+Shared& S()
+{
+    static Shared* shared = new Shared;  // lives past static destruction: the thread may
+    return *shared;                      // still be joined from a destructor
+}
+
+bool Headless()
+{
+    if (zvclock::Current().IsManual()) return true;
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    return qpa && std::strcmp(qpa, "offscreen") == 0;
+}
+
+void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
+{
+    VoiceCore* core = static_cast<VoiceCore*>(user);
+    core->delivered += gst_buffer_get_size(buffer) / kFrameBytes;
+    Shared& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.changed.notify_all();
+}
+
+bool Build(Output& o, bool device)
+{
+    o.pipeline = gst_pipeline_new(nullptr);
+    o.source = gst_element_factory_make("appsrc", nullptr);
+    GstElement* sink = device ? gst_element_factory_make("autoaudiosink", nullptr)
+                              : gst_element_factory_make("fakesink", nullptr);
+    GstElement* convert = device ? gst_element_factory_make("audioconvert", nullptr) : nullptr;
+    GstElement* resample = device ? gst_element_factory_make("audioresample", nullptr) : nullptr;
+    if (!o.pipeline || !o.source || !sink || (device && (!convert || !resample))) {
+        for (GstElement* e : {o.source, sink, convert, resample})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
+        if (o.pipeline) gst_object_unref(o.pipeline);
+        o.pipeline = o.source = nullptr;
+        return false;
+    }
+    GstCaps* caps = gst_caps_from_string(kPcmCaps);
+    g_object_set(o.source, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", guint64{0}, nullptr);
+    gst_caps_unref(caps);
+    bool ok;
+    if (device) {
+        gst_bin_add_many(GST_BIN(o.pipeline), o.source, convert, resample, sink, nullptr);
+        ok = gst_element_link_many(o.source, convert, resample, sink, nullptr);
+        // Pacing is ours: the device plays what it is given as it comes.
+        g_object_set(sink, "sync", FALSE, nullptr);
+    } else {
+        gst_bin_add_many(GST_BIN(o.pipeline), o.source, sink, nullptr);
+        ok = gst_element_link(o.source, sink);
+        g_object_set(sink, "sync", FALSE, "signal-handoffs", TRUE, nullptr);
+        g_signal_connect(sink, "handoff", G_CALLBACK(&Handoff), o.core.get());
+    }
+    if (ok) ok = gst_element_set_state(o.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (!ok) {
+        gst_element_set_state(o.pipeline, GST_STATE_NULL);
+        gst_object_unref(o.pipeline);
+        o.pipeline = o.source = nullptr;
+    }
+    o.device = device;
+    return ok;
+}
+
+void Open(Output& o)
+{
+    bool device = false;
+    switch (S().kind) {
+    case OutputKind::Auto: device = !Headless(); break;
+    case OutputKind::Fake: device = false; break;
+    case OutputKind::Device: device = true; break;
+    }
+    if (device && Build(o, true)) return;
+    Build(o, false);
+}
+
+void Close(Output& o)
+{
+    if (!o.pipeline) return;
+    gst_element_set_state(o.pipeline, GST_STATE_NULL);
+    gst_object_unref(o.pipeline);
+    o.pipeline = o.source = nullptr;
+}
+
+int16_t Scale(int16_t v, double gain)
+{
+    const double x = v * gain;
+    return static_cast<int16_t>(x >= 32767.0 ? 32767 : x <= -32768.0 ? -32768 : static_cast<int>(x < 0 ? x - 0.5 : x + 0.5));
+}
+
+void Feed(Output& o, uint64_t nowMs)
+{
+    if (!o.source) return;
+    VoiceCore& core = *o.core;
+    std::shared_ptr<const Pcm> pcm;
+    Timeline timeline(kPcmRate);
+    uint64_t generation;
+    double gain;
+    {
+        std::lock_guard<std::mutex> hold(core.lock);
+        pcm = core.pcm;
+        timeline = core.timeline;
+        generation = core.generation;
+        gain = core.gain;
+    }
+    if (!pcm || pcm->Frames() == 0) return;
+    if (generation != o.generation) {
+        o.generation = generation;
+        o.fed = 0;
+    }
+    const uint64_t target = timeline.Elapsed(nowMs + (o.device && timeline.IsRunning() ? kDeviceLeadMs : 0));
+    if (target <= o.fed) return;
+    if (target - o.fed > kMaxCatchUpFrames) o.fed = target - kMaxCatchUpFrames;
+    const uint64_t frames = target - o.fed;
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, frames * kFrameBytes, nullptr);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        if (buffer) gst_buffer_unref(buffer);
+        return;
+    }
+    RenderFrames(*pcm, timeline, gain, o.fed, target, reinterpret_cast<int16_t*>(map.data));
+    gst_buffer_unmap(buffer, &map);
+    const uint64_t pushed = core.pushed.load();
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(pushed, GST_SECOND, kPcmRate);
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(frames, GST_SECOND, kPcmRate);
+    o.fed = target;
+    core.pushed += frames;
+    gst_app_src_push_buffer(GST_APP_SRC(o.source), buffer);
+}
+
+void Loop()
+{
+    Shared& s = S();
+    std::vector<Output> outputs;
+    for (;;) {
+        std::vector<std::shared_ptr<VoiceCore>> attach, detach;
+        uint64_t ticket;
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.stop) break;
+            attach.swap(s.attach);
+            detach.swap(s.detach);
+            ticket = s.requested;
+        }
+        for (auto& core : detach) {
+            for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+                if (it->core == core) {
+                    Close(*it);
+                    outputs.erase(it);
+                    break;
+                }
+            }
+        }
+        for (auto& core : attach) {
+            outputs.push_back(Output{core});
+            Open(outputs.back());
+        }
+        const uint64_t now = zvclock::Current().NowMs();
+        for (Output& o : outputs) Feed(o, now);
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.served = ticket;
+            s.changed.notify_all();
+        }
+        zvwait::WaitUntil(1, &s.wake, FALSE, now + kTickMs);
+    }
+    for (Output& o : outputs) Close(o);
+}
+
+}  // namespace
+
+void SetOutputKind(OutputKind kind)
+{
+    std::lock_guard<std::mutex> hold(S().lock);
+    S().kind = kind;
+}
+
+void AttachOutput(const std::shared_ptr<VoiceCore>& core)
+{
+    if (!core || !EnsureGst()) return;
+    Shared& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.attach.push_back(core);
+    s.live.push_back(core.get());
+    if (!s.wake) s.wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    if (!s.thread.joinable()) {
+        s.stop = false;
+        s.thread = std::thread(&Loop);
+    }
+    SetEvent(s.wake);
+}
+
+void DetachOutput(const std::shared_ptr<VoiceCore>& core)
+{
+    Shared& s = S();
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        auto it = std::find(s.live.begin(), s.live.end(), core.get());
+        if (it == s.live.end()) return;
+        s.live.erase(it);
+        s.detach.push_back(core);
+        if (s.live.empty()) {
+            s.stop = true;
+            ending.swap(s.thread);
+        }
+        SetEvent(s.wake);
+    }
+    // The last voice takes the thread with it; the thread closes every pipeline it has.
+    if (!ending.joinable()) return;
+    ending.join();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.attach.clear();
+    s.detach.clear();
+}
+
+void PokeOutput()
+{
+    Shared& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.wake) SetEvent(s.wake);
+}
+
+bool SyncOutput(uint32_t timeoutMs)
+{
+    Shared& s = S();
+    std::unique_lock<std::mutex> hold(s.lock);
+    if (!s.thread.joinable()) return true;
+    const uint64_t ticket = ++s.requested;
+    SetEvent(s.wake);
+    // Real time: this bounds the output thread and the sinks, never media time.
+    return s.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+        if (s.served < ticket) return false;
+        for (VoiceCore* core : s.live)
+            if (core->delivered.load() < core->pushed.load()) return false;
+        return true;
+    });
+}
+
+void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out)
+{
+    const uint64_t length = pcm.Frames();
+    for (uint64_t e = from; e < to;) {
+        const Timeline::Point p = timeline.At(e);
+        if (p.ended || p.frame >= length) {
+            std::fill(out, out + (to - e) * kPcmChannels, int16_t{0});
+            return;
+        }
+        const uint64_t run = std::min(to - e, length - p.frame);
+        const int16_t* in = pcm.samples.data() + p.frame * kPcmChannels;
+        const size_t n = static_cast<size_t>(run * kPcmChannels);
+        if (gain == 1.0) {
+            std::memcpy(out, in, n * sizeof(int16_t));
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = Scale(in[i], gain);
+        }
+        out += n;
+        e += run;
+    }
+}
+
+}  // namespace zvmedia

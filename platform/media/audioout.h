@@ -1,0 +1,50 @@
+// The media layer's output thread: it keeps every prepared voice's sink fed with the
+// samples the voice's timeline says have played, and is the only thread that builds,
+// starts or tears down output pipelines. With an audio device it feeds a little ahead;
+// headless (a manual clock, the offscreen platform, or asked for) each voice ends in a
+// fake sink that receives exactly the samples of the time that has passed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/media/decoder.h"
+#include "platform/media/timeline.h"
+
+namespace zvmedia {
+
+// A voice's state shared with the output thread.
+struct VoiceCore {
+    std::mutex lock;
+    std::shared_ptr<const Pcm> pcm;
+    Timeline timeline{kPcmRate};
+    uint64_t generation = 0;  // moves on at each start or seek: the output starts over there
+    double gain = 1.0;
+    std::atomic<uint64_t> pushed{0};     // frames handed to the output pipeline
+    std::atomic<uint64_t> delivered{0};  // frames its sink received
+};
+
+enum class OutputKind {
+    Auto,    // fake when headless, else the audio device (fake when none opens)
+    Fake,
+    Device,
+};
+void SetOutputKind(OutputKind kind);
+
+// The output thread runs while voices are attached.
+void AttachOutput(const std::shared_ptr<VoiceCore>& core);
+void DetachOutput(const std::shared_ptr<VoiceCore>& core);
+// A voice's timeline changed.
+void PokeOutput();
+
+// Feeds every voice up to the clock's present time and waits until the sinks have
+// received it; false when the output does not get there within timeoutMs of real time.
+bool SyncOutput(uint32_t timeoutMs = 10000);
+
+// Work of one feed of a voice, for measuring: the samples from `from` to `to` elapsed
+// frames of the timeline, with the gain applied, into out (2 samples a frame).
+void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out);
+
+}  // namespace zvmedia

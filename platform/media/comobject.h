@@ -1,0 +1,41 @@
+// Reference counting shared by the media layer's COM objects; internal to platform/media.
+#pragma once
+
+#include <atomic>
+
+#include "platform/com/unknwn.h"
+
+namespace zvmedia {
+
+// Counts references for Base (one interface); the object starts with one and deletes
+// itself at zero. QueryInterface answers IUnknown and Base's own id.
+template <class Base>
+class ComObject : public Base {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == ZV_UUIDOF(Base)) {
+            *ppv = static_cast<Base*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    ~ComObject() override = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace zvmedia

@@ -1,0 +1,143 @@
+#include "platform/media/voice.h"
+
+#include <algorithm>
+
+#include "platform/media/audioout.h"
+#include "platform/win/clock.h"
+
+namespace zvmedia {
+namespace {
+
+uint64_t Now() { return zvclock::Current().NowMs(); }
+uint64_t FrameOfMs(uint64_t ms) { return ms * kPcmRate / 1000; }
+// To the nearest millisecond, so that a time in whole milliseconds comes back as it went in.
+uint64_t MsOfFrame(uint64_t frame) { return (frame * 1000 + kPcmRate / 2) / kPcmRate; }
+
+}  // namespace
+
+Voice::Voice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>()) {}
+
+Voice::~Voice()
+{
+    if (prepared_) DetachOutput(core_);
+}
+
+bool Voice::Prepare()
+{
+    if (prepared_) return true;
+    auto pcm = std::make_shared<Pcm>();
+    if (!DecodeSound(bytes_.data(), bytes_.size(), *pcm)) return false;
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    {
+        std::lock_guard<std::mutex> hold(core_->lock);
+        core_->timeline.SetLength(pcm->Frames());
+        core_->pcm = std::move(pcm);
+    }
+    prepared_ = true;
+    AttachOutput(core_);
+    return true;
+}
+
+bool Voice::IsPrepared() const { return prepared_; }
+
+uint64_t Voice::DurationMs() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return MsOfFrame(core_->timeline.Length());
+}
+
+bool Voice::Start(uint64_t fromMs, uint32_t plays)
+{
+    if (!prepared_) return false;
+    {
+        std::lock_guard<std::mutex> hold(core_->lock);
+        const uint64_t from = FrameOfMs(fromMs);
+        if (from > core_->timeline.Length()) return false;
+        core_->timeline.Start(Now(), from, plays);
+        ++core_->generation;
+    }
+    PokeOutput();
+    return true;
+}
+
+void Voice::Hold()
+{
+    {
+        std::lock_guard<std::mutex> hold(core_->lock);
+        core_->timeline.Hold(Now());
+    }
+    PokeOutput();
+}
+
+void Voice::Run()
+{
+    if (!prepared_) return;
+    {
+        std::lock_guard<std::mutex> hold(core_->lock);
+        const uint64_t now = Now();
+        if (core_->timeline.Now(now).ended) return;
+        core_->timeline.Run(now);
+    }
+    PokeOutput();
+}
+
+bool Voice::Seek(uint64_t ms)
+{
+    if (!prepared_) return false;
+    {
+        std::lock_guard<std::mutex> hold(core_->lock);
+        Timeline& t = core_->timeline;
+        const uint64_t from = FrameOfMs(ms);
+        if (from > t.Length()) return false;
+        const uint64_t now = Now();
+        const bool running = t.IsRunning() && !t.Now(now).ended;
+        t.Start(now, from, t.Plays());
+        if (!running) t.Hold(now);
+        ++core_->generation;
+    }
+    PokeOutput();
+    return true;
+}
+
+bool Voice::IsPlaying() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return core_->timeline.IsRunning() && !core_->timeline.Now(Now()).ended;
+}
+
+uint64_t Voice::PositionMs() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    if (!prepared_) return 0;
+    const Timeline::Point p = core_->timeline.Now(Now());
+    return MsOfFrame(p.frame);
+}
+
+uint32_t Voice::CompletedPlays() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return core_->timeline.Now(Now()).completed;
+}
+
+bool Voice::HasEnded() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return prepared_ && core_->timeline.Now(Now()).ended;
+}
+
+void Voice::SetGain(double gain)
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    core_->gain = std::max(0.0, std::min(gain, 10.0));
+}
+
+double Voice::Gain() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return core_->gain;
+}
+
+uint64_t Voice::DeliveredFrames() const { return core_->delivered.load(); }
+
+}  // namespace zvmedia

@@ -1,0 +1,56 @@
+// One sound played from bytes in memory: the voice behind a DirectMusic segment or a
+// DirectShow renderer. Prepare decodes the whole sound ahead; from then on where it
+// stands, when a play ends and how often it has repeated follow from the replaceable
+// clock (timeline.h), and the output thread (audioout.h) feeds its sink accordingly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zvmedia {
+
+struct VoiceCore;
+
+class Voice {
+public:
+    static constexpr uint32_t kEndless = 0xFFFFFFFFu;
+
+    explicit Voice(std::vector<uint8_t> bytes);
+    ~Voice();
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    // Decodes the sound; false when the bytes are no sound (nothing plays then).
+    bool Prepare();
+    bool IsPrepared() const;
+    uint64_t DurationMs() const;
+
+    // Plays from fromMs (the first play; later ones from the start) for `plays` plays.
+    // False beyond the end.
+    bool Start(uint64_t fromMs, uint32_t plays);
+    // Holds the position; Run goes on from there (not once the last play has ended).
+    void Hold();
+    void Run();
+    // Moves to ms keeping whether it runs; false beyond the end.
+    bool Seek(uint64_t ms);
+    bool IsPlaying() const;
+
+    uint64_t PositionMs() const;
+    uint32_t CompletedPlays() const;
+    bool HasEnded() const;
+
+    // Linear gain, 0 silence, 1 unchanged (at most 10).
+    void SetGain(double gain);
+    double Gain() const;
+
+    // Frames (44100 a second) the voice's sink has received.
+    uint64_t DeliveredFrames() const;
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::shared_ptr<VoiceCore> core_;
+    bool prepared_ = false;
+};
+
+}  // namespace zvmedia

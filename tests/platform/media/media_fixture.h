@@ -1,0 +1,36 @@
+// Test sounds made by the tests themselves: a 440 Hz tone encoded by GStreamer's own
+// encoders (WAV, MP3, WMA in ASF), and a small standard MIDI file written here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+enum class SoundKind { Wav, Mp3, Wma, Midi };
+
+// A tone of about ms milliseconds (exactly ms for WAV, 44100 Hz stereo), or empty when
+// the encoder is missing.
+std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms);
+
+// Notes of ms milliseconds each at 120 beats a minute, in one track.
+std::vector<uint8_t> MakeMidi(uint32_t ms, int notes = 2);
+
+// Writes bytes to a file named in UTF-8.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A fresh folder under the temporary directory, removed again by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace zvtest

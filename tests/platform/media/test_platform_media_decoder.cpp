@@ -1,0 +1,84 @@
+// Sounds decode ahead into 44100 Hz stereo PCM from every format the materials use, and
+// whatever is no sound fails within a bound, never hanging, with no load left pending.
+#include "platform/media/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/media/loads.h"
+#include "tests/platform/media/media_fixture.h"
+
+using zvtest::SoundKind;
+
+namespace {
+
+double Rms(const zvmedia::Pcm& pcm)
+{
+    double sum = 0;
+    for (int16_t s : pcm.samples) sum += static_cast<double>(s) * s;
+    return pcm.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(pcm.samples.size()));
+}
+
+TEST(Decoder, DecodesEveryMaterialFormat)
+{
+    struct Case {
+        SoundKind kind;
+        const char* name;
+        uint32_t ms;
+        double slackMs;  // encoders pad (MP3, WMA); MIDI ends with the last note's release
+    } cases[] = {
+        {SoundKind::Wav, "WAV", 700, 0},
+        {SoundKind::Mp3, "MP3", 700, 80},
+        {SoundKind::Wma, "WMA", 700, 120},
+        {SoundKind::Midi, "MIDI", 700, 400},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = zvtest::MakeSound(c.kind, c.ms);
+        ASSERT_FALSE(bytes.empty()) << c.name << ": encoder missing";
+        zvmedia::Pcm pcm;
+        ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm)) << c.name;
+        const double ms = static_cast<double>(pcm.Frames()) * 1000.0 / zvmedia::kPcmRate;
+        EXPECT_GE(ms, c.ms - 1.0) << c.name;
+        EXPECT_LE(ms, c.ms + c.slackMs) << c.name;
+        EXPECT_GT(Rms(pcm), 300.0) << c.name << ": silent";
+    }
+    EXPECT_EQ(zvmedia::PendingLoads(), 0u);
+}
+
+TEST(Decoder, WhatIsNoSoundFailsCleanly)
+{
+    const std::vector<uint8_t> wav = zvtest::MakeSound(SoundKind::Wav, 300);
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(SoundKind::Mp3, 300);
+    ASSERT_FALSE(wav.empty());
+    ASSERT_FALSE(mp3.empty());
+    std::vector<uint8_t> noise(6000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919) >> 3);
+    std::vector<uint8_t> badFormat = wav;  // a format chunk that names no codec
+    badFormat[20] = 0x34;
+    badFormat[21] = 0x12;
+    std::vector<uint8_t> midiCut = zvtest::MakeMidi(500);
+    midiCut.resize(midiCut.size() - 12);
+    const std::vector<uint8_t> cases[] = {
+        {},
+        std::vector<uint8_t>(wav.begin(), wav.begin() + 20),  // header broken off
+        noise,
+        badFormat,
+        std::vector<uint8_t>(mp3.begin(), mp3.begin() + 3),
+        {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        zvmedia::Pcm pcm;
+        EXPECT_FALSE(zvmedia::DecodeSound(cases[i].data(), cases[i].size(), pcm)) << i;
+        EXPECT_EQ(pcm.Frames(), 0u) << i;
+    }
+    // Damaged but partly there: what decodes plays, nothing hangs.
+    for (const std::vector<uint8_t>& cut : {std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() / 2), midiCut}) {
+        zvmedia::Pcm pcm;
+        zvmedia::DecodeSound(cut.data(), cut.size(), pcm);
+    }
+    EXPECT_EQ(zvmedia::PendingLoads(), 0u);
+}
+
+}  // namespace
