@@ -12,6 +12,7 @@
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/metafile/ZVDMetaFile.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
+#include "objects/general/sound/ZVDSound.h"
 #include "objects/general/timer/ZVDTimer.h"
 
 void ZVDRegisterGeneralTypes()
@@ -28,6 +29,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterAnimPicTypes();
     ZVDRegisterMetafileTypes();
     ZVDRegisterScrollBarTypes();
+    ZVDRegisterSoundTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

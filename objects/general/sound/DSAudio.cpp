@@ -1,0 +1,122 @@
+#include "objects/general/sound/DSAudio.h"
+
+#include "platform/com/ccomptr.h"
+#include "platform/media/dmusic.h"
+
+namespace {
+
+const char16_t kSourceFilterName[] = u"SourceFilter";
+const char16_t kOutputPinName[] = u"Output";
+// put_Volume values of levels 0..10 (hundredths of a decibel).
+const long kVolumeOfLevel[11] = {-10000, -3000, -2000, -1400, -1200, -1000, -800, -700, -600, -300, 0};
+
+template <class I>
+void ReleaseInterface(I*& p)
+{
+    if (p) p->Release();
+    p = nullptr;
+}
+
+}  // namespace
+
+CDSAudio::CDSAudio()
+    : m_nPlayState(2), m_pGraph(nullptr), m_pGraph2(nullptr), m_pControl(nullptr), m_pSeeking(nullptr), m_pAudio(nullptr)
+{
+}
+
+CDSAudio::~CDSAudio()
+{
+    if (m_pControl) m_pControl->Stop();
+    ReleaseInterface(m_pAudio);
+    ReleaseInterface(m_pSeeking);
+    ReleaseInterface(m_pControl);
+    ReleaseInterface(m_pGraph2);
+    ReleaseInterface(m_pGraph);
+}
+
+HRESULT CDSAudio::Open(IMoniker* moniker, BOOL windowsMedia)
+{
+    CComPtr<IMoniker> held;
+    held.Attach(moniker);
+    // 1.
+    if (!m_pGraph) {
+        zvmedia::RegisterMediaClasses();
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                      reinterpret_cast<void**>(&m_pGraph));
+        if (FAILED(hr)) return hr;
+        m_pGraph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&m_pGraph2));
+        m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
+        m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking));
+        m_pGraph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pAudio));
+        if (!m_pGraph2 || !m_pControl || !m_pSeeking || !m_pAudio) return E_NOINTERFACE;
+    }
+    // 2.
+    if (SUCCEEDED(m_pControl->Stop())) {
+        CComPtr<IBaseFilter> previous;
+        if (SUCCEEDED(m_pGraph->FindFilterByName(kSourceFilterName, &previous))) m_pGraph->RemoveFilter(previous);
+    }
+    // 3. Windows Media files take the same source here: the graph's decoder finds their
+    //    audio stream itself.
+    (void)windowsMedia;
+    CComPtr<IBaseFilter> source;
+    if (!held || FAILED(m_pGraph2->AddSourceFilterForMoniker(held, nullptr, kSourceFilterName, &source))) return 0;
+    CComPtr<IEnumFilters> filters;
+    if (SUCCEEDED(m_pGraph->EnumFilters(&filters))) {
+        IBaseFilter* filter = nullptr;
+        while (filters->Next(1, &filter, nullptr) == S_OK) {
+            CComPtr<IEnumPins> pins;
+            if (SUCCEEDED(filter->EnumPins(&pins))) {
+                IPin* pin = nullptr;
+                while (pins->Next(1, &pin, nullptr) == S_OK) {
+                    pin->Disconnect();
+                    pin->Release();
+                }
+            }
+            filter->Release();
+        }
+    }
+    CComPtr<IPin> output;
+    if (FAILED(source->FindPin(kOutputPinName, &output))) return 0;
+    if (SUCCEEDED(m_pGraph->Render(output))) {
+        LONGLONG start = 0;
+        m_pSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    }
+    return 0;
+}
+
+int CDSAudio::Run()
+{
+    m_nPlayState = 0;
+    if (m_pControl) m_pControl->Run();
+    return 0;
+}
+
+int CDSAudio::TogglePause()
+{
+    if (!m_pControl) return 0;
+    if (m_nPlayState == 0) {
+        m_nPlayState = 1;
+        m_pControl->Pause();
+    } else if (m_nPlayState == 1) {
+        m_nPlayState = 0;
+        m_pControl->Run();
+    }
+    return 0;
+}
+
+int CDSAudio::Stop()
+{
+    if (m_pControl) m_pControl->Stop();
+    LONGLONG start = 0;
+    if (m_pSeeking) m_pSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    m_nPlayState = 2;
+    return 0;
+}
+
+void CDSAudio::SetVolume(int level)
+{
+    if (!m_pAudio) return;
+    if (level < 0) level = 0;
+    if (level > 10) level = 10;
+    m_pAudio->put_Volume(kVolumeOfLevel[level]);
+}
