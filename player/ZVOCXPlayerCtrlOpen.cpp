@@ -1,6 +1,7 @@
 // Opening and closing a work: the work directory and material paths derived from SRC, the
 // work file's download, its project header and page list, and the start page.
 #include "docmodel/ObjTypeRegistry.h"
+#include "objects/general/sound/ZVDSound.h"
 #include "platform/com/variant_t.h"
 #include "platform/text/codepage.h"
 #include "player/ZVDPlayMCtrlLink.h"
@@ -247,10 +248,11 @@ void CZVOCXPlayerCtrl::ResetProjectInfo()
 void CZVOCXPlayerCtrl::StartBackgroundMusic()
 {
     if (m_projectInfo.BackGroundSound.IsEmpty()) return;
-    // The sound object plays its material in a loop; without the sound type there is no
+    // The sound object plays its material without end; without the sound type there is no
     // background music.
     CZVDObjData* sound = CreateObjectByStamp(kSoundType);
     if (!sound) return;
+    if (CZVDSound* data = dynamic_cast<CZVDSound*>(sound)) data->Loop = 0;
     CString path = m_projectInfo.BackGroundSound;
     ResolvePath(path);
     sound->MaterialSource.Add(path);

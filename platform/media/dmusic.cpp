@@ -281,6 +281,12 @@ double GainOfMillibels(long level)
     return std::pow(10.0, static_cast<double>(level) / 2000.0);
 }
 
+const Voice* SegmentVoice(IDirectMusicSegment8* segment)
+{
+    // The loader makes every segment there is.
+    return segment ? static_cast<Segment*>(segment)->voice_.get() : nullptr;
+}
+
 void RegisterFilterGraphClass();
 
 void RegisterMediaClasses()

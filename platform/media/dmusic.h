@@ -99,8 +99,14 @@ ZV_DEFINE_UUIDOF(IDirectMusicSegmentState, IID_IDirectMusicSegmentState)
 
 namespace zvmedia {
 
+class Voice;
+
 // Enters the loader, the performance and the filter graph for CoCreateInstance (once).
 void RegisterMediaClasses();
+
+// The voice a segment plays through once downloaded, else null (for measuring what its
+// sink received).
+const Voice* SegmentVoice(IDirectMusicSegment8* segment);
 
 // Linear gain of a level in hundredths of a decibel (0 at or below -10000).
 double GainOfMillibels(long level);
