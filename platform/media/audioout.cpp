@@ -109,10 +109,10 @@ bool Build(Output& o, bool device)
     return ok;
 }
 
-void Open(Output& o)
+void Open(Output& o, OutputKind kind)
 {
     bool device = false;
-    switch (S().kind) {
+    switch (kind) {
     case OutputKind::Auto: device = !Headless(); break;
     case OutputKind::Fake: device = false; break;
     case OutputKind::Device: device = true; break;
@@ -182,12 +182,14 @@ void Loop()
     for (;;) {
         std::vector<std::shared_ptr<VoiceCore>> attach, detach;
         uint64_t ticket;
+        OutputKind kind;
         {
             std::lock_guard<std::mutex> hold(s.lock);
             if (s.stop) break;
             attach.swap(s.attach);
             detach.swap(s.detach);
             ticket = s.requested;
+            kind = s.kind;
         }
         for (auto& core : detach) {
             for (auto it = outputs.begin(); it != outputs.end(); ++it) {
@@ -200,7 +202,7 @@ void Loop()
         }
         for (auto& core : attach) {
             outputs.push_back(Output{core});
-            Open(outputs.back());
+            Open(outputs.back(), kind);
         }
         const uint64_t now = zvclock::Current().NowMs();
         for (Output& o : outputs) Feed(o, now);

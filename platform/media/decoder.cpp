@@ -57,26 +57,47 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
     g_object_set(element, "synth-gain", 1.0, nullptr);
 }
 
-bool HasError(GstBus* bus)
-{
-    GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-    if (!m) return false;
-    gst_message_unref(m);
-    return true;
-}
+// Takes the decoded samples on the streaming thread, so that no buffer waits for
+// another thread on its way.
+struct Collector {
+    Pcm* out;
+    std::atomic<uint64_t> buffers{0};
+    std::atomic<bool> full{false};
 
-bool Append(GstSample* sample, Pcm& out)
+    static GstFlowReturn NewSample(GstAppSink* sink, gpointer user)
+    {
+        Collector* self = static_cast<Collector*>(user);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample) return GST_FLOW_ERROR;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstMapInfo map;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            Pcm& pcm = *self->out;
+            const size_t room = static_cast<size_t>(kMaxPcmFrames * kPcmChannels - pcm.samples.size());
+            const size_t n = std::min(map.size / sizeof(int16_t), room);
+            pcm.samples.insert(pcm.samples.end(), reinterpret_cast<const int16_t*>(map.data),
+                               reinterpret_cast<const int16_t*>(map.data) + n);
+            gst_buffer_unmap(buffer, &map);
+            if (pcm.samples.size() >= kMaxPcmFrames * kPcmChannels) self->full = true;
+        }
+        gst_sample_unref(sample);
+        ++self->buffers;
+        return self->full ? GST_FLOW_EOS : GST_FLOW_OK;
+    }
+};
+
+uint32_t Be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A standard MIDI file ends with its last track as the header counts them: bytes after it
+// (a material library's item trailer) would fail the parser.
+size_t MidiLength(const uint8_t* data, size_t size)
 {
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return true;
-    const size_t room = static_cast<size_t>(kMaxPcmFrames * kPcmChannels - out.samples.size());
-    const size_t n = std::min(map.size / sizeof(int16_t), room);
-    const size_t at = out.samples.size();
-    out.samples.resize(at + n);
-    std::memcpy(out.samples.data() + at, map.data, n * sizeof(int16_t));
-    gst_buffer_unmap(buffer, &map);
-    return out.samples.size() < kMaxPcmFrames * kPcmChannels;
+    if (size < 14 || std::memcmp(data, "MThd", 4) != 0) return size;
+    const uint64_t headerLength = Be32(data + 4);
+    const uint32_t tracks = uint32_t{data[10]} << 8 | data[11];
+    uint64_t at = 8 + headerLength;
+    for (uint32_t i = 0; i < tracks && at + 8 <= size; ++i) at += 8 + uint64_t{Be32(data + at + 4)};
+    return at < size ? static_cast<size_t>(at) : size;
 }
 
 }  // namespace
@@ -90,6 +111,7 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
     out.samples.clear();
     if (!data || size == 0 || !EnsureGst()) return false;
     ScopedLoad load;
+    size = MidiLength(data, size);
 
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* source = gst_element_factory_make("appsrc", nullptr);
@@ -110,6 +132,8 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
               gst_element_link_filtered(resample, sink, caps);
     gst_caps_unref(caps);
     g_object_set(sink, "sync", FALSE, "max-buffers", 64u, nullptr);
+    // Plain rounding to 16 bits: dither noise would cost more than the decoding.
+    gst_util_set_object_arg(G_OBJECT(chain.convert), "dithering", "none");
     g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), &chain);
     g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
@@ -121,31 +145,38 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
                                                         0, size, nullptr, nullptr));
     gst_app_src_end_of_stream(GST_APP_SRC(source));
 
+    Collector collector{&out};
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &Collector::NewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &collector, nullptr);
+
     GstBus* bus = gst_element_get_bus(pipeline);
     if (ok) ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    // The bound is real time: it is about GStreamer's threads, not about media time.
     using Steady = std::chrono::steady_clock;
     Steady::time_point progress = Steady::now();
+    uint64_t seen = 0;
     bool ended = false;
-    while (ok) {
-        if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kPullSlice)) {
-            const bool more = Append(sample, out);
-            gst_sample_unref(sample);
-            progress = Steady::now();
-            if (!more) {
-                ended = true;
-                break;
-            }
+    while (ok && !ended) {
+        GstMessage* m = gst_bus_timed_pop_filtered(bus, kPullSlice,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (m) {
+            ended = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+            ok = ended;
+            gst_message_unref(m);
             continue;
         }
-        if (HasError(bus)) break;
-        if (gst_app_sink_is_eos(GST_APP_SINK(sink))) {
-            ended = true;
-            break;
+        if (collector.full) break;
+        const uint64_t now = collector.buffers.load();
+        if (now != seen) {
+            seen = now;
+            progress = Steady::now();
+        } else if (Steady::now() - progress > std::chrono::milliseconds(g_stallLimitMs.load())) {
+            ok = false;
         }
-        if (Steady::now() - progress > std::chrono::milliseconds(g_stallLimitMs.load())) break;
     }
-    ok = ended && !HasError(bus) && out.Frames() > 0;
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    ok = ok && out.Frames() > 0;
     gst_object_unref(bus);
     gst_object_unref(pipeline);
     if (!ok) out.samples.clear();

@@ -73,6 +73,11 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
         EXPECT_FALSE(zvmedia::DecodeSound(cases[i].data(), cases[i].size(), pcm)) << i;
         EXPECT_EQ(pcm.Frames(), 0u) << i;
     }
+    // Bytes after a MIDI file's last track (a library item's trailer) are not read.
+    std::vector<uint8_t> trailed = zvtest::MakeMidi(300);
+    trailed.insert(trailed.end(), 28, 0x07);
+    zvmedia::Pcm midi;
+    EXPECT_TRUE(zvmedia::DecodeSound(trailed.data(), trailed.size(), midi));
     // Damaged but partly there: what decodes plays, nothing hangs.
     for (const std::vector<uint8_t>& cut : {std::vector<uint8_t>(mp3.begin(), mp3.begin() + mp3.size() / 2), midiCut}) {
         zvmedia::Pcm pcm;
