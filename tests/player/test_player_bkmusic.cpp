@@ -4,6 +4,8 @@
 // not play leaves the work playing without music.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "objects/general/sound/ZVDPlayMSound.h"
 #include "platform/media/audioout.h"
 #include "platform/media/dmusic.h"
@@ -87,6 +89,31 @@ TEST_F(BackgroundMusic, ASoundThatDoesNotPlayLeavesTheWorkPlaying)
     ASSERT_TRUE(c->Music());  // the DirectShow player took it and stays silent
     EXPECT_FALSE(c->Music()->m_pSegment);
     EXPECT_EQ(c->Delivered(), 0u);
+}
+
+// The sample work: its music plays from its material library, and its sound page's
+// buttons select the sound object's tone and melody.
+TEST_F(BackgroundMusic, TheSampleWorksSoundPage)
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    auto* c = new MusicCtrl;
+    controls_.push_back(c);
+    ASSERT_TRUE(c->Create());
+    Open(c, std::string(bin ? bin : ".") + "/samples/demo/demo.xzv");
+    ASSERT_TRUE(c->Music());
+    ASSERT_TRUE(c->Music()->m_pSegment);
+    c->QueueNavigation(1, "声音");
+    Steps(4);
+    ASSERT_EQ(c->CurrentPage(), CString("声音"));
+    auto* sound = dynamic_cast<CZVDPlayMSound*>(c->GetCurrentSceneDoc()->FindObject("声音"));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->m_nCurrent, 0);  // the tone plays on enter
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecObjMethod(\"声音\", \"PlayAt\", \"2\")"), LUA40_OK);
+    EXPECT_EQ(sound->m_nCurrent, 1);
+    ASSERT_TRUE(sound->m_pSegment);  // the melody, through fluidsynth
+    Steps(10);
+    ASSERT_TRUE(zvmedia::SyncOutput());
+    EXPECT_EQ(zvmedia::SegmentVoice(sound->m_pSegment)->DeliveredFrames(), FramesOf(300));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     PagesCtrl* c = NewControl();
     Open(c, SamplePath());
     ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
-    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "结束"};
-    ASSERT_EQ(c->SceneNames().GetCount(), 6);
+    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "声音", "结束"};
+    ASSERT_EQ(c->SceneNames().GetCount(), 7);
     POSITION pos = c->SceneNames().GetHeadPosition();
     for (const char* name : names) EXPECT_STREQ(c->SceneNames().GetNext(pos), name);
 
