@@ -32,8 +32,12 @@ constexpr long kMaxMasterVolume = 2000;
 
 uint64_t ClockNowMs() { return zvclock::Current().NowMs(); }
 
-MUSIC_TIME MusicTimeOfMs(uint64_t ms) { return static_cast<MUSIC_TIME>(ms * DMUS_TICKS_PER_SECOND / 1000); }
-uint64_t MsOfMusicTime(MUSIC_TIME mt) { return mt <= 0 ? 0 : static_cast<uint64_t>(mt) * 1000 / DMUS_TICKS_PER_SECOND; }
+// Both ways to the nearest unit, so that a position taken and given back stays where it was.
+MUSIC_TIME MusicTimeOfMs(uint64_t ms) { return static_cast<MUSIC_TIME>((ms * DMUS_TICKS_PER_SECOND + 500) / 1000); }
+uint64_t MsOfMusicTime(MUSIC_TIME mt)
+{
+    return mt <= 0 ? 0 : (static_cast<uint64_t>(mt) * 1000 + DMUS_TICKS_PER_SECOND / 2) / DMUS_TICKS_PER_SECOND;
+}
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 

@@ -27,8 +27,8 @@ using zvtest::SoundKind;
 
 namespace {
 
-// Music time of milliseconds (1536 ticks a second).
-MUSIC_TIME Mt(uint64_t ms) { return static_cast<MUSIC_TIME>(ms * 1536 / 1000); }
+// Music time of milliseconds (1536 ticks a second), to the nearest tick.
+MUSIC_TIME Mt(uint64_t ms) { return static_cast<MUSIC_TIME>((ms * 1536 + 500) / 1000); }
 
 // Materials written to a folder of their own; the object names them in GBK (as literals
 // here are), the disk in UTF-8, and paths resolve into the folder.
@@ -227,21 +227,21 @@ TEST_F(SoundTest, PlaysPausesWhereItStoodAndStops)
     EXPECT_EQ(m->m_nPlayState, 0);
     ASSERT_TRUE(m->m_pSegment);
     EXPECT_FALSE(m->m_pDSAudio);
-    clock.Advance(250);
-    EXPECT_EQ(Seek(m), Mt(250));
+    clock.Advance(333);
+    EXPECT_EQ(Seek(m), Mt(333));
     EXPECT_TRUE(Call(m, "Pause"));
     EXPECT_EQ(m->m_nPlayState, 1);
-    EXPECT_EQ(m->m_mtResume, Mt(250));
+    EXPECT_EQ(m->m_mtResume, Mt(333));
     clock.Advance(5000);
-    EXPECT_TRUE(Call(m, "Pause"));  // goes on from where it stood
+    EXPECT_TRUE(Call(m, "Pause"));  // goes on from where it stood, to the millisecond
     EXPECT_EQ(m->m_nPlayState, 0);
     clock.Advance(100);
-    EXPECT_EQ(Seek(m), Mt(350));
+    EXPECT_EQ(Seek(m), Mt(433));
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
     EXPECT_TRUE(Call(m, "Stop"));
     EXPECT_EQ(m->m_nPlayState, 2);
     clock.Advance(100);
-    EXPECT_EQ(Seek(m), Mt(350));
+    EXPECT_EQ(Seek(m), Mt(433));
 
     // One material at a time: the Chinese-named second replaces the first.
     EXPECT_TRUE(Call(m, "PlayAt", 2));
