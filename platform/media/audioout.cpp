@@ -44,7 +44,6 @@ struct Shared {
     bool stop = false;
     HANDLE wake = nullptr;
     std::thread thread;
-    OutputKind kind = OutputKind::Auto;
 };
 
 Shared& S()
@@ -109,15 +108,9 @@ bool Build(Output& o, bool device)
     return ok;
 }
 
-void Open(Output& o, OutputKind kind)
+void Open(Output& o)
 {
-    bool device = false;
-    switch (kind) {
-    case OutputKind::Auto: device = !Headless(); break;
-    case OutputKind::Fake: device = false; break;
-    case OutputKind::Device: device = true; break;
-    }
-    if (device && Build(o, true)) return;
+    if (!Headless() && Build(o, true)) return;
     Build(o, false);
 }
 
@@ -182,14 +175,12 @@ void Loop()
     for (;;) {
         std::vector<std::shared_ptr<VoiceCore>> attach, detach;
         uint64_t ticket;
-        OutputKind kind;
         {
             std::lock_guard<std::mutex> hold(s.lock);
             if (s.stop) break;
             attach.swap(s.attach);
             detach.swap(s.detach);
             ticket = s.requested;
-            kind = s.kind;
         }
         for (auto& core : detach) {
             for (auto it = outputs.begin(); it != outputs.end(); ++it) {
@@ -202,7 +193,7 @@ void Loop()
         }
         for (auto& core : attach) {
             outputs.push_back(Output{core});
-            Open(outputs.back(), kind);
+            Open(outputs.back());
         }
         const uint64_t now = zvclock::Current().NowMs();
         for (Output& o : outputs) Feed(o, now);
@@ -217,12 +208,6 @@ void Loop()
 }
 
 }  // namespace
-
-void SetOutputKind(OutputKind kind)
-{
-    std::lock_guard<std::mutex> hold(S().lock);
-    S().kind = kind;
-}
 
 void AttachOutput(const std::shared_ptr<VoiceCore>& core)
 {

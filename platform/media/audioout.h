@@ -1,8 +1,8 @@
 // The media layer's output thread: it keeps every prepared voice's sink fed with the
 // samples the voice's timeline says have played, and is the only thread that builds,
 // starts or tears down output pipelines. With an audio device it feeds a little ahead;
-// headless (a manual clock, the offscreen platform, or asked for) each voice ends in a
-// fake sink that receives exactly the samples of the time that has passed.
+// headless (a manual clock or the offscreen platform), or when no device opens, each
+// voice ends in a fake sink that receives exactly the samples of the time that has passed.
 #pragma once
 
 #include <atomic>
@@ -26,13 +26,6 @@ struct VoiceCore {
     std::atomic<uint64_t> delivered{0};  // frames its sink received
 };
 
-enum class OutputKind {
-    Auto,    // fake when headless, else the audio device (fake when none opens)
-    Fake,
-    Device,
-};
-void SetOutputKind(OutputKind kind);
-
 // The output thread runs while voices are attached.
 void AttachOutput(const std::shared_ptr<VoiceCore>& core);
 void DetachOutput(const std::shared_ptr<VoiceCore>& core);
@@ -43,8 +36,8 @@ void PokeOutput();
 // received it; false when the output does not get there within timeoutMs of real time.
 bool SyncOutput(uint32_t timeoutMs = 10000);
 
-// Work of one feed of a voice, for measuring: the samples from `from` to `to` elapsed
-// frames of the timeline, with the gain applied, into out (2 samples a frame).
+// What one feed hands a voice's sink: the samples from `from` to `to` elapsed frames of
+// the timeline, with the gain applied, into out (2 samples a frame).
 void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out);
 
 }  // namespace zvmedia
