@@ -1,18 +1,12 @@
 #include "platform/media/loads.h"
 
-#include <atomic>
+#include "platform/win/pendingload.h"
 
 namespace zvmedia {
-namespace {
 
-std::atomic<uint32_t> g_pending{0};
+// Decoding runs to its end before the caller goes on, so the load has arrived once it ends.
+ScopedLoad::ScopedLoad() : m_id(zvclock::BeginLoad("media stream")) {}
 
-}  // namespace
-
-ScopedLoad::ScopedLoad() { ++g_pending; }
-
-ScopedLoad::~ScopedLoad() { --g_pending; }
-
-uint32_t PendingLoads() { return g_pending.load(); }
+ScopedLoad::~ScopedLoad() { zvclock::EndLoad(m_id); }
 
 }  // namespace zvmedia

@@ -1,5 +1,5 @@
-// Media loads in progress: every decode of a sound begins and ends here, so that whoever
-// needs to know whether media are still loading asks one place.
+// Media loads in progress: every decode of a sound begins and ends here, and counts as a
+// pending load of the calling thread (platform/win/pendingload.h) while it runs.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,9 @@ public:
     ~ScopedLoad();
     ScopedLoad(const ScopedLoad&) = delete;
     ScopedLoad& operator=(const ScopedLoad&) = delete;
-};
 
-// Loads now in progress.
-uint32_t PendingLoads();
+private:
+    uint64_t m_id;
+};
 
 }  // namespace zvmedia

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/media/loads.h"
+#include "platform/win/pendingload.h"
 #include "tests/platform/media/media_fixture.h"
 
 using zvtest::SoundKind;
@@ -44,7 +44,7 @@ TEST(Decoder, DecodesEveryMaterialFormat)
         EXPECT_LE(ms, c.ms + c.slackMs) << c.name;
         EXPECT_GT(Rms(pcm), 300.0) << c.name << ": silent";
     }
-    EXPECT_EQ(zvmedia::PendingLoads(), 0u);
+    EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
 TEST(Decoder, WhatIsNoSoundFailsCleanly)
@@ -83,7 +83,7 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
         zvmedia::Pcm pcm;
         zvmedia::DecodeSound(cut.data(), cut.size(), pcm);
     }
-    EXPECT_EQ(zvmedia::PendingLoads(), 0u);
+    EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
 }  // namespace
