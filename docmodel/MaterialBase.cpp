@@ -19,69 +19,9 @@ const OLECHAR kBaseInfo[] = u"BaseInfo";
 const OLECHAR kBaseInfoEx[] = u"BaseInfoEx";
 const DWORD kBaseVersion = 2;
 
-// UTF-8 to UTF-16; false when the bytes are not UTF-8.
-bool DecodeUtf8(const std::string& s, std::u16string& out)
-{
-    std::u16string r;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        size_t n;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            n = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            n = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            n = 4;
-        } else {
-            return false;
-        }
-        if (i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            r += static_cast<char16_t>(0xD800 + (cp >> 10));
-            r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            r += static_cast<char16_t>(cp);
-        }
-        i += n;
-    }
-    out += r;
-    return true;
-}
-
 // The file of a library path for the storage functions: the path resolved for Linux
-// (drive letters, "\" and letter case), each component read as UTF-8 when it is (names
-// found on disk), else as GBK (the system's text).
-std::u16string StoragePath(const CString& path)
-{
-    std::string resolved = zvpath::Resolve(path.str());
-    std::u16string out;
-    size_t start = 0;
-    while (true) {
-        size_t slash = resolved.find('/', start);
-        std::string part = resolved.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!DecodeUtf8(part, out)) out += text::GbkToUtf16(part);
-        if (slash == std::string::npos) break;
-        out += u'/';
-        start = slash + 1;
-    }
-    return out;
-}
+// (drive letters, "\" and letter case), which names it on the disk in UTF-8.
+std::u16string StoragePath(const CString& path) { return text::Utf8ToUtf16(zvpath::Resolve(path.str())); }
 
 // The lengths of the storage names above an item ("a\b\item" gives those of "a" and
 // "a\b"), found without copying the path.

@@ -80,7 +80,8 @@ std::string FileUrlPath(const std::string& rest)
     } else {
         path = rest;
     }
-    path = PercentDecode(path);
+    // The escapes carry UTF-8, as every URL does; the path goes on in GBK.
+    path = text::Utf8ToGbk(PercentDecode(text::GbkToUtf8(path)));
     // "/C:\..." is the drive path itself.
     if (path.size() >= 4 && IsSeparator(path[0]) && HasDriveLetter(path, 1)) path.erase(0, 1);
     return path;

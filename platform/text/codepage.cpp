@@ -69,6 +69,11 @@ Converter& GbkToUtf16Conv()
     thread_local Converter c("UTF-16LE", "GB18030");
     return c;
 }
+Converter& Utf8ToUtf16Conv()
+{
+    thread_local Converter c("UTF-16LE", "UTF-8");
+    return c;
+}
 Converter& Utf8ToGbkConv()
 {
     thread_local Converter c("GBK", "UTF-8");
@@ -93,10 +98,13 @@ std::string GbkToUtf8(const char* s, size_t len)
     });
 }
 
-std::u16string GbkToUtf16(const char* s, size_t len)
+namespace {
+
+// UTF-16LE bytes from a converter to UTF-16, a bad input byte as U+FFFD.
+std::u16string ToUtf16(Converter& conv, const char* s, size_t len)
 {
     if (IsAscii(s, len)) return std::u16string(s, s + len);
-    std::string bytes = GbkToUtf16Conv().Run(s, len, [](const char*, size_t, std::string& r) {
+    std::string bytes = conv.Run(s, len, [](const char*, size_t, std::string& r) {
         r = std::string("\xFD\xFF", 2);
         return size_t{1};
     });
@@ -106,6 +114,12 @@ std::u16string GbkToUtf16(const char* s, size_t len)
                                        (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     return out;
 }
+
+}  // namespace
+
+std::u16string GbkToUtf16(const char* s, size_t len) { return ToUtf16(GbkToUtf16Conv(), s, len); }
+
+std::u16string Utf8ToUtf16(const std::string& s) { return ToUtf16(Utf8ToUtf16Conv(), s.data(), s.size()); }
 
 std::string Utf8ToGbk(const char* s, size_t len)
 {

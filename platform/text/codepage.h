@@ -28,6 +28,10 @@ std::string Utf8ToGbk(const char* s, size_t len);
 inline std::string Utf16ToGbk(const std::u16string& s) { return Utf16ToGbk(s.data(), s.size()); }
 inline std::string Utf8ToGbk(const std::string& s) { return Utf8ToGbk(s.data(), s.size()); }
 
+// UTF-8 (names on the disk) to UTF-16 without passing through GBK; a bad sequence becomes
+// U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& s);
+
 // ASCII letters folded only outside double-byte characters (a trail byte may be a letter).
 void MakeLower(std::string& s);
 void MakeUpper(std::string& s);

@@ -52,22 +52,24 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int)
     if (operation && std::strcmp(operation, "open") != 0) return Result(SE_ERR_NOASSOC);
     std::string target = file;
     bool address = HasScheme(target, "http://") || HasScheme(target, "https://") || HasScheme(target, "mailto:");
-    if (!address) {
+    // What the desktop gets is UTF-8: the path on the disk, or the address converted once.
+    std::string utf8;
+    if (address) {
+        utf8 = text::GbkToUtf8(target);
+    } else {
         // Another scheme is not opened; a path must name something that is there.
         size_t colon = target.find(':');
         if (colon != std::string::npos && colon > 1 && target.find('/') > colon) return Result(SE_ERR_NOASSOC);
-        std::string onDisk = zvpath::Resolve(target);
+        utf8 = zvpath::Resolve(target);
         struct stat st;
-        if (onDisk.empty() || stat(onDisk.c_str(), &st) != 0) return Result(SE_ERR_FNF);
-        target = onDisk;
+        if (utf8.empty() || stat(utf8.c_str(), &st) != 0) return Result(SE_ERR_FNF);
     }
     std::function<bool(const std::string&)> handler;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         handler = Handler();
     }
-    if (handler) return Result(handler(target) ? 42 : SE_ERR_ACCESSDENIED);
-    std::string utf8 = text::GbkToUtf8(target);
+    if (handler) return Result(handler(utf8) ? 42 : SE_ERR_ACCESSDENIED);
     char program[] = "xdg-open";
     char* argv[] = {program, &utf8[0], nullptr};
     pid_t pid;

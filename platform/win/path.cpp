@@ -30,34 +30,15 @@ bool IsGbkPair(const std::string& s, size_t i)
     return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFE);
 }
 
-bool IsValidUtf8(const std::string& s)
-{
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-bool HasHighBytes(const std::string& s)
-{
-    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
-// Components between separators. Text that is valid UTF-8 came from Linux and has no
-// double-byte characters; anything else is read as GBK, whose trail byte may be '\'.
+// Components between separators. The path is GBK text: a separator byte that is the trail
+// byte of a double-byte character does not split.
 std::vector<std::string> SplitComponents(const std::string& s, bool* trailingSeparator)
 {
     std::vector<std::string> parts;
-    bool gbk = !IsValidUtf8(s);
     std::string current;
     *trailingSeparator = false;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (gbk && IsGbkPair(s, i)) {
+        if (IsGbkPair(s, i)) {
             current.append(s, i, 2);
             ++i;
             *trailingSeparator = false;
@@ -153,19 +134,14 @@ char CdromLetterOf(const std::map<char, std::string>& table, const std::string& 
     return 0;
 }
 
-// Letters compared without case: by double-byte characters for GBK names, byte by byte
-// for UTF-8 ones (whose multi-byte sequences hold no ASCII bytes).
+// Disk names are UTF-8, whose multi-byte sequences hold no ASCII bytes: ASCII letters
+// fold byte by byte.
 bool AsciiFoldEqual(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && !(IsAsciiLetter(a[i]) && Upper(a[i]) == Upper(b[i]))) return false;
     return true;
-}
-
-bool GbkFoldEqual(const std::string& a, const std::string& b)
-{
-    return text::CompareNoCase(a.data(), a.size(), b.data(), b.size()) == 0;
 }
 
 bool Exists(const std::string& path)
@@ -181,22 +157,18 @@ std::string Join(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
-// The name in `dir` that `component` stands for, or "" when there is none.
+// The name in `dir` that the disk name `component` stands for, or "" when there is none.
 std::string FindEntry(const std::string& dir, const std::string& component)
 {
     if (component == "..") return component;
     if (Exists(Join(dir, component))) return component;
-    bool gbk = HasHighBytes(component) && !IsValidUtf8(component);
-    std::string utf8 = gbk ? text::GbkToUtf8(component) : std::string();
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return std::string();
     std::string best;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        bool match = gbk ? (GbkFoldEqual(name, component) || AsciiFoldEqual(name, utf8))
-                         : AsciiFoldEqual(name, component);
-        if (match && (best.empty() || name < best)) best = name;
+        if (AsciiFoldEqual(name, component) && (best.empty() || name < best)) best = name;
     }
     closedir(d);
     return best;
@@ -275,7 +247,7 @@ std::string Resolve(const std::string& path)
                 parts.push_back(part);  // a relative path may climb above the current directory
             continue;
         }
-        parts.push_back(std::move(part));
+        parts.push_back(text::GbkToUtf8(part));  // the one crossing onto the disk
     }
 
     std::string result = root;

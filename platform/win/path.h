@@ -8,7 +8,8 @@
 
 namespace zvpath {
 
-// Resolves a path written for the original platform or for Linux:
+// Resolves a path of the system (GBK text) written for the original platform or for Linux
+// into the path on the disk (UTF-8); the names cross from GBK to UTF-8 here:
 // - "\" and "/" both separate components; a "\" that is the trail byte of a GBK
 //   double-byte character does not.
 // - "X:" maps drive X through the table in the environment variable ZV_DRIVES
@@ -18,9 +19,9 @@ namespace zvpath {
 //   to the current directory.
 // - "." components are dropped and ".." steps back, never above the root or the drive.
 // - Each component that exists is found without regard to the case of ASCII letters:
-//   the exact name first, then the first name in byte order that matches (a GBK name
-//   also matches its UTF-8 spelling on disk). From the first component that does not
-//   exist, the rest is kept as given, joined by "/".
+//   the exact name first, then the first name in byte order that matches. From the first
+//   component that does not exist, the rest is kept as given (in UTF-8), joined by "/".
+// - The drive table's and the CD-ROM's directories are disk paths already and stay as they are.
 // - A trailing separator is kept.
 std::string Resolve(const std::string& path);
 

@@ -3,12 +3,14 @@
 // loop, each with the owner's handler called once with success, stream and value; an
 // owner that is gone is never called.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ZVBStream.h"
 #include "docmodel/ZVQRBaseMoniker.h"
@@ -331,6 +333,59 @@ TEST(MaterialMonikerTest, LowerCasedFilePathsStillFindTheirFiles)
     }
     drive->Release();
     plain->Release();
+}
+
+// The names people give folders and materials: files found from their GBK spelling in
+// any letter case, and an item of a library whose folder and file name are Chinese.
+TEST(MaterialMonikerTest, ChineseNamesFromTheirGbkSpelling)
+{
+    nettest::ScratchDir dir;
+    const char* names[] = {u8"plain.png", u8"镕堃.gif", u8"图片.bmp", u8"花朵.png", u8"with space.jpg", u8"MiXed 图.PNG"};
+    for (const char* name : names) dir.Write(std::string(u8"作品 一/图片/") + name, name);
+    setenv("ZV_DRIVES", ("C=" + dir.Path()).c_str(), 1);
+    TestOwner owner;
+    std::vector<IMoniker*> monikers;
+    for (const char* name : names) {
+        std::string gbk = text::Utf8ToGbk(std::string(u8"C:\\作品 一\\图片\\") + name);
+        monikers.push_back(StartDownload(&owner, gbk.c_str(), 0));
+        text::MakeUpper(gbk);
+        monikers.push_back(StartDownload(&owner, gbk.c_str(), 0));
+    }
+    ASSERT_TRUE(nettest::PumpUntil([&] { return owner.calls.size() == monikers.size(); }));
+    unsetenv("ZV_DRIVES");
+    for (size_t i = 0; i < owner.calls.size(); ++i) {
+        SCOPED_TRACE(names[i / 2]);
+        ASSERT_TRUE(owner.calls[i].bSuccess);
+        EXPECT_EQ(names[i / 2], ReadAll(owner.calls[i].pStream));
+    }
+    for (IMoniker* m : monikers)
+        if (m) m->Release();
+
+    // The library: its path and its item in the system's GBK.
+    const std::string library = text::Utf8ToGbk(dir.Path() + u8"/作品 一/图片/素材 库.zvb");
+    {
+        CMaterialBase lib(library.c_str(), TRUE, 2, 0);
+        ASSERT_NE(nullptr, lib.m_pRootStorage);
+        void* p = nullptr;
+        ASSERT_EQ(1, lib.OpenMaterialStream("Image\\花朵.png", &p, TRUE, 1));
+        auto* stream = static_cast<IStream*>(p);
+        ULONG written = 0;
+        ASSERT_EQ(S_OK, stream->Write("library-flower", 14, &written));
+        ASSERT_EQ(S_OK, stream->Commit(STGC_DEFAULT));
+        stream->Release();
+        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
+    }
+    struct stat st;
+    EXPECT_EQ(0, stat((dir.Path() + u8"/作品 一/图片/素材 库.zvb").c_str(), &st));  // its UTF-8 name on the disk
+    IMoniker* item = CreateMaterialMoniker(("OLEBase://" + library + ";Image\\花朵.png").c_str());
+    ASSERT_NE(nullptr, item);
+    CComPtr<IBindCtx> pbc;
+    ASSERT_EQ(S_OK, CreateBindCtx(0, &pbc));
+    IStream* s = nullptr;
+    ASSERT_EQ(S_OK, item->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&s)));
+    EXPECT_EQ("library-flower", ReadAll(s));
+    s->Release();
+    item->Release();
 }
 
 TEST(MaterialMonikerTest, MissingFileAndRefusedConnectionCompleteWithFailure)

@@ -11,6 +11,7 @@
 #include "platform/com/objbase.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/memstream.h"
+#include "platform/text/codepage.h"
 #include "player/ZVOCXPlayerRecord.h"
 #include "tests/player/pages_fixture.h"
 
@@ -336,17 +337,20 @@ TEST_F(RecordTest, CaptureWritesARecordingThatReadsBackAsPageEvents)
 
 TEST_F(RecordTest, ARecordingAsSrcOpensItsWorkInTheReplayMode)
 {
-    const std::string work = dir_.WriteWork("lesson.xzv", WorkXml({{"P", "", ""}, {"Q", "", ""}}));
-    const std::string recording = dir_.WriteBytes("take.vzv", "ProjectFile=lesson.xzv\nVideoFile=take.avi\n2 0 Q\n");
+    // Chinese names: UTF-8 on the disk, GBK in SRC and in the recording's text (narrow
+    // literals are GBK).
+    const std::string work = dir_.WriteWork(u8"课件 一.xzv", WorkXml({{"P", "", ""}, {"Q", "", ""}}));
+    const std::string recording =
+        dir_.WriteBytes(u8"录像.vzv", "ProjectFile=课件 一.xzv\nVideoFile=录像.avi\n2 0 Q\n");
     auto* c = new RecordCtrl;
     controls_.push_back(c);
-    c->SetSrcQuietly(recording.c_str());
+    c->SetSrcQuietly(text::Utf8ToGbk(recording).c_str());
     ASSERT_TRUE(c->Create(RECT{0, 0, 800, 600}));
     EXPECT_EQ(c->Mode(), PLAYMODE_REPLAY);
     ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING; }));
     // Beside the recording (the work folder is kept in lower case; names match in any case).
-    EXPECT_EQ(c->RecordWork().CompareNoCase((dir_.Path() + "\\lesson.xzv").c_str()), 0) << c->RecordWork();
-    EXPECT_EQ(c->RecordVideo().CompareNoCase((dir_.Path() + "\\take.avi").c_str()), 0) << c->RecordVideo();
+    EXPECT_EQ(c->RecordWork().CompareNoCase((dir_.Path() + "\\课件 一.xzv").c_str()), 0) << c->RecordWork();
+    EXPECT_EQ(c->RecordVideo().CompareNoCase((dir_.Path() + "\\录像.avi").c_str()), 0) << c->RecordVideo();
     Step();
     EXPECT_STREQ(c->CurrentPage(), "Q");  // the recording's page, on the replay's first step
 }

@@ -33,6 +33,8 @@ TEST(AddressTest, KindsAndLocations)
         {"file://C:/a.xzv", AddressKind::File, "C:/a.xzv"},
         {"file://server/share/a.xzv", AddressKind::File, "\\\\server/share/a.xzv"},
         {"file:///a%zz", AddressKind::File, "/a%zz"},
+        // Escapes carry UTF-8 (图片 here); the path comes out in GBK with the plain 花.
+        {"file:///C:/%E5%9B%BE%E7%89%87/\xBB\xA8.png", AddressKind::File, "C:/\xCD\xBC\xC6\xAC/\xBB\xA8.png"},
         {"c:\\works\\a.xzv", AddressKind::File, "c:\\works\\a.xzv"},
         {"D:/a.xzv", AddressKind::File, "D:/a.xzv"},
         {"\\\\server\\share\\a.xzv", AddressKind::File, "\\\\server\\share\\a.xzv"},

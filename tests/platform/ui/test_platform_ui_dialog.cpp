@@ -2,6 +2,9 @@
 // runs the idle update; data exchange moves and checks values; Qt's controls turn the
 // user's clicks and typing into the notifications and texts the dialog reads; Enter and
 // Esc go to the default button and Cancel; pickers answer by script headless.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -334,7 +337,14 @@ TEST(Shell, OpensAddressesAndExistingFilesOnly)
     EXPECT_EQ(SE_ERR_NOASSOC, code(ShellExecute(nullptr, "open", "file:///etc/passwd", nullptr, nullptr, SW_SHOW)));
     EXPECT_EQ(SE_ERR_NOASSOC, code(ShellExecute(nullptr, "print", "http://a/", nullptr, nullptr, SW_SHOW)));
     EXPECT_EQ(SE_ERR_FNF, code(ShellExecute(nullptr, "open", "/no/such/file", nullptr, nullptr, SW_SHOW)));
-    EXPECT_EQ((std::vector<std::string>{"http://www.example.com/", "/tmp"}), opened);
+    // A GBK path (narrow literals are GBK) reaches the desktop as the disk's UTF-8 name.
+    char folder[] = "/tmp/zvshellXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    ASSERT_EQ(0, mkdir((std::string(folder) + u8"/图片").c_str(), 0755));
+    EXPECT_GT(code(ShellExecute(nullptr, "open", (std::string(folder) + "/图片").c_str(), nullptr, nullptr, SW_SHOW)), 32);
+    rmdir((std::string(folder) + u8"/图片").c_str());
+    rmdir(folder);
+    EXPECT_EQ((std::vector<std::string>{"http://www.example.com/", "/tmp", std::string(folder) + u8"/图片"}), opened);
     zvui::SetShellOpenHandler(nullptr);
 }
 

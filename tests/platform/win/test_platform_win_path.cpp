@@ -1,7 +1,7 @@
-// The path resolver: both separators, components found without regard to case (GBK
-// names also by their UTF-8 spelling, a GBK trail byte '\' never splitting a name), drive
-// letters through ZV_DRIVES, "*" for the CD-ROM drive, and the rest of a path that does
-// not exist kept as given.
+// The path resolver: a GBK path in, the UTF-8 path on the disk out (never a guess from the
+// bytes: 图片 in GBK is valid UTF-8 too), both separators, components found without regard
+// to case, a GBK trail byte '\' never splitting a name, drive letters through ZV_DRIVES,
+// "*" for the CD-ROM drive, and the rest of a path that does not exist kept as given.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/codepage.h"
 #include "platform/win/path.h"
 
 namespace {
@@ -53,8 +54,8 @@ protected:
         MakeFile("Works/Material/Pic.BMP");
         MakeDir(u8"中文目录");  // UTF-8 on disk
         MakeFile(std::string(u8"中文目录") + "/a.txt");
-        MakeDir("\xD5\x5Cx");  // GBK bytes on disk; the second byte is '\'
-        MakeFile("\xD5\x5Cx/File.txt");
+        MakeDir(u8"誠x");  // in GBK D5 5C: the second byte is '\'
+        MakeFile(std::string(u8"誠x") + "/File.txt");
         MakeFile("Same.txt");
         MakeFile("same.txt");
         MakeDir("cd");
@@ -95,8 +96,9 @@ TEST_F(PathResolver, ResolvesDrivePathsWithoutRegardToCase)
         {"C:", ""},
         {"C:\\", "/"},
         {"C:\\\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC\\A.TXT", std::string("/") + u8"中文目录" + "/a.txt"},
-        {"C:\\\xD5\x5CX\\file.TXT", "/\xD5\x5Cx/File.txt"},
-        {"C:\\\xD5\x5Cx\\missing", "/\xD5\x5Cx/missing"},
+        {"C:\\\xD5\x5CX\\file.TXT", std::string("/") + u8"誠x/File.txt"},
+        {"C:\\\xD5\x5Cx\\missing", std::string("/") + u8"誠x/missing"},
+        {"C:\\\xD6\xD0\xCE\xC4\\\xD0\xC2.txt", std::string("/") + u8"中文/新.txt"},  // missing: in UTF-8 too
         {"C:\\SAME.TXT", "/Same.txt"},  // the first in byte order
         {"C:\\same.txt", "/same.txt"},  // the exact name first
         {"d:\\setup.exe", "/cd/Setup.EXE"},
@@ -128,6 +130,31 @@ TEST_F(PathResolver, ResolvesRootedAndRelativePaths)
     EXPECT_EQ("nothing/Here", zvpath::Resolve("nothing\\Here"));
     EXPECT_EQ(".", zvpath::Resolve("."));
     ASSERT_EQ(0, chdir(cwd));
+}
+
+// The names people give their folders and materials, each found on the disk from its GBK
+// spelling, in any letter case.
+TEST_F(PathResolver, ChineseNamesFoundFromTheirGbkSpelling)
+{
+    ScopedEnv drives("ZV_DRIVES", "C=" + root_);
+    const std::string folder = u8"作品 一";
+    MakeDir(folder);
+    MakeDir(folder + u8"/图片");
+    const char* names[] = {u8"plain.png", u8"镕堃.gif", u8"图片.bmp", u8"花朵.png", u8"with space.jpg", u8"MiXed 图.PNG"};
+    for (const char* name : names) {
+        MakeFile(folder + u8"/图片/" + name);
+        const std::string want = root_ + "/" + folder + u8"/图片/" + name;
+        std::string gbk = text::Utf8ToGbk("C:\\" + folder + u8"\\图片\\" + name);
+        EXPECT_EQ(want, zvpath::Resolve(gbk)) << name;
+        text::MakeUpper(gbk);
+        EXPECT_EQ(want, zvpath::Resolve(gbk)) << name;
+        text::MakeLower(gbk);
+        EXPECT_EQ(want, zvpath::Resolve(gbk)) << name;
+    }
+    // The GBK bytes of 图片 read as UTF-8 name another folder, which is never taken for it.
+    MakeDir("\xCD\xBC\xC6\xAC");
+    MakeFile("\xCD\xBC\xC6\xAC/x.txt");
+    EXPECT_EQ(root_ + u8"/图片/x.txt", zvpath::Resolve(text::Utf8ToGbk(u8"C:\\图片\\x.txt")));
 }
 
 TEST_F(PathResolver, CdromDriveFromTheTable)
