@@ -255,9 +255,14 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
         m_currentFile = m_conn.RemoteName();
         UpdateData(FALSE);
         m_progress.SetPos(UploadPercent(m_conn.bytesTransferred, m_conn.startPoint, m_conn.expectedSize));
-    } else if (lParam == ftp::kProgressEnd) {
-        m_currentFile = kTextUploadDone;
+    } else if (lParam == ftp::kProgressEnd || lParam == ftp::kProgressFailed) {
+        // A file that did not arrive whole stays in view: the upload is not done.
+        CString failed;
+        int percent = 0;
+        BOOL incomplete = GetFailedFile(failed, percent);
+        m_currentFile = incomplete ? failed : CString(kTextUploadDone);
         UpdateData(FALSE);
+        if (incomplete) m_progress.SetPos(percent);
     }
     return 0;
 }

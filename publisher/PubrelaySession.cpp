@@ -8,6 +8,7 @@
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
+#include "platform/text/codepage.h"
 #include "platform/win/path.h"
 #include "publisher/PubrelayCommandLineInfo.h"
 
@@ -21,22 +22,10 @@ namespace {
 const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
 const char kLogOutsideWork[] = "错误：文件不在作品目录! %s\r\n";
 const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n";
+const char kLogKitError[] = "%s\r\n";
 
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
-
-// A path as the work or the user wrote it, on the disk (separators, letter case, drives).
-CString OnDisk(const CString& path)
-{
-    std::string resolved = zvpath::Resolve(path.str());
-    return resolved.empty() ? path : CString(resolved);
-}
-
-bool IsDirectory(const CString& path)
-{
-    struct stat st;
-    return !path.IsEmpty() && stat(OnDisk(path), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Position of the last '\', or of the last '/' when there is no '\'.
 int LastSeparator(const CString& path)
@@ -72,6 +61,14 @@ bool StaysInside(const CString& relative)
 CString Slashes(CString path)
 {
     path.Replace('\\', '/');
+    return path;
+}
+
+// A material's remote path below the target as the player asks for it over http: the
+// player lower-cases the letters of a network address (the names travel in UTF-8).
+CString AsPlayerAsks(CString path)
+{
+    path.MakeLower();
     return path;
 }
 
@@ -115,7 +112,7 @@ void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
     if (givenPassword) m_passwd = value;
     if (info.GetValue("rdir", value)) m_rdir = value;
     if (info.GetValue("lfile", value)) m_lfile = value;
-    if (IsDirectory(m_lfile)) m_mode = PUBRELAY_MODE_DIRECTORY;
+    if (IsLocalDirectory(m_lfile)) m_mode = PUBRELAY_MODE_DIRECTORY;
     if (!givenPassword) LoadKeptPassword();
     LoadKeptProxyPassword();
 }
@@ -153,6 +150,21 @@ int CPubrelaySession::OpenConnection()
     return code;
 }
 
+int CPubrelaySession::EnterRemoteDir(const CString& dir)
+{
+    int code = ftp::ChangeDirOrCreate(m_conn, dir, true);
+    if (ServerUnreachable(code))
+        LogLine(kLogKitError, ftp::ErrorText(code));
+    else if (code != ftp::kNoErr)
+        LogLine(kLogDirFailed, dir.GetString());
+    return code;
+}
+
+void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir)
+{
+    if (code < 0) LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
+}
+
 void CPubrelaySession::LogLine(const char* format, ...)
 {
     if (!m_log) return;
@@ -163,9 +175,44 @@ void CPubrelaySession::LogLine(const char* format, ...)
     fflush(m_log);
 }
 
+bool CPubrelaySession::IsLocalDirectory(const CString& path)
+{
+    struct stat st;
+    return !path.IsEmpty() && stat(zvpath::Resolve(path.str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CPubrelaySession::ServerUnreachable(int code)
+{
+    return code == ftp::kErrConnectFailed || code == ftp::kErrHostUnknown;
+}
+
+BOOL CPubrelaySession::GetFailedFile(CString& name, int& percent) const
+{
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    if (m_failedFile.IsEmpty()) return FALSE;
+    name = m_failedFile;
+    percent = m_failedPercent;
+    return TRUE;
+}
+
+void CPubrelaySession::NoteFailedFile(const CString& name, int percent)
+{
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    if (!m_failedFile.IsEmpty()) return;
+    m_failedFile = name;
+    m_failedPercent = percent;
+}
+
+void CPubrelaySession::ClearFailedFile()
+{
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    m_failedFile.Empty();
+    m_failedPercent = 0;
+}
+
 CString CPubrelaySession::WorkDirectory(const CString& lfile)
 {
-    if (IsDirectory(lfile)) {
+    if (IsLocalDirectory(lfile)) {
         CString dir = lfile;
         while (dir.GetLength() > 1 && (dir[dir.GetLength() - 1] == '/' || dir[dir.GetLength() - 1] == '\\')) {
             dir = dir.Left(dir.GetLength() - 1);
@@ -191,7 +238,7 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
     if (dirPart.Left(2) == "./") {
         // Work-relative ("./img/b.png").
         if (!StaysInside(dirPart.Mid(2))) return FALSE;
-        remoteDir += dirPart.Mid(1);
+        remoteDir += AsPlayerAsks(dirPart.Mid(1));
         localPath = work + "/" + local;
         return TRUE;
     }
@@ -201,26 +248,27 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
         if (!work.IsEmpty() && dirPart.Left(inside.GetLength()) == inside) {
             CString rest = dirPart.Mid(inside.GetLength() - 1);
             if (!StaysInside(rest)) return FALSE;
-            remoteDir += rest;
+            remoteDir += AsPlayerAsks(rest);
             localPath = local;
             return TRUE;
         }
         // A drive path may name the work's folder through the drive table.
         if (dirPart[1] != ':' || work.IsEmpty()) return FALSE;
-        CString diskDir = zvpath::Resolve(dirPart.str()).c_str();
-        CString diskWork = zvpath::Resolve(Slashes(work).str()).c_str();
-        if (diskDir.IsEmpty() || diskWork.IsEmpty()) return FALSE;
-        if (diskWork[diskWork.GetLength() - 1] != '/') diskWork += "/";
-        if (diskDir.Left(diskWork.GetLength()) != diskWork) return FALSE;
-        CString rest = diskDir.Mid(diskWork.GetLength() - 1);
+        std::string diskDir = zvpath::Resolve(dirPart.str());
+        std::string diskWork = zvpath::Resolve(Slashes(work).str());
+        if (diskDir.empty() || diskWork.empty()) return FALSE;
+        if (diskWork.back() != '/') diskWork += "/";
+        if (diskDir.compare(0, diskWork.size(), diskWork) != 0) return FALSE;
+        // The folders below the work's as the disk names them, back in the system's text.
+        CString rest = text::Utf8ToGbk(diskDir.substr(diskWork.size() - 1)).c_str();
         if (!StaysInside(rest)) return FALSE;
-        remoteDir += rest;
+        remoteDir += AsPlayerAsks(rest);
         localPath = local;
         return TRUE;
     }
     if (!StaysInside(dirPart)) return FALSE;
     if (remoteDir.IsEmpty() || remoteDir[remoteDir.GetLength() - 1] != '/') remoteDir += "/";
-    remoteDir += dirPart;
+    remoteDir += AsPlayerAsks(dirPart);
     localPath = work + "/" + local;
     return TRUE;
 }
@@ -245,14 +293,13 @@ int CPubrelaySession::UploadMaterial(const CString& material)
         return ftp::kErrGeneric;
     }
     // 4. Enter or create R.
-    if (ftp::ChangeDirOrCreate(m_conn, remoteDir, true) != ftp::kNoErr) {
-        LogLine(kLogDirFailed, remoteDir.GetString());
-        return ftp::kErrGeneric;
-    }
-    // 5. Put L into R.
-    int code = ftp::PutFiles(m_conn, OnDisk(localPath), remoteDir, ftp::PutOptions());
-    if (code < 0 && code != ftp::kErrAborted) {
-        LogLine(kLogPutFailed, ftp::ErrorText(code), localPath.GetString(), remoteDir.GetString());
-    }
+    int code = EnterRemoteDir(remoteDir);
+    if (ServerUnreachable(code)) return code;
+    if (code != ftp::kNoErr) return ftp::kErrGeneric;
+    // 5. Put L into R, under the name the player asks for.
+    ftp::PutOptions options;
+    options.remoteName = AsPlayerAsks(path.Mid(LastSeparator(path) + 1));
+    code = ftp::PutFiles(m_conn, localPath, remoteDir, options);
+    if (code != ftp::kErrAborted) LogPutFailure(code, localPath, remoteDir);
     return code;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 
 #include "platform/ftp/connection.h"
@@ -54,6 +55,13 @@ public:
     IXMLDOMDocument* LoadWorkDocument(const CString& path);
     int UploadMaterials();
     int UploadMaterial(const CString& path);
+    // True for the codes that say the server cannot be reached at all: nothing more is tried.
+    static bool ServerUnreachable(int code);
+    // Changes to, or creates, the remote directory; a failure is logged: as the server that
+    // cannot be reached, or as the directory that cannot be made.
+    int EnterRemoteDir(const CString& dir);
+    // Logs a put's failure with the local path and the remote directory.
+    void LogPutFailure(int code, const CString& local, const CString& remoteDir);
     // Appends one line (already ending in "\r\n") to the upload log, when it is open.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -63,6 +71,16 @@ public:
     BOOL MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath, CString& dirPart) const;
     // The work's folder for a local work file or directory.
     static CString WorkDirectory(const CString& lfile);
+    // True when the local path (the system's, as the user or the work wrote it) names a
+    // directory on the disk.
+    static bool IsLocalDirectory(const CString& path);
+
+    // The first file of the current upload that started and did not arrive whole, with the
+    // percentage it reached; FALSE when there is none. Any thread.
+    BOOL GetFailedFile(CString& name, int& percent) const;
+    // Kept by the worker when a file did not arrive whole; cleared when an upload starts.
+    void NoteFailedFile(const CString& name, int percent);
+    void ClearFailedFile();
 
     // A progress mode of the FTP client for the window (the dialog posts it to itself as
     // WM_UPLOAD_PROGRESS). Called on the worker thread.
@@ -91,8 +109,17 @@ public:
     // fields may change on the user-interface thread meanwhile.
     CString m_uploadLfile;
     CString m_uploadRdir;
+    // The passwords the settings file held, written back as they stood while no keyring
+    // keeps them.
+    CString m_filePasswd;
+    CString m_fileProxyPasswd;
     // Material libraries already sent by this upload.
     std::set<CString> m_sentLibraries;
+
+private:
+    mutable std::mutex m_failedMutex;
+    CString m_failedFile;
+    int m_failedPercent = 0;
 };
 
 // Messages of the dialog's checks.

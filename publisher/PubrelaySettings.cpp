@@ -1,5 +1,6 @@
-// The settings file "ftp.ini": one "key=value" line per setting. Passwords are never
-// written to it; they stay in the desktop keyring when one runs.
+// The settings file "ftp.ini": one "key=value" line per setting. No password is written
+// to it: each goes to the desktop keyring when one runs; without one, a password the file
+// already held stays in it as it stood.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ BOOL CPubrelaySession::ReadSettings(const char* path)
             m_conn.proxyUser = value;
         } else if (key.CompareNoCase("ProxyPasswd") == 0) {
             m_conn.proxyPass = value;
+            m_fileProxyPasswd = value;
         } else if (key.CompareNoCase("host") == 0) {
             m_host = value;
         } else if (key.CompareNoCase("port") == 0) {
@@ -69,6 +71,7 @@ BOOL CPubrelaySession::ReadSettings(const char* path)
             m_user = value;
         } else if (key.CompareNoCase("passwd") == 0) {
             m_passwd = value;
+            m_filePasswd = value;
         } else if (key.CompareNoCase("rdir") == 0) {
             m_rdir = value;
         } else if (key.CompareNoCase("lfile") == 0) {
@@ -81,6 +84,16 @@ BOOL CPubrelaySession::ReadSettings(const char* path)
 
 BOOL CPubrelaySession::WriteSettings(const char* path)
 {
+    // The keyring first: what it took leaves the file; the rest stays as the file held it.
+    ftp::PasswordStore& keyring = ftp::CurrentPasswordStore();
+    if (!m_host.IsEmpty() && !m_passwd.IsEmpty() &&
+        keyring.Store(m_host, static_cast<unsigned>(m_port), m_user, m_passwd)) {
+        m_filePasswd.Empty();
+    }
+    if (!m_conn.proxyHost.IsEmpty() && !m_conn.proxyPass.IsEmpty() &&
+        keyring.Store(m_conn.proxyHost, m_conn.proxyPort, m_conn.proxyUser, m_conn.proxyPass)) {
+        m_fileProxyPasswd.Empty();
+    }
     // Readable by its owner only: it names the servers and logins.
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return FALSE;
@@ -94,23 +107,15 @@ BOOL CPubrelaySession::WriteSettings(const char* path)
     fprintf(f, "ProxyHost=%s\r\n", m_conn.proxyHost.GetString());
     fprintf(f, "ProxyPort=%d\r\n", static_cast<int>(m_conn.proxyPort));
     fprintf(f, "ProxyUser=%s\r\n", m_conn.proxyUser.GetString());
-    fprintf(f, "ProxyPasswd=\r\n");
+    fprintf(f, "ProxyPasswd=%s\r\n", m_fileProxyPasswd.GetString());
     fprintf(f, "host=%s\r\n", m_host.GetString());
     fprintf(f, "port=%d\r\n", m_port);
     fprintf(f, "user=%s\r\n", m_user.GetString());
-    fprintf(f, "passwd=\r\n");
+    fprintf(f, "passwd=%s\r\n", m_filePasswd.GetString());
     fprintf(f, "rdir=%s\r\n", m_rdir.GetString());
     fprintf(f, "lfile=%s\r\n", m_lfile.GetString());
     bool written = ferror(f) == 0;
     written = fclose(f) == 0 && written;
-
-    ftp::PasswordStore& keyring = ftp::CurrentPasswordStore();
-    if (!m_host.IsEmpty() && !m_passwd.IsEmpty()) {
-        keyring.Store(m_host, static_cast<unsigned>(m_port), m_user, m_passwd);
-    }
-    if (!m_conn.proxyHost.IsEmpty() && !m_conn.proxyPass.IsEmpty()) {
-        keyring.Store(m_conn.proxyHost, m_conn.proxyPort, m_conn.proxyUser, m_conn.proxyPass);
-    }
     return written ? TRUE : FALSE;
 }
 

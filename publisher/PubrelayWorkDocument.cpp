@@ -1,6 +1,7 @@
 // The work file as the upload worker reads it: only the material paths below its
 // "MaterialSource" elements.
 #include "platform/ftp/errors.h"
+#include "platform/text/codepage.h"
 #include "platform/win/path.h"
 #include "publisher/PubrelaySession.h"
 
@@ -14,8 +15,8 @@ IXMLDOMDocument* CPubrelaySession::LoadWorkDocument(const CString& path)
     m_workDoc.Attach(doc);
     doc->put_async(VARIANT_FALSE);
     VARIANT_BOOL ok = VARIANT_FALSE;
-    std::string disk = zvpath::Resolve(path.str());
-    _variant_t source(disk.empty() ? path : CString(disk));
+    // The file on the disk, whose UTF-8 name goes to the DOM as it is.
+    _variant_t source(text::Utf8ToUtf16(zvpath::Resolve(path.str())).c_str());
     doc->raw_load(source, &ok);  // a work that does not load names no materials
     return doc;
 }
@@ -39,7 +40,7 @@ int CPubrelaySession::UploadMaterials()
         _bstr_t text;
         if (FAILED(item->get_text(text.GetAddress())) || text.length() == 0) continue;
         code = UploadMaterial(CString(static_cast<const char*>(text)));
-        if (code == ftp::kErrAborted) break;
+        if (code == ftp::kErrAborted || ServerUnreachable(code)) break;
     }
     return code;
 }

@@ -1,36 +1,19 @@
 #include "publisher/UploadThread.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/com/objbase.h"
-#include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
-#include "platform/win/path.h"
 #include "publisher/PubrelaySession.h"
 
 tagUploadParam g_uploadParam;
 const char* const kUploadLogName = "UpLoad.log";
 
 namespace {
-
-const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
-const char kLogKitError[] = "%s\r\n";
-
-// The local path on the disk (separators, letter case, drives).
-CString OnDisk(const CString& path)
-{
-    std::string resolved = zvpath::Resolve(path.str());
-    return resolved.empty() ? path : CString(resolved);
-}
-
-bool IsDirectory(const CString& path)
-{
-    struct stat st;
-    return !path.IsEmpty() && stat(OnDisk(path), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 FILE* CreateLog(const char* name)
 {
@@ -56,7 +39,14 @@ CString CompanionPage(const CString& local)
 int UploadProgressProc(ftp::ConnectionInfo* conn, int mode)
 {
     CPubrelaySession* session = static_cast<CPubrelaySession*>(conn->userData);
-    return session ? session->PostUploadProgress(mode) : FALSE;
+    if (!session) return FALSE;
+    // Kept now: the record moves on to the next file before the window reads it. What was
+    // sent is not what arrived: a file that did not arrive whole never shows 100.
+    if (mode == ftp::kProgressFailed) {
+        int sent = CPubrelaySession::UploadPercent(conn->bytesTransferred, conn->startPoint, conn->expectedSize);
+        session->NoteFailedFile(conn->RemoteName(), std::min(sent, 99));
+    }
+    return session->PostUploadProgress(mode);
 }
 
 unsigned int UploadThreadProc(void* param)
@@ -71,36 +61,39 @@ unsigned int UploadThreadProc(void* param)
     dlg->m_uploadLfile = local;
     dlg->m_uploadRdir = remote;
     dlg->m_sentLibraries.clear();
+    dlg->ClearFailedFile();
     // 3. The log, truncated for this upload.
     dlg->m_log = CreateLog(kUploadLogName);
 
     ftp::PutOptions options;
     do {
         // 4. Directory or work file.
-        bool isDirectory = IsDirectory(local);
+        bool isDirectory = CPubrelaySession::IsLocalDirectory(local);
         int dot = local.ReverseFind('.');
         CString ext = dot >= 0 ? local.Mid(dot + 1) : CString();
         // 5. A work file first sends what it names.
         if (!isDirectory && dot >= 0 && ext.CompareNoCase("XZV") == 0) {
             dlg->LoadWorkDocument(local);
-            if (dlg->UploadMaterials() == ftp::kErrAborted) break;
+            int code = dlg->UploadMaterials();
+            if (code == ftp::kErrAborted || CPubrelaySession::ServerUnreachable(code)) break;
         }
         // 6. The remote directory.
-        if (ftp::ChangeDirOrCreate(dlg->m_conn, remote, true) != ftp::kNoErr) {
-            dlg->LogLine(kLogDirFailed, remote.GetString());
-            break;
-        }
+        int code = dlg->EnterRemoteDir(remote);
+        if (code != ftp::kNoErr) break;
         // 7, 8. The file, or everything in the directory.
         CString pattern = local;
         if (isDirectory) {
             char last = local[local.GetLength() - 1];
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
-        int code = ftp::PutFiles(dlg->m_conn, OnDisk(pattern), remote, options);
-        if (code < 0) dlg->LogLine(kLogKitError, ftp::ErrorText(code));
+        // Each failure names its file, a cancel too.
+        code = ftp::PutFiles(dlg->m_conn, pattern, remote, options);
+        dlg->LogPutFailure(code, pattern, remote);
+        if (CPubrelaySession::ServerUnreachable(code)) break;
         // 9. The companion page.
-        code = ftp::PutFiles(dlg->m_conn, OnDisk(CompanionPage(local)), remote, options);
-        if (code < 0) dlg->LogLine(kLogKitError, ftp::ErrorText(code));
+        CString page = CompanionPage(local);
+        code = ftp::PutFiles(dlg->m_conn, page, remote, options);
+        dlg->LogPutFailure(code, page, remote);
     } while (false);
 
     // 10.

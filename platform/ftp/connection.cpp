@@ -5,6 +5,7 @@
 
 #include "platform/ftp/control.h"
 #include "platform/ftp/errors.h"
+#include "platform/text/codepage.h"
 
 namespace ftp {
 namespace {
@@ -38,6 +39,17 @@ std::string UrlHost(const CString& host)
     return h;
 }
 
+// A connection that failed to connect was the data connection when the server had just
+// told where to make it (227 to PASV, 229 to EPSV); otherwise it was the control connection,
+// made again because the server went away.
+bool DataConnectFailed(ConnectionInfo& conn, CURLcode rc)
+{
+    if (rc != CURLE_COULDNT_CONNECT) return false;
+    long reply = 0;
+    curl_easy_getinfo(conn.impl->curl, CURLINFO_RESPONSE_CODE, &reply);
+    return reply == 227 || reply == 229;
+}
+
 bool IsPassiveRefusal(ConnectionInfo& conn, CURLcode rc)
 {
     switch (rc) {
@@ -45,15 +57,19 @@ bool IsPassiveRefusal(ConnectionInfo& conn, CURLcode rc)
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_CANT_GET_HOST:
         return true;
-    case CURLE_COULDNT_CONNECT: {
-        // Only a data connection fails to connect while the control connection was reused.
-        long connects = 0;
-        curl_easy_getinfo(conn.impl->curl, CURLINFO_NUM_CONNECTS, &connects);
-        return connects == 0;
-    }
     default:
-        return false;
+        return DataConnectFailed(conn, rc);
     }
+}
+
+bool IsServerUnreachable(ConnectionInfo& conn, CURLcode rc)
+{
+    return rc == CURLE_COULDNT_RESOLVE_HOST || (rc == CURLE_COULDNT_CONNECT && !DataConnectFailed(conn, rc));
+}
+
+void WaitBeforeRedial(const ConnectionInfo& conn)
+{
+    if (conn.redialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(conn.redialDelayMs));
 }
 
 void ReleaseHandle(ConnectionInfo& conn)
@@ -133,8 +149,9 @@ bool IsValidRemoteName(const std::string& name)
     return true;
 }
 
-bool SplitRemotePath(const std::string& path, std::vector<std::string>& parts)
+bool SplitRemotePath(const CString& gbk, std::vector<std::string>& parts)
 {
+    const std::string path = text::GbkToUtf8(gbk.str());
     parts.clear();
     size_t i = 0;
     while (i <= path.size()) {
@@ -157,6 +174,8 @@ std::string JoinRemotePath(const std::vector<std::string>& parts)
     for (const std::string& p : parts) out += "/" + p;
     return out;
 }
+
+CString FromWire(const std::string& utf8) { return CString(text::Utf8ToGbk(utf8)); }
 
 std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string* file)
 {
@@ -191,8 +210,9 @@ void SetCommonOptions(ConnectionInfo& conn)
     curl_easy_reset(c);  // keeps the live connection
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_USERNAME, impl.openedUser.GetString());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, impl.openedPass.GetString());
+    // The login travels in UTF-8 like every other name.
+    curl_easy_setopt(c, CURLOPT_USERNAME, text::GbkToUtf8(impl.openedUser.str()).c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, text::GbkToUtf8(impl.openedPass.str()).c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(conn.connTimeout));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(conn.ctrlTimeout));
     curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(conn.connTimeout) * 1000L);
@@ -238,6 +258,12 @@ CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(v
 {
     ConnectionImpl& impl = *conn.impl;
     CURLcode rc = PerformOnce(conn);
+    for (int dial = 1; dial < conn.maxDials && IsServerUnreachable(conn, rc); ++dial) {
+        WaitBeforeRedial(conn);
+        if (rewind) rewind(rewindArg);
+        impl.callbackAbort = 0;
+        rc = PerformOnce(conn);
+    }
     if (usesDataConnection && conn.dataPortMode == kPassiveThenActive && !impl.activeFallback &&
         IsPassiveRefusal(conn, rc)) {
         impl.activeFallback = true;
@@ -256,12 +282,8 @@ int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context)
         return kNoErr;
     case CURLE_COULDNT_RESOLVE_HOST:
         return kErrHostUnknown;
-    case CURLE_COULDNT_CONNECT: {
-        if (context == kOpLogin) return kErrConnectFailed;
-        long connects = 0;
-        curl_easy_getinfo(conn.impl->curl, CURLINFO_NUM_CONNECTS, &connects);
-        return connects == 0 ? kErrDataConnection : kErrConnectFailed;
-    }
+    case CURLE_COULDNT_CONNECT:
+        return context != kOpLogin && DataConnectFailed(conn, rc) ? kErrDataConnection : kErrConnectFailed;
     case CURLE_LOGIN_DENIED:
         return kErrLoginRefused;
     case CURLE_OPERATION_TIMEDOUT:
@@ -341,7 +363,7 @@ int OpenHost(ConnectionInfo& conn)
         code = MapResult(conn, rc, kOpLogin);
         bool unreachable = code == kErrConnectFailed || code == kErrTimedOut || code == kErrConnectionClosed;
         if (!unreachable || dial + 1 >= dials) break;
-        if (conn.redialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(conn.redialDelayMs));
+        WaitBeforeRedial(conn);
     }
     return code;
 }

@@ -18,7 +18,9 @@ namespace ftp {
 struct ConnectionInfo;
 
 // Progress modes handed to the progress callback.
-enum ProgressMode { kProgressStart = 1, kProgressUpdate = 2, kProgressEnd = 3 };
+// kProgressFailed: a file that started ended without arriving whole (a failure or a
+// cancel); the counters tell how far it got.
+enum ProgressMode { kProgressStart = 1, kProgressUpdate = 2, kProgressEnd = 3, kProgressFailed = 4 };
 
 // Called on the thread doing the transfer; its result is ignored.
 typedef int (*ProgressProc)(ConnectionInfo* conn, int mode);
@@ -66,7 +68,7 @@ struct ConnectionInfo {
     std::atomic<int64_t> bytesTransferred{0};
     std::atomic<int64_t> startPoint{0};
     std::atomic<int64_t> expectedSize{-1};
-    // The remote name of the current file, safe to read from any thread.
+    // The remote name of the current file (GBK), safe to read from any thread.
     CString RemoteName() const;
 
     // Dialling and time-outs (seconds unless named otherwise).

@@ -26,7 +26,7 @@ struct ConnectionImpl {
     CString openedPass;
     unsigned openedPort = 0;
 
-    CString currentDir;
+    CString currentDir;  // GBK
     bool activeFallback = false;  // the server refused passive mode once
     int mlsd = -1;                // -1 not tried, 0 refused, 1 works
     int callbackAbort = 0;        // why a callback ended the last transfer (a code), 0 none
@@ -38,12 +38,18 @@ enum OpContext { kOpLogin, kOpChangeDir, kOpCreateDir, kOpList, kOpStat, kOpStor
 // A remote name must be non-empty, hold no '/' and no control characters.
 bool IsValidRemoteName(const std::string& name);
 
-// Splits an absolute remote directory into its components ("" and "." dropped). Returns
-// false when a component holds a control character.
-bool SplitRemotePath(const std::string& path, std::vector<std::string>& parts);
+// Remote names travel in UTF-8. The client's callers name remote paths in GBK, as the
+// system does; the names cross here, once each way.
 
-// Joins components into "/a/b" ("/" for none).
+// Splits an absolute remote directory (GBK) into its components in UTF-8 ("" and "."
+// dropped). Returns false when a component holds a control character.
+bool SplitRemotePath(const CString& path, std::vector<std::string>& parts);
+
+// Joins components into "/a/b" ("/" for none), in UTF-8.
 std::string JoinRemotePath(const std::vector<std::string>& parts);
+
+// A remote name or path as the client's callers see it (GBK).
+CString FromWire(const std::string& utf8);
 
 // ftp://host:port/ followed by the absolute path of the directory (components escaped,
 // first CWD to "/") and a trailing "/", or by the escaped file name when one is given.
@@ -55,9 +61,11 @@ void SetCommonOptions(ConnectionInfo& conn);
 // Runs the prepared request once.
 CURLcode PerformOnce(ConnectionInfo& conn);
 
-// Performs the prepared request. A data connection the server refuses in passive mode is
-// tried once more in active mode (and active mode kept) when the record allows it; before
-// that retry, rewind (when given) restores the upload's source.
+// Performs the prepared request. A control connection that cannot be made again (the
+// server went away) is dialled like OpenHost dials, in the same data port mode. A data
+// connection the server refuses in passive mode is tried once more in active mode (and
+// active mode kept) when the record allows it. Before a retry, rewind (when given)
+// restores the upload's source.
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*) = nullptr, void* rewindArg = nullptr);
 
 // The client's code for a libcurl result.
@@ -67,8 +75,8 @@ void SetRemoteName(ConnectionInfo& conn, const CString& name);
 
 // The operations below expect the caller to hold the connection's operation lock.
 
-// ChangeDirOrCreate.
-int ChangeDirLocked(ConnectionInfo& conn, const std::string& path, bool create);
+// ChangeDirOrCreate, with the path's components in UTF-8.
+int ChangeDirLocked(ConnectionInfo& conn, const std::vector<std::string>& parts, bool create);
 
 // Lists one remote directory (MLSD where the server has it, LIST otherwise).
 int ListDirLocked(ConnectionInfo& conn, const std::vector<std::string>& dir, std::vector<ListEntry>& entries);

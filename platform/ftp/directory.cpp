@@ -6,12 +6,10 @@
 namespace ftp {
 
 // Locked by the caller.
-int ChangeDirLocked(ConnectionInfo& conn, const std::string& path, bool create)
+int ChangeDirLocked(ConnectionInfo& conn, const std::vector<std::string>& parts, bool create)
 {
     ConnectionImpl& impl = *conn.impl;
     if (!conn.connected || !impl.curl) return kErrNotConnected;
-    std::vector<std::string> parts;
-    if (!SplitRemotePath(path, parts)) return kErrBadRemoteName;
     SetCommonOptions(conn);
     curl_easy_setopt(impl.curl, CURLOPT_URL, RemoteUrl(conn, parts, nullptr).c_str());
     curl_easy_setopt(impl.curl, CURLOPT_NOBODY, 1L);
@@ -20,14 +18,17 @@ int ChangeDirLocked(ConnectionInfo& conn, const std::string& path, bool create)
     }
     CURLcode rc = Perform(conn, false);
     int code = MapResult(conn, rc, create ? kOpCreateDir : kOpChangeDir);
-    if (code == kNoErr) impl.currentDir = JoinRemotePath(parts).c_str();
+    if (code == kNoErr) impl.currentDir = FromWire(JoinRemotePath(parts));
     return code;
 }
 
 int ChangeDirOrCreate(ConnectionInfo& conn, const CString& path, bool create)
 {
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
-    return ChangeDirLocked(conn, path.str(), create);
+    if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
+    std::vector<std::string> parts;
+    if (!SplitRemotePath(path, parts)) return kErrBadRemoteName;
+    return ChangeDirLocked(conn, parts, create);
 }
 
 CString CurrentDir(const ConnectionInfo& conn)

@@ -12,7 +12,9 @@
 #include "platform/ftp/control.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/wildcard.h"
+#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
+#include "platform/win/path.h"
 
 namespace ftp {
 namespace {
@@ -183,16 +185,16 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     conn.bytesTransferred = 0;
     conn.startPoint = start;
     conn.expectedSize = localSize;
-    SetRemoteName(conn, name.c_str());
+    SetRemoteName(conn, FromWire(name));
     if (conn.progress) conn.progress(&conn, kProgressStart);
-    if (conn.cancelRequested.load()) {
+    // A file that started and did not arrive whole says so.
+    auto failed = [&](int code) {
         close(fd);
-        return kErrAborted;
-    }
-    if (lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) {
-        close(fd);
-        return kErrLocalRead;
-    }
+        if (conn.progress) conn.progress(&conn, kProgressFailed);
+        return code;
+    };
+    if (conn.cancelRequested.load()) return failed(kErrAborted);
+    if (lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) return failed(kErrLocalRead);
 
     UploadSource src{&conn, fd, start, localSize - start, localSize - start, GetTickCount()};
     SetCommonOptions(conn);
@@ -209,8 +211,8 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(std::max<size_t>(conn.bufSize, 16384)));
     CURLcode rc = Perform(conn, true, RewindSource, &src);
     int code = MapResult(conn, rc, kOpStore);
+    if (code != kNoErr) return failed(code);
     close(fd);
-    if (code != kNoErr) return code;
 
     conn.bytesTransferred = localSize - start;
     if (conn.progress) {
@@ -220,7 +222,8 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     return kNoErr;
 }
 
-int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth);
+int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
+            const std::string& remoteName);
 
 int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir,
                  const std::string& name, int depth)
@@ -228,7 +231,7 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
     if (!IsValidRemoteName(name) || name == "..") return kErrBadRemoteName;
     std::vector<std::string> sub = dir;
     sub.push_back(name);
-    int code = ChangeDirLocked(ctx.conn, JoinRemotePath(sub), true);
+    int code = ChangeDirLocked(ctx.conn, sub, true);
     if (code != kNoErr) return code;
     DIR* d = opendir(localPath.c_str());
     if (!d) return kErrLocalDirRead;
@@ -241,16 +244,17 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
     std::sort(names.begin(), names.end());
     int last = kNoErr;
     for (const std::string& n : names) {
-        code = PutItem(ctx, localPath + "/" + n, sub, depth + 1);
+        code = PutItem(ctx, localPath + "/" + n, sub, depth + 1, n);
         if (code == kErrAborted) return code;
         if (!PutSucceeded(code)) last = code;
     }
     return last;
 }
 
-int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth)
+// name: the item's name on the server (UTF-8).
+int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
+            const std::string& name)
 {
-    std::string name = BaseName(localPath);
     struct stat st;
     if (lstat(localPath.c_str(), &st) != 0) return errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen;
     if (S_ISLNK(st.st_mode)) {
@@ -272,15 +276,18 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
     std::vector<std::string> dir;
-    if (!SplitRemotePath(remoteDir.str(), dir)) return kErrBadRemoteName;
-    std::string pattern = localPattern.str();
+    if (!SplitRemotePath(remoteDir, dir)) return kErrBadRemoteName;
+    if (localPattern.IsEmpty()) return kErrLocalNotFound;
+    // The local names cross onto the disk here.
+    std::string pattern = zvpath::Resolve(localPattern.str());
     if (pattern.empty()) return kErrLocalNotFound;
 
     PutContext ctx{conn, options, {}};
     std::vector<std::string> items;
     size_t slash = pattern.rfind('/');
     std::string base = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    if (options.expandWildcards && HasWildcards(base)) {
+    const bool expands = options.expandWildcards && HasWildcards(base);
+    if (expands) {
         std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
         DIR* d = opendir(folder.c_str());
         if (!d) return kErrLocalDirRead;
@@ -298,9 +305,11 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
         items.push_back(pattern);
     }
 
+    std::string onlyName;
+    if (!expands && !options.remoteName.IsEmpty()) onlyName = text::GbkToUtf8(options.remoteName.str());
     int last = kNoErr;
     for (const std::string& item : items) {
-        int code = PutItem(ctx, item, dir, 0);
+        int code = PutItem(ctx, item, dir, 0, onlyName.empty() ? BaseName(item) : onlyName);
         if (code == kErrAborted) return code;
         if (!PutSucceeded(code)) last = code;
     }

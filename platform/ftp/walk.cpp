@@ -19,8 +19,8 @@ int WalkLevel(ConnectionInfo& conn, WalkInfo& info, const std::vector<std::strin
         for (const ListEntry& e : entries) {
             bool isDir = e.type == 'd';
             if ((pass == 0) == isDir) continue;  // files first, then directories
-            info.name = e.name;
-            info.path = base == "/" ? "/" + e.name : base + "/" + e.name;
+            info.name = FromWire(e.name).str();
+            info.path = FromWire(base == "/" ? "/" + e.name : base + "/" + e.name).str();
             info.type = e.type;
             info.size = e.size;
             info.mtime = e.mtime;
@@ -55,8 +55,8 @@ int WalkRemote(ConnectionInfo& conn, WalkInfo& info, const CString& dir, WalkPro
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
     std::vector<std::string> parts;
-    if (!SplitRemotePath(dir.str(), parts)) return kErrBadRemoteName;
-    info.name = JoinRemotePath(parts);
+    if (!SplitRemotePath(dir, parts)) return kErrBadRemoteName;
+    info.name = FromWire(JoinRemotePath(parts)).str();
     info.path = info.name;
     info.type = 'd';
     info.size = -1;

@@ -11,8 +11,8 @@ namespace ftp {
 // What the callback is told about one entry.
 struct WalkInfo {
     void* userData = nullptr;
-    std::string name;    // the entry's name without path (the directory's path at depth 0)
-    std::string path;    // absolute remote path of the entry
+    std::string name;    // the entry's name without path (the directory's path at depth 0), GBK
+    std::string path;    // absolute remote path of the entry, GBK
     char type = 'd';     // 'd' directory, '-' file, 'l' link
     int64_t size = -1;   // -1 when not known
     int64_t mtime = 0;   // seconds since 1970-01-01 UTC; valid when hasTime

@@ -35,15 +35,23 @@ bool FtpServer::Start(const ServerOptions& o)
     root_ = dir_ + "/root";
     mkdir(root_.c_str(), 0755);
     log_ = dir_ + "/commands.log";
+    options_ = o;
+    return Spawn(0);
+}
 
-    std::vector<std::string> args = {"/usr/bin/python3", ZV_FTPD_SCRIPT, root_,           "--host", o.host,
-                                     "--user",           o.user,         "--password",    o.password,
+bool FtpServer::Spawn(int port)
+{
+    const ServerOptions& o = options_;
+    std::vector<std::string> args = {"/usr/bin/python3", ZV_FTPD_SCRIPT, root_,        "--host",
+                                     o.host,             "--port",       std::to_string(port),
+                                     "--user",           o.user,         "--password", o.password,
                                      "--perm",           o.perm};
     if (o.logCommands) {
         args.push_back("--log");
         args.push_back(log_);
     }
     if (o.noPassive) args.push_back("--no-passive");
+    if (o.noActive) args.push_back("--no-active");
     if (o.noMlsd) args.push_back("--no-mlsd");
     if (!o.dropName.empty()) {
         args.push_back("--drop-name");
@@ -95,7 +103,7 @@ bool FtpServer::Start(const ServerOptions& o)
     return port_ > 0;
 }
 
-void FtpServer::Stop()
+void FtpServer::Halt()
 {
     if (stdinFd_ >= 0) {
         close(stdinFd_);
@@ -107,6 +115,17 @@ void FtpServer::Stop()
         waitpid(pid_, &status, 0);
         pid_ = -1;
     }
+}
+
+bool FtpServer::Restart()
+{
+    Halt();
+    return !dir_.empty() && port_ > 0 && Spawn(port_);
+}
+
+void FtpServer::Stop()
+{
+    Halt();
     if (!dir_.empty()) {
         RemoveTree(dir_);
         dir_.clear();

@@ -15,6 +15,7 @@ struct ServerOptions {
     std::string password = "secret";
     std::string perm = "elradfmwMT";
     bool noPassive = false;
+    bool noActive = false;
     bool noMlsd = false;
     std::string dropName;  // the connection closes while this file is stored
     long dropAfter = 65536;
@@ -31,6 +32,10 @@ public:
     // Starts the server; false (with a reason in error()) when it cannot run here.
     bool Start(const ServerOptions& options = ServerOptions());
     void Stop();
+    // Ends the server as one that went away, keeping its folder and port for Restart.
+    void Halt();
+    // Starts the halted server again on the same port over the same folder.
+    bool Restart();
 
     int port() const { return port_; }
     const std::string& root() const { return root_; }
@@ -39,6 +44,9 @@ public:
     std::vector<std::string> Commands() const;
 
 private:
+    bool Spawn(int port);
+
+    ServerOptions options_;
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int port_ = 0;

@@ -20,11 +20,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("root")
     ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=0, help="0 for a free one")
     ap.add_argument("--user", default="test")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--perm", default="elradfmwMT")
     ap.add_argument("--log", help="append every command (never a password) to this file")
     ap.add_argument("--no-passive", action="store_true", help="refuse PASV and EPSV")
+    ap.add_argument("--no-active", action="store_true", help="refuse PORT and EPRT")
     ap.add_argument("--no-mlsd", action="store_true", help="know no MLSD or MLST")
     ap.add_argument("--drop-name", help="close the connection while this file is stored")
     ap.add_argument("--drop-after", type=int, default=65536, help="bytes of that file before closing")
@@ -63,22 +65,20 @@ def main():
                     f.write("%s %s\n" % (self.server.address_text, shown))
             FTPHandler.pre_process_command(self, line, cmd, arg)
 
-        def ftp_PASV(self, line):
-            if args.no_passive:
-                self.respond("502 Passive mode refused here.")
-                return
-            FTPHandler.ftp_PASV(self, line)
+    def refusing(mode):
+        def handler(self, line):
+            self.respond("502 %s mode refused here." % mode)
+        return handler
 
-        def ftp_EPSV(self, line):
-            if args.no_passive:
-                self.respond("502 Passive mode refused here.")
-                return
-            FTPHandler.ftp_EPSV(self, line)
+    if args.no_passive:
+        Handler.ftp_PASV = Handler.ftp_EPSV = refusing("Passive")
+    if args.no_active:
+        Handler.ftp_PORT = Handler.ftp_EPRT = refusing("Active")
 
     if args.no_mlsd:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 
-    server = FTPServer((args.host, 0), Handler)
+    server = FTPServer((args.host, args.port), Handler)
     server.address_text = "%s:%d" % server.socket.getsockname()[:2]
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
 

@@ -140,6 +140,16 @@ protected:
         dlg.m_conn.xferTimeout = 10;
     }
 
+    // The login of the test server and the remote directory, typed into the dialog.
+    void TypeLogin(HWND hwnd, const char* rdir) const
+    {
+        SetDlgItemText(hwnd, IDC_HOST, "127.0.0.1");
+        SetDlgItemText(hwnd, IDC_PORT, port.c_str());
+        SetDlgItemText(hwnd, IDC_USER, "test");
+        SetDlgItemText(hwnd, IDC_PASSWD, "secret");
+        SetDlgItemText(hwnd, IDC_RDIR, rdir);
+    }
+
     NoKeyring keyring;
     testftp::TempDir cwd;
     testftp::TempDir local;
@@ -419,11 +429,7 @@ TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
         auto& dlg = static_cast<HeldDlg&>(base);
         HWND hwnd = dlg.m_hWnd;
         QuickDial(dlg);
-        SetDlgItemText(hwnd, IDC_HOST, "127.0.0.1");
-        SetDlgItemText(hwnd, IDC_PORT, port.c_str());
-        SetDlgItemText(hwnd, IDC_USER, "test");
-        SetDlgItemText(hwnd, IDC_PASSWD, "secret");
-        SetDlgItemText(hwnd, IDC_RDIR, "/site");
+        TypeLogin(hwnd, "/site");
         SetDlgItemText(hwnd, IDC_LFILE, dir.c_str());
         zvui::TakeMessageBoxLog();
         Click(hwnd, IDC_UPLOAD);
@@ -463,4 +469,64 @@ TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
     std::string log;
     ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
     EXPECT_NE(std::string::npos, log.find(ftp::ErrorText(ftp::kErrAborted))) << log;
+}
+
+// One dialog, one server that refuses active mode: an upload, the server gone (the next
+// upload says it cannot be reached), the server back (the next upload goes in passive
+// mode), a file whose session drops (shown as not done, named in the log), and a clean
+// upload after it.
+TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
+{
+    testftp::ServerOptions options;
+    options.noActive = true;
+    options.dropName = "big.bin";
+    options.dropAfter = 100000;
+    ASSERT_TRUE(server.Start(options)) << server.error();
+    port = std::to_string(server.port());
+    WriteFile(work + "/big.bin", std::string(1 << 20, 'b'));
+    WriteFile(work + "/big.html", "page");
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/pub");
+        auto upload = [&](const std::string& lfile) {
+            SetDlgItemText(hwnd, IDC_LFILE, lfile.c_str());
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            Click(hwnd, IDC_UPLOAD);
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+            PumpUntil([] { return true; });  // the progress messages still queued
+            std::string log;
+            EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+            return log;
+        };
+        EXPECT_EQ("", upload(work + "/a.XZV"));
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+
+        server.Halt();
+        EXPECT_EQ("could not connect to the remote host\r\n", upload(work + "/a.XZV"));
+
+        ASSERT_TRUE(server.Restart());
+        std::string log = upload(work + "/big.bin");
+        EXPECT_NE(std::string::npos, log.find("本地文件：" + work + "/big.bin 上传目录/pub!")) << log;
+        EXPECT_STREQ("big.bin", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_LT(dlg.m_progress.GetPos(), 100);
+
+        WriteFile(work + "/c.txt", "c");
+        WriteFile(work + "/c.html", "page");
+        EXPECT_EQ("", upload(work + "/c.txt"));
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_TRUE(Exists(server.root() + "/pub/img/b.png"));
+    EXPECT_TRUE(Exists(server.root() + "/pub/big.html"));
+    for (const std::string& line : server.Commands()) {
+        EXPECT_EQ(std::string::npos, line.find(" PORT")) << line;
+        EXPECT_EQ(std::string::npos, line.find(" EPRT")) << line;
+    }
 }

@@ -175,3 +175,21 @@ TEST(ServerDirRows, WalkCallbackAndSortOrder)
     EXPECT_LT(CServerDirList::CompareItems(&dir, &file), 0);
     EXPECT_LT(CServerDirList::CompareItems(&file, &link), 0);
 }
+
+// Names on the server are UTF-8; the rows show them in the system's GBK, and the folder
+// entered through them is the one the server has.
+TEST_F(ServerDirTest, ChineseNamesListAndEnter)
+{
+    const std::string root = server.root();
+    MakeDirs(root + u8"/pub/图片/镕堃 一");
+    WriteFile(root + u8"/pub/图片/花朵.png", "f");
+    list.m_currentDir = "/pub";
+    list.RefreshList();  // narrow literals are GBK
+    ASSERT_GE(RowOf(list, "图片"), 0);
+    list.OnClickList(RowOf(list, "图片"));
+    list.OnDblClickList(RowOf(list, "图片"));
+    EXPECT_EQ(list.m_currentDir, "/pub/图片");
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"上级目录", "镕堃 一", "花朵.png"}));
+    list.OnDblClickList(0);
+    EXPECT_EQ(list.m_currentDir, "/pub");
+}

@@ -190,6 +190,34 @@ TEST_F(PubrelaySettingsTest, WithoutAKeyringThePasswordIsNotKept)
     EXPECT_EQ(next.m_passwd, "qrs@tuv");  // must be given again
 }
 
+TEST_F(PubrelaySettingsTest, WithoutAKeyringAPasswordTheFileHeldStaysAsItStood)
+{
+    NoKeyring none;
+    ftp::SetPasswordStore(&none);
+    WriteFile(path, "host=h\r\nuser=u\r\npasswd=file-secret\r\nProxyHost=p\r\nProxyPasswd=proxy-secret\r\n");
+    ASSERT_TRUE(session.ReadSettings(path.c_str()));
+    session.m_passwd = "typed-now";  // a new one is not written either
+    for (int upload = 0; upload < 2; ++upload) {
+        ASSERT_TRUE(session.WriteSettings(path.c_str()));
+        std::string text;
+        ASSERT_TRUE(ReadFile(path, text));
+        EXPECT_NE(text.find("\r\npasswd=file-secret\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\nProxyPasswd=proxy-secret\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("typed-now"), std::string::npos);
+    }
+    CPubrelaySession next;
+    ASSERT_TRUE(next.ReadSettings(path.c_str()));
+    EXPECT_EQ(next.m_passwd, "file-secret");
+
+    // Once a keyring takes it, the file's copy goes.
+    ftp::SetPasswordStore(&keyring);
+    ASSERT_TRUE(next.WriteSettings(path.c_str()));
+    std::string text;
+    ASSERT_TRUE(ReadFile(path, text));
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_EQ(keyring.kept[MemoryKeyring::Key("h", 21, "u")], "file-secret");
+}
+
 TEST_F(PubrelaySettingsTest, UnwritableFile)
 {
     EXPECT_FALSE(session.WriteSettings((dir.path() + "/no/such/dir/ftp.ini").c_str()));

@@ -10,6 +10,8 @@
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
+#include "platform/net/address.h"
+#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
 #include "publisher/PubrelaySession.h"
 #include "publisher/UploadThread.h"
@@ -42,6 +44,33 @@ std::string WorkXml(const std::vector<std::string>& materials)
     }
     xml += "</ZaventaScene></ZaventaProject>\r\n";
     return xml;
+}
+
+// The %XX escapes of a URL's path as bytes.
+std::string PercentDecoded(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The path on the server the player asks for over http for a material (GBK) of a work
+// published to rdir: the reference joined to the work's folder, the address lower-cased,
+// its names sent as percent-encoded UTF-8.
+std::string PlayerAsks(const char* rdir, const CString& material)
+{
+    const CString host = "http://127.0.0.1";
+    CString url = host + rdir + (material[0] == '.' ? material.Mid(1) : "\\" + material);
+    url.MakeLower();
+    zvnet::Address address = zvnet::ParseAddress(url.str());
+    return PercentDecoded(address.location.substr(static_cast<size_t>(host.GetLength())));
 }
 
 class RecordingSession : public CPubrelaySession {
@@ -194,7 +223,7 @@ TEST_F(UploadTest, WorkWithoutMaterialsAndLowerCaseExtension)
     session.names.clear();
     Upload(work + "/notes.txt", "/pub/docs");
     EXPECT_EQ(session.names, (std::vector<std::string>{"notes.txt"}));
-    EXPECT_EQ(Log(), "the local file does not exist\r\n");  // no notes.html
+    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + work + "/notes.html 上传目录/pub/docs!\r\n");
 }
 
 TEST_F(UploadTest, MaterialsWrittenForACaseBlindDisk)
@@ -204,9 +233,9 @@ TEST_F(UploadTest, MaterialsWrittenForACaseBlindDisk)
     WriteFile(work + "/img/b.png", "b");
     WriteFile(work + "/A.XZV", WorkXml({".\\IMG\\B.PNG"}));
     Upload(work + "/a.xzv", "/pub");  // found without regard to letter case
-    ExpectSame("/pub/IMG/b.png", work + "/img/b.png");
+    ExpectSame("/pub/img/b.png", work + "/img/b.png");  // as the player asks for it
     ExpectSame("/pub/A.XZV", work + "/A.XZV");
-    EXPECT_EQ(Log(), "the local file does not exist\r\n");  // no page
+    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + work + "/a.html 上传目录/pub!\r\n");
 }
 
 TEST_F(UploadTest, WholeDirectoryAndItsPage)
@@ -230,7 +259,7 @@ TEST_F(UploadTest, WholeDirectoryAndItsPage)
     // A trailing separator sends the same; the page is then looked for inside.
     Upload(lesson + "/", "/site2");
     ExpectSame("/site2/img/deep/c.gif", lesson + "/img/deep/c.gif");
-    EXPECT_EQ(Log(), "the local file does not exist\r\n");
+    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + lesson + "/.html 上传目录/site2!\r\n");
 }
 
 TEST_F(UploadTest, MaterialsOutsideTheWorkAreRefusedAndLogged)
@@ -336,7 +365,7 @@ TEST_F(UploadTest, CancelDuringAMaterialStopsEverything)
     session.cancelOn = "two.txt";
     Upload(work + "/a.XZV", "/pub");
     EXPECT_EQ(session.names, (std::vector<std::string>{"one.txt", "two.txt"}));
-    EXPECT_EQ(session.modes, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(session.modes, (std::vector<int>{1, 2, 3, 1, 4}));
     EXPECT_FALSE(Exists(server.root() + "/pub/three.txt"));
     EXPECT_FALSE(Exists(server.root() + "/pub/a.XZV"));
     EXPECT_FALSE(Exists(server.root() + "/pub/a.html"));
@@ -356,7 +385,7 @@ TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
     session.cancelOn = "2.txt";
     Upload(lesson, "/pub");
     EXPECT_EQ(session.names, (std::vector<std::string>{"1.txt", "2.txt", "lesson.html"}));
-    EXPECT_EQ(Log(), "data transfer aborted by local user\r\n");
+    EXPECT_EQ(Log(), "错误：data transfer aborted by local user, 本地文件：" + lesson + "/*.* 上传目录/pub!\r\n");
     EXPECT_FALSE(Exists(server.root() + "/pub/3.txt"));
     ExpectSame("/pub/lesson.html", work + "/lesson.html");
 }
@@ -431,4 +460,111 @@ TEST_F(UploadTest, ThePasswordIsNeverWritten)
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find("secret"), std::string::npos);
     EXPECT_EQ(ini.find("secret"), std::string::npos);
+}
+
+// A work in a Chinese folder with Chinese sub-folders: every material arrives, byte for
+// byte, where the player asks for it; the names go out in UTF-8, never as GBK bytes.
+TEST_F(UploadTest, ChineseWorkArrivesWhereThePlayerAsksForIt)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/作品 一";  // the disk's UTF-8
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(folder + u8"/素材/动画 一");
+    struct Material {
+        const char* disk;
+        const char* work;  // GBK, as the work names it
+    } materials[] = {
+        {u8"图片/花朵.png", "./图片/花朵.png"},
+        {u8"图片/镕堃.gif", "图片\\镕堃.gif"},
+        {u8"素材/动画 一/MiXed.Gif", ".\\素材\\动画 一\\Mixed.GIF"},
+        {u8"图片.png", "图片.png"},
+        {u8"plain.bin", "plain.bin"},
+    };
+    std::vector<std::string> references;
+    for (size_t i = 0; i < sizeof materials / sizeof materials[0]; ++i) {
+        WriteFile(folder + "/" + materials[i].disk, EveryByte(i + 1) + materials[i].disk);
+        references.push_back(materials[i].work);
+    }
+    references.push_back("OLEBase://*;Image\\封面.png");
+    WriteFile(folder + u8"/_课件.zvb", EveryByte(2));
+    WriteFile(folder + u8"/课件.XZV", WorkXml(references));
+    WriteFile(folder + u8"/课件.html", "page");
+    Upload(text::Utf8ToGbk(folder + u8"/课件.XZV"), "/pub");
+    EXPECT_EQ(Log(), "");
+    for (const Material& m : materials) ExpectSame(PlayerAsks("/pub", m.work), folder + "/" + m.disk);
+    ExpectSame(u8"/pub/_课件.zvb", folder + u8"/_课件.zvb");
+    ExpectSame(u8"/pub/课件.XZV", folder + u8"/课件.XZV");
+    ExpectSame(u8"/pub/课件.html", folder + u8"/课件.html");
+    EXPECT_FALSE(Exists(server.root() + "/pub/\xCD\xBC\xC6\xAC"));  // 图片 in GBK bytes
+    // The current-file label gets the names in the system's text.
+    EXPECT_NE(std::find(session.names.begin(), session.names.end(), "花朵.png"), session.names.end());
+
+    // The folder itself, sent whole, keeps the disk's names.
+    WriteFile(local.path() + u8"/作品 一.html", "folder page");
+    Upload(text::Utf8ToGbk(folder), "/site");
+    EXPECT_EQ(Log(), "");
+    ExpectSame(u8"/site/素材/动画 一/MiXed.Gif", folder + u8"/素材/动画 一/MiXed.Gif");
+    ExpectSame(u8"/site/图片/镕堃.gif", folder + u8"/图片/镕堃.gif");
+    ExpectSame(u8"/site/作品 一.html", local.path() + u8"/作品 一.html");
+}
+
+// The server goes away between two uploads of one dialog and comes back: the upload in
+// between says the server cannot be reached and stops; the next one goes in passive mode
+// to a server that refuses active mode.
+TEST_F(UploadTest, ServerGoneAndBackBetweenTwoUploads)
+{
+    testftp::ServerOptions options;
+    options.noActive = true;
+    Connect(options);
+    session.m_conn.maxDials = 2;
+    WriteFile(work + "/one.txt", "1");
+    WriteFile(work + "/one.html", "p1");
+    Upload(work + "/one.txt", "/pub");
+    EXPECT_EQ(Log(), "");
+
+    server.Halt();
+    MakeDirs(work + "/img");
+    WriteFile(work + "/img/b.png", "b");
+    WriteFile(work + "/a.XZV", WorkXml({"img/b.png", "img/b.png"}));
+    session.names.clear();
+    Upload(work + "/a.XZV", "/pub");
+    EXPECT_EQ(Log(), "could not connect to the remote host\r\n");
+    EXPECT_TRUE(session.names.empty());
+
+    ASSERT_TRUE(server.Restart());
+    WriteFile(work + "/two.txt", "2");
+    WriteFile(work + "/two.html", "p2");
+    Upload(work + "/two.txt", "/pub");
+    EXPECT_EQ(Log(), "");
+    ExpectSame("/pub/two.txt", work + "/two.txt");
+    ExpectSame("/pub/two.html", work + "/two.html");
+    for (const std::string& line : server.Commands()) {
+        EXPECT_EQ(line.find(" PORT"), std::string::npos) << line;
+        EXPECT_EQ(line.find(" EPRT"), std::string::npos) << line;
+    }
+}
+
+// The session drops while the work file itself is sent: the upload is not done, the
+// log names the file, the page still goes.
+TEST_F(UploadTest, SessionDroppedDuringTheMainFile)
+{
+    testftp::ServerOptions options;
+    options.dropName = "big.XZV";
+    options.dropAfter = 100000;
+    Connect(options);
+    WriteFile(work + "/big.XZV", WorkXml({}) + "<!--" + EveryByte(4000) + "-->");
+    WriteFile(work + "/big.html", "page");
+    Upload(work + "/big.XZV", "/pub");
+    EXPECT_EQ(Log().rfind("错误：", 0), 0u) << Log();
+    EXPECT_NE(Log().find("本地文件：" + work + "/big.XZV 上传目录/pub!\r\n"), std::string::npos) << Log();
+    CString failed;
+    int percent = 100;
+    ASSERT_TRUE(session.GetFailedFile(failed, percent));
+    EXPECT_EQ(failed, "big.XZV");
+    EXPECT_LT(percent, 100);
+    ExpectSame("/pub/big.html", work + "/big.html");
+
+    // The next upload starts clean.
+    Upload(work + "/big.html", "/pub");
+    EXPECT_FALSE(session.GetFailedFile(failed, percent));
 }

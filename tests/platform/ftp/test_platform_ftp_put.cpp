@@ -8,6 +8,7 @@
 
 #include "platform/ftp/directory.h"
 #include "platform/ftp/put.h"
+#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
 #include "tests/platform/ftp/ftp_fixture.h"
 
@@ -228,7 +229,7 @@ TEST_F(FtpPutTest, CancelEndsTheFileAndStopsTheRest)
     EXPECT_EQ(RemoteBytes("/c/1.bin"), EveryByte(10));
     EXPECT_FALSE(Exists(Remote("/c/2.bin")) && RemoteBytes("/c/2.bin") == EveryByte(10));
     EXPECT_FALSE(Exists(Remote("/c/3.bin")));
-    EXPECT_EQ(log.modes, (std::vector<int>{1, 2, 3, 1}));  // the cancelled file never ends
+    EXPECT_EQ(log.modes, (std::vector<int>{1, 2, 3, 1, 4}));  // the cancelled file never ends, it fails
 
     // A flag left set from before is cleared when the next transfer starts.
     log = ProgressLog();
@@ -330,4 +331,59 @@ TEST_F(FtpPutTest, StoreRefusedByTheServer)
     WriteFile(Local("/a.txt"), "a");
     EXPECT_EQ(Put(Local("/a.txt"), "/ro"), ftp::kErrStoreRefused);
     EXPECT_FALSE(Exists(Remote("/ro/a.txt")));
+}
+
+// A server that went away is dialled again the way the connection was made, and said to be
+// out of reach; it never turns the connection to active mode, which this one refuses.
+TEST_F(FtpPutTest, ServerGoneAndBackKeepsPassiveMode)
+{
+    testftp::ServerOptions options;
+    options.noActive = true;
+    OpenServer(options);
+    conn.maxDials = 2;
+    WriteFile(Local("/a.bin"), EveryByte(5));
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/back", true), ftp::kNoErr);
+    EXPECT_EQ(Put(Local("/a.bin"), "/back"), ftp::kNoErr);
+
+    server.Halt();
+    EXPECT_EQ(Put(Local("/a.bin"), "/back"), ftp::kErrConnectFailed);
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/back", true), ftp::kErrConnectFailed);
+
+    ASSERT_TRUE(server.Restart());
+    WriteFile(Local("/b.bin"), EveryByte(7));
+    EXPECT_EQ(Put(Local("/b.bin"), "/back"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes("/back/b.bin"), EveryByte(7));
+    auto log = server.Commands();
+    EXPECT_FALSE(HasCommand(log, "EPRT") || HasCommand(log, "PORT"));
+}
+
+// Remote names go out in UTF-8 from the GBK the callers use; the local file is found on
+// the disk from its GBK path; a file may take another name on the server.
+TEST_F(FtpPutTest, ChineseNamesTravelInUtf8)
+{
+    zvclock::ScopedManualClock clock;
+    OpenServer();
+    ProgressLog log;
+    conn.progress = RecordProgress;
+    conn.userData = &log;
+    MakeDirs(Local(u8"/图片 一"));
+    WriteFile(Local(u8"/图片 一/花朵.png"), EveryByte(3));
+    WriteFile(Local(u8"/图片 一/镕堃.GIF"), "g");
+    const std::string folder = text::Utf8ToGbk(Local(u8"/图片 一"));
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/素材/图片", true), ftp::kNoErr);
+    EXPECT_EQ(ftp::CurrentDir(conn), "/素材/图片");  // narrow literals are GBK
+    EXPECT_EQ(Put(folder + "/花朵.png", "/素材/图片"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes(u8"/素材/图片/花朵.png"), EveryByte(3));
+    EXPECT_EQ(log.names, (std::vector<std::string>{"花朵.png"}));
+    EXPECT_FALSE(Exists(Remote("/\xCB\xD8\xB2\xC4")));  // the GBK bytes of 素材
+
+    ftp::PutOptions renamed;
+    renamed.remoteName = "镕堃.gif";
+    EXPECT_EQ(ftp::PutFiles(conn, (folder + "/镕堃.gif").c_str(), "/素材", renamed), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes(u8"/素材/镕堃.gif"), "g");
+
+    // A pattern keeps the names the disk has.
+    ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/copy", true), ftp::kNoErr);
+    EXPECT_EQ(Put(folder + "\\*.*", "/copy"), ftp::kNoErr);
+    EXPECT_EQ(RemoteBytes(u8"/copy/镕堃.GIF"), "g");
 }
