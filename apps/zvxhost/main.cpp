@@ -145,10 +145,12 @@ bool IsUrl(const std::string& src)
     return true;
 }
 
-// The file SRC names on this machine: a local path found through the path resolver and
-// made absolute; a URL is left as it is. Empty when the local file is not there.
-std::string LocateSource(const std::string& src)
+// SRC in the system's text (GBK) from the command line's UTF-8, which crosses here once:
+// a local path found through the path resolver and made absolute; a URL is left as it is.
+// Empty when the local file is not there.
+std::string LocateSource(const std::string& utf8)
 {
+    const std::string src = text::Utf8ToGbk(utf8);
     if (IsUrl(src)) {
         if (strncasecmp(src.c_str(), "file://", 7) != 0) return src;
         std::string path = src.substr(7);
@@ -157,7 +159,8 @@ std::string LocateSource(const std::string& src)
     std::string path = zvpath::Resolve(src);
     if (path.empty() || access(path.c_str(), F_OK) != 0) return std::string();
     char absolute[PATH_MAX];
-    return realpath(path.c_str(), absolute) ? std::string(absolute) : path;
+    // The disk's name comes back into the system's text.
+    return text::Utf8ToGbk(realpath(path.c_str(), absolute) ? std::string(absolute) : path);
 }
 
 bool MakeFolder(const std::string& dir)
@@ -261,7 +264,7 @@ IOleObject* CreateControl(void* library, const Options& o, const std::string& sr
     IPersistPropertyBag* persist = nullptr;
     if (SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist)))) {
         auto* bag = new CHostPropertyBag;
-        bag->Set("SRC", text::Utf8ToGbk(src));
+        bag->Set("SRC", src);
         persist->Load(bag, nullptr);
         bag->Release();
         persist->Release();
@@ -331,7 +334,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    HWND frame = CreateFrame("zvxhost - " + o.src, !o.headless);
+    HWND frame = CreateFrame("zvxhost - " + src, !o.headless);
     if (!frame) {
         std::fprintf(stderr, "zvxhost: cannot create the host window\n");
         return 1;

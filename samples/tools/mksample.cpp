@@ -75,7 +75,8 @@ int main(int argc, char** argv)
 
     std::remove(libraryOut.c_str());
     {
-        CMaterialBase library(libraryOut.c_str(), TRUE, 2, 0);
+        // The command line's UTF-8 path enters the system's text here.
+        CMaterialBase library(text::Utf8ToGbk(libraryOut).c_str(), TRUE, 2, 0);
         if (!library.m_pRootStorage) return Fail("cannot create " + libraryOut);
         for (int i = 4; i < argc; ++i) {
             const std::string arg = argv[i];

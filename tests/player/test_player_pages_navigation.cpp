@@ -3,6 +3,7 @@
 // works without pages or without a project, and the work directory with material paths.
 #include <string>
 
+#include "platform/text/codepage.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/menu.h"
 #include "player/ZVOCXPlayer.h"
@@ -16,7 +17,8 @@ namespace {
 std::string SamplePath()
 {
     const char* bin = std::getenv("ZV_BINARY_DIR");
-    return std::string(bin ? bin : ".") + "/samples/demo/demo.xzv";
+    // The system names it in GBK.
+    return text::Utf8ToGbk(std::string(bin ? bin : ".") + u8"/samples/示例作品/演示.xzv");
 }
 
 // Records what an update handler decides.

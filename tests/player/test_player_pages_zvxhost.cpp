@@ -50,7 +50,9 @@ protected:
 TEST_F(PagesHostTest, TheSampleShowsItsStartPage)
 {
     const std::string out = dir_ + "/frames";
-    hosttest::HostRun r = Play(bin_ + "/samples/demo/demo.xzv", 60, out);
+    // A UTF-8 path on the command line, to a work in a Chinese folder whose pictures have
+    // Chinese names in a library with a Chinese name.
+    hosttest::HostRun r = Play(bin_ + u8"/samples/示例作品/演示.xzv", 60, out);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     QImage frame = LastFrame(out);
     ASSERT_FALSE(frame.isNull()) << r.out;
