@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ZVBStream.h"
 #include "docmodel/ZVQRBaseMoniker.h"
@@ -19,6 +18,7 @@
 #include "platform/net/urlmoniker.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/platform/net/http_test_server.h"
 #include "tests/platform/net/net_test_util.h"
 
@@ -361,31 +361,27 @@ TEST(MaterialMonikerTest, ChineseNamesFromTheirGbkSpelling)
     for (IMoniker* m : monikers)
         if (m) m->Release();
 
-    // The library: its path and its item in the system's GBK.
+    // A library whose path and items carry the same names, in the system's GBK.
     const std::string library = text::Utf8ToGbk(dir.Path() + u8"/作品 一/图片/素材 库.zvb");
-    {
-        CMaterialBase lib(library.c_str(), TRUE, 2, 0);
-        ASSERT_NE(nullptr, lib.m_pRootStorage);
-        void* p = nullptr;
-        ASSERT_EQ(1, lib.OpenMaterialStream("Image\\花朵.png", &p, TRUE, 1));
-        auto* stream = static_cast<IStream*>(p);
-        ULONG written = 0;
-        ASSERT_EQ(S_OK, stream->Write("library-flower", 14, &written));
-        ASSERT_EQ(S_OK, stream->Commit(STGC_DEFAULT));
-        stream->Release();
-        ASSERT_EQ(S_OK, lib.m_pRootStorage->Commit(STGC_ONLYIFCURRENT));
-    }
+    mattest::Items items;
+    for (const char* name : names) items.push_back({text::Utf8ToGbk(std::string(u8"Image\\") + name), name});
+    ASSERT_TRUE(mattest::WriteLibrary(library, items));
     struct stat st;
     EXPECT_EQ(0, stat((dir.Path() + u8"/作品 一/图片/素材 库.zvb").c_str(), &st));  // its UTF-8 name on the disk
-    IMoniker* item = CreateMaterialMoniker(("OLEBase://" + library + ";Image\\花朵.png").c_str());
-    ASSERT_NE(nullptr, item);
-    CComPtr<IBindCtx> pbc;
-    ASSERT_EQ(S_OK, CreateBindCtx(0, &pbc));
-    IStream* s = nullptr;
-    ASSERT_EQ(S_OK, item->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&s)));
-    EXPECT_EQ("library-flower", ReadAll(s));
-    s->Release();
-    item->Release();
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string address = "OLEBase://" + library + ";" + items[i].first;
+        text::MakeLower(address);
+        IMoniker* item = CreateMaterialMoniker(address.c_str());
+        ASSERT_NE(nullptr, item);
+        CComPtr<IBindCtx> pbc;
+        ASSERT_EQ(S_OK, CreateBindCtx(0, &pbc));
+        IStream* s = nullptr;
+        ASSERT_EQ(S_OK, item->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&s)));
+        EXPECT_EQ(items[i].second, ReadAll(s));
+        s->Release();
+        item->Release();
+    }
 }
 
 TEST(MaterialMonikerTest, MissingFileAndRefusedConnectionCompleteWithFailure)
