@@ -32,6 +32,15 @@
 
 namespace pagestest {
 
+// The sample work as the build makes it, in a Chinese folder: the disk's UTF-8 path, and
+// the GBK path the system names it by.
+inline std::string SampleWorkUtf8()
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    return std::string(bin ? bin : ".") + u8"/samples/示例作品/演示.xzv";
+}
+inline std::string SampleWork() { return text::Utf8ToGbk(SampleWorkUtf8()); }
+
 inline zvui::Application& App()
 {
     static zvui::Application* app = [] {

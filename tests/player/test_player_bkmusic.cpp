@@ -95,11 +95,10 @@ TEST_F(BackgroundMusic, ASoundThatDoesNotPlayLeavesTheWorkPlaying)
 // buttons select the sound object's tone and melody.
 TEST_F(BackgroundMusic, TheSampleWorksSoundPage)
 {
-    const char* bin = std::getenv("ZV_BINARY_DIR");
     auto* c = new MusicCtrl;
     controls_.push_back(c);
     ASSERT_TRUE(c->Create());
-    Open(c, std::string(bin ? bin : ".") + "/samples/demo/demo.xzv");
+    Open(c, pagestest::SampleWork());
     ASSERT_TRUE(c->Music());
     ASSERT_TRUE(c->Music()->m_pSegment);
     c->QueueNavigation(1, "声音");

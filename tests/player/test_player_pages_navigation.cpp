@@ -14,12 +14,7 @@ using namespace pagestest;
 
 namespace {
 
-std::string SamplePath()
-{
-    const char* bin = std::getenv("ZV_BINARY_DIR");
-    // The system names it in GBK.
-    return text::Utf8ToGbk(std::string(bin ? bin : ".") + u8"/samples/示例作品/演示.xzv");
-}
+std::string SamplePath() { return pagestest::SampleWork(); }
 
 // Records what an update handler decides.
 class EnableProbe : public CCmdUI {

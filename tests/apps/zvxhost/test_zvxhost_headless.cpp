@@ -21,7 +21,7 @@ namespace {
 using hosttest::ReadFile;
 
 // The sample work as the build makes it, below the build folder.
-const char kSampleWork[] = "/samples/demo/demo.xzv";
+const char kSampleWork[] = u8"/samples/示例作品/演示.xzv";
 
 struct FramesRun {
     hosttest::HostRun run;

@@ -928,9 +928,9 @@ TEST_F(GraphPagesTest, ScriptAnimatesTheCurveFrameByFrame)
         "Bottom=\"10\"/></ZaventaObj>";
     pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
     const std::string path = dir_.WriteWork(
-        "函数.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+        u8"函数.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
                                        " ScreenWidth=\"400\" ScreenHeight=\"300\""));
-    Open(c, path);
+    Open(c, text::Utf8ToGbk(path));
     Steps(4);
     ASSERT_NE(dynamic_cast<CZVDPlayMFuncGraphic*>(c->FindObject("抛物线")), nullptr);
     EXPECT_EQ(c->FindObject("坏的"), nullptr);  // no function list: left out
@@ -958,9 +958,8 @@ TEST_F(GraphPagesTest, ScriptAnimatesTheCurveFrameByFrame)
 
 TEST_F(GraphPagesTest, TheSamplePageShowsThreeFunctionsAndAnAnimatedGraph)
 {
-    const char* bin = std::getenv("ZV_BINARY_DIR");
     pagestest::PagesCtrl* c = NewControl();
-    Open(c, std::string(bin ? bin : ".") + "/samples/demo/demo.xzv");
+    Open(c, pagestest::SampleWork());
     Steps(2);
     c->QueueNavigation(1, "函数图像");
     Steps(3);
