@@ -83,3 +83,5 @@ function(zv_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSpeed.cmake)

@@ -1,0 +1,28 @@
+# What keeps a cold build short on a two-core machine (scripts/ci-time measures it).
+# Included from Zaventa.cmake, before any target; folders need nothing.
+#
+# - ZV_FAST_LINKER: link with lld (Debian's package, installed by scripts/setup) instead of
+#   ld.bfd. A hundred-odd test programs each link the same static libraries; bfd spends
+#   most of each link copying debug sections.
+# - ZV_SPLIT_DWARF: -gsplit-dwarf keeps the debug info of each object in a .dwo file beside
+#   it; objects, archives and programs carry only a skeleton, so every link reads and writes
+#   a fraction of what it did. gdb finds the .dwo files in the build folder.
+#
+# Precompiled headers (the standard library, Qt's drawing classes, GoogleTest) were tried
+# and left out: with GCC 12 loading a 30-180 MB .gch cost each file 2-4 s of system time,
+# as much as the parsing it saved, and more on the small files.
+
+include(CheckLinkerFlag)
+
+option(ZV_FAST_LINKER "Link with lld when the compiler can use it" ON)
+if(ZV_FAST_LINKER)
+  check_linker_flag(CXX "-fuse-ld=lld" ZV_HAVE_LLD)
+  if(ZV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+option(ZV_SPLIT_DWARF "Keep debug info in .dwo files beside the objects (faster links)" ON)
+if(ZV_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
