@@ -7,6 +7,9 @@
 # - ZV_SPLIT_DWARF: -gsplit-dwarf keeps the debug info of each object in a .dwo file beside
 #   it; objects, archives and programs carry only a skeleton, so every link reads and writes
 #   a fraction of what it did. gdb finds the .dwo files in the build folder.
+# - ZV_LINE_DEBUG_INFO: -g1, line tables and functions without variables and types, for
+#   the build of scripts/test (build/ci): backtraces keep files and lines, and each file
+#   compiles about an eighth faster. Off elsewhere: a developer's build keeps full -g.
 #
 # Precompiled headers (the standard library, Qt's drawing classes, GoogleTest) were tried
 # and left out: with GCC 12 loading a 30-180 MB .gch cost each file 2-4 s of system time,
@@ -25,4 +28,9 @@ endif()
 option(ZV_SPLIT_DWARF "Keep debug info in .dwo files beside the objects (faster links)" ON)
 if(ZV_SPLIT_DWARF AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
+
+option(ZV_LINE_DEBUG_INFO "Debug info of line tables only (-g1), as the CI build has it" OFF)
+if(ZV_LINE_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
