@@ -16,6 +16,12 @@ CList<tagMaterialInfo>& GetMaterialLibraryList()
     return list;
 }
 
+BOOL IsLibraryItemAddress(const CString& address)
+{
+    const int n = static_cast<int>(sizeof(kItemScheme)) - 1;
+    return address.GetLength() >= n && address.Left(n).CompareNoCase(kItemScheme) == 0;
+}
+
 IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress)
 {
     // 1.
@@ -27,7 +33,7 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress)
     strLower.MakeLower();
 
     // 3. An item of a material library.
-    if (strLower.Find(kItemScheme) == 0) {
+    if (IsLibraryItemAddress(strLower)) {
         CString strRest = strLower.Mid(static_cast<int>(sizeof(kItemScheme)) - 1);
         int nSemicolon = strRest.Find(';');
         if (nSemicolon < 0) return nullptr;

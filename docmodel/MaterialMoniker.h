@@ -11,6 +11,9 @@
 // case; drive and network paths become "file:///" + the path as given.
 IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress);
 
+// Whether the address names an item of a material library ("OLEBase://", any case).
+BOOL IsLibraryItemAddress(const CString& address);
+
 // The control module's list of opened material libraries (its application object's); the
 // module closes them with CloseMaterialLibraries when it unloads.
 CList<tagMaterialInfo>& GetMaterialLibraryList();

@@ -212,6 +212,9 @@ public:
     BOOL OpenWeb(CString url);
 
 protected:
+    // ResolvePath without the rule for works from a site: relative, "." and "*" paths
+    // made absolute.
+    int MakePathAbsolute(CString& path);
     // Window messages.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnDestroy();

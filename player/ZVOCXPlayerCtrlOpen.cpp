@@ -1,8 +1,10 @@
 // Opening and closing a work: the work directory and material paths derived from SRC, the
 // work file's download, its project header and page list, and the start page.
+#include "docmodel/MaterialMoniker.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "platform/com/variant_t.h"
+#include "platform/net/address.h"
 #include "platform/text/codepage.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -68,6 +70,18 @@ int CZVOCXPlayerCtrl::SetWorkDirectory()
 }
 
 int CZVOCXPlayerCtrl::ResolvePath(CString& path)
+{
+    const int changed = MakePathAbsolute(path);
+    // A work from a site reaches only that site and the material libraries it names; any
+    // other address becomes empty, which nothing can open.
+    const std::string site = zvnet::SiteOf(m_strWorkDir.GetString());
+    if (site.empty() || path.IsEmpty()) return changed;
+    if (IsLibraryItemAddress(path) || zvnet::SiteOf(path.GetString()) == site) return changed;
+    path.Empty();
+    return 1;
+}
+
+int CZVOCXPlayerCtrl::MakePathAbsolute(CString& path)
 {
     // 1.
     if (path.IsEmpty() || m_strWorkDir.IsEmpty()) return 0;
@@ -299,6 +313,8 @@ void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
 {
     CString path = lpszPath ? lpszPath : "";
     ResolvePath(path);
+    // A path the work may not reach opens nothing.
+    if (path.IsEmpty() && lpszPath && *lpszPath) return;
     _tagCMD cmd{};
     cmd.kind = ZVCMD_OPENWORK;
     QueueCommand(&cmd);

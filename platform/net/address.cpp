@@ -146,6 +146,30 @@ Address ParseAddress(const std::string& gbk)
     return a;
 }
 
+std::string SiteOf(const std::string& gbk)
+{
+    const Address a = ParseAddress(gbk);
+    if (a.kind != AddressKind::Http && a.kind != AddressKind::Https) return std::string();
+    const bool https = a.kind == AddressKind::Https;
+    const size_t start = https ? 8 : 7;
+    size_t end = a.location.find_first_of("/?#", start);
+    if (end == std::string::npos) end = a.location.size();
+    std::string authority = a.location.substr(start, end - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    for (char& c : authority)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // "host:" is the default port too.
+    const size_t colon = authority.rfind(':');
+    const bool bracketed = authority.find(']') != std::string::npos && authority.rfind(']') > colon;
+    if (colon == std::string::npos || bracketed)
+        authority += https ? ":443" : ":80";
+    else if (colon + 1 == authority.size())
+        authority += https ? "443" : "80";
+    if (authority.empty() || authority[0] == ':') return std::string();
+    return (https ? "https://" : "http://") + authority;
+}
+
 std::string ResolveFileAddress(const Address& address)
 {
     if (address.kind != AddressKind::File) return std::string();

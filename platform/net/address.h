@@ -24,6 +24,11 @@ struct Address {
 // (other schemes, relative paths, control characters, an empty host) is Invalid.
 Address ParseAddress(const std::string& gbk);
 
+// The site an http or https address reaches, as libcurl reads the URL: scheme, host
+// (without user information) and port, lower case, the default port written out
+// ("http://host:80"); "" for any other address.
+std::string SiteOf(const std::string& gbk);
+
 // The Linux path of a file address (zvpath::Resolve); "" when it names nothing that can be
 // opened (a network share, an unmapped drive).
 std::string ResolveFileAddress(const Address& address);

@@ -1,7 +1,15 @@
 // Page loading: objects made by type name or class id, objects that cannot be made or
 // fail on the way left out while the rest of the page loads, groups gathered where their
-// first member stood, page elements found by name without regard to case, and background
-// pictures that arrive after the page has started.
+// first member stood, page elements found by name without regard to case, background
+// pictures that arrive after the page has started, and a work from a site that reaches
+// nothing but its site.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/platform/net/http_test_server.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
@@ -179,4 +187,61 @@ TEST_F(PageLoadTest, ABackgroundPictureFromAFileArrivesAfterThePageStarted)
     Step();
     ASSERT_TRUE(PumpUntil([&] { return BackPixel(c, 5, 5) == 0xD9C9A3u || (Step(), false); }));
     EXPECT_STREQ(c->CurrentPage(), "P");
+}
+
+TEST_F(PageLoadTest, AWorkFromASiteReachesOnlyItsOwnSite)
+{
+    TempFolder dir;
+    const std::string tilePath = std::string(std::getenv("ZV_SOURCE_DIR")) + "/samples/demo/pictures/tile.png";
+    std::ifstream in(tilePath, std::ios::binary);
+    const std::string tile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(tile.empty());
+    dir.WriteBytes("tile.png", tile);
+    setenv("ZV_DRIVES", ("C=" + dir.Path()).c_str(), 1);
+
+    nettest::HttpTestServer server;
+    const std::string port = std::to_string(server.Port());
+    // 课件/图片/tile.png, as the wire has it.
+    const std::string folder = "/%E8%AF%BE%E4%BB%B6";
+    const std::string picture = folder + "/%E5%9B%BE%E7%89%87/tile.png";
+    server.Set(picture, {200, tile, "", false});
+    struct Refused {
+        const char* page;
+        std::string path;
+    } refused[] = {
+        {"A", dir.Path() + "/tile.png"},
+        {"F", "file://" + dir.Path() + "/tile.png"},
+        {"C", "c:\\tile.png"},
+        {"D", "*:\\tile.png"},
+        {"O", "http://localhost:" + port + "/课件/图片/tile.png"},
+        {"U", "http://127.0.0.1:" + port + "@localhost:" + port + "/课件/图片/tile.png"},
+    };
+    std::vector<PageSpec> pages = {{"S", SolidBackground(0, 128, 0) + "<BGImage>图片\\tile.png</BGImage><BGStyle>1</BGStyle>", ""}};
+    for (const Refused& r : refused)
+        pages.push_back({r.page, SolidBackground(0, 0, 128) + "<BGImage>" + r.path + "</BGImage><BGStyle>1</BGStyle>", ""});
+    server.Set(folder + "/w.xzv", {200, WorkXml(pages), "", false});
+
+    PagesCtrl* c = NewControl();
+    Open(c, server.Url("/课件/w.xzv"));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "S");
+    ASSERT_TRUE(PumpUntil([&] { return BackPixel(c, 5, 5) == 0xD9C9A3u || (Step(), false); }));
+
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.path);
+        CString resolved = r.path.c_str();
+        c->ResolvePath(resolved);
+        EXPECT_STREQ(resolved, "");
+        c->QueueNavigation(1, r.page);
+        for (int i = 0; i < 10; ++i) {
+            Step();
+            zvui::PumpMessages();
+        }
+        EXPECT_STREQ(c->CurrentPage(), r.page);
+        EXPECT_EQ(BackPixel(c, 5, 5), 0x000080u);
+    }
+    // The other names of the same server were never asked.
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), picture), 1);
+    unsetenv("ZV_DRIVES");
 }

@@ -421,6 +421,21 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://lib.zvb;Image\\a.png", 0},
         {"", "a.png", "a.png", 0},
         {"c:\\works", "", "", 0},
+        // A work from a site reaches its site and the libraries it names, nothing else.
+        {"http://host/works", ".\\图片\\a.png", "http://host/works\\图片\\a.png", 1},
+        {"http://host/works", "HTTP://HOST:80/x.png", "HTTP://HOST:80/x.png", 0},
+        {"http://host/works", "OLEBase://c:\\lib.zvb;Image\\a.png", "OLEBase://c:\\lib.zvb;Image\\a.png", 0},
+        {"http://host/works", "c:\\x.png", "", 1},
+        {"http://host/works", "/etc/passwd", "", 1},
+        {"http://host/works", "\\\\srv\\x.png", "", 1},
+        {"http://host/works", "file:///etc/passwd", "", 1},
+        {"http://host/works", "*:\\media\\x.png", "", 1},
+        {"http://host/works", "http://other/x.png", "", 1},
+        {"http://host/works", "http://host@other/x.png", "", 1},
+        {"http://host/works", "http://host:8080/x.png", "", 1},
+        {"https://host/works", "http://host/x.png", "", 1},
+        {"http://host", ".@other/x.png", "", 1},
+        {"http://host", "a.png", "http://host\\a.png", 1},
     };
     for (const PathCase& p : paths) {
         SCOPED_TRACE(p.path);

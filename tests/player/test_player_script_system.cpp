@@ -368,15 +368,17 @@ TEST_F(SystemTest, ProgramsStartOnlyForWorksFromLocalFiles)
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ExecProcess'); ExecSysMethod('ExecProcess', '')"), LUA40_OK);
     EXPECT_TRUE(log.runs.empty());
 
-    // A work from the network that switches to a local work does not make it trusted; a
-    // local work that switches does.
+    // A work from the network cannot switch to a local work, nor does a work of its own
+    // site become trusted; a local work that switches does.
     const std::string local = "file://" + dir.path;
     ctrl.SetWork("http://example.com/w/a.XZV");
+    ctrl.ClearQueue();
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + local + "/a.XZV')"), LUA40_OK);
-    EXPECT_STREQ(ctrl.Src(), (local + "/a.XZV").c_str());
-    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
-    EXPECT_TRUE(log.runs.empty());
-    EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + local + "/b.XZV')"), LUA40_OK);
+    EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + dir.path + "/a.XZV')"), LUA40_OK);
+    EXPECT_STREQ(ctrl.Src(), "http://example.com/w/a.XZV");
+    EXPECT_EQ(ctrl.QueuedCommands(), 0);
+    EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', 'b.XZV')"), LUA40_OK);
+    EXPECT_STREQ(ctrl.Src(), "http://example.com/w\\b.XZV");
     EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
     EXPECT_TRUE(log.runs.empty());
     ctrl.SetWork(local + "/c.XZV");

@@ -59,6 +59,31 @@ TEST(AddressTest, KindsAndLocations)
     }
 }
 
+TEST(AddressTest, SitesAreSchemeHostAndPortAsLibcurlReadsThem)
+{
+    const struct {
+        const char* address;
+        const char* site;
+    } cases[] = {
+        {"http://Example.COM/works/a.xzv", "http://example.com:80"},
+        {"http://example.com:80\\a", "http://example.com:80"},
+        {"http://example.com:/a", "http://example.com:80"},
+        {"https://example.com?q", "https://example.com:443"},
+        {"http://example.com:8080#x", "http://example.com:8080"},
+        {"http://user:pw@other.org/a", "http://other.org:80"},
+        {"http://example.com\\@other.org/a", "http://example.com:80"},
+        {"http://[::1]/a", "http://[::1]:80"},
+        {"http://[::1]:81/a", "http://[::1]:81"},
+        {"http://\xD6\xD0\xCE\xC4.cn/a", "http://%e4%b8%ad%e6%96%87.cn:80"},
+        {"http://:80/a", ""},
+        {"file:///srv/a", ""},
+        {"c:\\a", ""},
+        {"OLEBase://lib.zvb;a", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SiteOf(c.address), c.site) << c.address;
+}
+
 TEST(AddressTest, FileAddressesFindFilesWhateverTheirCase)
 {
     nettest::ScratchDir dir;
