@@ -5,16 +5,21 @@
 #include <string>
 
 #include "platform/text/codepage.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 namespace {
 
 constexpr double kDegToRadRotate = 0.017453292500000002;
 constexpr double kRadToDeg = 57.29577957855229;
 
-LONG Round(double v) { return static_cast<LONG>(std::floor(v + 0.5)); }
-
-// Squares are summed in 64 bits, so long segments do not overflow.
-double Length(long long dx, long long dy) { return std::sqrt(static_cast<double>(dx * dx + dy * dy)); }
+// Squares are summed in 64 bits while they fit (sides below 2^31), so lengths stay exact;
+// a segment across the whole int range is measured in double.
+double Length(long long dx, long long dy)
+{
+    const long long limit = 1LL << 31;
+    if (dx > -limit && dx < limit && dy > -limit && dy < limit) return std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    return std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+}
 
 }  // namespace
 
@@ -29,10 +34,10 @@ void GetPerpendicularPoints(POINT a, POINT b, POINT* out1, POINT* out2, int d)
         return;
     }
     double k = 1.0 / len;
-    LONG ox = Round(static_cast<double>(dy * d) * k);
-    LONG oy = Round(static_cast<double>(dx * d) * k);
-    if (out1) *out1 = POINT{a.x + ox, a.y - oy};
-    if (out2) *out2 = POINT{a.x - ox, a.y + oy};
+    const long long ox = playm::Round(static_cast<double>(dy) * d * k);
+    const long long oy = playm::Round(static_cast<double>(dx) * d * k);
+    if (out1) *out1 = POINT{playm::Saturate(a.x + ox), playm::Saturate(a.y - oy)};
+    if (out2) *out2 = POINT{playm::Saturate(a.x - ox), playm::Saturate(a.y + oy)};
 }
 
 POINT ToSegmentFrame(POINT a, POINT b, POINT p)
@@ -45,9 +50,7 @@ POINT ToSegmentFrame(POINT a, POINT b, POINT p)
     double ey = static_cast<double>(static_cast<long long>(a.y) - b.y) * (1.0 / len);
     double px = static_cast<double>(static_cast<long long>(p.x) - a.x);
     double py = static_cast<double>(static_cast<long long>(p.y) - a.y);
-    LONG u = static_cast<LONG>(std::floor(px * ex + 0.5 - py * ey));
-    LONG v = static_cast<LONG>(std::floor(px * ey + py * ex + 0.5));
-    return POINT{u, v};
+    return POINT{playm::ToInt(std::floor(px * ex + 0.5 - py * ey)), playm::ToInt(std::floor(px * ey + py * ex + 0.5))};
 }
 
 int IsWindowsMediaFile(const char* path)
@@ -68,8 +71,8 @@ int RotatePoints(POINT* points, int n, int cx, int cy, double degrees)
         if (dx == 0 && dy == 0) continue;
         double r = Length(dx, dy);
         double theta = (std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kRadToDeg + degrees) * kDegToRadRotate;
-        points[i].y = Round(std::sin(theta) * r) + cy;
-        points[i].x = Round(std::cos(theta) * r) + cx;
+        points[i].y = playm::AddRounded(cy, std::sin(theta) * r);
+        points[i].x = playm::AddRounded(cx, std::cos(theta) * r);
     }
     return n;
 }
@@ -77,7 +80,7 @@ int RotatePoints(POINT* points, int n, int cx, int cy, double degrees)
 void ScalePoints(POINT* points, int n, int cx, int cy, double sx, double sy)
 {
     for (int i = 0; i < n; ++i) {
-        points[i].x = cx + Round(sx * static_cast<double>(static_cast<long long>(points[i].x) - cx));
-        points[i].y = cy + Round(sy * static_cast<double>(static_cast<long long>(points[i].y) - cy));
+        points[i].x = playm::AddRounded(cx, sx * static_cast<double>(static_cast<long long>(points[i].x) - cx));
+        points[i].y = playm::AddRounded(cy, sy * static_cast<double>(static_cast<long long>(points[i].y) - cy));
     }
 }

@@ -35,8 +35,7 @@ RECT TurnedBox(long long hx, long long hy, double a, double cx, double cy)
         if (i == 0 || y < minY) minY = y;
         if (i == 0 || y > maxY) maxY = y;
     }
-    auto edge = [](double v) { return playm::Saturate(playm::Trunc(v)); };
-    return RECT{edge(cx + minX), edge(cy + minY), edge(cx + maxX), edge(cy + maxY)};
+    return RECT{playm::ToInt(cx + minX), playm::ToInt(cy + minY), playm::ToInt(cx + maxX), playm::ToInt(cy + maxY)};
 }
 
 HRGN EmptyRgn() { return CreateRectRgn(0, 0, 0, 0); }
@@ -177,7 +176,8 @@ BOOL CZVDPlayMObject::NeedsRepaint(int kind)
 BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
-    if (!m_pData) return 1;
+    // Every model reads its data object from here on.
+    if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;
 
     m_strPathObject = m_pData->AniPathObject;
@@ -552,7 +552,7 @@ RECT CZVDPlayMObject::GetRotatedBoundingRect(RECT* out)
 BOOL InitApparatusModel(CZVDPlayMObject* model, CZVOCXPlayerCtrl* control)
 {
     if (!model->CZVDPlayMObject::Init(control)) return 0;
-    if (model->m_pData) model->m_dAngle = model->m_pData->Rotate;
+    model->m_dAngle = model->m_pData->Rotate;
     model->m_nEffectState = ZVD_EFFECT_WAITING;
     return 1;
 }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "platform/win/path.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMObject.h"
+#include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
 #include "player/ZVOCXPlayerScript.h"
@@ -51,14 +51,6 @@ const char kStartPage[] = "起始页";
 
 constexpr int kBkMusicMaxLevel = 10;
 constexpr DWORD kFullVolume = 65535;
-
-int TruncToInt(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 const char* TextArg(void** args, int i) { return args ? static_cast<const char*>(args[i]) : nullptr; }
 
@@ -268,7 +260,7 @@ int CZVOCXPlayerCtrl::ExecSysMethod(CString name, void** args)
     }
     if (name == "SetBkMusicAbsVolume" || name == "SetBkMusicRelVolume") {
         if (!m_pBkMusic || !NumberArg(args, 0, number)) return 0;
-        SetBkMusicVolume(name == "SetBkMusicAbsVolume" ? 2 : 1, TruncToInt(number));
+        SetBkMusicVolume(name == "SetBkMusicAbsVolume" ? 2 : 1, playm::ToInt(number));
         return 1;
     }
     if (name == "OpenWeb") {

@@ -140,6 +140,12 @@ public:
 class TestGroup : public CZVDPlayMObject {
 public:
     explicit TestGroup(const char* groupName) : name_(groupName) {}
+    // Like the page's groups, it starts without a data object.
+    BOOL Init(CZVOCXPlayerCtrl* control) override
+    {
+        m_pCtrl = control;
+        return 1;
+    }
     CString* GetName() override { return &name_; }
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override
     {

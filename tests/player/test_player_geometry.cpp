@@ -2,7 +2,11 @@
 // clockwise positive angles on the screen).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "player/Geometry.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 namespace {
 
@@ -75,6 +79,101 @@ TEST(Geometry, PerpendicularPointsAndSegmentFrame)
     EXPECT_TRUE(Same(ToSegmentFrame({0, 0}, {10, 0}, {4, -5}), POINT{4, -5}));
     EXPECT_TRUE(Same(ToSegmentFrame({0, 0}, {0, 10}, {-2, 3}), POINT{3, 2}));  // right of a downward segment is -x
     EXPECT_TRUE(Same(ToSegmentFrame({1, 1}, {1, 1}, {7, 8}), POINT{7, 8}));
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Geometry, NumbersFromWorksSaturateAtTheIntRange)
+{
+    struct Case {
+        double v;
+        long long trunc, round;
+    } cases[] = {
+        {kNaN, 0, 0},
+        {kInf, INT_MAX, INT_MAX},
+        {-kInf, INT_MIN, INT_MIN},
+        {1e300, INT_MAX, INT_MAX},
+        {-1e300, INT_MIN, INT_MIN},
+        {2147483647.0, INT_MAX, INT_MAX},
+        {2147483646.6, 2147483646, INT_MAX},
+        {2147483648.0, INT_MAX, INT_MAX},
+        {-2147483648.0, INT_MIN, INT_MIN},
+        {-2147483648.6, INT_MIN, INT_MIN},
+        {-2147483647.5, -2147483647, -2147483647},
+        {2.5, 2, 3},
+        {-2.5, -2, -2},
+        {-0.4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(playm::Trunc(c.v), c.trunc);
+        EXPECT_EQ(playm::Round(c.v), c.round);
+        EXPECT_EQ(playm::ToInt(c.v), c.trunc);
+    }
+    const struct {
+        long long v;
+        LONG saturated, clamped;  // clamped to 1 << 28
+    } sums[] = {
+        {INT_MAX + 1LL, INT_MAX, 1 << 28},
+        {INT_MIN - 1LL, INT_MIN, -(1 << 28)},
+        {LLONG_MAX, INT_MAX, 1 << 28},
+        {LLONG_MIN, INT_MIN, -(1 << 28)},
+        {-5, -5, -5},
+    };
+    for (const auto& c : sums) {
+        EXPECT_EQ(playm::Saturate(c.v), c.saturated) << c.v;
+        EXPECT_EQ(playm::Clamp(c.v, 1LL << 28), c.clamped) << c.v;
+    }
+    const struct {
+        long long base;
+        double offset;
+        LONG sum;
+    } added[] = {
+        {INT_MIN, 4294967295.0, INT_MAX},
+        {INT_MIN, 5e9, INT_MAX},
+        {INT_MAX, -3e9, -852516353},
+        {INT_MAX, -1e300, INT_MIN},
+        {7, kNaN, 7},
+        {7, -kInf, INT_MIN},
+        {-3, 2.5, 0},
+        {-3, -2.5, -5},
+    };
+    for (const auto& c : added) EXPECT_EQ(playm::AddRounded(c.base, c.offset), c.sum) << c.base << " + " << c.offset;
+}
+
+TEST(Geometry, PointsSaturateWhateverTheScaleOrAngle)
+{
+    struct Case {
+        POINT in;
+        POINT centre;
+        double sx, sy;
+        POINT out;
+    } scales[] = {
+        {{10, 10}, {0, 0}, 1e300, -1e300, {INT_MAX, INT_MIN}},
+        {{10, 10}, {3, 4}, kNaN, kInf, {3, INT_MAX}},
+        {{0, 0}, {INT_MAX, INT_MIN}, 3, 3, {INT_MIN, INT_MAX}},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, 1, 1, {INT_MIN, INT_MAX}},
+    };
+    for (const Case& c : scales) {
+        POINT p = c.in;
+        ScalePoints(&p, 1, c.centre.x, c.centre.y, c.sx, c.sy);
+        EXPECT_TRUE(Same(p, c.out)) << c.sx << ": " << p.x << "," << p.y;
+    }
+
+    POINT far[3] = {{INT_MAX, 0}, {INT_MAX, 0}, {INT_MAX, 0}};
+    RotatePoints(&far[0], 1, INT_MIN, 0, 180);
+    RotatePoints(&far[1], 1, INT_MIN, 0, 0);
+    RotatePoints(&far[2], 1, INT_MIN, 7, kNaN);
+    EXPECT_EQ(far[0].x, INT_MIN);  // y: the angle's rounding, some pixels at this distance
+    EXPECT_TRUE(Same(far[1], POINT{INT_MAX, 0}));
+    EXPECT_TRUE(Same(far[2], POINT{INT_MIN, 7}));
+
+    POINT o1, o2;
+    GetPerpendicularPoints({INT_MIN, -10}, {INT_MAX, -10}, &o1, &o2, INT_MAX);
+    EXPECT_TRUE(Same(o1, POINT{INT_MIN, INT_MIN}));
+    EXPECT_TRUE(Same(o2, POINT{INT_MIN, INT_MAX - 10}));
+    EXPECT_TRUE(Same(ToSegmentFrame({INT_MIN, 0}, {INT_MAX, 0}, {INT_MAX, INT_MIN}), POINT{INT_MAX, INT_MIN}));
 }
 
 TEST(Geometry, WindowsMediaFiles)

@@ -45,6 +45,16 @@ TEST_F(StateTest, EnterStayExitFollowTheObjectTime)
     EXPECT_EQ(ctrl.Number("exited"), 1);
 }
 
+TEST_F(StateTest, ModelsWithoutADataObjectFailInit)
+{
+    TestModel m;
+    delete m.m_pData;
+    m.m_pData = nullptr;
+    EXPECT_EQ(m.Init(&ctrl), 0);
+    EXPECT_EQ(InitApparatusModel(&m, &ctrl), 0);
+    EXPECT_EQ(InitStaticModel(&m, &ctrl), 0);
+}
+
 TEST_F(StateTest, RedrawFlagsOfTheFirstTicks)
 {
     TestModel m;

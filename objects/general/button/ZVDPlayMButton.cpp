@@ -62,7 +62,6 @@ CZVDButton* CZVDPlayMButton::GetButtonData() const { return dynamic_cast<CZVDBut
 BOOL CZVDPlayMButton::Init(CZVOCXPlayerCtrl* control)
 {
     if (!CZVDPlayMObject::Init(control)) return 0;
-    if (!m_pData) return 1;
     CString path;
     m_pData->GetMaterialSource(path, 0);
     PlayMResolvePath(m_pCtrl, path);

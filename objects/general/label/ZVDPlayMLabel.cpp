@@ -42,7 +42,7 @@ DWORD EffectDuration(const tagEffectParam& param)
     return static_cast<DWORD>(std::min(ms, kMaxEffectMs));
 }
 
-LONG TruncF(float v) { return static_cast<LONG>(playm::Trunc(v)); }
+LONG TruncF(float v) { return playm::ToInt(v); }
 
 // DrawText with the font selected for the call; the box as DrawText leaves it.
 void TextInFont(HDC dc, const LOGFONT& font, const CString& text, RECT& box, UINT format)

@@ -22,7 +22,7 @@ namespace {
 constexpr long long kCoordLimit = 1LL << 28;
 constexpr int kMarkLimit = 1 << 20;
 
-LONG Hold(long long v) { return static_cast<LONG>(std::clamp(v, -kCoordLimit, kCoordLimit)); }
+LONG Hold(long long v) { return playm::Clamp(v, kCoordLimit); }
 
 bool Coincide(POINT p, POINT q) { return p.x == q.x && p.y == q.y; }
 
@@ -31,8 +31,8 @@ POINT Along(POINT p, POINT q, int d)
 {
     const long long dx = static_cast<long long>(q.x) - p.x, dy = static_cast<long long>(q.y) - p.y;
     const double k = 1.0 / std::sqrt(static_cast<double>(dx * dx + dy * dy));
-    return POINT{static_cast<LONG>(std::floor(static_cast<double>(dx * d) * k + 0.5)),
-                 static_cast<LONG>(std::floor(static_cast<double>(dy * d) * k + 0.5))};
+    return POINT{playm::Saturate(playm::Round(static_cast<double>(dx * d) * k)),
+                 playm::Saturate(playm::Round(static_cast<double>(dy * d) * k))};
 }
 
 // The offset of length d across p -> q, the one GetPerpendicularPoints puts first.

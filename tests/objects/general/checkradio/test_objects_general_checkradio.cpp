@@ -399,9 +399,9 @@ TEST_F(CheckRadioTest, NarrowAndDamagedSizesDrawSafely)
         pmtest::Show(*r, &ctrl);
         EXPECT_EQ(r->Draw(0, 0), 2);
     }
-    // Without data or control nothing is drawn and nothing fails.
+    // Without data Init fails; nothing is drawn and nothing else fails either.
     CZVDPlayMButtonRadio bare;
-    EXPECT_TRUE(bare.Init(nullptr));
+    EXPECT_FALSE(bare.Init(nullptr));
     EXPECT_EQ(bare.Draw(0, 0), 2);
     EXPECT_EQ(bare.SetCheck(1), 1);
     POINT p{0, 0};

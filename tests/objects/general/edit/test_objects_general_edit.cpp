@@ -221,6 +221,11 @@ TEST(EditData, TheSixKeysAreWrittenInOrderAndReadBack)
 
 TEST_F(EditTest, InitMakesAPlainTextHostOverTheBox)
 {
+    // Without a data object there is nothing to host.
+    CZVDPlayMEdit bare;
+    EXPECT_EQ(bare.Init(&ctrl), 0);
+    EXPECT_EQ(bare.m_textHost.pHost, nullptr);
+
     auto m = Make(RECT{10, 20, 70, 50}, "初值 1", [](CZVDEdit& d) { d.DragEnable = 1; });
     ASSERT_EQ(initResult, 1);
     ASSERT_NE(m->m_textHost.pHost, nullptr);

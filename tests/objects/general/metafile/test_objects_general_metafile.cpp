@@ -179,9 +179,11 @@ TEST_F(MetafileTest, TheBoundingBoxGrowsWithTheAngle)
 
 TEST_F(MetafileTest, MetafilesThatCannotBeHad)
 {
-    // No material: Init fails.
+    // No material: Init fails; so it does without a data object.
     auto none = Make("", RECT{0, 0, 10, 10});
     EXPECT_FALSE(initResult);
+    CZVDPlayMWMF bare;
+    EXPECT_FALSE(bare.Init(&ctrl));
 
     // A stream that is no metafile: the object enters and draws nothing.
     auto broken = Make("Pic\\Broken.wmf", RECT{0, 0, 10, 10});
