@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/codepage.h"
@@ -42,15 +40,10 @@ unsigned ColorComponent(double v)
 
 // The five functions; they reach the page through the control of their state.
 struct ZVScriptBinding {
-    // The action rows the object's type publishes. A run-time group has no data object
-    // and publishes its own. Every type hands out a copy of one static table, so the copy
-    // is taken once per type rather than on every call.
-    static const std::vector<ZVDActionRow>& ActionRows(CZVDPlayMObject* model)
+    // The action rows the object publishes, copied afresh on each call: a type's rows may
+    // depend on the object's mode. A run-time group has no data object and publishes its own.
+    static std::vector<ZVDActionRow> ActionRows(CZVDPlayMObject* model)
     {
-        static std::unordered_map<const std::type_info*, std::vector<ZVDActionRow>> s_rows;
-        const std::type_info* type = model->m_pData ? &typeid(*model->m_pData) : &typeid(*model);
-        auto found = s_rows.find(type);
-        if (found != s_rows.end()) return found->second;
         ZVDActionRow* rows = nullptr;
         int count = 0;
         const BOOL ok = model->m_pData ? model->m_pData->GetActionTable(&rows, &count)
@@ -58,7 +51,7 @@ struct ZVScriptBinding {
         std::vector<ZVDActionRow> copy;
         if (ok && count > 0 && rows) copy.assign(rows, rows + count);
         std::free(rows);
-        return s_rows.emplace(type, std::move(copy)).first->second;
+        return copy;
     }
 
     // Converts the arguments from stack index first on against the row. FALSE when the
@@ -120,7 +113,7 @@ struct ZVScriptBinding {
         CZVDPlayMObject* model = FindObject(L, control);
         if (!model) return 0;
         const char* action = lua_tostring(L, 2);
-        const std::vector<ZVDActionRow>& rows = ActionRows(model);
+        const std::vector<ZVDActionRow> rows = ActionRows(model);
         const ZVDActionRow* row = FindRow(rows.data(), static_cast<int>(rows.size()), action);
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];

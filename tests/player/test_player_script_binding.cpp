@@ -131,6 +131,40 @@ TEST_F(BindingTest, RunTimeGroupsUseTheirOwnRows)
     EXPECT_TRUE(bare->calls.empty());
 }
 
+// A type whose rows follow the object's mode: "Num" in mode 0, "Str" in mode 1.
+class ModeData : public TestData {
+public:
+    ModeData(const char* objectName, int m) : TestData(objectName), mode(m) {}
+    BOOL GetActionTable(ZVDActionRow** rows, int* count) override
+    {
+        static const ZVDActionRow kNumber[] = {{"Num", "", 1, {ZVD_ARG_NUMBER}}, ZVD_DUMMY_ACTION_ROW};
+        static const ZVDActionRow kText[] = {{"Str", "", 1, {ZVD_ARG_STRING}}, ZVD_DUMMY_ACTION_ROW};
+        return mode == 0 ? CopyTableRows(kNumber, rows, count) : CopyTableRows(kText, rows, count);
+    }
+    int mode;
+};
+
+TEST_F(BindingTest, RowsAreTakenFromTheObjectOnEachCall)
+{
+    auto* a = ctrl.Add(new TestModel("甲"));
+    auto* b = ctrl.Add(new TestModel("乙"));
+    delete a->m_pData;
+    auto* modeA = new ModeData("甲", 0);
+    a->m_pData = modeA;
+    delete b->m_pData;
+    b->m_pData = new ModeData("乙", 1);
+    const char* chunk = "ExecObjMethod('甲', 'Num', 1); ExecObjMethod('甲', 'Str', 'x');"
+                        "ExecObjMethod('乙', 'Num', 2); ExecObjMethod('乙', 'Str', 'y')";
+    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+    EXPECT_EQ(a->calls, (std::vector<std::string>{"Num 1"}));
+    EXPECT_EQ(b->calls, (std::vector<std::string>{"Str y"}));
+    // The same object in another mode answers to its new rows.
+    modeA->mode = 1;
+    a->calls.clear();
+    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+    EXPECT_EQ(a->calls, (std::vector<std::string>{"Str x"}));
+}
+
 TEST_F(BindingTest, EachStateReachesItsOwnControlsPage)
 {
     ScriptCtrl second;
