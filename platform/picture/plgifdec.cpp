@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -14,6 +15,7 @@ struct PLGIFDecoder::State {
     int left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
     DWORD colors[256] = {};
+    std::vector<GifPixelType> raster;  // the image's rows in their places
 };
 
 namespace {
@@ -106,6 +108,19 @@ void PLGIFDecoder::ReadHeader()
     if (static_cast<long long>(s->left) + s->width > width) width = static_cast<long long>(s->left) + s->width;
     if (static_cast<long long>(s->top) + s->height > height) height = static_cast<long long>(s->top) + s->height;
     SetSize(width, height, alpha);
+
+    // The rows are read before any bitmap is made: a file whose data runs out fails
+    // without the memory of the picture it claims.
+    if (s->width <= 0 || s->height <= 0) return;
+    s->raster.resize(static_cast<size_t>(s->width) * static_cast<size_t>(s->height));
+    static const int kStart[4] = {0, 4, 2, 1};
+    static const int kStep[4] = {8, 8, 4, 2};
+    const int passes = s->interlaced ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int row = s->interlaced ? kStart[pass] : 0; row < s->height; row += s->interlaced ? kStep[pass] : 1)
+            if (DGifGetLine(gif, &s->raster[static_cast<size_t>(row) * static_cast<size_t>(s->width)], s->width) ==
+                GIF_ERROR)
+                Fail(gif->Error);
 }
 
 void PLGIFDecoder::DecodeImage(PLBmp* bmp)
@@ -126,15 +141,9 @@ void PLGIFDecoder::DecodeImage(PLBmp* bmp)
         for (int x = 0; x < w; ++x) out[x] = background;
     }
     if (s->width <= 0 || s->height <= 0) return;
-    std::vector<GifPixelType> line(static_cast<size_t>(s->width));
-    static const int kStart[4] = {0, 4, 2, 1};
-    static const int kStep[4] = {8, 8, 4, 2};
-    const int passes = s->interlaced ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int row = s->interlaced ? kStart[pass] : 0; row < s->height; row += s->interlaced ? kStep[pass] : 1) {
-            if (DGifGetLine(gif, line.data(), s->width) == GIF_ERROR) Fail(gif->Error);
-            DWORD* out = Line(bmp, s->top + row) + s->left;
-            for (int x = 0; x < s->width; ++x) out[x] = s->colors[line[static_cast<size_t>(x)]];
-        }
+    for (int row = 0; row < s->height; ++row) {
+        const GifPixelType* in = &s->raster[static_cast<size_t>(row) * static_cast<size_t>(s->width)];
+        DWORD* out = Line(bmp, s->top + row) + s->left;
+        for (int x = 0; x < s->width; ++x) out[x] = s->colors[in[x]];
     }
 }

@@ -11,6 +11,11 @@ PLPicDecoder::~PLPicDecoder()
     if (dataSrc_ && ownsSource_) delete dataSrc_;
 }
 
+bool PLPicDecoder::SizeAllowed(long long width, long long height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
 void PLPicDecoder::CheckSize(long long width, long long height)
 {
     if (width <= 0 || height <= 0) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "picture has no pixels");

@@ -42,7 +42,9 @@ public:
     // Largest picture the kit makes: a side of 65535 pixels and 64 Mi pixels in all.
     static const int kMaxSide = 65535;
     static const long long kMaxPixels = 1LL << 26;
-    // Raises the kit's error unless 0 < width, height and the size is within the limits.
+    // Whether 0 < width, height and the size is within the limits.
+    static bool SizeAllowed(long long width, long long height);
+    // Raises the kit's error unless the size is allowed.
     static void CheckSize(long long width, long long height);
 
 protected:

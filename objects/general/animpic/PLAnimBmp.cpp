@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/picture/plexcept.h"
+#include "platform/picture/plpicdec.h"
 #include "player/PLStreamSource.h"
 
 PLAnimBmp::PLAnimBmp()
@@ -67,6 +68,9 @@ BOOL PLAnimBmp::CreateFrameBitmap(int width, int height, int bitsPerPixel, BOOL 
     m_nWidth = width;
     m_nHeight = height;
     delete m_pFrameBmp;
+    m_pFrameBmp = nullptr;
+    // Frames are held to the still pictures' limit.
+    if (!PLPicDecoder::SizeAllowed(width, height)) return FALSE;
     m_pFrameBmp = new PLDIBSection;
     try {
         m_pFrameBmp->Create(width, height, bitsPerPixel, alpha != 0);

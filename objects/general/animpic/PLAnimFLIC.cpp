@@ -217,10 +217,14 @@ void PLAnimFLIC::SubChunk(WORD type, const BYTE* data, DWORD size)
                         packets = word;
                         break;
                     }
-                    if (word & 0x4000)
-                        y += -word;
-                    else
+                    if (word & 0x4000) {
+                        // A skip past the last line ends the chunk.
+                        const long long next = static_cast<long long>(y) - word;
+                        if (next >= h) return;
+                        y = static_cast<int>(next);
+                    } else {
                         lastPixel = word & 0xFF;
+                    }
                 }
                 if (packets < 0 || y >= h) return;
                 int x = 0;

@@ -1,8 +1,11 @@
 #include "objects/general/animpic/PLAnimGif.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gif_lib.h>
+
+#include "platform/picture/plpicdec.h"
 
 namespace {
 
@@ -34,6 +37,68 @@ DWORD MapColour(const ColorMapObject* map, int index)
     return 0xFF000000u | (static_cast<DWORD>(c.Red) << 16) | (static_cast<DWORD>(c.Green) << 8) | c.Blue;
 }
 
+// The extension's data blocks, kept for the next image as giflib's DGifSlurp keeps them.
+int ReadExtension(GifFileType* gif)
+{
+    int function = 0;
+    GifByteType* data = nullptr;
+    if (DGifGetExtension(gif, &function, &data) == GIF_ERROR) return GIF_ERROR;
+    if (data && GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, function, data[0],
+                                     &data[1]) == GIF_ERROR)
+        return GIF_ERROR;
+    for (;;) {
+        if (DGifGetExtensionNext(gif, &data) == GIF_ERROR) return GIF_ERROR;
+        if (!data) return GIF_OK;
+        if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, data[0],
+                                 &data[1]) == GIF_ERROR)
+            return GIF_ERROR;
+    }
+}
+
+// One image's raster, interlaced rows put in their places.
+int ReadImage(GifFileType* gif, long long& pixelsLeft)
+{
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return GIF_ERROR;
+    SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
+    const int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
+    if (!PLPicDecoder::SizeAllowed(w, h)) return GIF_ERROR;
+    const long long size = static_cast<long long>(w) * h;
+    if (size > pixelsLeft) return GIF_ERROR;
+    pixelsLeft -= size;
+    image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(size)));
+    if (!image.RasterBits) return GIF_ERROR;
+    if (image.ImageDesc.Interlace) {
+        static const int kOffset[] = {0, 4, 2, 1};
+        static const int kJump[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kOffset[pass]; y < h; y += kJump[pass])
+                if (DGifGetLine(gif, image.RasterBits + static_cast<size_t>(y) * w, w) == GIF_ERROR) return GIF_ERROR;
+    } else if (DGifGetLine(gif, image.RasterBits, static_cast<int>(size)) == GIF_ERROR) {
+        return GIF_ERROR;
+    }
+    if (gif->ExtensionBlocks) {
+        image.ExtensionBlocks = gif->ExtensionBlocks;
+        image.ExtensionBlockCount = gif->ExtensionBlockCount;
+        gif->ExtensionBlocks = nullptr;
+        gif->ExtensionBlockCount = 0;
+    }
+    return GIF_OK;
+}
+
+// giflib's DGifSlurp, with each image held to the still pictures' limit before its raster
+// is allocated and all of them together to the memory of the largest still picture.
+int Slurp(GifFileType* gif)
+{
+    long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GIF_ERROR;
+        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft) == GIF_ERROR) return GIF_ERROR;
+        if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif) == GIF_ERROR) return GIF_ERROR;
+    } while (type != TERMINATE_RECORD_TYPE);
+    return gif->ImageCount > 0 ? GIF_OK : GIF_ERROR;
+}
+
 }  // namespace
 
 PLAnimGif::PLAnimGif() : m_pGif(nullptr), m_nFrame(0), m_nLastDisposal(-1) {}
@@ -50,7 +115,7 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     // 1.
     int error = 0;
     m_pGif = DGifOpen(source, ReadFromSource, &error);
-    if (!m_pGif || DGifSlurp(m_pGif) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
+    if (!m_pGif || Slurp(m_pGif) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
         !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
         Close();
         return FALSE;
@@ -112,7 +177,7 @@ int PLAnimGif::NextFrame(int /*unused*/)
         FillRect(area.Left, area.Top, area.Width, area.Height, MapColour(map, m_pGif->SBackGroundColor));
     }
 
-    // 2d. giflib's DGifSlurp has already put interlaced rows in their places. Pixels
+    // 2d. Slurp has already put interlaced rows in their places. Pixels
     // outside the canvas are dropped.
     const GifImageDesc& d = cur.ImageDesc;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : m_pGif->SColorMap;

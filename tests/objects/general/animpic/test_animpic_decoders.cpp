@@ -149,6 +149,12 @@ TEST(AnimFlic, HostileFilesStayInsideTheFrame)
     Put16(lineSkip, 0xC000 | 0x3FF0);  // skips far beyond the height
     Put16(lineSkip, 1);
     lineSkip += Bytes({0, 1, 1, 1});
+    // Skips that would carry the line number past the int range.
+    std::string skipOverflow;
+    Put16(skipOverflow, 1);
+    for (int i = 0; i < 140000; ++i) Put16(skipOverflow, 0xC000);
+    Put16(skipOverflow, 1);
+    skipOverflow += Bytes({0, 1, 1, 1});
     std::string bigCount;
     Put16(bigCount, 1);
     Put16(bigCount, 0x7FFF);  // packets that are not there
@@ -163,6 +169,7 @@ TEST(AnimFlic, HostileFilesStayInsideTheFrame)
         {"header size below 128", Bytes({10, 0, 0, 0}) + Flic(0xAF12, 1, 4, 2, 1, "").substr(4), false, 0, ""},
         {"zero width", Flic(0xAF12, 1, 0, 2, 1, ""), false, 0, ""},
         {"huge canvas", Flic(0xAF12, 1, 65535, 65535, 1, ""), false, 0, ""},
+        {"canvas over the pictures' pixel limit", Flic(0xAF12, 1, 8193, 8192, 1, ""), false, 0, ""},
         {"no chunks", Flic(0xAF12, 1, 4, 2, 1, ""), true, FLIC_ERROR, "...."},
         {"chunk past the end", Flic(0xAF12, 1, 4, 2, 1, Frame(pal, 1).substr(0, 20)), true, FLIC_ERROR, "...."},
         {"chunk size below 16", Flic(0xAF12, 1, 4, 2, 1, Bytes({4, 0, 0, 0, 0xFA, 0xF1}) + std::string(10, '\0')), true,
@@ -182,6 +189,8 @@ TEST(AnimFlic, HostileFilesStayInsideTheFrame)
          Flic(0xAF12, 1, 4, 2, 1, Frame(pal + FlicSub(12, Bytes({9, 0, 1, 0, 1, 0, 1, 2})), 2)), true, 0, "...."},
         {"flc line skip past the height", Flic(0xAF12, 1, 4, 2, 1, Frame(pal + FlicSub(7, lineSkip), 2)), true, 0,
          "...."},
+        {"flc line skips past the int range", Flic(0xAF12, 1, 4, 2, 1, Frame(pal + FlicSub(7, skipOverflow), 2)), true,
+         0, "...."},
         {"flc packets past the data", Flic(0xAF12, 1, 4, 2, 1, Frame(pal + FlicSub(7, bigCount), 2)), true, 0, "...."},
         {"palette past 256 entries",
          Flic(0xAF12, 1, 4, 2, 1, Frame(FlicSub(4, Bytes({1, 0, 255, 5, 1, 2, 3})) + Raw(std::string(8, '\0')), 2)),
@@ -288,10 +297,17 @@ TEST(AnimGif, InterlacingOddImagesAndDamagedFiles)
     EXPECT_EQ(m->NextFrame(0), 1);
     EXPECT_EQ(Row(*m, 0), "..");
 
-    // Damaged files do not open and their decoders answer 0.
+    // Damaged files do not open and their decoders answer 0; nor do screens and images over
+    // the still pictures' pixel limit, whose memory is never taken.
     const std::string good = Gif(2, 1, {kWhite, kRed}, 0, {plain});
+    const std::string hugeScreen = std::string("GIF89a") + Bytes({0x82, 0x5A, 0x82, 0x5A, 0x80, 0, 0, 0, 0, 0, 255, 255,
+                                                                  255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44,
+                                                                  0x01, 0, 0x3B});
+    const std::string hugeImage = std::string("GIF89a") + Bytes({2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C,
+                                                                 0, 0, 0, 0, 0x28, 0x23, 0x28, 0x23, 0, 2, 2, 0x44,
+                                                                 0x01, 0, 0x3B});
     for (const std::string& bad : {Gif(2, 1, {kWhite}, 0, {}), good.substr(0, good.size() / 2), std::string("GIF89a"),
-                                   std::string("not a gif at all"), std::string()}) {
+                                   std::string("not a gif at all"), std::string(), hugeScreen, hugeImage}) {
         auto b = OpenOn<PLAnimGif>(bad, &ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(b->m_bOpened, 0);
