@@ -9,11 +9,19 @@ class CZVDObjData;
 
 typedef CZVDObjData* (*ZVDCreateFn)();
 
+// Group and DisplayName hold GBK text of at most 19 bytes. Clang builds (the fuzz targets)
+// keep string literals in UTF-8, where the same text takes up to half as much again.
+#ifdef __clang__
+constexpr int ZVD_TYPE_TEXT_SIZE = 32;
+#else
+constexpr int ZVD_TYPE_TEXT_SIZE = 20;
+#endif
+
 struct ZVDTypeEntry {
     CLSID ClassId;
     const char* TypeName;
-    char Group[20];
-    char DisplayName[20];
+    char Group[ZVD_TYPE_TEXT_SIZE];
+    char DisplayName[ZVD_TYPE_TEXT_SIZE];
     int32_t Reserved;
     int32_t TypeCode;
     ZVDCreateFn pfnCreate;
