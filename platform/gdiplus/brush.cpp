@@ -639,7 +639,22 @@ Status PathGradientBrush::SetBlendBellShape(REAL focus, REAL scale)
     return Ok;
 }
 
-Status PathGradientBrush::SetFocusScales(REAL, REAL) { return Ok; }
+Status PathGradientBrush::SetFocusScales(REAL xScale, REAL yScale)
+{
+    if (!std::isfinite(xScale) || !std::isfinite(yScale)) return Fail(InvalidParameter);
+    ++generation_;
+    focusX_ = xScale;
+    focusY_ = yScale;
+    return Ok;
+}
+
+Status PathGradientBrush::GetFocusScales(REAL* xScale, REAL* yScale) const
+{
+    if (!xScale || !yScale) return Fail(InvalidParameter);
+    *xScale = focusX_;
+    *yScale = focusY_;
+    return Ok;
+}
 
 Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
 {
@@ -659,11 +674,9 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
         const size_t k1 = points_.empty() ? 0 : (k0 + 1) % points_.size();
         return Lerp(surround_[std::min(k0, last)], surround_[std::min(k1, last)], f);
     };
-    double position = 1;  // 1 at the centre, 0 on the boundary
-    ARGB boundary = surround_.front();
-    const QPointF d = p - centerPoint_;
-    if (n >= 2 && (std::fabs(d.x()) > 1e-9 || std::fabs(d.y()) > 1e-9)) {
-        // The nearest boundary crossing of the ray from the centre through p.
+    // Where the ray from the centre along d leaves the boundary, in multiples of d (0 when
+    // it never does), and the boundary's colour there.
+    auto crossing = [&](const QPointF& d, ARGB* colour) {
         double best = std::numeric_limits<double>::max();
         for (size_t i = 0; i < n; ++i) {
             const QPointF a = outline_[i], b = outline_[(i + 1) % n];
@@ -675,13 +688,26 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
             if (mu < -1e-9 || mu > 1 + 1e-9 || lambda <= 1e-12) continue;
             if (lambda < best) {
                 best = lambda;
-                const REAL ia = outlineIndex_[i];
-                REAL ib = outlineIndex_[(i + 1) % n];
-                if (ib < ia) ib = static_cast<REAL>(points_.size());  // the closing edge
-                boundary = surroundAt(ia + (ib - ia) * static_cast<REAL>(std::clamp(mu, 0.0, 1.0)));
+                if (colour) {
+                    const REAL ia = outlineIndex_[i];
+                    REAL ib = outlineIndex_[(i + 1) % n];
+                    if (ib < ia) ib = static_cast<REAL>(points_.size());  // the closing edge
+                    *colour = surroundAt(ia + (ib - ia) * static_cast<REAL>(std::clamp(mu, 0.0, 1.0)));
+                }
             }
         }
-        if (best < std::numeric_limits<double>::max()) position = best > 1 ? 1 - 1 / best : 0;
+        return best < std::numeric_limits<double>::max() ? best : 0.0;
+    };
+    double position = 1;  // 1 at the centre (and within the focus), 0 on the boundary
+    ARGB boundary = surround_.front();
+    const QPointF d = p - centerPoint_;
+    if (n >= 2 && (std::fabs(d.x()) > 1e-9 || std::fabs(d.y()) > 1e-9)) {
+        // p lies at 1 along d, the boundary at outer, the focus (the boundary scaled about the
+        // centre by the focus scales) at inner.
+        const double outer = crossing(d, &boundary);
+        double inner = 0;
+        if (focusX_ > 0 && focusY_ > 0) inner = crossing(QPointF(d.x() / focusX_, d.y() / focusY_), nullptr);
+        if (outer > 0) position = std::clamp(1 <= inner ? 1 : outer <= 1 ? 0 : (outer - 1) / (outer - inner), 0.0, 1.0);
     }
     if (!ramp_.presetColors.empty()) return ramp_.At(static_cast<REAL>(position));
     GradientRamp ramp = ramp_;

@@ -215,12 +215,17 @@ public:
     INT GetInterpolationColorCount() const { return static_cast<INT>(ramp_.presetColors.size()); }
     Status SetBlendTriangularShape(REAL focus, REAL scale = 1.0f);
     Status SetBlendBellShape(REAL focus, REAL scale = 1.0f);
+    // The boundary scaled about the centre by these is the focus: the centre colour fills
+    // it and the blend runs from the boundary (0) to the focus (1). 0, 0 (the default) is
+    // the centre point alone.
     Status SetFocusScales(REAL xScale, REAL yScale);
+    Status GetFocusScales(REAL* xScale, REAL* yScale) const;
     Status SetWrapMode(WrapMode wrapMode);
     WrapMode GetWrapMode() const { return wrap_; }
 
     // Colour at a brush-space point: the boundary colour where the ray from the centre
-    // leaves the boundary, blended towards the centre colour by the normalised distance.
+    // leaves the boundary, blended towards the centre colour by where the point lies
+    // between the boundary and the focus along that ray.
     ARGB ColorAt(const QPointF& p) const;
 
     QBrush ToQt(const detail::PaintSpace& space) const override;
@@ -237,6 +242,7 @@ private:
     std::vector<ARGB> surround_;
     ARGB center_ = Color::White;
     QPointF centerPoint_;
+    REAL focusX_ = 0, focusY_ = 0;
     GradientRamp ramp_;
     WrapMode wrap_;
     BOOL gamma_ = FALSE;

@@ -9,9 +9,13 @@ namespace conv {
 namespace {
 
 const double kPi = 3.14159265358979323846;
-// Segments per curve at most, whatever the coordinates: huge curves from damaged input
-// must not turn into millions of lines.
-const int kMaxSegmentsPerCurve = 1024;
+// Halvings of a curve at most (1024 segments), whatever the coordinates: huge curves from
+// damaged input must not turn into millions of lines.
+const int kMaxHalvings = 10;
+// Arcs are cut into pieces of this much of the ellipse's parameter; a remainder within the
+// slack of a whole piece is not a piece of its own.
+const double kArcPiece = 90.0;
+const double kArcSlack = 1e-6;
 
 double Radians(double degrees) { return degrees * kPi / 180.0; }
 
@@ -36,37 +40,51 @@ double ParametricAngle(double degrees, double a, double b)
     return t + 360.0 * turns;
 }
 
-std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle)
+std::vector<PointF> ParametricArc(double cx, double cy, double a, double b, double t0, double t1)
 {
-    const double a = box.Width / 2.0, b = box.Height / 2.0;
-    const double cx = box.X + a, cy = box.Y + b;
-    double sweep = sweepAngle;
-    if (sweep > 360.0) sweep = 360.0;
-    if (sweep < -360.0) sweep = -360.0;
-    const double t0 = ParametricAngle(startAngle, a, b);
-    double t1 = ParametricAngle(static_cast<double>(startAngle) + sweep, a, b);
-    if (sweep == 360.0) t1 = t0 + 360.0;
-    if (sweep == -360.0) t1 = t0 - 360.0;
-
     auto at = [&](double deg) {
         const double r = Radians(deg);
         return PointF(static_cast<REAL>(cx + a * std::cos(r)), static_cast<REAL>(cy + b * std::sin(r)));
     };
     std::vector<PointF> out;
-    out.push_back(at(t0));
     const double span = t1 - t0;
-    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / 90.0 - 1e-9)));
-    for (int i = 0; i < n; ++i) {
-        const double u0 = t0 + span * i / n, u1 = t0 + span * (i + 1) / n;
+    if (!(std::fabs(span) > 0) || !std::isfinite(span)) return out;
+    const double step = span > 0 ? kArcPiece : -kArcPiece;
+    out.push_back(at(t0));
+    double u0 = t0;
+    for (;;) {
+        // Whole pieces from the start; what is left (up to a piece) comes last.
+        const bool last = std::fabs(t1 - u0) <= kArcPiece + kArcSlack;
+        const double u1 = last ? t1 : u0 + step;
         const double k = 4.0 / 3.0 * std::tan(Radians(u1 - u0) / 4.0);
         const double r0 = Radians(u0), r1 = Radians(u1);
         const double x0 = cx + a * std::cos(r0), y0 = cy + b * std::sin(r0);
         const double x3 = cx + a * std::cos(r1), y3 = cy + b * std::sin(r1);
         out.push_back(PointF(static_cast<REAL>(x0 - k * a * std::sin(r0)), static_cast<REAL>(y0 + k * b * std::cos(r0))));
         out.push_back(PointF(static_cast<REAL>(x3 + k * a * std::sin(r1)), static_cast<REAL>(y3 - k * b * std::cos(r1))));
-        out.push_back(i + 1 == n ? at(t1) : PointF(static_cast<REAL>(x3), static_cast<REAL>(y3)));
+        out.push_back(at(u1));
+        if (last) break;
+        u0 = u1;
     }
     return out;
+}
+
+std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle)
+{
+    const double a = box.Width / 2.0, b = box.Height / 2.0;
+    const double sweep = std::clamp(static_cast<double>(sweepAngle), -360.0, 360.0);
+    if (sweep == 0 || !std::isfinite(sweep) || !std::isfinite(startAngle)) return {};
+    const double t0 = ParametricAngle(startAngle, a, b);
+    double t1 = ParametricAngle(static_cast<double>(startAngle) + sweep, a, b);
+    if (sweep == 360.0) t1 = t0 + 360.0;
+    if (sweep == -360.0) t1 = t0 - 360.0;
+    return ParametricArc(box.X + a, box.Y + b, a, b, t0, t1);
+}
+
+std::vector<PointF> EllipseBeziers(const RectF& box)
+{
+    const double a = box.Width / 2.0, b = box.Height / 2.0;
+    return ParametricArc(box.X + a, box.Y + b, a, b, 0, 360);
 }
 
 std::vector<PointF> CardinalBeziers(const PointF* p, int count, REAL tension, bool closed)
@@ -224,25 +242,40 @@ QRect PixelsWithin(const QRectF& r, const QRect& bounds)
     return QRect(QPoint(left, top), QPoint(CeilToInt(limited.right()) - 1, CeilToInt(limited.bottom()) - 1)).intersected(grown);
 }
 
+namespace {
+
+// Distance from p to the segment a-b.
+qreal SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a, ap = p - a;
+    const qreal len2 = QPointF::dotProduct(ab, ab);
+    qreal t = len2 > 0 ? QPointF::dotProduct(ap, ab) / len2 : 0;
+    t = std::clamp<qreal>(t, 0, 1);
+    const QPointF d = ap - t * ab;
+    return std::hypot(d.x(), d.y());
+}
+
+void Halve(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness, int depth,
+           std::vector<QPointF>* out)
+{
+    const qreal d = std::max(SegmentDistance(p1, p0, p3), SegmentDistance(p2, p0, p3));
+    if (depth >= kMaxHalvings || !std::isfinite(d) || d <= flatness) {
+        out->push_back(p3);
+        return;
+    }
+    // de Casteljau at t = 1/2.
+    const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
+    const QPointF ab = (a + b) / 2, bc = (b + c) / 2, mid = (ab + bc) / 2;
+    Halve(p0, a, ab, mid, flatness, depth + 1, out);
+    Halve(mid, bc, c, p3, flatness, depth + 1, out);
+}
+
+}  // namespace
+
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
                    std::vector<QPointF>* out)
 {
-    // Uniform steps: the distance between a cubic and its chords over n steps is at most
-    // 3/4 * max|P[i] - 2 P[i+1] + P[i+2]| / n^2.
-    const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-    const qreal l = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-    const qreal f = flatness > 0 ? flatness : kFlatness;
-    double steps = std::ceil(std::sqrt(0.75 * l / f));
-    if (!std::isfinite(steps) || steps < 1) steps = 1;
-    const int n = static_cast<int>(std::min<double>(steps, kMaxSegmentsPerCurve));
-    for (int i = 1; i <= n; ++i) {
-        if (i == n) {
-            out->push_back(p3);
-            break;
-        }
-        const qreal t = static_cast<qreal>(i) / n, u = 1 - t;
-        out->push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
-    }
+    Halve(p0, p1, p2, p3, flatness > 0 ? flatness : kFlatness, 0, out);
 }
 
 QPainterPath Flattened(const QPainterPath& path, qreal flatness)

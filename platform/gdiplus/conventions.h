@@ -33,9 +33,14 @@ QTransform PixelOffset(PixelOffsetMode mode, bool antialiased);
 
 // A GDI+ arc: the part of the ellipse inscribed in box from startAngle over sweepAngle,
 // degrees clockwise on the screen from +x, measured along rays from the centre (geometric
-// angles, not the ellipse's parameter). A sweep of 360 or more in size is the full ellipse.
-// Gives the start point followed by 3 points per cubic Bezier (at most 90 degrees each).
+// angles, not the ellipse's parameter). The sweep is clamped to [-360, 360] (the caller
+// closes the figure of a sweep beyond); a sweep of 0 gives nothing. Gives the start point
+// followed by 3 points per cubic Bezier: pieces of 90 degrees of the ellipse's parameter
+// counted from the arc's start, the remainder last (a sweep of 100 on a circle: 90, 10).
 std::vector<PointF> ArcBeziers(const RectF& box, REAL startAngle, REAL sweepAngle);
+// The whole ellipse as four such pieces from its right end (parameter 0), clockwise on the
+// screen; a negative width or height mirrors it (the points follow the signed radii).
+std::vector<PointF> EllipseBeziers(const RectF& box);
 // The parameter of the ellipse (radii a, b) at geometric angle degrees, continuous in the
 // angle (whole turns kept).
 double ParametricAngle(double degrees, double a, double b);
@@ -72,7 +77,10 @@ int CeilToInt(double v);
 // the rectangle is not made of finite numbers.
 QRect PixelsWithin(const QRectF& r, const QRect& bounds);
 
-// Cubic Bezier p0..p3 as line end points (p0 excluded), within flatness of the curve.
+// Cubic Bezier p0..p3 as line end points (p0 excluded): the curve is halved (de Casteljau
+// at t = 1/2) until both control points of a piece lie within flatness of the piece's chord,
+// at most 10 halvings deep. A quarter circle of radius 50 gives 8 segments at flatness 1 and
+// 16 at 0.25. Flatten, regions, Widen and hit tests all flatten through this.
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
                    std::vector<QPointF>* out);
 // The path with every curve replaced by lines within flatness; fill rule kept.

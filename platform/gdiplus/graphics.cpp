@@ -6,6 +6,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
 #include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/stroke.h"
 #include "platform/gdiplus/text.h"
 
 namespace Gdiplus {
@@ -178,7 +179,7 @@ QPen Graphics::QtPen(const Pen& pen, const QRectF& imageBounds) const
     const qreal scale = std::sqrt(std::fabs(WorldToDevice().determinant()));
     const qreal width = std::fabs(pen.GetWidth());
     const bool cosmetic = width * scale < 1.0;
-    QPen q = pen.ToQt(width, cosmetic);
+    QPen q = pen.ToQt(width, cosmetic, scale);
     if (pen.GetBrush()) {
         q.setBrush(pen.GetBrush()->ToQt(Space(imageBounds)));
     } else {
@@ -312,7 +313,7 @@ Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return world_.
 
 Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, PointF* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     auto toDevice = [&](CoordinateSpace s) {
         if (s == CoordinateSpaceWorld) return WorldToDevice();
         if (s == CoordinateSpacePage) return PageTransform();
@@ -330,7 +331,7 @@ Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, Poin
 
 Status Graphics::TransformPoints(CoordinateSpace dest, CoordinateSpace src, Point* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     std::vector<PointF> f = ToF(pts, count);
     const Status s = TransformPoints(dest, src, f.data(), count);
     for (INT i = 0; i < count; ++i)
@@ -504,13 +505,19 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
     const QPainterPath q = path.ToQt();
     // The stroke reaches half the width out, and a miter up to the limit beyond that.
     const QTransform toImage = WorldToImage();
-    const qreal reach = std::fabs(pen->GetWidth()) * std::sqrt(std::fabs(toImage.determinant())) *
-                            std::max<qreal>(1, pen->GetMiterLimit()) / 2 + 2;
+    const qreal reach = stroke::Reach(*pen) * std::sqrt(std::fabs(toImage.determinant())) + 2;
     const QRectF bounds = toImage.map(q).boundingRect().adjusted(-reach, -reach, reach, reach);
     if (!Ready(bounds, !pen->CustomStartCap() && !pen->CustomEndCap())) return Ok;
     Prepare();
     const QPen qpen = QtPen(*pen, bounds);
-    painter_->strokePath(q, qpen);
+    if (qpen.isCosmetic() || stroke::QtStrokesAlike(*pen)) {
+        painter_->strokePath(q, qpen);
+    } else {
+        // Caps, dash caps or alignment Qt's stroke cannot give: the outline, filled.
+        GraphicsPath outline(path);
+        outline.Widen(pen);
+        painter_->fillPath(outline.ToQt(), qpen.brush());
+    }
     if (pen->CustomStartCap() || pen->CustomEndCap()) StrokeCaps(*pen, path, qpen);
     return Ok;
 }

@@ -159,7 +159,7 @@ Status Matrix::Invert()
 
 Status Matrix::TransformPoints(PointF* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
         pts[i].X = static_cast<REAL>(x * m_[0] + y * m_[2] + m_[4]);
@@ -170,7 +170,7 @@ Status Matrix::TransformPoints(PointF* pts, INT count) const
 
 Status Matrix::TransformPoints(Point* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
         pts[i].X = (RoundHalfUp(x * m_[0] + y * m_[2] + m_[4]));
@@ -181,7 +181,7 @@ Status Matrix::TransformPoints(Point* pts, INT count) const
 
 Status Matrix::TransformVectors(PointF* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
         pts[i].X = static_cast<REAL>(x * m_[0] + y * m_[2]);
@@ -192,7 +192,7 @@ Status Matrix::TransformVectors(PointF* pts, INT count) const
 
 Status Matrix::TransformVectors(Point* pts, INT count) const
 {
-    if (!pts || count < 0) return Fail(InvalidParameter);
+    if (!pts || count <= 0) return Fail(InvalidParameter);
     for (INT i = 0; i < count; ++i) {
         const double x = pts[i].X, y = pts[i].Y;
         pts[i].X = (RoundHalfUp(x * m_[0] + y * m_[2]));

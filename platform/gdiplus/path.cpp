@@ -7,6 +7,7 @@
 #include "platform/gdiplus/font.h"
 #include "platform/gdiplus/matrix.h"
 #include "platform/gdiplus/pen.h"
+#include "platform/gdiplus/stroke.h"
 #include "platform/gdiplus/text.h"
 
 namespace Gdiplus {
@@ -29,24 +30,47 @@ GraphicsPath::GraphicsPath(FillMode fillMode) : fillMode_(fillMode) {}
 
 GraphicsPath::GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode) : fillMode_(fillMode)
 {
-    if (!points || !types || count < 0) {
+    Adopt(points, types, count);
+}
+
+GraphicsPath::GraphicsPath(const Point* points, const BYTE* types, INT count, FillMode fillMode) : fillMode_(fillMode)
+{
+    if (!points || count < 0) {
+        last_ = InvalidParameter;
+        return;
+    }
+    const std::vector<PointF> f = ToF(points, count);
+    Adopt(f.data(), types, count);
+}
+
+bool GraphicsPath::ValidData(const BYTE* types, INT count)
+{
+    if (!types || count <= 0) return false;
+    if ((types[count - 1] & PathPointTypePathTypeMask) == PathPointTypeStart) return false;
+    INT run = 0;  // Bezier points in a row
+    for (INT i = 0; i < count; ++i) {
+        const BYTE kind = types[i] & PathPointTypePathTypeMask;
+        if (kind == PathPointTypeBezier) {
+            ++run;
+            continue;
+        }
+        if (run % 3 != 0) return false;
+        run = 0;
+        if (kind != PathPointTypeStart && kind != PathPointTypeLine) return false;
+        if (i == 0 && kind != PathPointTypeStart) return false;
+    }
+    return run % 3 == 0;
+}
+
+void GraphicsPath::Adopt(const PointF* points, const BYTE* types, INT count)
+{
+    if (!points || !ValidData(types, count)) {
         last_ = InvalidParameter;
         return;
     }
     points_.assign(points, points + count);
     types_.assign(types, types + count);
-    newFigure_ = count == 0 || (types[count - 1] & PathPointTypeCloseSubpath);
-}
-
-GraphicsPath::GraphicsPath(const Point* points, const BYTE* types, INT count, FillMode fillMode) : fillMode_(fillMode)
-{
-    if (!points || !types || count < 0) {
-        last_ = InvalidParameter;
-        return;
-    }
-    points_ = ToF(points, count);
-    types_.assign(types, types + count);
-    newFigure_ = count == 0 || (types[count - 1] & PathPointTypeCloseSubpath);
+    newFigure_ = (types[count - 1] & PathPointTypeCloseSubpath) != 0;
 }
 
 Status GraphicsPath::Reset()
@@ -162,9 +186,10 @@ Status GraphicsPath::AddLines(const Point* points, INT count)
 
 Status GraphicsPath::AddArc(const RectF& r, REAL start, REAL sweep)
 {
-    if (!ValidBox(r.Width, r.Height)) return Fail(InvalidParameter);
+    if (!ValidBox(r.Width, r.Height) || !std::isfinite(start) || !std::isfinite(sweep)) return Fail(InvalidParameter);
     const std::vector<PointF> b = conv::ArcBeziers(r, start, sweep);
     Continue(b.data(), b.size(), PathPointTypeBezier);
+    if (!b.empty() && std::fabs(sweep) > 360) CloseFigure();
     return Ok;
 }
 
@@ -304,8 +329,10 @@ Status GraphicsPath::AddRectangles(const Rect* rects, INT count)
 
 Status GraphicsPath::AddEllipse(const RectF& r)
 {
-    if (!ValidBox(r.Width, r.Height)) return Fail(InvalidParameter);
-    const std::vector<PointF> b = conv::ArcBeziers(r, 0, 360);
+    // Any finite box: a negative width or height mirrors the ellipse, zero flattens it.
+    if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(r.Width) || !std::isfinite(r.Height))
+        return Fail(InvalidParameter);
+    const std::vector<PointF> b = conv::EllipseBeziers(r);
     Closed(b.data(), b.size(), PathPointTypeBezier);
     return Ok;
 }
@@ -316,11 +343,21 @@ Status GraphicsPath::AddEllipse(INT x, INT y, INT w, INT h) { return AddEllipse(
 
 Status GraphicsPath::AddPie(const RectF& r, REAL start, REAL sweep)
 {
-    if (!ValidBox(r.Width, r.Height)) return Fail(InvalidParameter);
-    const std::vector<PointF> b = conv::ArcBeziers(r, start, sweep);
+    if (r.Width == 0 || r.Height == 0 || !std::isfinite(r.Width) || !std::isfinite(r.Height) ||
+        !std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(start) || !std::isfinite(sweep))
+        return Fail(InvalidParameter);
+    // A negative width or height mirrors the pie of the box made positive about its centre.
+    const RectF box(std::min(r.X, r.X + r.Width), std::min(r.Y, r.Y + r.Height), std::fabs(r.Width),
+                    std::fabs(r.Height));
     std::vector<PointF> p;
-    p.push_back(PointF(r.X + r.Width / 2, r.Y + r.Height / 2));
+    p.push_back(PointF(box.X + box.Width / 2, box.Y + box.Height / 2));
+    std::vector<PointF> b = conv::ArcBeziers(box, start, sweep);
+    if (b.empty()) b.push_back(conv::ArcBeziers(box, start, 90).front());  // no sweep: the radius alone
     p.insert(p.end(), b.begin(), b.end());
+    for (PointF& q : p) {
+        if (r.Width < 0) q.X = 2 * p[0].X - q.X;
+        if (r.Height < 0) q.Y = 2 * p[0].Y - q.Y;
+    }
     points_.push_back(p[0]);
     types_.push_back(PathPointTypeStart);
     points_.push_back(p[1]);
@@ -442,20 +479,44 @@ Status GraphicsPath::Flatten(const Matrix* matrix, REAL flatness)
 
 Status GraphicsPath::Widen(const Pen* pen, const Matrix* matrix, REAL flatness)
 {
-    if (!pen) return Fail(InvalidParameter);
+    if (!pen || points_.empty()) return Fail(InvalidParameter);
+    std::vector<PointF> points;
+    std::vector<BYTE> types;
+    stroke::Outline(*this, *pen, flatness, &points, &types);
+    points_.swap(points);
+    types_.swap(types);
+    newFigure_ = true;
+    // The outline's figures overlap where it turns; it is meant for the winding rule.
+    fillMode_ = FillModeWinding;
     if (matrix) Transform(matrix);
-    const qreal width = pen->GetWidth() > 0 ? pen->GetWidth() : 1;
-    QPainterPathStroker stroker;
-    pen->SetUpStroker(&stroker, width);
-    stroker.setCurveThreshold(flatness > 0 ? flatness : conv::kFlatness);
-    QPainterPath outline = stroker.createStroke(ToQt());
-    outline.setFillRule(Qt::WindingFill);
-    // One set of non-overlapping outlines, which either fill rule fills the same way.
-    outline = conv::Flattened(outline.simplified(), flatness);
-    points_.clear();
-    types_.clear();
-    conv::FromQtPath(outline, &points_, &types_);
-    CloseAllFigures();
+    return Ok;
+}
+
+Status GraphicsPath::Reverse()
+{
+    // Figures in the opposite order, each run backwards: a point takes the kind of the
+    // segment that led to it before, starts and closes stay with their figures.
+    std::vector<PointF> points(points_.rbegin(), points_.rend());
+    std::vector<BYTE> types(types_.size());
+    size_t start = 0;
+    while (start < types_.size()) {
+        size_t end = start;
+        while (end + 1 < types_.size() && (types_[end + 1] & PathPointTypePathTypeMask) != PathPointTypeStart) ++end;
+        const size_t n = types_.size();
+        const bool closed = (types_[end] & PathPointTypeCloseSubpath) != 0;
+        // Figure [start, end] lands at [n - 1 - end, n - 1 - start].
+        for (size_t k = start; k <= end; ++k) {
+            const size_t to = n - 1 - k;
+            const BYTE markers = types_[k] & PathPointTypePathMarker;
+            const BYTE kind = k == end ? static_cast<BYTE>(PathPointTypeStart)
+                                       : static_cast<BYTE>(types_[k + 1] & PathPointTypePathTypeMask);
+            types[to] = static_cast<BYTE>(kind | markers);
+        }
+        if (closed) types[n - 1 - start] |= PathPointTypeCloseSubpath;
+        start = end + 1;
+    }
+    points_.swap(points);
+    types_.swap(types);
     return Ok;
 }
 
@@ -466,13 +527,13 @@ Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* p
         *bounds = RectF();
         return Ok;
     }
-    QPainterPath q = ToQt();
-    if (matrix) q = matrix->ToQt().map(q);
-    QRectF r = q.boundingRect();
+    QRectF r = ToQt().boundingRect();
     if (pen) {
-        const qreal half = std::max<qreal>(pen->GetWidth(), 1) / 2;
-        r.adjust(-half, -half, half, half);
+        const qreal reach = stroke::Reach(*pen);
+        r.adjust(-reach, -reach, reach, reach);
     }
+    // With a matrix: the box of the mapped corners of the box.
+    if (matrix) r = matrix->ToQt().mapRect(r);
     *bounds = RectF(static_cast<REAL>(r.x()), static_cast<REAL>(r.y()), static_cast<REAL>(r.width()),
                     static_cast<REAL>(r.height()));
     return Ok;

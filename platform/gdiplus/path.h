@@ -24,6 +24,9 @@ const REAL FlatnessDefault = 0.25f;
 class GraphicsPath {
 public:
     explicit GraphicsPath(FillMode fillMode = FillModeAlternate);
+    // From points and types as GetPathData gives them; the input is checked (at least one
+    // point, a start first, no start last, Bezier points in threes) and a path that fails
+    // stays empty with InvalidParameter.
     GraphicsPath(const PointF* points, const BYTE* types, INT count, FillMode fillMode = FillModeAlternate);
     GraphicsPath(const Point* points, const BYTE* types, INT count, FillMode fillMode = FillModeAlternate);
     GraphicsPath* Clone() const { return new GraphicsPath(*this); }
@@ -45,7 +48,8 @@ public:
     Status AddLines(const PointF* points, INT count);
     Status AddLines(const Point* points, INT count);
 
-    // Angles in degrees, clockwise on the screen from +x, along rays from the centre.
+    // Angles in degrees, clockwise on the screen from +x, along rays from the centre. A sweep
+    // of 0 adds nothing; one beyond 360 in size is a whole turn that closes the figure.
     Status AddArc(const RectF& rect, REAL startAngle, REAL sweepAngle);
     Status AddArc(REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
     Status AddArc(const Rect& rect, REAL startAngle, REAL sweepAngle);
@@ -75,11 +79,14 @@ public:
     Status AddRectangle(const Rect& rect);
     Status AddRectangles(const RectF* rects, INT count);
     Status AddRectangles(const Rect* rects, INT count);
-    // Four Beziers from the right end of the ellipse, clockwise on the screen.
+    // Four Beziers from the right end of the ellipse, clockwise on the screen; a negative
+    // size mirrors it, a zero one flattens it (both accepted).
     Status AddEllipse(const RectF& rect);
     Status AddEllipse(REAL x, REAL y, REAL width, REAL height);
     Status AddEllipse(const Rect& rect);
     Status AddEllipse(INT x, INT y, INT width, INT height);
+    // The centre, a line to the arc's start, the arc, closed; a zero width or height is
+    // InvalidParameter.
     Status AddPie(const RectF& rect, REAL startAngle, REAL sweepAngle);
     Status AddPie(REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle);
     Status AddPie(const Rect& rect, REAL startAngle, REAL sweepAngle);
@@ -102,9 +109,15 @@ public:
     Status Transform(const Matrix* matrix);
     // Every Bezier replaced by lines within flatness, after the matrix.
     Status Flatten(const Matrix* matrix = nullptr, REAL flatness = FlatnessDefault);
-    // The path becomes the outline of what the pen would paint along it, in lines.
+    // The path becomes the outline of what the pen (width in the path's units) would paint
+    // along it, then the matrix maps it; filled with the winding rule, which it takes. An
+    // empty path is InvalidParameter.
     Status Widen(const Pen* pen, const Matrix* matrix = nullptr, REAL flatness = FlatnessDefault);
+    // Figures in the opposite order, each one run backwards.
+    Status Reverse();
 
+    // The box of the path's curves, grown by the pen's reach, then with a matrix the box of
+    // that box's mapped corners.
     Status GetBounds(RectF* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
     Status GetBounds(Rect* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
     INT GetPointCount() const { return static_cast<INT>(points_.size()); }
@@ -139,6 +152,8 @@ public:
     void AppendQt(const QPainterPath& path);
 
 private:
+    static bool ValidData(const BYTE* types, INT count);
+    void Adopt(const PointF* points, const BYTE* types, INT count);
     // Adds points that continue the current figure (kind: line or Bezier for all but the
     // first point, which joins the figure with a line or starts a new one).
     void Continue(const PointF* points, size_t count, BYTE kind);

@@ -195,8 +195,9 @@ INT Pen::GetDashPatternCount() const
 
 Status Pen::GetDashPattern(REAL* dashArray, INT count) const
 {
+    // The buffer must hold the pattern exactly: shorter or longer is refused.
     const std::vector<qreal> lengths = DashLengths();
-    if (!dashArray || count < static_cast<INT>(lengths.size())) return Fail(InvalidParameter);
+    if (!dashArray || count != static_cast<INT>(lengths.size())) return Fail(InvalidParameter);
     for (size_t i = 0; i < lengths.size(); ++i) dashArray[i] = static_cast<REAL>(lengths[i]);
     return Ok;
 }
@@ -207,43 +208,30 @@ std::vector<qreal> Pen::DashLengths() const
     return conv::DashPattern(dashStyle_);
 }
 
-QPen Pen::ToQt(qreal width, bool cosmetic) const
+QPen Pen::ToQt(qreal width, bool cosmetic, qreal deviceScale) const
 {
     QPen pen;
     pen.setWidthF(cosmetic ? 1.0 : width);
     pen.setCosmetic(cosmetic);
-    // Qt has one cap for both ends; the start cap decides, as line ends of a figure are
-    // rarely capped differently. Dashes keep their own (flat unless round).
+    // Qt has one cap for both ends and the dashes; pens that differ are drawn from their
+    // outline instead.
     pen.setCapStyle(conv::QtCap(startCap_ == LineCapCustom ? LineCapFlat : startCap_));
     pen.setJoinStyle(conv::QtJoin(join_));
     pen.setMiterLimit(conv::QtMiterLimit(join_, miterLimit_));
     const std::vector<qreal> dashes = DashLengths();
     if (!dashes.empty()) {
-        QVector<qreal> pattern(dashes.begin(), dashes.end());
+        // Qt counts dashes in its pen's widths; ours are in max(width, 1) world units.
+        const qreal unit = std::max<qreal>(width, 1);
+        const qreal factor = cosmetic ? unit * deviceScale : unit / width;
+        QVector<qreal> pattern;
+        for (qreal d : dashes) pattern.push_back(d * factor);
         if (pattern.size() % 2) pattern += pattern;
         pen.setDashPattern(pattern);
-        pen.setDashOffset(dashOffset_);
+        pen.setDashOffset(dashOffset_ * factor);
     } else {
         pen.setStyle(Qt::SolidLine);
     }
     return pen;
-}
-
-void Pen::SetUpStroker(QPainterPathStroker* stroker, qreal width) const
-{
-    QPainterPathStroker& s = *stroker;
-    s.setWidth(width > 0 ? width : 1);
-    s.setCapStyle(conv::QtCap(startCap_ == LineCapCustom ? LineCapFlat : startCap_));
-    s.setJoinStyle(conv::QtJoin(join_));
-    s.setMiterLimit(conv::QtMiterLimit(join_, miterLimit_));
-    s.setCurveThreshold(conv::kFlatness);
-    const std::vector<qreal> dashes = DashLengths();
-    if (!dashes.empty()) {
-        QVector<qreal> pattern(dashes.begin(), dashes.end());
-        if (pattern.size() % 2) pattern += pattern;
-        s.setDashPattern(pattern);
-        s.setDashOffset(dashOffset_);
-    }
 }
 
 }  // namespace Gdiplus

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include <QPainterPathStroker>
 #include <QPen>
 
 #include "platform/gdiplus/color.h"
@@ -95,6 +94,7 @@ public:
     REAL GetDashOffset() const { return dashOffset_; }
     Status SetDashPattern(const REAL* dashArray, INT count);
     INT GetDashPatternCount() const;
+    // The pattern in widths; count must be GetDashPatternCount.
     Status GetDashPattern(REAL* dashArray, INT count) const;
 
     Status GetLastStatus() const
@@ -106,11 +106,10 @@ public:
 
     // The dash pattern in use, in units of the width; empty when solid.
     std::vector<qreal> DashLengths() const;
-    // The pen for Qt at a given width (world units, or device pixels when cosmetic), with
-    // GDI+'s caps, joins and dashes. The colour (or brush) is the caller's.
-    QPen ToQt(qreal width, bool cosmetic) const;
-    // Sets a stroker up to give the outline GDI+ paints with this pen at width.
-    void SetUpStroker(QPainterPathStroker* stroker, qreal width) const;
+    // The pen for Qt at a given width (world units, or device pixels when cosmetic, with
+    // deviceScale device pixels per world unit), with GDI+'s caps, joins and dashes (in
+    // max(width, 1) world units). The colour (or brush) is the caller's.
+    QPen ToQt(qreal width, bool cosmetic, qreal deviceScale = 1) const;
 
 private:
     Status Fail(Status s) const

@@ -27,6 +27,22 @@ QPainterPath RectPath(const RectF& r)
 // one outline, its bounds are those of the area.
 QPainterPath Minus(const QPainterPath& a, const QPainterPath& b) { return a.subtracted(b).simplified(); }
 
+// The pixels an area covers: those whose centres (at integer coordinates, as GDI+ has
+// them) lie inside, a centre on a left or top edge counting in, on a right or bottom edge
+// out; only those within limit.
+QRegion Pixels(const QPainterPath& area, const QRect& limit)
+{
+    if (limit.isEmpty()) return QRegion();
+    // The scan takes centres at +0.5.
+    return gdi::PolygonRegion(gdi::PathPolygons(area.translated(0.5, 0.5)), area.fillRule(), limit);
+}
+
+// The pixel a point falls in: the one whose centre is nearest, halves going right and down.
+QPoint PixelOf(const QPointF& p) { return QPoint(conv::FloorToInt(p.x() + 0.5), conv::FloorToInt(p.y() + 0.5)); }
+
+// Pixels that may hold some of a box, for limiting scans.
+QRect PixelBox(const QRectF& box) { return conv::PixelsWithin(box.adjusted(-1, -1, 1, 1), gdi::ScanLimit()); }
+
 bool NoArea(const QPainterPath& p)
 {
     if (p.isEmpty()) return true;
@@ -244,26 +260,33 @@ BOOL Region::IsEmpty(const Graphics*) const { return !infinite_ && NoArea(area_)
 
 BOOL Region::IsInfinite(const Graphics*) const { return infinite_ ? TRUE : FALSE; }
 
-BOOL Region::IsVisible(REAL x, REAL y, const Graphics*) const
+BOOL Region::IsVisible(REAL x, REAL y, const Graphics* g) const
 {
     if (infinite_) return TRUE;
-    return area_.contains(QPointF(x, y)) ? TRUE : FALSE;
+    const QTransform t = g ? g->WorldToDevice() : QTransform();
+    const QPoint pixel = PixelOf(t.map(QPointF(x, y)));
+    return Pixels(t.map(area_), QRect(pixel, QSize(1, 1))).isEmpty() ? FALSE : TRUE;
 }
 
-BOOL Region::IsVisible(const RectF& rect, const Graphics*) const
+BOOL Region::IsVisible(const RectF& rect, const Graphics* g) const
 {
     if (!(rect.Width > 0) || !(rect.Height > 0)) return FALSE;
-    if (infinite_) return TRUE;
-    return area_.intersects(QRectF(rect.X, rect.Y, rect.Width, rect.Height)) ? TRUE : FALSE;
+    const QTransform t = g ? g->WorldToDevice() : QTransform();
+    const QPainterPath box = t.map(RectPath(rect));
+    const QRect limit = PixelBox(box.boundingRect());
+    const QRegion inRect = Pixels(box, limit);
+    if (infinite_) return inRect.isEmpty() ? FALSE : TRUE;
+    return inRect.intersects(Pixels(t.map(area_), limit)) ? TRUE : FALSE;
 }
 
-BOOL Region::Equals(const Region* region, const Graphics*) const
+BOOL Region::Equals(const Region* region, const Graphics* g) const
 {
     if (!region) return FALSE;
     if (infinite_ || region->infinite_) return infinite_ == region->infinite_ ? TRUE : FALSE;
-    Region difference(*this);
-    difference.Xor(region);
-    return difference.IsEmpty(nullptr);
+    const QTransform t = g ? g->WorldToDevice() : QTransform();
+    const QPainterPath a = t.map(area_), b = t.map(region->area_);
+    const QRect limit = PixelBox(a.boundingRect().united(b.boundingRect()));
+    return Pixels(a, limit) == Pixels(b, limit) ? TRUE : FALSE;
 }
 
 }  // namespace Gdiplus

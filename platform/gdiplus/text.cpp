@@ -24,6 +24,39 @@ QString TrimEnd(const QString& s)
     return s.left(n);
 }
 
+const QChar kEllipsis(0x2026);
+
+bool TrimsWithEllipsis(StringTrimming t)
+{
+    return t == StringTrimmingEllipsisCharacter || t == StringTrimmingEllipsisWord || t == StringTrimmingEllipsisPath;
+}
+
+// The text shortened until it and the ellipsis fit in available (font pixels): characters
+// off its end, whole words off its end, or characters out of the middle of a path (from
+// just before its last folder separator).
+QString WithEllipsis(const QString& text, StringTrimming trimming, qreal available, const QFontMetricsF& fm)
+{
+    auto fits = [&](const QString& t) { return fm.horizontalAdvance(t) <= available; };
+    if (trimming == StringTrimmingEllipsisPath) {
+        qsizetype sep = std::max(text.lastIndexOf(QLatin1Char('\\')), text.lastIndexOf(QLatin1Char('/')));
+        if (sep <= 0) sep = text.size() / 2;
+        QString head = text.left(sep), tail = text.mid(sep);
+        while (!head.isEmpty() && !fits(head + kEllipsis + tail)) head.chop(1);
+        while (!tail.isEmpty() && !fits(head + kEllipsis + tail)) tail.remove(0, 1);
+        return head + kEllipsis + tail;
+    }
+    QString t = TrimEnd(text);
+    if (trimming == StringTrimmingEllipsisWord) {
+        while (!t.isEmpty() && !fits(t + kEllipsis)) {
+            const qsizetype space = t.lastIndexOf(QLatin1Char(' '));
+            if (space <= 0) break;  // one word left: cut it by characters
+            t = TrimEnd(t.left(space));
+        }
+    }
+    while (!t.isEmpty() && !fits(t + kEllipsis)) t.chop(1);
+    return TrimEnd(t) + kEllipsis;
+}
+
 }  // namespace
 
 QString ToQString(const WCHAR* s, INT length)
@@ -107,6 +140,27 @@ Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layou
         block.charactersFitted += static_cast<int>(p.size()) + 1;
     }
     block.charactersFitted = std::max(0, block.charactersFitted - 1);
+
+    // Ellipsis trimming: the lines wholly inside the box's height stay (the first one at
+    // least), and a line that is too wide, or the last one kept when some were left out,
+    // ends in an ellipsis.
+    const StringTrimming trimming = format ? format->GetTrimming() : StringTrimmingCharacter;
+    if (TrimsWithEllipsis(trimming) && width > 0 && !lines.empty()) {
+        const qreal available = std::max<qreal>((width - 2 * pad) / s, 0);
+        size_t keep = lines.size();
+        if (height > 0 && lineHeight > 0)
+            keep = std::clamp<size_t>(static_cast<size_t>(std::floor(height / lineHeight + 1e-9)), 1, lines.size());
+        const bool cut = keep < lines.size();
+        lines.resize(keep);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            Line& l = lines[i];
+            const bool last = i + 1 == lines.size();
+            if (l.width / s > available + 1e-9 || (last && cut)) {
+                l.text = WithEllipsis(l.text, trimming, available, fm);
+                l.width = fm.horizontalAdvance(l.text) * s;
+            }
+        }
+    }
 
     qreal widest = 0;
     for (const Line& l : lines) widest = std::max(widest, l.width);

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/gdiplus/gdiplus.h"
 #include "tests/platform/gdi/support.h"
@@ -53,4 +59,52 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 2)
         if (std::abs(ca - cb) > tolerance) return false;
     }
     return true;
+}
+
+// A path of one line.
+inline gp::GraphicsPath LinePath(float x1, float y1, float x2, float y2)
+{
+    gp::GraphicsPath p;
+    p.AddLine(x1, y1, x2, y2);
+    return p;
+}
+
+// One point of a path as GetPathData gives it.
+struct PathPoint {
+    float x, y;
+    int type;
+};
+
+// The path's points and types against a list, coordinates within tolerance.
+inline ::testing::AssertionResult PathIs(const gp::GraphicsPath& p, const std::vector<PathPoint>& expected,
+                                         float tolerance = 1e-3f)
+{
+    const std::vector<gp::PointF>& pts = p.Points();
+    const std::vector<BYTE>& types = p.Types();
+    auto listing = [&]() {
+        std::string s;
+        char buf[64];
+        for (size_t i = 0; i < pts.size(); ++i) {
+            snprintf(buf, sizeof buf, " {%.3f, %.3f, 0x%x}", pts[i].X, pts[i].Y, types[i]);
+            s += buf;
+        }
+        return s;
+    };
+    if (pts.size() != expected.size())
+        return ::testing::AssertionFailure() << pts.size() << " points, expected " << expected.size() << ":" << listing();
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (std::fabs(pts[i].X - expected[i].x) > tolerance || std::fabs(pts[i].Y - expected[i].y) > tolerance ||
+            types[i] != expected[i].type)
+            return ::testing::AssertionFailure() << "point " << i << " differs:" << listing();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A rectangle against expected numbers, within tolerance.
+inline ::testing::AssertionResult RectIs(const gp::RectF& r, float x, float y, float w, float h, float tolerance = 1e-3f)
+{
+    if (std::fabs(r.X - x) > tolerance || std::fabs(r.Y - y) > tolerance || std::fabs(r.Width - w) > tolerance ||
+        std::fabs(r.Height - h) > tolerance)
+        return ::testing::AssertionFailure() << "(" << r.X << ", " << r.Y << ", " << r.Width << ", " << r.Height << ")";
+    return ::testing::AssertionSuccess();
 }

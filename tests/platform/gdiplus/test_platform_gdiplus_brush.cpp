@@ -205,3 +205,38 @@ TEST_F(Brushes, TextureTilesAndFollowsItsTransform)
     EXPECT_FALSE(e.IsWhite(2, 2));
     EXPECT_TRUE(e.IsWhite(10, 10));
 }
+
+TEST_F(Brushes, PathGradientFocusScalesHoldTheCentreColour)
+{
+    // A square about (50, 50), white centre, black boundary. With focus scales the ramp
+    // runs from the boundary (0) to the boundary scaled about the centre (1), and the
+    // centre colour fills what lies within.
+    const Point square[4] = {Point(0, 0), Point(100, 0), Point(100, 100), Point(0, 100)};
+    struct Case {
+        REAL sx, sy;
+        float x, y;
+        int grey;  // red, green and blue of the colour there
+    } cases[] = {
+        {0, 0, 75, 50, 128},        // no focus: halfway out is half the blend
+        {0.5f, 0.5f, 70, 50, 255},  // within the focus (out to 75)
+        {0.5f, 0.5f, 87.5f, 50, 128},  // halfway from the focus to the boundary
+        {0.5f, 0.25f, 50, 60, 255},    // within (down to 62.5)
+        {0.5f, 0.25f, 50, 70, 204},    // 0.8 of the way from the boundary to 62.5
+        {1, 0, 75, 50, 128},           // a focus without area is the centre point
+    };
+    for (const Case& k : cases) {
+        PathGradientBrush b(square, 4);
+        b.SetCenterColor(Color(255, 255, 255, 255));
+        Color black(255, 0, 0, 0);
+        INT n = 1;
+        b.SetSurroundColors(&black, &n);
+        ASSERT_EQ(Ok, b.SetFocusScales(k.sx, k.sy));
+        REAL fx = -1, fy = -1;
+        b.GetFocusScales(&fx, &fy);
+        EXPECT_FLOAT_EQ(k.sx, fx);
+        EXPECT_FLOAT_EQ(k.sy, fy);
+        const ARGB expected = 0xFF000000u | static_cast<ARGB>(k.grey) * 0x010101u;
+        EXPECT_TRUE(Near(expected, b.ColorAt(QPointF(k.x, k.y)), 1))
+            << k.sx << ", " << k.sy << " at " << k.x << ", " << k.y << ": " << std::hex << b.ColorAt(QPointF(k.x, k.y));
+    }
+}

@@ -223,3 +223,106 @@ TEST_F(Conventions, NumbersBecomePixelsSaturated)
     EXPECT_EQ(QRect(9, 4, 3, 2), conv::PixelsWithin(QRectF(9.5, 4.2, 2, 1.5), bounds));
     EXPECT_EQ(bounds.adjusted(-1, -1, 1, 1), conv::PixelsWithin(QRectF(-1e30, -1e30, 2e30, 2e30), bounds));
 }
+
+TEST_F(Conventions, ArcsAreCutInQuarterTurnsOfTheParameterFromTheirStart)
+{
+    // Pieces of 90 degrees of the ellipse's parameter counted from the start, the remainder
+    // last. Sweep 100 on a circle: 90 then 10 (k = 4/3 tan(2.5 deg) = 0.0582 for the last
+    // piece: its first control is 50 x 0.0582 = 2.911 left of (50, 100)).
+    struct Case {
+        float x, y, w, h, start, sweep;
+        std::vector<PathPoint> points;
+    } cases[] = {
+        {0, 0, 100, 100, 0, 100,
+         {{100, 50, 0}, {100, 77.614f, 3}, {77.614f, 100, 3}, {50, 100, 3}, {47.089f, 100, 3}, {44.184f, 99.746f, 3},
+          {41.318f, 99.240f, 3}}},
+        // Geometric 45 on a 200 x 100 ellipse is parameter 63.435; 245 is 256.865: two whole
+        // pieces and 13.44 left.
+        {0, 0, 200, 100, 45, 200,
+         {{144.721f, 94.721f, 0}, {95.324f, 107.071f, 3}, {35.256f, 97.060f, 3}, {10.557f, 72.361f, 3},
+          {-14.142f, 47.662f, 3}, {5.881f, 17.628f, 3}, {55.279f, 5.279f, 3}, {62.281f, 3.528f, 3},
+          {69.670f, 2.195f, 3}, {77.294f, 1.306f, 3}}},
+        // Counter-clockwise: -90 then -45.
+        {0, 0, 100, 100, 0, -135,
+         {{100, 50, 0}, {100, 22.386f, 3}, {77.614f, 0, 3}, {50, 0, 3}, {36.739f, 0, 3}, {24.021f, 5.268f, 3},
+          {14.645f, 14.645f, 3}}},
+        {0, 0, 100, 100, 30, -100,
+         {{93.301f, 75, 0}, {107.108f, 51.085f, 3}, {98.915f, 20.506f, 3}, {75, 6.699f, 3}, {72.479f, 5.243f, 3},
+          {69.836f, 4.011f, 3}, {67.101f, 3.015f, 3}}},
+        // No sweep adds nothing.
+        {0, 0, 100, 100, 30, 0, {}},
+        // Beyond a whole turn: clamped to one, and the last point closes the figure.
+        {0, 0, 100, 100, 0, 400,
+         {{100, 50, 0}, {100, 77.614f, 3}, {77.614f, 100, 3}, {50, 100, 3}, {22.386f, 100, 3}, {0, 77.614f, 3},
+          {0, 50, 3}, {0, 22.386f, 3}, {22.386f, 0, 3}, {50, 0, 3}, {77.614f, 0, 3}, {100, 22.386f, 3},
+          {100, 50, 0x83}}},
+    };
+    for (const Case& k : cases) {
+        GraphicsPath p;
+        EXPECT_EQ(Ok, p.AddArc(k.x, k.y, k.w, k.h, k.start, k.sweep));
+        EXPECT_TRUE(PathIs(p, k.points)) << k.start << " sweeping " << k.sweep;
+    }
+    // A whole turn exactly stays open; one of -720 is clamped and closed.
+    GraphicsPath turn;
+    turn.AddArc(0.0f, 0.0f, 100.0f, 100.0f, 0.0f, 360.0f);
+    EXPECT_EQ(PathPointTypeBezier, turn.Types().back());
+    turn.AddArc(0.0f, 0.0f, 100.0f, 100.0f, 0.0f, -720.0f);  // goes on from where the first ended
+    EXPECT_EQ(25, turn.GetPointCount());
+    EXPECT_EQ(0x83, turn.Types().back());
+}
+
+TEST_F(Conventions, FlatteningHalvesCurvesUntilTheControlsLieWithinTheTolerance)
+{
+    // A quarter circle of radius 50: its pieces of 22.5 degrees hold their controls 1.28
+    // from the chord, of 11.25 degrees 0.32, of 5.6 degrees 0.08.
+    struct Case {
+        REAL flatness;
+        int segments;
+    } cases[] = {{20, 1}, {4, 4}, {1, 8}, {0.25f, 16}, {0.05f, 32}};
+    for (const Case& k : cases) {
+        GraphicsPath p;
+        p.AddArc(0.0f, 0.0f, 100.0f, 100.0f, 0.0f, 90.0f);
+        ASSERT_EQ(Ok, p.Flatten(nullptr, k.flatness));
+        EXPECT_EQ(k.segments + 1, p.GetPointCount()) << k.flatness;
+        for (size_t i = 1; i < p.Types().size(); ++i) EXPECT_EQ(PathPointTypeLine, p.Types()[i]);
+    }
+    // Halving lands on the curve at t = i / 2^n: with 8 pieces the fourth point is t = 1/2,
+    // (p0 + 3 p1 + 3 p2 + p3) / 8 = 50 + 35.355 on both axes.
+    GraphicsPath p;
+    p.AddArc(0.0f, 0.0f, 100.0f, 100.0f, 0.0f, 90.0f);
+    p.Flatten(nullptr, 1.0f);
+    EXPECT_NEAR(85.355, p.Points()[4].X, 1e-3);
+    EXPECT_NEAR(85.355, p.Points()[4].Y, 1e-3);
+    // A straight curve is one line; a curve whose controls run past its ends is not.
+    GraphicsPath straight;
+    straight.AddBezier(0, 0, 10, 0, 20, 0, 30, 0);
+    straight.Flatten();
+    EXPECT_EQ(2, straight.GetPointCount());
+    GraphicsPath overshoot;
+    overshoot.AddBezier(0, 0, 40, 0, -10, 0, 30, 0);
+    overshoot.Flatten();
+    EXPECT_GT(overshoot.GetPointCount(), 2);
+    // Damaged numbers stop at ten halvings.
+    GraphicsPath huge;
+    huge.AddBezier(0.0f, 0.0f, 1e30f, 1e30f, -1e30f, 1e30f, 1.0f, 0.0f);
+    huge.Flatten();
+    EXPECT_EQ(1025, huge.GetPointCount());
+}
+
+TEST_F(Conventions, RegionsAndHitTestsFlattenAsFlattenDoes)
+{
+    // A curve whose top is not at a halving point: the region reaches as high as the
+    // flattened path, not as the curve.
+    GraphicsPath curve;
+    curve.AddBezier(0, 100, 10, 0, 90, 30, 100, 100);
+    curve.CloseFigure();
+    Region r(&curve);
+    RectF byRegion, byFlatten, byCurve;
+    r.GetBounds(&byRegion, nullptr);
+    GraphicsPath finer(curve);
+    finer.Flatten();
+    finer.GetBounds(&byFlatten);
+    curve.GetBounds(&byCurve);
+    EXPECT_TRUE(RectIs(byRegion, byFlatten.X, byFlatten.Y, byFlatten.Width, byFlatten.Height, 1e-4f));
+    EXPECT_GT(byRegion.Y, byCurve.Y);  // the chords stay below the curve's top
+}

@@ -106,3 +106,15 @@ TEST(Matrices, RectangleTurnedByAnAppendedWorldTransformLandsWhereTheProductSays
     EXPECT_TRUE(c.IsInked(50, 70));
     EXPECT_TRUE(c.IsWhite(70, 50));
 }
+
+TEST(Matrices, TransformingNoPointsIsRefused)
+{
+    Matrix m;
+    PointF f[1];
+    Point i[1];
+    EXPECT_EQ(InvalidParameter, m.TransformPoints(f, 0));
+    EXPECT_EQ(InvalidParameter, m.TransformPoints(i, 0));
+    EXPECT_EQ(InvalidParameter, m.TransformVectors(f, 0));
+    EXPECT_EQ(InvalidParameter, m.TransformVectors(i, 0));
+    EXPECT_EQ(Ok, m.TransformPoints(f, 1));
+}

@@ -108,12 +108,12 @@ TEST(Paths, CurvesPassThroughTheirPoints)
     EXPECT_FLOAT_EQ(p.Points()[4].X, part.Points()[1].X);
 }
 
-TEST(Paths, ArcsAndEllipsesOfNoSizeAddNothing)
+TEST(Paths, ArcsAndRectanglesOfNoSizeAddNothing)
 {
     GraphicsPath p;
     EXPECT_NE(Ok, p.AddArc(0, 0, 0, 10, 0.0f, 90.0f));
     EXPECT_NE(Ok, p.AddArc(0, 0, -10, 10, 0.0f, 90.0f));
-    EXPECT_NE(Ok, p.AddEllipse(0, 0, 10, 0));
+    EXPECT_EQ(Ok, p.AddArc(0, 0, 10, 10, 30.0f, 0.0f));  // no sweep: nothing
     p.AddRectangle(Rect(0, 0, 0, 5));
     EXPECT_EQ(0, p.GetPointCount());
 }
@@ -215,4 +215,131 @@ TEST(Paths, AddStringGivesGlyphOutlinesAtTheOrigin)
     RectF bb;
     big.GetBounds(&bb);
     EXPECT_NEAR(2.0, bb.Width / b.Width, 0.15);
+}
+
+TEST(Paths, BoundsWithAPenGrowByItsReachAndAMatrixMapsTheBox)
+{
+    struct Case {
+        const char* name;
+        REAL width;
+        LineJoin join;
+        REAL miterLimit;
+        LineCap startCap;
+        float x, y, w, h;
+    } cases[] = {
+        // The line (10, 10) to (50, 10). Mitred: width x limit / 2 = 4 x 10 / 2 = 20.
+        {"miter", 4, LineJoinMiter, 10, LineCapFlat, -10, -10, 80, 40},
+        {"round", 4, LineJoinRound, 10, LineCapFlat, 8, 8, 44, 4},
+        {"bevel", 4, LineJoinBevel, 10, LineCapFlat, 8, 8, 44, 4},
+        {"clipped miter, limit 3", 4, LineJoinMiterClipped, 3, LineCapFlat, 4, 4, 52, 12},
+        // An anchor reaches its size, 2 x width, beyond the end.
+        {"round anchor", 2, LineJoinRound, 10, LineCapRoundAnchor, 6, 6, 48, 8},
+    };
+    for (const Case& k : cases) {
+        GraphicsPath p = LinePath(10, 10, 50, 10);
+        Pen pen(Color(255, 0, 0, 0), k.width);
+        pen.SetLineJoin(k.join);
+        pen.SetMiterLimit(k.miterLimit);
+        pen.SetStartCap(k.startCap);
+        RectF b;
+        ASSERT_EQ(Ok, p.GetBounds(&b, nullptr, &pen));
+        EXPECT_TRUE(RectIs(b, k.x, k.y, k.w, k.h)) << k.name;
+    }
+
+    // A matrix maps the corners of the box: the 100 x 50 ellipse turned 45 degrees gives the
+    // box of the turned rectangle (106.066 square), not the ellipse's tighter one (88.4).
+    GraphicsPath e;
+    e.AddEllipse(0, 0, 100, 50);
+    Matrix turn;
+    turn.Rotate(45);
+    RectF b;
+    e.GetBounds(&b, &turn);
+    EXPECT_TRUE(RectIs(b, -35.355f, 0, 106.066f, 106.066f));
+    // The pen's reach is in the path's units, before the matrix.
+    GraphicsPath line;
+    line.AddLine(0, 0, 10, 0);
+    Pen pen(Color(255, 0, 0, 0), 2);
+    pen.SetLineJoin(LineJoinRound);
+    Matrix twice(2, 0, 0, 2, 0, 0);
+    line.GetBounds(&b, &twice, &pen);
+    EXPECT_TRUE(RectIs(b, -2, -2, 24, 4));
+}
+
+TEST(Paths, StatusesOfShapesAndPathData)
+{
+    // Ellipses of any finite size are accepted, a negative size mirrored; pies of no width
+    // or height are refused.
+    struct Shape {
+        const char* name;
+        bool pie;
+        float w, h;
+        Status status;
+        int points;
+        PathPoint first;
+    } shapes[] = {
+        {"ellipse", false, 10, 20, Ok, 13, {10, 10, 0}},
+        {"ellipse, negative width", false, -10, 20, Ok, 13, {-10, 10, 0}},
+        {"ellipse, zero height", false, 10, 0, Ok, 13, {10, 0, 0}},
+        {"pie", true, 10, 20, Ok, 5, {5, 10, 0}},
+        {"pie, negative width", true, -10, 20, Ok, 5, {-5, 10, 0}},
+        {"pie, zero width", true, 0, 20, InvalidParameter, 0, {0, 0, 0}},
+        {"pie, zero height", true, 10, 0, InvalidParameter, 0, {0, 0, 0}},
+    };
+    for (const Shape& k : shapes) {
+        GraphicsPath p;
+        const Status s = k.pie ? p.AddPie(0.0f, 0.0f, k.w, k.h, 0.0f, 90.0f) : p.AddEllipse(0.0f, 0.0f, k.w, k.h);
+        EXPECT_EQ(k.status, s) << k.name;
+        ASSERT_EQ(k.points, p.GetPointCount()) << k.name;
+        if (k.points > 0) {
+            EXPECT_FLOAT_EQ(k.first.x, p.Points()[0].X) << k.name;
+            EXPECT_FLOAT_EQ(k.first.y, p.Points()[0].Y) << k.name;
+        }
+    }
+    // The mirrored pie: from the centre (-5, 10) to the left end (-10, 10), down to the
+    // bottom (-5, 20).
+    GraphicsPath pie;
+    pie.AddPie(0.0f, 0.0f, -10.0f, 20.0f, 0.0f, 90.0f);
+    EXPECT_TRUE(PathIs(pie, {{-5, 10, 0}, {-10, 10, 1}, {-10, 15.523f, 3}, {-7.761f, 20, 3}, {-5, 20, 0x83}}));
+
+    // Points and types are checked: at least one point, a start first, none last, Bezier
+    // points in threes.
+    const PointF pts[8] = {PointF(0, 0), PointF(1, 0), PointF(2, 0), PointF(3, 0),
+                           PointF(4, 0), PointF(5, 0), PointF(6, 0), PointF(7, 0)};
+    struct Data {
+        const char* name;
+        std::vector<BYTE> types;
+        Status status;
+    } data[] = {
+        {"no points", {}, InvalidParameter},
+        {"a start alone", {0}, InvalidParameter},
+        {"a trailing start", {0, 1, 0}, InvalidParameter},
+        {"two Bezier points", {0, 3, 3}, InvalidParameter},
+        {"four Bezier points", {0, 3, 3, 3, 3}, InvalidParameter},
+        {"no start first", {1, 1}, InvalidParameter},
+        {"an unknown kind", {0, 2}, InvalidParameter},
+        {"lines", {0, 1, 0x81}, Ok},
+        {"a Bezier", {0, 3, 3, 0x83}, Ok},
+        {"a Bezier, a line and a Bezier", {0, 3, 3, 3, 1, 3, 3, 0xa3}, Ok},
+    };
+    for (const Data& k : data) {
+        GraphicsPath p(pts, k.types.data(), static_cast<INT>(k.types.size()));
+        EXPECT_EQ(k.status, p.GetLastStatus()) << k.name;
+        EXPECT_EQ(k.status == Ok ? static_cast<INT>(k.types.size()) : 0, p.GetPointCount()) << k.name;
+    }
+}
+
+TEST(Paths, ReverseRunsFiguresBackwardsInTheOppositeOrder)
+{
+    GraphicsPath p;
+    p.AddLine(0, 0, 10, 0);
+    p.AddBezier(10, 0, 15, 5, 15, 10, 10, 15);
+    p.CloseFigure();
+    p.AddLine(20, 20, 30, 20);
+    ASSERT_TRUE(PathIs(p, {{0, 0, 0}, {10, 0, 1}, {15, 5, 3}, {15, 10, 3}, {10, 15, 0x83}, {20, 20, 0}, {30, 20, 1}}));
+    ASSERT_EQ(Ok, p.Reverse());
+    // Each point takes the kind of the segment that led to it before; the close stays with
+    // its figure's last point.
+    EXPECT_TRUE(PathIs(p, {{30, 20, 0}, {20, 20, 1}, {10, 15, 0}, {15, 10, 3}, {15, 5, 3}, {10, 0, 3}, {0, 0, 0x81}}));
+    p.Reverse();
+    EXPECT_TRUE(PathIs(p, {{0, 0, 0}, {10, 0, 1}, {15, 5, 3}, {15, 10, 3}, {10, 15, 0x83}, {20, 20, 0}, {30, 20, 1}}));
 }

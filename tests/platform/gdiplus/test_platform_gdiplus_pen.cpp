@@ -124,3 +124,48 @@ TEST_F(Pens, CustomEndCapIsScaledByTheWidth)
     EXPECT_TRUE(c.IsWhite(27, 24 + 8));
     EXPECT_TRUE(c.IsWhite(26, 40));
 }
+
+TEST_F(Pens, DashPatternGetterWantsTheExactCount)
+{
+    struct Case {
+        DashStyle style;
+        INT count;
+        Status status;
+        std::vector<REAL> pattern;
+    } cases[] = {
+        {DashStyleDash, 2, Ok, {3, 1}},
+        {DashStyleDash, 1, InvalidParameter, {}},
+        {DashStyleDash, 3, InvalidParameter, {}},
+        {DashStyleDashDotDot, 6, Ok, {3, 1, 1, 1, 1, 1}},
+        {DashStyleDashDotDot, 4, InvalidParameter, {}},
+        {DashStyleSolid, 0, Ok, {}},
+        {DashStyleSolid, 1, InvalidParameter, {}},
+    };
+    for (const Case& k : cases) {
+        Pen pen(Color(255, 0, 0, 0), 2);
+        pen.SetDashStyle(k.style);
+        REAL buffer[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        EXPECT_EQ(k.status, pen.GetDashPattern(buffer, k.count)) << k.style << " count " << k.count;
+        for (size_t i = 0; i < k.pattern.size(); ++i) EXPECT_FLOAT_EQ(k.pattern[i], buffer[i]);
+        if (k.status != Ok) {
+            EXPECT_FLOAT_EQ(-1, buffer[0]);  // untouched
+        }
+    }
+}
+
+TEST_F(Pens, DashesOfThinPensAreCountedInWholeUnits)
+{
+    // Width 0.5 under a scale of 4: dashes of 3 world units on and 1 off (12 and 4 pixels),
+    // not 3 and 1 half-widths; and 0.2 (0.8 pixels, drawn a pixel wide) the same.
+    for (REAL width : {0.5f, 0.2f}) {
+        Canvas c(200, 20);
+        Graphics g(c.dc);
+        g.ScaleTransform(4, 4);
+        Pen pen(Color(255, 0, 0, 0), width);
+        pen.SetDashStyle(DashStyleDash);
+        g.DrawLine(&pen, -0.125f, 2.5f, 49.875f, 2.5f);
+        const std::vector<int> runs = Runs(c, 10, 0, 200);
+        ASSERT_GT(runs.size(), 4u) << width;
+        for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(i % 2 ? -4 : 12, runs[i]) << width << " run " << i;
+    }
+}

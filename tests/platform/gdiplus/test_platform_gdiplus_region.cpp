@@ -149,3 +149,71 @@ TEST(Regions, TransformAndGraphicsTransformInGetHRGN)
     DeleteObject(from);
     DeleteObject(again);
 }
+
+TEST(Regions, HitTestsAreDecidedPerPixel)
+{
+    // The rectangle (10, 20, 30, 40) covers the pixels whose centres (integer points) it
+    // holds, left and top edges in: columns 10..39, rows 20..59. A point is in when the
+    // pixel it falls in (nearest centre, halves right and down) is.
+    const Region r(RectF(10, 20, 30, 40));
+    struct Case {
+        float x, y;
+        bool inside;
+    } points[] = {
+        {9.5f, 19.5f, true},  {9.4f, 19.5f, false}, {9.5f, 19.4f, false}, {25, 40, true},
+        {39.49f, 59.49f, true}, {39.5f, 30, false},  {30, 59.5f, false},  {40, 40, false},
+    };
+    for (const Case& k : points) EXPECT_EQ(k.inside, r.IsVisible(k.x, k.y) != FALSE) << k.x << ", " << k.y;
+
+    // A rectangle is visible when it covers a pixel the region covers.
+    struct Box {
+        RectF rect;
+        bool visible;
+    } boxes[] = {
+        {RectF(40, 60, 10, 10), false},    // touches the bottom-right corner
+        {RectF(0, 0, 10, 20), false},      // touches the top-left corner
+        {RectF(39, 59, 5, 5), true},       // holds pixel (39, 59)
+        {RectF(39.6f, 30, 5, 5), false},   // overlaps by 0.4, but its pixels start at 40
+        {RectF(38.6f, 30, 5, 5), true},    // its pixels start at 39
+        {RectF(20, 30, 0, 5), false},      // no area
+    };
+    for (const Box& k : boxes)
+        EXPECT_EQ(k.visible, r.IsVisible(k.rect) != FALSE) << k.rect.X << ", " << k.rect.Y;
+
+    // Through a graphics, region and point are taken to the device first: (9.7, 20) falls in
+    // pixel (10, 20) of the world, but at scale 2 in device pixel (19, 40), outside.
+    EnsureGuiApp();
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    g.ScaleTransform(2, 2);
+    EXPECT_TRUE(r.IsVisible(9.7f, 20.0f));
+    EXPECT_FALSE(r.IsVisible(9.7f, 20.0f, &g));
+    EXPECT_TRUE(r.IsVisible(9.8f, 20.0f, &g));
+}
+
+TEST(Regions, EqualityComparesPixels)
+{
+    const Region r(RectF(10, 20, 30, 40));
+    struct Case {
+        const char* name;
+        Region other;
+        bool equal;
+    };
+    Region halves(RectF(10, 20, 15, 40));
+    Region right(RectF(25, 20, 15, 40));
+    halves.Union(&right);
+    GraphicsPath path;
+    path.AddRectangle(RectF(9.8f, 19.8f, 30, 40));
+    Case cases[] = {
+        {"the same", Region(RectF(10, 20, 30, 40)), true},
+        {"moved by 0.2 up and left: the same pixels", Region(RectF(9.8f, 19.8f, 30, 40)), true},
+        {"moved by 0.2 down and right: a column and a row further", Region(RectF(10.2f, 20.2f, 30, 40)), false},
+        {"two halves", halves, true},
+        {"from a path", Region(&path), true},
+        {"infinite", Region(), false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.equal, r.Equals(&k.other, nullptr) != FALSE) << k.name;
+    Region inf;
+    Region inf2;
+    EXPECT_TRUE(inf.Equals(&inf2, nullptr));
+}
