@@ -1,11 +1,33 @@
 #include "objects/math/shapes/MathShapeTypes.h"
 
-#include "docmodel/ObjTypeRegistry.h"
+#include <iterator>
+
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDPoint.h"
+#include "objects/math/shapes/ZVDRect.h"
+
+namespace {
+
+const tagMathShapeType kTypes[] = {
+    {g_szZVDLineType, &CZVDLine::Create},
+    {g_szZVDRectTypes[ZVD_RECT_SHAPE_RECT], &CZVDRect::Create<ZVD_RECT_SHAPE_RECT>},
+    {g_szZVDRectTypes[ZVD_RECT_SHAPE_ROUNDRECT], &CZVDRect::Create<ZVD_RECT_SHAPE_ROUNDRECT>},
+    {g_szZVDRectTypes[ZVD_RECT_SHAPE_ELLIPSE], &CZVDRect::Create<ZVD_RECT_SHAPE_ELLIPSE>},
+    {g_szZVDRectTypes[ZVD_RECT_SHAPE_CIRCLE], &CZVDRect::Create<ZVD_RECT_SHAPE_CIRCLE>},
+    {g_szZVDPointType, &CZVDPoint::Create},
+};
+
+}  // namespace
+
+const tagMathShapeType* MathShapeTypes(int* count)
+{
+    if (count) *count = static_cast<int>(std::size(kTypes));
+    return kTypes;
+}
 
 int ZVDRegisterMathShapeTypes()
 {
-    return ZVDRegisterCreateFunction(g_szZVDLineType, &CZVDLine::Create) +
-           ZVDRegisterCreateFunction(g_szZVDPointType, &CZVDPoint::Create);
+    int filled = 0;
+    for (const tagMathShapeType& t : kTypes) filled += ZVDRegisterCreateFunction(t.typeName, t.create);
+    return filled;
 }

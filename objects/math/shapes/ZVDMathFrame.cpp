@@ -131,6 +131,18 @@ std::unique_ptr<Gdiplus::Pen> CZVDPlayMMathObj::MakePen(DWORD colorref, int widt
     return pen;
 }
 
+void CZVDPlayMMathObj::PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path,
+                                   const tagMathFigureStyle& style, FigureOrder order)
+{
+    std::unique_ptr<Gdiplus::Pen> pen = MakePen(style.lineColor, style.lineWidth, style.lineMode);
+    if (order == OutlineThenFill) g.DrawPath(pen.get(), &path);
+    if (style.filled) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(FillArgb(style.alpha, style.fillColor))};
+        g.FillPath(&brush, &path);
+    }
+    if (order == FillThenOutline) g.DrawPath(pen.get(), &path);
+}
+
 void CZVDPlayMMathObj::RotateAbout(Gdiplus::Graphics& g, const RECT& r, double degrees)
 {
     const POINT c = playm::Centre(r);

@@ -63,6 +63,16 @@ struct tagMathActionKeys {
     int* noFill = nullptr;
 };
 
+// The outline and fill keys of a figure, as its Draw reads them.
+struct tagMathFigureStyle {
+    DWORD lineColor = 0;
+    int lineWidth = 1;
+    UINT lineMode = 0;
+    bool filled = false;  // the no-fill flag is 0 (and the figure may be filled)
+    UINT alpha = 128;
+    DWORD fillColor = 0xFFFFFF;
+};
+
 class CZVDPlayMMathObj : public CZVDPlayMObject {
 public:
     ~CZVDPlayMMathObj() override;
@@ -87,6 +97,11 @@ public:
     // A pen of the colour, width in pixels and dash style 0 to 4 (another style is
     // refused by the pen and leaves it solid).
     static std::unique_ptr<Gdiplus::Pen> MakePen(DWORD colorref, int width, UINT dashStyle);
+    // Fills the path (when the style asks for it) and outlines it; the figures that let
+    // the translucent fill cover the inner half of their lines outline first.
+    enum FigureOrder { FillThenOutline, OutlineThenFill };
+    static void PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path, const tagMathFigureStyle& style,
+                            FigureOrder order = FillThenOutline);
     // Appends to the world transform a turn by degrees about the integer centre of r.
     static void RotateAbout(Gdiplus::Graphics& g, const RECT& r, double degrees);
 
