@@ -3,8 +3,10 @@
 #include <iterator>
 
 #include "objects/math/shapes/ZVDLine.h"
+#include "objects/math/shapes/ZVDParall.h"
 #include "objects/math/shapes/ZVDPoint.h"
 #include "objects/math/shapes/ZVDRect.h"
+#include "objects/math/shapes/ZVDZPolygon.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDRectTypes[ZVD_RECT_SHAPE_ELLIPSE], &CZVDRect::Create<ZVD_RECT_SHAPE_ELLIPSE>},
     {g_szZVDRectTypes[ZVD_RECT_SHAPE_CIRCLE], &CZVDRect::Create<ZVD_RECT_SHAPE_CIRCLE>},
     {g_szZVDPointType, &CZVDPoint::Create},
+    {g_szZVDParallType, &CZVDParall::Create},
+    {g_szZVDZPolygonType, &CZVDZPolygon::Create},
 };
 
 }  // namespace

@@ -52,6 +52,31 @@ protected:
     }
 };
 
+// The outline and fill key group most figures share, in its usual order: "LineWidth",
+// "LineMode", "IsTransparent", "TransValue", "LineColor", "FillColor".
+// Its action rows are the 18 common ones, "SetFillColor" and "SetBkAlpha", its properties
+// the 7 common ones, unless the type has others.
+class CZVDMathFigure : public CZVDMathObj {
+public:
+    ~CZVDMathFigure() override;
+
+    BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
+
+    int LineWidth;
+    UINT LineMode;
+    int IsTransparent;  // non-zero: no fill
+    UINT TransValue;    // alpha of the fill
+    DWORD LineColor;
+    DWORD FillColor;
+
+protected:
+    explicit CZVDMathFigure(DWORD lineColor);
+
+    void LoadFigureKeys(CXMLArchive& ar);
+    void SaveFigureKeys(CXMLArchive& ar);
+};
+
 // What the shared extra actions change in a type's data object; a null member means the
 // type has no such action.
 struct tagMathActionKeys {
@@ -102,6 +127,16 @@ public:
     enum FigureOrder { FillThenOutline, OutlineThenFill };
     static void PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path, const tagMathFigureStyle& style,
                             FigureOrder order = FillThenOutline);
+    // The style of a figure with the shared key group.
+    static tagMathFigureStyle FigureStyle(const CZVDMathFigure& data);
+    // "SetFillColor" and "SetBkAlpha" on the shared key group.
+    static tagMathActionKeys FillActionKeys(CZVDMathFigure& data);
+    // A coordinate from a work file or a script, held within +-2^28 so that sums of a few
+    // coordinates and sizes stay within an int.
+    static LONG HoldCoord(long long v);
+    static POINT HoldPoint(POINT p) { return POINT{HoldCoord(p.x), HoldCoord(p.y)}; }
+    // A stored point moved by the displacement, held.
+    static POINT MovedPoint(POINT p, POINT d);
     // Appends to the world transform a turn by degrees about the integer centre of r.
     static void RotateAbout(Gdiplus::Graphics& g, const RECT& r, double degrees);
 
@@ -122,6 +157,10 @@ protected:
     // GDI+ graphics on the back buffer, page unit pixel, smoothing high quality; null
     // without a control or back buffer.
     std::unique_ptr<Gdiplus::Graphics> BeginGraphics() const;
+    // A closed figure of straight lines through the points, moved by the offset, filled and
+    // outlined in the style; nothing for no points.
+    void PaintClosedPolygon(Gdiplus::Graphics& g, const POINT* points, int count, POINT offset,
+                            const tagMathFigureStyle& style) const;
     // The common header's Text in TextColor and LogFont, upright, centred in the label
     // rectangle and word-wrapped, drawn with GDI through the graphics' device context.
     void DrawLabelText(Gdiplus::Graphics& g, const RECT& label) const;

@@ -14,6 +14,7 @@
 #include "objects/math/shapes/ZVDPlayMPoint.h"
 #include "objects/math/shapes/ZVDPoint.h"
 #include "platform/win/clock.h"
+#include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/math_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -90,6 +91,22 @@ inline void ExpectNearBox(const RECT& ink, const RECT& want)
     EXPECT_NEAR(ink.top, want.top, 1) << pmtest::Str(ink);
     EXPECT_NEAR(ink.right, want.right, 1) << pmtest::Str(ink);
     EXPECT_NEAR(ink.bottom, want.bottom, 1) << pmtest::Str(ink);
+}
+
+// The element the data saves; loaded into a fresh object of its class and saved again, it
+// must come out byte for byte the same.
+template <class Data>
+std::string SavedRoundTrip(Data& saved)
+{
+    auto doc = xmltest::Parse("<ZaventaObj/>");
+    EXPECT_TRUE(saved.SaveXML(xmltest::Root(doc)));
+    const std::string once = xmltest::Xml(xmltest::Root(doc));
+    Data loaded;
+    EXPECT_TRUE(loaded.LoadXML(xmltest::Root(doc)));
+    auto doc2 = xmltest::Parse("<ZaventaObj/>");
+    EXPECT_TRUE(loaded.SaveXML(xmltest::Root(doc2)));
+    EXPECT_EQ(xmltest::Xml(xmltest::Root(doc2)), once);
+    return once;
 }
 
 // The number of figure types the registry is given.
