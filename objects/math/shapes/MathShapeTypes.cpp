@@ -5,6 +5,7 @@
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
 #include "objects/math/shapes/ZVDPoint.h"
+#include "objects/math/shapes/ZVDPolygon.h"
 #include "objects/math/shapes/ZVDRect.h"
 #include "objects/math/shapes/ZVDZPolygon.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 const tagMathShapeType kTypes[] = {
     {g_szZVDLineType, &CZVDLine::Create},
+    {g_szZVDPolygonType, &CZVDPolygon::Create<ZVD_POLY_MODE_POLYGON>},
+    {g_szZVDCurveType, &CZVDPolygon::Create<ZVD_POLY_MODE_CURVE>},
     {g_szZVDRectTypes[ZVD_RECT_SHAPE_RECT], &CZVDRect::Create<ZVD_RECT_SHAPE_RECT>},
     {g_szZVDRectTypes[ZVD_RECT_SHAPE_ROUNDRECT], &CZVDRect::Create<ZVD_RECT_SHAPE_ROUNDRECT>},
     {g_szZVDRectTypes[ZVD_RECT_SHAPE_ELLIPSE], &CZVDRect::Create<ZVD_RECT_SHAPE_ELLIPSE>},

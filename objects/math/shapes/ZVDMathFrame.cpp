@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "docmodel/XMLArchiveCore.h"
+#include "docmodel/XMLSerializers.h"
 #include "objects/math/expr/ExprNumbers.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
@@ -44,6 +46,28 @@ void CZVDMathObj::SetLabelDefaults()
 void CZVDMathObj::ExchangeColor(CXMLArchive& ar, const char* key, DWORD& color)
 {
     ar.SerializeElement(key, &color, SerializeColor);
+}
+
+void CZVDMathObj::ReadPoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points)
+{
+    points.RemoveAll();
+    const int count = ar.SelectElements(tag);
+    for (int i = 0; i < count; ++i) {
+        POINT p = {0, 0};
+        if (!ar.ReadNextElement(&p, SerializePoint)) break;
+        points.Add(p);
+    }
+}
+
+void CZVDMathObj::WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points)
+{
+    ar.RemoveElements(tag);
+    for (INT_PTR i = 0; i < points.GetSize(); ++i) ar.SerializeElement(tag, &points[i], SerializePoint);
+}
+
+IXMLDOMElementPtr CZVDMathObj::ListElement(CXMLArchive& ar, const char* key)
+{
+    return ar.GetNode() ? FindChildElement(ar.GetNode(), key) : nullptr;
 }
 
 BOOL CZVDMathObj::LoadXML(IXMLDOMElement* node)

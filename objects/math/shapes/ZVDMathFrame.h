@@ -26,6 +26,13 @@ public:
     BOOL SaveXML(IXMLDOMElement* node) override;
     BOOL LoadXML(IXMLDOMElement* node) override;
 
+    // A list of points as one element per point with "X" and "Y", all of that tag, in
+    // order; the reader empties the list first and throws when the archive has no node.
+    static void ReadPoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
+    static void WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
+    // The child element of the archive's node that holds a list; null when there is none.
+    static IXMLDOMElementPtr ListElement(CXMLArchive& ar, const char* key);
+
     // A colour key as an element with "Red", "Green", "Blue", "Alpha", both ways; a
     // missing element leaves the value.
     static void ExchangeColor(CXMLArchive& ar, const char* key, DWORD& color);
