@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "objects/math/shapes/ZVDAngle.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
 #include "objects/math/shapes/ZVDPoint.h"
@@ -22,6 +23,8 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDPointType, &CZVDPoint::Create},
     {g_szZVDParallType, &CZVDParall::Create},
     {g_szZVDZPolygonType, &CZVDZPolygon::Create},
+    {g_szZVDAngleType, &CZVDAngle::Create},
+    {g_szZVDAngleAngleType, &CZVDAngleAngle::Create},
 };
 
 }  // namespace
