@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "objects/math/shapes/ZVDAngle.h"
+#include "objects/math/shapes/ZVDArc.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
 #include "objects/math/shapes/ZVDPoint.h"
@@ -25,6 +26,7 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDZPolygonType, &CZVDZPolygon::Create},
     {g_szZVDAngleType, &CZVDAngle::Create},
     {g_szZVDAngleAngleType, &CZVDAngleAngle::Create},
+    {g_szZVDArcType, &CZVDArc::Create},
 };
 
 }  // namespace
