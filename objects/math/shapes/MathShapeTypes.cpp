@@ -4,6 +4,7 @@
 
 #include "objects/math/shapes/ZVDAngle.h"
 #include "objects/math/shapes/ZVDArc.h"
+#include "objects/math/shapes/ZVDCurve.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
 #include "objects/math/shapes/ZVDPoint.h"
@@ -27,6 +28,7 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDAngleType, &CZVDAngle::Create},
     {g_szZVDAngleAngleType, &CZVDAngleAngle::Create},
     {g_szZVDArcType, &CZVDArc::Create},
+    {g_szZVDCurve2Type, &CZVDCurve::Create},
 };
 
 }  // namespace

@@ -65,9 +65,19 @@ void CZVDMathObj::WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, PO
     for (INT_PTR i = 0; i < points.GetSize(); ++i) ar.SerializeElement(tag, &points[i], SerializePoint);
 }
 
-IXMLDOMElementPtr CZVDMathObj::ListElement(CXMLArchive& ar, const char* key)
+void CZVDMathObj::EnterListForLoading(CXMLArchive& ar, const char* key)
 {
-    return ar.GetNode() ? FindChildElement(ar.GetNode(), key) : nullptr;
+    IXMLDOMElementPtr list = ar.GetNode() ? FindChildElement(ar.GetNode(), key) : nullptr;
+    ar.SetLoadingNode(list);
+}
+
+bool CZVDMathObj::EnterListForStoring(CXMLArchive& ar, const char* key)
+{
+    IXMLDOMElementPtr list = ar.WriteString(key, CString());
+    if (!list) return false;
+    ar.SetStoringNode(list);
+    ar.SetAppendMode(TRUE);
+    return true;
 }
 
 BOOL CZVDMathObj::LoadXML(IXMLDOMElement* node)

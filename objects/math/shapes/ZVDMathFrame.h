@@ -30,8 +30,11 @@ public:
     // order; the reader empties the list first and throws when the archive has no node.
     static void ReadPoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
     static void WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
-    // The child element of the archive's node that holds a list; null when there is none.
-    static IXMLDOMElementPtr ListElement(CXMLArchive& ar, const char* key);
+    // Makes the list container the archive's node: loading, the child element of that name
+    // (none when missing, so that reading its items throws); storing, that element with
+    // empty text, in append mode. False when storing found no element to write into.
+    static void EnterListForLoading(CXMLArchive& ar, const char* key);
+    static bool EnterListForStoring(CXMLArchive& ar, const char* key);
 
     // A colour key as an element with "Red", "Green", "Blue", "Alpha", both ways; a
     // missing element leaves the value.

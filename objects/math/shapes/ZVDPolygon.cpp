@@ -70,7 +70,7 @@ void CZVDPolygon::LoadKeys(CXMLArchive& ar)
     ar.ReadUInt("PolyMode", PolyMode);
     ar.ReadInt("Transparent", Transparent);
     ar.ReadUInt("TranValue", TranValue);
-    ar.SetLoadingNode(ListElement(ar, kListKey));
+    EnterListForLoading(ar, kListKey);
     ReadPoints(ar, kVertexKey, VertexList);
     ReadPoints(ar, kControlKey, ControlPoints);
 }
@@ -85,10 +85,7 @@ void CZVDPolygon::SaveKeys(CXMLArchive& ar)
     ar.WriteUInt("PolyMode", PolyMode);
     ar.WriteInt("Transparent", Transparent);
     ar.WriteUInt("TranValue", TranValue);
-    IXMLDOMElementPtr list = ar.WriteString(kListKey, CString());
-    if (!list) return;
-    ar.SetStoringNode(list);
-    ar.SetAppendMode(TRUE);
+    if (!EnterListForStoring(ar, kListKey)) return;
     WritePoints(ar, kVertexKey, VertexList);
     WritePoints(ar, kControlKey, ControlPoints);
 }
