@@ -4,6 +4,7 @@
 
 #include "objects/math/shapes/ZVDAngle.h"
 #include "objects/math/shapes/ZVDArc.h"
+#include "objects/math/shapes/ZVDBall.h"
 #include "objects/math/shapes/ZVDCurve.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
@@ -29,6 +30,7 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDAngleAngleType, &CZVDAngleAngle::Create},
     {g_szZVDArcType, &CZVDArc::Create},
     {g_szZVDCurve2Type, &CZVDCurve::Create},
+    {g_szZVDBallType, &CZVDBall::Create},
 };
 
 }  // namespace
