@@ -5,6 +5,7 @@
 #include "objects/math/shapes/ZVDAngle.h"
 #include "objects/math/shapes/ZVDArc.h"
 #include "objects/math/shapes/ZVDBall.h"
+#include "objects/math/shapes/ZVDColumn.h"
 #include "objects/math/shapes/ZVDCurve.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
@@ -31,6 +32,9 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDArcType, &CZVDArc::Create},
     {g_szZVDCurve2Type, &CZVDCurve::Create},
     {g_szZVDBallType, &CZVDBall::Create},
+    {g_szZVDColumnTypes[ZVD_COLUMN_MODE_CYLINDER], &CZVDColumn::Create<ZVD_COLUMN_MODE_CYLINDER>},
+    {g_szZVDColumnTypes[ZVD_COLUMN_MODE_CONE], &CZVDColumn::Create<ZVD_COLUMN_MODE_CONE>},
+    {g_szZVDColumnTypes[ZVD_COLUMN_MODE_FRUSTUM], &CZVDColumn::Create<ZVD_COLUMN_MODE_FRUSTUM>},
 };
 
 }  // namespace
