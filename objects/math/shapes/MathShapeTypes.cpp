@@ -6,6 +6,7 @@
 #include "objects/math/shapes/ZVDArc.h"
 #include "objects/math/shapes/ZVDBall.h"
 #include "objects/math/shapes/ZVDColumn.h"
+#include "objects/math/shapes/ZVDCube.h"
 #include "objects/math/shapes/ZVDCurve.h"
 #include "objects/math/shapes/ZVDLine.h"
 #include "objects/math/shapes/ZVDParall.h"
@@ -35,6 +36,9 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDColumnTypes[ZVD_COLUMN_MODE_CYLINDER], &CZVDColumn::Create<ZVD_COLUMN_MODE_CYLINDER>},
     {g_szZVDColumnTypes[ZVD_COLUMN_MODE_CONE], &CZVDColumn::Create<ZVD_COLUMN_MODE_CONE>},
     {g_szZVDColumnTypes[ZVD_COLUMN_MODE_FRUSTUM], &CZVDColumn::Create<ZVD_COLUMN_MODE_FRUSTUM>},
+    {g_szZVDCubeTypes[ZVD_CUBE_MODE_CUBOID], &CZVDCube::Create<ZVD_CUBE_MODE_CUBOID>},
+    {g_szZVDCubeTypes[ZVD_CUBE_MODE_PYRAMID], &CZVDCube::Create<ZVD_CUBE_MODE_PYRAMID>},
+    {g_szZVDCubeTypes[ZVD_CUBE_MODE_FRUSTUM], &CZVDCube::Create<ZVD_CUBE_MODE_FRUSTUM>},
 };
 
 }  // namespace
