@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "docmodel/ObjTypeRegistry.h"
@@ -562,6 +563,37 @@ TEST_F(ShapePagesTest, PageLoadsLineAndPoint)
     EXPECT_EQ(BackPixel(c, 256, 80), kRed);  // the arrowhead beyond the second end
     EXPECT_EQ(BackPixel(c, 130, 170), kBlue);
     EXPECT_EQ(BackPixel(c, 130, 205), kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shapestest;
+
+// One object of every figure type on one page: none is left out, and each gets the play
+// model of its type's data class.
+TEST_F(ShapePagesTest, PageLoadsOneObjectOfEveryFigureType)
+{
+    int n = 0;
+    const tagMathShapeType* types = MathShapeTypes(&n);
+    ASSERT_EQ(n, 21);  // every type name of the figure rows (the function graph registers on its own)
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        // The types with a list need its container; an empty one will do.
+        objects += std::string("<ZaventaObj Stamp=\"") + types[i].typeName + "\" name=\"图" + std::to_string(i) +
+                   "\"><Location Left=\"10\" Top=\"10\" Right=\"110\" Bottom=\"110\"/><VertexList/><PointList/>"
+                   "</ZaventaObj>";
+    }
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    for (int i = 0; i < n; ++i) {
+        CZVDPlayMObject* m = c->FindObject(("图" + std::to_string(i)).c_str());
+        ASSERT_NE(m, nullptr) << types[i].typeName;
+        CZVDObjData* fresh = types[i].create();
+        CZVDPlayMObject* model = fresh->CreatePlayModel();
+        EXPECT_EQ(typeid(*m), typeid(*model)) << types[i].typeName;
+        delete model;
+    }
 }
 
 }  // namespace
