@@ -215,15 +215,14 @@ std::unique_ptr<Gdiplus::Pen> CZVDPlayMMathObj::MakePen(DWORD colorref, int widt
 }
 
 void CZVDPlayMMathObj::PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path,
-                                   const tagMathFigureStyle& style, FigureOrder order)
+                                   const tagMathFigureStyle& style)
 {
-    std::unique_ptr<Gdiplus::Pen> pen = MakePen(style.lineColor, style.lineWidth, style.lineMode);
-    if (order == OutlineThenFill) g.DrawPath(pen.get(), &path);
     if (style.filled) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(FillArgb(style.alpha, style.fillColor))};
         g.FillPath(&brush, &path);
     }
-    if (order == FillThenOutline) g.DrawPath(pen.get(), &path);
+    std::unique_ptr<Gdiplus::Pen> pen = MakePen(style.lineColor, style.lineWidth, style.lineMode);
+    g.DrawPath(pen.get(), &path);
 }
 
 tagMathFigureStyle CZVDPlayMMathObj::FigureStyle(const CZVDMathFigure& data)

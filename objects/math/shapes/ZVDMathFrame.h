@@ -132,11 +132,8 @@ public:
     // A pen of the colour, width in pixels and dash style 0 to 4 (another style is
     // refused by the pen and leaves it solid).
     static std::unique_ptr<Gdiplus::Pen> MakePen(DWORD colorref, int width, UINT dashStyle);
-    // Fills the path (when the style asks for it) and outlines it; the figures that let
-    // the translucent fill cover the inner half of their lines outline first.
-    enum FigureOrder { FillThenOutline, OutlineThenFill };
-    static void PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path, const tagMathFigureStyle& style,
-                            FigureOrder order = FillThenOutline);
+    // Fills the path (when the style asks for it), then outlines it.
+    static void PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path, const tagMathFigureStyle& style);
     // The style of a figure with the shared key group.
     static tagMathFigureStyle FigureStyle(const CZVDMathFigure& data);
     // "SetFillColor" and "SetBkAlpha" on the shared key group.
