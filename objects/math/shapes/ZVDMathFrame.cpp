@@ -1,5 +1,10 @@
 #include "objects/math/shapes/ZVDMathFrame.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "docmodel/XMLArchiveCore.h"
+#include "docmodel/XMLSerializers.h"
 #include "objects/math/expr/ExprNumbers.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
@@ -9,6 +14,9 @@
 #include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
+
+// Coordinates are held within this bound (see HoldCoord).
+constexpr long long kCoordLimit = 1LL << 28;
 
 // The label's measuring and drawing flags: centre, word break, expand tabs (and calculate).
 constexpr UINT kLabelDrawFlags = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS;
@@ -40,6 +48,38 @@ void CZVDMathObj::ExchangeColor(CXMLArchive& ar, const char* key, DWORD& color)
     ar.SerializeElement(key, &color, SerializeColor);
 }
 
+void CZVDMathObj::ReadPoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points)
+{
+    points.RemoveAll();
+    const int count = ar.SelectElements(tag);
+    for (int i = 0; i < count; ++i) {
+        POINT p = {0, 0};
+        if (!ar.ReadNextElement(&p, SerializePoint)) break;
+        points.Add(p);
+    }
+}
+
+void CZVDMathObj::WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points)
+{
+    ar.RemoveElements(tag);
+    for (INT_PTR i = 0; i < points.GetSize(); ++i) ar.SerializeElement(tag, &points[i], SerializePoint);
+}
+
+void CZVDMathObj::EnterListForLoading(CXMLArchive& ar, const char* key)
+{
+    IXMLDOMElementPtr list = ar.GetNode() ? FindChildElement(ar.GetNode(), key) : nullptr;
+    ar.SetLoadingNode(list);
+}
+
+bool CZVDMathObj::EnterListForStoring(CXMLArchive& ar, const char* key)
+{
+    IXMLDOMElementPtr list = ar.WriteString(key, CString());
+    if (!list) return false;
+    ar.SetStoringNode(list);
+    ar.SetAppendMode(TRUE);
+    return true;
+}
+
 BOOL CZVDMathObj::LoadXML(IXMLDOMElement* node)
 {
     IXMLDOMElementPtr element = node ? IXMLDOMElementPtr(node) : XmlNode;
@@ -61,6 +101,49 @@ BOOL CZVDMathObj::SaveXML(IXMLDOMElement* node)
     SaveStamp(ar);
     SaveKeys(ar);
     return TRUE;
+}
+
+CZVDMathFigure::CZVDMathFigure(DWORD lineColor)
+    : LineWidth(1), LineMode(0), IsTransparent(0), TransValue(128), LineColor(lineColor), FillColor(0xFFFFFF)
+{
+}
+
+CZVDMathFigure::~CZVDMathFigure() = default;
+
+BOOL CZVDMathFigure::GetActionTable(ZVDActionRow** rows, int* count)
+{
+    static const ZVDActionRow kFillActions[] = {
+        ZVD_COMMON_ACTION_ROWS,
+        ZVD_MATH_SETFILLCOLOR_ROW,
+        ZVD_MATH_SETBKALPHA_ROW,
+        ZVD_DUMMY_ACTION_ROW,
+    };
+    return CopyTableRows(kFillActions, rows, count);
+}
+
+BOOL CZVDMathFigure::GetPropertyTable(ZVDPropertyRow** rows, int* count)
+{
+    return CopyTableRows(g_ZVDCommonProperties, rows, count);
+}
+
+void CZVDMathFigure::LoadFigureKeys(CXMLArchive& ar)
+{
+    ar.ReadInt("LineWidth", LineWidth);
+    ar.ReadUInt("LineMode", LineMode);
+    ar.ReadInt("IsTransparent", IsTransparent);
+    ar.ReadUInt("TransValue", TransValue);
+    ExchangeColor(ar, "LineColor", LineColor);
+    ExchangeColor(ar, "FillColor", FillColor);
+}
+
+void CZVDMathFigure::SaveFigureKeys(CXMLArchive& ar)
+{
+    ar.WriteInt("LineWidth", LineWidth);
+    ar.WriteUInt("LineMode", LineMode);
+    ar.WriteInt("IsTransparent", IsTransparent);
+    ar.WriteUInt("TransValue", TransValue);
+    ExchangeColor(ar, "LineColor", LineColor);
+    ExchangeColor(ar, "FillColor", FillColor);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,6 +212,60 @@ std::unique_ptr<Gdiplus::Pen> CZVDPlayMMathObj::MakePen(DWORD colorref, int widt
     auto pen = std::make_unique<Gdiplus::Pen>(Gdiplus::Color(PenArgb(colorref)), static_cast<Gdiplus::REAL>(width));
     pen->SetDashStyle(static_cast<Gdiplus::DashStyle>(dashStyle));
     return pen;
+}
+
+void CZVDPlayMMathObj::PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path,
+                                   const tagMathFigureStyle& style)
+{
+    if (style.filled) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(FillArgb(style.alpha, style.fillColor))};
+        g.FillPath(&brush, &path);
+    }
+    std::unique_ptr<Gdiplus::Pen> pen = MakePen(style.lineColor, style.lineWidth, style.lineMode);
+    g.DrawPath(pen.get(), &path);
+}
+
+tagMathFigureStyle CZVDPlayMMathObj::FigureStyle(const CZVDMathFigure& data)
+{
+    tagMathFigureStyle style;
+    style.lineColor = data.LineColor;
+    style.lineWidth = data.LineWidth;
+    style.lineMode = data.LineMode;
+    style.filled = data.IsTransparent == 0;
+    style.alpha = data.TransValue;
+    style.fillColor = data.FillColor;
+    return style;
+}
+
+tagMathActionKeys CZVDPlayMMathObj::FillActionKeys(CZVDMathFigure& data)
+{
+    tagMathActionKeys keys;
+    keys.fillColor = &data.FillColor;
+    keys.alpha = &data.TransValue;
+    keys.noFill = &data.IsTransparent;
+    return keys;
+}
+
+LONG CZVDPlayMMathObj::HoldCoord(long long v) { return playm::Clamp(v, kCoordLimit); }
+
+POINT CZVDPlayMMathObj::MovedPoint(POINT p, POINT d)
+{
+    return POINT{HoldCoord(static_cast<long long>(p.x) + d.x), HoldCoord(static_cast<long long>(p.y) + d.y)};
+}
+
+void CZVDPlayMMathObj::PaintClosedPolygon(Gdiplus::Graphics& g, const POINT* points, int count, POINT offset,
+                                          const tagMathFigureStyle& style) const
+{
+    if (!points || count < 1) return;
+    std::vector<Gdiplus::Point> at(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const POINT p = MovedPoint(points[i], offset);
+        at[static_cast<size_t>(i)] = Gdiplus::Point(p.x, p.y);
+    }
+    Gdiplus::GraphicsPath path;
+    path.AddLines(at.data(), count);
+    path.CloseFigure();
+    PaintFigure(g, path, style);
 }
 
 void CZVDPlayMMathObj::RotateAbout(Gdiplus::Graphics& g, const RECT& r, double degrees)

@@ -26,6 +26,16 @@ public:
     BOOL SaveXML(IXMLDOMElement* node) override;
     BOOL LoadXML(IXMLDOMElement* node) override;
 
+    // A list of points as one element per point with "X" and "Y", all of that tag, in
+    // order; the reader empties the list first and throws when the archive has no node.
+    static void ReadPoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
+    static void WritePoints(CXMLArchive& ar, const char* tag, CArray<POINT, POINT&>& points);
+    // Makes the list container the archive's node: loading, the child element of that name
+    // (none when missing, so that reading its items throws); storing, that element with
+    // empty text, in append mode. False when storing found no element to write into.
+    static void EnterListForLoading(CXMLArchive& ar, const char* key);
+    static bool EnterListForStoring(CXMLArchive& ar, const char* key);
+
     // A colour key as an element with "Red", "Green", "Blue", "Alpha", both ways; a
     // missing element leaves the value.
     static void ExchangeColor(CXMLArchive& ar, const char* key, DWORD& color);
@@ -52,6 +62,31 @@ protected:
     }
 };
 
+// The outline and fill key group most figures share, in its usual order: "LineWidth",
+// "LineMode", "IsTransparent", "TransValue", "LineColor", "FillColor".
+// Its action rows are the 18 common ones, "SetFillColor" and "SetBkAlpha", its properties
+// the 7 common ones, unless the type has others.
+class CZVDMathFigure : public CZVDMathObj {
+public:
+    ~CZVDMathFigure() override;
+
+    BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
+
+    int LineWidth;
+    UINT LineMode;
+    int IsTransparent;  // non-zero: no fill
+    UINT TransValue;    // alpha of the fill
+    DWORD LineColor;
+    DWORD FillColor;
+
+protected:
+    explicit CZVDMathFigure(DWORD lineColor);
+
+    void LoadFigureKeys(CXMLArchive& ar);
+    void SaveFigureKeys(CXMLArchive& ar);
+};
+
 // What the shared extra actions change in a type's data object; a null member means the
 // type has no such action.
 struct tagMathActionKeys {
@@ -61,6 +96,16 @@ struct tagMathActionKeys {
     DWORD* fillColor = nullptr;
     UINT* alpha = nullptr;
     int* noFill = nullptr;
+};
+
+// The outline and fill keys of a figure, as its Draw reads them.
+struct tagMathFigureStyle {
+    DWORD lineColor = 0;
+    int lineWidth = 1;
+    UINT lineMode = 0;
+    bool filled = false;  // the no-fill flag is 0 (and the figure may be filled)
+    UINT alpha = 128;
+    DWORD fillColor = 0xFFFFFF;
 };
 
 class CZVDPlayMMathObj : public CZVDPlayMObject {
@@ -87,6 +132,18 @@ public:
     // A pen of the colour, width in pixels and dash style 0 to 4 (another style is
     // refused by the pen and leaves it solid).
     static std::unique_ptr<Gdiplus::Pen> MakePen(DWORD colorref, int width, UINT dashStyle);
+    // Fills the path (when the style asks for it), then outlines it.
+    static void PaintFigure(Gdiplus::Graphics& g, const Gdiplus::GraphicsPath& path, const tagMathFigureStyle& style);
+    // The style of a figure with the shared key group.
+    static tagMathFigureStyle FigureStyle(const CZVDMathFigure& data);
+    // "SetFillColor" and "SetBkAlpha" on the shared key group.
+    static tagMathActionKeys FillActionKeys(CZVDMathFigure& data);
+    // A coordinate from a work file or a script, held within +-2^28 so that sums of a few
+    // coordinates and sizes stay within an int.
+    static LONG HoldCoord(long long v);
+    static POINT HoldPoint(POINT p) { return POINT{HoldCoord(p.x), HoldCoord(p.y)}; }
+    // A stored point moved by the displacement, held.
+    static POINT MovedPoint(POINT p, POINT d);
     // Appends to the world transform a turn by degrees about the integer centre of r.
     static void RotateAbout(Gdiplus::Graphics& g, const RECT& r, double degrees);
 
@@ -107,6 +164,10 @@ protected:
     // GDI+ graphics on the back buffer, page unit pixel, smoothing high quality; null
     // without a control or back buffer.
     std::unique_ptr<Gdiplus::Graphics> BeginGraphics() const;
+    // A closed figure of straight lines through the points, moved by the offset, filled and
+    // outlined in the style; nothing for no points.
+    void PaintClosedPolygon(Gdiplus::Graphics& g, const POINT* points, int count, POINT offset,
+                            const tagMathFigureStyle& style) const;
     // The common header's Text in TextColor and LogFont, upright, centred in the label
     // rectangle and word-wrapped, drawn with GDI through the graphics' device context.
     void DrawLabelText(Gdiplus::Graphics& g, const RECT& label) const;

@@ -17,12 +17,9 @@
 
 namespace {
 
-// Ends and mark sizes stay within these bounds, so that every sum of an end and a few
-// mark sizes fits an int whatever a work or a script gives.
-constexpr long long kCoordLimit = 1LL << 28;
+// Mark sizes stay within this bound, so that every sum of an end (held by the frame) and
+// a few mark sizes fits an int whatever a work or a script gives.
 constexpr int kMarkLimit = 1 << 20;
-
-LONG Hold(long long v) { return playm::Clamp(v, kCoordLimit); }
 
 bool Coincide(POINT p, POINT q) { return p.x == q.x && p.y == q.y; }
 
@@ -92,8 +89,8 @@ void CZVDPlayMLine::GetEnds(POINT& a, POINT& b) const
         return;
     }
     const POINT d = GetDisplacement();
-    a = POINT{Hold(static_cast<long long>(data->BeginPoint.x) + d.x), Hold(static_cast<long long>(data->BeginPoint.y) + d.y)};
-    b = POINT{Hold(static_cast<long long>(data->EndPoint.x) + d.x), Hold(static_cast<long long>(data->EndPoint.y) + d.y)};
+    a = MovedPoint(data->BeginPoint, d);
+    b = MovedPoint(data->EndPoint, d);
 }
 
 BOOL CZVDPlayMLine::ExecuteOwnMethod(const CString& name, void** args)

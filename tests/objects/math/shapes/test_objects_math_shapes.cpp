@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "docmodel/ObjTypeRegistry.h"
@@ -22,82 +23,14 @@
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/math_fixture.h"
+#include "tests/objects/math/shapes/shapes_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 #include "tests/player/script_fixture.h"
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF;
-
-// A control with a white back buffer of 400 by 240.
-class ShapeCtrl : public mathtest::BackBufferCtrl {
-public:
-    ShapeCtrl() : BackBufferCtrl(400, 240) {}
-};
-
-struct ShapeTest : ::testing::Test {
-    zvclock::ScopedManualClock clock{1000};
-    ShapeCtrl ctrl;
-
-    ShapeTest() { pagestest::App(); }
-
-    // A shown model of the data on the control's page.
-    template <class Model>
-    Model* Add(CZVDObjData* data)
-    {
-        auto* m = dynamic_cast<Model*>(data->CreatePlayModel());
-        EXPECT_NE(m, nullptr);
-        ctrl.page->AddObject(m);
-        EXPECT_EQ(m->Init(&ctrl), 1);
-        m->Reset();
-        m->Tick(0);
-        m->Tick(0);
-        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
-        return m;
-    }
-    CZVDPlayMLine* AddLine(POINT a, POINT b, RECT loc, const std::function<void(CZVDLine&)>& setup = {})
-    {
-        auto* data = new CZVDLine;
-        data->name = "线";
-        data->BeginPoint = a;
-        data->EndPoint = b;
-        data->Location = loc;
-        if (setup) setup(*data);
-        return Add<CZVDPlayMLine>(data);
-    }
-    CZVDPlayMPoint* AddPoint(RECT loc, const std::function<void(CZVDPoint&)>& setup = {})
-    {
-        auto* data = new CZVDPoint;
-        data->Location = loc;
-        if (setup) setup(*data);
-        return Add<CZVDPlayMPoint>(data);
-    }
-    static BOOL Call(CZVDPlayMObject* m, const char* action, std::vector<double> numbers)
-    {
-        void* args[10] = {};
-        for (size_t i = 0; i < numbers.size() && i < 10; ++i) args[i] = &numbers[i];
-        return m->ExecuteMethod(action, args);
-    }
-    static double Prop(CZVDPlayMObject* m, const char* name)
-    {
-        double* v = nullptr;
-        if (!m->GetProperty(name, &v) || !v) return -12345;
-        const double r = *v;
-        std::free(v);
-        return r;
-    }
-    void Run(const std::string& chunk) { ASSERT_EQ(ctrl.Run(chunk), LUA40_OK) << chunk; }
-};
-
-// An anti-aliased figure's ink: each edge within a pixel of the geometric one.
-void ExpectNearBox(const RECT& ink, const RECT& want)
-{
-    EXPECT_NEAR(ink.left, want.left, 1) << pmtest::Str(ink);
-    EXPECT_NEAR(ink.top, want.top, 1) << pmtest::Str(ink);
-    EXPECT_NEAR(ink.right, want.right, 1) << pmtest::Str(ink);
-    EXPECT_NEAR(ink.bottom, want.bottom, 1) << pmtest::Str(ink);
-}
+using namespace shapestest;
 
 // ---------------------------------------------------------------------------------------
 // Data.
@@ -144,7 +77,7 @@ TEST(MathShapeData, TablesDefaultsAndRegistration)
     EXPECT_EQ(std::memcmp(props, g_ZVDCommonProperties, sizeof(ZVDPropertyRow) * 7), 0);
     std::free(props);
 
-    EXPECT_EQ(ZVDRegisterMathShapeTypes(), 2);
+    EXPECT_EQ(ZVDRegisterMathShapeTypes(), RegisteredTypeCount());
     CZVDObjData* made[] = {CreateObjectByStamp("zaventa.line"), CreateObjectByCLSID(CLSID_ZVDLine),
                            CreateObjectByStamp("Zaventa.Point"), CreateObjectByCLSID(CLSID_ZVDPoint)};
     EXPECT_NE(dynamic_cast<CZVDLine*>(made[0]), nullptr);
@@ -161,8 +94,7 @@ TEST(MathShapeData, TablesDefaultsAndRegistration)
         DeleteObject(m->GetClipRegion(0));
         delete m;
     }
-    ZVDRegisterCreateFunction("Zaventa.Line", nullptr);
-    ZVDRegisterCreateFunction("Zaventa.Point", nullptr);
+    UnregisterMathShapeTypes();
 }
 
 TEST(MathShapeData, LineXmlKeysInOrderAndRoundTrip)
@@ -610,22 +542,6 @@ TEST_F(ShapeTest, NarrowPointHasNoDot)
 // ---------------------------------------------------------------------------------------
 // A work whose page holds a line and a point, played on a control.
 
-class ShapePagesTest : public pagestest::PagesTest {
-protected:
-    void SetUp() override
-    {
-        PagesTest::SetUp();
-        ASSERT_EQ(ZVDRegisterMathShapeTypes(), 2);
-    }
-    void TearDown() override
-    {
-        PagesTest::TearDown();
-        ZVDRegisterCreateFunction("Zaventa.Line", nullptr);
-        ZVDRegisterCreateFunction("Zaventa.Point", nullptr);
-    }
-    pagestest::TempFolder dir_;
-};
-
 TEST_F(ShapePagesTest, PageLoadsLineAndPoint)
 {
     const std::string objects =
@@ -636,12 +552,7 @@ TEST_F(ShapePagesTest, PageLoadsLineAndPoint)
         "<ZaventaObj CLSID=\"{D627023E-A8C7-11D6-85D4-00AA006CBFCC}\" name=\"点1\"><Location Left=\"100\" "
         "Top=\"150\" Right=\"160\" Bottom=\"210\"/><Color>16711680</Color><HaveLabel>0</HaveLabel>"
                 "</ZaventaObj>";
-    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
-    const std::string path = dir_.WriteWork(
-        "w.xzv", pagestest::WorkXml({{"P", pagestest::SolidBackground(255, 255, 255), objects}}, "",
-                                    " ScreenWidth=\"400\" ScreenHeight=\"300\""));
-    Open(c, path);
-    Steps(6);
+    pagestest::PagesCtrl* c = PlayPage(objects);
     ASSERT_NE(dynamic_cast<CZVDPlayMLine*>(c->FindObject("线1")), nullptr);
     ASSERT_NE(dynamic_cast<CZVDPlayMPoint*>(c->FindObject("点1")), nullptr);
     // A script moves the line 20 down; its old place is repainted.
@@ -652,6 +563,37 @@ TEST_F(ShapePagesTest, PageLoadsLineAndPoint)
     EXPECT_EQ(BackPixel(c, 256, 80), kRed);  // the arrowhead beyond the second end
     EXPECT_EQ(BackPixel(c, 130, 170), kBlue);
     EXPECT_EQ(BackPixel(c, 130, 205), kWhite);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shapestest;
+
+// One object of every figure type on one page: none is left out, and each gets the play
+// model of its type's data class.
+TEST_F(ShapePagesTest, PageLoadsOneObjectOfEveryFigureType)
+{
+    int n = 0;
+    const tagMathShapeType* types = MathShapeTypes(&n);
+    ASSERT_EQ(n, 21);  // every type name of the figure rows (the function graph registers on its own)
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        // The types with a list need its container; an empty one will do.
+        objects += std::string("<ZaventaObj Stamp=\"") + types[i].typeName + "\" name=\"图" + std::to_string(i) +
+                   "\"><Location Left=\"10\" Top=\"10\" Right=\"110\" Bottom=\"110\"/><VertexList/><PointList/>"
+                   "</ZaventaObj>";
+    }
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    for (int i = 0; i < n; ++i) {
+        CZVDPlayMObject* m = c->FindObject(("图" + std::to_string(i)).c_str());
+        ASSERT_NE(m, nullptr) << types[i].typeName;
+        CZVDObjData* fresh = types[i].create();
+        CZVDPlayMObject* model = fresh->CreatePlayModel();
+        EXPECT_EQ(typeid(*m), typeid(*model)) << types[i].typeName;
+        delete model;
+    }
 }
 
 }  // namespace
