@@ -1,5 +1,8 @@
 #include "platform/gdi/dc.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
@@ -160,9 +163,14 @@ const QRegion& DeviceContext::Clip() const
 
 QRect DeviceContext::ToDevice(const RECT& rc) const
 {
-    const int left = std::min(rc.left, rc.right), right = std::max(rc.left, rc.right);
-    const int top = std::min(rc.top, rc.bottom), bottom = std::max(rc.top, rc.bottom);
-    return QRect(left + state_.viewportOrg.x, top + state_.viewportOrg.y, right - left, bottom - top);
+    // Held far outside any surface, so that sides and sizes from works cannot overflow.
+    static constexpr long long kLimit = 1LL << 29;
+    auto hold = [](long long v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
+    const int x0 = hold(static_cast<long long>(rc.left) + state_.viewportOrg.x);
+    const int x1 = hold(static_cast<long long>(rc.right) + state_.viewportOrg.x);
+    const int y0 = hold(static_cast<long long>(rc.top) + state_.viewportOrg.y);
+    const int y1 = hold(static_cast<long long>(rc.bottom) + state_.viewportOrg.y);
+    return QRect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
 }
 
 void DeviceContext::Record(const char* op, std::initializer_list<long> args, std::string text) const

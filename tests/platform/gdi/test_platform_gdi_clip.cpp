@@ -116,6 +116,17 @@ TEST(Clip, RectangleCallsUseLogicalCoordinates)
     DeleteObject(got);
 }
 
+TEST(Clip, RectanglesAcrossTheIntRangeClipToTheSurface)
+{
+    MemDC m(40, 40);
+    SetViewportOrgEx(m, 10, 20, nullptr);
+    EXPECT_EQ(SIMPLEREGION, IntersectClipRect(m, -2000000000, -2000000000, 2000000000, 2000000000));
+    EXPECT_TRUE(Eq(Box(m), -10, -20, 30, 20));
+    EXPECT_EQ(SIMPLEREGION, IntersectClipRect(m, 2147483647, -2147483647 - 1, -2147483647 - 1, 2147483647));
+    EXPECT_TRUE(Eq(Box(m), -10, -20, 30, 20));
+    EXPECT_EQ(NULLREGION, ExcludeClipRect(m, -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647));
+}
+
 TEST(Clip, SystemClipLimitsWithoutShowingInGetClipRgn)
 {
     std::shared_ptr<gdi::Surface> s = gdi::Surface::Create(30, 30, false);
