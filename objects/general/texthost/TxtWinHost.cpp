@@ -1,5 +1,7 @@
 #include "objects/general/texthost/TxtWinHost.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,6 +51,13 @@ int nScrollInset = 11;
 
 LONG HimetricX(LONG pixels) { return MulDiv(pixels, 2540, xPerInch); }
 LONG HimetricY(LONG pixels) { return MulDiv(pixels, 2540, yPerInch); }
+
+// The pixels between two sides less the insets, held to the int range.
+LONG InnerExtent(long long from, long long to)
+{
+    return static_cast<LONG>(std::clamp(to - from - 2 * kInset, static_cast<long long>(INT_MIN),
+                                        static_cast<long long>(INT_MAX)));
+}
 
 RECT Deflated(RECT rc)
 {
@@ -174,7 +183,7 @@ BOOL CTxtWinHost::Init(HWND hwnd, const CREATESTRUCT* pcs, PTXTNOTIFYCALLBACK pf
     // 10.
     const int x = pcs ? pcs->x : 0, y = pcs ? pcs->y : 0, cx = pcs ? pcs->cx : 0, cy = pcs ? pcs->cy : 0;
     m_rcClient = RECT{x, y, x + cx, y + cy};
-    m_sizelExtent = SIZE{HimetricX(cx - 2 * kInset), HimetricY(cy - 2 * kInset)};
+    m_sizelExtent = SIZE{HimetricX(InnerExtent(0, cx)), HimetricY(InnerExtent(0, cy))};
     // 11.
     return SUCCEEDED(m_pserv->OnTxInPlaceActivate(&m_rcClient)) ? TRUE : FALSE;
 }
@@ -434,7 +443,7 @@ void CTxtWinHost::SetLayoutRect(const RECT& rc, BOOL fUpdateExtent)
 {
     m_rcClient = rc;
     if (fUpdateExtent) {
-        m_sizelExtent = SIZE{HimetricX(rc.right - rc.left - 2 * kInset), HimetricY(rc.bottom - rc.top - 2 * kInset)};
+        m_sizelExtent = SIZE{HimetricX(InnerExtent(rc.left, rc.right)), HimetricY(InnerExtent(rc.top, rc.bottom))};
     }
 }
 
