@@ -60,9 +60,17 @@ public:
     {
         saved_ = PlayMCtrlLink();
         auto& link = PlayMCtrlLink();
-        link.GetDraggedObject = [](CZVOCXPlayerCtrl* c) { return static_cast<TestCtrl*>(c)->dragged; };
-        link.SetDraggedObject = [](CZVOCXPlayerCtrl* c, CZVDPlayMObject* m) { static_cast<TestCtrl*>(c)->dragged = m; };
-        link.SetHoveredObject = [](CZVOCXPlayerCtrl* c, CZVDPlayMObject* m) { static_cast<TestCtrl*>(c)->hovered = m; };
+        // Controls of other kinds (some tests host models on their own) have no such slots.
+        link.GetDraggedObject = [](CZVOCXPlayerCtrl* c) -> CZVDPlayMObject* {
+            auto* t = dynamic_cast<TestCtrl*>(c);
+            return t ? t->dragged : nullptr;
+        };
+        link.SetDraggedObject = [](CZVOCXPlayerCtrl* c, CZVDPlayMObject* m) {
+            if (auto* t = dynamic_cast<TestCtrl*>(c)) t->dragged = m;
+        };
+        link.SetHoveredObject = [](CZVOCXPlayerCtrl* c, CZVDPlayMObject* m) {
+            if (auto* t = dynamic_cast<TestCtrl*>(c)) t->hovered = m;
+        };
         link.ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path = CString("/works/") + path;
             return 1;
