@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/com/ccomptr.h"
-#include "platform/media/comobject.h"
+#include "platform/com/comobject.h"
 #include "platform/media/voice.h"
 #include "platform/win/clock.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/com/ccomptr.h"
-#include "platform/media/comobject.h"
+#include "platform/com/comobject.h"
 #include "platform/media/dmusic.h"
 #include "platform/media/dshow.h"
 #include "platform/media/voice.h"

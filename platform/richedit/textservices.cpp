@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "platform/com/comobject.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/surface.h"
@@ -70,7 +71,7 @@ QString Normalize(const QString& in, bool multiLine)
     return out;
 }
 
-class TextServices final : public ITextServices {
+class TextServices final : public ComObject<ITextServices> {
 public:
     explicit TextServices(ITextHost* host) : host_(host), cursor_(&doc_)
     {
@@ -83,25 +84,6 @@ public:
         }
         Refresh();
         SetText(QString(), false);
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITextServices) {
-            *ppv = static_cast<ITextServices*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT TxSendMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -360,7 +342,6 @@ private:
     void Draw(gdi::DeviceContext& d, const RECT& client, const QRect& format, const RECT* update);
 
     ITextHost* host_;
-    ULONG refs_ = 1;
     QTextDocument doc_;
     QTextCursor cursor_;
     CharStyle default_;

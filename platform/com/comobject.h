@@ -1,11 +1,9 @@
-// Reference counting shared by the media layer's COM objects; internal to platform/media.
+// Reference counting for COM objects of one interface.
 #pragma once
 
 #include <atomic>
 
 #include "platform/com/unknwn.h"
-
-namespace zvmedia {
 
 // Counts references for Base (one interface); the object starts with one and deletes
 // itself at zero. QueryInterface answers IUnknown and Base's own id.
@@ -37,5 +35,3 @@ protected:
 private:
     std::atomic<ULONG> refs_{1};
 };
-
-}  // namespace zvmedia
