@@ -1,6 +1,7 @@
 // Opening works and moving between their pages: the sample work from its start page
 // through its pages with history, the page history's rules, the command queue's drain,
 // works without pages or without a project, and the work directory with material paths.
+#include <iterator>
 #include <string>
 
 #include "platform/text/codepage.h"
@@ -62,8 +63,8 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     PagesCtrl* c = NewControl();
     Open(c, SamplePath());
     ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
-    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "声音", "结束"};
-    ASSERT_EQ(c->SceneNames().GetCount(), 7);
+    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "几何图形", "声音", "结束"};
+    ASSERT_EQ(c->SceneNames().GetCount(), static_cast<INT_PTR>(std::size(names)));
     POSITION pos = c->SceneNames().GetHeadPosition();
     for (const char* name : names) EXPECT_STREQ(c->SceneNames().GetNext(pos), name);
 

@@ -17,7 +17,15 @@
 
 namespace {
 
-const tagMathShapeType kTypes[] = {
+// Built on first use: the mode types' names live in other files' arrays, and the module's
+// start-up registers its types before every file's globals are set.
+struct TypeTable {
+    tagMathShapeType rows[21];
+};
+
+TypeTable MakeTypes()
+{
+    return TypeTable{{
     {g_szZVDLineType, &CZVDLine::Create},
     {g_szZVDPolygonType, &CZVDPolygon::Create<ZVD_POLY_MODE_POLYGON>},
     {g_szZVDCurveType, &CZVDPolygon::Create<ZVD_POLY_MODE_CURVE>},
@@ -39,19 +47,26 @@ const tagMathShapeType kTypes[] = {
     {g_szZVDCubeTypes[ZVD_CUBE_MODE_CUBOID], &CZVDCube::Create<ZVD_CUBE_MODE_CUBOID>},
     {g_szZVDCubeTypes[ZVD_CUBE_MODE_PYRAMID], &CZVDCube::Create<ZVD_CUBE_MODE_PYRAMID>},
     {g_szZVDCubeTypes[ZVD_CUBE_MODE_FRUSTUM], &CZVDCube::Create<ZVD_CUBE_MODE_FRUSTUM>},
-};
+    }};
+}
+
+const TypeTable& Types()
+{
+    static const TypeTable table = MakeTypes();
+    return table;
+}
 
 }  // namespace
 
 const tagMathShapeType* MathShapeTypes(int* count)
 {
-    if (count) *count = static_cast<int>(std::size(kTypes));
-    return kTypes;
+    if (count) *count = static_cast<int>(std::size(Types().rows));
+    return Types().rows;
 }
 
 int ZVDRegisterMathShapeTypes()
 {
     int filled = 0;
-    for (const tagMathShapeType& t : kTypes) filled += ZVDRegisterCreateFunction(t.typeName, t.create);
+    for (const tagMathShapeType& t : Types().rows) filled += ZVDRegisterCreateFunction(t.typeName, t.create);
     return filled;
 }

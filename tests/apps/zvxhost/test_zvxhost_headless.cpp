@@ -92,6 +92,24 @@ TEST_F(HeadlessTest, EveryPageOfTheSampleGivesTheSameFramesOnEveryRun)
     }
 }
 
+// The geometry page as the module's own start-up registered its types: the figures whose
+// type names come in families (rectangle, ellipse, cone, cuboid) are drawn too.
+TEST_F(HeadlessTest, TheGeometryPageShowsItsFamilyFigures)
+{
+    const std::string sample = ReadFile(bin_ + kSampleWork);
+    ASSERT_FALSE(sample.empty()) << bin_ + kSampleWork;
+    const std::string work = WriteFile("geometry.xzv", WithStartPage(sample, "几何图形"));
+    const FramesRun run = Play(work, 3, "geometry");
+    ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+    ASSERT_FALSE(run.frames.empty()) << run.run.out;
+    const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames.back()));
+    const QRgb white = qRgb(255, 255, 255);
+    EXPECT_EQ(frame.pixel(707, 145), qRgb(0, 160, 0)) << "rectangle";
+    EXPECT_EQ(frame.pixel(83, 300), qRgb(0, 128, 255)) << "ellipse";
+    EXPECT_NE(frame.pixel(551, 480), white) << "cone";
+    EXPECT_NE(frame.pixel(720, 480), white) << "cuboid";
+}
+
 // A PNG of one colour.
 std::string Png(int width, int height, QRgb colour)
 {

@@ -597,3 +597,32 @@ TEST_F(ShapePagesTest, PageLoadsOneObjectOfEveryFigureType)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shapestest;
+
+// The sample work's geometry page: every figure on it loads and draws inside its place.
+TEST_F(ShapePagesTest, TheSampleGeometryPageShowsAFigureOfEachKind)
+{
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, pagestest::SampleWork());
+    Steps(2);
+    c->QueueNavigation(1, "几何图形");
+    Steps(3);
+    ASSERT_STREQ(c->CurrentPage(), "几何图形");
+    const char* names[] = {"线段", "点A",   "多边形", "折线曲线", "矩形", "椭圆", "平行四边形", "正六边形",
+                           "三角形", "角", "扇形",  "闭合曲线", "球",   "圆锥", "长方体"};
+    for (const char* name : names) {
+        CZVDPlayMObject* m = c->GetCurrentSceneDoc()->FindObject(name);
+        ASSERT_NE(m, nullptr) << name;
+        // Something of the figure is drawn inside its rectangle.
+        const RECT r = *m->GetRect();
+        bool drawn = false;
+        for (int y = r.top; y < r.bottom && !drawn; y += 2)
+            for (int x = r.left; x < r.right && !drawn; x += 2) drawn = BackPixel(c, x, y) != kWhite;
+        EXPECT_TRUE(drawn) << name;
+    }
+}
+
+}  // namespace
