@@ -1,6 +1,7 @@
 #include "platform/gdiplus/graphics.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
@@ -77,10 +78,23 @@ bool Graphics::Opaque(const QRect& imageRect) const
 {
     const QRect r = imageRect.intersected(QRect(0, 0, surface_->Width(), surface_->Height()));
     const uint8_t* bits = surface_->Bits();
+    // Four pixels at a time: the alpha bytes of a row ANDed together.
+    using Quad = uint32_t __attribute__((vector_size(16)));
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        const uint32_t* line = reinterpret_cast<const uint32_t*>(bits + static_cast<size_t>(row) * surface_->Stride());
-        uint32_t all = 0xFF000000u;
-        for (int x = r.left(); x <= r.right(); ++x) all &= line[x];
+        const uint8_t* line = bits + static_cast<size_t>(row) * surface_->Stride();
+        int x = r.left();
+        Quad quad = {~0u, ~0u, ~0u, ~0u};
+        for (; x + 4 <= r.right() + 1; x += 4) {
+            Quad four;
+            std::memcpy(&four, line + static_cast<size_t>(x) * 4, sizeof(four));
+            quad &= four;
+        }
+        uint32_t all = quad[0] & quad[1] & quad[2] & quad[3];
+        for (; x <= r.right(); ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, line + static_cast<size_t>(x) * 4, sizeof(pixel));
+            all &= pixel;
+        }
         if ((all >> 24) != 0xFF) return false;
     }
     return true;
