@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/cputime_reporter.h"
 #include "docmodel/XMLSerializers.h"
 
 namespace {
@@ -302,6 +303,8 @@ __attribute__((noinline)) int LoadThroughArchive(const std::string& bytes)
 void BM_ArchiveLoadAndReadEveryKey(benchmark::State& state)
 {
     const std::string& bytes = Work();
+    // Once untimed: the first pass also grows the heap, which no later load pays.
+    LoadThroughArchive(bytes);
     for (auto _ : state) {
         int n = LoadThroughArchive(bytes);
         if (n != kPages * kObjectsPerPage) state.SkipWithError("the work did not load");
@@ -309,7 +312,7 @@ void BM_ArchiveLoadAndReadEveryKey(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ArchiveLoadAndReadEveryKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveLoadAndReadEveryKey)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The reads alone, on a work loaded once.
 void BM_ArchiveReadEveryKeyOnly(benchmark::State& state)
@@ -321,7 +324,7 @@ void BM_ArchiveReadEveryKeyOnly(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ArchiveReadEveryKeyOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveReadEveryKeyOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_DomLoadOnly(benchmark::State& state)
 {
@@ -334,7 +337,7 @@ void BM_DomLoadOnly(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_DomLoadOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DomLoadOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_BareLibxml2Parse(benchmark::State& state)
 {
@@ -347,8 +350,30 @@ void BM_BareLibxml2Parse(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+class RatioReporter : public bench::CpuTimeReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto whole = times_.find("BM_ArchiveLoadAndReadEveryKey"), bare = times_.find("BM_BareLibxml2Parse"),
+                   load = times_.find("BM_DomLoadOnly"), read = times_.find("BM_ArchiveReadEveryKeyOnly");
+        if (whole == times_.end() || bare == times_.end() || bare->second <= 0) return;
+        std::printf("CPU time of the whole pass: %.1f ms, bare libxml2 parse %.1f ms", whole->second, bare->second);
+        if (load != times_.end() && read != times_.end())
+            std::printf(" (its parts: DOM load %.1f ms, reads %.1f ms)", load->second, read->second);
+        std::printf("\nratio whole pass / bare libxml2 parse: %.3f (goal: at most 2)\n", whole->second / bare->second);
+    }
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
