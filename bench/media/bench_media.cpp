@@ -7,7 +7,10 @@
 #include <gst/gst.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "platform/media/audioout.h"
@@ -45,10 +48,17 @@ void DecodeBare(const std::vector<uint8_t>& bytes)
     gst_object_unref(pipe);
 }
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// The CPU time of the whole process (the decoding threads included), in seconds: on a shared
+// machine wall time measures the other load as much as the decode.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-// Both decodes in each iteration, so that the ratio compares like with like; the fastest
-// of each is kept, the figure least disturbed by other load on the machine.
+// Both decodes in each iteration, so that the ratio compares like with like; the least of
+// each is kept.
 void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = Mp3();
@@ -58,14 +68,14 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
     }
     double layer = 1e9, bare = 1e9;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ProcessSeconds();
         zvmedia::Pcm pcm;
         benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
-        auto t1 = std::chrono::steady_clock::now();
+        const double t1 = ProcessSeconds();
         DecodeBare(bytes);
-        auto t2 = std::chrono::steady_clock::now();
-        layer = std::min(layer, Seconds(t1 - t0));
-        bare = std::min(bare, Seconds(t2 - t1));
+        const double t2 = ProcessSeconds();
+        layer = std::min(layer, t1 - t0);
+        bare = std::min(bare, t2 - t1);
     }
     state.counters["layer_ms"] = layer * 1000;
     state.counters["bare_ms"] = bare * 1000;
@@ -94,11 +104,46 @@ BENCHMARK(BM_FrameWithVoice)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benc
 
 }  // namespace
 
+// Prints the two figures the benchmark exists for, as its last lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.benchmark_name();
+            if (name.rfind("BM_DecodeMp3LayerAgainstBare", 0) == 0) {
+                const auto ratio = r.counters.find("ratio");
+                if (ratio != r.counters.end()) decodeRatio_ = ratio->second.value;
+            } else if (name.rfind("BM_FrameWithVoice/", 0) == 0) {
+                frame_[name.find("/1/") != std::string::npos] = r.GetAdjustedCPUTime();
+            }
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (decodeRatio_ > 0)
+            std::printf("ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n",
+                        decodeRatio_);
+        if (frame_.size() == 2)
+            std::printf("CPU per 30 ms frame with a voice playing: %.1f us more than an empty frame (goal: at most "
+                        "100 us)\n",
+                        frame_[true] - frame_[false]);
+    }
+
+private:
+    double decodeRatio_ = 0;
+    std::map<bool, double> frame_;  // microseconds, by whether the voice plays
+};
+
 int main(int argc, char** argv)
 {
     gst_init(nullptr, nullptr);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

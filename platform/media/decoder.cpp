@@ -75,8 +75,10 @@ struct Collector {
             Pcm& pcm = *self->out;
             const size_t room = static_cast<size_t>(kMaxPcmFrames * kPcmChannels - pcm.samples.size());
             const size_t n = std::min(map.size / sizeof(int16_t), room);
-            pcm.samples.insert(pcm.samples.end(), reinterpret_cast<const int16_t*>(map.data),
-                               reinterpret_cast<const int16_t*>(map.data) + n);
+            const size_t at = pcm.samples.size();
+            if (pcm.samples.capacity() < at + n) pcm.samples.reserve(std::max<size_t>(at * 2, (at + n) | (1u << 18)));
+            pcm.samples.resize(at + n);
+            std::memcpy(pcm.samples.data() + at, map.data, n * sizeof(int16_t));
             gst_buffer_unmap(buffer, &map);
             if (pcm.samples.size() >= kMaxPcmFrames * kPcmChannels) self->full = true;
         }
