@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -76,7 +77,7 @@ struct Collector {
             const size_t room = static_cast<size_t>(kMaxPcmFrames * kPcmChannels - pcm.samples.size());
             const size_t n = std::min(map.size / sizeof(int16_t), room);
             const size_t at = pcm.samples.size();
-            if (pcm.samples.capacity() < at + n) pcm.samples.reserve(std::max<size_t>(at * 2, (at + n) | (1u << 18)));
+            if (pcm.samples.capacity() < at + n) pcm.samples.reserve(std::max({at * 2, at + n, size_t{1} << 18}));
             pcm.samples.resize(at + n);
             std::memcpy(pcm.samples.data() + at, map.data, n * sizeof(int16_t));
             gst_buffer_unmap(buffer, &map);
