@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/cputime_reporter.h"
 #include "player/Blit.h"
 
 namespace {
@@ -101,4 +102,11 @@ BENCHMARK(BM_AlphaCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Stretch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaStretch)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+         {"BM_Memcpy", "BM_Copy", "memcpy / plain copy (the copy's share of memcpy's speed)", "at least 0.8"},
+         {"BM_Memcpy", "BM_AlphaCopy", "memcpy / alpha copy (the alpha copy's share of memcpy's speed)", "at least 0.25"},
+                                });
+}

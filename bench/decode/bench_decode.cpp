@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/cputime_reporter.h"
 #include "platform/picture/planydec.h"
 
 namespace {
@@ -179,4 +180,11 @@ BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegKit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegLibjpeg)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+         {"BM_PngKit", "BM_PngLibpng", "PNG through the kit / libpng", "at most 1.2"},
+         {"BM_JpegKit", "BM_JpegLibjpeg", "JPEG through the kit / libjpeg", "at most 1.2"},
+                                });
+}

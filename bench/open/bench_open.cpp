@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include "bench/cputime_reporter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/gdi/font.h"
 #include "platform/storage/memstream.h"
@@ -184,4 +185,10 @@ BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+         {"BM_OpenWorkAndFirstFrame", "BM_BareLibxml2Parse", "opening the work and its first frame / bare libxml2 parse", "at most 3"},
+                                });
+}

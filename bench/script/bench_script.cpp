@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/cputime_reporter.h"
 #include "docmodel/ZVDTables.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -104,4 +105,11 @@ BENCHMARK(BM_ExecObjMethodLast)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+         {"BM_ExecObjMethodMiddle", "BM_EmptyFunction", "ExecObjMethod on the 50th of 100 objects / an empty function", "at most 5"},
+         {"BM_ExecObjMethodLast", "BM_EmptyFunction", "ExecObjMethod on the last of 100 objects / an empty function", "at most 5"},
+                                });
+}

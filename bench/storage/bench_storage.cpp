@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "bench/cputime_reporter.h"
 #include "docmodel/MaterialBase.h"
 
 namespace {
@@ -120,4 +121,10 @@ BENCHMARK(BM_ReadPlainFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+         {"BM_ReadFromLibrary", "BM_ReadPlainFiles", "reading the items through the library / plain files", "at most 1.25"},
+                                });
+}
