@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/text/codepage.h"
 #include "player/ZVDPlayMObject.h"
@@ -42,16 +42,20 @@ unsigned ColorComponent(double v)
 struct ZVScriptBinding {
     // The action rows the object publishes, copied afresh on each call: a type's rows may
     // depend on the object's mode. A run-time group has no data object and publishes its own.
-    static std::vector<ZVDActionRow> ActionRows(CZVDPlayMObject* model)
+    struct FreeRows {
+        void operator()(ZVDActionRow* rows) const { std::free(rows); }
+    };
+    using ActionRowBlock = std::unique_ptr<ZVDActionRow, FreeRows>;
+
+    // The model's own copy of its action rows, asked for afresh on each call.
+    static ActionRowBlock ActionRows(CZVDPlayMObject* model, int* count)
     {
         ZVDActionRow* rows = nullptr;
-        int count = 0;
-        const BOOL ok = model->m_pData ? model->m_pData->GetActionTable(&rows, &count)
-                                       : model->GetActionTable(&rows, &count);
-        std::vector<ZVDActionRow> copy;
-        if (ok && count > 0 && rows) copy.assign(rows, rows + count);
-        std::free(rows);
-        return copy;
+        *count = 0;
+        const BOOL ok = model->m_pData ? model->m_pData->GetActionTable(&rows, count)
+                                       : model->GetActionTable(&rows, count);
+        if (!ok || !rows || *count < 0) *count = 0;
+        return ActionRowBlock(rows);
     }
 
     // Converts the arguments from stack index first on against the row. FALSE when the
@@ -113,8 +117,9 @@ struct ZVScriptBinding {
         CZVDPlayMObject* model = FindObject(L, control);
         if (!model) return 0;
         const char* action = lua_tostring(L, 2);
-        const std::vector<ZVDActionRow> rows = ActionRows(model);
-        const ZVDActionRow* row = FindRow(rows.data(), static_cast<int>(rows.size()), action);
+        int count = 0;
+        const ActionRowBlock rows = ActionRows(model, &count);
+        const ZVDActionRow* row = FindRow(rows.get(), count, action);
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];
         if (row && ConvertArguments(L, 3, *row, numbers, args)) model->ExecuteMethod(CString(action), args);
