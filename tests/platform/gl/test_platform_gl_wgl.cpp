@@ -1,0 +1,114 @@
+// Pixel formats and contexts: only bitmap RGBA formats are offered, a current context
+// draws into the selected bitmap's own memory in either line order, and contexts keep
+// their own state.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/bitmap.h"
+#include "tests/platform/gl/gl_support.h"
+
+using gltest::BitmapFormat;
+using gltest::GlDC;
+
+TEST(GlPixelFormat, OnlyBitmapRgbaFormatsAreOffered)
+{
+    MemDC mem(4, 4);
+    struct Case {
+        const char* what;
+        DWORD flags;
+        BYTE colorBits;
+        BYTE type;
+        int expected;
+    } cases[] = {
+        {"bitmap, OpenGL", PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL, 32, PFD_TYPE_RGBA, 1},
+        {"no OpenGL", PFD_DRAW_TO_BITMAP, 32, PFD_TYPE_RGBA, 0},
+        {"window", PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL, 32, PFD_TYPE_RGBA, 0},
+        {"double buffered", PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER, 32, PFD_TYPE_RGBA, 0},
+        {"24 bits", PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL, 24, PFD_TYPE_RGBA, 0},
+        {"colour index", PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL, 32, PFD_TYPE_COLORINDEX, 0},
+    };
+    for (const Case& c : cases) {
+        PIXELFORMATDESCRIPTOR pfd = BitmapFormat();
+        pfd.dwFlags = c.flags;
+        pfd.cColorBits = c.colorBits;
+        pfd.iPixelType = c.type;
+        EXPECT_EQ(ChoosePixelFormat(mem, &pfd), c.expected) << c.what;
+    }
+    const PIXELFORMATDESCRIPTOR pfd = BitmapFormat();
+    EXPECT_EQ(ChoosePixelFormat(nullptr, &pfd), 0);
+    EXPECT_EQ(GetPixelFormat(mem), 0);
+    EXPECT_EQ(wglCreateContext(mem), nullptr);  // no format yet
+    EXPECT_FALSE(SetPixelFormat(mem, 2, &pfd));
+    ASSERT_TRUE(SetPixelFormat(mem, 1, &pfd));
+    EXPECT_EQ(GetPixelFormat(mem), 1);
+}
+
+// A white square over the top-left quarter of the viewport's (0, H - h, w, h), drawn
+// with the viewport the way a picture at the top-left of a taller bitmap is drawn.
+static void DrawTopLeftQuarter(int width, int height, int w, int h)
+{
+    glViewport(0, height - h, w, h);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(0, 0.5f, 0), glVertex3f(0.5f, 0.5f, 0), glVertex3f(0.5f, 1, 0), glVertex3f(0, 1, 0);
+    glEnd();
+    glFlush();
+    (void)width;
+}
+
+TEST(GlContext, DrawsIntoTheBitmapTopLineFirstInEitherLineOrder)
+{
+    for (bool bottomUp : {false, true}) {
+        SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+        GlDC g(40, 30, bottomUp);
+        ASSERT_NE(g.rc, nullptr);
+        EXPECT_EQ(wglGetCurrentContext(), g.rc);
+        EXPECT_EQ(wglGetCurrentDC(), g.dc);
+        DrawTopLeftQuarter(40, 30, 20, 20);
+        // The drawn area is the top-left 20 x 20; its top-left quarter is white.
+        EXPECT_EQ(g.At(0, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(g.At(9, 9), 0xFFFFFFFFu);
+        EXPECT_EQ(g.At(10, 9), 0xFF0000FFu);
+        EXPECT_EQ(g.At(9, 10), 0xFF0000FFu);
+        EXPECT_EQ(g.At(39, 29), 0xFF0000FFu);  // glClear covers the whole bitmap
+    }
+}
+
+TEST(GlContext, ContextsKeepTheirOwnStateAndRelease)
+{
+    GlDC a(8, 8), b(8, 8);
+    ASSERT_TRUE(wglMakeCurrent(a.dc, a.rc));
+    glClearColor(1, 0, 0, 1);
+    ASSERT_TRUE(wglMakeCurrent(b.dc, b.rc));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    ASSERT_TRUE(wglMakeCurrent(a.dc, a.rc));
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    EXPECT_EQ(a.At(3, 3), 0xFFFF0000u);
+    EXPECT_EQ(b.At(3, 3), 0xFF00FF00u);
+
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    // Calls without a current context change nothing.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    EXPECT_EQ(a.At(3, 3), 0xFFFF0000u);
+
+    // A monochrome bitmap cannot be drawn into; a deleted context is no longer current.
+    MemDC mono(8, 8);
+    HBITMAP bits = CreateBitmap(8, 8, 1, 1, nullptr);
+    HGDIOBJ old = SelectObject(mono, bits);
+    EXPECT_FALSE(wglMakeCurrent(mono, a.rc));
+    SelectObject(mono, old);
+    DeleteObject(bits);
+    ASSERT_TRUE(wglMakeCurrent(b.dc, b.rc));
+    EXPECT_FALSE(wglDeleteContext(nullptr));
+}
