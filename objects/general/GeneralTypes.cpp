@@ -13,6 +13,7 @@
 #include "objects/general/metafile/ZVDMetaFile.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
+#include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/timer/ZVDTimer.h"
 
 void ZVDRegisterGeneralTypes()
@@ -30,6 +31,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterMetafileTypes();
     ZVDRegisterScrollBarTypes();
     ZVDRegisterSoundTypes();
+    ZVDRegister3DTextTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

@@ -1,0 +1,94 @@
+// CZVDPlayM3DText: the play model of a 3D text. OpenGL draws the glyphs into an
+// off-screen bitmap twice the object's size; each frame the drawn area is copied into the
+// back buffer, opaquely or with black as the transparent colour.
+#pragma once
+
+#include <vector>
+
+#include "docmodel/ZVQRBindCallback.h"
+#include "player/ZVDPlayMObject.h"
+
+class CZVD3DText;
+struct HGLRC__;
+
+// The uploaded texture.
+struct tag3DTextTexture {
+    int width = 0;
+    int height = 0;
+    unsigned int format = 0;  // GL_RGB
+    int components = 0;       // 3
+    std::vector<unsigned char> pixels;
+    unsigned int name = 0;  // texture object, 0 without one
+};
+
+class CZVDPlayM3DText : public CZVDPlayMObject, public CZVQRDownloadOwner {
+public:
+    // Length of the animation cycle in frames, and the first display list.
+    static constexpr int kCycle = 80;
+    static constexpr unsigned int kFirstList = 1000;
+
+    CZVDPlayM3DText();
+    ~CZVDPlayM3DText() override;
+
+    BOOL Init(CZVOCXPlayerCtrl* control) override;
+    BOOL ExecuteMethod(CString name, void** args) override;
+    BOOL GetProperty(CString name, double** out) override;
+    DWORD GetDrawFlags() override;
+    DWORD Tick(DWORD objectTime) override;
+    void ObjEnter() override;
+    BOOL NeedsRepaint(int kind) override;
+    int Draw(DWORD objectTime, DWORD frameFlags) override;
+
+    // Makes the off-screen bitmap, its memory DC and the GL context, then starts the
+    // texture's download or builds the glyphs. FALSE when there is no texture moniker
+    // (or no context could be made).
+    BOOL CreateContext();
+    void SetupLights();
+    // One display list per character of text (a double-byte character counts once).
+    void BuildGlyphs(const CString& text);
+    // The end of the texture picture's download.
+    void OnTextureLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
+
+    CZVD3DText* GetTextData() const;
+
+    WORD m_nBmpWidth;
+    WORD m_nBmpHeight;
+    IMoniker* m_pMoniker;
+    HDC m_hMemDC;
+    HGLRC__* m_hGLRC;
+    int m_nStep;
+    tag3DTextTexture m_texture;
+    HBITMAP m_hBitmap;
+    HGDIOBJ m_hOldBitmap;
+    float m_position[4];
+    float m_scale[3];
+    float m_rotation[3];
+    float m_emission[4];
+    float m_light0Color[4];
+    float m_light0Position[4];
+    float m_light1Color[4];
+    float m_light1Position[4];
+    float m_light1Direction[4];
+    int m_nGlyphCount;
+
+private:
+    // A current value with its initial value and per-frame step.
+    struct Channel {
+        float* current;
+        const float* initial;
+        const float* step;
+        int size;
+    };
+    std::vector<Channel> Channels();
+    void ResetToInitial();
+    // Some step has a non-zero X, Y or Z.
+    bool Animated();
+    void MakeTexture(IStream* pStream);
+};
+
+// The 3D text's model as owner of its texture's download.
+template <>
+inline void CZVQRBindCallback<CZVDPlayM3DText>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnTextureLoaded(bSuccess, pStream, m_dwValue);
+}
