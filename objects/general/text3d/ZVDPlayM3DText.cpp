@@ -27,6 +27,8 @@ constexpr LONG kMinSide = 10;
 constexpr int kMaxTextureSide = 256;
 constexpr BYTE kDepthBits = 16;
 constexpr float kSpotExponent = 10;
+// The raster operation that leaves the destination as it is.
+constexpr DWORD kKeepDestination = 0x00AA0029;
 
 // The bitmap's side for a Location side: twice it, at least 20, within a WORD.
 WORD BitmapSide(LONG side)
@@ -411,27 +413,16 @@ int CZVDPlayM3DText::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
         BitBlt(back, x, y, w, h, m_hMemDC, 0, 0, SRCCOPY);
         return kDrawn;
     }
-    // 6. Black pixels of the rendering give 1 in the mask and keep what lies beneath.
-    HDC temp = CreateCompatibleDC(back);
-    HBITMAP tempBitmap = CreateCompatibleBitmap(back, w, h);
-    HGDIOBJ oldTemp = SelectObject(temp, tempBitmap);
-    BitBlt(temp, 0, 0, w, h, back, x, y, SRCCOPY);
+    // 6. Black pixels of the rendering give 1 in the mask and keep what lies beneath; the
+    // others are copied. (One masked blit does what AND-ing the mask and OR-ing the
+    // rendering onto a copy of the back buffer does.)
     HDC maskDC = CreateCompatibleDC(back);
     HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
     HGDIOBJ oldMask = SelectObject(maskDC, mask);
     BitBlt(maskDC, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
-    const COLORREF oldBk = SetBkColor(temp, RGB(255, 255, 255));
-    const COLORREF oldText = SetTextColor(temp, RGB(0, 0, 0));
-    BitBlt(temp, 0, 0, w, h, maskDC, 0, 0, SRCAND);
-    BitBlt(temp, 0, 0, w, h, m_hMemDC, 0, 0, SRCPAINT);
-    SetBkColor(temp, oldBk);
-    SetTextColor(temp, oldText);
     SelectObject(maskDC, oldMask);
-    DeleteObject(mask);
     DeleteDC(maskDC);
-    BitBlt(back, x, y, w, h, temp, 0, 0, SRCCOPY);
-    SelectObject(temp, oldTemp);
-    DeleteObject(tempBitmap);
-    DeleteDC(temp);
+    MaskBlt(back, x, y, w, h, m_hMemDC, 0, 0, mask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY));
+    DeleteObject(mask);
     return kDrawn;
 }

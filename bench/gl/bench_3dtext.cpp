@@ -1,0 +1,141 @@
+// One frame of a 10-character extruded 3D text at 400 by 200 (black transparent, as the
+// object's default), drawn through the 3D text object into a back buffer, and in the same
+// run the same OpenGL calls made directly on an OSMesa context; prints the CPU time of a
+// frame of each and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <QGuiApplication>
+
+#include "bench/backbuffer.h"
+#include "bench/cputime_reporter.h"
+#include "objects/general/text3d/ZVD3DText.h"
+#include "objects/general/text3d/ZVDPlayM3DText.h"
+#include "platform/gdi/font.h"
+#include "platform/gl/fontoutlines.h"
+#include "platform/gl/gl.h"
+#include "platform/gl/wgl.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const int kWidth = 400;
+const int kHeight = 200;
+const char kText[] = "Zaventa 3D";  // 10 characters
+
+// A control that is never shown, with a back buffer of the text's size.
+class BenchCtrl : public CZVOCXPlayerCtrl {
+public:
+    BenchCtrl()
+    {
+        m_rcView = RECT{0, 0, kWidth, kHeight};
+        CreateBackBuffer();
+    }
+    ~BenchCtrl() override { DeleteBackBuffer(); }
+};
+
+CZVD3DText* MakeData()
+{
+    auto* d = new CZVD3DText;
+    d->Text = kText;
+    d->Location = RECT{0, 0, kWidth, kHeight};
+    d->InitPosition[0] = -2.6f;
+    d->InitPosition[2] = -2.6f;
+    d->InitRotation[1] = 20;
+    return d;
+}
+
+void BM_Object(benchmark::State& state)
+{
+    BenchCtrl ctrl;
+    // The model owns its data.
+    std::unique_ptr<CZVDPlayMObject> model(MakeData()->CreatePlayModel());
+    model->Init(&ctrl);
+    model->Reset();
+    model->Tick(0);
+    model->Tick(0);
+    model->Draw(0, 0);  // makes the context and the glyphs
+    for (auto _ : state) model->Draw(0, 0);
+}
+BENCHMARK(BM_Object)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DirectOSMesa(benchmark::State& state)
+{
+    std::unique_ptr<CZVD3DText> d(MakeData());
+    bench::BackBuffer target(2 * kWidth, 2 * kHeight);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+    pfd.cColorBits = 32;
+    pfd.cDepthBits = 16;
+    SetPixelFormat(target.dc, ChoosePixelFormat(target.dc, &pfd), &pfd);
+    HGLRC rc = wglCreateContext(target.dc);
+    wglMakeCurrent(target.dc, rc);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    HFONT font = CreateFontIndirect(&d->LogFont);
+    HGDIOBJ old = SelectObject(target.dc, font);
+    for (int i = 0; i < 10; ++i)
+        wglUseFontOutlinesA(target.dc, static_cast<unsigned char>(kText[i]), 1, 1000 + i, 0, d->Extent,
+                            WGL_FONT_POLYGONS, nullptr);
+    SelectObject(target.dc, old);
+    DeleteObject(font);
+    const float white[4] = {1, 1, 1, 1};
+    for (auto _ : state) {
+        glLoadIdentity();
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, d->Light0InitColor);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, d->Light0InitColor);
+        glLightfv(GL_LIGHT0, GL_POSITION, d->Light0InitPosition);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, d->Ambient);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, d->Ambient);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+        glMaterialf(GL_FRONT, GL_SHININESS, d->MatShininess);
+        glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+        glMaterialfv(GL_FRONT, GL_EMISSION, d->InitMatEmission);
+        glEnable(GL_CULL_FACE);
+        glViewport(0, kHeight, kWidth, kHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glTranslatef(d->InitPosition[0], d->InitPosition[1], d->InitPosition[2]);
+        glRotatef(d->InitRotation[1], 0, 1, 0);
+        for (int i = 0; i < 10; ++i) glCallList(1000 + i);
+        glFlush();
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(rc);
+}
+BENCHMARK(BM_DirectOSMesa)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter : public bench::CpuTimeReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto object = times_.find("BM_Object"), direct = times_.find("BM_DirectOSMesa");
+        if (object != times_.end() && direct != times_.end() && direct->second > 0) {
+            printf("CPU time of a frame: object %.2f ms, direct OSMesa %.2f ms\n", object->second, direct->second);
+            printf("ratio object / direct: %.3f (goal: at most 1.3)\n", object->second / direct->second);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gdi::PrepareFontMap();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
