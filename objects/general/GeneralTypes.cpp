@@ -11,6 +11,7 @@
 #include "objects/general/image/ZVDImage.h"
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/metafile/ZVDMetaFile.h"
+#include "objects/general/ole/ZVDOleObj.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
@@ -29,6 +30,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterDrawBoardTypes();
     ZVDRegisterAnimPicTypes();
     ZVDRegisterMetafileTypes();
+    ZVDRegisterOleTypes();
     ZVDRegisterScrollBarTypes();
     ZVDRegisterSoundTypes();
     ZVDRegister3DTextTypes();

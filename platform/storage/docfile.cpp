@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,36 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
             return hr;
         }
         return OpenRoot(fd, st, grfMode & ~STGM_CREATE, pwcsName, ppstgOpen);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!data && size) return STG_E_INVALIDPOINTER;
+    try {
+        int fd = ::memfd_create("compound file", MFD_CLOEXEC);
+        if (fd < 0) return FromErrno(errno);
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, p + done, size - done);
+            if (n <= 0) {
+                ::close(fd);
+                return STG_E_WRITEFAULT;
+            }
+            done += static_cast<size_t>(n);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return STG_E_READFAULT;
+        }
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        DropExpired(TheRegistry());
+        return OpenRoot(fd, st, STGM_READ | STGM_SHARE_EXCLUSIVE, u"", ppstgOpen);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

@@ -22,4 +22,9 @@ namespace cfb {
 // StgCreateDocfile with a chosen sector size: 9 (512 bytes, version 3) or 12 (4096
 // bytes, version 4).
 HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShift, IStorage** ppstgOpen);
+// Opens, for reading, the compound file held in memory (as a storage kept inside another
+// file's data is); the bytes are copied. Bytes that are no compound file give the error
+// StgOpenStorage gives for such a file.
+HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen);
+
 }  // namespace cfb
