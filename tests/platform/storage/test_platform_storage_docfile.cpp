@@ -629,3 +629,34 @@ TEST_F(DocfileTest, RewritingReusesFreedSectors)
 }
 
 }  // namespace
+
+TEST_F(DocfileTest, CompoundFilesOpenFromMemoryForReading)
+{
+    MakeSample();
+    const std::vector<uint8_t> bytes = ReadFile(dir_.File("sample.cfb"));
+    // The bytes are copied: the buffer may go once the storage is open.
+    std::vector<uint8_t> copy = bytes;
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, cfb::OpenDocfileOnBytes(copy.data(), copy.size(), &root));
+    copy.assign(copy.size(), 0);
+    std::vector<uint8_t> top;
+    EXPECT_EQ(S_OK, GetStream(root.get(), u"top", &top));
+    EXPECT_EQ(top, Bytes(5000, 3));
+    Ptr<IStorage> a;
+    ASSERT_EQ(S_OK, root->OpenStorage(u"A", nullptr, kChildRead, nullptr, 0, &a));
+    std::vector<uint8_t> big;
+    EXPECT_EQ(S_OK, GetStream(a.get(), u"big", &big));
+    EXPECT_EQ(big, Bytes(10000, 2));
+    // Reading only.
+    Ptr<IStream> created;
+    EXPECT_NE(S_OK, root->CreateStream(u"new", kChild, 0, 0, &created));
+
+    // Bytes that are no compound file, or only part of one, are refused.
+    Ptr<IStorage> bad;
+    const std::vector<uint8_t> text(600, 'x');
+    EXPECT_TRUE(FAILED(cfb::OpenDocfileOnBytes(text.data(), text.size(), &bad)));
+    EXPECT_EQ(bad.get(), nullptr);
+    EXPECT_TRUE(FAILED(cfb::OpenDocfileOnBytes(bytes.data(), 700, &bad)));
+    EXPECT_TRUE(FAILED(cfb::OpenDocfileOnBytes(nullptr, 0, &bad)));
+    EXPECT_EQ(cfb::OpenDocfileOnBytes(bytes.data(), bytes.size(), nullptr), STG_E_INVALIDPOINTER);
+}
