@@ -1,0 +1,264 @@
+// The binary archive: values little-endian, strings with their three length forms and
+// the UTF-16 marker, counts, object records with the shared class and object map, big
+// tags, schemas; damaged input raises CArchiveException and never reads past the end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/mfc/CArchive.h"
+
+namespace {
+
+class MemFile : public CFile {
+public:
+    std::vector<BYTE> bytes;
+    size_t pos = 0;
+    UINT Read(void* buffer, UINT count) override
+    {
+        size_t n = std::min<size_t>(count, bytes.size() - pos);
+        std::memcpy(buffer, bytes.data() + pos, n);
+        pos += n;
+        return static_cast<UINT>(n);
+    }
+    void Write(const void* buffer, UINT count) override
+    {
+        const BYTE* p = static_cast<const BYTE*>(buffer);
+        bytes.insert(bytes.end(), p, p + count);
+    }
+    ULONGLONG GetPosition() const override { return pos; }
+    ULONGLONG GetLength() const override { return bytes.size(); }
+};
+
+class CNode : public CObject {
+    DECLARE_SERIAL(CNode)
+public:
+    int value = 0;
+    CNode* next = nullptr;  // not owned
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar << value;
+            ar.WriteObject(next);
+        } else {
+            schema = ar.GetObjectSchema();
+            ar >> value;
+            next = static_cast<CNode*>(ar.ReadObject(RUNTIME_CLASS(CNode)));
+        }
+    }
+    UINT schema = 0;
+};
+IMPLEMENT_SERIAL(CNode, CObject, VERSIONABLE_SCHEMA | 7)
+
+class COther : public CObject {
+    DECLARE_SERIAL(COther)
+};
+IMPLEMENT_SERIAL(COther, CObject, 1)
+
+std::vector<BYTE> Store(const std::function<void(CArchive&)>& fill)
+{
+    MemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        fill(ar);
+        ar.Close();
+    }
+    return f.bytes;
+}
+
+struct Loader {
+    MemFile f;
+    std::unique_ptr<CArchive> ar;
+    explicit Loader(std::vector<BYTE> bytes)
+    {
+        f.bytes = std::move(bytes);
+        ar = std::make_unique<CArchive>(&f, CArchive::load);
+    }
+};
+
+int Cause(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(CArchive, ValuesAreLittleEndianWithoutPadding)
+{
+    auto bytes = Store([](CArchive& ar) { ar << BYTE(1) << WORD(0x0203) << DWORD(0x04050607) << LONGLONG(-2); });
+    std::vector<BYTE> want = {1, 3, 2, 7, 6, 5, 4, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(bytes, want);
+    Loader l(bytes);
+    BYTE b;
+    WORD w;
+    DWORD d;
+    LONGLONG q;
+    *l.ar >> b >> w >> d >> q;
+    EXPECT_EQ(d, 0x04050607u);
+    EXPECT_EQ(q, -2);
+}
+
+TEST(CArchive, StringLengthFormsRoundTrip)
+{
+    struct Case {
+        int length;
+        size_t prefix;
+    } cases[] = {{0, 1}, {254, 1}, {255, 3}, {0xFFFD, 3}, {0xFFFE, 7}, {70000, 7}};
+    for (const Case& c : cases) {
+        CString s(static_cast<char>('a' + c.length % 26), c.length);
+        auto bytes = Store([&](CArchive& ar) { ar << s; });
+        EXPECT_EQ(bytes.size(), c.prefix + static_cast<size_t>(c.length)) << c.length;
+        Loader l(bytes);
+        CString back;
+        *l.ar >> back;
+        EXPECT_EQ(back, s) << c.length;
+    }
+}
+
+TEST(CArchive, WideStringsComeBackInTheAnsiCodePage)
+{
+    auto bytes = Store([](CArchive& ar) { ar.WriteWideString(u"页面一"); });
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xFE);
+    EXPECT_EQ(bytes[2], 0xFF);
+    EXPECT_EQ(bytes[3], 3);
+    Loader l(bytes);
+    CString back;
+    *l.ar >> back;
+    EXPECT_EQ(back, CString("页面一"));
+}
+
+TEST(CArchive, CountsUseTheEscapeForLargeValues)
+{
+    auto bytes = Store([](CArchive& ar) {
+        ar.WriteCount(5);
+        ar.WriteCount(0xFFFF);
+        ar.WriteCount(100000);
+    });
+    EXPECT_EQ(bytes.size(), 2u + 6u + 6u);
+    Loader l(bytes);
+    EXPECT_EQ(l.ar->ReadCount(), 5u);
+    EXPECT_EQ(l.ar->ReadCount(), 0xFFFFu);
+    EXPECT_EQ(l.ar->ReadCount(), 100000u);
+}
+
+TEST(CArchive, ObjectsShareOneMapWithBackReferences)
+{
+    CNode a, b;
+    a.value = 1;
+    b.value = 2;
+    a.next = &b;
+    b.next = &a;  // a reference back to an object already written
+    auto bytes = Store([&](CArchive& ar) {
+        ar.WriteObject(&a);
+        ar.WriteObject(nullptr);
+        ar.WriteObject(&b);
+    });
+    // new class record, a, new-class index tag for b, b, back reference to a (index 2),
+    // null, back reference to b (index 3)
+    Loader l(bytes);
+    auto* ra = static_cast<CNode*>(l.ar->ReadObject(RUNTIME_CLASS(CNode)));
+    ASSERT_TRUE(ra);
+    CNode* rb = ra->next;
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(rb->next, ra);
+    EXPECT_EQ(ra->schema, 7u);
+    EXPECT_EQ(rb->schema, 7u);
+    EXPECT_EQ(l.ar->ReadObject(RUNTIME_CLASS(CNode)), nullptr);
+    EXPECT_EQ(l.ar->ReadObject(RUNTIME_CLASS(CNode)), rb);
+    delete ra;
+    delete rb;
+}
+
+TEST(CArchive, BigTagsBeyondTheSmallIndexRange)
+{
+    std::vector<std::unique_ptr<CNode>> nodes(0x8001);
+    for (auto& n : nodes) n = std::make_unique<CNode>();
+    auto bytes = Store([&](CArchive& ar) {
+        for (auto& n : nodes) ar.WriteObject(n.get());
+        ar.WriteObject(nodes.back().get());
+    });
+    Loader l(bytes);
+    std::vector<std::unique_ptr<CObject>> read;
+    for (size_t i = 0; i < nodes.size(); ++i) read.emplace_back(l.ar->ReadObject(RUNTIME_CLASS(CNode)));
+    EXPECT_EQ(l.ar->ReadObject(RUNTIME_CLASS(CNode)), read.back().get());
+}
+
+TEST(CArchive, DamagedInputRaisesArchiveErrors)
+{
+    auto node = Store([](CArchive& ar) {
+        CNode n;
+        ar.WriteObject(&n);
+    });
+    enum Read { kDword, kString, kObject };
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        int cause;
+        Read read = kObject;
+    } cases[] = {
+        {"truncated value", {1, 2}, CArchiveException::endOfFile, kDword},
+        {"string longer than the rest", {0xFF, 0x00, 0x10, 'a'}, CArchiveException::endOfFile, kString},
+        {"unknown class", {0xFF, 0xFF, 1, 0, 3, 0, 'C', 'Z', 'Z'}, CArchiveException::badClass},
+        {"class name too long", {0xFF, 0xFF, 1, 0, 0xFF, 0x7F}, CArchiveException::badClass},
+        {"class index never read", {0x05, 0x80}, CArchiveException::badIndex},
+        {"object index never read", {0x09, 0x00}, CArchiveException::badIndex},
+        {"big class tag out of range", {0xFF, 0x7F, 0x10, 0, 0, 0x80}, CArchiveException::badIndex},
+        {"schema mismatch of a fixed-schema class", {0xFF, 0xFF, 9, 0, 6, 0, 'C', 'O', 't', 'h', 'e', 'r'},
+         CArchiveException::badSchema},
+        {"truncated object body", std::vector<BYTE>(node.begin(), node.end() - 3), CArchiveException::endOfFile},
+    };
+    for (const Case& c : cases) {
+        Loader l(c.bytes);
+        EXPECT_EQ(Cause([&] {
+                      DWORD d;
+                      CString s;
+                      if (c.read == kDword) *l.ar >> d;
+                      if (c.read == kString) *l.ar >> s;
+                      if (c.read == kObject) delete l.ar->ReadObject(nullptr);
+                  }),
+                  c.cause)
+            << c.what;
+    }
+}
+
+TEST(CArchive, OwnedRecordsRefuseBackReferencesAndWrongClasses)
+{
+    CNode a;
+    a.next = &a;  // an object that names itself
+    auto bytes = Store([&](CArchive& ar) { ar.WriteObject(&a); });
+    Loader l(bytes);
+    // The inner record is a back reference; ReadObject hands out the same pointer.
+    auto* ra = static_cast<CNode*>(l.ar->ReadObject(RUNTIME_CLASS(CNode)));
+    EXPECT_EQ(ra->next, ra);
+    delete ra;
+
+    auto twice = Store([&](CArchive& ar) {
+        CNode n;
+        ar.WriteObject(&n);
+        ar.WriteObject(&n);
+    });
+    Loader l2(twice);
+    std::unique_ptr<CObject> first(l2.ar->ReadNewObject(RUNTIME_CLASS(CNode)));
+    EXPECT_EQ(Cause([&] { l2.ar->ReadNewObject(RUNTIME_CLASS(CNode)); }), CArchiveException::badIndex);
+
+    Loader l3(twice);
+    EXPECT_EQ(Cause([&] { l3.ar->ReadObject(RUNTIME_CLASS(COther)); }), CArchiveException::badClass);
+}
+
+TEST(CArchive, SchemaIsHandedOutOnce)
+{
+    auto bytes = Store([](CArchive& ar) {
+        CNode n;
+        ar.WriteObject(&n);
+    });
+    Loader l(bytes);
+    std::unique_ptr<CObject> n(l.ar->ReadObject(nullptr));
+    EXPECT_EQ(l.ar->GetObjectSchema(), static_cast<UINT>(-1));
+}
