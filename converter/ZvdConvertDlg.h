@@ -1,0 +1,71 @@
+// CZvdConvertDlg: the converter's only window. The user names the old work or library
+// and the new file, chooses what to convert, starts and stops the job, watches its
+// progress and reads its report in a pane that folds out below.
+#pragma once
+
+#include "platform/ui/CButton.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/CProgressCtrl.h"
+
+namespace conv {
+
+class CZvdConvertDlg : public CDialog {
+public:
+    explicit CZvdConvertDlg(CWnd* pParent = nullptr);
+    ~CZvdConvertDlg() override;
+
+    BOOL ValidatePaths();
+    // FALSE when a running job was stopped or the user kept it running.
+    BOOL ToggleRunning();
+    void ShowReportPane();
+
+    CString m_strOldPath;
+    CString m_strNewPath;
+    CString m_strStatus;
+    CString m_strReport;
+    int m_nProgress = 0;
+    BOOL m_bReportOpen = FALSE;
+    int m_nFullHeight = 0;
+    int m_nFoldedHeight = 0;
+    HANDLE m_hThread = nullptr;
+    int m_bConvertWork = 1;
+    int m_bConvertLibrary = 1;
+    HANDLE m_hStopEvent = nullptr;
+    BOOL m_bRunning = FALSE;
+    HICON m_hIcon;
+    CProgressCtrl m_progress;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnBrowseOld();
+    void OnBrowseNew();
+    void OnChangeOldPath();
+    void OnChangeNewPath();
+    void OnReport();
+    void OnCheckConvertWork();
+    void OnCheckConvertLibrary();
+    LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConvertDone(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetInputsEnabled(BOOL bEnable);
+    void ShowMembers();
+
+    bool m_bShowingMembers = false;
+    void JoinJob();
+};
+
+// Message texts of the dialog.
+extern const char* const kMsgBadPath;        // "文件错误，请输入合法的完整路径和文件名"
+extern const char* const kMsgChooseSomething; // "请选择是否转换作品和是否转换素材库"
+
+}  // namespace conv

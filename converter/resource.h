@@ -1,0 +1,27 @@
+// Resource and control ids of the converter.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_ZVDCONVERT_DIALOG 102
+#define IDR_MAINFRAME 128
+#define IDI_BROWSE_HOT 150
+#define IDI_EXIT 152
+#define IDI_REPORT 153
+#define IDI_BROWSE 155
+
+#define IDC_OLD_PATH 1000
+#define IDC_BROWSE_OLD 1001
+#define IDC_NEW_PATH 1002
+#define IDC_BROWSE_NEW 1003
+#define IDC_OLD_LABEL 1004
+#define IDC_REPORT 1006
+#define IDC_REPORT_TEXT 1007
+#define IDC_REPORT_FRAME 1008
+#define IDC_PROGRESS 1009
+#define IDC_STATUS 1012
+#define IDC_CONVERT_WORK 1014
+#define IDC_CONVERT_LIBRARY 1015
+
+#define IDM_ABOUTBOX 0x0010
+#define IDM_HOMEPAGE 9001

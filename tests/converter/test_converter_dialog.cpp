@@ -1,0 +1,199 @@
+// The converter's window under the offscreen platform: naming an old work proposes the
+// new file, the start button runs the job on its worker while the progress reaches the
+// bar and the status line, the report pane shows the report; bad paths answer with their
+// messages and start nothing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "converter/ZvdConvertDlg.h"
+#include "converter/resource.h"
+#include "converter_fixture.h"
+#include "old_work_builder.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/application.h"
+#include "platform/ui/button.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/queue.h"
+#include "platform/win/clock.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = new zvui::Application(); }
+    void TearDown() override { delete app_; }
+
+private:
+    zvui::Application* app_ = nullptr;
+};
+::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Handles what waits in the queue until done() holds or about ten seconds passed (the
+// job runs on its own thread).
+bool PumpUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (done()) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+CString ItemText(HWND dialog, int id)
+{
+    CString text;
+    CWnd::FromHandle(dialog)->GetDlgItemText(id, text);
+    return text;
+}
+
+void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// Runs the dialog modally with the step, then leaves it.
+void RunDialog(const std::function<void(conv::CZvdConvertDlg&)>& step)
+{
+    zvui::SetModalDialogHook([&](HWND hwnd) {
+        auto* dlg = dynamic_cast<conv::CZvdConvertDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (!dlg) return;
+        step(*dlg);
+        Click(hwnd, IDCANCEL);
+    });
+    conv::CZvdConvertDlg dlg;
+    dlg.DoModal();
+    zvui::SetModalDialogHook(nullptr);
+}
+
+class DialogTest : public ConverterTest {
+protected:
+    void SetUp() override
+    {
+        ConverterTest::SetUp();
+        zvclock::SetClock(&clock_);  // the bar's steps do not wait for real
+    }
+    void TearDown() override
+    {
+        zvclock::SetClock(nullptr);
+        ConverterTest::TearDown();
+    }
+    zvclock::ManualClock clock_;
+};
+
+std::vector<std::string> MessageTexts()
+{
+    std::vector<std::string> texts;
+    for (auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
+    return texts;
+}
+
+}  // namespace
+
+TEST_F(DialogTest, ConvertsAWorkAndShowsTheReport)
+{
+    oldwork::Work w;
+    oldwork::Object o;
+    o.name = "对象";
+    oldwork::Page p;
+    p.name = "页面1";
+    p.objects = {o};
+    w.pages = {p};
+    oldwork::WriteWork(Disk(u8"课件.zvn"), w);
+    bool ran = false;
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        ran = true;
+        HWND hwnd = dlg.m_hWnd;
+        EXPECT_EQ(IsDlgButtonChecked(hwnd, IDC_CONVERT_WORK), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(hwnd, IDC_CONVERT_LIBRARY), BST_CHECKED);
+        CRect folded;
+        dlg.GetWindowRect(&folded);
+        EXPECT_EQ(folded.Height(), dlg.m_nFoldedHeight);
+        EXPECT_LT(dlg.m_nFoldedHeight, dlg.m_nFullHeight);
+
+        // Typing the old path proposes the new one.
+        SetDlgItemText(hwnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        EXPECT_EQ(ItemText(hwnd, IDC_NEW_PATH), Gbk(u8"课件_new.XZV"));
+
+        Click(hwnd, IDOK);
+        EXPECT_EQ(ItemText(hwnd, IDOK), CString("停止"));
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.m_bRunning; }));
+        EXPECT_EQ(ItemText(hwnd, IDC_STATUS), CString("转换完成，结果请查看报告"));
+        EXPECT_EQ(ItemText(hwnd, IDOK), CString("转换"));
+        EXPECT_EQ(dlg.m_hThread, nullptr);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 0);
+
+        Click(hwnd, IDC_REPORT);
+        CRect open;
+        dlg.GetWindowRect(&open);
+        EXPECT_EQ(open.Height(), dlg.m_nFullHeight);
+        CString report = ItemText(hwnd, IDC_REPORT_TEXT);
+        EXPECT_NE(report.Find("[完成]转换成功,转换中共发现页面(对象)错误0个"), -1) << text::GbkToUtf8(report.str());
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Exists(Disk(u8"课件_new.XZV")));
+    EXPECT_TRUE(Exists(Disk(u8"_课件_new.zvb")));
+}
+
+TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
+{
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
+        std::vector<int> positions;
+        for (int percent : {1, 4, 8, 3, 100}) {
+            char* text = static_cast<char*>(malloc(8));
+            strcpy(text, "步骤");
+            dlg.SendMessage(WM_CONVERT_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(text));
+            positions.push_back(dlg.m_nProgress);
+        }
+        EXPECT_EQ(positions, (std::vector<int>{2, 5, 9, 9, 0}));
+        EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
+        dlg.m_hThread = nullptr;
+        // Without a job the text is dropped.
+        char* late = static_cast<char*>(malloc(8));
+        strcpy(late, "late");
+        dlg.SendMessage(WM_CONVERT_PROGRESS, 50, reinterpret_cast<LPARAM>(late));
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
+    });
+}
+
+TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
+{
+    oldwork::WriteWork(Disk(u8"有效.zvn"), oldwork::Work());
+    std::ofstream(Disk(u8"文本.txt")) << "x";
+    struct Case {
+        std::string oldName, newName;
+        const char* message;
+    } cases[] = {
+        {u8"没有.zvn", u8"新.XZV", "文件错误，请输入合法的完整路径和文件名"},
+        {u8"文本.txt", u8"新.XZV", "文件错误，请输入zaventa作品文件(*.zvn)或素材库文件(*.zvb)"},
+        {u8"有效.zvn", u8"无此目录/新.XZV", "文件错误，输入的新作品路径不正确！"},
+    };
+    for (const Case& c : cases) {
+        zvui::TakeMessageBoxLog();
+        RunDialog([&](conv::CZvdConvertDlg& dlg) {
+            SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(c.oldName));
+            SetDlgItemText(dlg.m_hWnd, IDC_NEW_PATH, Gbk(c.newName));
+            Click(dlg.m_hWnd, IDOK);
+            EXPECT_FALSE(dlg.m_bRunning);
+            EXPECT_EQ(dlg.m_hThread, nullptr);
+        });
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message}) << c.oldName;
+    }
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"有效.zvn"));
+        Click(dlg.m_hWnd, IDC_CONVERT_WORK);
+        Click(dlg.m_hWnd, IDC_CONVERT_LIBRARY);
+        Click(dlg.m_hWnd, IDOK);
+        EXPECT_FALSE(dlg.m_bRunning);
+    });
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{conv::kMsgChooseSomething});
+}
