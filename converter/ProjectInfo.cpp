@@ -47,7 +47,13 @@ BOOL CProjectInfo::LoadArchive(IStorage* pRoot)
     COleStreamFile file;
     OpenArchiveStream(pRoot, kProjectStream, file);
     CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
-    if (file.GetLength() != 0) {
+    ReadArchive(ar, file.GetLength() == 0);
+    return TRUE;
+}
+
+void CProjectInfo::ReadArchive(CArchive& ar, BOOL bEmpty)
+{
+    if (!bEmpty) {
         ar >> ProjectName >> CreateTime >> ScreenHeight >> ScreenWidth >> BackGroundSound >> Reserved >> StartScene >>
             Version >> Description;
         if (Version == 3) ar >> BackGroundSoundKind;
@@ -60,7 +66,6 @@ BOOL CProjectInfo::LoadArchive(IStorage* pRoot)
         ar >> node.SceneName >> node.Level;
         PageTree.AddTail(node);
     }
-    return TRUE;
 }
 
 BOOL CProjectInfo::ExchangeTreeNode(CXMLArchive& ar, IXMLDOMElement*, void* data)

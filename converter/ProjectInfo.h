@@ -17,6 +17,8 @@ public:
 
     // Reads "ProjectInformation"; archive and file errors are raised to the caller.
     BOOL LoadArchive(IStorage* pRoot);
+    // The stream's content; an empty stream holds the page tree alone (and fails there).
+    void ReadArchive(CArchive& ar, BOOL bEmpty);
     BOOL SaveXML(IXMLDOMElement* element = nullptr);
     static BOOL ExchangeTreeNode(CXMLArchive& ar, IXMLDOMElement* element, void* data);
     void Clear();

@@ -266,7 +266,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
         if (nLen == 0 || nLen > kMaxClassName) AfxThrowArchiveException(CArchiveException::badClass);
         char name[kMaxClassName + 1] = {};
         EnsureRead(name, nLen);
-        pClassRef = CRuntimeClass::FromName(name);
+        pClassRef = CRuntimeClass::FromName(name, pClassRefRequested);
         if (!pClassRef || !pClassRef->m_pfnCreateObject) AfxThrowArchiveException(CArchiveException::badClass);
         if (!(pClassRef->m_wSchema & VERSIONABLE_SCHEMA) && pClassRef->m_wSchema != wSchema)
             AfxThrowArchiveException(CArchiveException::badSchema);

@@ -202,6 +202,7 @@ TEST(CArchive, DamagedInputRaisesArchiveErrors)
         std::vector<BYTE> bytes;
         int cause;
         Read read = kObject;
+        const CRuntimeClass* requested = nullptr;
     } cases[] = {
         {"truncated value", {1, 2}, CArchiveException::endOfFile, kDword},
         {"string longer than the rest", {0xFF, 0x00, 0x10, 'a'}, CArchiveException::endOfFile, kString},
@@ -212,7 +213,8 @@ TEST(CArchive, DamagedInputRaisesArchiveErrors)
         {"big class tag out of range", {0xFF, 0x7F, 0x10, 0, 0, 0x80}, CArchiveException::badIndex},
         {"schema mismatch of a fixed-schema class", {0xFF, 0xFF, 9, 0, 6, 0, 'C', 'O', 't', 'h', 'e', 'r'},
          CArchiveException::badSchema},
-        {"truncated object body", std::vector<BYTE>(node.begin(), node.end() - 3), CArchiveException::endOfFile},
+        {"truncated object body", std::vector<BYTE>(node.begin(), node.end() - 3), CArchiveException::endOfFile, kObject,
+         RUNTIME_CLASS(CNode)},
     };
     for (const Case& c : cases) {
         Loader l(c.bytes);
@@ -221,7 +223,7 @@ TEST(CArchive, DamagedInputRaisesArchiveErrors)
                       CString s;
                       if (c.read == kDword) *l.ar >> d;
                       if (c.read == kString) *l.ar >> s;
-                      if (c.read == kObject) delete l.ar->ReadObject(nullptr);
+                      if (c.read == kObject) delete l.ar->ReadObject(c.requested);
                   }),
                   c.cause)
             << c.what;
@@ -252,6 +254,28 @@ TEST(CArchive, OwnedRecordsRefuseBackReferencesAndWrongClasses)
     EXPECT_EQ(Cause([&] { l3.ar->ReadObject(RUNTIME_CLASS(COther)); }), CArchiveException::badClass);
 }
 
+namespace other {
+// A second class of the same name, as a program linking two families has.
+class CNode : public CObject {
+    DECLARE_SERIAL(CNode)
+};
+IMPLEMENT_SERIAL(CNode, CObject, VERSIONABLE_SCHEMA | 1)
+}  // namespace other
+
+TEST(CArchive, ClassNamesResolveAmongTheRequestedFamily)
+{
+    auto bytes = Store([](CArchive& ar) {
+        CNode n;
+        ar.WriteObject(&n);
+    });
+    Loader mine(bytes);
+    std::unique_ptr<CObject> a(mine.ar->ReadObject(RUNTIME_CLASS(CNode)));
+    EXPECT_EQ(a->GetRuntimeClass(), RUNTIME_CLASS(CNode));
+    Loader theirs(bytes);
+    std::unique_ptr<CObject> b(theirs.ar->ReadObject(&other::CNode::classCNode));
+    EXPECT_EQ(b->GetRuntimeClass(), &other::CNode::classCNode);
+}
+
 TEST(CArchive, SchemaIsHandedOutOnce)
 {
     auto bytes = Store([](CArchive& ar) {
@@ -259,6 +283,6 @@ TEST(CArchive, SchemaIsHandedOutOnce)
         ar.WriteObject(&n);
     });
     Loader l(bytes);
-    std::unique_ptr<CObject> n(l.ar->ReadObject(nullptr));
+    std::unique_ptr<CObject> n(l.ar->ReadObject(RUNTIME_CLASS(CNode)));
     EXPECT_EQ(l.ar->GetObjectSchema(), static_cast<UINT>(-1));
 }
