@@ -129,7 +129,6 @@ void CConverter::Report(const char* fmt, ...)
     va_end(args);
     if (m_pReportFile) {
         std::fwrite(m_strReport.GetString(), 1, static_cast<size_t>(m_strReport.GetLength()), m_pReportFile);
-        std::fflush(m_pReportFile);
     }
 }
 

@@ -1,0 +1,118 @@
+// Cost of a conversion: a generated old work of 100 pages with 30 objects each (every
+// third with a path animation) is converted by the job into an XML work; in the same run
+// the resulting work is loaded through the player's archive (parsed, then its header,
+// every page header and every object's common header read). Goal: converting costs at
+// most 3 times loading.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "converter/Converter.h"
+#include "docmodel/ProjectInfo.h"
+#include "docmodel/ZVDObjData.h"
+#include "platform/text/codepage.h"
+#include "platform/xml/domdocument.h"
+#include "tests/converter/old_work_builder.h"
+
+namespace {
+
+const int kPages = 100;
+const int kObjectsPerPage = 30;
+
+struct Files {
+    std::string dir;
+    std::string oldWork;
+    std::string newWork;
+    Files()
+    {
+        char tmpl[] = "/tmp/zvbenchXXXXXX";
+        dir = mkdtemp(tmpl);
+        oldWork = dir + u8"/旧作品.zvn";
+        newWork = dir + u8"/新作品.XZV";
+        oldwork::Work w;
+        for (int p = 1; p <= kPages; ++p) {
+            oldwork::Page page;
+            page.name = "页面" + std::to_string(p);
+            for (int o = 0; o < kObjectsPerPage; ++o) {
+                oldwork::Object obj;
+                obj.name = "对象" + std::to_string(o);
+                obj.script = "n = n + 1";
+                obj.simpleEventMap = 1;
+                if (o % 3 == 0) obj.path = {{0, 0}, {100, 50}, {200, 0}};
+                obj.materials = {{2, "Image\\图" + std::to_string(o) + ".bmp"}};
+                page.objects.push_back(obj);
+            }
+            w.pages.push_back(page);
+        }
+        oldwork::WriteWork(oldWork, w);
+    }
+    ~Files()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+void Convert()
+{
+    conv::tagConvertParam param;
+    param.OldPath = text::Utf8ToGbk(TheFiles().oldWork);
+    param.NewPath = text::Utf8ToGbk(TheFiles().newWork);
+    param.ConvertWork = 1;
+    param.ConvertLibrary = 0;
+    conv::CConverter converter;
+    converter.Run(param);
+}
+
+void BM_ConvertOldWork(benchmark::State& state)
+{
+    TheFiles();  // the old work is written before timing starts
+    for (auto _ : state) Convert();
+    // The posted progress of the runs is dropped with the thread's queue.
+}
+BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond);
+
+void BM_LoadConvertedWork(benchmark::State& state)
+{
+    Convert();
+    std::ifstream in(TheFiles().newWork, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string bytes = s.str();
+    for (auto _ : state) {
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        doc->loadFromBuffer(bytes.data(), bytes.size());
+        IXMLDOMElementPtr root = doc->GetdocumentElement();
+        CProjectInfo info;
+        info.LoadXML(IXMLDOMElementPtr(root->selectSingleNode("ProjectInfo")));
+        IXMLDOMNodeListPtr scenes = root->selectNodes("ZaventaScene");
+        for (long i = 0; i < scenes->Getlength(); ++i) {
+            IXMLDOMElementPtr scene(scenes->Getitem(i));
+            CSceneInfo header;
+            header.LoadXML(IXMLDOMElementPtr(scene->selectSingleNode("SceneInfo")));
+            IXMLDOMNodeListPtr objects = scene->selectNodes("ZaventaObj");
+            for (long j = 0; j < objects->Getlength(); ++j) {
+                CZVDObjData obj;
+                obj.LoadXML(IXMLDOMElementPtr(objects->Getitem(j)));
+            }
+        }
+        benchmark::DoNotOptimize(info.PageTree.GetCount());
+    }
+}
+BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
