@@ -169,10 +169,7 @@ int CConverter::Run(const tagConvertParam& param)
         if (EndsWith(m_strOldPath, ".zvb")) {
             m_strOldLibraryPath = m_strOldPath;
             m_strNewLibraryPath = m_strNewPath;
-            result = ConvertLibraryFile();
-            CloseReport();
-            PostMessage(m_hWnd, WM_CONVERT_DONE, static_cast<WPARAM>(result), 0);
-            return result;
+            return Finish(ConvertLibraryFile(), false);
         }
         // Both the work step and the library step put their items into this library.
         m_strNewLibraryPath = LibraryPathFor(m_strNewPath);
@@ -187,22 +184,12 @@ int CConverter::Run(const tagConvertParam& param)
             if (!m_pWorkDocument->Create(&m_nErrorCount, &created)) {
                 Report("%s", created.GetString());
                 DeleteWorkDocument();
-                result = kConvertNoDocument;
-                WriteResult(result);
-                CloseReport();
-                PostMessage(m_hWnd, WM_CONVERT_DONE, static_cast<WPARAM>(result), 0);
-                return result;
+                return Finish(kConvertNoDocument, true);
             }
             m_nPercent = 4;
             PostProgress("打开旧文件");
             result = OpenOldWork();
-            if (result != kConvertDone) {
-                DeleteWorkDocument();
-                WriteResult(result);
-                CloseReport();
-                PostMessage(m_hWnd, WM_CONVERT_DONE, static_cast<WPARAM>(result), 0);
-                return result;
-            }
+            if (result != kConvertDone) return Finish(result, true);
             m_pNewLibrary = new CMaterialBase(m_strNewLibraryPath, 2, 0);
             m_nPercent = 8;
             ConvertPages();
@@ -232,13 +219,7 @@ int CConverter::Run(const tagConvertParam& param)
         if (param.ConvertLibrary && !stopped) {
             if (!param.ConvertWork || !m_pRootStorage) {
                 result = OpenOldWork();
-                if (result != kConvertDone) {
-                    DeleteWorkDocument();
-                    WriteResult(result);
-                    CloseReport();
-                    PostMessage(m_hWnd, WM_CONVERT_DONE, static_cast<WPARAM>(result), 0);
-                    return result;
-                }
+                if (result != kConvertDone) return Finish(result, true);
             }
             int own = ConvertOwnLibrary(oldFolder);
             if (own == kConvertStopped) result = kConvertStopped;
@@ -256,6 +237,13 @@ int CConverter::Run(const tagConvertParam& param)
         Report(kReadError);
         result = kConvertNoOldWork;
     }
+    return Finish(result, false);
+}
+
+int CConverter::Finish(int result, bool writeResultLine)
+{
+    DeleteWorkDocument();
+    if (writeResultLine) WriteResult(result);
     CloseReport();
     PostMessage(m_hWnd, WM_CONVERT_DONE, static_cast<WPARAM>(result), 0);
     return result;

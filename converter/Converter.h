@@ -70,11 +70,9 @@ public:
     std::FILE* m_pReportFile = nullptr;
     HANDLE m_hStopEvent = nullptr;
 
-    // Class-conversion hook: a page's object is converted by its own SaveEmbeddedMaterial
-    // and SaveXML (virtual in CZVDObjData); classes join by deriving from it and
-    // registering their runtime class.
-
 private:
+    // Ends the job: the result line when asked, the report closed, the done message posted.
+    int Finish(int result, bool writeResultLine);
     void Report(const char* fmt, ...);
     void PostProgress(const CString& text);
     bool StopRequested() const;

@@ -196,10 +196,8 @@ int CMaterialBase::CreateMaterialStream(const CString& sourcePath, int nCollisio
     std::ifstream in(DiskPath(sourcePath), std::ios::binary);
     std::vector<char> data;
     if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    int status = kStoreDone;
     // An empty file cannot be mapped, as a missing one cannot be opened.
-    if (!in.good() && !in.eof()) status = kStoreNoSource;
-    if (!in.is_open() || data.empty()) status = kStoreNoSource;
+    int status = in.is_open() && !data.empty() ? kStoreDone : kStoreNoSource;
     if (status == kStoreDone && !WriteMaterialData(probe, data.data(), static_cast<DWORD>(data.size()), nKind, nSubKind))
         status = kStoreWriteFailed;
     if (status == kStoreDone) probe->Commit(STGC_DEFAULT);

@@ -65,6 +65,10 @@ public:
     DWORD AniAtEnter = 0;
 };
 
+// Object classes join the conversion by deriving from this class with a serializable run-time
+// class of their old name: the page reader creates them by that name (among the classes
+// derived from this one), Serialize reads them, and the page loop calls their
+// SaveEmbeddedMaterial and SaveXML.
 class CZVDObjData : public CObject {
     DECLARE_SERIAL(CZVDObjData)
 public:

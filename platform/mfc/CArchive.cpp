@@ -12,6 +12,16 @@ const WORD wBigObjectTag = 0x7FFF;
 const DWORD dwBigClassTag = 0x80000000;
 const DWORD nMaxMapCount = 0x3FFFFFFE;
 const size_t kMaxClassName = 64;
+// The newest registered class of that name derived from the requested one: two class
+// families linked into one program may each register a class of one name. The chain runs
+// newest first from the newest class of the name.
+CRuntimeClass* FindClass(const char* name, const CRuntimeClass* requested)
+{
+    for (CRuntimeClass* c = CRuntimeClass::FromName(name); c; c = c->m_pNextClass) {
+        if (std::strcmp(c->m_lpszClassName, name) == 0 && (!requested || c->IsDerivedFrom(requested))) return c;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void AfxThrowArchiveException(int cause) { throw CArchiveException(cause); }
@@ -266,7 +276,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, UINT
         if (nLen == 0 || nLen > kMaxClassName) AfxThrowArchiveException(CArchiveException::badClass);
         char name[kMaxClassName + 1] = {};
         EnsureRead(name, nLen);
-        pClassRef = CRuntimeClass::FromName(name, pClassRefRequested);
+        pClassRef = FindClass(name, pClassRefRequested);
         if (!pClassRef || !pClassRef->m_pfnCreateObject) AfxThrowArchiveException(CArchiveException::badClass);
         if (!(pClassRef->m_wSchema & VERSIONABLE_SCHEMA) && pClassRef->m_wSchema != wSchema)
             AfxThrowArchiveException(CArchiveException::badSchema);

@@ -49,16 +49,6 @@ CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
     return nullptr;
 }
 
-CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName, const CRuntimeClass* pBaseClass)
-{
-    if (!lpszClassName) return nullptr;
-    std::lock_guard<std::mutex> guard(ChainLock());
-    for (CRuntimeClass* c = g_firstClass; c; c = c->m_pNextClass)
-        if (std::strcmp(c->m_lpszClassName, lpszClassName) == 0 && (!pBaseClass || c->IsDerivedFrom(pBaseClass)))
-            return c;
-    return nullptr;
-}
-
 CObject* CRuntimeClass::CreateObject(LPCSTR lpszClassName)
 {
     CRuntimeClass* c = FromName(lpszClassName);

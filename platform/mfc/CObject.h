@@ -26,9 +26,6 @@ struct CRuntimeClass {
     // The registered class of that exact name (case-sensitive; the newest registration
     // when two share a name), or nullptr.
     static CRuntimeClass* FromName(LPCSTR lpszClassName);
-    // The newest registered class of that name derived from pBaseClass (any class when
-    // null): two programs linked together may both register a class of one name.
-    static CRuntimeClass* FromName(LPCSTR lpszClassName, const CRuntimeClass* pBaseClass);
     static CObject* CreateObject(LPCSTR lpszClassName);
 };
 
