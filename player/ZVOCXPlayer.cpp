@@ -5,6 +5,7 @@
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
 #include "platform/ui/messagebox.h"
@@ -208,6 +209,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterGeneralTypes();
     ZVDRegisterMathShapeTypes();
     ZVDRegisterFuncGraphType();
+    ZVDRegisterPhyOlderTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

@@ -8,6 +8,7 @@
 
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/storage/memstream.h"
 #include "platform/ui/application.h"
 #include "player/ZVDAniPath.h"
@@ -36,6 +37,7 @@ FuzzCtrl* Control()
         ZVDRegisterPathTypes();
         ZVDRegisterGeneralTypes();
         ZVDRegisterMathShapeTypes();
+        ZVDRegisterPhyOlderTypes();
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path.Empty();
             return 1;
