@@ -15,6 +15,7 @@ CDTPhyAirPump::CDTPhyAirPump()
       LineColor(0x000000),
       AirColor(0x00FF00)
 {
+    // A new cylinder stands turned by one degree; loading always replaces the turn.
     Rotate = 1.0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyAirPump : public CZVDPhysicsObj {
 public:
     CDTPhyAirPump();
@@ -12,13 +13,13 @@ public:
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CDTPhyAirPump; }
 
-    UINT Heigth;  // inner height of the cylinder
-    UINT AirLen;  // closed end to piston: the air column
-    UINT HandleLen;  // piston rod beyond the piston
-    UINT EdgeLen;  // length of the two walls
+    UINT Heigth;      // inner height of the cylinder
+    UINT AirLen;      // closed end to piston: the air column
+    UINT HandleLen;   // piston rod beyond the piston
+    UINT EdgeLen;     // length of the two walls
     int LineWidth;
     DWORD LineColor;  // walls, piston and rod
-    DWORD AirColor;  // the air, drawn half transparent
+    DWORD AirColor;   // the air, drawn half transparent
 
 protected:
     void LoadKeys(CXMLArchive& ar) override;

@@ -16,9 +16,9 @@ public:
 
     CUIntArray Radius;  // radii of the pulleys from top to bottom
     int LineWidth;
-    int bClawed;  // non-zero: a hook at the top and at the bottom
-    DWORD LineColor;  // outlines, bar and hooks
-    DWORD BlockColor;  // fill of the pulleys
+    int bClawed;        // non-zero: a hook at the top and at the bottom
+    DWORD LineColor;    // outlines, bar and hooks
+    DWORD BlockColor;   // fill of the pulleys
 
 protected:
     void LoadKeys(CXMLArchive& ar) override;

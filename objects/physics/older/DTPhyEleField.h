@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyEleField : public CZVDPhysicsObj {
 public:
     CDTPhyEleField();
@@ -12,10 +13,10 @@ public:
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CDTPhyEleField; }
 
-    DWORD LineColor;  // the two plates
-    int LineWidth;  // field-line pen width; plates are twice as thick
+    DWORD LineColor;   // the two plates
+    int LineWidth;     // field-line pen width; plates are twice as thick
     DWORD FieldColor;  // field lines
-    int bArrowUp;  // non-zero: field lines point up
+    int bArrowUp;      // non-zero: field lines point up
 
 protected:
     void LoadKeys(CXMLArchive& ar) override;

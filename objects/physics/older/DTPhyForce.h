@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyForce : public CZVDPhysicsObj {
 public:
     CDTPhyForce();
@@ -15,12 +16,12 @@ public:
 
     DWORD PartColor;  // the two component arrows
     DWORD MainColor;  // the main arrow
-    int LineWidth;  // pen width and size of the arrow heads
-    POINT OrgPoint;  // common tail of the three arrows
+    int LineWidth;    // pen width and size of the arrow heads
+    POINT OrgPoint;   // common tail of the three arrows
     POINT MainPoint;  // head of the main force
     POINT Part1Point;
     POINT Part2Point;
-    int ForceType;  // kept, never drawn
+    int ForceType;    // kept, never drawn
 
 protected:
     void LoadKeys(CXMLArchive& ar) override;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyLitVehcile : public CZVDPhysicsObj {
 public:
     CDTPhyLitVehcile();
@@ -12,7 +13,7 @@ public:
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CDTPhyLitVehcile; }
 
-    int LineWidth;  // pen width; the picture is inset by it plus 2
+    int LineWidth;    // pen width; the picture is inset by it plus 2
     DWORD LineColor;
     DWORD FillColor;  // body and wheels
 

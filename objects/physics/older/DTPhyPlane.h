@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyPlane : public CZVDPhysicsObj {
 public:
     CDTPhyPlane();
@@ -12,7 +13,7 @@ public:
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CDTPhyPlane; }
 
-    int LineWidth;  // pen width; the picture is inset by it plus 2
+    int LineWidth;    // pen width; the picture is inset by it plus 2
     DWORD LineColor;
     DWORD FillColor;  // the block above the hatching
 

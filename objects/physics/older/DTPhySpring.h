@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhySpring : public CZVDPhysicsObj {
 public:
     CDTPhySpring();
@@ -12,8 +13,8 @@ public:
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CDTPhySpring; }
 
-    int LineWidth;  // pen width; the picture is inset by it plus 2
-    UINT Roll;  // number of coil turns
+    int LineWidth;    // pen width; the picture is inset by it plus 2
+    UINT Roll;        // number of coil turns
     DWORD LineColor;  // coil, stems and hooks
 
 protected:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyTriABevel : public CZVDPhysicsObj {
 public:
     CDTPhyTriABevel();

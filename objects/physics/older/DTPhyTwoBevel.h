@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/physics/frame/ZVDPhysicsFrame.h"
+
 class CDTPhyTwoBevel : public CZVDPhysicsObj {
 public:
     CDTPhyTwoBevel();
@@ -17,7 +18,7 @@ public:
     POINT BeginPoint;
     POINT InterPoint;  // the vertex where the slopes meet
     POINT EndPoint;
-    DWORD LineColor;  // slopes and hatching
+    DWORD LineColor;   // slopes and hatching
     DWORD LabelColor;  // the angle label; never saved, so always red
 
 protected:

@@ -10,18 +10,6 @@ namespace {
 
 constexpr float kHalfRoot2 = 0.70707f;
 
-}  // namespace
-
-CPMPhyTwoBevel::CPMPhyTwoBevel() = default;
-
-CPMPhyTwoBevel::~CPMPhyTwoBevel() = default;
-
-CDTPhyTwoBevel* CPMPhyTwoBevel::GetData() const { return static_cast<CDTPhyTwoBevel*>(m_pData); }
-
-int CPMPhyTwoBevel::GetLineWidth() const { return GetData()->LineWidth; }
-
-namespace {
-
 // One slope's hatching: strokes 10 long from points along from -> to, every tenth of its
 // length, turned 45 degrees from the slope (clockwise, or counter-clockwise).
 void HatchSlope(const CPMPhyObj& model, Gdiplus::Graphics& g, const Gdiplus::Pen& pen, Gdiplus::PointF from,
@@ -49,6 +37,14 @@ void HatchSlope(const CPMPhyObj& model, Gdiplus::Graphics& g, const Gdiplus::Pen
 }
 
 }  // namespace
+
+CPMPhyTwoBevel::CPMPhyTwoBevel() = default;
+
+CPMPhyTwoBevel::~CPMPhyTwoBevel() = default;
+
+CDTPhyTwoBevel* CPMPhyTwoBevel::GetData() const { return static_cast<CDTPhyTwoBevel*>(m_pData); }
+
+int CPMPhyTwoBevel::GetLineWidth() const { return GetData()->LineWidth; }
 
 int CPMPhyTwoBevel::DrawPicture(Gdiplus::Graphics& g, const RECT& /*work*/)
 {

@@ -415,4 +415,60 @@ TEST_F(PhyPictureTest, ForceArrowsMoveWithTheObject)
     EXPECT_EQ(ctrl.Pixel(212, 175) & 0xFF0000u, 0u);  // a component, in black
 }
 
+TEST_F(PhyPictureTest, AQuarterTurnTurnsEveryPictureAboutItsCentre)
+{
+    // Each picture in the square (150, 70)..(250, 170): turned by 90 degrees about (200, 120)
+    // its ink lands where the unturned ink's box goes, (x, y) to (320 - y, x - 80).
+    const RECT loc = {150, 70, 250, 170};
+    const std::function<CZVDPlayMObject*()> make[] = {
+        [&] { return Show<CPMPhyPlane, CDTPhyPlane>(loc); },
+        [&] { return Show<CPMPhyTriABevel, CDTPhyTriABevel>(loc); },
+        [&] {
+            return Show<CPMPhyTwoBevel, CDTPhyTwoBevel>(loc, [](CDTPhyTwoBevel& d) {
+                d.BeginPoint = POINT{160, 160};
+                d.InterPoint = POINT{200, 100};
+                d.EndPoint = POINT{240, 160};
+            });
+        },
+        [&] { return Show<CPMPhyLitVehicle, CDTPhyLitVehcile>(loc); },
+        [&] {
+            return Show<CPMPhyBlocks, CDTPhyBlocks>(loc, [](CDTPhyBlocks& d) {
+                d.Radius.SetSize(2);
+                d.Radius[0] = 20;
+                d.Radius[1] = 10;
+            });
+        },
+        [&] {
+            return Show<CPMPhyPhyAirPump, CDTPhyAirPump>(loc, [](CDTPhyAirPump& d) {
+                d.Heigth = 60;
+                d.AirLen = d.HandleLen = 30;
+                d.EdgeLen = 80;
+            });
+        },
+        [&] { return Show<CPMPhySpring, CDTPhySpring>(loc, [](CDTPhySpring& d) { d.Roll = 5; }); },
+        [&] { return Show<CPMPhyEleField, CDTPhyEleField>(loc); },
+        [&] { return Show<CPMPhyMagField, CDTPhyMagField>(loc); },
+        [&] {
+            return Show<CPMPhyForce, CDTPhyForce>(loc, [](CDTPhyForce& d) {
+                d.OrgPoint = POINT{200, 160};
+                d.MainPoint = POINT{200, 80};
+                d.Part1Point = POINT{160, 120};
+                d.Part2Point = POINT{240, 120};
+            });
+        },
+    };
+    for (const auto& m : make) {
+        ctrl.Clear();
+        CZVDPlayMObject* model = m();
+        SCOPED_TRACE(static_cast<const char*>(model->m_pData->name));
+        model->Draw(0, 0);
+        const RECT flat = ctrl.Ink(kAll);
+        ctrl.Clear();
+        model->m_pData->Rotate = 90;
+        model->Draw(0, 0);
+        ExpectBoxWithin(ctrl.Ink(kAll), RECT{320 - flat.bottom, flat.left - 80, 320 - flat.top, flat.right - 80}, 2);
+        model->ExecuteMethod("Hide", nullptr);
+    }
+}
+
 }  // namespace
