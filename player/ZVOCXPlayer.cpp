@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "objects/chemistry/ChemTypes.h"
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
@@ -208,6 +209,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterPathTypes();
     ZVDRegisterGeneralTypes();
     ZVDRegisterMathShapeTypes();
+    ZVDRegisterChemTypes();
     ZVDRegisterFuncGraphType();
     ZVDRegisterPhyOlderTypes();
     if (bInit) GetCDROMDrives();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "objects/chemistry/ChemTypes.h"
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/shapes/MathShapeTypes.h"
 #include "objects/physics/older/PhyOlderTypes.h"
@@ -38,6 +39,7 @@ FuzzCtrl* Control()
         ZVDRegisterGeneralTypes();
         ZVDRegisterMathShapeTypes();
         ZVDRegisterPhyOlderTypes();
+        ZVDRegisterChemTypes();
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path.Empty();
             return 1;

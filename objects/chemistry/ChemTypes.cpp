@@ -1,0 +1,46 @@
+#include "objects/chemistry/ChemTypes.h"
+
+#include <iterator>
+
+#include "objects/chemistry/ZVDBurets.h"
+#include "objects/chemistry/ZVDFlasks.h"
+#include "objects/chemistry/ZVDFunnels.h"
+#include "objects/chemistry/ZVDQiPu.h"
+#include "objects/chemistry/ZVDStraightVessels.h"
+
+namespace {
+
+const tagChemType kTypes[] = {
+    {ZVD_CHEM_BREAKER, &CZVDChemObj::Create<CZVDBreaker>},
+    {ZVD_CHEM_TEST_TUBE, &CZVDChemObj::Create<CZVDTestTube>},
+    {ZVD_CHEM_GRADUATE, &CZVDChemObj::Create<CZVDGraduate>},
+    {ZVD_CHEM_FLUME, &CZVDChemObj::Create<CZVDFlume>},
+    {ZVD_CHEM_FLASK, &CZVDChemObj::Create<CZVDFlask>},
+    {ZVD_CHEM_DISTILL_FLASK, &CZVDChemObj::Create<CZVDDistillFlask>},
+    {ZVD_CHEM_CONTENT_BOTTLE, &CZVDChemObj::Create<CZVDContentBottle>},
+    {ZVD_CHEM_CONE_BOTTLE, &CZVDChemObj::Create<CZVDConeBottle>},
+    {ZVD_CHEM_REAGENT_BOTTLE, &CZVDChemObj::Create<CZVDReagentBottle>},
+    {ZVD_CHEM_ACIDIC_BURET, &CZVDChemObj::Create<CZVDAcidicBuret>},
+    {ZVD_CHEM_ALKALINE_BURET, &CZVDChemObj::Create<CZVDAlkalineBuret>},
+    {ZVD_CHEM_BURETTE, &CZVDChemObj::Create<CZVDBurette>},
+    {ZVD_CHEM_FUNNEL, &CZVDChemObj::Create<CZVDFunnel>},
+    {ZVD_CHEM_LONG_FUNNEL, &CZVDChemObj::Create<CZVDLongFunnel>},
+    {ZVD_CHEM_APART_FUNNEL, &CZVDChemObj::Create<CZVDApartFunnel>},
+    {ZVD_CHEM_ROUND_FUNNEL, &CZVDChemObj::Create<CZVDRoundFunnel>},
+    {ZVD_CHEM_QIPU, &CZVDChemObj::Create<CZVDQiPu>},
+};
+
+}  // namespace
+
+const tagChemType* ChemTypes(int* count)
+{
+    if (count) *count = static_cast<int>(std::size(kTypes));
+    return kTypes;
+}
+
+int ZVDRegisterChemTypes()
+{
+    int filled = 0;
+    for (const tagChemType& t : kTypes) filled += ZVDRegisterCreateFunction(ZVDChemIndex(t.kind).typeName, t.create);
+    return filled;
+}

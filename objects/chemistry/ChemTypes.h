@@ -1,0 +1,16 @@
+// The chemistry apparatus' entry into the type registry.
+#pragma once
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "objects/chemistry/ZVDChemFrame.h"
+
+struct tagChemType {
+    ZVDChemKind kind;
+    ZVDCreateFn create;
+};
+
+// The apparatus types built so far, each with the create function of its data class.
+const tagChemType* ChemTypes(int* count);
+
+// Enters the create function of every apparatus type built; the entries filled.
+int ZVDRegisterChemTypes();

@@ -1,0 +1,189 @@
+// The apparatus' data: the index, the common rows, defaults, the own keys in save order
+// and their round trip, partial and missing keys, and the registry's create functions.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "objects/chemistry/ChemTypes.h"
+#include "objects/chemistry/ZVDBurets.h"
+#include "objects/chemistry/ZVDStraightVessels.h"
+#include "tests/objects/chemistry/chem_fixture.h"
+
+namespace {
+
+using namespace chemtest;
+
+TEST(ChemIndex, FiftyOneTypesWithTheirIdsAndNames)
+{
+    std::set<std::string> names;
+    std::set<uint32_t> ids;
+    for (int k = 0; k < ZVD_CHEM_KIND_COUNT; ++k) {
+        const tagChemIndexRow& row = ZVDChemIndex(static_cast<ZVDChemKind>(k));
+        names.insert(row.typeName);
+        ids.insert(row.classId);
+        // Every row names an entry of the registry's table, by name and by id.
+        const ZVDTypeEntry* byName = ZVDFindTypeByStamp(row.typeName);
+        ASSERT_NE(byName, nullptr) << row.typeName;
+        EXPECT_EQ(byName, ZVDFindTypeByCLSID(ZVDClassId(row.classId))) << row.typeName;
+    }
+    EXPECT_EQ(names.size(), 51u);
+    EXPECT_EQ(ids.size(), 51u);
+    EXPECT_STREQ(ZVDChemIndex(ZVD_CHEM_QIPU).defaultName, "启普发生器");
+    EXPECT_EQ(ZVDChemIndex(ZVD_CHEM_SPIRIT_LAMP).classId, 0xD6270323u);
+    EXPECT_STREQ(ZVDChemIndex(ZVD_CHEM_RUBBER_TUBE).typeName, "Zaventa.RubberTube2");
+    // The two pairs of coinciding default names.
+    EXPECT_STREQ(ZVDChemIndex(ZVD_CHEM_CLAMP).defaultName, ZVDChemIndex(ZVD_CHEM_TEST_TUBE_RACK).defaultName);
+    EXPECT_STREQ(ZVDChemIndex(ZVD_CHEM_GLASS_PIPE).defaultName, ZVDChemIndex(ZVD_CHEM_RAND_GLASS_PIPE).defaultName);
+}
+
+// Each type built: its stamp, default name and own keys in save order.
+struct TypeCase {
+    ZVDChemKind kind;
+    const char* defaultName;
+    std::vector<std::string> keys;
+};
+
+std::vector<std::string> Straight(const char* h, const char* w)
+{
+    return {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight", h, w};
+}
+
+std::vector<TypeCase> Cases()
+{
+    const std::vector<std::string> sep = {"LineColor",      "ReagentColor",    "ReagentColorUp",    "LineWidth",
+                                          "ReagentTrans",   "ReagentTransUp",  "ReagentHeightUp",   "ReagentHeightDown",
+                                          "FunnelHeight",   "FunnelWidth"};
+    return {
+        {ZVD_CHEM_BREAKER, "烧杯对象", Straight("BreakerHeight", "BreakerWidth")},
+        {ZVD_CHEM_TEST_TUBE, "试管对象", Straight("TestTubeHeight", "TestTubeWidth")},
+        {ZVD_CHEM_GRADUATE, "量筒量杯", Straight("GraduateHeight", "GraduateWidth")},
+        {ZVD_CHEM_FLUME, "水槽对象", Straight("FlumeHeight", "FlumeWidth")},
+        {ZVD_CHEM_FLASK,
+         "烧瓶",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "Radius", "NeckWidth", "NeckHeight",
+          "BottomHeight", "ReagentHeight"}},
+        {ZVD_CHEM_DISTILL_FLASK,
+         "蒸馏烧瓶",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight", "Radius", "NeckWidth",
+          "NeckHeight", "BottomHeight", "MouthHeight"}},
+        {ZVD_CHEM_CONTENT_BOTTLE,
+         "容量瓶",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight", "BottleRadius", "BottleWidth",
+          "BottleHeight"}},
+        {ZVD_CHEM_CONE_BOTTLE, "锥形瓶", Straight("BottleHeight", "BottleWidth")},
+        {ZVD_CHEM_REAGENT_BOTTLE, "试剂瓶", Straight("BottleHeight", "BottleWidth")},
+        {ZVD_CHEM_ACIDIC_BURET, "酸性滴定管", Straight("BuretWidth", "BuretHeight")},
+        {ZVD_CHEM_ALKALINE_BURET, "碱性滴定管", Straight("BuretWidth", "BuretHeight")},
+        {ZVD_CHEM_BURETTE, "胶头滴管", {"LineColor", "LineWidth", "BuretteWidth"}},
+        {ZVD_CHEM_FUNNEL, "漏斗", Straight("FunnelHeight", "FunnelWidth")},
+        {ZVD_CHEM_LONG_FUNNEL, "长颈漏斗", Straight("FunnelHeight", "FunnelWidth")},
+        {ZVD_CHEM_APART_FUNNEL, "分液漏斗", sep},
+        {ZVD_CHEM_ROUND_FUNNEL, "球形分液漏斗", sep},
+        {ZVD_CHEM_QIPU,
+         "启普发生器",
+         {"LineColor", "ReagentColor", "SolidColor", "LineWidth", "ReagentTrans", "SolidTrans", "ReagentHeightUp",
+          "ReagentHeightDown", "SolidHeight", "QiPuWidth"}},
+    };
+}
+
+std::string SavedXml(CZVDObjData& d)
+{
+    auto doc = xmltest::Parse("<ZaventaObj/>");
+    EXPECT_TRUE(d.SaveXML(xmltest::Root(doc)));
+    return xmltest::Xml(xmltest::Root(doc));
+}
+
+TEST(ChemData, EveryTypeBuiltSavesItsKeysInOrderAndRoundTrips)
+{
+    const std::vector<TypeCase> cases = Cases();
+    ASSERT_EQ(static_cast<int>(cases.size()), RegisteredTypeCount());
+    ASSERT_EQ(ZVDRegisterChemTypes(), RegisteredTypeCount());
+    for (const TypeCase& c : cases) {
+        const tagChemIndexRow& row = ZVDChemIndex(c.kind);
+        std::unique_ptr<CZVDObjData> made(CreateObjectByStamp(row.typeName));
+        auto* d = dynamic_cast<CZVDChemObj*>(made.get());
+        ASSERT_NE(d, nullptr) << row.typeName;
+        EXPECT_EQ(d->Kind(), c.kind);
+        EXPECT_STREQ(d->name, c.defaultName);
+        EXPECT_EQ(d->LineColor, 0u);
+        EXPECT_EQ(d->LineWidth, 2);
+        EXPECT_TRUE(mathtest::RowNames(*d).empty()) << row.typeName;
+        ZVDPropertyRow* props = nullptr;
+        int n = 0;
+        ASSERT_TRUE(d->GetPropertyTable(&props, &n));
+        ASSERT_EQ(n, 7);
+        EXPECT_EQ(std::memcmp(props, g_ZVDCommonProperties, sizeof(ZVDPropertyRow) * 7), 0);
+        std::free(props);
+
+        // A fresh object writes every own key, colours with all four attributes.
+        const std::string xml = SavedXml(*d);
+        char clsid[64];
+        std::snprintf(clsid, sizeof(clsid), "CLSID=\"{%08X-A8C7-11D6-85D4-00AA006CBFCC}\"", row.classId);
+        EXPECT_NE(xml.find(std::string("Stamp=\"") + row.typeName + "\""), std::string::npos) << xml;
+        EXPECT_NE(xml.find(clsid), std::string::npos) << xml;
+        mathtest::ExpectInOrder(xml, c.keys);
+        EXPECT_NE(xml.find("<LineColor Red=\"0\" Green=\"0\" Blue=\"0\" Alpha=\"0\""), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<LineWidth>2</LineWidth>"), std::string::npos) << xml;
+
+        // Loaded into another object of the type and saved again: byte for byte the same.
+        std::unique_ptr<CZVDObjData> again(CreateObjectByCLSID(ZVDClassId(row.classId)));
+        ASSERT_NE(again, nullptr);
+        auto doc = xmltest::Parse(xml.c_str());
+        ASSERT_TRUE(again->LoadXML(xmltest::Root(doc)));
+        EXPECT_EQ(SavedXml(*again), xml) << row.typeName;
+    }
+    UnregisterChemTypes();
+    EXPECT_EQ(CreateObjectByStamp("Zaventa.Breaker"), nullptr);
+}
+
+TEST(ChemData, KeysReadAndWrittenAsTheyStand)
+{
+    // Values out of range are kept as they are.
+    CZVDBreaker b;
+    b.LineColor = 0x80123456;
+    b.ReagentColor = RGB(0, 255, 0);
+    b.ReagentTrans = 300;
+    b.ReagentHeight = -5;
+    b.BreakerHeight = 150;
+    b.BreakerWidth = 100;
+    b.name = "烧杯甲";
+    const std::string xml = SavedRoundTrip(b);
+    EXPECT_NE(xml.find("<LineColor Red=\"86\" Green=\"52\" Blue=\"18\" Alpha=\"128\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<ReagentTrans>300</ReagentTrans>"), std::string::npos);
+    EXPECT_NE(xml.find("<ReagentHeight>-5</ReagentHeight>"), std::string::npos);
+
+    // An element without the own keys leaves the defaults, its name replacing the type's;
+    // a colour element with one attribute reads the others as 0.
+    auto doc = xmltest::Parse("<ZaventaObj name=\"量筒一\"><LineColor Blue=\"255\"/><ReagentTrans></ReagentTrans>"
+                              "<GraduateWidth>20</GraduateWidth></ZaventaObj>");
+    CZVDGraduate g;
+    ASSERT_TRUE(g.LoadXML(xmltest::Root(doc)));
+    EXPECT_STREQ(g.name, "量筒一");
+    EXPECT_EQ(g.LineColor, 0x00FF0000u);
+    EXPECT_EQ(g.ReagentColor, 0xFF0000u);
+    EXPECT_EQ(g.ReagentTrans, 0);
+    EXPECT_EQ(g.LineWidth, 2);
+    EXPECT_EQ(g.GraduateWidth, 20);
+    EXPECT_EQ(g.GraduateHeight, 0);
+
+    // Without an element given or kept: FALSE, nothing changed.
+    CZVDAcidicBuret a;
+    a.BuretWidth = 7;
+    EXPECT_FALSE(a.LoadXML(nullptr));
+    EXPECT_FALSE(a.SaveXML(nullptr));
+    EXPECT_EQ(a.BuretWidth, 7);
+    // The kept element serves both ways.
+    auto kept = xmltest::Parse("<ZaventaObj><BuretWidth>12</BuretWidth></ZaventaObj>");
+    a.XmlNode = xmltest::Root(kept);
+    EXPECT_TRUE(a.LoadXML(nullptr));
+    EXPECT_EQ(a.BuretWidth, 12);
+    a.BuretHeight = 99;
+    EXPECT_TRUE(a.SaveXML(nullptr));
+    EXPECT_NE(xmltest::Xml(xmltest::Root(kept)).find("<BuretHeight>99</BuretHeight>"), std::string::npos);
+}
+
+}  // namespace

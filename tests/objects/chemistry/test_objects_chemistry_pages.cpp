@@ -1,0 +1,69 @@
+// A work whose page holds one of every apparatus type built, loaded and played on a
+// control.
+#include <string>
+
+#include "tests/objects/chemistry/chem_fixture.h"
+
+namespace {
+
+using namespace chemtest;
+
+std::string Element(const char* type, const std::string& name, int left, int top, const std::string& keys)
+{
+    return std::string("<ZaventaObj Stamp=\"") + type + "\" name=\"" + name + "\"><Location Left=\"" +
+           std::to_string(left) + "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(left + 10) +
+           "\" Bottom=\"" + std::to_string(top + 10) + "\"/><ReagentTrans>255</ReagentTrans>" + keys + "</ZaventaObj>";
+}
+
+TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
+{
+    const struct {
+        ZVDChemKind kind;
+        const char* keys;
+    } types[] = {
+        {ZVD_CHEM_BREAKER, "<BreakerWidth>60</BreakerWidth><BreakerHeight>80</BreakerHeight>"},
+        {ZVD_CHEM_TEST_TUBE, "<TestTubeWidth>20</TestTubeWidth><TestTubeHeight>90</TestTubeHeight>"},
+        {ZVD_CHEM_GRADUATE, "<GraduateWidth>20</GraduateWidth><GraduateHeight>90</GraduateHeight>"},
+        {ZVD_CHEM_FLUME, "<FlumeWidth>80</FlumeWidth><FlumeHeight>40</FlumeHeight>"},
+        {ZVD_CHEM_FLASK, "<Radius>40</Radius><NeckWidth>16</NeckWidth><NeckHeight>40</NeckHeight>"},
+        {ZVD_CHEM_DISTILL_FLASK,
+         "<Radius>40</Radius><NeckWidth>16</NeckWidth><NeckHeight>40</NeckHeight><MouthHeight>6</MouthHeight>"},
+        {ZVD_CHEM_CONTENT_BOTTLE, "<BottleRadius>40</BottleRadius><BottleWidth>14</BottleWidth><BottleHeight>60</BottleHeight>"},
+        {ZVD_CHEM_CONE_BOTTLE, "<BottleWidth>80</BottleWidth><BottleHeight>70</BottleHeight>"},
+        {ZVD_CHEM_REAGENT_BOTTLE, "<BottleWidth>70</BottleWidth><BottleHeight>80</BottleHeight>"},
+        {ZVD_CHEM_ACIDIC_BURET, "<BuretWidth>14</BuretWidth><BuretHeight>120</BuretHeight>"},
+        {ZVD_CHEM_ALKALINE_BURET, "<BuretWidth>14</BuretWidth><BuretHeight>120</BuretHeight>"},
+        {ZVD_CHEM_BURETTE, "<BuretteWidth>8</BuretteWidth>"},
+        {ZVD_CHEM_FUNNEL, "<FunnelWidth>10</FunnelWidth><FunnelHeight>60</FunnelHeight>"},
+        {ZVD_CHEM_LONG_FUNNEL, "<FunnelWidth>8</FunnelWidth><FunnelHeight>80</FunnelHeight>"},
+        {ZVD_CHEM_APART_FUNNEL, "<FunnelWidth>6</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
+        {ZVD_CHEM_ROUND_FUNNEL, "<FunnelWidth>8</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
+        {ZVD_CHEM_QIPU, "<QiPuWidth>6</QiPuWidth>"},
+    };
+    std::string objects;
+    int i = 0;
+    for (const auto& t : types) {
+        // The beaker alone on the left, the others overlapping on the right.
+        const int left = i ? 100 + 50 * (i % 6) : 10, top = i ? 10 + 90 * (i / 6) : 10;
+        objects += Element(ZVDChemIndex(t.kind).typeName, "仪器" + std::to_string(i), left, top, t.keys);
+        ++i;
+    }
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    i = 0;
+    for (const auto& t : types) {
+        CZVDPlayMObject* m = c->FindObject(("仪器" + std::to_string(i++)).c_str());
+        ASSERT_NE(m, nullptr) << ZVDChemIndex(t.kind).typeName;
+        auto* data = dynamic_cast<CZVDChemObj*>(m->m_pData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->Kind(), t.kind);
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN) << ZVDChemIndex(t.kind).typeName;
+        EXPECT_EQ(m->GetDrawFlags() & ZVD_DRAW_NEEDS_BENEATH, ZVD_DRAW_NEEDS_BENEATH);
+    }
+    // The empty beaker's outline on the page: its bottom at 10 + 6 + 6 + 80 + 6 = 108, the
+    // rectangle's bottom edge, which clips the stroke's lower half.
+    EXPECT_NE(BackPixel(c, 40, 107), 0xFFFFFFu);
+    EXPECT_EQ(BackPixel(c, 40, 109), 0xFFFFFFu);
+    EXPECT_EQ(BackPixel(c, 40, 60), 0xFFFFFFu);
+}
+
+}  // namespace
