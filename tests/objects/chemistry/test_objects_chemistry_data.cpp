@@ -186,4 +186,33 @@ TEST(ChemData, KeysReadAndWrittenAsTheyStand)
     EXPECT_NE(xmltest::Xml(xmltest::Root(kept)).find("<BuretHeight>99</BuretHeight>"), std::string::npos);
 }
 
+// A type with a double key, as the test-tube rack has: written in the archive's double
+// form, read as 0.0 when missing.
+class RackLike : public CZVDChemObj {
+public:
+    RackLike() : CZVDChemObj(ZVD_CHEM_TEST_TUBE_RACK) {}
+    double TestTubeRotate = 7.5;
+
+protected:
+    void ExchangeKeys(CZVDChemKeys& keys) override
+    {
+        keys.Color("LineColor", LineColor).Int("LineWidth", LineWidth).Double("TestTubeRotate", TestTubeRotate);
+    }
+};
+
+TEST(ChemData, DoubleKeys)
+{
+    RackLike r;
+    EXPECT_STREQ(r.name, "试管夹");
+    r.TestTubeRotate = -12.25;
+    const std::string xml = SavedRoundTrip(r);
+    EXPECT_NE(xml.find("Stamp=\"Zaventa.TestTubeRack\""), std::string::npos) << xml;
+    mathtest::ExpectInOrder(xml, {"LineColor", "LineWidth", "TestTubeRotate>-12.25"});
+    auto doc = xmltest::Parse("<ZaventaObj><LineWidth>3</LineWidth></ZaventaObj>");
+    RackLike missing;
+    ASSERT_TRUE(missing.LoadXML(xmltest::Root(doc)));
+    EXPECT_EQ(missing.TestTubeRotate, 0.0);
+    EXPECT_EQ(missing.LineWidth, 3);
+}
+
 }  // namespace
