@@ -12,6 +12,7 @@
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/metafile/ZVDMetaFile.h"
 #include "objects/general/ole/ZVDOleObj.h"
+#include "objects/general/richtext/ZVDRTFEdit.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
@@ -32,6 +33,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterMetafileTypes();
     ZVDRegisterOleTypes();
     ZVDRegisterScrollBarTypes();
+    ZVDRegisterRichTextTypes();
     ZVDRegisterSoundTypes();
     ZVDRegister3DTextTypes();
     // Objects with a group number gather into run-time groups.
