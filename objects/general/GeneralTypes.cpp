@@ -12,6 +12,7 @@
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/metafile/ZVDMetaFile.h"
 #include "objects/general/ole/ZVDOleObj.h"
+#include "objects/general/quiz/ZVDQuiz.h"
 #include "objects/general/richtext/ZVDRTFEdit.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
@@ -24,6 +25,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterButtonTypes();
     ZVDRegisterEditTypes();
     ZVDRegisterCheckRadioTypes();
+    ZVDRegisterQuizTypes();
     ZVDRegisterImageTypes();
     ZVDRegisterFrameAnimTypes();
     ZVDRegisterHotspotTypes();

@@ -254,7 +254,8 @@ CZVDButtonRadio* CZVDPlayMButtonRadio::GetRadioData() const { return dynamic_cas
 
 void CZVDPlayMButtonRadio::InitState()
 {
-    SetCell(FindGroupCell(TRUE));
+    // A cell given before Init (a quiz's) stays: the radio belongs to no set of the page.
+    if (!m_pCell) SetCell(FindGroupCell(TRUE));
     if (GetChoiceData()->Checked && m_pCell) *m_pCell = this;
 }
 

@@ -173,7 +173,16 @@ int CZVDPlayMEdit::Stop()
     return CZVDPlayMObject::Stop();
 }
 
-CString& CZVDPlayMEdit::TrimText() { return m_pData->Text.Trim(); }
+CString& CZVDPlayMEdit::TrimText()
+{
+    // A model without its data object has no text: it gives an empty one.
+    static CString s_none;
+    if (!m_pData) {
+        s_none.Empty();
+        return s_none;
+    }
+    return m_pData->Text.Trim();
+}
 
 BOOL CZVDPlayMEdit::ExecuteMethod(CString name, void** args)
 {

@@ -30,20 +30,16 @@ CZVDPlayMObject* Member(const CObList& list, POSITION& pos)
     return static_cast<CZVDPlayMObject*>(list.GetNext(pos));
 }
 
-// Each member in order gets the call.
 template <class Call>
 void ForEach(const CObList& members, Call call)
 {
-    for (POSITION pos = members.GetHeadPosition(); pos;) call(Member(members, pos));
+    CZVDPlayMGroup::RelayToAll(members, call);
 }
 
-// The members in order until one answers non-zero; that answer, or 0.
 template <class Call>
 BOOL FirstHandler(const CObList& members, Call call)
 {
-    for (POSITION pos = members.GetHeadPosition(); pos;)
-        if (BOOL handled = call(Member(members, pos))) return handled;
-    return 0;
+    return CZVDPlayMGroup::RelayToFirstHandler(members, call);
 }
 
 bool Queued(int result)

@@ -51,6 +51,20 @@ public:
     static void RelayRender(const CObList& renderList, DWORD pageTime, DWORD frame, tagFrameRegions* regions);
     // The union of the members' clip regions; a new region the caller deletes.
     static HRGN RelayClipRegion(const CObList& members, int unused);
+    // Each member in order gets the call.
+    template <class Call>
+    static void RelayToAll(const CObList& members, Call call)
+    {
+        for (POSITION pos = members.GetHeadPosition(); pos;) call(static_cast<CZVDPlayMObject*>(members.GetNext(pos)));
+    }
+    // The members in order until one answers non-zero; that answer, or 0.
+    template <class Call>
+    static BOOL RelayToFirstHandler(const CObList& members, Call call)
+    {
+        for (POSITION pos = members.GetHeadPosition(); pos;)
+            if (BOOL handled = call(static_cast<CZVDPlayMObject*>(members.GetNext(pos)))) return handled;
+        return 0;
+    }
 
 private:
     CString m_strName;

@@ -358,6 +358,10 @@ TEST_F(EditTest, PropertiesReadTheTextAsNumbersAndTrimmedString)
     Data(*m).Text = "\t x y ";
     EXPECT_STREQ(m->TrimText(), "x y");
     EXPECT_STREQ(Data(*m).Text, "x y");
+    // A box without its data object neither starts nor has a text to trim.
+    CZVDPlayMEdit bare;
+    EXPECT_FALSE(bare.Init(&ctrl));
+    EXPECT_STREQ(bare.TrimText(), "");
 
     double* v = nullptr;
     EXPECT_FALSE(m->GetProperty("Text", &v));
