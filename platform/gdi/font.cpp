@@ -156,6 +156,7 @@ QString Font::Decode(const char* s, size_t n) const
         else if (c == 0xB8) u = u'÷';
         else if (c == 0xA5) u = u'∞';
         else if (c == 0xD6) u = u'√';
+        else if (c == 0xB7) u = u'•';
         out.append(QChar(u));
     }
     return out;

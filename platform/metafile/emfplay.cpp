@@ -147,7 +147,7 @@ void Text(Player& p, const Record& rec, Params& in)
         for (uint32_t i = 0; i < n; ++i) chars += QChar(static_cast<char16_t>(start[offString + 2 * i] | (start[offString + 2 * i + 1] << 8)));
         advances = dx;
     } else {
-        AnsiText(reinterpret_cast<const char*>(start + offString), n, dx, chars, advances);
+        AnsiText(p.S().font, reinterpret_cast<const char*>(start + offString), n, dx, chars, advances);
     }
     p.Text(ref, chars, advances, options, &rect);
 }
@@ -202,7 +202,7 @@ void PlayRecord(Player& p, const Record& rec)
     case EMR_SETTEXTALIGN: s.textAlign = in.U32LE(); break;
     case EMR_SETTEXTCOLOR: s.textColor = ColorOf(in.U32LE()); break;
     case EMR_SETBKCOLOR: s.bkColor = ColorOf(in.U32LE()); break;
-    case EMR_MOVETOEX: s.position = Point(in, false); break;
+    case EMR_MOVETOEX: p.MoveTo(Point(in, false)); break;
     case EMR_LINETO: p.LineTo(Point(in, false)); break;
     case EMR_EXCLUDECLIPRECT: p.ExcludeClip(Rect(in)); break;
     case EMR_INTERSECTCLIPRECT: p.IntersectClip(Rect(in)); break;

@@ -1,5 +1,6 @@
 #include "platform/metafile/metafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -142,14 +143,87 @@ bool Metafile::ParseWmf(std::string* error)
     }
     if (pos < size && (records_.empty() || records_.back().type != kWmfEof)) return Fail(error, "metafile record cut");
     if (!placeable) {
-        // A plain metafile's picture is its first window, in pixels.
-        if (!hasExt) return Fail(error, "metafile without a window");
-        frame_ = Normalised(org.x(), org.y(), org.x() + ext.x(), org.y() + ext.y());
+        // A plain metafile's picture is its first window, in pixels; without one, what its
+        // records draw, in the pixels of the text mapping.
+        if (hasExt) {
+            frame_ = Normalised(org.x(), org.y(), org.x() + ext.x(), org.y() + ext.y());
+        } else {
+            const QRectF drawn = DrawnBounds();
+            if (drawn.isEmpty()) return Fail(error, "metafile without a window");
+            frame_ = drawn.translated(-org);
+            windowless_ = true;
+        }
         inch = kDpi;
     }
     if (frame_.isEmpty()) return Fail(error, "metafile with an empty frame");
     natural_ = QSize(Pixels(frame_.width() * kDpi / inch), Pixels(frame_.height() * kDpi / inch));
     return true;
+}
+
+QRectF Metafile::DrawnBounds() const
+{
+    enum : uint16_t {
+        kMoveTo = 0x0214, kLineTo = 0x0213, kRectangle = 0x041B, kEllipse = 0x0418, kRoundRect = 0x061C,
+        kArc = 0x0817, kPie = 0x081A, kChord = 0x0830, kPolygon = 0x0324, kPolyline = 0x0325,
+        kPolyPolygon = 0x0538, kTextOut = 0x0521, kExtTextOut = 0x0A32, kSetPixel = 0x041F, kPatBlt = 0x061D,
+    };
+    double l = 0, t = 0, r = 0, b = 0;
+    bool any = false;
+    auto add = [&](double x, double y) {
+        if (!any) l = r = x, t = b = y, any = true;
+        l = std::fmin(l, x), r = std::fmax(r, x), t = std::fmin(t, y), b = std::fmax(b, y);
+    };
+    const uint8_t* d = data_.data();
+    for (const Record& rec : records_) {
+        const uint8_t* p = d + rec.offset;
+        const size_t n = rec.size;
+        switch (rec.type) {
+        case kMoveTo:
+        case kLineTo:
+        case kExtTextOut:
+            if (n >= 4) add(S16(p + 2), S16(p));
+            break;
+        case kSetPixel:
+        case kPatBlt:
+            if (n >= 8) add(S16(p + 6), S16(p + 4));
+            if (rec.type == kPatBlt && n >= 12) add(S16(p + 10), S16(p + 8)), add(S16(p + 10) + S16(p + 6), S16(p + 8) + S16(p + 4));
+            break;
+        case kRectangle:
+        case kEllipse:
+        case kRoundRect:
+        case kArc:
+        case kPie:
+        case kChord: {
+            const size_t at = rec.type == kRoundRect ? 4 : rec.type == kRectangle || rec.type == kEllipse ? 0 : 8;
+            if (n >= at + 8) add(S16(p + at + 6), S16(p + at + 4)), add(S16(p + at + 2), S16(p + at));
+            break;
+        }
+        case kPolygon:
+        case kPolyline:
+        case kPolyPolygon: {
+            size_t at = 2, count = 0;
+            if (n < 2) break;
+            if (rec.type == kPolyPolygon) {
+                const size_t polys = U16(p);
+                if (n < 2 + polys * 2) break;
+                for (size_t i = 0; i < polys; ++i) count += U16(p + 2 + i * 2);
+                at += polys * 2;
+            } else {
+                count = static_cast<size_t>(std::max<int16_t>(S16(p), 0));
+            }
+            for (size_t i = 0; i < count && at + 4 <= n; ++i, at += 4) add(S16(p + at), S16(p + at + 2));
+            break;
+        }
+        case kTextOut: {
+            const size_t len = n >= 2 ? static_cast<size_t>(std::max<int16_t>(S16(p), 0)) : 0;
+            const size_t at = 2 + ((len + 1) & ~size_t{1});
+            if (n >= at + 4) add(S16(p + at + 2), S16(p + at));
+            break;
+        }
+        default: break;
+        }
+    }
+    return any ? QRectF(QPointF(l, t), QPointF(r, b)) : QRectF();
 }
 
 bool Metafile::ParseEmf(std::string* error)

@@ -48,6 +48,9 @@ public:
     const QRectF& Frame() const { return frame_; }
     // Size at 96 dots per inch, for drawing at natural size; at least 1 x 1.
     QSize NaturalSize() const { return natural_; }
+    // A plain WMF without a window: its records map as in the text mode (logical units are
+    // pixels, the window origin their offset).
+    bool Windowless() const { return windowless_; }
     // Handle table size the header asks for.
     unsigned HandleCount() const { return handles_; }
     // EMF reference device pixels per millimetre (x, y), for metric mapping modes.
@@ -62,6 +65,8 @@ private:
     Metafile() = default;
     bool ParseWmf(std::string* error);
     bool ParseEmf(std::string* error);
+    // The rectangle a WMF's drawing records reach, in logical units; empty for none.
+    QRectF DrawnBounds() const;
 
     Kind kind_ = Kind::Wmf;
     std::vector<uint8_t> data_;
@@ -69,6 +74,7 @@ private:
     QRectF frame_;
     QSize natural_;
     unsigned handles_ = 0;
+    bool windowless_ = false;
     double pxPerMmX_ = 96 / 25.4;
     double pxPerMmY_ = 96 / 25.4;
 };

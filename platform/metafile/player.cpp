@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include <QFontMetricsF>
 
 #include "platform/gdi/dc.h"
 #include "platform/picture/plexcept.h"
+#include "platform/richedit/codepages.h"
 #include "platform/text/codepage.h"
 
 namespace metafile {
@@ -24,6 +26,9 @@ enum : uint32_t { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 enum { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 enum { MM_TEXT = 1, MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH, MM_HIENGLISH, MM_TWIPS, MM_ISOTROPIC, MM_ANISOTROPIC };
 const int kOpaque = 2;
+const BYTE kOemCharset = 255;
+// Not a code page: the bytes of a symbol font other than Symbol.
+const int kDingbats = -1;
 const int kWinding = 2;
 // Raster operations with a meaning here.
 const uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086, kSrcInvert = 0x00660046,
@@ -77,6 +82,54 @@ GdiObject StockObject(uint32_t n)
     return o;
 }
 
+// Symbol fonts other than Symbol itself: their common bullets and marks.
+char16_t DingbatOf(const char* face, unsigned char c)
+{
+    struct Sign {
+        unsigned char byte;
+        char16_t sign;
+    };
+    static const Sign wingdings[] = {
+        {0x6C, u'\u25CF'}, {0x6D, u'\u274D'}, {0x6E, u'\u25A0'}, {0x6F, u'\u25A1'}, {0x71, u'\u2751'},
+        {0x73, u'\u2B27'}, {0x74, u'\u29EB'}, {0x75, u'\u25C6'}, {0x76, u'\u2756'}, {0x77, u'\u2B25'},
+        {0x9F, u'\u2022'}, {0xA1, u'\u25CB'}, {0xA7, u'\u25AA'}, {0xA8, u'\u25FB'}, {0xD8, u'\u27A2'},
+        {0xE0, u'\u2192'}, {0xE8, u'\u2794'}, {0xFB, u'\u2718'}, {0xFC, u'\u2714'}, {0xFE, u'\u2611'},
+    };
+    if (strncasecmp(face, "Wingdings", 9) == 0)
+        for (const Sign& s : wingdings)
+            if (s.byte == c) return s.sign;
+    // What the platform gives for a symbol font's byte: its private-use code.
+    return static_cast<char16_t>(0xF000 | c);
+}
+
+bool IsDoubleByte(int codePage) { return codePage == 936 || codePage == 932 || codePage == 949 || codePage == 950; }
+
+int CodePageOfFont(const LOGFONT& font)
+{
+    if (font.lfCharSet == SYMBOL_CHARSET && strncasecmp(font.lfFaceName, "Symbol", LF_FACESIZE) != 0) return kDingbats;
+    // The default and OEM sets are the system's own code page.
+    if (font.lfCharSet == DEFAULT_CHARSET || font.lfCharSet == kOemCharset) return 936;
+    return richedit::CodePageOfCharset(font.lfCharSet, 936);
+}
+
+size_t CharLengthIn(int codePage, const char* s, size_t i, size_t n)
+{
+    if (!IsDoubleByte(codePage) || i + 1 >= n) return 1;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (codePage == 932) return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
+    return c >= 0x81 && c <= 0xFE ? 2 : 1;
+}
+
+std::u16string DecodeIn(int codePage, const LOGFONT& font, const char* s, size_t n)
+{
+    if (codePage == kDingbats) {
+        std::u16string out;
+        for (size_t i = 0; i < n; ++i) out += DingbatOf(font.lfFaceName, static_cast<unsigned char>(s[i]));
+        return out;
+    }
+    return richedit::DecodeCodePage(codePage, std::string(s, n));
+}
+
 }  // namespace
 
 float Params::F32()
@@ -98,11 +151,13 @@ void Params::LogFont(LOGFONT& f, bool wide)
 
 QColor ColorOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-void AnsiText(const char* bytes, size_t n, const std::vector<double>& dx, QString& chars, std::vector<double>& adv)
+void AnsiText(const LOGFONT& font, const char* bytes, size_t n, const std::vector<double>& dx, QString& chars,
+              std::vector<double>& adv)
 {
+    const int codePage = CodePageOfFont(font);
     for (size_t i = 0; i < n;) {
-        const size_t len = text::CharLength(bytes, i, n);
-        const std::u16string u = text::GbkToUtf16(bytes + i, len);
+        const size_t len = CharLengthIn(codePage, bytes, i, n);
+        const std::u16string u = DecodeIn(codePage, font, bytes + i, len);
         double a = 0;
         for (size_t k = i; k < i + len && k < dx.size(); ++k) a += dx[k];
         for (size_t k = 0; k < u.size(); ++k) {
@@ -117,12 +172,15 @@ void AnsiText(const char* bytes, size_t n, const std::vector<double>& dx, QStrin
 Player::Player(QPainter& painter, const Metafile& mf, const QRectF& dest) : painter_(painter), mf_(mf)
 {
     const QRectF& f = mf.Frame();
-    pictureToDevice_ = QTransform::fromTranslate(-f.x(), -f.y()) *
-                       QTransform::fromScale(dest.width() / f.width(), dest.height() / f.height()) *
-                       QTransform::fromTranslate(dest.x(), dest.y()) * painter.transform();
+    pictureToDest_ = QTransform::fromTranslate(-f.x(), -f.y()) *
+                     QTransform::fromScale(dest.width() / f.width(), dest.height() / f.height()) *
+                     QTransform::fromTranslate(dest.x(), dest.y());
+    pictureToDevice_ = pictureToDest_ * painter.transform();
     std::strcpy(state_.font.lfFaceName, "Arial");
     state_.font.lfHeight = 16;
-    if (mf.GetKind() == Kind::Wmf) {
+    if (mf.GetKind() == Kind::Wmf && mf.Windowless()) {
+        state_.mapMode = MM_TEXT;
+    } else if (mf.GetKind() == Kind::Wmf) {
         // The window and viewport start as the frame: records in its coordinates map as they are.
         state_.windowOrg = state_.viewportOrg = f.topLeft();
         state_.windowExt = state_.viewportExt = QPointF(f.width(), f.height());
@@ -314,6 +372,7 @@ void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
 {
     if (inPath_) {
         path_.addPath(LogicalToPicture().map(logical));
+        figureOpen_ = false;
         return;
     }
     QPainterPath path = logical;
@@ -331,9 +390,39 @@ void Player::Polyline(const QPolygonF& points)
     Shape(p, false, true);
 }
 
+void Player::ContinueFigure(const QPolygonF& points, bool bezier)
+{
+    const QTransform map = LogicalToPicture();
+    if (!figureOpen_) path_.moveTo(map.map(state_.position));
+    if (bezier) {
+        for (int i = 0; i + 2 < points.size(); i += 3)
+            path_.cubicTo(map.map(points[i]), map.map(points[i + 1]), map.map(points[i + 2]));
+    } else {
+        for (const QPointF& p : points) path_.lineTo(map.map(p));
+    }
+    figureOpen_ = true;
+}
+
+void Player::MoveTo(const QPointF& p)
+{
+    state_.position = p;
+    figureOpen_ = false;
+}
+
+void Player::CloseFigure()
+{
+    path_.closeSubpath();
+    figureOpen_ = false;
+}
+
 void Player::PolylineTo(const QPolygonF& points)
 {
     if (points.isEmpty()) return;
+    if (inPath_) {
+        ContinueFigure(points, false);
+        state_.position = points.back();
+        return;
+    }
     QPolygonF all;
     all << state_.position << points;
     Polyline(all);
@@ -353,6 +442,12 @@ void Player::Polygon(const std::vector<QPolygonF>& polygons)
 
 void Player::Bezier(const QPolygonF& points, bool fromPosition)
 {
+    if (fromPosition && inPath_) {
+        if (points.size() < 3) return;
+        ContinueFigure(points, true);
+        state_.position = points[(points.size() / 3) * 3 - 1];
+        return;
+    }
     QPolygonF all;
     if (fromPosition) all << state_.position;
     all << points;
@@ -366,6 +461,11 @@ void Player::Bezier(const QPolygonF& points, bool fromPosition)
 
 void Player::LineTo(const QPointF& to)
 {
+    if (inPath_) {
+        ContinueFigure(QPolygonF({to}), false);
+        state_.position = to;
+        return;
+    }
     QPainterPath p(state_.position);
     p.lineTo(to);
     state_.position = to;
@@ -445,9 +545,10 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
     const uint32_t align = s.textAlign;
     const double dx = (align & 6) == 6 ? -width / 2 : (align & 2) ? -width : 0;
     const double dy = (align & 24) == 24 ? 0 : (align & 8) ? -fm.descent() : fm.ascent();
-    // Text stays upright when the mapping turns y up, and turns by the escapement.
+    // Text stays upright when the picture's mapping turns y up (the painter's own transform,
+    // a bottom-up bitmap's flip included, turns the whole picture), and turns by the escapement.
     QTransform local = QTransform::fromTranslate(ref.x(), ref.y());
-    if (DeviceTransform().m22() < 0) local = QTransform::fromScale(1, -1) * local;
+    if ((LogicalToPicture() * pictureToDest_).m22() < 0) local = QTransform::fromScale(1, -1) * local;
     local = QTransform().rotate(-s.font.lfEscapement / 10.0) * local;
     painter_.setTransform(local * DeviceTransform());
 
@@ -514,6 +615,7 @@ void Player::PatBlt(const QRectF& dest, uint32_t rop)
 void Player::BeginPath()
 {
     inPath_ = true;
+    figureOpen_ = false;
     path_ = QPainterPath();
 }
 

@@ -38,9 +38,11 @@ public:
 
 QColor ColorOf(uint32_t colorref);
 
-// Text bytes (GBK) as characters, each with the advances of its bytes summed; no advances
+// Text bytes in the code page of the font's character set (GBK for the Chinese and the
+// default sets) as characters, each with the advances of its bytes summed; no advances
 // when dx has fewer than one per byte.
-void AnsiText(const char* bytes, size_t n, const std::vector<double>& dx, QString& chars, std::vector<double>& adv);
+void AnsiText(const LOGFONT& font, const char* bytes, size_t n, const std::vector<double>& dx, QString& chars,
+              std::vector<double>& adv);
 
 struct PenSpec {
     uint32_t style = 0;  // PS_*
@@ -113,6 +115,7 @@ public:
     void Shape(const QPainterPath& path, bool fill, bool stroke);
     void Polyline(const QPolygonF& points);
     void PolylineTo(const QPolygonF& points);
+    void MoveTo(const QPointF& p);
     void Polygon(const std::vector<QPolygonF>& polygons);
     void Bezier(const QPolygonF& points, bool fromPosition);
     void LineTo(const QPointF& p);
@@ -132,7 +135,7 @@ public:
     // Paths.
     void BeginPath();
     void EndPath() { inPath_ = false; }
-    void CloseFigure() { path_.closeSubpath(); }
+    void CloseFigure();
     void AbortPath();
     void FillPath(bool stroke, bool fill);
     void SelectClipPath(int mode);
@@ -143,15 +146,19 @@ private:
     QBrush QtBrush() const;
     bool Fill(const QPainterPath& path);
     void ApplyClip();
+    // Inside a path, the figure the current position ends is continued by points (logical).
+    void ContinueFigure(const QPolygonF& points, bool bezier);
 
     QPainter& painter_;
     const Metafile& mf_;
-    QTransform pictureToDevice_;
+    QTransform pictureToDest_;    // the frame onto the destination
+    QTransform pictureToDevice_;  // and on through the painter's transform
     DcState state_;
     std::vector<DcState> saved_;
     std::vector<GdiObject> objects_;
     bool inPath_ = false;
-    QPainterPath path_;  // picture space
+    bool figureOpen_ = false;  // the path's last figure ends at the current position
+    QPainterPath path_;        // picture space
 };
 
 // Plays each record up to the end record; a record shorter than its parameters is passed over.

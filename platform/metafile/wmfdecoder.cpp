@@ -1,5 +1,7 @@
 #include "platform/metafile/wmfdecoder.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include <QPainter>
@@ -13,18 +15,32 @@ void PLWMFDecoder::ReadHeader()
     std::string error;
     metafile_ = metafile::Metafile::FromBytes(data.Data(), data.Size(), &error);
     if (!metafile_) throw PLTextException(PL_ERRFORMAT_UNKNOWN, error);
-    SetSize(metafile_->NaturalSize().width(), metafile_->NaturalSize().height(), false);
+    // A picture larger than the kit makes is drawn scaled down to fit, keeping its shape.
+    double w = metafile_->NaturalSize().width(), h = metafile_->NaturalSize().height();
+    const double side = std::fmin(1.0, kMaxSide / std::fmax(w, h));
+    const double area = std::fmin(1.0, std::sqrt(static_cast<double>(kMaxPixels) / (w * h)));
+    const double scale = std::fmin(side, area);
+    if (scale < 1) {
+        w = std::fmax(1.0, std::floor(w * scale + 1e-6));
+        h = std::fmax(1.0, std::floor(h * scale + 1e-6));
+    }
+    SetSize(static_cast<long long>(w), static_cast<long long>(h), false);
 }
 
 void PLWMFDecoder::DecodeImage(PLBmp* bmp)
 {
     if (!metafile_) throw PLTextException(PL_ERRINTERNAL, "no metafile read");
-    const std::shared_ptr<gdi::Surface>& surface = bmp->Surface();
-    QImage image = surface->Image();
+    // Drawn top-down, as onto a device context, then copied line by line into the bitmap.
+    const int w = bmp->GetWidth(), h = bmp->GetHeight();
+    QImage image(w, h, QImage::Format_ARGB32);
+    if (image.isNull()) throw PLTextException(PL_ERRNO_MEMORY, "out of memory");
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setTransform(surface->ImageTransform());
-    metafile::Play(painter, *metafile_, QRectF(0, 0, bmp->GetWidth(), bmp->GetHeight()));
+    {
+        QPainter painter(&image);
+        metafile::Play(painter, *metafile_, QRectF(0, 0, w, h));
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(Line(bmp, y), image.constScanLine(y), static_cast<size_t>(w) * 4);
 }
 
 namespace metafile {

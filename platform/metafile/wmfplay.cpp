@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/metafile/player.h"
+#include "platform/picture/plpicdec.h"
 
 namespace metafile {
 namespace detail {
@@ -50,6 +51,8 @@ enum : uint16_t {
     META_ARC = 0x0817,
     META_PIE = 0x081A,
     META_CHORD = 0x0830,
+    META_BITBLT = 0x0922,
+    META_STRETCHBLT = 0x0B23,
     META_DIBBITBLT = 0x0940,
     META_EXTTEXTOUT = 0x0A32,
     META_DIBSTRETCHBLT = 0x0B41,
@@ -84,6 +87,33 @@ QPolygonF Points(Params& in, size_t count)
     return poly;
 }
 
+// A device-dependent bitmap of the oldest blits: monochrome (0 the text colour, 1 the
+// background) or 24/32-bit, lines top-down. Null for other kinds.
+QImage Bitmap16(const DcState& s, Params& in)
+{
+    in.U16LE();  // type
+    const int w = in.S16(), h = in.S16(), stride = in.S16();
+    const unsigned planes = in.U8(), bits = in.U8();
+    if (!PLPicDecoder::SizeAllowed(w, h) || planes != 1 || (bits != 1 && bits != 24 && bits != 32) ||
+        stride < (w * static_cast<int>(bits) + 7) / 8)
+        return QImage();
+    const size_t need = static_cast<size_t>(stride) * static_cast<size_t>(h);
+    // Some writers keep the 32-bit bits pointer of the structure before the pixels.
+    if (in.Left() >= need + 4) in.Skip(4);
+    const uint8_t* data = in.Bytes(need);
+    QImage image(w, h, QImage::Format_ARGB32);
+    if (image.isNull()) return image;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (bits == 1) line[x] = ((row[x / 8] >> (7 - x % 8)) & 1 ? s.bkColor : s.textColor).rgb();
+            else line[x] = qRgb(row[x * bits / 8 + 2], row[x * bits / 8 + 1], row[x * bits / 8]);
+        }
+    }
+    return image;
+}
+
 void Bitmap(Player& p, Params& in, uint16_t func)
 {
     // The forms without a bitmap are as long as the function's high byte says (in words,
@@ -92,16 +122,18 @@ void Bitmap(Player& p, Params& in, uint16_t func)
     const uint32_t rop = in.U32LE();
     if (func == META_STRETCHDIB) in.U16LE();  // colour usage
     double sh = 0, sw = 0;
-    if (func != META_DIBBITBLT) sh = in.S16(), sw = in.S16();
+    const bool plainBlit = func == META_DIBBITBLT || func == META_BITBLT;
+    if (!plainBlit) sh = in.S16(), sw = in.S16();
     const double sy = in.S16(), sx = in.S16();
     if (noBitmap) in.U16LE();
     const double dh = in.S16(), dw = in.S16(), dy = in.S16(), dx = in.S16();
-    if (func == META_DIBBITBLT) sh = dh, sw = dw;
+    if (plainBlit) sh = dh, sw = dw;
     if (noBitmap) {
         p.PatBlt(QRectF(dx, dy, dw, dh), rop);
         return;
     }
-    const QImage image = DibImage(in.Data() + in.Pos(), in.Left(), nullptr, 0);
+    const bool old = func == META_BITBLT || func == META_STRETCHBLT;
+    const QImage image = old ? Bitmap16(p.S(), in) : DibImage(in.Data() + in.Pos(), in.Left(), nullptr, 0);
     if (image.isNull()) return;
     // StretchDIBits counts source rows from the bottom of the bitmap, the blits from its top.
     const double top = func == META_STRETCHDIB ? image.height() - sy - sh : sy;
@@ -136,7 +168,7 @@ void PlayRecord(Player& p, const Record& rec)
         ext = QPointF(ext.x() * xn / xd, ext.y() * yn / yd);
         break;
     }
-    case META_MOVETO: s.position = PointYX(in); break;
+    case META_MOVETO: p.MoveTo(PointYX(in)); break;
     case META_LINETO: p.LineTo(PointYX(in)); break;
     case META_EXCLUDECLIPRECT: p.ExcludeClip(RectBRTL(in)); break;
     case META_INTERSECTCLIPRECT: p.IntersectClip(RectBRTL(in)); break;
@@ -236,7 +268,7 @@ void PlayRecord(Player& p, const Record& rec)
         const QPointF at = PointYX(in);
         QString chars;
         std::vector<double> adv;
-        AnsiText(bytes, static_cast<size_t>(n), {}, chars, adv);
+        AnsiText(s.font, bytes, static_cast<size_t>(n), {}, chars, adv);
         p.Text(at, chars, adv, 0, nullptr);
         break;
     }
@@ -261,7 +293,7 @@ void PlayRecord(Player& p, const Record& rec)
             for (int16_t i = 0; i < n; ++i) dx.push_back(in.S16());
         QString chars;
         std::vector<double> adv;
-        AnsiText(bytes, static_cast<size_t>(n), dx, chars, adv);
+        AnsiText(s.font, bytes, static_cast<size_t>(n), dx, chars, adv);
         p.Text(at, chars, adv, options, hasRect ? &rect : nullptr);
         break;
     }
@@ -271,6 +303,8 @@ void PlayRecord(Player& p, const Record& rec)
         p.PatBlt(QRectF(x, y, w, h), rop);
         break;
     }
+    case META_BITBLT:
+    case META_STRETCHBLT:
     case META_DIBBITBLT:
     case META_DIBSTRETCHBLT:
     case META_STRETCHDIB: Bitmap(p, in, func); break;

@@ -1,5 +1,7 @@
 #include "platform/picture/pltiffdec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +22,10 @@ struct PLTIFFDecoder::State {
     std::string error;
     uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, format = SAMPLEFORMAT_UINT;
     uint16_t extraCount = 0, extraKind = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint32_t width = 0, height = 0;  // as stored, before the orientation turns them
     bool direct = false;
+    std::vector<uint32_t> stored;    // the stored picture, when it is turned afterwards
 };
 
 namespace {
@@ -79,6 +84,25 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // 16-bit samples to 8 bits, rounded to the nearest.
 inline unsigned To8(unsigned v) { return (v * 255u + 32767u) / 65535u; }
 
+// CIE L*a*b* (relative to the sRGB white) to sRGB.
+DWORD LabToRgb(double l, double a, double b)
+{
+    const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+    const double kEpsilon = 216.0 / 24389, kKappa = 24389.0 / 27;
+    auto f = [&](double t) { return t * t * t > kEpsilon ? t * t * t : (116 * t - 16) / kKappa; };
+    const double x = f(fx) * 0.95047, y = (l > kKappa * kEpsilon ? fy * fy * fy : l / kKappa), z = f(fz) * 1.08883;
+    const double linear[3] = {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
+                              -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
+                              0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
+    unsigned out[3];
+    for (int i = 0; i < 3; ++i) {
+        double v = linear[i] <= 0.0031308 ? 12.92 * linear[i] : 1.055 * std::pow(linear[i], 1 / 2.4) - 0.055;
+        v = std::clamp(v, 0.0, 1.0);
+        out[i] = static_cast<unsigned>(std::lround(v * 255));
+    }
+    return 0xFF000000u | (out[0] << 16) | (out[1] << 8) | out[2];
+}
+
 inline unsigned Unpremultiply(unsigned c, unsigned a)
 {
     if (!a) return 0;
@@ -119,9 +143,12 @@ void PLTIFFDecoder::ReadHeader()
     TIFFOpenOptionsFree(options);
     if (!s->tif) throw PLTextException(PL_ERRFORMAT_UNKNOWN, s->error.empty() ? "TIFF: cannot open" : s->error);
 
-    uint32_t width = 0, height = 0;
+    uint32_t& width = s->width;
+    uint32_t& height = s->height;
     TIFFGetField(s->tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(s->tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(s->tif, TIFFTAG_ORIENTATION, &s->orientation);
+    if (s->orientation < ORIENTATION_TOPLEFT || s->orientation > ORIENTATION_LEFTBOT) s->orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_BITSPERSAMPLE, &s->bits);
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_SAMPLESPERPIXEL, &s->samples);
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_PLANARCONFIG, &s->planar);
@@ -135,7 +162,8 @@ void PLTIFFDecoder::ReadHeader()
         s->extraCount = 0;
     CheckSize(width, height);
 
-    const int colours = s->photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    const bool lab = s->photometric == PHOTOMETRIC_CIELAB;
+    const int colours = s->photometric == PHOTOMETRIC_RGB || lab ? 3 : 1;
     const bool alpha = s->extraCount > 0 && (s->extraKind == EXTRASAMPLE_ASSOCALPHA || s->extraKind == EXTRASAMPLE_UNASSALPHA) &&
                        s->samples == colours + s->extraCount;
     const bool grey = s->photometric == PHOTOMETRIC_MINISBLACK || s->photometric == PHOTOMETRIC_MINISWHITE;
@@ -143,27 +171,64 @@ void PLTIFFDecoder::ReadHeader()
                 (s->planar == PLANARCONFIG_CONTIG || s->samples == 1) && s->samples == colours + s->extraCount &&
                 ((grey && (s->bits == 1 || s->bits == 2 || s->bits == 4 || s->bits == 8 || s->bits == 16)) ||
                  (s->photometric == PHOTOMETRIC_PALETTE && s->samples == 1 && s->bits <= 8 && (8 % s->bits) == 0) ||
-                 (s->photometric == PHOTOMETRIC_RGB && (s->bits == 8 || s->bits == 16)));
+                 ((s->photometric == PHOTOMETRIC_RGB || lab) && (s->bits == 8 || s->bits == 16)));
     if (grey && s->bits < 8 && s->samples != 1) s->direct = false;
     if (!s->direct) {
         char message[1024] = "";
         if (!TIFFRGBAImageOK(s->tif, message))
             throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, std::string("TIFF: ") + message);
     }
-    SetSize(width, height, alpha);
+    // The last four orientations stand the picture on its side.
+    if (s->orientation >= ORIENTATION_LEFTTOP) SetSize(height, width, alpha);
+    else SetSize(width, height, alpha);
 }
 
 void PLTIFFDecoder::DecodeImage(PLBmp* bmp)
 {
     if (!state_ || !state_->tif) throw PLTextException(PL_ERRINTERNAL, "TIFF not opened");
-    if (state_->direct) DecodeStrips(bmp);
+    State* s = state_;
+    if (s->orientation != ORIENTATION_TOPLEFT)
+        s->stored.assign(static_cast<size_t>(s->width) * static_cast<size_t>(s->height), 0);
+    if (s->direct) DecodeStrips(bmp);
     else DecodeRGBA(bmp);
+    if (s->orientation != ORIENTATION_TOPLEFT) Orient(bmp);
+}
+
+DWORD* PLTIFFDecoder::StoredLine(PLBmp* bmp, int y)
+{
+    State* s = state_;
+    if (s->orientation == ORIENTATION_TOPLEFT) return Line(bmp, y);
+    return reinterpret_cast<DWORD*>(s->stored.data() + static_cast<size_t>(y) * s->width);
+}
+
+void PLTIFFDecoder::Orient(PLBmp* bmp)
+{
+    State* s = state_;
+    const int w = static_cast<int>(s->width), h = static_cast<int>(s->height);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = s->stored.data() + static_cast<size_t>(y) * s->width;
+        for (int x = 0; x < w; ++x) {
+            int dx = x, dy = y;
+            switch (s->orientation) {
+            case ORIENTATION_TOPRIGHT: dx = w - 1 - x; break;
+            case ORIENTATION_BOTRIGHT: dx = w - 1 - x, dy = h - 1 - y; break;
+            case ORIENTATION_BOTLEFT: dy = h - 1 - y; break;
+            case ORIENTATION_LEFTTOP: dx = y, dy = x; break;
+            case ORIENTATION_RIGHTTOP: dx = h - 1 - y, dy = x; break;
+            case ORIENTATION_RIGHTBOT: dx = h - 1 - y, dy = w - 1 - x; break;
+            case ORIENTATION_LEFTBOT: dx = y, dy = w - 1 - x; break;
+            default: break;
+            }
+            Line(bmp, dy)[dx] = in[x];
+        }
+    }
+    s->stored = std::vector<uint32_t>();
 }
 
 void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
 {
     State* s = state_;
-    const int w = GetWidth(), h = GetHeight();
+    const int w = static_cast<int>(s->width), h = static_cast<int>(s->height);
     const tmsize_t lineSize = TIFFScanlineSize(s->tif);
     const size_t need = (static_cast<size_t>(w) * s->samples * s->bits + 7) / 8;
     if (lineSize <= 0 || static_cast<size_t>(lineSize) < need) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "TIFF: bad line size");
@@ -191,7 +256,7 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
         if (TIFFReadScanline(s->tif, line.data(), static_cast<uint32_t>(y), 0) < 0)
             throw PLTextException(s->error.empty() ? PL_ERREND_OF_FILE : PL_ERRFORMAT_UNKNOWN,
                                   s->error.empty() ? "TIFF: cannot read line" : s->error);
-        DWORD* out = Line(bmp, y);
+        DWORD* out = StoredLine(bmp, y);
         const uint8_t* p = line.data();
         auto sample = [&](int x, int i) -> unsigned {
             const size_t index = static_cast<size_t>(x) * samples + i;
@@ -214,6 +279,22 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
                 out[x] = colours[p[x]];
                 continue;
             }
+            if (s->photometric == PHOTOMETRIC_CIELAB) {
+                // L* over the sample's range; a* and b* signed, in units of one.
+                const size_t at = static_cast<size_t>(x) * samples;
+                double l, ca, cb;
+                if (s->bits == 16) {
+                    uint16_t v[3];
+                    std::memcpy(v, p + at * 2, sizeof v);
+                    l = v[0] * 100.0 / 65535, ca = static_cast<int16_t>(v[1]) / 256.0, cb = static_cast<int16_t>(v[2]) / 256.0;
+                } else {
+                    l = p[at] * 100.0 / 255, ca = static_cast<int8_t>(p[at + 1]), cb = static_cast<int8_t>(p[at + 2]);
+                }
+                const DWORD rgb = LabToRgb(l, ca, cb);
+                a = alpha ? sample(x, 3) : 255;
+                out[x] = (rgb & 0xFFFFFFu) | (static_cast<DWORD>(a) << 24);
+                continue;
+            }
             if (s->photometric == PHOTOMETRIC_RGB) {
                 r = sample(x, 0), g = sample(x, 1), b = sample(x, 2);
                 if (alpha) a = sample(x, 3);
@@ -231,15 +312,19 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
 void PLTIFFDecoder::DecodeRGBA(PLBmp* bmp)
 {
     State* s = state_;
-    const int w = GetWidth(), h = GetHeight();
+    const int w = static_cast<int>(s->width), h = static_cast<int>(s->height);
     std::vector<uint32_t> raster(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // Asked for in the file's own order (libtiff pairs each of the last four orientations
+    // with one of the first four and only flips); Orient turns it afterwards.
+    static const uint16_t kStoredOrder[] = {ORIENTATION_TOPLEFT, ORIENTATION_TOPRIGHT, ORIENTATION_BOTRIGHT,
+                                            ORIENTATION_BOTLEFT};
     if (!TIFFReadRGBAImageOriented(s->tif, static_cast<uint32_t>(w), static_cast<uint32_t>(h), raster.data(),
-                                   ORIENTATION_TOPLEFT, 1))
+                                   kStoredOrder[(s->orientation - 1) % 4], 1))
         throw PLTextException(PL_ERRFORMAT_UNKNOWN, s->error.empty() ? "TIFF: cannot read picture" : s->error);
     // The RGBA reader hands out colours multiplied by alpha.
     const bool alpha = HasAlpha();
     for (int y = 0; y < h; ++y) {
-        DWORD* out = Line(bmp, y);
+        DWORD* out = StoredLine(bmp, y);
         const uint32_t* p = raster.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int x = 0; x < w; ++x) {
             const unsigned r = TIFFGetR(p[x]), g = TIFFGetG(p[x]), b = TIFFGetB(p[x]);

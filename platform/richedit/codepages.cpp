@@ -42,6 +42,9 @@ const char* IconvName(int codePage)
     case 950: return "BIG5";
     case 874: return "CP874";
     case 437: return "CP437";
+    case 850: return "CP850";
+    case 852: return "CP852";
+    case 866: return "CP866";
     case 10000: return "MACINTOSH";
     case 1250: return "CP1250";
     case 1251: return "CP1251";

@@ -24,6 +24,7 @@ struct Group {
 struct FontEntry {
     std::string name;  // bytes, in the font's own code page
     int charset = 1;
+    int codePage = 0;  // given by the font itself; 0 for the one of its character set
     BYTE pitchAndFamily = 0;
 };
 
@@ -34,7 +35,7 @@ const char* const kSkipped[] = {
     "footnote", "generator", "header", "headerf", "headerl", "headerr", "info", "keywords", "latentstyles",
     "listoverridetable", "listtable", "mmathPr", "nonshppict", "objclass", "objdata", "operator", "panose",
     "pict", "pntext", "pntxta", "pntxtb", "printim", "private", "revtbl", "revtim", "rsidtbl", "shpinst",
-    "stylesheet", "subject", "template", "themedata", "title", "xmlnstbl", "wgrffmtfilter", "userprops",
+    "sn", "sp", "sv", "stylesheet", "subject", "template", "themedata", "title", "xmlnstbl", "wgrffmtfilter", "userprops",
 };
 
 bool IsSkipped(const std::string& word)
@@ -96,6 +97,7 @@ private:
     {
         FlushBytes();
         skip_ = 0;
+        groupStart_ = true;
         if (overflow_ > 0 || static_cast<int>(stack_.size()) >= kRtfMaxDepth) {
             ++overflow_;
             return;
@@ -109,6 +111,7 @@ private:
     {
         FlushBytes();
         skip_ = 0;
+        star_ = groupStart_ = false;
         if (overflow_ > 0) {
             --overflow_;
             return;
@@ -142,11 +145,19 @@ private:
             }
             n = std::clamp<long long>(negative ? -n : n, -2147483647LL, 2147483647LL);
             if (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+            if (word == "bin") {
+                // Binary data, braces and backslashes included, is never read as RTF.
+                FlushBytes();
+                star_ = groupStart_ = false;
+                if (hasNumber && n > 0) pos_ += std::min<size_t>(static_cast<size_t>(n), data_.size() - pos_);
+                return;
+            }
             Word(word, hasNumber, n);
             return;
         }
         ++pos_;
         if (c != '\'') FlushBytes();
+        if (c != '*') groupStart_ = false;
         switch (c) {
         case '\'': {
             int value = 0;
@@ -159,7 +170,8 @@ private:
             return;
         }
         case '*':
-            star_ = true;
+            // Only at the start of a group does it mark an optional destination.
+            star_ = groupStart_;
             return;
         case '~': Text(u"\u00A0"); return;
         case '_': Text(u"-"); return;
@@ -176,7 +188,7 @@ private:
     {
         FlushBytes();
         const bool star = star_;
-        star_ = false;
+        star_ = groupStart_ = false;
         Group& g = Top();
         // Destinations.
         if (w == "fonttbl") {
@@ -221,8 +233,9 @@ private:
         CharStyle& s = g.style;
         ParaStyle& p = g.para;
         auto flag = [&](DWORD bit, bool set) { s.effects = set ? (s.effects | bit) : (s.effects & ~bit); };
-        if (w == "rtf" || w == "ansi") {
-            if (w == "ansi") defaultCodePage_ = 1252, g.codePage = 1252;
+        if (w == "rtf" || w == "ansi" || w == "pc" || w == "pca" || w == "mac") {
+            const int cp = w == "ansi" ? 1252 : w == "pc" ? 437 : w == "pca" ? 850 : w == "mac" ? 10000 : 0;
+            if (cp) defaultCodePage_ = cp, g.codePage = cp;
         } else if (w == "ansicpg") {
             if (n > 0 && n < 65536) defaultCodePage_ = static_cast<int>(n);
             g.codePage = defaultCodePage_;
@@ -316,6 +329,8 @@ private:
             return;
         } else if (w == "fcharset") {
             fonts_[fontIndex_].charset = static_cast<int>(std::clamp<long long>(n, 0, 255));
+        } else if (w == "cpg") {
+            if (n > 0 && n < 65536) fonts_[fontIndex_].codePage = static_cast<int>(n);
         } else if (w == "fprq") {
             fonts_[fontIndex_].pitchAndFamily = static_cast<BYTE>((fonts_[fontIndex_].pitchAndFamily & 0xF0) | (n & 3));
         } else {
@@ -341,7 +356,7 @@ private:
         const FontEntry& f = it->second;
         g.style.charset = static_cast<BYTE>(f.charset);
         g.style.pitchAndFamily = f.pitchAndFamily;
-        const int cp = CodePageOfCharset(f.charset, defaultCodePage_);
+        const int cp = f.codePage ? f.codePage : CodePageOfCharset(f.charset, defaultCodePage_);
         std::u16string face = DecodeCodePage(cp == 42 ? 1252 : cp, f.name);
         if (face.size() >= LF_FACESIZE) face.resize(LF_FACESIZE - 1);
         g.style.face = face;
@@ -361,6 +376,7 @@ private:
 
     void Byte(unsigned char c)
     {
+        groupStart_ = false;
         Group& g = Top();
         if (overflow_ > 0) return;
         if (g.dest == Dest::kFontTable) {
@@ -432,6 +448,7 @@ private:
     std::vector<Group> stack_;
     int overflow_ = 0;  // groups open beyond the depth limit
     bool star_ = false;
+    bool groupStart_ = false;  // nothing read yet since the last '{'
     int skip_ = 0;  // characters still to drop after \u
     int defaultCodePage_ = 1252;
     long long defaultFont_ = 0;

@@ -86,6 +86,7 @@ BOOL PLAnimFLIC::OpenSource(PLDataSource* source)
         return FALSE;
     }
     std::memset(m_palette, 0, sizeof m_palette);
+    m_indices.assign(static_cast<size_t>(m_nWidth) * static_cast<size_t>(m_nHeight), 0);
     m_nFrame = 0;
     m_nStatus = FLIC_RUNNING;
     if (m_header.magic == kMagicFli) m_header.speed = static_cast<WORD>(m_header.speed * 1000u / 70u);
@@ -96,6 +97,7 @@ BOOL PLAnimFLIC::OpenSource(PLDataSource* source)
 void PLAnimFLIC::Close()
 {
     PLAnimBmp::Close();
+    m_indices.clear();
     m_nStatus = FLIC_CLOSED;
 }
 
@@ -130,12 +132,15 @@ void PLAnimFLIC::DecodeFrame()
         m_chunk.height = Word(h + 14);
         if (m_chunk.delay) m_dwFrameDelay = m_chunk.delay;
 
-        // A chunk can never be longer than what is left of the file: that bounds every read.
-        const DWORD rest = m_chunk.size - kChunkHeaderSize;
-        if (rest > static_cast<DWORD>(m_pDataSource->GetBytesLeft())) {
+        // A chunk longer than what is left of the file is read as far as the file goes:
+        // that bounds every read.
+        DWORD rest = m_chunk.size - kChunkHeaderSize;
+        const int left = m_pDataSource->GetBytesLeft();
+        if (left <= 0 && rest > 0) {
             m_nStatus = FLIC_ERROR;
             return;
         }
+        if (rest > static_cast<DWORD>(left)) rest = static_cast<DWORD>(left);
         if (m_chunk.type == kPrefixChunk || m_chunk.type == kOldPrefixChunk) {
             m_pDataSource->Seek(static_cast<int>(rest), 1);
             if (++m_nFrame >= m_header.frames) return;
@@ -162,8 +167,9 @@ void PLAnimFLIC::DecodeSubChunks(const BYTE* data, DWORD size)
     for (int i = 0; i < m_chunk.subChunks && size - pos > 5; ++i) {
         const DWORD subSize = Dword(data + pos);
         const WORD type = Word(data + pos + 4);
-        if (subSize < static_cast<DWORD>(kSubChunkHeaderSize) || subSize > size - pos) break;
         const bool last = i == m_chunk.subChunks - 1;
+        // The last one may claim more than the frame holds; it gets what there is.
+        if (subSize < static_cast<DWORD>(kSubChunkHeaderSize) || (!last && subSize > size - pos)) break;
         const DWORD length = last ? size - pos - kSubChunkHeaderSize : subSize - kSubChunkHeaderSize;
         SubChunk(type, data + pos + kSubChunkHeaderSize, length);
         pos += subSize;
@@ -177,6 +183,7 @@ void PLAnimFLIC::SubChunk(WORD type, const BYTE* data, DWORD size)
     // Pixels outside the frame are dropped: a skip can carry a run past the line's end.
     auto put = [&](int x, int y, BYTE index) {
         if (x >= 0 && x < w && y >= 0 && y < h) {
+            m_indices[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = index;
             const DWORD c = m_palette[index] | 0xFF000000u;
             std::memcpy(FrameLine(y) + static_cast<size_t>(x) * 4, &c, 4);
         }
@@ -191,7 +198,7 @@ void PLAnimFLIC::SubChunk(WORD type, const BYTE* data, DWORD size)
                 index += in.Byte();
                 int count = in.Byte();
                 if (count == 0) count = 256;
-                if (index + count > 256) return;
+                if (index + count > 256) break;
                 for (int k = 0; k < count; ++k, ++index) {
                     DWORD r = in.Byte(), g = in.Byte(), b = in.Byte();
                     if (type == kColor64) {
@@ -203,6 +210,8 @@ void PLAnimFLIC::SubChunk(WORD type, const BYTE* data, DWORD size)
                     m_palette[index] = b | (g << 8) | (r << 16);
                 }
             }
+            // New colours show on the pixels already there (fades and colour cycling).
+            Recolour();
             return;
         }
         case kDeltaFlc: {
@@ -297,5 +306,17 @@ void PLAnimFLIC::SubChunk(WORD type, const BYTE* data, DWORD size)
             return;
         default:
             return;
+    }
+}
+
+void PLAnimFLIC::Recolour()
+{
+    for (int y = 0; y < m_nHeight; ++y) {
+        const BYTE* index = m_indices.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nWidth);
+        BYTE* line = FrameLine(y);
+        for (int x = 0; x < m_nWidth; ++x) {
+            const DWORD c = m_palette[index[x]] | 0xFF000000u;
+            std::memcpy(line + static_cast<size_t>(x) * 4, &c, 4);
+        }
     }
 }

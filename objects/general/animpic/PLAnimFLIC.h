@@ -2,6 +2,8 @@
 // delta-compressed chunks), frame by frame into the decoder's 32-bpp bitmap.
 #pragma once
 
+#include <vector>
+
 #include "objects/general/animpic/PLAnimBmp.h"
 
 // The 128-byte file header, the fields the decoder uses.
@@ -55,4 +57,8 @@ private:
     void DecodeFrame();
     void DecodeSubChunks(const BYTE* data, DWORD size);
     void SubChunk(WORD type, const BYTE* data, DWORD size);
+    // Draws every pixel again in the current colours.
+    void Recolour();
+
+    std::vector<BYTE> m_indices;  // the frame's colour indexes, line by line from the top
 };

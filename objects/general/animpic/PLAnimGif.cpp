@@ -13,6 +13,7 @@ namespace {
 // transparent colour (the file gives neither).
 constexpr DWORD kDefaultDelay = 100;
 constexpr int kDisposeBackground = 2;
+constexpr int kDisposePrevious = 3;
 
 // giflib's reader: at most the bytes the data source still has. A short count makes giflib
 // report a read error; nothing is thrown through its frames.
@@ -43,8 +44,10 @@ int ReadExtension(GifFileType* gif)
     int function = 0;
     GifByteType* data = nullptr;
     if (DGifGetExtension(gif, &function, &data) == GIF_ERROR) return GIF_ERROR;
-    if (data && GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, function, data[0],
-                                     &data[1]) == GIF_ERROR)
+    // No first block: its end mark has been read already (an empty comment, say).
+    if (!data) return GIF_OK;
+    if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, function, data[0], &data[1]) ==
+        GIF_ERROR)
         return GIF_ERROR;
     for (;;) {
         if (DGifGetExtensionNext(gif, &data) == GIF_ERROR) return GIF_ERROR;
@@ -122,6 +125,7 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     }
     m_nFrame = 0;
     m_nLastDisposal = -1;
+    m_previous.clear();
     m_bOpened = 1;
     return TRUE;
 }
@@ -175,6 +179,16 @@ int PLAnimGif::NextFrame(int /*unused*/)
         const GifImageDesc& area = first ? cur.ImageDesc : prev.ImageDesc;
         const ColorMapObject* map = prev.ImageDesc.ColorMap ? prev.ImageDesc.ColorMap : m_pGif->SColorMap;
         FillRect(area.Left, area.Top, area.Width, area.Height, MapColour(map, m_pGif->SBackGroundColor));
+    } else if (m_nLastDisposal == kDisposePrevious && !m_previous.empty()) {
+        // The canvas as it was before the previous image was drawn.
+        const size_t line = static_cast<size_t>(m_nWidth) * 4;
+        for (int y = 0; y < m_nHeight; ++y) std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
+    }
+    const int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+    if (disposal == kDisposePrevious) {
+        const size_t line = static_cast<size_t>(m_nWidth) * 4;
+        m_previous.resize(line * static_cast<size_t>(m_nHeight));
+        for (int y = 0; y < m_nHeight; ++y) std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
     }
 
     // 2d. Slurp has already put interlaced rows in their places. Pixels
@@ -198,6 +212,6 @@ int PLAnimGif::NextFrame(int /*unused*/)
     }
 
     // 2e.
-    m_nLastDisposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+    m_nLastDisposal = disposal;
     return 1;
 }

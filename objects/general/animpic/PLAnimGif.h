@@ -2,6 +2,8 @@
 // NextFrame draws the next image onto the canvas after the previous one's disposal.
 #pragma once
 
+#include <vector>
+
 #include "objects/general/animpic/PLAnimBmp.h"
 
 struct GifFileType;
@@ -22,4 +24,6 @@ public:
 
 private:
     void FillRect(int left, int top, int width, int height, DWORD colour);
+
+    std::vector<BYTE> m_previous;  // the canvas before an image to be restored from
 };

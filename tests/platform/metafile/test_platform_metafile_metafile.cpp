@@ -47,6 +47,11 @@ TEST(Metafile, KindsFramesAndNaturalSizes)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->Frame(), QRectF(10, 5, 30, 40));
     EXPECT_EQ(plain->NaturalSize(), QSize(30, 40));
+    // Plain without a window: what its records draw, less the window origin.
+    auto drawn = Read(Wmf(0, 0, 1, 1).Rec(META_SETWINDOWORG, {5, 10}).Rec(META_RECTANGLE, {45, 70, 15, 20}).Plain());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->Frame(), QRectF(10, 10, 50, 30));
+    EXPECT_EQ(drawn->NaturalSize(), QSize(50, 30));
 
     // EMF: the frame in reference pixels; natural size at 96 dpi.
     auto emf = Read(Emf(254, 127).Bytes());
@@ -80,7 +85,7 @@ TEST(Metafile, DamagedFilesAreRefusedWithAReason)
         {"record cut", good.substr(0, good.size() - 4)},
         {"no units", noUnits},
         {"empty frame", Wmf(5, 5, 5, 9).Bytes()},
-        {"plain without window", Wmf(0, 0, 1, 1).Plain()},
+        {"plain without window or drawing", Wmf(0, 0, 1, 1).Plain()},
         {"EMF record past the end", emfPastEnd},
         {"EMF record below its header", emfTiny},
         {"EMF header cut", emfTiny.substr(0, 60)},

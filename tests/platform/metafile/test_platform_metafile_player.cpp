@@ -2,7 +2,11 @@
 // small bitmap, checked at pixels well inside or outside what they draw.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "platform/metafile/metafile.h"
+#include "platform/metafile/player.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/region.h"
 #include "tests/platform/gdi/support.h"
@@ -276,4 +280,117 @@ TEST(MetafilePlayer, TheWorldTurnsTheWholePictureAndTheContextClipHolds)
     DeleteObject(rgn);
     ASSERT_TRUE(clipped.Play(e.Bytes()));
     clipped.Expect({{5, 30, kRed}, {20, 30, kWhite}, {50, 30, kWhite}}, "context clip");
+}
+
+TEST(MetafilePlayer, PathFiguresContinueThroughLinesAndCurvesFromThePosition)
+{
+    enum : uint32_t { EMR_MOVETOEX = 27, EMR_LINETO = 54, EMR_CLOSEFIGURE = 61, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89 };
+    const std::string bounds = Longs({0, 0, 0, 0});
+    const struct {
+        const char* what;
+        std::function<void(Emf&)> figure;
+    } cases[] = {
+        {"three lines",
+         [](Emf& e) {
+             e.Rec(EMR_LINETO, Longs({90, 10})).Rec(EMR_LINETO, Longs({90, 40})).Rec(EMR_LINETO, Longs({10, 40}));
+         }},
+        {"one polyline",
+         [&](Emf& e) { e.Rec(EMR_POLYLINETO16, bounds + Longs({3}) + Words({90, 10, 90, 40, 10, 40})); }},
+        {"a line and curves",
+         [&](Emf& e) {
+             e.Rec(EMR_LINETO, Longs({90, 10}));
+             e.Rec(EMR_POLYBEZIERTO16, bounds + Longs({6}) + Words({90, 20, 90, 30, 90, 40, 60, 40, 40, 40, 10, 40}));
+         }},
+    };
+    for (const auto& c : cases) {
+        Emf e(100, 50);
+        SolidNoPen(e, kGreenRef).Rec(EMR_BEGINPATH, "").Rec(EMR_MOVETOEX, Longs({10, 10}));
+        c.figure(e);
+        e.Rec(EMR_CLOSEFIGURE, "").Rec(EMR_ENDPATH, "").Rec(EMR_FILLPATH, bounds);
+        Canvas canvas(100, 50);
+        ASSERT_TRUE(canvas.Play(e.Bytes())) << c.what;
+        canvas.Expect({{50, 25, kGreen}, {20, 30, kGreen}, {5, 5, kWhite}, {95, 45, kWhite}}, c.what);
+    }
+
+    // A move starts a new figure: two squares, not one shape joining them.
+    Emf e(100, 50);
+    SolidNoPen(e, kRedRef).Rec(EMR_BEGINPATH, "");
+    for (int x : {10, 60}) {
+        e.Rec(EMR_MOVETOEX, Longs({x, 10}));
+        e.Rec(EMR_POLYLINETO16, bounds + Longs({3}) + Words({x + 30, 10, x + 30, 40, x, 40}));
+    }
+    e.Rec(EMR_ENDPATH, "").Rec(EMR_FILLPATH, bounds);
+    Canvas canvas(100, 50);
+    ASSERT_TRUE(canvas.Play(e.Bytes()));
+    canvas.Expect({{25, 25, kRed}, {75, 25, kRed}, {50, 25, kWhite}}, "two figures");
+}
+
+TEST(MetafilePlayer, OldBlitsDrawTheirDeviceBitmaps)
+{
+    const uint32_t kSrcCopy = 0xCC0020;
+    enum { META_BITBLT = 0x0922, META_STRETCHBLT = 0x0B23 };
+    // Monochrome, 8 x 1, two bytes a line: 1 bits take the background colour, 0 bits the text colour.
+    const std::string mono = Words({0, 8, 1, 2}) + std::string("\x01\x01\xF0\x00", 4);
+    // 24-bit, 2 x 1 (blue, red in B G R), with the bits pointer some writers keep.
+    const std::string rgb = Words({0, 2, 1, 6}) + std::string("\x01\x18", 2) + Longs({0}) +
+                            std::string("\xFF\x00\x00\x00\x00\xFF", 6);
+    const struct {
+        const char* what;
+        int func, w, h;
+        std::string params;
+    } cases[] = {
+        {"stretched monochrome", META_STRETCHBLT, 8, 2, Longs({kSrcCopy}) + Words({1, 8, 0, 0, 2, 8, 0, 0}) + mono},
+        {"24-bit", META_BITBLT, 2, 1, Longs({kSrcCopy}) + Words({0, 0, 1, 2, 0, 0}) + rgb},
+    };
+    for (const auto& c : cases) {
+        Wmf w(0, 0, c.w, c.h);
+        w.Rec(META_SETTEXTCOLOR, Longs({kRedRef})).Rec(0x0201 /* SETBKCOLOR */, Longs({kBlueRef}));
+        w.Rec(c.func, c.params);
+        Canvas canvas(80, 20);
+        ASSERT_TRUE(canvas.Play(w.Bytes())) << c.what;
+        canvas.Expect({{10, 10, kBlue}, {70, 10, kRed}}, c.what);
+    }
+}
+
+TEST(MetafilePlayer, PlainWmfWithoutAWindowDrawsInTextMapping)
+{
+    Wmf w(0, 0, 1, 1);
+    w.Rec(META_SETWINDOWORG, {5, 10});
+    SolidNoPen(w, kRedRef).Rec(META_RECTANGLE, {45, 70, 15, 20});
+    Canvas canvas(50, 30);
+    ASSERT_TRUE(canvas.Play(w.Plain()));
+    canvas.Expect({{1, 1, kRed}, {48, 28, kRed}}, "whole frame");
+}
+
+TEST(MetafilePlayer, EightBitTextTakesTheCodePageOfTheFontsCharacterSet)
+{
+    const struct {
+        int charset;
+        const char* face;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {0, "Arial", "caf\xE9 \xA9 \xFC", u"café © ü"},
+        {134, "SimSun", "\xD6\xD0\xCE\xC4", u"中文"},
+        {1, "Arial", "\xD6\xD0", u"中"},
+        {204, "Arial", "\xC8\xEC\xFF", u"Имя"},
+        {128, "MS Gothic", "\x93\xfa\x96\x7b", u"日本"},
+        {2, "Symbol", "\xB7 p", u"• π"},
+        {2, "Wingdings", "\x6C\xA7\xFC", u"●▪✔"},
+    };
+    for (const auto& c : cases) {
+        LOGFONT f{};
+        f.lfCharSet = static_cast<BYTE>(c.charset);
+        std::strcpy(f.lfFaceName, c.face);
+        QString chars;
+        std::vector<double> adv;
+        // One advance per byte: a double-byte character takes the sum of its two.
+        std::vector<double> dx(c.bytes.size(), 5);
+        metafile::detail::AnsiText(f, c.bytes.data(), c.bytes.size(), dx, chars, adv);
+        EXPECT_EQ(chars.toStdU16String(), c.text) << c.face;
+        ASSERT_EQ(adv.size(), static_cast<size_t>(chars.size())) << c.face;
+        double sum = 0;
+        for (double a : adv) sum += a;
+        EXPECT_EQ(sum, 5.0 * static_cast<double>(c.bytes.size())) << c.face;
+    }
 }

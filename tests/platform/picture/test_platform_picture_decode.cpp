@@ -31,6 +31,8 @@ struct Case {
     bool referenceFromPng = false;
     // ImageMagick packs rows shorter than 8 bytes, which the format stores plain.
     bool noTinyRows = false;
+    // Stored on its side: the picture's width is the base's height.
+    bool turned = false;
 };
 
 const std::vector<Case>& Cases()
@@ -86,6 +88,19 @@ const std::vector<Case>& Cases()
         {"tiff tiled", PL_FT_TIFF, "x.tif", {"-define", "tiff:tile-geometry=16x16"}, kPlain, false, 0},
         {"tiff planes", PL_FT_TIFF, "x.tif", {"-interlace", "Plane"}, kPlain, false, 0},
         {"tiff cmyk", PL_FT_TIFF, "x.tif", {"-colorspace", "CMYK"}, kPlain, false, 1},
+        // (ImageMagick reads 8-bit a* and b* half a unit off what it wrote and scales 16-bit
+        // ones by 257 where the format says 256: dark channels of saturated colours differ by a
+        // few levels. Exact values are checked in test_platform_picture_formats.)
+        {"tiff lab 16", PL_FT_TIFF, "x.tif", {"-colorspace", "Lab", "-depth", "16"}, kPlain, false, 6},
+        {"tiff top right", PL_FT_TIFF, "x.tif", {"-orient", "TopRight"}, kPlain, false, 0},
+        {"tiff bottom right", PL_FT_TIFF, "x.tif", {"-orient", "BottomRight"}, kPlain, false, 0},
+        {"tiff bottom left", PL_FT_TIFF, "x.tif", {"-orient", "BottomLeft"}, kPlain, false, 0},
+        {"tiff left top", PL_FT_TIFF, "x.tif", {"-orient", "LeftTop"}, kPlain, false, 0, false, false, true},
+        {"tiff right top", PL_FT_TIFF, "x.tif", {"-orient", "RightTop"}, kPlain, false, 0, false, false, true},
+        {"tiff right bottom", PL_FT_TIFF, "x.tif", {"-orient", "RightBottom"}, kPlain, false, 0, false, false, true},
+        {"tiff left bottom", PL_FT_TIFF, "x.tif", {"-orient", "LeftBottom"}, kPlain, false, 0, false, false, true},
+        {"tiff left bottom tiled", PL_FT_TIFF, "x.tif", {"-orient", "LeftBottom", "-define", "tiff:tile-geometry=16x16"},
+         kPlain, false, 0, false, false, true},
         // PCX (ImageMagick writes every PCX with 8-bit planes; the 1-bit and 4-bit kinds are
         // checked with pictures made by hand in test_platform_picture_formats)
         {"pcx 24", PL_FT_PCX, "x.pcx", {}, kPlain, false, 0},
@@ -219,9 +234,10 @@ TEST_P(Differential, SamePixelsAsImageMagick)
             ADD_FAILURE() << "kit error " << e.GetCode() << ": " << e.what();
             continue;
         }
-        ASSERT_EQ(bmp.GetWidth(), size.w);
-        ASSERT_EQ(bmp.GetHeight(), size.h);
-        ASSERT_EQ(ref.size(), static_cast<size_t>(size.w) * size.h * 4);
+        const int w = c.turned ? size.h : size.w, h = c.turned ? size.w : size.h;
+        ASSERT_EQ(bmp.GetWidth(), w);
+        ASSERT_EQ(bmp.GetHeight(), h);
+        ASSERT_EQ(ref.size(), static_cast<size_t>(w) * h * 4);
         // A picture whose alpha came out wholly opaque may be written without it.
         bool transparent = false;
         for (size_t i = 3; i < ref.size(); i += 4) transparent = transparent || ref[i] != 255;
@@ -229,9 +245,9 @@ TEST_P(Differential, SamePixelsAsImageMagick)
             EXPECT_EQ(bmp.HasAlpha(), c.alpha);
         }
         int bad = 0;
-        for (int y = 0; y < size.h; ++y) {
-            for (int x = 0; x < size.w; ++x) {
-                const unsigned char* r = &ref[(static_cast<size_t>(y) * size.w + x) * 4];
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* r = &ref[(static_cast<size_t>(y) * w + x) * 4];
                 const DWORD p = bmp.GetPixel(x, y);
                 const int got[4] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
                                     static_cast<int>(p & 0xFF), static_cast<int>(p >> 24)};

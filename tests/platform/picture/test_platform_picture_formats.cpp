@@ -3,6 +3,8 @@
 // and mirrored TGA, version 1 PICT.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -249,3 +251,53 @@ TEST(PICT, VersionOneBitmap)
 }
 
 }  // namespace
+
+namespace {
+
+// An uncompressed one-line TIFF of 8-bit CIELab pixels (L* 0..255, a* and b* signed).
+Bytes LabTiff(const std::vector<std::array<int, 3>>& pixels)
+{
+    const unsigned w = static_cast<unsigned>(pixels.size());
+    const unsigned tags = 10, ifd = 8, bits = ifd + 2 + tags * 12 + 4, strip = bits + 6;
+    Bytes b{'I', 'I', 42, 0};
+    Put32(b, ifd);
+    Put16(b, tags);
+    auto tag = [&](unsigned id, unsigned type, unsigned count, unsigned value) {
+        Put16(b, id), Put16(b, type), Put32(b, count), Put32(b, value);
+    };
+    tag(256, 4, 1, w);
+    tag(257, 4, 1, 1);
+    tag(258, 3, 3, bits);
+    tag(259, 3, 1, 1);
+    tag(262, 3, 1, 8);  // CIELab
+    tag(273, 4, 1, strip);
+    tag(277, 3, 1, 3);
+    tag(278, 4, 1, 1);
+    tag(279, 4, 1, w * 3);
+    tag(284, 3, 1, 1);
+    Put32(b, 0);
+    for (int i = 0; i < 3; ++i) Put16(b, 8);
+    for (const auto& p : pixels)
+        for (int v : p) b.push_back(static_cast<unsigned char>(v & 0xFF));
+    return b;
+}
+
+}  // namespace
+
+TEST(TIFF, CieLabIsSrgbRelativeToItsWhite)
+{
+    // White, mid grey, black, then sRGB's red, green and blue rounded to whole units.
+    const Bytes file = LabTiff({{255, 0, 0}, {136, 0, 0}, {0, 0, 0}, {136, 80, 67}, {224, -86, 83}, {82, 79, -108}});
+    PLWinBmp bmp;
+    Decode(file, &bmp, "lab.tif");
+    ASSERT_EQ(bmp.GetWidth(), 6);
+    const uint32_t expected[] = {0xFFFFFF, 0x7F7F7F, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    for (int x = 0; x < 6; ++x) {
+        const uint32_t got = bmp.GetPixel(x, 0);
+        for (int shift : {16, 8, 0}) {
+            const int g = static_cast<int>((got >> shift) & 0xFF), e = static_cast<int>((expected[x] >> shift) & 0xFF);
+            // Whole units of a* and b* leave the primaries a few levels from pure.
+            EXPECT_LE(std::abs(g - e), x < 3 ? 1 : 8) << "pixel " << x << " channel " << shift;
+        }
+    }
+}

@@ -84,6 +84,19 @@ TEST(RtfReader, DestinationsAndSpecialsTable)
         {"{\\rtf1 {\\fonttbl{\\f2\\fcharset136 \\'a4\\'a4;}}\\f2 \\'a4\\'a4}", u8"中"},
         {"{\\rtf1 {\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 p}", u8"π"},
         {"{\\rtf1 a}trailing", "a"},
+        // Binary data may hold braces and backslashes.
+        {"{\\rtf1 a{\\pict\\bin6 }{\\x\x01}}b}", "ab"},
+        {"{\\rtf1 a{\\*\\objdata\\bin3 {{{}b}", "ab"},
+        {"{\\rtf1 a\\bin99999", "a"},
+        // A \* inside a group passes over one unknown word, not the group.
+        {"{\\rtf1 {\\fldrslt{\\ul\\*\\ulc0 link} text}}", "link text"},
+        {"{\\rtf1 a{\\b x\\*\\unknown y}b}", "axyb"},
+        // A font's own code page; the PC code page of the whole document.
+        {"{\\rtf1\\ansi{\\fonttbl{\\f1\\cpg1251 Arial Cyr;}}\\f1 \\'c8\\'ec\\'ff}", u8"Имя"},
+        {"{\\rtf1\\pc \\'82\\'e1}", u8"éß"},
+        {"{\\rtf1\\mac \\'8e}", u8"é"},
+        // Shape properties are no text.
+        {"{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\shprslt r}}b}", "arb"},
     };
     for (const Case& c : cases) {
         FakeHost host;

@@ -141,6 +141,27 @@ TEST(AnimFlic, DeltaFramesPrefixChunksDelaysAndLooping)
     EXPECT_EQ(d->GetFrameBitmap(), nullptr);
 }
 
+TEST(AnimFlic, PaletteFramesRecolourAndALastChunkCutShortIsRead)
+{
+    // Frame 1 red; frame 2 only turns colour 1 green; frame 3 turns it blue.
+    const std::string full = Frame(FlicPalette(kPal) + Raw(std::string(12, '\x01')), 2);
+    const std::string fade = Frame(FlicPalette({kBlack, kGreen}), 1) + Frame(FlicPalette({kBlack, kBlue}, 11), 1);
+    auto d = OpenOn<PLAnimFLIC>(Flic(0xAF12, 3, 4, 3, 70, full + fade));
+    const char* rows[] = {"RRRR", "GGGG", "BBBB"};
+    for (const char* row : rows) {
+        ASSERT_EQ(d->NextFrame(0), 0);
+        EXPECT_EQ(Row(*d, 2), row);
+    }
+
+    // The only frame's chunk and its last sub-chunk claim one byte more than the file has.
+    std::string cut = Flic(0xAF12, 1, 4, 3, 70, full);
+    const size_t chunk = 128, sub = chunk + 16 + FlicPalette(kPal).size();
+    for (size_t at : {chunk, sub}) cut[at] = static_cast<char>(cut[at] + 1);
+    auto e = OpenOn<PLAnimFLIC>(cut);
+    ASSERT_EQ(e->NextFrame(0), 0);
+    EXPECT_EQ(Row(*e, 0), "RRRR");
+}
+
 TEST(AnimFlic, HostileFilesStayInsideTheFrame)
 {
     const std::string pal = FlicPalette(kPal);
@@ -171,7 +192,8 @@ TEST(AnimFlic, HostileFilesStayInsideTheFrame)
         {"huge canvas", Flic(0xAF12, 1, 65535, 65535, 1, ""), false, 0, ""},
         {"canvas over the pictures' pixel limit", Flic(0xAF12, 1, 8193, 8192, 1, ""), false, 0, ""},
         {"no chunks", Flic(0xAF12, 1, 4, 2, 1, ""), true, FLIC_ERROR, "...."},
-        {"chunk past the end", Flic(0xAF12, 1, 4, 2, 1, Frame(pal, 1).substr(0, 20)), true, FLIC_ERROR, "...."},
+        // Read as far as the file goes: here too little for a palette.
+        {"chunk past the end", Flic(0xAF12, 1, 4, 2, 1, Frame(pal, 1).substr(0, 20)), true, 0, "...."},
         {"chunk size below 16", Flic(0xAF12, 1, 4, 2, 1, Bytes({4, 0, 0, 0, 0xFA, 0xF1}) + std::string(10, '\0')), true,
          FLIC_ERROR, "...."},
         {"unknown chunk", Flic(0xAF12, 1, 4, 2, 1, FlicChunk(0x1234, 0, 0, "")), true, FLIC_ERROR, "...."},
@@ -244,14 +266,47 @@ TEST(AnimGif, FramesDelaysTransparencyAndDisposal)
         EXPECT_EQ(d->NextFrame(0), 1);
         EXPECT_EQ(d->m_bTransparent, 1);
         EXPECT_EQ(d->m_nTransColor, 3);
-        // Disposal 2 wipes the second frame's area to the background colour first.
-        EXPECT_EQ(Row(*d, 0), disposal == 2 ? "RWWR" : "RGGR");
+        // Disposal 2 wipes the second frame's area to the background colour first; 3 puts
+        // back what was there before it.
+        EXPECT_EQ(Row(*d, 0), disposal == 2 ? "RWWR" : disposal == 3 ? "RRRR" : "RGGR");
         EXPECT_EQ(Row(*d, 1), "RGRR");
         // Round again: the first image starts on a wiped area.
         EXPECT_EQ(d->NextFrame(0), 1);
         EXPECT_EQ(Row(*d, 1), "RRRR");
         EXPECT_EQ(d->m_nFrame, 1);
     }
+}
+
+TEST(AnimGif, RestoringFramesDoNotPileUpAndEmptyCommentsAreRead)
+{
+    // A moving green dot over red, each dot put back with disposal 3: only one shows.
+    const std::vector<uint32_t> map = {kWhite, kRed, kGreen};
+    GifFrame back;
+    back.width = 4, back.height = 1, back.pixels = {1, 1, 1, 1};
+    std::vector<GifFrame> frames{back};
+    for (int x = 0; x < 3; ++x) {
+        GifFrame dot;
+        dot.left = x, dot.width = 1, dot.height = 1, dot.disposal = 3, dot.pixels = {2};
+        frames.push_back(dot);
+    }
+    auto d = OpenOn<PLAnimGif>(Gif(4, 1, map, 0, frames));
+    const char* rows[] = {"RRRR", "GRRR", "RGRR", "RRGR"};
+    for (const char* row : rows) {
+        ASSERT_EQ(d->NextFrame(0), 1);
+        EXPECT_EQ(Row(*d, 0), row);
+    }
+
+    // A comment extension whose first sub-block is its end mark.
+    GifFrame plain;
+    plain.gce = false, plain.width = 2, plain.height = 1, plain.pixels = {1, 1};
+    std::string bytes = Gif(2, 1, {kWhite, kRed}, 0, {plain});
+    ASSERT_EQ(bytes[19], '\x2C');  // after the screen and its two colours
+    bytes.insert(19, std::string("\x21\xFE\x00", 3));
+    BOOL ok = FALSE;
+    auto c = OpenOn<PLAnimGif>(bytes, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(c->NextFrame(0), 1);
+    EXPECT_EQ(Row(*c, 0), "RR");
 }
 
 TEST(AnimGif, InterlacingOddImagesAndDamagedFiles)
