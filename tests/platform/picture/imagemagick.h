@@ -1,5 +1,6 @@
 // Runs Debian's ImageMagick (by its full path, since another convert may come first on
-// PATH) to make pictures and to decode them as a reference, in a temporary folder.
+// PATH) to make pictures and to decode them as a reference, in a temporary folder; other
+// programs the same way.
 #pragma once
 
 #include <fcntl.h>
@@ -23,11 +24,11 @@ inline const char* ConvertPath() { return "/usr/bin/convert"; }
 
 inline bool HaveConvert() { return access(ConvertPath(), X_OK) == 0; }
 
-// Runs convert with the arguments (no shell); true when it exits with 0.
-inline bool Convert(const std::vector<std::string>& args)
+// Runs a program with the arguments (no shell, output dropped); true when it exits with 0.
+inline bool Run(const char* program, const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
-    std::string name = "convert";
+    std::string name = program;
     argv.push_back(&name[0]);
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(&a[0]);
@@ -44,13 +45,15 @@ inline bool Convert(const std::vector<std::string>& args)
     for (std::string& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, ConvertPath(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+inline bool Convert(const std::vector<std::string>& args) { return Run(ConvertPath(), args); }
 
 inline std::vector<unsigned char> ReadFile(const std::string& path)
 {
