@@ -184,9 +184,14 @@ QRectF Metafile::DrawnBounds() const
             if (n >= 4) add(S16(p + 2), S16(p));
             break;
         case kSetPixel:
-        case kPatBlt:
             if (n >= 8) add(S16(p + 6), S16(p + 4));
-            if (rec.type == kPatBlt && n >= 12) add(S16(p + 10), S16(p + 8)), add(S16(p + 10) + S16(p + 6), S16(p + 8) + S16(p + 4));
+            break;
+        case kPatBlt:
+            if (n >= 12) {
+                const double x = S16(p + 10), y = S16(p + 8);
+                add(x, y);
+                add(x + S16(p + 6), y + S16(p + 4));
+            }
             break;
         case kRectangle:
         case kEllipse:

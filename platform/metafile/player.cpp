@@ -155,9 +155,13 @@ void AnsiText(const LOGFONT& font, const char* bytes, size_t n, const std::vecto
               std::vector<double>& adv)
 {
     const int codePage = CodePageOfFont(font);
+    // A single-byte code page in one pass when it gives one character a byte.
+    const std::u16string whole =
+        IsDoubleByte(codePage) || codePage == kDingbats ? std::u16string() : DecodeIn(codePage, font, bytes, n);
+    const bool byByte = whole.size() == n && n > 0;
     for (size_t i = 0; i < n;) {
         const size_t len = CharLengthIn(codePage, bytes, i, n);
-        const std::u16string u = DecodeIn(codePage, font, bytes + i, len);
+        const std::u16string u = byByte ? whole.substr(i, 1) : DecodeIn(codePage, font, bytes + i, len);
         double a = 0;
         for (size_t k = i; k < i + len && k < dx.size(); ++k) a += dx[k];
         for (size_t k = 0; k < u.size(); ++k) {

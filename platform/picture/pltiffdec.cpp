@@ -148,7 +148,8 @@ void PLTIFFDecoder::ReadHeader()
     TIFFGetField(s->tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(s->tif, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_ORIENTATION, &s->orientation);
-    if (s->orientation < ORIENTATION_TOPLEFT || s->orientation > ORIENTATION_LEFTBOT) s->orientation = ORIENTATION_TOPLEFT;
+    if (s->orientation < ORIENTATION_TOPLEFT || s->orientation > ORIENTATION_LEFTBOT)
+        s->orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_BITSPERSAMPLE, &s->bits);
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_SAMPLESPERPIXEL, &s->samples);
     TIFFGetFieldDefaulted(s->tif, TIFFTAG_PLANARCONFIG, &s->planar);
@@ -286,7 +287,8 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
                 if (s->bits == 16) {
                     uint16_t v[3];
                     std::memcpy(v, p + at * 2, sizeof v);
-                    l = v[0] * 100.0 / 65535, ca = static_cast<int16_t>(v[1]) / 256.0, cb = static_cast<int16_t>(v[2]) / 256.0;
+                    l = v[0] * 100.0 / 65535;
+                    ca = static_cast<int16_t>(v[1]) / 256.0, cb = static_cast<int16_t>(v[2]) / 256.0;
                 } else {
                     l = p[at] * 100.0 / 255, ca = static_cast<int8_t>(p[at + 1]), cb = static_cast<int8_t>(p[at + 2]);
                 }

@@ -1,6 +1,7 @@
 // TIFF files through libtiff: the first picture of the file, turned as its orientation
-// says. Grey, palette, RGB and CIELab strips of 1 to 16 bits are read as they are stored; everything else libtiff can turn into RGBA
-// (tiles, separate planes, YCbCr, CMYK, ...) goes through its RGBA reader.
+// says. Grey, palette, RGB and CIELab strips of 1 to 16 bits are read as they are stored
+// (CIELab made sRGB here); everything else libtiff can turn into RGBA (tiles, separate
+// planes, YCbCr, CMYK, ...) goes through its RGBA reader.
 #pragma once
 
 #include "platform/picture/plpicdec.h"

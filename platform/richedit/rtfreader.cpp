@@ -35,7 +35,8 @@ const char* const kSkipped[] = {
     "footnote", "generator", "header", "headerf", "headerl", "headerr", "info", "keywords", "latentstyles",
     "listoverridetable", "listtable", "mmathPr", "nonshppict", "objclass", "objdata", "operator", "panose",
     "pict", "pntext", "pntxta", "pntxtb", "printim", "private", "revtbl", "revtim", "rsidtbl", "shpinst",
-    "sn", "sp", "sv", "stylesheet", "subject", "template", "themedata", "title", "xmlnstbl", "wgrffmtfilter", "userprops",
+    "sn", "sp", "sv", "stylesheet", "subject", "template", "themedata", "title", "xmlnstbl", "wgrffmtfilter",
+    "userprops",
 };
 
 bool IsSkipped(const std::string& word)

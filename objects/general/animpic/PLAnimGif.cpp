@@ -182,13 +182,15 @@ int PLAnimGif::NextFrame(int /*unused*/)
     } else if (m_nLastDisposal == kDisposePrevious && !m_previous.empty()) {
         // The canvas as it was before the previous image was drawn.
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
-        for (int y = 0; y < m_nHeight; ++y) std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
+        for (int y = 0; y < m_nHeight; ++y)
+            std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
     }
     const int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
     if (disposal == kDisposePrevious) {
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
         m_previous.resize(line * static_cast<size_t>(m_nHeight));
-        for (int y = 0; y < m_nHeight; ++y) std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
+        for (int y = 0; y < m_nHeight; ++y)
+            std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
     }
 
     // 2d. Slurp has already put interlaced rows in their places. Pixels
