@@ -1,0 +1,186 @@
+// A SWF movie as read from its file: header, character dictionary and the control tags of
+// each frame, for the main timeline and every sprite. The reader checks every length,
+// count and id against the file and against fixed limits; what it cannot play (sound,
+// video, later script models, fonts it does not know) is skipped and counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace flash {
+
+// Limits on what one file may ask for; beyond them the file is refused.
+constexpr size_t kMaxMovieBytes = 64u << 20;     // uncompressed file length
+constexpr size_t kMaxEdgesPerShape = 1u << 16;
+constexpr size_t kMaxStylesPerShape = 4096;
+constexpr size_t kMaxTagsPerTimeline = 1u << 18;
+constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
+constexpr uint16_t kMaxFramesPerTimeline = 16000;
+
+// Twips (1/20 pixel) unless named otherwise.
+struct SwfRect {
+    int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+
+// x' = a x + c y + tx, y' = b x + d y + ty.
+struct SwfMatrix {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    SwfMatrix operator*(const SwfMatrix& inner) const;  // this after inner
+};
+
+// Colour transform: channel' = channel * mult + add, clamped to 0..255.
+struct SwfCxForm {
+    double rm = 1, gm = 1, bm = 1, am = 1;
+    int ra = 0, ga = 0, ba = 0, aa = 0;
+    uint32_t Apply(uint32_t argb) const;
+    SwfCxForm operator*(const SwfCxForm& inner) const;  // this after inner
+};
+
+struct GradientStop {
+    uint8_t ratio = 0;
+    uint32_t argb = 0;
+};
+
+struct FillStyle {
+    enum Kind : uint8_t { Solid = 0x00, Linear = 0x10, Radial = 0x12, Focal = 0x13,
+                          RepeatingBitmap = 0x40, ClippedBitmap = 0x41,
+                          RepeatingBitmapHard = 0x42, ClippedBitmapHard = 0x43 };
+    uint8_t kind = Solid;
+    uint32_t argb = 0xFF000000;
+    SwfMatrix matrix;                 // gradient square or bitmap to shape space
+    std::vector<GradientStop> stops;  // 1..15
+    uint8_t spread = 0;               // 0 pad, 1 reflect, 2 repeat
+    double focal = 0;                 // -1..1 along the x axis of the gradient circle
+    uint16_t bitmapId = 0;
+};
+
+struct LineStyle {
+    uint16_t width = 20;
+    uint32_t argb = 0xFF000000;
+    uint8_t startCap = 0;  // 0 round, 1 none, 2 square
+    uint8_t endCap = 0;
+    uint8_t join = 0;      // 0 round, 1 bevel, 2 miter
+    double miterLimit = 3;
+    bool hasFill = false;
+    FillStyle fill;
+};
+
+// One edge with the styles in force: indices into the shape's style arrays, -1 for none.
+struct ShapeEdge {
+    int32_t x0, y0, cx, cy, x1, y1;
+    bool curve;
+    int32_t fill0, fill1, line;
+};
+
+struct Shape {
+    SwfRect bounds;
+    std::vector<FillStyle> fills;
+    std::vector<LineStyle> lines;
+    std::vector<ShapeEdge> edges;
+};
+
+// A bitmap decoded to 0xAARRGGBB, straight alpha, rows top first.
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Actions of the first action model, as far as the player runs them.
+struct Action {
+    enum Code : uint8_t { NextFrame = 0x04, PreviousFrame = 0x05, Play = 0x06, Stop = 0x07,
+                          ToggleQuality = 0x08, StopSounds = 0x09, GotoFrame = 0x81, GetUrl = 0x83,
+                          WaitForFrame = 0x8A, SetTarget = 0x8B, GotoLabel = 0x8C };
+    uint8_t code = 0;
+    uint16_t frame = 0;   // GotoFrame, WaitForFrame
+    uint8_t skip = 0;     // WaitForFrame
+    std::string text;     // GetUrl's address, SetTarget's and GotoLabel's names
+    std::string target;   // GetUrl's window
+};
+using ActionList = std::vector<Action>;
+
+struct ButtonRecord {
+    uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit test
+    uint16_t characterId = 0;
+    uint16_t depth = 0;
+    SwfMatrix matrix;
+    SwfCxForm cxform;
+};
+
+struct ButtonCondAction {
+    uint16_t conditions = 0;  // bit 0 idle to over-up ... as stored in the file
+    ActionList actions;
+};
+
+// Button conditions by their bits in ButtonCondAction::conditions.
+enum ButtonCondition : uint16_t {
+    CondIdleToOverUp = 0x0001, CondOverUpToIdle = 0x0002, CondOverUpToOverDown = 0x0004,
+    CondOverDownToOverUp = 0x0008, CondOverDownToOutDown = 0x0010, CondOutDownToOverDown = 0x0020,
+    CondOutDownToIdle = 0x0040, CondIdleToOverDown = 0x0080, CondOverDownToIdle = 0x0100,
+};
+
+struct Button {
+    std::vector<ButtonRecord> records;
+    std::vector<ButtonCondAction> actions;
+};
+
+struct Timeline;
+
+// What a character id stands for.
+struct Character {
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind };
+    Kind kind = ShapeKind;
+    std::shared_ptr<Shape> shape;
+    std::shared_ptr<Bitmap> bitmap;
+    std::shared_ptr<Timeline> sprite;
+    std::shared_ptr<Button> button;
+};
+
+// A control tag of a frame, in file order.
+struct ControlTag {
+    enum Kind { Place, Remove, Actions, Background } kind = Place;
+    // Place: what is set.
+    bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
+         hasName = false, hasClipDepth = false;
+    uint16_t depth = 0;
+    uint16_t characterId = 0;
+    SwfMatrix matrix;
+    SwfCxForm cxform;
+    uint16_t ratio = 0;
+    std::string name;
+    uint16_t clipDepth = 0;
+    // Actions.
+    ActionList actions;
+    // Background.
+    uint32_t argb = 0;
+};
+
+struct Frame {
+    std::vector<ControlTag> tags;
+    std::string label;
+};
+
+struct Timeline {
+    std::vector<Frame> frames;  // at least one
+    int FrameOfLabel(const std::string& label) const;  // -1 when none, labels compare without case
+};
+
+struct Movie {
+    uint8_t version = 0;
+    char compression = 'F';  // 'F' none, 'C' zlib, 'Z' LZMA
+    SwfRect frameSize;
+    double frameRate = 12;   // frames per second
+    uint16_t declaredFrames = 0;
+    Timeline main;
+    std::map<uint16_t, Character> characters;
+    // Tags the player does not play, by kind of tag ("sound", "video", "script", ...).
+    std::map<std::string, int> skipped;
+};
+
+// Reads a whole SWF file. On failure returns null and says why in *error.
+std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);
+
+}  // namespace flash

@@ -1,0 +1,66 @@
+// Plays a read SWF movie: the display list and timelines of the movie and its sprites,
+// the actions of the first action model, buttons driven by mouse input, and drawing of
+// the stage into a device context through GDI+. Nothing here reads a clock: each call
+// of Advance is one frame, made by whoever owns the timer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/flash/swf.h"
+#include "platform/gdi/gdiobj.h"
+#include "platform/win/types.h"
+
+namespace flash {
+
+class Player {
+public:
+    explicit Player(std::shared_ptr<const Movie> movie);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    const Movie& GetMovie() const;
+
+    // The main timeline. Frames count from 0.
+    int CurrentFrame() const;
+    int TotalFrames() const;
+    bool IsPlaying() const;
+    void Play();
+    void Stop();
+    // To frame 0, stopped.
+    void Rewind();
+    // Frames beyond the last go to the last; the play state stays.
+    void GotoFrame(int frame);
+    // Whether the main timeline starts again after its last frame (true by default).
+    void SetLoop(bool loop);
+    bool Loop() const;
+
+    // One frame: the timelines that play move on, then the actions of the frames reached
+    // run. True when anything that is drawn may have changed.
+    bool Advance();
+
+    // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
+    // all"), over the background colour unless transparent.
+    void Draw(HDC hdc, const RECT& bounds, bool transparent);
+
+    // Mouse input at a point relative to the rectangle last drawn into (or given here).
+    // True when a button changed state or its actions changed the movie.
+    void SetViewSize(int width, int height);
+    bool MouseMove(int x, int y);
+    bool MouseDown(int x, int y);
+    bool MouseUp(int x, int y);
+
+    uint32_t BackgroundColor() const;
+    bool HighQuality() const;
+    // GetURL actions of the movie, other than FSCommands and "_level" targets.
+    void SetUrlHandler(std::function<void(const std::string& url, const std::string& target)> handler);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace flash

@@ -1,0 +1,823 @@
+// Reading SWF files: decompression, the bit-level reader and the tags the player plays.
+#include "platform/flash/swf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <lzma.h>
+#include <zlib.h>
+
+namespace flash {
+
+SwfMatrix SwfMatrix::operator*(const SwfMatrix& m) const
+{
+    SwfMatrix r;
+    r.a = a * m.a + c * m.b;
+    r.b = b * m.a + d * m.b;
+    r.c = a * m.c + c * m.d;
+    r.d = b * m.c + d * m.d;
+    r.tx = a * m.tx + c * m.ty + tx;
+    r.ty = b * m.tx + d * m.ty + ty;
+    return r;
+}
+
+namespace {
+int Channel(int v, double mult, int add)
+{
+    double r = std::floor(v * mult) + add;
+    return r < 0 ? 0 : r > 255 ? 255 : static_cast<int>(r);
+}
+}  // namespace
+
+uint32_t SwfCxForm::Apply(uint32_t argb) const
+{
+    int a = Channel(argb >> 24, am, aa), r = Channel((argb >> 16) & 0xFF, rm, ra);
+    int g = Channel((argb >> 8) & 0xFF, gm, ga), b = Channel(argb & 0xFF, bm, ba);
+    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+SwfCxForm SwfCxForm::operator*(const SwfCxForm& in) const
+{
+    SwfCxForm r;
+    r.rm = rm * in.rm, r.gm = gm * in.gm, r.bm = bm * in.bm, r.am = am * in.am;
+    auto add = [](double outerMult, int innerAdd, int outerAdd) {
+        double v = innerAdd * outerMult + outerAdd;
+        return static_cast<int>(std::max(-4096.0, std::min(4096.0, v)));
+    };
+    r.ra = add(rm, in.ra, ra), r.ga = add(gm, in.ga, ga), r.ba = add(bm, in.ba, ba), r.aa = add(am, in.aa, aa);
+    return r;
+}
+
+int Timeline::FrameOfLabel(const std::string& label) const
+{
+    auto lower = [](std::string s) {
+        for (auto& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        return s;
+    };
+    std::string want = lower(label);
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (!frames[i].label.empty() && lower(frames[i].label) == want) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+struct Bad : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Bytes and bit fields of one tag or header, every read checked against the end.
+class Reader {
+public:
+    Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+    size_t Left() const { return n_ - pos_; }
+    size_t Pos() const { return pos_; }
+    const uint8_t* Here() const { return p_ + pos_; }
+    void Align() { bits_ = 0; }
+    void Need(size_t k) const
+    {
+        if (k > Left()) throw Bad("truncated");
+    }
+    uint8_t U8()
+    {
+        Align();
+        Need(1);
+        return p_[pos_++];
+    }
+    uint16_t U16()
+    {
+        Align();
+        Need(2);
+        uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
+    }
+    uint32_t U32()
+    {
+        uint32_t lo = U16();
+        return lo | (uint32_t(U16()) << 16);
+    }
+    void Skip(size_t k)
+    {
+        Align();
+        Need(k);
+        pos_ += k;
+    }
+    uint32_t UB(unsigned count)
+    {
+        if (count > 32) throw Bad("bit field too wide");
+        uint32_t v = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (bits_ == 0) {
+                Need(1);
+                cur_ = p_[pos_++];
+                bits_ = 8;
+            }
+            --bits_;
+            v = (v << 1) | ((cur_ >> bits_) & 1u);
+        }
+        return v;
+    }
+    int32_t SB(unsigned count)
+    {
+        if (count == 0) return 0;
+        uint32_t v = UB(count);
+        if (count < 32 && (v & (1u << (count - 1)))) v |= ~((1u << count) - 1);
+        return static_cast<int32_t>(v);
+    }
+    double FB(unsigned count) { return SB(count) / 65536.0; }
+    std::string String()
+    {
+        Align();
+        const void* end = std::memchr(p_ + pos_, 0, Left());
+        if (!end) throw Bad("unterminated string");
+        std::string s(reinterpret_cast<const char*>(p_ + pos_), static_cast<const uint8_t*>(end) - (p_ + pos_));
+        pos_ += s.size() + 1;
+        return s;
+    }
+    uint32_t Rgb()
+    {
+        uint32_t r = U8(), g = U8(), b = U8();
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    uint32_t Rgba()
+    {
+        uint32_t r = U8(), g = U8(), b = U8(), a = U8();
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    SwfRect Rect()
+    {
+        Align();
+        unsigned n = UB(5);
+        SwfRect r;
+        r.xmin = SB(n), r.xmax = SB(n), r.ymin = SB(n), r.ymax = SB(n);
+        Align();
+        return r;
+    }
+    SwfMatrix Matrix()
+    {
+        Align();
+        SwfMatrix m;
+        if (UB(1)) {
+            unsigned n = UB(5);
+            m.a = FB(n), m.d = FB(n);
+        }
+        if (UB(1)) {
+            unsigned n = UB(5);
+            m.b = FB(n), m.c = FB(n);
+        }
+        unsigned n = UB(5);
+        m.tx = SB(n), m.ty = SB(n);
+        Align();
+        return m;
+    }
+    SwfCxForm CxForm(bool alpha)
+    {
+        Align();
+        bool hasAdd = UB(1), hasMult = UB(1);
+        unsigned n = UB(4);
+        SwfCxForm c;
+        if (hasMult) {
+            c.rm = SB(n) / 256.0, c.gm = SB(n) / 256.0, c.bm = SB(n) / 256.0;
+            if (alpha) c.am = SB(n) / 256.0;
+        }
+        if (hasAdd) {
+            c.ra = SB(n), c.ga = SB(n), c.ba = SB(n);
+            if (alpha) c.aa = SB(n);
+        }
+        Align();
+        return c;
+    }
+
+private:
+    const uint8_t* p_;
+    size_t n_;
+    size_t pos_ = 0;
+    uint8_t cur_ = 0;
+    unsigned bits_ = 0;
+};
+
+// At most limit bytes; more is an error when strict, else dropped.
+std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, bool strict = true)
+{
+    std::vector<uint8_t> out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw Bad("zlib failed");
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+    uint8_t buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buf;
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        size_t got = sizeof buf - z.avail_out;
+        if (out.size() + got > limit) {
+            inflateEnd(&z);
+            if (strict) throw Bad("inflated data too long");
+            out.insert(out.end(), buf, buf + (limit - out.size()));
+            return out;
+        }
+        out.insert(out.end(), buf, buf + got);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // truncated stream: keep what came
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw Bad("bad zlib data");
+    return out;
+}
+
+std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
+{
+    // The file keeps the five property bytes; the decoder wants them followed by the size.
+    if (size < 5) throw Bad("truncated LZMA header");
+    std::vector<uint8_t> in(data, data + 5);
+    for (int i = 0; i < 8; ++i) in.push_back(static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF));
+    in.insert(in.end(), data + 5, data + size);
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&s, 256u << 20) != LZMA_OK) throw Bad("LZMA failed");
+    std::vector<uint8_t> out(expected);
+    s.next_in = in.data();
+    s.avail_in = in.size();
+    s.next_out = out.data();
+    s.avail_out = out.size();
+    lzma_ret rc = lzma_code(&s, LZMA_FINISH);
+    size_t got = expected - s.avail_out;
+    lzma_end(&s);
+    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR) throw Bad("bad LZMA data");
+    out.resize(got);
+    return out;
+}
+
+struct Parser {
+    Movie& movie;
+
+    void Skipped(const char* what) { ++movie.skipped[what]; }
+
+    FillStyle ReadFill(Reader& r, int shapeVersion)
+    {
+        FillStyle f;
+        f.kind = r.U8();
+        switch (f.kind) {
+        case FillStyle::Solid:
+            f.argb = shapeVersion >= 3 ? r.Rgba() : r.Rgb();
+            break;
+        case FillStyle::Linear:
+        case FillStyle::Radial:
+        case FillStyle::Focal: {
+            f.matrix = r.Matrix();
+            unsigned flags = r.U8();
+            f.spread = static_cast<uint8_t>((flags >> 6) & 3);
+            if (f.spread == 3) f.spread = 0;
+            unsigned count = flags & 15;
+            if (count == 0) throw Bad("gradient without colours");
+            for (unsigned i = 0; i < count; ++i) {
+                GradientStop s;
+                s.ratio = r.U8();
+                s.argb = shapeVersion >= 3 ? r.Rgba() : r.Rgb();
+                f.stops.push_back(s);
+            }
+            if (f.kind == FillStyle::Focal) f.focal = std::max(-1.0, std::min(1.0, int16_t(r.U16()) / 256.0));
+            break;
+        }
+        case FillStyle::RepeatingBitmap:
+        case FillStyle::ClippedBitmap:
+        case FillStyle::RepeatingBitmapHard:
+        case FillStyle::ClippedBitmapHard:
+            f.bitmapId = r.U16();
+            f.matrix = r.Matrix();
+            break;
+        default:
+            throw Bad("unknown fill style");
+        }
+        return f;
+    }
+
+    void ReadStyles(Reader& r, int version, Shape& shape)
+    {
+        size_t count = r.U8();
+        if (count == 0xFF && version >= 2) count = r.U16();
+        for (size_t i = 0; i < count; ++i) shape.fills.push_back(ReadFill(r, version));
+        count = r.U8();
+        if (count == 0xFF && version >= 2) count = r.U16();
+        for (size_t i = 0; i < count; ++i) {
+            LineStyle l;
+            l.width = r.U16();
+            if (version >= 4) {
+                l.startCap = static_cast<uint8_t>(r.UB(2));
+                l.join = static_cast<uint8_t>(r.UB(2));
+                l.hasFill = r.UB(1);
+                r.UB(11);  // scaling, hinting, reserved, no-close
+                l.endCap = static_cast<uint8_t>(r.UB(2));
+                if (l.startCap > 2 || l.endCap > 2 || l.join > 2) throw Bad("bad line style");
+                if (l.join == 2) l.miterLimit = r.U16() / 256.0;
+                if (l.hasFill) {
+                    l.fill = ReadFill(r, version);
+                    l.argb = l.fill.kind == FillStyle::Solid ? l.fill.argb
+                             : l.fill.stops.empty()          ? 0xFF000000
+                                                             : l.fill.stops.front().argb;
+                } else {
+                    l.argb = r.Rgba();
+                }
+            } else {
+                l.argb = version >= 3 ? r.Rgba() : r.Rgb();
+            }
+            shape.lines.push_back(l);
+        }
+        if (shape.fills.size() > kMaxStylesPerShape || shape.lines.size() > kMaxStylesPerShape)
+            throw Bad("too many styles");
+    }
+
+    // Shape records after the styles; version 1 for glyphs (no styles, no new styles).
+    void ReadRecords(Reader& r, int version, Shape& shape, size_t fillBase, size_t lineBase)
+    {
+        unsigned fillBits = r.UB(4), lineBits = r.UB(4);
+        int32_t x = 0, y = 0;
+        int32_t fill0 = -1, fill1 = -1, line = -1;
+        auto style = [](uint32_t index, size_t base, size_t count) -> int32_t {
+            if (index == 0) return -1;
+            if (base + index - 1 >= count) throw Bad("style index out of range");
+            return static_cast<int32_t>(base + index - 1);
+        };
+        auto add = [&](ShapeEdge e) {
+            if (shape.edges.size() >= kMaxEdgesPerShape) throw Bad("too many edges");
+            e.fill0 = fill0, e.fill1 = fill1, e.line = line;
+            shape.edges.push_back(e);
+        };
+        for (;;) {
+            if (r.UB(1) == 0) {
+                unsigned flags = r.UB(5);
+                if (flags == 0) break;
+                if (flags & 1) {
+                    unsigned n = r.UB(5);
+                    x = r.SB(n), y = r.SB(n);
+                }
+                if (flags & 2) fill0 = style(r.UB(fillBits), fillBase, shape.fills.size());
+                if (flags & 4) fill1 = style(r.UB(fillBits), fillBase, shape.fills.size());
+                if (flags & 8) line = style(r.UB(lineBits), lineBase, shape.lines.size());
+                if (flags & 16) {
+                    if (version < 2) throw Bad("new styles in a plain shape");
+                    fillBase = shape.fills.size();
+                    lineBase = shape.lines.size();
+                    ReadStyles(r, version, shape);
+                    fillBits = r.UB(4), lineBits = r.UB(4);
+                    fill0 = fill1 = line = -1;
+                }
+                continue;
+            }
+            bool straight = r.UB(1);
+            unsigned n = r.UB(4) + 2;
+            ShapeEdge e{};
+            e.x0 = x, e.y0 = y;
+            if (straight) {
+                int32_t dx = 0, dy = 0;
+                if (r.UB(1)) {
+                    dx = r.SB(n), dy = r.SB(n);
+                } else if (r.UB(1)) {
+                    dy = r.SB(n);
+                } else {
+                    dx = r.SB(n);
+                }
+                e.x1 = x + dx, e.y1 = y + dy;
+                e.cx = e.x1, e.cy = e.y1;
+                e.curve = false;
+            } else {
+                int32_t cdx = r.SB(n), cdy = r.SB(n), adx = r.SB(n), ady = r.SB(n);
+                e.cx = x + cdx, e.cy = y + cdy;
+                e.x1 = e.cx + adx, e.y1 = e.cy + ady;
+                e.curve = true;
+            }
+            x = e.x1, y = e.y1;
+            add(e);
+        }
+    }
+
+    void DefineShape(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        auto shape = std::make_shared<Shape>();
+        shape->bounds = r.Rect();
+        if (version == 4) {
+            r.Rect();  // edge bounds
+            r.U8();    // flags
+        }
+        ReadStyles(r, version, *shape);
+        ReadRecords(r, version, *shape, 0, 0);
+        Character c;
+        c.kind = Character::ShapeKind;
+        c.shape = shape;
+        Define(id, std::move(c));
+    }
+
+    void Define(uint16_t id, Character c)
+    {
+        // A second definition of an id keeps the first, as players do.
+        movie.characters.emplace(id, std::move(c));
+    }
+
+    void DefineBitsLossless(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        unsigned format = r.U8();
+        int w = r.U16(), h = r.U16();
+        if (static_cast<size_t>(w) * h > kMaxBitmapPixels) throw Bad("bitmap too large");
+        unsigned colours = format == 3 ? r.U8() + 1u : 0;
+        size_t stride, need;
+        size_t table = format == 3 ? colours * (version == 2 ? 4u : 3u) : 0;
+        if (format == 3) {
+            stride = (static_cast<size_t>(w) + 3) & ~size_t(3);
+        } else if (format == 4 && version == 1) {
+            stride = (static_cast<size_t>(w) * 2 + 3) & ~size_t(3);
+        } else if (format == 5) {
+            stride = static_cast<size_t>(w) * 4;
+        } else {
+            throw Bad("unknown bitmap format");
+        }
+        need = table + stride * h;
+        auto data = Inflate(r.Here(), r.Left(), need, false);
+        if (data.size() < need) throw Bad("bitmap data too short");
+        auto bmp = std::make_shared<Bitmap>();
+        bmp->width = w, bmp->height = h;
+        bmp->pixels.resize(static_cast<size_t>(w) * h);
+        auto pm = [](uint32_t a, uint32_t c) { return a == 0 ? 0u : std::min(255u, c * 255 / a); };
+        for (int row = 0; row < h; ++row) {
+            const uint8_t* line = data.data() + table + stride * row;
+            for (int col = 0; col < w; ++col) {
+                uint32_t a = 255, red, green, blue;
+                if (format == 3) {
+                    size_t i = line[col];
+                    if (i >= colours) {
+                        red = green = blue = 0, a = version == 2 ? 0 : 255;
+                    } else {
+                        const uint8_t* e = data.data() + i * (version == 2 ? 4 : 3);
+                        red = e[0], green = e[1], blue = e[2];
+                        if (version == 2) a = e[3];
+                    }
+                } else if (format == 4) {
+                    uint32_t v = (uint32_t(line[col * 2]) << 8) | line[col * 2 + 1];
+                    red = ((v >> 10) & 31) * 255 / 31, green = ((v >> 5) & 31) * 255 / 31, blue = (v & 31) * 255 / 31;
+                } else {
+                    const uint8_t* e = line + col * 4;
+                    if (version == 2) a = e[0];
+                    red = e[1], green = e[2], blue = e[3];
+                }
+                if (version == 2 && format != 4) red = pm(a, red), green = pm(a, green), blue = pm(a, blue);
+                bmp->pixels[static_cast<size_t>(row) * w + col] = (a << 24) | (red << 16) | (green << 8) | blue;
+            }
+        }
+        Character c;
+        c.kind = Character::BitmapKind;
+        c.bitmap = bmp;
+        Define(id, std::move(c));
+    }
+
+    ActionList ReadActions(Reader& r, bool* laterModel)
+    {
+        ActionList list;
+        for (;;) {
+            uint8_t code = r.U8();
+            if (code == 0) break;
+            size_t len = code >= 0x80 ? r.U16() : 0;
+            r.Need(len);
+            Reader a(r.Here(), len);
+            r.Skip(len);
+            Action act;
+            act.code = code;
+            switch (code) {
+            case Action::NextFrame:
+            case Action::PreviousFrame:
+            case Action::Play:
+            case Action::Stop:
+            case Action::ToggleQuality:
+            case Action::StopSounds:
+                break;
+            case Action::GotoFrame:
+                act.frame = a.U16();
+                break;
+            case Action::GetUrl:
+                act.text = a.String();
+                act.target = a.String();
+                break;
+            case Action::WaitForFrame:
+                act.frame = a.U16();
+                act.skip = a.U8();
+                break;
+            case Action::SetTarget:
+            case Action::GotoLabel:
+                act.text = a.String();
+                break;
+            default:
+                *laterModel = true;
+                continue;
+            }
+            list.push_back(std::move(act));
+        }
+        return list;
+    }
+
+    ControlTag Place1(Reader& r)
+    {
+        ControlTag t;
+        t.kind = ControlTag::Place;
+        t.hasCharacter = t.hasMatrix = true;
+        t.characterId = r.U16();
+        t.depth = r.U16();
+        t.matrix = r.Matrix();
+        if (r.Left() > 0) {
+            t.hasCxForm = true;
+            t.cxform = r.CxForm(false);
+        }
+        return t;
+    }
+
+    ControlTag Place23(Reader& r, int version)
+    {
+        ControlTag t;
+        t.kind = ControlTag::Place;
+        unsigned flags = r.U8();
+        unsigned flags2 = version == 3 ? r.U8() : 0;
+        t.depth = r.U16();
+        t.move = flags & 0x01;
+        t.hasCharacter = flags & 0x02;
+        t.hasMatrix = flags & 0x04;
+        t.hasCxForm = flags & 0x08;
+        t.hasRatio = flags & 0x10;
+        t.hasName = flags & 0x20;
+        t.hasClipDepth = flags & 0x40;
+        if ((flags2 & 0x08) || ((flags2 & 0x10) && t.hasCharacter)) r.String();  // class name
+        if (t.hasCharacter) t.characterId = r.U16();
+        if (t.hasMatrix) t.matrix = r.Matrix();
+        if (t.hasCxForm) t.cxform = r.CxForm(true);
+        if (t.hasRatio) t.ratio = r.U16();
+        if (t.hasName) t.name = r.String();
+        if (t.hasClipDepth) t.clipDepth = r.U16();
+        if (flags2 & 0x03) Skipped("filters and blend modes");
+        return t;
+    }
+
+    void DefineButton(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        auto button = std::make_shared<Button>();
+        size_t actionsAt = 0;
+        if (version == 2) {
+            r.U8();  // track as menu
+            size_t offsetPos = r.Pos();
+            uint16_t offset = r.U16();
+            actionsAt = offset ? offsetPos + offset : 0;
+        }
+        for (;;) {
+            uint8_t flags = r.U8();
+            if (flags == 0) break;
+            ButtonRecord b;
+            b.states = flags & 0x0F;
+            b.characterId = r.U16();
+            b.depth = r.U16();
+            b.matrix = r.Matrix();
+            if (version == 2) {
+                b.cxform = r.CxForm(true);
+                if (flags & 0x10) Skipped("filters and blend modes"), SkipFilters(r);
+                if (flags & 0x20) r.U8();
+            }
+            button->records.push_back(b);
+        }
+        bool later = false;
+        if (version == 1) {
+            ButtonCondAction ca;
+            ca.conditions = CondOverDownToOverUp;
+            ca.actions = ReadActions(r, &later);
+            button->actions.push_back(std::move(ca));
+        } else if (actionsAt) {
+            if (actionsAt < r.Pos()) throw Bad("button actions overlap its records");
+            r.Skip(actionsAt - r.Pos());
+            for (;;) {
+                size_t start = r.Pos();
+                uint16_t size = r.U16();
+                uint16_t cond = r.U16();
+                ButtonCondAction ca;
+                // Stored most significant first: idle-to-over-down ... over-up-to-idle,
+                // idle-to-over-up, then the key code and over-down-to-idle.
+                uint8_t hi = static_cast<uint8_t>(cond & 0xFF);  // first byte in the file
+                uint16_t c = 0;
+                if (hi & 0x80) c |= CondIdleToOverDown;
+                if (hi & 0x40) c |= CondOutDownToIdle;
+                if (hi & 0x20) c |= CondOutDownToOverDown;
+                if (hi & 0x10) c |= CondOverDownToOutDown;
+                if (hi & 0x08) c |= CondOverDownToOverUp;
+                if (hi & 0x04) c |= CondOverUpToOverDown;
+                if (hi & 0x02) c |= CondOverUpToIdle;
+                if (hi & 0x01) c |= CondIdleToOverUp;
+                if (cond & 0x0100) c |= CondOverDownToIdle;
+                ca.conditions = c;
+                ca.actions = ReadActions(r, &later);
+                button->actions.push_back(std::move(ca));
+                if (size == 0) break;
+                if (start + size < r.Pos()) throw Bad("button action overlaps the next");
+                r.Skip(start + size - r.Pos());
+            }
+        }
+        if (later) Skipped("later script models");
+        Character c;
+        c.kind = Character::ButtonKind;
+        c.button = button;
+        Define(id, std::move(c));
+    }
+
+    void SkipFilters(Reader& r)
+    {
+        // Filters are not drawn; their sizes are fixed by kind.
+        unsigned count = r.U8();
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned kind = r.U8();
+            static const size_t fixed[] = {23, 9, 15, 27, 0, 0, 0, 0};
+            if (kind == 4 || kind == 7) {  // gradient glow and bevel
+                unsigned colours = r.U8();
+                r.Skip(colours * 5 + 19);
+            } else if (kind == 5) {  // convolution
+                unsigned w = r.U8(), h = r.U8();
+                r.Skip(8 + w * h * 4 + 5);
+            } else if (kind == 6) {  // colour matrix
+                r.Skip(80);
+            } else if (kind < 4) {
+                r.Skip(fixed[kind]);
+            } else {
+                throw Bad("unknown filter");
+            }
+        }
+    }
+
+    // The tags of one timeline up to End or the end of the data.
+    void ReadTimeline(Reader& r, Timeline& tl, bool isSprite)
+    {
+        Frame frame;
+        size_t tags = 0;
+        while (r.Left() >= 2) {
+            if (++tags > kMaxTagsPerTimeline) throw Bad("too many tags");
+            uint16_t head = r.U16();
+            unsigned code = head >> 6;
+            size_t len = head & 0x3F;
+            if (len == 0x3F) len = r.U32();
+            if (len > r.Left()) throw Bad("tag longer than the file");
+            Reader t(r.Here(), len);
+            r.Skip(len);
+            if (code == 0) break;
+            switch (code) {
+            case 1:
+                if (tl.frames.size() >= kMaxFramesPerTimeline) throw Bad("too many frames");
+                tl.frames.push_back(std::move(frame));
+                frame = Frame();
+                break;
+            case 4:
+                frame.tags.push_back(Place1(t));
+                break;
+            case 26:
+                frame.tags.push_back(Place23(t, 2));
+                break;
+            case 70:
+                frame.tags.push_back(Place23(t, 3));
+                break;
+            case 5:
+            case 28: {
+                ControlTag c;
+                c.kind = ControlTag::Remove;
+                if (code == 5) t.U16();
+                c.depth = t.U16();
+                frame.tags.push_back(c);
+                break;
+            }
+            case 9: {
+                ControlTag c;
+                c.kind = ControlTag::Background;
+                c.argb = t.Rgb();
+                frame.tags.push_back(c);
+                break;
+            }
+            case 43:
+                frame.label = t.String();
+                break;
+            case 12: {
+                bool later = false;
+                ControlTag c;
+                c.kind = ControlTag::Actions;
+                c.actions = ReadActions(t, &later);
+                if (later) {
+                    Skipped("later script models");  // the whole block: half a script is worse
+                } else {
+                    frame.tags.push_back(std::move(c));
+                }
+                break;
+            }
+            case 59:
+            case 72:
+            case 82:
+                Skipped("later script models");
+                break;
+            default:
+                if (isSprite) {
+                    Other(code);
+                } else {
+                    Definition(code, t);
+                }
+            }
+        }
+        if (!frame.tags.empty() || tl.frames.empty()) tl.frames.push_back(std::move(frame));
+    }
+
+    void Definition(unsigned code, Reader& t)
+    {
+        switch (code) {
+        case 2: DefineShape(t, 1); break;
+        case 22: DefineShape(t, 2); break;
+        case 32: DefineShape(t, 3); break;
+        case 83: DefineShape(t, 4); break;
+        case 20: DefineBitsLossless(t, 1); break;
+        case 36: DefineBitsLossless(t, 2); break;
+        case 7: DefineButton(t, 1); break;
+        case 34: DefineButton(t, 2); break;
+        case 39: {
+            uint16_t id = t.U16();
+            t.U16();  // frame count: the ShowFrame tags count
+            auto sprite = std::make_shared<Timeline>();
+            ReadTimeline(t, *sprite, true);
+            Character c;
+            c.kind = Character::SpriteKind;
+            c.sprite = sprite;
+            Define(id, std::move(c));
+            break;
+        }
+        default:
+            Other(code);
+        }
+    }
+
+    void Other(unsigned code)
+    {
+        switch (code) {
+        case 14: case 15: case 18: case 19: case 45: case 89:
+            Skipped("sound");
+            break;
+        case 60: case 61:
+            Skipped("video");
+            break;
+        case 6: case 8: case 21: case 35: case 90:
+            Skipped("jpeg bitmaps");
+            break;
+        case 10: case 11: case 13: case 33: case 37: case 48: case 62: case 73: case 75: case 88: case 91:
+            Skipped("fonts and text");
+            break;
+        case 46: case 84:
+            Skipped("morph shapes");
+            break;
+        default:
+            Skipped("other tags");
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::shared_ptr<Movie>();
+    };
+    if (!data || size < 8) return fail("not a SWF file");
+    char sig = static_cast<char>(data[0]);
+    if ((sig != 'F' && sig != 'C' && sig != 'Z') || data[1] != 'W' || data[2] != 'S') return fail("not a SWF file");
+    uint32_t length = data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24);
+    if (length < 8 || length > kMaxMovieBytes) return fail("file length out of range");
+    auto movie = std::make_shared<Movie>();
+    movie->version = data[3];
+    movie->compression = sig;
+    try {
+        std::vector<uint8_t> body;
+        if (sig == 'F') {
+            body.assign(data + 8, data + std::min<size_t>(size, length));
+        } else if (sig == 'C') {
+            body = Inflate(data + 8, size - 8, length - 8);
+        } else {
+            if (size < 12) return fail("truncated LZMA header");
+            uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
+            size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
+            body = Unlzma(data + 12, avail, length - 8);
+        }
+        Reader r(body.data(), body.size());
+        movie->frameSize = r.Rect();
+        movie->frameRate = r.U16() / 256.0;
+        movie->declaredFrames = r.U16();
+        Parser p{*movie};
+        p.ReadTimeline(r, movie->main, false);
+    } catch (const Bad& e) {
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+    if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
+        return fail("empty stage");
+    return movie;
+}
+
+}  // namespace flash

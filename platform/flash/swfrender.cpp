@@ -1,0 +1,349 @@
+// Shapes to GDI+ paths, fill and line styles to GDI+ brushes and pens.
+#include "platform/flash/swfrender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include <QBrush>
+#include <QImage>
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace flash {
+
+namespace {
+
+using Gdiplus::GraphicsPath;
+using Gdiplus::PointF;
+
+Gdiplus::Matrix ToGdip(const SwfMatrix& m)
+{
+    return Gdiplus::Matrix(static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+                           static_cast<float>(m.d), static_cast<float>(m.tx), static_cast<float>(m.ty));
+}
+
+QTransform ToQt(const SwfMatrix& m) { return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+// A brush Qt paints directly: gradients with the movie's spread and focal point, and
+// bitmap fills, in shape coordinates.
+class QtBrush : public Gdiplus::Brush {
+public:
+    QtBrush(Gdiplus::BrushType type, QBrush brush) : Brush(type), brush_(std::move(brush)) {}
+    Brush* Clone() const override { return new QtBrush(*this); }
+    QBrush ToQt(const Gdiplus::detail::PaintSpace&) const override { return brush_; }
+    void Describe(gdi::DrawCall* call) const override { call->values.push_back({"brush.type", double(type_)}); }
+
+private:
+    QBrush brush_;
+};
+
+struct Segment {
+    int32_t x0, y0, cx, cy, x1, y1;
+    bool curve;
+};
+
+void AddSegment(GraphicsPath& path, const Segment& s)
+{
+    PointF p0(float(s.x0), float(s.y0)), p1(float(s.x1), float(s.y1));
+    if (!s.curve) {
+        path.AddLine(p0, p1);
+        return;
+    }
+    // The quadratic as the cubic it is.
+    float cx = float(s.cx), cy = float(s.cy);
+    PointF c1(p0.X + 2.0f / 3 * (cx - p0.X), p0.Y + 2.0f / 3 * (cy - p0.Y));
+    PointF c2(p1.X + 2.0f / 3 * (cx - p1.X), p1.Y + 2.0f / 3 * (cy - p1.Y));
+    path.AddBezier(p0, c1, c2, p1);
+}
+
+// The edges that bound one fill style, joined end to start into closed figures.
+std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
+{
+    std::vector<Segment> segs;
+    for (const auto& e : shape.edges) {
+        if (e.fill0 == fill && e.fill1 == fill) continue;
+        if (e.fill1 == fill) segs.push_back({e.x0, e.y0, e.cx, e.cy, e.x1, e.y1, e.curve});
+        if (e.fill0 == fill) segs.push_back({e.x1, e.y1, e.cx, e.cy, e.x0, e.y0, e.curve});
+    }
+    std::multimap<std::pair<int32_t, int32_t>, size_t> byStart;
+    for (size_t i = 0; i < segs.size(); ++i) byStart.emplace(std::make_pair(segs[i].x0, segs[i].y0), i);
+    std::vector<bool> used(segs.size(), false);
+    auto path = std::make_unique<GraphicsPath>(Gdiplus::FillModeAlternate);
+    for (size_t first = 0; first < segs.size(); ++first) {
+        if (used[first]) continue;
+        path->StartFigure();
+        size_t cur = first;
+        for (;;) {
+            used[cur] = true;
+            byStart.erase(std::find_if(byStart.lower_bound({segs[cur].x0, segs[cur].y0}), byStart.end(),
+                                       [&](const auto& kv) { return kv.second == cur; }));
+            AddSegment(*path, segs[cur]);
+            auto next = byStart.find({segs[cur].x1, segs[cur].y1});
+            if (next == byStart.end()) break;
+            cur = next->second;
+        }
+        path->CloseFigure();
+    }
+    return path;
+}
+
+// The edges drawn with one line style, consecutive edges in one figure.
+std::unique_ptr<GraphicsPath> LinePath(const Shape& shape, int32_t line)
+{
+    auto path = std::make_unique<GraphicsPath>();
+    bool open = false;
+    int32_t lx = 0, ly = 0;
+    for (const auto& e : shape.edges) {
+        if (e.line != line) {
+            open = false;
+            continue;
+        }
+        if (!open || e.x0 != lx || e.y0 != ly) path->StartFigure();
+        AddSegment(*path, {e.x0, e.y0, e.cx, e.cy, e.x1, e.y1, e.curve});
+        open = true, lx = e.x1, ly = e.y1;
+    }
+    return path;
+}
+
+struct ShapePaths {
+    std::vector<std::unique_ptr<GraphicsPath>> fills, lines;
+};
+
+QGradientStops Stops(const FillStyle& f, const SwfCxForm& cx)
+{
+    QGradientStops stops;
+    for (const auto& s : f.stops) {
+        uint32_t c = cx.Apply(s.argb);
+        qreal at = s.ratio / 255.0;
+        if (!stops.isEmpty() && at < stops.back().first) at = stops.back().first;
+        stops.push_back({at, QColor::fromRgba(c)});
+    }
+    return stops;
+}
+
+QImage ToImage(const Bitmap& b, const SwfCxForm& cx)
+{
+    QImage img(b.width, b.height, QImage::Format_ARGB32);
+    bool plain = cx.rm == 1 && cx.gm == 1 && cx.bm == 1 && cx.am == 1 && !cx.ra && !cx.ga && !cx.ba && !cx.aa;
+    for (int y = 0; y < b.height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        const uint32_t* src = b.pixels.data() + static_cast<size_t>(y) * b.width;
+        for (int x = 0; x < b.width; ++x) line[x] = plain ? src[x] : cx.Apply(src[x]);
+    }
+    return img;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::unique_ptr<Gdiplus::Graphics> g;
+    std::unordered_map<const Shape*, ShapePaths> cache;
+    std::unordered_map<const Bitmap*, QImage> images;
+    std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+
+    ShapePaths& Paths(const Shape& s)
+    {
+        auto it = cache.find(&s);
+        if (it != cache.end()) return it->second;
+        ShapePaths& p = cache[&s];
+        for (size_t i = 0; i < s.fills.size(); ++i) p.fills.push_back(FillPath(s, static_cast<int32_t>(i)));
+        for (size_t i = 0; i < s.lines.size(); ++i) p.lines.push_back(LinePath(s, static_cast<int32_t>(i)));
+        return p;
+    }
+
+    const QImage& Image(const Bitmap& b)
+    {
+        auto it = images.find(&b);
+        if (it == images.end()) it = images.emplace(&b, ToImage(b, SwfCxForm())).first;
+        return it->second;
+    }
+
+    std::unique_ptr<Gdiplus::Brush> MakeBrush(const FillStyle& f, const SwfCxForm& cx, const Movie& movie)
+    {
+        switch (f.kind) {
+        case FillStyle::Solid:
+            return std::make_unique<Gdiplus::SolidBrush>(Gdiplus::Color(cx.Apply(f.argb)));
+        case FillStyle::Linear:
+        case FillStyle::Radial:
+        case FillStyle::Focal: {
+            QGradient::Spread spread = f.spread == 1   ? QGradient::ReflectSpread
+                                       : f.spread == 2 ? QGradient::RepeatSpread
+                                                       : QGradient::PadSpread;
+            QBrush brush;
+            if (f.kind == FillStyle::Linear) {
+                QLinearGradient lg(-16384, 0, 16384, 0);
+                lg.setStops(Stops(f, cx));
+                lg.setSpread(spread);
+                brush = QBrush(lg);
+            } else {
+                QRadialGradient rg(QPointF(0, 0), 16384, QPointF(f.focal * 16384, 0));
+                rg.setStops(Stops(f, cx));
+                rg.setSpread(spread);
+                brush = QBrush(rg);
+            }
+            brush.setTransform(ToQt(f.matrix));
+            return std::make_unique<QtBrush>(
+                f.kind == FillStyle::Linear ? Gdiplus::BrushTypeLinearGradient : Gdiplus::BrushTypePathGradient,
+                brush);
+        }
+        default: {
+            auto it = movie.characters.find(f.bitmapId);
+            if (it == movie.characters.end() || it->second.kind != Character::BitmapKind) return nullptr;
+            const Bitmap& b = *it->second.bitmap;
+            if (b.width == 0 || b.height == 0) return nullptr;
+            QBrush brush(ToImage(b, cx));
+            brush.setTransform(ToQt(f.matrix));
+            return std::make_unique<QtBrush>(Gdiplus::BrushTypeTextureFill, brush);
+        }
+        }
+    }
+};
+
+Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
+{
+    d_->g = std::make_unique<Gdiplus::Graphics>(hdc);
+    d_->g->SetSmoothingMode(antialias ? Gdiplus::SmoothingModeAntiAlias : Gdiplus::SmoothingModeNone);
+    d_->g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);  // pixel centres at halves, as the movie counts them
+    d_->g->SetClip(Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
+    d_->clips.clear();
+    return true;
+}
+
+void Renderer::End()
+{
+    d_->clips.clear();
+    d_->g.reset();
+}
+
+void Renderer::Clear(const RECT& bounds, uint32_t argb)
+{
+    Gdiplus::SolidBrush brush{Gdiplus::Color(argb | 0xFF000000u)};
+    d_->g->ResetTransform();
+    d_->g->FillRectangle(&brush, Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left,
+                                               bounds.bottom - bounds.top));
+}
+
+void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie)
+{
+    if (!d_->g) return;
+    ShapePaths& p = d_->Paths(shape);
+    Gdiplus::Matrix gm = ToGdip(m);
+    d_->g->SetTransform(&gm);
+    for (size_t i = 0; i < shape.fills.size(); ++i) {
+        if (p.fills[i]->GetPointCount() == 0) continue;
+        const FillStyle& f = shape.fills[i];
+        auto brush = d_->MakeBrush(f, cx, movie);
+        if (!brush) continue;
+        bool hard = f.kind == FillStyle::RepeatingBitmapHard || f.kind == FillStyle::ClippedBitmapHard;
+        d_->g->SetInterpolationMode(hard ? Gdiplus::InterpolationModeNearestNeighbor
+                                         : Gdiplus::InterpolationModeBilinear);
+        d_->g->FillPath(brush.get(), p.fills[i].get());
+    }
+    // Lines keep at least a pixel's width, as hairlines do.
+    double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    for (size_t i = 0; i < shape.lines.size(); ++i) {
+        if (p.lines[i]->GetPointCount() == 0) continue;
+        const LineStyle& l = shape.lines[i];
+        float width = static_cast<float>(std::max<double>(l.width, scale > 0 ? 1.0 / scale : 20.0));
+        std::unique_ptr<Gdiplus::Brush> brush =
+            l.hasFill ? d_->MakeBrush(l.fill, cx, movie) : std::make_unique<Gdiplus::SolidBrush>(cx.Apply(l.argb));
+        if (!brush) continue;
+        Gdiplus::Pen pen(brush.get(), width);
+        auto cap = [](uint8_t c) {
+            return c == 1 ? Gdiplus::LineCapFlat : c == 2 ? Gdiplus::LineCapSquare : Gdiplus::LineCapRound;
+        };
+        pen.SetStartCap(cap(l.startCap));
+        pen.SetEndCap(cap(l.endCap));
+        pen.SetLineJoin(l.join == 1 ? Gdiplus::LineJoinBevel : l.join == 2 ? Gdiplus::LineJoinMiter
+                                                                           : Gdiplus::LineJoinRound);
+        if (l.join == 2) pen.SetMiterLimit(static_cast<float>(std::max(1.0, l.miterLimit)));
+        d_->g->DrawPath(&pen, p.lines[i].get());
+    }
+}
+
+void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx)
+{
+    if (!d_->g || bitmap.width == 0 || bitmap.height == 0) return;
+    // A bitmap placed by itself covers its pixels, one twip each scaled by 20.
+    SwfMatrix px = m;
+    px.a *= 20, px.b *= 20, px.c *= 20, px.d *= 20;
+    Gdiplus::Matrix gm = ToGdip(px);
+    d_->g->SetTransform(&gm);
+    QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(ToImage(bitmap, cx)));
+    d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
+}
+
+void Renderer::PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask)
+{
+    if (!d_->g) return;
+    d_->g->ResetTransform();
+    auto saved = std::make_unique<Gdiplus::Region>();
+    d_->g->GetClip(saved.get());
+    d_->clips.push_back(std::move(saved));
+    GraphicsPath area;
+    for (const auto& [shape, m] : mask) {
+        ShapePaths& p = d_->Paths(*shape);
+        Gdiplus::Matrix gm = ToGdip(m);
+        for (const auto& f : p.fills) {
+            if (f->GetPointCount() == 0) continue;
+            std::unique_ptr<GraphicsPath> copy(f->Clone());
+            copy->Transform(&gm);
+            area.AddPath(copy.get(), FALSE);
+        }
+    }
+    area.SetFillMode(Gdiplus::FillModeWinding);
+    d_->g->SetClip(&area, Gdiplus::CombineModeIntersect);
+}
+
+void Renderer::PopClip()
+{
+    if (!d_->g || d_->clips.empty()) return;
+    d_->g->ResetTransform();
+    d_->g->SetClip(d_->clips.back().get(), Gdiplus::CombineModeReplace);
+    d_->clips.pop_back();
+}
+
+bool Renderer::Contains(const Shape& shape, const SwfMatrix& m, double x, double y)
+{
+    double det = m.a * m.d - m.b * m.c;
+    if (std::fabs(det) < 1e-12) return false;
+    double dx = x - m.tx, dy = y - m.ty;
+    double sx = (m.d * dx - m.c * dy) / det, sy = (-m.b * dx + m.a * dy) / det;
+    // Crossings of a ray to the right, per fill style, curves flattened.
+    std::map<int32_t, int> crossings;
+    auto cross = [&](double x0, double y0, double x1, double y1, const ShapeEdge& e) {
+        if ((y0 > sy) == (y1 > sy)) return;
+        double at = x0 + (sy - y0) * (x1 - x0) / (y1 - y0);
+        if (at <= sx) return;
+        if (e.fill0 >= 0) ++crossings[e.fill0];
+        if (e.fill1 >= 0 && e.fill1 != e.fill0) ++crossings[e.fill1];
+    };
+    for (const auto& e : shape.edges) {
+        if (e.fill0 < 0 && e.fill1 < 0) continue;
+        if (!e.curve) {
+            cross(e.x0, e.y0, e.x1, e.y1, e);
+            continue;
+        }
+        double px = e.x0, py = e.y0;
+        for (int i = 1; i <= 8; ++i) {
+            double t = i / 8.0, u = 1 - t;
+            double qx = u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1;
+            double qy = u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1;
+            cross(px, py, qx, qy, e);
+            px = qx, py = qy;
+        }
+    }
+    for (const auto& [fill, n] : crossings)
+        if (n % 2) return true;
+    return false;
+}
+
+}  // namespace flash

@@ -1,0 +1,40 @@
+// Drawing of SWF shapes and bitmaps through GDI+ onto a device context. Shapes are turned
+// into paths once (one filled path per fill style, one outline per line style) and kept.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/gdi/gdiobj.h"
+#include "platform/win/types.h"
+
+namespace flash {
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Drawing happens between Begin and End, clipped to bounds.
+    bool Begin(HDC hdc, const RECT& bounds, bool antialias);
+    void End();
+    void Clear(const RECT& bounds, uint32_t argb);
+    void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
+    void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);
+    // Limits the drawing to the filled area of these shapes until the matching PopClip.
+    void PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask);
+    void PopClip();
+
+    // Whether a view point falls on a filled part of the shape drawn with m.
+    static bool Contains(const Shape& shape, const SwfMatrix& m, double x, double y);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace flash

@@ -1,0 +1,391 @@
+// Test support: a small SWF writer for fixtures (shapes, gradients, bitmaps, sprites,
+// buttons, frame actions), uncompressed, zlib or LZMA.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <lzma.h>
+#include <zlib.h>
+
+namespace swftest {
+
+class Bits {
+public:
+    std::vector<uint8_t> bytes;
+    void Flush()
+    {
+        if (n_) {
+            bytes.push_back(static_cast<uint8_t>(cur_ << (8 - n_)));
+            cur_ = 0, n_ = 0;
+        }
+    }
+    void UB(uint32_t v, unsigned count)
+    {
+        for (int i = int(count) - 1; i >= 0; --i) {
+            cur_ = static_cast<uint8_t>((cur_ << 1) | ((v >> i) & 1));
+            if (++n_ == 8) {
+                bytes.push_back(cur_);
+                cur_ = 0, n_ = 0;
+            }
+        }
+    }
+    void SB(int32_t v, unsigned count) { UB(static_cast<uint32_t>(v) & (count == 32 ? ~0u : (1u << count) - 1), count); }
+    void U8(uint32_t v)
+    {
+        Flush();
+        bytes.push_back(static_cast<uint8_t>(v));
+    }
+    void U16(uint32_t v) { U8(v & 0xFF), U8((v >> 8) & 0xFF); }
+    void U32(uint32_t v) { U16(v & 0xFFFF), U16(v >> 16); }
+    void Rgb(uint32_t argb) { U8(argb >> 16), U8(argb >> 8), U8(argb); }
+    void Rgba(uint32_t argb) { Rgb(argb), U8(argb >> 24); }
+    void Str(const std::string& s)
+    {
+        Flush();
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+    }
+    void Raw(const std::vector<uint8_t>& b)
+    {
+        Flush();
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    static unsigned Need(int32_t v)
+    {
+        unsigned n = 1;
+        while (v < -(1 << (n - 1)) || v >= (1 << (n - 1))) ++n;
+        return n;
+    }
+    void Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    {
+        Flush();
+        unsigned n = std::max(std::max(Need(x0), Need(x1)), std::max(Need(y0), Need(y1)));
+        UB(n, 5), SB(x0, n), SB(x1, n), SB(y0, n), SB(y1, n);
+        Flush();
+    }
+    // Scale and rotate in 16.16, translation in twips.
+    void Matrix(double a = 1, double b = 0, double c = 0, double d = 1, int32_t tx = 0, int32_t ty = 0)
+    {
+        Flush();
+        auto fx = [](double v) { return static_cast<int32_t>(v * 65536); };
+        if (a != 1 || d != 1) {
+            unsigned n = std::max(Need(fx(a)), Need(fx(d)));
+            UB(1, 1), UB(n, 5), SB(fx(a), n), SB(fx(d), n);
+        } else {
+            UB(0, 1);
+        }
+        if (b != 0 || c != 0) {
+            unsigned n = std::max(Need(fx(b)), Need(fx(c)));
+            UB(1, 1), UB(n, 5), SB(fx(b), n), SB(fx(c), n);
+        } else {
+            UB(0, 1);
+        }
+        unsigned n = (tx || ty) ? std::max(Need(tx), Need(ty)) : 0;
+        UB(n, 5), SB(tx, n), SB(ty, n);
+        Flush();
+    }
+
+private:
+    uint8_t cur_ = 0;
+    unsigned n_ = 0;
+};
+
+// Edges of a shape, in twips, drawn with the style indices set before them (1-based, 0 none).
+struct ShapeBuilder {
+    Bits b;
+    unsigned fillBits = 4, lineBits = 4;
+    void Style(uint32_t fill0, uint32_t fill1, uint32_t line, bool move, int32_t x, int32_t y)
+    {
+        b.UB(0, 1);
+        b.UB(0, 1);  // no new styles
+        b.UB(1, 1), b.UB(1, 1), b.UB(1, 1);
+        b.UB(move ? 1 : 0, 1);
+        if (move) {
+            unsigned n = std::max(Bits::Need(x), Bits::Need(y));
+            b.UB(n, 5), b.SB(x, n), b.SB(y, n);
+        }
+        b.UB(fill0, fillBits), b.UB(fill1, fillBits), b.UB(line, lineBits);
+    }
+    void Line(int32_t dx, int32_t dy)
+    {
+        unsigned n = std::max(std::max(Bits::Need(dx), Bits::Need(dy)), 2u);
+        b.UB(1, 1), b.UB(1, 1), b.UB(n - 2, 4), b.UB(1, 1), b.SB(dx, n), b.SB(dy, n);
+    }
+    void Curve(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady)
+    {
+        unsigned n = std::max(std::max(Bits::Need(cdx), Bits::Need(cdy)), std::max(Bits::Need(adx), Bits::Need(ady)));
+        n = std::max(n, 2u);
+        b.UB(1, 1), b.UB(0, 1), b.UB(n - 2, 4), b.SB(cdx, n), b.SB(cdy, n), b.SB(adx, n), b.SB(ady, n);
+    }
+    // A rectangle filled from the right-hand side when walked clockwise on screen.
+    void Rect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t fill, uint32_t line = 0)
+    {
+        Style(0, fill, line, true, x, y);
+        Line(w, 0), Line(0, h), Line(-w, 0), Line(0, -h);
+    }
+    void End()
+    {
+        b.UB(0, 6);
+        b.Flush();
+    }
+};
+
+struct Fill {
+    std::vector<uint8_t> bytes;
+    static Fill Solid(uint32_t argb, int shapeVersion = 3)
+    {
+        Bits b;
+        b.U8(0);
+        if (shapeVersion >= 3) b.Rgba(argb); else b.Rgb(argb);
+        return {b.bytes};
+    }
+    // kind 0x10 linear, 0x12 radial; stops as (ratio, argb); the matrix maps the gradient
+    // square (-16384..16384) onto the shape.
+    static Fill Gradient(uint8_t kind, std::vector<std::pair<uint8_t, uint32_t>> stops, double scale, int32_t tx,
+                         int32_t ty, unsigned spread = 0)
+    {
+        Bits b;
+        b.U8(kind);
+        b.Matrix(scale, 0, 0, scale, tx, ty);
+        b.U8((spread << 6) | static_cast<unsigned>(stops.size()));
+        for (auto& [r, c] : stops) b.U8(r), b.Rgba(c);
+        return {b.bytes};
+    }
+    // kind 0x40 repeating, 0x41 clipped, 0x42 and 0x43 the same unsmoothed.
+    static Fill Bitmap(uint16_t id, uint8_t kind, double scale, int32_t tx, int32_t ty)
+    {
+        Bits b;
+        b.U8(kind);
+        b.U16(id);
+        b.Matrix(scale, 0, 0, scale, tx, ty);
+        return {b.bytes};
+    }
+};
+
+struct Line {
+    uint16_t width;
+    uint32_t argb;
+};
+
+class Movie {
+public:
+    int version = 8;
+    int32_t width = 200 * 20, height = 100 * 20;
+    double rate = 12;
+    Bits tags;
+    uint16_t frames = 0;
+
+    void Tag(unsigned code, const std::vector<uint8_t>& body)
+    {
+        if (body.size() < 0x3F && code != 20 && code != 36) {
+            tags.U16((code << 6) | static_cast<unsigned>(body.size()));
+        } else {
+            tags.U16((code << 6) | 0x3F);
+            tags.U32(static_cast<uint32_t>(body.size()));
+        }
+        tags.Raw(body);
+    }
+    void Background(uint32_t argb)
+    {
+        Bits b;
+        b.Rgb(argb);
+        Tag(9, b.bytes);
+    }
+    void ShowFrame()
+    {
+        Tag(1, {});
+        ++frames;
+    }
+    void Label(const std::string& name)
+    {
+        Bits b;
+        b.Str(name);
+        Tag(43, b.bytes);
+    }
+    // DefineShape3 (RGBA) or 4 (line styles with caps and joins).
+    void Shape(uint16_t id, const std::vector<Fill>& fills, const std::vector<Line>& lines, ShapeBuilder& edges,
+               int version = 3)
+    {
+        Bits b;
+        b.U16(id);
+        b.Rect(-32000, 32000, -32000, 32000);
+        if (version == 4) b.Rect(-32000, 32000, -32000, 32000), b.U8(0);
+        b.U8(static_cast<uint32_t>(fills.size()));
+        for (auto& f : fills) b.Raw(f.bytes);
+        b.U8(static_cast<uint32_t>(lines.size()));
+        for (auto& l : lines) {
+            b.U16(l.width);
+            if (version == 4) b.U16(0);  // round caps and joins, no fill
+            if (version >= 3) b.Rgba(l.argb); else b.Rgb(l.argb);
+        }
+        b.UB(edges.fillBits, 4), b.UB(edges.lineBits, 4);
+        b.Raw(edges.b.bytes);
+        static const unsigned codes[] = {0, 2, 22, 32, 83};
+        Tag(codes[version], b.bytes);
+    }
+    void SolidRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb)
+    {
+        ShapeBuilder s;
+        s.Rect(x, y, w, h, 1);
+        s.End();
+        Shape(id, {Fill::Solid(argb)}, {}, s);
+    }
+    // PlaceObject2 with a character (new) or without (move).
+    std::vector<uint8_t> PlaceBody(uint16_t depth, int id, int32_t tx, int32_t ty, const std::string& name = "",
+                                   bool move = false, int clipDepth = 0)
+    {
+        Bits b;
+        unsigned flags = 0x04 | (id >= 0 ? 0x02 : 0) | (move ? 0x01 : 0) | (!name.empty() ? 0x20 : 0) |
+                         (clipDepth ? 0x40 : 0);
+        b.U8(flags);
+        b.U16(depth);
+        if (id >= 0) b.U16(static_cast<uint32_t>(id));
+        b.Matrix(1, 0, 0, 1, tx, ty);
+        if (!name.empty()) b.Str(name);
+        if (clipDepth) b.U16(static_cast<uint32_t>(clipDepth));
+        return b.bytes;
+    }
+    void Place(uint16_t depth, int id, int32_t tx = 0, int32_t ty = 0, const std::string& name = "", bool move = false,
+               int clipDepth = 0)
+    {
+        Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth));
+    }
+    void Remove(uint16_t depth)
+    {
+        Bits b;
+        b.U16(depth);
+        Tag(28, b.bytes);
+    }
+    // Action records of the first model.
+    static std::vector<uint8_t> Act(uint8_t code) { return {code}; }
+    static std::vector<uint8_t> Goto(uint16_t frame) { return {0x81, 2, 0, uint8_t(frame), uint8_t(frame >> 8)}; }
+    static std::vector<uint8_t> GotoLabel(const std::string& label)
+    {
+        std::vector<uint8_t> v{0x8C, uint8_t(label.size() + 1), 0};
+        v.insert(v.end(), label.begin(), label.end());
+        v.push_back(0);
+        return v;
+    }
+    static std::vector<uint8_t> GetUrl(const std::string& url, const std::string& target)
+    {
+        std::vector<uint8_t> v{0x83, uint8_t(url.size() + target.size() + 2), 0};
+        v.insert(v.end(), url.begin(), url.end());
+        v.push_back(0);
+        v.insert(v.end(), target.begin(), target.end());
+        v.push_back(0);
+        return v;
+    }
+    static std::vector<uint8_t> Actions(const std::vector<std::vector<uint8_t>>& list)
+    {
+        std::vector<uint8_t> out;
+        for (auto& a : list) out.insert(out.end(), a.begin(), a.end());
+        out.push_back(0);
+        return out;
+    }
+    void DoAction(const std::vector<std::vector<uint8_t>>& list) { Tag(12, Actions(list)); }
+    // DefineSprite with tags written by fill (on a fresh Movie whose tags are taken).
+    void Sprite(uint16_t id, Movie& inner)
+    {
+        Bits b;
+        b.U16(id);
+        b.U16(inner.frames);
+        b.Raw(inner.tags.bytes);
+        b.U16(0);
+        Tag(39, b.bytes);
+    }
+    // DefineButton2: records (states, id, depth, tx, ty) and release actions.
+    struct ButtonPart {
+        uint8_t states;
+        uint16_t id, depth;
+    };
+    void Button2(uint16_t id, const std::vector<ButtonPart>& parts, uint16_t conditionBits,
+                 const std::vector<std::vector<uint8_t>>& actions)
+    {
+        Bits recs;
+        for (auto& p : parts) {
+            recs.U8(p.states);
+            recs.U16(p.id), recs.U16(p.depth);
+            recs.Matrix();
+            recs.U8(0);  // colour transform: nothing
+        }
+        recs.U8(0);
+        Bits b;
+        b.U16(id);
+        b.U8(0);
+        b.U16(static_cast<uint32_t>(recs.bytes.size() + 2));
+        b.Raw(recs.bytes);
+        b.U16(0);  // the last condition
+        b.U16(conditionBits);
+        b.Raw(Actions(actions));
+        Tag(34, b.bytes);
+    }
+    // DefineBitsLossless2, 32-bit ARGB rows.
+    void Lossless2(uint16_t id, int w, int h, const std::vector<uint32_t>& argb)
+    {
+        std::vector<uint8_t> raw;
+        for (uint32_t p : argb) {
+            uint32_t a = p >> 24;
+            auto pm = [&](uint32_t c) { return static_cast<uint8_t>(c * a / 255); };
+            raw.push_back(uint8_t(a)), raw.push_back(pm((p >> 16) & 0xFF)), raw.push_back(pm((p >> 8) & 0xFF)),
+                raw.push_back(pm(p & 0xFF));
+        }
+        Bits b;
+        b.U16(id), b.U8(5), b.U16(static_cast<uint32_t>(w)), b.U16(static_cast<uint32_t>(h));
+        b.Raw(Deflate(raw));
+        Tag(36, b.bytes);
+    }
+
+    static std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
+    {
+        uLongf n = compressBound(static_cast<uLong>(in.size()));
+        std::vector<uint8_t> out(n);
+        compress(out.data(), &n, in.data(), static_cast<uLong>(in.size()));
+        out.resize(n);
+        return out;
+    }
+
+    // The whole file; compression 'F', 'C' or 'Z'.
+    std::vector<uint8_t> Bytes(char compression = 'F') const
+    {
+        Bits body;
+        body.Rect(0, width, 0, height);
+        body.U16(static_cast<uint32_t>(rate * 256));
+        body.U16(frames);
+        body.Raw(tags.bytes);
+        body.U16(0);  // End
+        std::vector<uint8_t> out{uint8_t(compression), 'W', 'S', uint8_t(version)};
+        uint32_t len = static_cast<uint32_t>(body.bytes.size() + 8);
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(len >> (8 * i)));
+        if (compression == 'F') {
+            out.insert(out.end(), body.bytes.begin(), body.bytes.end());
+        } else if (compression == 'C') {
+            auto z = Deflate(body.bytes);
+            out.insert(out.end(), z.begin(), z.end());
+        } else {
+            // LZMA "alone" output: 5 property bytes, 8 size bytes, data; the file keeps the
+            // packed length and the properties, without the size.
+            lzma_options_lzma opt;
+            lzma_lzma_preset(&opt, 6);
+            lzma_stream s = LZMA_STREAM_INIT;
+            if (lzma_alone_encoder(&s, &opt) != LZMA_OK) return {};
+            std::vector<uint8_t> packed(body.bytes.size() * 2 + 1024);
+            s.next_in = body.bytes.data(), s.avail_in = body.bytes.size();
+            s.next_out = packed.data(), s.avail_out = packed.size();
+            lzma_ret rc = lzma_code(&s, LZMA_FINISH);
+            packed.resize(packed.size() - s.avail_out);
+            lzma_end(&s);
+            if (rc != LZMA_STREAM_END) return {};
+            uint32_t data = static_cast<uint32_t>(packed.size() - 13);
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(data >> (8 * i)));
+            out.insert(out.end(), packed.begin(), packed.begin() + 5);
+            out.insert(out.end(), packed.begin() + 13, packed.end());
+        }
+        return out;
+    }
+};
+
+}  // namespace swftest

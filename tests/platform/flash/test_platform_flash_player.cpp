@@ -1,0 +1,354 @@
+// The SWF player on movies written by the test's own writer: reading (three compressions,
+// damaged files), drawing (fills, lines, bitmaps, masks), timelines, actions, sprites
+// and buttons, all headless and one frame per Advance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
+
+using swftest::Fill;
+using swftest::ShapeBuilder;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
+
+std::shared_ptr<flash::Movie> Read(const swftest::Movie& m, char compression = 'F')
+{
+    auto bytes = m.Bytes(compression);
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    return movie;
+}
+
+// Draws the player at 1:1 into a 200 x 100 context.
+struct Stage {
+    MemDC dc{200, 100};
+    Stage() { EnsureGuiApp(); }
+    void Draw(flash::Player& p, bool transparent = false)
+    {
+        dc.Fill(0xFF808080);
+        p.Draw(dc.dc, RECT{0, 0, 200, 100}, transparent);
+    }
+    uint32_t At(int x, int y) const { return dc.At(x, y); }
+};
+
+bool Near(uint32_t a, uint32_t b, int tol = 8)
+{
+    for (int s = 0; s < 32; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol) return false;
+    return true;
+}
+
+// Frame f of a movie of n frames shows a rectangle at x = 20 f pixels.
+swftest::Movie Walker(int n)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 0, 0, 200, 200, kRed);
+    for (int f = 0; f < n; ++f) {
+        if (f == 0) {
+            m.Place(1, 1, 0, 0);
+        } else {
+            m.Place(1, -1, f * 400, 0, "", true);
+        }
+        m.Label("f" + std::to_string(f));
+        m.ShowFrame();
+    }
+    return m;
+}
+
+int WalkerX(Stage& s, flash::Player& p)
+{
+    s.Draw(p);
+    for (int x = 0; x < 200; ++x)
+        if (s.At(x, 5) == kRed) return x;
+    return -1;
+}
+
+}  // namespace
+
+TEST(FlashRead, TheThreeCompressionsGiveTheSameMovie)
+{
+    auto m = Walker(3);
+    m.rate = 24;
+    for (char c : {'F', 'C', 'Z'}) {
+        SCOPED_TRACE(c);
+        auto movie = Read(m, c);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->compression, c);
+        EXPECT_EQ(movie->frameRate, 24);
+        EXPECT_EQ(movie->main.frames.size(), 3u);
+        EXPECT_EQ(movie->frameSize.xmax, 4000);
+        flash::Player p(movie);
+        Stage s;
+        p.GotoFrame(2);
+        EXPECT_EQ(WalkerX(s, p), 40);
+    }
+}
+
+TEST(FlashRead, DamagedFilesAreRefusedWithAReason)
+{
+    auto good = Walker(2).Bytes('F');
+    auto zipped = Walker(2).Bytes('C');
+    auto packed = Walker(2).Bytes('Z');
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases{{"empty", {}}, {"other signature", {'G', 'W', 'S', 8, 20, 0, 0, 0}}};
+    auto bigLength = good;
+    bigLength[7] = 0x7F;
+    cases.push_back({"length beyond the limit", bigLength});
+    auto longTag = good;
+    // The first tag (background, short form) claims more bytes than the file has.
+    const uint8_t background[] = {0x43, 0x02};  // code 9, 3 bytes
+    auto tag = std::search(longTag.begin(), longTag.end(), background, background + 2);
+    ASSERT_NE(tag, longTag.end());
+    tag[0] = 0x7F;  // now a long tag whose length is far beyond the end
+    cases.push_back({"tag beyond the file", longTag});
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(flash::ReadMovie(c.bytes.data(), c.bytes.size(), &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // Every cut of every compression is refused or plays: nothing crashes.
+    EnsureGuiApp();
+    MemDC dc(40, 20);
+    for (const auto* file : {&good, &zipped, &packed})
+        for (size_t n = 0; n < file->size(); ++n) {
+            auto movie = flash::ReadMovie(file->data(), n, nullptr);
+            if (!movie) continue;
+            flash::Player p(movie);
+            p.Advance();
+            p.Draw(dc.dc, RECT{0, 0, 40, 20}, false);
+        }
+}
+
+TEST(FlashRead, StyleIndexBeyondTheStylesIsRefused)
+{
+    swftest::Movie m;
+    ShapeBuilder s;
+    s.Rect(0, 0, 100, 100, 3);  // only one fill style
+    s.End();
+    m.Shape(1, {Fill::Solid(kRed)}, {}, s);
+    m.ShowFrame();
+    auto bytes = m.Bytes();
+    std::string error;
+    EXPECT_FALSE(flash::ReadMovie(bytes.data(), bytes.size(), &error));
+    EXPECT_EQ(error, "style index out of range");
+}
+
+TEST(FlashDraw, FillsAndLines)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    // A solid rectangle with a 4-pixel blue outline on the left.
+    ShapeBuilder a;
+    a.Rect(200, 200, 1000, 1000, 1, 1);
+    a.End();
+    m.Shape(1, {Fill::Solid(kGreen)}, {{80, kBlue}}, a);
+    // A linear gradient red to blue across 100 pixels (the square scaled to 2000 twips).
+    ShapeBuilder b;
+    b.Rect(1600, 0, 2000, 1000, 1);
+    b.End();
+    m.Shape(2, {Fill::Gradient(0x10, {{0, kRed}, {255, kBlue}}, 2000.0 / 32768, 2600, 0)}, {}, b);
+    // A circle of curves with a radial gradient: green centre, red rim.
+    ShapeBuilder c;
+    c.Style(0, 1, 0, true, 3600 + 400, 1600);
+    c.Curve(0, 400, -400, 0), c.Curve(-400, 0, 0, -400), c.Curve(0, -400, 400, 0), c.Curve(400, 0, 0, 400);
+    c.End();
+    m.Shape(3, {Fill::Gradient(0x12, {{0, kGreen}, {255, kRed}}, 400.0 / 16384, 3600, 1600)}, {}, c);
+    m.Place(1, 1);
+    m.Place(2, 2);
+    m.Place(3, 3);
+    m.ShowFrame();
+    auto movie = Read(m);
+    flash::Player p(movie);
+    Stage s;
+    s.Draw(p);
+    EXPECT_EQ(s.At(5, 5), kWhite);            // background
+    EXPECT_EQ(s.At(30, 30), kGreen);          // solid fill
+    EXPECT_EQ(s.At(10, 30), kBlue);           // its outline
+    EXPECT_TRUE(Near(s.At(82, 20), kRed, 12));   // gradient start
+    EXPECT_TRUE(Near(s.At(178, 20), kBlue, 12));  // gradient end
+    uint32_t mid = s.At(130, 20);
+    EXPECT_TRUE(((mid >> 16) & 0xFF) > 80 && (mid & 0xFF) > 80) << std::hex << mid;
+    EXPECT_TRUE(Near(s.At(180, 80), kGreen, 12));  // radial centre
+    EXPECT_TRUE(Near(s.At(180, 98), 0xFFE01F00, 64)) << std::hex << s.At(180, 98);  // near the rim
+    EXPECT_EQ(s.At(162, 62), kWhite);              // outside the circle's curves
+    // Transparent drawing leaves what was there.
+    s.Draw(p, true);
+    EXPECT_EQ(s.At(5, 5), 0xFF808080u);
+    EXPECT_EQ(s.At(30, 30), kGreen);
+}
+
+TEST(FlashDraw, BitmapFillsAndMasks)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    // A 2 x 2 bitmap, each pixel 10 x 10 screen pixels, not smoothed.
+    m.Lossless2(5, 2, 2, {kRed, kGreen, kBlue, 0xFF000000});
+    ShapeBuilder b;
+    b.Rect(0, 0, 400, 400, 1);
+    b.End();
+    m.Shape(1, {Fill::Bitmap(5, 0x43, 200, 0, 0)}, {}, b);
+    // A mask over a wide blue bar: only the masked middle shows.
+    m.SolidRect(2, 0, 1000, 4000, 400, kBlue);
+    m.SolidRect(3, 1000, 0, 1000, 2000, kRed);
+    m.Place(1, 1);
+    m.Place(2, 3, 0, 0, "", false, 3);
+    m.Place(3, 2);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_TRUE(Near(s.At(5, 5), kRed));
+    EXPECT_TRUE(Near(s.At(15, 5), kGreen));
+    EXPECT_TRUE(Near(s.At(5, 15), kBlue));
+    EXPECT_TRUE(Near(s.At(15, 15), 0xFF000000));
+    EXPECT_EQ(s.At(75, 60), kBlue);   // inside the mask
+    EXPECT_EQ(s.At(30, 60), kWhite);  // outside it
+    EXPECT_EQ(s.At(75, 10), kWhite);  // the mask itself is not drawn
+}
+
+TEST(FlashTimeline, PlayStopGotoAndLoop)
+{
+    flash::Player p(Read(Walker(4)));
+    Stage s;
+    EXPECT_EQ(p.TotalFrames(), 4);
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_TRUE(p.IsPlaying());
+    EXPECT_EQ(WalkerX(s, p), 0);
+    p.Advance();
+    EXPECT_EQ(WalkerX(s, p), 20);
+    p.Stop();
+    p.Advance();
+    EXPECT_EQ(p.CurrentFrame(), 1);
+    p.GotoFrame(3);
+    EXPECT_EQ(WalkerX(s, p), 60);
+    p.GotoFrame(99);  // beyond the end: the last
+    EXPECT_EQ(p.CurrentFrame(), 3);
+    p.Play();
+    p.Advance();  // loops
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_EQ(WalkerX(s, p), 0);
+    p.SetLoop(false);
+    p.GotoFrame(3);
+    p.Advance();
+    EXPECT_EQ(p.CurrentFrame(), 3);
+    EXPECT_FALSE(p.IsPlaying());
+    p.Rewind();
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_FALSE(p.IsPlaying());
+}
+
+TEST(FlashTimeline, FrameActionsOfTheFirstModel)
+{
+    auto m = Walker(0);
+    m.Place(1, 1);
+    m.ShowFrame();                                            // 0
+    m.ShowFrame();                                            // 1
+    m.DoAction({swftest::Movie::GotoLabel("END"), swftest::Movie::Act(0x06)});
+    m.ShowFrame();                                            // 2: jumps to "end" and plays
+    m.DoAction({swftest::Movie::Act(0x07)});
+    m.ShowFrame();                                            // 3: stops
+    m.Label("end");
+    m.DoAction({swftest::Movie::GetUrl("http://example.org/a", "_blank"),
+                swftest::Movie::GetUrl("FSCommand:quit", ""), swftest::Movie::GetUrl("b.swf", "_level1")});
+    m.ShowFrame();                                            // 4
+    m.DoAction({swftest::Movie::Goto(3)});
+    m.ShowFrame();                                            // 5
+    // A later script model: skipped whole and counted.
+    m.Tag(12, {0x96, 1, 0, 0, 0x07, 0});
+    m.ShowFrame();                                            // 6
+    flash::Player p(Read(m));
+    std::vector<std::string> urls;
+    p.SetUrlHandler([&](const std::string& url, const std::string& target) { urls.push_back(url + " " + target); });
+    EXPECT_EQ(p.GetMovie().skipped.at("later script models"), 1);
+    p.Advance();
+    p.Advance();  // frame 2: to "end" (4), its actions run
+    EXPECT_EQ(p.CurrentFrame(), 4);
+    EXPECT_EQ(urls, std::vector<std::string>{"http://example.org/a _blank"});
+    p.Advance();  // 5: back to 3, which stops
+    EXPECT_EQ(p.CurrentFrame(), 3);
+    EXPECT_FALSE(p.IsPlaying());
+    p.GotoFrame(6);
+    p.Play();
+    p.Advance();
+    EXPECT_EQ(p.CurrentFrame(), 0);  // the skipped stop did not run
+}
+
+TEST(FlashTimeline, SpritesPlayTheirOwnTimelineAndAnswerSetTarget)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 0, 0, 200, 200, kRed);
+    swftest::Movie inner;
+    inner.Place(1, 1, 0, 0);
+    inner.ShowFrame();
+    inner.Place(1, -1, 400, 0, "", true);
+    inner.ShowFrame();
+    inner.Place(1, -1, 800, 0, "", true);
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.Place(1, 2, 0, 0, "walker");
+    m.DoAction({swftest::Movie::Act(0x07)});  // the main timeline stops
+    m.ShowFrame();
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    EXPECT_EQ(WalkerX(s, p), 0);
+    p.Advance();
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_EQ(WalkerX(s, p), 20);
+    p.Advance();
+    EXPECT_EQ(WalkerX(s, p), 40);
+    p.Advance();
+    EXPECT_EQ(WalkerX(s, p), 0);  // the sprite loops
+}
+
+TEST(FlashButton, StatesAndReleaseActionsFollowTheMouse)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 0, 0, 1000, 1000, kRed);    // up
+    m.SolidRect(2, 0, 0, 1000, 1000, kGreen);  // over
+    m.SolidRect(3, 0, 0, 1000, 1000, kBlue);   // down and hit area
+    m.Button2(10, {{0x01, 1, 1}, {0x02, 2, 1}, {0x0C, 3, 1}}, 0x0008,  // over-down to over-up
+              {swftest::Movie::Goto(2)});
+    m.Place(1, 10, 400, 400);
+    m.DoAction({swftest::Movie::Act(0x07)});
+    m.ShowFrame();
+    m.ShowFrame();
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_EQ(s.At(40, 40), kRed);
+    EXPECT_TRUE(p.MouseMove(40, 40));
+    s.Draw(p);
+    EXPECT_EQ(s.At(40, 40), kGreen);
+    EXPECT_TRUE(p.MouseDown(40, 40));
+    s.Draw(p);
+    EXPECT_EQ(s.At(40, 40), kBlue);
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_TRUE(p.MouseUp(40, 40));
+    EXPECT_EQ(p.CurrentFrame(), 2);
+    // Pressed on the button, released away from it: no action.
+    p.GotoFrame(0);
+    p.MouseMove(40, 40);
+    p.MouseDown(40, 40);
+    p.MouseMove(150, 90);
+    p.MouseUp(150, 90);
+    EXPECT_EQ(p.CurrentFrame(), 0);
+    EXPECT_FALSE(p.MouseMove(150, 80));
+}
