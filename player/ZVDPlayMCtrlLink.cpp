@@ -6,6 +6,12 @@ tagPlayMCtrlLink& PlayMCtrlLink()
     return s_link;
 }
 
+PlayMFlashMessageFn& PlayMFlashMessage()
+{
+    static PlayMFlashMessageFn s_entry = nullptr;
+    return s_entry;
+}
+
 BOOL PlayMResolvePath(CZVOCXPlayerCtrl* control, CString& path)
 {
     auto fn = PlayMCtrlLink().ResolvePath;

@@ -28,6 +28,13 @@ struct tagPlayMCtrlLink {
 // The one table of the module.
 tagPlayMCtrlLink& PlayMCtrlLink();
 
+// The window-message entry of the Flash play model, which the Flash family enters when it
+// registers its type: TRUE when the model is a Flash object and took the message (x, y
+// relative to the object), with its result.
+typedef BOOL (*PlayMFlashMessageFn)(CZVDPlayMObject* model, UINT message, WPARAM wParam, int x, int y,
+                                    LRESULT* result);
+PlayMFlashMessageFn& PlayMFlashMessage();
+
 // Calls through the table, doing nothing (or answering 0 / the stand-in cursor) where
 // the entry or the control is missing.
 BOOL PlayMResolvePath(CZVOCXPlayerCtrl* control, CString& path);

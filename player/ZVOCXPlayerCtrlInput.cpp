@@ -11,6 +11,7 @@
 #include "platform/ui/moduleres.h"
 #include "platform/ui/window.h"
 #include "player/TxtWinHost.h"
+#include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -252,6 +253,16 @@ LRESULT CZVOCXPlayerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = host->ForwardMessage(m_hWnd, message, wParam, lParam);
         if (result != S_MSG_KEY_IGNORED && (message == WM_KEYDOWN || message == WM_MOUSEMOVE || message == WM_IME_CHAR))
             return result;
+    }
+    // 2.
+    if (!focusMessage && m_pHoverObject && PlayMFlashMessage() && message >= WM_MOUSEMOVE && message <= 0x20D &&
+        message != WM_RBUTTONDOWN) {
+        const POINT work = ToWorkPoint(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (m_pHoverObject->HitTest(work.x, work.y)) {
+            LRESULT ignored = 0;
+            PlayMFlashMessage()(m_pHoverObject, message, wParam, work.x - m_pHoverObject->m_rcCurrent.left,
+                                work.y - m_pHoverObject->m_rcCurrent.top, &ignored);
+        }
     }
     return COleControl::WindowProc(message, wParam, lParam);
 }

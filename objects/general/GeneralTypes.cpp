@@ -5,6 +5,7 @@
 #include "objects/general/checkradio/ZVDButtonCheckRadio.h"
 #include "objects/general/drawboard/ZVDDrawPanel.h"
 #include "objects/general/edit/ZVDEdit.h"
+#include "objects/general/flash/ZVDFlash.h"
 #include "objects/general/frameanim/ZVDCarton.h"
 #include "objects/general/group/ZVDPlayMGroup.h"
 #include "objects/general/hotspot/ZVDHotspot.h"
@@ -38,6 +39,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterRichTextTypes();
     ZVDRegisterSoundTypes();
     ZVDRegister3DTextTypes();
+    ZVDRegisterFlashTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

@@ -148,20 +148,24 @@ struct Player::Impl {
     }
 
     // Moves every playing timeline on by one frame, the parent before its children.
-    void Step(TimelineState& tl, bool isRoot)
+    // True when a timeline moved to another frame.
+    bool Step(TimelineState& tl, bool isRoot)
     {
+        bool moved = false;
         if (tl.playing) {
             int last = static_cast<int>(tl.timeline->frames.size()) - 1;
             if (tl.frame < last) {
                 EnterFrame(tl, tl.frame + 1, true);
+                moved = true;
             } else if (!isRoot || loop) {
-                if (last > 0) EnterFrame(tl, 0, true);
+                if (last > 0) EnterFrame(tl, 0, true), moved = true;
             } else {
                 tl.playing = false;
             }
         }
         for (auto& [depth, inst] : tl.list)
-            if (inst.sprite) Step(*inst.sprite, false);
+            if (inst.sprite && Step(*inst.sprite, false)) moved = true;
+        return moved;
     }
 
     TimelineState* Target(TimelineState* base, const std::string& path)
@@ -475,9 +479,10 @@ void Player::GotoFrame(int frame)
 
 bool Player::Advance()
 {
-    d_->Step(d_->root, true);
+    bool moved = d_->Step(d_->root, true);
+    bool ran = !d_->pending.empty();
     d_->RunPending();
-    return true;
+    return moved || ran;
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)

@@ -1,0 +1,365 @@
+#include "objects/general/flash/FlashPlayer.h"
+
+#include <string>
+
+#include "platform/com/objbase.h"
+#include "platform/net/urlmoniker.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/capture.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/paint.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+template <class I>
+void ReleaseAndClear(I*& p)
+{
+    if (p) p->Release();
+    p = nullptr;
+}
+
+std::u16string Wide(const CString& s) { return text::GbkToUtf16(s.GetString(), s.GetLength()); }
+
+}  // namespace
+
+CFlashPlayer::CFlashPlayer()
+    : m_pControlObject(nullptr), m_pControlView(nullptr), m_pControl(nullptr), m_rcPos{0, 0, 0, 0},
+      m_hHostWnd(nullptr), m_bCaptured(FALSE), m_hPrevCapture(nullptr), m_bCreated(FALSE), m_pTimerSink(nullptr),
+      m_nTimerInterval(0), m_nTimerTime(0), m_bInvalid(FALSE), m_pMoniker(nullptr), m_rcInvalid{0, 0, 0, 0},
+      m_cRef(1)
+{
+}
+
+CFlashPlayer::~CFlashPlayer()
+{
+    CancelDownloads();
+    Close();
+    ReleaseAndClear(m_pMoniker);
+}
+
+HRESULT CFlashPlayer::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IOleClientSite) *ppv = static_cast<IOleClientSite*>(this);
+    else if (riid == IID_IOleInPlaceSiteWindowless) *ppv = static_cast<IOleInPlaceSiteWindowless*>(this);
+    else if (riid == IID_IBindHost) *ppv = static_cast<IBindHost*>(this);
+    else if (riid == IID_IServiceProvider) *ppv = static_cast<IServiceProvider*>(this);
+    else if (riid == IID_ITimerService) *ppv = static_cast<ITimerService*>(this);
+    else if (riid == IID_IFlashPlayer) *ppv = static_cast<IFlashPlayer*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG CFlashPlayer::AddRef() { return static_cast<ULONG>(++m_cRef); }
+
+ULONG CFlashPlayer::Release()
+{
+    LONG n = --m_cRef;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+}
+
+// ---------------------------------------------------------------- in-place site
+
+HRESULT CFlashPlayer::GetWindow(HWND* phwnd)
+{
+    if (phwnd) *phwnd = nullptr;
+    return E_FAIL;
+}
+
+HRESULT CFlashPlayer::OnPosRectChange(LPCRECT lprcPosRect)
+{
+    if (!lprcPosRect || !m_pControlObject) return S_OK;
+    IOleInPlaceObject* inPlace = nullptr;
+    if (SUCCEEDED(m_pControlObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+        inPlace->SetObjectRects(lprcPosRect, lprcPosRect);
+        inPlace->Release();
+    }
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::OnInPlaceActivateEx(BOOL* /*pfNoRedraw*/, DWORD /*dwFlags*/) { return OnPosRectChange(&m_rcPos); }
+HRESULT CFlashPlayer::CanWindowlessActivate() { return S_OK; }
+HRESULT CFlashPlayer::GetCapture() { return m_bCaptured ? S_OK : S_FALSE; }
+
+HRESULT CFlashPlayer::SetCapture(BOOL fCapture)
+{
+    if (fCapture && !m_bCaptured) {
+        m_hPrevCapture = ::SetCapture(m_hHostWnd);
+        m_bCaptured = TRUE;
+    } else if (!fCapture && m_bCaptured) {
+        ::ReleaseCapture();
+        m_bCaptured = FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::GetFocus() { return E_NOTIMPL; }
+
+HRESULT CFlashPlayer::SetFocus(BOOL fFocus)
+{
+    ::SetFocus(fFocus ? m_hHostWnd : nullptr);
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::GetDC(LPCRECT /*pRect*/, DWORD /*grfFlags*/, HDC* phDC)
+{
+    if (!phDC) return E_POINTER;
+    *phDC = ::GetDC(m_hHostWnd);
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::ReleaseDC(HDC hDC)
+{
+    ::ReleaseDC(m_hHostWnd, hDC);
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::InvalidateRect(LPCRECT pRect, BOOL /*fErase*/)
+{
+    if (pRect) UnionRect(&m_rcInvalid, &m_rcInvalid, pRect);
+    m_bInvalid = TRUE;
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult)
+{
+    LRESULT result = 0;
+    HRESULT hr = S_FALSE;
+    IOleInPlaceObjectWindowless* windowless = nullptr;
+    if (m_pControlObject &&
+        SUCCEEDED(m_pControlObject->QueryInterface(IID_IOleInPlaceObjectWindowless,
+                                                   reinterpret_cast<void**>(&windowless)))) {
+        hr = windowless->OnWindowMessage(msg, wParam, lParam, &result);
+        windowless->Release();
+    }
+    if (hr == S_FALSE) result = ::DefWindowProc(m_hHostWnd, msg, wParam, lParam);
+    if (plResult) *plResult = result;
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::OnChanged(LONG /*dispID*/) { return S_OK; }
+HRESULT CFlashPlayer::OnRequestEdit(LONG /*dispID*/) { return S_OK; }
+
+// ---------------------------------------------------------------- bind host
+
+HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker** ppmk, DWORD /*dwReserved*/)
+{
+    if (!ppmk) return E_POINTER;
+    *ppmk = nullptr;
+    if (!szName) return E_INVALIDARG;
+    std::u16string name;
+    for (const OLECHAR* p = szName; *p; ++p) name.push_back(*p);
+    CString ansi(text::Utf16ToGbk(name).c_str());
+    if (m_pMoniker && ansi.CompareNoCase(m_strMovieURL) == 0) {
+        m_pMoniker->AddRef();
+        *ppmk = m_pMoniker;
+        return S_OK;
+    }
+    return CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(name.c_str()), ppmk);
+}
+
+HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
+                                           void** ppvObj)
+{
+    if (!ppvObj) return E_POINTER;
+    *ppvObj = nullptr;
+    if (!pMk) return E_INVALIDARG;
+    IBindCtx* ctx = pBC;
+    if (!ctx) {
+        HRESULT hr = pBSC ? CreateAsyncBindCtx(0, pBSC, nullptr, &ctx) : CreateBindCtx(0, &ctx);
+        if (FAILED(hr)) return hr;
+    } else {
+        ctx->AddRef();
+        if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
+    }
+    HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
+    ctx->Release();
+    return hr;
+}
+
+HRESULT CFlashPlayer::MonikerBindToObject(IMoniker*, IBindCtx*, IBindStatusCallback*, REFIID, void** ppvObj)
+{
+    if (ppvObj) *ppvObj = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CFlashPlayer::QueryService(REFGUID guidService, REFIID riid, void** ppvObject)
+{
+    if (!ppvObject) return E_POINTER;
+    *ppvObject = nullptr;
+    if (guidService == IID_IBindHost || guidService == IID_ITimerService) return QueryInterface(riid, ppvObject);
+    return E_NOINTERFACE;
+}
+
+// ---------------------------------------------------------------- timers
+
+HRESULT CFlashPlayer::CreateTimer(ITimer* /*pReferenceTimer*/, ITimer** ppNewTimer)
+{
+    if (!ppNewTimer) return E_POINTER;
+    AddRef();
+    *ppNewTimer = static_cast<ITimer*>(this);
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::GetNamedTimer(REFGUID, ITimer** ppTimer)
+{
+    if (ppTimer) *ppTimer = nullptr;
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::SetNamedTimerReference(REFGUID, ITimer*) { return S_OK; }
+
+HRESULT CFlashPlayer::Advise(VARIANT, VARIANT, VARIANT vtimeInterval, DWORD, ITimerSink* pTimerSink, DWORD* pdwCookie)
+{
+    m_pTimerSink = pTimerSink;
+    m_nTimerInterval = static_cast<int>(vtimeInterval.ulVal);
+    m_nTimerTime = 0;
+    if (pdwCookie) *pdwCookie = 1;
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::Unadvise(DWORD) { return S_OK; }
+HRESULT CFlashPlayer::Freeze(BOOL) { return S_OK; }
+
+HRESULT CFlashPlayer::GetTime(VARIANT* pvtime)
+{
+    if (!pvtime) return E_POINTER;
+    pvtime->ulVal = static_cast<ULONG>(m_nTimerTime);
+    return S_OK;
+}
+
+HRESULT CFlashPlayer::SetVariantValue(VARIANT* variant, int value)
+{
+    if (!variant) return E_POINTER;
+    variant->lVal = value;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------- the control
+
+void CFlashPlayer::OnMovieDownloaded(BOOL /*bSuccess*/, IStream* pStream, DWORD /*dwValue*/)
+{
+    if (pStream) pStream->Release();
+}
+
+int CFlashPlayer::LoadMovie(LPCTSTR path)
+{
+    // 1.
+    IMoniker* moniker = StartDownload(this, path, 0);
+    ReleaseAndClear(m_pMoniker);
+    m_pMoniker = moniker;
+    // 2.
+    if (m_bCreated) {
+        m_pControl->StopPlay();
+    } else if (CreateControl() != 0) {
+        Close();
+        return 1;
+    }
+    // 3.
+    m_strMovieURL = CString("http://") + path;
+    std::u16string url = Wide(m_strMovieURL);
+    BSTR movie = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+    HRESULT hr = m_pControl->put_Movie(movie);
+    SysFreeString(movie);
+    if (FAILED(hr)) ::MessageBox(m_hHostWnd, "put_Movie Failed.", nullptr, MB_OK);
+    // 4.
+    BSTR opaque = SysAllocString(u"Opaque");
+    m_pControl->put_WMode(opaque);
+    SysFreeString(opaque);
+    m_rcPos = RECT{0, 0, 300, 300};
+    // 5. (host names: the control takes none)
+    // 6.
+    m_pControlObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0, nullptr,
+                             nullptr);
+    // 7.
+    m_pControl->put_Loop(VARIANT_TRUE);
+    m_pControl->StopPlay();
+    m_pControl->put_FrameNum(0);
+    return 0;
+}
+
+int CFlashPlayer::CreateControl()
+{
+    // 1.
+    flash::RegisterFlashControl();
+    if (FAILED(CoCreateInstance(CLSID_ShockwaveFlash, nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER, IID_IShockwaveFlash,
+                                reinterpret_cast<void**>(&m_pControl))))
+        return -1;
+    // 2.
+    if (FAILED(m_pControl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&m_pControlObject)))) return -1;
+    // 3.
+    IQuickActivate* quick = nullptr;
+    if (SUCCEEDED(m_pControl->QueryInterface(IID_IQuickActivate, reinterpret_cast<void**>(&quick)))) {
+        QACONTAINER container{};
+        container.cbSize = 64;
+        container.pClientSite = static_cast<IOleClientSite*>(this);
+        container.pPropertyNotifySink = static_cast<IPropertyNotifySink*>(this);
+        container.pBindHost = static_cast<IBindHost*>(this);
+        QACONTROL control{};
+        control.cbSize = 24;
+        quick->QuickActivate(&container, &control);
+        quick->Release();
+    }
+    // 4.
+    if (FAILED(m_pControlObject->QueryInterface(IID_IViewObjectEx, reinterpret_cast<void**>(&m_pControlView))))
+        return -1;
+    m_bCreated = TRUE;
+    return 0;
+}
+
+void CFlashPlayer::Close()
+{
+    ReleaseAndClear(m_pControlView);
+    if (m_pControlObject) m_pControlObject->Close(OLECLOSE_NOSAVE);
+    ReleaseAndClear(m_pControlObject);
+    ReleaseAndClear(m_pControl);
+    m_pTimerSink = nullptr;
+    m_bCreated = FALSE;
+}
+
+int CFlashPlayer::Draw(HDC hdc, const RECT& rect)
+{
+    if (!m_pControlView) return 1;
+    m_pControlView->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, hdc, &rect, &rect, nullptr, 0);
+    return 0;
+}
+
+void CFlashPlayer::SetRect(const RECT& rect)
+{
+    m_rcPos = rect;
+    if (m_bCreated) OnPosRectChange(&m_rcPos);
+}
+
+BOOL CFlashPlayer::IsAtLastFrame()
+{
+    if (!m_pControl) return FALSE;
+    long current = -1, total = 0;
+    m_pControl->CurrentFrame(&current);
+    m_pControl->get_TotalFrames(&total);
+    return current == total - 1;
+}
+
+int CFlashPlayer::SetWMode(BOOL transparent)
+{
+    if (!m_pControl) return 1;
+    BSTR mode = SysAllocString(transparent ? u"Transparent" : u"Opaque");
+    m_pControl->put_WMode(mode);
+    SysFreeString(mode);
+    return 0;
+}
+
+RECT CFlashPlayer::TakeInvalidRect()
+{
+    RECT r = m_rcInvalid;
+    SetRectEmpty(&m_rcInvalid);
+    return r;
+}
+
+HRESULT CFlashPlayer::Play() { return m_pControl ? m_pControl->Play() : S_OK; }
+HRESULT CFlashPlayer::Stop() { return m_pControl ? m_pControl->Stop() : S_OK; }
+HRESULT CFlashPlayer::Rewind() { return m_pControl ? m_pControl->Rewind() : E_FAIL; }

@@ -1,0 +1,124 @@
+// CFlashPlayer: hosts one Flash control without a window of its own. It is the control's
+// client site, windowless in-place site, bind host, service provider and timer service;
+// the control draws into a device context handed to it, takes its mouse input through
+// the host, fetches its movie through the host's bind host and moves on only when the
+// Flash play model calls its timer sink from the page's frame loop.
+#pragma once
+
+#include "docmodel/ZVQRBindCallback.h"
+#include "platform/flash/flashctl.h"
+#include "platform/mfc/CString.h"
+
+// {6678231B-2E8C-48C1-9349-92922889FBEA}
+inline const IID IID_IFlashPlayer = {0x6678231B, 0x2E8C, 0x48C1, {0x93, 0x49, 0x92, 0x92, 0x28, 0x89, 0xFB, 0xEA}};
+
+struct IFlashPlayer : IUnknown {
+    // Writes value into the VARIANT's value field (its type is left as it is).
+    virtual HRESULT SetVariantValue(VARIANT* variant, int value) = 0;
+    // 0 on success, 1 when the control cannot be created.
+    virtual int LoadMovie(LPCTSTR path) = 0;
+};
+ZV_DEFINE_UUIDOF(IFlashPlayer, IID_IFlashPlayer)
+
+class CFlashPlayer : public IOleClientSite,
+                     public IOleInPlaceSiteWindowless,
+                     public IPropertyNotifySink,
+                     public IBindHost,
+                     public IServiceProvider,
+                     public ITimerService,
+                     public ITimer,
+                     public IFlashPlayer,
+                     public CZVQRDownloadOwner {
+public:
+    CFlashPlayer();
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IOleInPlaceSiteWindowless (with what it takes of IOleInPlaceSite and IOleWindow).
+    HRESULT GetWindow(HWND* phwnd);
+    HRESULT OnPosRectChange(LPCRECT lprcPosRect) override;
+    HRESULT OnInPlaceActivateEx(BOOL* pfNoRedraw, DWORD dwFlags) override;
+    HRESULT CanWindowlessActivate() override;
+    HRESULT GetCapture() override;
+    HRESULT SetCapture(BOOL fCapture) override;
+    HRESULT GetFocus() override;
+    HRESULT SetFocus(BOOL fFocus) override;
+    HRESULT GetDC(LPCRECT pRect, DWORD grfFlags, HDC* phDC) override;
+    HRESULT ReleaseDC(HDC hDC) override;
+    HRESULT InvalidateRect(LPCRECT pRect, BOOL fErase) override;
+    HRESULT OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) override;
+
+    // IPropertyNotifySink.
+    HRESULT OnChanged(LONG dispID) override;
+    HRESULT OnRequestEdit(LONG dispID) override;
+
+    // IBindHost.
+    HRESULT CreateMoniker(LPOLESTR szName, IBindCtx* pBC, IMoniker** ppmk, DWORD dwReserved) override;
+    HRESULT MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
+                                 void** ppvObj) override;
+    HRESULT MonikerBindToObject(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
+                                void** ppvObj) override;
+
+    // IServiceProvider.
+    HRESULT QueryService(REFGUID guidService, REFIID riid, void** ppvObject) override;
+
+    // ITimerService.
+    HRESULT CreateTimer(ITimer* pReferenceTimer, ITimer** ppNewTimer) override;
+    HRESULT GetNamedTimer(REFGUID rguidName, ITimer** ppTimer) override;
+    HRESULT SetNamedTimerReference(REFGUID rguidName, ITimer* pReferenceTimer) override;
+
+    // ITimer.
+    HRESULT Advise(VARIANT vtimeMin, VARIANT vtimeMax, VARIANT vtimeInterval, DWORD dwFlags, ITimerSink* pTimerSink,
+                   DWORD* pdwCookie) override;
+    HRESULT Unadvise(DWORD dwCookie) override;
+    HRESULT Freeze(BOOL fFreeze) override;
+    HRESULT GetTime(VARIANT* pvtime) override;
+
+    // IFlashPlayer.
+    HRESULT SetVariantValue(VARIANT* variant, int value) override;
+    int LoadMovie(LPCTSTR path) override;
+
+    // Used by the Flash play model.
+    void SetHostWindow(HWND hwnd) { m_hHostWnd = hwnd; }
+    int SetWMode(BOOL transparent);
+    void SetRect(const RECT& rect);
+    HRESULT Play();
+    HRESULT Stop();
+    HRESULT Rewind();
+    BOOL IsAtLastFrame();
+    int Draw(HDC hdc, const RECT& rect);
+    RECT TakeInvalidRect();
+    void Close();
+    // The download's completion: the binding only makes the moniker the control asks for.
+    void OnMovieDownloaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
+
+    IOleObject* m_pControlObject;
+    IViewObjectEx* m_pControlView;
+    IShockwaveFlash* m_pControl;
+    RECT m_rcPos;
+    HWND m_hHostWnd;
+    BOOL m_bCaptured;
+    HWND m_hPrevCapture;
+    BOOL m_bCreated;
+    ITimerSink* m_pTimerSink;
+    int m_nTimerInterval;
+    int m_nTimerTime;
+    BOOL m_bInvalid;
+    IMoniker* m_pMoniker;
+    RECT m_rcInvalid;
+    CString m_strMovieURL;
+
+private:
+    ~CFlashPlayer();
+    int CreateControl();
+
+    LONG m_cRef;
+};
+
+template <>
+inline void CZVQRBindCallback<CFlashPlayer>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnMovieDownloaded(bSuccess, pStream, m_dwValue);
+}

@@ -1,0 +1,406 @@
+// The Flash control: a windowless control around the SWF player.
+#include "platform/flash/flashctl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/objbase.h"
+#include "platform/com/objidl.h"
+#include "platform/flash/swfplayer.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/messages.h"
+
+namespace flash {
+
+namespace {
+
+template <class I>
+void Drop(I*& p)
+{
+    if (p) p->Release();
+    p = nullptr;
+}
+
+template <class T>
+HRESULT Answer(T* out, T value)
+{
+    if (!out) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+std::u16string Str(BSTR s)
+{
+    std::u16string out;
+    if (s)
+        while (*s) out.push_back(*s++);
+    return out;
+}
+
+class ShockwaveFlash : public IShockwaveFlash,
+                       public IOleObject,
+                       public IViewObjectEx,
+                       public IOleInPlaceObjectWindowless,
+                       public IQuickActivate,
+                       public ITimerSink {
+public:
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IShockwaveFlash) *ppv = static_cast<IShockwaveFlash*>(this);
+        else if (iid == IID_IOleObject) *ppv = static_cast<IOleObject*>(this);
+        else if (iid == IID_IViewObjectEx) *ppv = static_cast<IViewObjectEx*>(this);
+        else if (iid == IID_IOleInPlaceObjectWindowless || iid == IID_IOleInPlaceObject || iid == IID_IOleWindow)
+            *ppv = static_cast<IOleInPlaceObjectWindowless*>(this);
+        else if (iid == IID_IQuickActivate) *ppv = static_cast<IQuickActivate*>(this);
+        else if (iid == IID_ITimerSink) *ppv = static_cast<ITimerSink*>(this);
+        else return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+
+    // ---------------------------------------------------------------- IShockwaveFlash
+    HRESULT get_ReadyState(long* state) override { return Answer(state, player_ ? 4L : arriving_ ? 1L : 0L); }
+    HRESULT get_TotalFrames(long* count) override { return Answer(count, player_ ? long(player_->TotalFrames()) : 0L); }
+    HRESULT get_Playing(VARIANT_BOOL* playing) override { return IsPlaying(playing); }
+    HRESULT put_Playing(VARIANT_BOOL playing) override { return playing ? Play() : StopPlay(); }
+    HRESULT get_WMode(BSTR* mode) override
+    {
+        if (!mode) return E_POINTER;
+        *mode = SysAllocString(transparent_ ? u"Transparent" : u"Opaque");
+        return S_OK;
+    }
+    HRESULT put_WMode(BSTR mode) override
+    {
+        std::u16string m = Str(mode);
+        for (auto& c : m)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        transparent_ = m == u"transparent";
+        Invalidate();
+        return S_OK;
+    }
+    HRESULT get_Movie(BSTR* url) override
+    {
+        if (!url) return E_POINTER;
+        *url = SysAllocStringLen(movieUrl_.data(), static_cast<UINT>(movieUrl_.size()));
+        return S_OK;
+    }
+    // The movie is fetched and read at once, so that a movie that cannot be had fails
+    // here; it arrives (and starts playing) on the next timer call or drawing, as a
+    // downloaded movie does. Until then the calls that move it have nothing to act on.
+    HRESULT put_Movie(BSTR url) override
+    {
+        movieUrl_ = Str(url);
+        player_.reset();
+        arriving_.reset();
+        std::vector<uint8_t> bytes;
+        if (!Fetch(&bytes)) return E_FAIL;
+        std::string error;
+        arriving_ = ReadMovie(bytes.data(), bytes.size(), &error);
+        if (!arriving_) return E_FAIL;
+        AdviseTimer();
+        Invalidate();
+        return S_OK;
+    }
+    HRESULT get_FrameNum(long* frame) override { return CurrentFrame(frame); }
+    HRESULT put_FrameNum(long frame) override { return GotoFrame(frame); }
+    HRESULT get_Loop(VARIANT_BOOL* loop) override { return Answer(loop, loop_ ? VARIANT_TRUE : VARIANT_FALSE); }
+    HRESULT put_Loop(VARIANT_BOOL loop) override
+    {
+        loop_ = loop != VARIANT_FALSE;
+        if (player_) player_->SetLoop(loop_);
+        return S_OK;
+    }
+    HRESULT Play() override
+    {
+        if (player_) player_->Play();
+        return S_OK;
+    }
+    HRESULT Stop() override { return StopPlay(); }
+    HRESULT StopPlay() override
+    {
+        if (player_) player_->Stop();
+        return S_OK;
+    }
+    HRESULT Back() override { return StepBy(-1); }
+    HRESULT Forward() override { return StepBy(1); }
+    HRESULT Rewind() override
+    {
+        if (!player_) return S_OK;
+        player_->Rewind();
+        Invalidate();
+        return S_OK;
+    }
+    HRESULT GotoFrame(long frame) override
+    {
+        if (!player_) return S_OK;
+        player_->GotoFrame(frame < 0 ? 0 : static_cast<int>(std::min<long>(frame, 0xFFFF)));
+        Invalidate();
+        return S_OK;
+    }
+    HRESULT CurrentFrame(long* frame) override { return Answer(frame, player_ ? long(player_->CurrentFrame()) : -1L); }
+    HRESULT IsPlaying(VARIANT_BOOL* playing) override
+    {
+        return Answer(playing, player_ && player_->IsPlaying() ? VARIANT_TRUE : VARIANT_FALSE);
+    }
+
+    // ---------------------------------------------------------------- IOleObject
+    HRESULT SetClientSite(IOleClientSite* site) override
+    {
+        if (site) site->AddRef();
+        Drop(site_);
+        Drop(windowless_);
+        site_ = site;
+        if (site_) site_->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless_));
+        return S_OK;
+    }
+    HRESULT GetClientSite(IOleClientSite** site) override
+    {
+        if (!site) return E_POINTER;
+        *site = site_;
+        if (site_) site_->AddRef();
+        return S_OK;
+    }
+    HRESULT DoVerb(LONG verb, MSG*, IOleClientSite* activeSite, LONG, HWND, LPCRECT rect) override
+    {
+        if (verb != OLEIVERB_INPLACEACTIVATE && verb != OLEIVERB_SHOW && verb != OLEIVERB_UIACTIVATE &&
+            verb != OLEIVERB_PRIMARY)
+            return OLEOBJ_E_INVALIDVERB;
+        if (activeSite && activeSite != site_) SetClientSite(activeSite);
+        if (!windowless_) return E_UNEXPECTED;
+        if (rect) pos_ = *rect;
+        BOOL noRedraw = FALSE;
+        windowless_->OnInPlaceActivateEx(&noRedraw, 1);
+        active_ = true;
+        // The timer service comes from the site's service provider.
+        IServiceProvider* services = nullptr;
+        if (SUCCEEDED(site_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)))) {
+            ITimerService* timers = nullptr;
+            if (SUCCEEDED(services->QueryService(IID_ITimerService, IID_ITimerService,
+                                                 reinterpret_cast<void**>(&timers)))) {
+                Drop(timer_);
+                timers->CreateTimer(nullptr, &timer_);
+                timers->Release();
+            }
+            services->Release();
+        }
+        AdviseTimer();
+        return S_OK;
+    }
+    HRESULT Close(DWORD) override
+    {
+        if (timer_ && cookie_) timer_->Unadvise(cookie_);
+        cookie_ = 0;
+        Drop(timer_);
+        Drop(bindHost_);
+        Drop(windowless_);
+        Drop(site_);
+        active_ = false;
+        player_.reset();
+        arriving_.reset();
+        return S_OK;
+    }
+    HRESULT GetUserClassID(CLSID* clsid) override
+    {
+        if (!clsid) return E_POINTER;
+        *clsid = CLSID_ShockwaveFlash;
+        return S_OK;
+    }
+
+    // ---------------------------------------------------------------- IViewObjectEx
+    HRESULT Draw(DWORD aspect, LONG, void*, void*, HDC, HDC hdc, LPCRECT bounds, LPCRECT, void*, ULONG_PTR) override
+    {
+        if (aspect != DVASPECT_CONTENT || !hdc || !bounds) return E_INVALIDARG;
+        Arrive();
+        if (player_) player_->Draw(hdc, *bounds, transparent_);
+        return S_OK;
+    }
+
+    // ---------------------------------------------------------------- windowless in-place object
+    HRESULT GetWindow(HWND* hwnd) override
+    {
+        if (hwnd) *hwnd = nullptr;
+        return E_FAIL;
+    }
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT InPlaceDeactivate() override
+    {
+        active_ = false;
+        return S_OK;
+    }
+    HRESULT SetObjectRects(LPCRECT pos, LPCRECT) override
+    {
+        if (!pos) return E_INVALIDARG;
+        pos_ = *pos;
+        if (player_) player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
+        return S_OK;
+    }
+    HRESULT OnWindowMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override
+    {
+        if (result) *result = 0;
+        if (!player_) return S_FALSE;
+        // Points come relative to the control's rectangle.
+        int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        bool changed;
+        switch (msg) {
+        case WM_MOUSEMOVE:
+            changed = player_->MouseMove(x, y);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (windowless_) windowless_->SetCapture(TRUE);
+            changed = player_->MouseDown(x, y);
+            break;
+        case WM_LBUTTONUP:
+            changed = player_->MouseUp(x, y);
+            if (windowless_) windowless_->SetCapture(FALSE);
+            break;
+        default:
+            return S_FALSE;
+        }
+        if (changed) Invalidate();
+        return S_OK;
+    }
+
+    // ---------------------------------------------------------------- IQuickActivate
+    HRESULT QuickActivate(QACONTAINER* container, QACONTROL* control) override
+    {
+        if (!container || !control) return E_POINTER;
+        SetClientSite(container->pClientSite);
+        Drop(bindHost_);
+        bindHost_ = container->pBindHost;
+        if (bindHost_) bindHost_->AddRef();
+        control->dwMiscStatus = 0;
+        control->dwViewStatus = 0;
+        return S_OK;
+    }
+
+    // ---------------------------------------------------------------- ITimerSink
+    HRESULT OnTimer(VARIANT) override
+    {
+        if (Arrive()) {
+            Invalidate();
+        } else if (player_ && player_->Advance()) {
+            Invalidate();
+        }
+        return S_OK;
+    }
+
+private:
+    ~ShockwaveFlash()
+    {
+        Close(OLECLOSE_NOSAVE);
+    }
+
+    HRESULT StepBy(int delta)
+    {
+        if (!player_) return S_OK;
+        player_->GotoFrame(std::max(0, player_->CurrentFrame() + delta));
+        player_->Stop();
+        Invalidate();
+        return S_OK;
+    }
+
+    // The fetched movie becomes the one played; true when it did just now.
+    bool Arrive()
+    {
+        if (!arriving_) return false;
+        player_ = std::make_unique<Player>(arriving_);
+        arriving_.reset();
+        player_->SetLoop(loop_);
+        player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
+        return true;
+    }
+
+    void Invalidate()
+    {
+        if (windowless_ && active_) windowless_->InvalidateRect(&pos_, FALSE);
+    }
+
+    void AdviseTimer()
+    {
+        const Movie* movie = player_ ? &player_->GetMovie() : arriving_.get();
+        if (!timer_ || !movie) return;
+        if (cookie_) timer_->Unadvise(cookie_);
+        double rate = movie->frameRate;
+        if (!(rate >= 1)) rate = 12;
+        VARIANT none{}, interval{};
+        interval.vt = VT_UI4;
+        interval.ulVal = static_cast<ULONG>(1000.0 / rate + 0.5);
+        cookie_ = 0;
+        timer_->Advise(none, none, interval, 0, static_cast<ITimerSink*>(this), &cookie_);
+    }
+
+    // The movie's bytes through the bind host: its moniker for the address, bound to a stream.
+    bool Fetch(std::vector<uint8_t>* bytes)
+    {
+        IBindHost* host = bindHost_;
+        if (!host && site_) {
+            IServiceProvider* services = nullptr;
+            if (SUCCEEDED(site_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)))) {
+                services->QueryService(IID_IBindHost, IID_IBindHost, reinterpret_cast<void**>(&bindHost_));
+                services->Release();
+            }
+            host = bindHost_;
+        }
+        if (!host || movieUrl_.empty()) return false;
+        std::u16string name = movieUrl_;
+        IMoniker* moniker = nullptr;
+        if (FAILED(host->CreateMoniker(name.data(), nullptr, &moniker, 0)) || !moniker) return false;
+        IStream* stream = nullptr;
+        HRESULT hr = host->MonikerBindToStorage(moniker, nullptr, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+        moniker->Release();
+        if (FAILED(hr) || !stream) return false;
+        uint8_t buf[65536];
+        for (;;) {
+            ULONG got = 0;
+            if (FAILED(stream->Read(buf, sizeof buf, &got)) || got == 0) break;
+            if (bytes->size() + got > kMaxMovieBytes) {
+                stream->Release();
+                return false;
+            }
+            bytes->insert(bytes->end(), buf, buf + got);
+        }
+        stream->Release();
+        return true;
+    }
+
+    std::atomic<ULONG> refs_{1};
+    IOleClientSite* site_ = nullptr;
+    IOleInPlaceSiteWindowless* windowless_ = nullptr;
+    IBindHost* bindHost_ = nullptr;
+    ITimer* timer_ = nullptr;
+    DWORD cookie_ = 0;
+    bool active_ = false;
+    bool transparent_ = false;
+    bool loop_ = true;
+    RECT pos_{0, 0, 0, 0};
+    std::u16string movieUrl_;
+    std::shared_ptr<Movie> arriving_;
+    std::unique_ptr<Player> player_;
+};
+
+HRESULT CreateFlash(REFIID iid, void** ppv)
+{
+    auto* control = new ShockwaveFlash;
+    HRESULT hr = control->QueryInterface(iid, ppv);
+    control->Release();
+    return hr;
+}
+
+}  // namespace
+
+void RegisterFlashControl() { CoRegisterInprocClass(CLSID_ShockwaveFlash, &CreateFlash); }
+
+}  // namespace flash

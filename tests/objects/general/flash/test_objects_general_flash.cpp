@@ -1,0 +1,309 @@
+// The Flash object: its data and tables, the windowless host's answers, and the play
+// model running movies written by the tests' SWF writer on the manual clock: timer calls
+// at the movie's rate, the three actions one frame later, loops, drawing into the back
+// buffer and a button reacting to forwarded clicks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "objects/general/flash/FlashPlayer.h"
+#include "objects/general/flash/ZVDFlash.h"
+#include "objects/general/flash/ZVDPlayMFlash.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/messagebox.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/player/playmobject_fixture.h"
+
+using pmtest::ScopedLink;
+using pmtest::TestCtrl;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+// Three frames of 40 x 30 pixels at 20 frames a second: red, green, blue.
+swftest::Movie Colours()
+{
+    swftest::Movie m;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.SolidRect(1, 0, 0, 800, 600, kRed);
+    m.SolidRect(2, 0, 0, 800, 600, kGreen);
+    m.SolidRect(3, 0, 0, 800, 600, kBlue);
+    m.Place(1, 1);
+    m.ShowFrame();
+    m.Remove(1);
+    m.Place(1, 2);
+    m.ShowFrame();
+    m.Remove(1);
+    m.Place(1, 3);
+    m.ShowFrame();
+    return m;
+}
+
+// A button over the left half that goes to frame 1 on release; frame 0 stops.
+swftest::Movie WithButton()
+{
+    swftest::Movie m;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Background(0xFFFFFFFF);
+    m.SolidRect(1, 0, 0, 400, 600, kRed);
+    m.SolidRect(2, 0, 0, 800, 600, kGreen);
+    m.Button2(10, {{0x0F, 1, 1}}, 0x0008, {swftest::Movie::Goto(1), swftest::Movie::Act(0x07)});
+    m.Place(1, 10);
+    m.DoAction({swftest::Movie::Act(0x07)});
+    m.ShowFrame();
+    m.Remove(1);
+    m.Place(2, 2);
+    m.ShowFrame();
+    return m;
+}
+
+struct FlashTest : ::testing::Test {
+    zvclock::ScopedManualClock clock{1000};
+    TestCtrl ctrl{100, 80};
+    ScopedLink link;
+    std::vector<std::unique_ptr<CZVDPlayMFlash>> models;
+    static std::string& Dir()
+    {
+        static std::string dir;
+        return dir;
+    }
+
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/flashtestXXXXXX";
+        Dir() = mkdtemp(tmpl);
+        Write("动画.swf", Colours().Bytes('C'));
+        Write("button.swf", WithButton().Bytes('Z'));
+        Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
+    static void Write(const char* gbkName, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream f(Dir() + "/" + text::GbkToUtf8(gbkName), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void SetUp() override
+    {
+        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+            path = CString(Dir().c_str()) + "/" + path;
+            return 1;
+        };
+    }
+    CZVDPlayMFlash* Make(const char* file, UINT loop = 0, BOOL transparent = 0)
+    {
+        auto* data = new CZVDFlash;
+        if (file) data->MaterialSource.Add(file);
+        data->Loop = loop;
+        data->Transparent = transparent;
+        data->InitActive = 1;
+        data->Location = RECT{10, 20, 50, 50};
+        auto* m = static_cast<CZVDPlayMFlash*>(data->CreatePlayModel());
+        models.emplace_back(m);
+        return m;
+    }
+    // Initialised and entered, as the page's state machine leaves it at its start time.
+    CZVDPlayMFlash* Shown(const char* file, UINT loop = 0)
+    {
+        CZVDPlayMFlash* m = Make(file, loop);
+        EXPECT_TRUE(m->Init(&ctrl));
+        m->Reset();
+        m->ObjEnter();
+        return m;
+    }
+    // One page frame at object time t.
+    static DWORD Step(CZVDPlayMFlash* m, DWORD t)
+    {
+        DWORD flags = m->Tick(t);
+        m->m_dwLastObjectTime = t;
+        return flags;
+    }
+    static long Frame(CZVDPlayMFlash* m)
+    {
+        long f = -2;
+        if (m->m_pHost && m->m_pHost->m_pControl) m->m_pHost->m_pControl->CurrentFrame(&f);
+        return f;
+    }
+    uint32_t Back(int x, int y)
+    {
+        return reinterpret_cast<uint32_t*>(ctrl.GetBackBuffer()->GetLineArray()[ctrl.GetBackBuffer()->GetHeight() - 1 - y])[x];
+    }
+};
+
+}  // namespace
+
+TEST(FlashData, DefaultsTablesAndTypeName)
+{
+    CZVDFlash f;
+    EXPECT_EQ(f.name, CString("Flash动画"));
+    EXPECT_EQ(f.Loop, 0u);
+    EXPECT_EQ(f.SimpleEventEnableMask, 0u);
+    ZVDActionRow* rows = nullptr;
+    int count = 0;
+    ASSERT_TRUE(f.GetActionTable(&rows, &count));
+    ASSERT_EQ(count, 21);
+    EXPECT_STREQ(rows[0].Name, "Show");
+    EXPECT_STREQ(rows[18].Name, "Pause");
+    EXPECT_STREQ(rows[18].Caption, "暂停播放");
+    EXPECT_STREQ(rows[19].Caption, "停止播放");
+    EXPECT_STREQ(rows[20].Caption, "开始播放");
+    std::free(rows);
+    ZVDPropertyRow* props = nullptr;
+    ASSERT_TRUE(f.GetPropertyTable(&props, &count));
+    EXPECT_EQ(count, 7);
+    std::free(props);
+    ZVDRegisterFlashTypes();
+    std::unique_ptr<CZVDObjData> d(CreateObjectByStamp("zaventa.flash"));
+    EXPECT_TRUE(dynamic_cast<CZVDFlash*>(d.get()));
+}
+
+TEST_F(FlashTest, HostAnswersTheControl)
+{
+    auto* host = new CFlashPlayer;
+    CString path = CString(Dir().c_str()) + "/动画.swf";
+    ASSERT_EQ(static_cast<IFlashPlayer*>(host)->LoadMovie(path), 0);
+    IShockwaveFlash* first = host->m_pControl;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(host->m_nTimerInterval, 50);  // advised at the movie's rate
+    // The movie's address in capitals still gets the held moniker.
+    CString upper = host->m_strMovieURL;
+    upper.MakeUpper();
+    std::u16string wide = text::GbkToUtf16(upper.GetString(), upper.GetLength());
+    IMoniker* mk = nullptr;
+    ASSERT_EQ(host->CreateMoniker(wide.data(), nullptr, &mk, 0), S_OK);
+    EXPECT_EQ(mk, host->m_pMoniker);
+    mk->Release();
+    EXPECT_EQ(host->CreateMoniker(nullptr, nullptr, &mk, 0), E_INVALIDARG);
+    // Capture and invalidation.
+    EXPECT_EQ(host->GetCapture(), S_FALSE);
+    host->SetCapture(FALSE);
+    EXPECT_EQ(host->GetCapture(), S_FALSE);
+    host->SetCapture(TRUE);
+    EXPECT_EQ(host->GetCapture(), S_OK);
+    host->SetCapture(FALSE);
+    host->m_bInvalid = FALSE;
+    host->InvalidateRect(nullptr, FALSE);
+    EXPECT_TRUE(host->m_bInvalid);
+    EXPECT_TRUE(IsRectEmpty(&host->m_rcInvalid));
+    // A second movie reuses the control.
+    ASSERT_EQ(static_cast<IFlashPlayer*>(host)->LoadMovie(path), 0);
+    EXPECT_EQ(host->m_pControl, first);
+    host->Close();
+    host->Release();
+}
+
+TEST_F(FlashTest, MissingOrDamagedMovies)
+{
+    EXPECT_FALSE(Make(nullptr)->Init(&ctrl));  // no material
+    zvui::TakeMessageBoxLog();
+    CZVDPlayMFlash* bad = Make("bad.swf");
+    EXPECT_TRUE(bad->Init(&ctrl));  // the object stays; the control draws nothing
+    auto boxes = zvui::TakeMessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "put_Movie Failed.");
+}
+
+TEST_F(FlashTest, PlaysAtTheMovieRateAndDraws)
+{
+    CZVDPlayMFlash* m = Shown("动画.swf");
+    EXPECT_EQ(m->m_nTimerCountdown, 50);
+    // Frames every 30 ms; the timer is called where the countdown drops below 15 ms.
+    std::vector<DWORD> calledAt;
+    long before = Frame(m);
+    for (DWORD t = 30; t <= 300; t += 30) {
+        int countdown = m->m_nTimerCountdown;
+        Step(m, t);
+        if (m->m_nTimerCountdown > countdown - 30) calledAt.push_back(t);
+    }
+    EXPECT_EQ(calledAt, (std::vector<DWORD>{60, 90, 150, 210, 240, 300}));
+    EXPECT_NE(Frame(m), before);
+    // A countdown lagging more than an interval starts again: one call in the frame.
+    m->m_dwLastObjectTime = 300;
+    Step(m, 1000);
+    EXPECT_EQ(m->m_nTimerCountdown, 50);
+    // Drawn at the object's rectangle in the back buffer.
+    long f = Frame(m);
+    m->Draw(0, 0);
+    uint32_t want = f == 0 ? kRed : f == 1 ? kGreen : kBlue;
+    EXPECT_EQ(Back(30, 35), want);
+    EXPECT_NE(Back(5, 5), want);
+    EXPECT_FALSE(IsRectEmpty(&m->m_rcInvalid));
+}
+
+TEST_F(FlashTest, ActionsActOneFrameLater)
+{
+    CZVDPlayMFlash* m = Shown("动画.swf");
+    DWORD t = 0;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) Step(m, t += 30);
+    };
+    run(4);
+    EXPECT_TRUE(m->ExecuteMethod("pAUSE", nullptr));
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_RUNNING);
+    run(1);
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_PAUSED);
+    long paused = Frame(m);
+    clock.Advance(500);
+    run(5);
+    EXPECT_EQ(Frame(m), paused);
+    EXPECT_TRUE(m->ExecuteMethod("Play", nullptr));
+    run(1);
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_RUNNING);
+    VARIANT_BOOL playing = 0;
+    m->m_pHost->m_pControl->IsPlaying(&playing);
+    EXPECT_TRUE(playing);
+    // "Play" on a running clock changes nothing.
+    EXPECT_TRUE(m->ExecuteMethod("play", nullptr));
+    run(1);
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_RUNNING);
+    EXPECT_TRUE(m->ExecuteMethod("STOP", nullptr));
+    EXPECT_TRUE(Step(m, t += 30) & ZVD_DRAW_DIRTY);
+    EXPECT_EQ(Frame(m), 0);
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_PAUSED);
+    EXPECT_FALSE(m->ExecuteMethod("Rewind", nullptr));
+}
+
+TEST_F(FlashTest, LoopTwoRunsTheMovieTwice)
+{
+    CZVDPlayMFlash* m = Shown("动画.swf", 2);
+    DWORD t = 0;
+    int runsSeen = 0;
+    long last = Frame(m);
+    for (int i = 0; i < 60 && m->m_nClockState == ZVD_CLOCK_RUNNING; ++i) {
+        Step(m, t += 30);
+        long f = Frame(m);
+        if (f == 2 && last != 2) ++runsSeen;
+        last = f;
+    }
+    EXPECT_EQ(runsSeen, 2);
+    EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_STOPPED);
+    EXPECT_EQ(Frame(m), 2);
+}
+
+TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
+{
+    CZVDPlayMFlash* m = Shown("button.swf");
+    Step(m, 60);  // the movie arrives
+    EXPECT_EQ(Frame(m), 0);
+    LPARAM inside = MAKELPARAM(5, 10), outside = MAKELPARAM(35, 10);
+    m->OnWindowMessage(WM_LBUTTONDOWN, 0, outside);
+    m->OnWindowMessage(WM_LBUTTONUP, 0, outside);
+    EXPECT_EQ(Frame(m), 0);
+    m->OnWindowMessage(WM_MOUSEMOVE, 0, inside);
+    m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside);
+    EXPECT_EQ(m->m_pHost->GetCapture(), S_OK);
+    m->OnWindowMessage(WM_LBUTTONUP, 0, inside);
+    EXPECT_EQ(m->m_pHost->GetCapture(), S_FALSE);
+    EXPECT_EQ(Frame(m), 1);
+    EXPECT_TRUE(m->m_pHost->m_bInvalid);
+    // Without a host the messages go nowhere.
+    m->Stop();
+    EXPECT_EQ(m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside), 0);
+}
