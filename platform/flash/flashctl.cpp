@@ -12,6 +12,7 @@
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/shellapi.h"
 
 namespace flash {
 
@@ -30,6 +31,19 @@ HRESULT Answer(T* out, T value)
     if (!out) return E_POINTER;
     *out = value;
     return S_OK;
+}
+
+// A movie's GetURL opens only web and mail addresses, with the desktop's handler; files,
+// scripts and relative addresses open nothing.
+void OpenMovieUrl(const std::string& url)
+{
+    std::string lower = url;
+    for (auto& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower.compare(0, 7, "http://") != 0 && lower.compare(0, 8, "https://") != 0 &&
+        lower.compare(0, 7, "mailto:") != 0)
+        return;
+    ShellExecute(nullptr, "open", url.c_str(), nullptr, nullptr, 1);
 }
 
 std::u16string Str(BSTR s)
@@ -316,7 +330,11 @@ private:
     bool Arrive()
     {
         if (!arriving_) return false;
-        player_ = std::make_unique<Player>(arriving_);
+        // Movies from version 6 on write their texts in UTF-8, older ones in the system's code page.
+        const bool utf8 = arriving_->version >= 6;
+        player_ = std::make_unique<Player>(arriving_, [utf8](const std::string& url, const std::string&) {
+            OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url);
+        });
         arriving_.reset();
         player_->SetLoop(loop_);
         player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);

@@ -2,9 +2,7 @@
 #include "platform/flash/swfplayer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,10 @@ namespace {
 constexpr int kMaxActionsPerStep = 10000;
 // Nesting of sprites inside sprites, placed at run time.
 constexpr int kMaxNesting = 32;
+// Sprite instances alive at once (a sprite may place itself, twice).
+constexpr int kMaxSprites = 2000;
+// Control tags one Advance, goto or mouse event may apply (going back replays frames).
+constexpr long kMaxWorkPerStep = 2000000;
 
 struct TimelineState;
 
@@ -39,6 +41,11 @@ struct TimelineState {
     bool playing = true;
     int nesting = 0;
     std::map<uint16_t, Instance> list;  // by depth
+    int* live = nullptr;                // the player's count of sprite timelines
+    ~TimelineState()
+    {
+        if (live) --*live;
+    }
 };
 
 struct PendingActions {
@@ -59,6 +66,8 @@ struct Player::Impl {
     std::function<void(const std::string&, const std::string&)> urlHandler;
     std::vector<PendingActions> pending;
     Renderer renderer;
+    int liveSprites = 0;
+    long work = 0;
 
     const Character* Find(uint16_t id) const
     {
@@ -68,8 +77,12 @@ struct Player::Impl {
 
     void InitSprite(Instance& inst, int nesting, bool runActions = true)
     {
-        if (!inst.character || inst.character->kind != Character::SpriteKind || nesting >= kMaxNesting) return;
+        if (!inst.character || inst.character->kind != Character::SpriteKind || nesting >= kMaxNesting ||
+            liveSprites >= kMaxSprites)
+            return;
         inst.sprite = std::make_unique<TimelineState>();
+        inst.sprite->live = &liveSprites;
+        ++liveSprites;
         inst.sprite->timeline = inst.character->sprite.get();
         inst.sprite->nesting = nesting + 1;
         EnterFrame(*inst.sprite, 0, runActions);
@@ -143,7 +156,8 @@ struct Player::Impl {
             if (&tl == &root) background = 0xFFFFFFFF;
         }
         for (int f = tl.frame + 1; f <= frame; ++f)
-            for (const auto& t : frames[f].tags) Apply(tl, t, runActions && f == frame);
+            for (const auto& t : frames[f].tags)
+                if (++work <= kMaxWorkPerStep) Apply(tl, t, runActions && f == frame);
         tl.frame = frame;
     }
 
@@ -194,6 +208,7 @@ struct Player::Impl {
         return tl;
     }
 
+    // Runs the queued actions; ends every step that changes the movie.
     void RunPending()
     {
         int budget = kMaxActionsPerStep;
@@ -209,6 +224,7 @@ struct Player::Impl {
             }
         }
         pending.clear();
+        work = 0;
     }
 
     void Run(TimelineState* owner, TimelineState*& target, const Action& a)
@@ -439,9 +455,10 @@ struct Player::Impl {
     }
 };
 
-Player::Player(std::shared_ptr<const Movie> movie) : d_(std::make_unique<Impl>())
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler) : d_(std::make_unique<Impl>())
 {
     d_->movie = std::move(movie);
+    d_->urlHandler = std::move(urlHandler);
     d_->root.timeline = &d_->movie->main;
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -460,7 +477,7 @@ bool Player::Loop() const { return d_->loop; }
 uint32_t Player::BackgroundColor() const { return d_->background; }
 bool Player::HighQuality() const { return d_->highQuality; }
 
-void Player::SetUrlHandler(std::function<void(const std::string&, const std::string&)> handler)
+void Player::SetUrlHandler(UrlHandler handler)
 {
     d_->urlHandler = std::move(handler);
 }

@@ -17,7 +17,9 @@ namespace flash {
 
 class Player {
 public:
-    explicit Player(std::shared_ptr<const Movie> movie);
+    using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
+    // The first frame's actions run here already, GetURL ones through the handler given.
+    explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -56,7 +58,7 @@ public:
     uint32_t BackgroundColor() const;
     bool HighQuality() const;
     // GetURL actions of the movie, other than FSCommands and "_level" targets.
-    void SetUrlHandler(std::function<void(const std::string& url, const std::string& target)> handler);
+    void SetUrlHandler(UrlHandler handler);
 
 private:
     struct Impl;

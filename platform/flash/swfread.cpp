@@ -6,6 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -251,8 +255,87 @@ std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
     return out;
 }
 
+// libjpeg reports fatal errors through error_exit, which must not return.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+// Decodes a JPEG stream into opaque pixels; false for a damaged or oversized one.
+bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
+{
+    if (data.size() < 4) return false;
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegFail;
+    err.mgr.emit_message = JpegQuiet;
+    std::vector<uint8_t> row;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        static_cast<size_t>(info.image_width) * info.image_height > kMaxBitmapPixels || info.image_width == 0 ||
+        info.image_height == 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    out->width = static_cast<int>(info.output_width);
+    out->height = static_cast<int>(info.output_height);
+    out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0xFF000000u);
+    row.resize(static_cast<size_t>(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        const size_t y = info.output_scanline;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        uint32_t* line = out->pixels.data() + y * out->width;
+        for (int x = 0; x < out->width; ++x) {
+            const uint8_t* p = row.data() + x * info.output_components;
+            line[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// JPEG data of a movie: leading end-of-image, start-of-image pairs (written by old tools)
+// dropped; tables, when given, put before the image's own markers.
+std::vector<uint8_t> JpegStream(const uint8_t* p, size_t n, const std::vector<uint8_t>* tables)
+{
+    auto strip = [](const uint8_t*& q, size_t& k) {
+        while (k >= 4 && q[0] == 0xFF && q[1] == 0xD9 && q[2] == 0xFF && q[3] == 0xD8) q += 4, k -= 4;
+    };
+    strip(p, n);
+    std::vector<uint8_t> out;
+    if (tables && tables->size() >= 4) {
+        const uint8_t* t = tables->data();
+        size_t tn = tables->size();
+        strip(t, tn);
+        // The tables without their end marker, the image without its start marker.
+        if (tn >= 2 && t[tn - 2] == 0xFF && t[tn - 1] == 0xD9) tn -= 2;
+        out.assign(t, t + tn);
+        if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8) p += 2, n -= 2;
+    }
+    out.insert(out.end(), p, p + n);
+    return out;
+}
+
 struct Parser {
     Movie& movie;
+    std::vector<uint8_t> jpegTables;
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -415,6 +498,47 @@ struct Parser {
     {
         // A second definition of an id keeps the first, as players do.
         movie.characters.emplace(id, std::move(c));
+    }
+
+    void DefineJpeg(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        size_t imageLen = r.Left();
+        if (version == 3) {
+            imageLen = r.U32();
+            if (imageLen > r.Left()) throw Bad("alpha offset beyond the tag");
+        }
+        const uint8_t* image = r.Here();
+        // Later movies may hold PNG or GIF data in these tags.
+        if (imageLen >= 4 && ((image[0] == 0x89 && image[1] == 'P') || (image[0] == 'G' && image[1] == 'I'))) {
+            Skipped("png and gif bitmaps");
+            return;
+        }
+        auto bmp = std::make_shared<Bitmap>();
+        if (!DecodeJpeg(JpegStream(image, imageLen, version == 1 ? &jpegTables : nullptr), bmp.get())) {
+            Skipped("damaged bitmaps");
+            return;
+        }
+        if (version == 3) {
+            r.Skip(imageLen);
+            size_t count = static_cast<size_t>(bmp->width) * bmp->height;
+            std::vector<uint8_t> alpha;
+            try {
+                alpha = Inflate(r.Here(), r.Left(), count, false);
+            } catch (const Bad&) {
+                Skipped("damaged alpha planes");  // the picture stays, opaque
+            }
+            // Colours are stored multiplied by their alpha; a short plane leaves the rest opaque.
+            for (size_t i = 0; i < alpha.size(); ++i) {
+                uint32_t a = alpha[i], c = bmp->pixels[i];
+                auto un = [a](uint32_t v) { return a == 0 ? 0u : std::min(255u, v * 255 / a); };
+                bmp->pixels[i] = (a << 24) | (un((c >> 16) & 0xFF) << 16) | (un((c >> 8) & 0xFF) << 8) | un(c & 0xFF);
+            }
+        }
+        Character c;
+        c.kind = Character::BitmapKind;
+        c.bitmap = bmp;
+        Define(id, std::move(c));
     }
 
     void DefineBitsLossless(Reader& r, int version)
@@ -732,6 +856,10 @@ struct Parser {
         case 22: DefineShape(t, 2); break;
         case 32: DefineShape(t, 3); break;
         case 83: DefineShape(t, 4); break;
+        case 8: jpegTables.assign(t.Here(), t.Here() + t.Left()); break;
+        case 6: DefineJpeg(t, 1); break;
+        case 21: DefineJpeg(t, 2); break;
+        case 35: DefineJpeg(t, 3); break;
         case 20: DefineBitsLossless(t, 1); break;
         case 36: DefineBitsLossless(t, 2); break;
         case 7: DefineButton(t, 1); break;
@@ -761,8 +889,8 @@ struct Parser {
         case 60: case 61:
             Skipped("video");
             break;
-        case 6: case 8: case 21: case 35: case 90:
-            Skipped("jpeg bitmaps");
+        case 90:
+            Skipped("bitmaps with deblocking");
             break;
         case 10: case 11: case 13: case 33: case 37: case 48: case 62: case 73: case 75: case 88: case 91:
             Skipped("fonts and text");
@@ -808,7 +936,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
         movie->declaredFrames = r.U16();
-        Parser p{*movie};
+        Parser p{*movie, {}};
         p.ReadTimeline(r, movie->main, false);
     } catch (const Bad& e) {
         return fail(e.what());

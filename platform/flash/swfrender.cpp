@@ -126,10 +126,15 @@ QGradientStops Stops(const FillStyle& f, const SwfCxForm& cx)
     return stops;
 }
 
+bool Plain(const SwfCxForm& cx)
+{
+    return cx.rm == 1 && cx.gm == 1 && cx.bm == 1 && cx.am == 1 && !cx.ra && !cx.ga && !cx.ba && !cx.aa;
+}
+
 QImage ToImage(const Bitmap& b, const SwfCxForm& cx)
 {
     QImage img(b.width, b.height, QImage::Format_ARGB32);
-    bool plain = cx.rm == 1 && cx.gm == 1 && cx.bm == 1 && cx.am == 1 && !cx.ra && !cx.ga && !cx.ba && !cx.aa;
+    bool plain = Plain(cx);
     for (int y = 0; y < b.height; ++y) {
         auto* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
         const uint32_t* src = b.pixels.data() + static_cast<size_t>(y) * b.width;
@@ -143,8 +148,16 @@ QImage ToImage(const Bitmap& b, const SwfCxForm& cx)
 struct Renderer::Impl {
     std::unique_ptr<Gdiplus::Graphics> g;
     std::unordered_map<const Shape*, ShapePaths> cache;
-    std::unordered_map<const Bitmap*, QImage> images;
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+    std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
+
+    QImage Image(const Bitmap& b, const SwfCxForm& cx)
+    {
+        if (!Plain(cx)) return ToImage(b, cx);
+        auto it = images.find(&b);
+        if (it == images.end()) it = images.emplace(&b, ToImage(b, cx)).first;
+        return it->second;
+    }
 
     ShapePaths& Paths(const Shape& s)
     {
@@ -154,13 +167,6 @@ struct Renderer::Impl {
         for (size_t i = 0; i < s.fills.size(); ++i) p.fills.push_back(FillPath(s, static_cast<int32_t>(i)));
         for (size_t i = 0; i < s.lines.size(); ++i) p.lines.push_back(LinePath(s, static_cast<int32_t>(i)));
         return p;
-    }
-
-    const QImage& Image(const Bitmap& b)
-    {
-        auto it = images.find(&b);
-        if (it == images.end()) it = images.emplace(&b, ToImage(b, SwfCxForm())).first;
-        return it->second;
     }
 
     std::unique_ptr<Gdiplus::Brush> MakeBrush(const FillStyle& f, const SwfCxForm& cx, const Movie& movie)
@@ -196,7 +202,7 @@ struct Renderer::Impl {
             if (it == movie.characters.end() || it->second.kind != Character::BitmapKind) return nullptr;
             const Bitmap& b = *it->second.bitmap;
             if (b.width == 0 || b.height == 0) return nullptr;
-            QBrush brush(ToImage(b, cx));
+            QBrush brush(Image(b, cx));
             brush.setTransform(ToQt(f.matrix));
             return std::make_unique<QtBrush>(Gdiplus::BrushTypeTextureFill, brush);
         }
@@ -277,7 +283,7 @@ void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxF
     px.a *= 20, px.b *= 20, px.c *= 20, px.d *= 20;
     Gdiplus::Matrix gm = ToGdip(px);
     d_->g->SetTransform(&gm);
-    QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(ToImage(bitmap, cx)));
+    QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(d_->Image(bitmap, cx)));
     d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
 }
 

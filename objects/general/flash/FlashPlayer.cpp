@@ -154,7 +154,10 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     std::u16string name;
     for (const OLECHAR* p = szName; *p; ++p) name.push_back(*p);
     CString ansi(text::Utf16ToGbk(name).c_str());
-    if (m_pMoniker && ansi.CompareNoCase(m_strMovieURL) == 0) {
+    if (!m_strMovieURL.IsEmpty() && ansi.CompareNoCase(m_strMovieURL) == 0) {
+        // The movie's address is made up of its path: without the download's moniker it
+        // names nothing on the network.
+        if (!m_pMoniker) return MK_E_SYNTAX;
         m_pMoniker->AddRef();
         *ppmk = m_pMoniker;
         return S_OK;

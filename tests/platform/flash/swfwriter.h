@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <lzma.h>
 #include <zlib.h>
 
@@ -337,6 +341,49 @@ public:
         b.U16(id), b.U8(5), b.U16(static_cast<uint32_t>(w)), b.U16(static_cast<uint32_t>(h));
         b.Raw(Deflate(raw));
         Tag(36, b.bytes);
+    }
+
+    // A baseline JPEG of opaque pixels.
+    static std::vector<uint8_t> EncodeJpeg(int w, int h, const std::vector<uint32_t>& argb)
+    {
+        jpeg_compress_struct info;
+        jpeg_error_mgr err;
+        info.err = jpeg_std_error(&err);
+        jpeg_create_compress(&info);
+        unsigned char* mem = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&info, &mem, &size);
+        info.image_width = static_cast<JDIMENSION>(w), info.image_height = static_cast<JDIMENSION>(h);
+        info.input_components = 3, info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 95, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = argb[static_cast<size_t>(y) * w + x];
+                row[x * 3] = uint8_t(p >> 16), row[x * 3 + 1] = uint8_t(p >> 8), row[x * 3 + 2] = uint8_t(p);
+            }
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::vector<uint8_t> out(mem, mem + size);
+        free(mem);
+        return out;
+    }
+    // DefineBits (with the JPEG tables of JPEGTables), DefineBitsJPEG2, and DefineBitsJPEG3
+    // with an alpha plane.
+    void JpegTables(const std::vector<uint8_t>& tables) { Tag(8, tables); }
+    void Jpeg(unsigned code, uint16_t id, const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& alpha = {})
+    {
+        Bits b;
+        b.U16(id);
+        if (code == 35) b.U32(static_cast<uint32_t>(jpeg.size()));
+        b.Raw(jpeg);
+        if (code == 35) b.Raw(Deflate(alpha));
+        Tag(code, b.bytes);
     }
 
     static std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)

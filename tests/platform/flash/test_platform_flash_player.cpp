@@ -220,6 +220,41 @@ TEST(FlashDraw, BitmapFillsAndMasks)
     EXPECT_EQ(s.At(75, 10), kWhite);  // the mask itself is not drawn
 }
 
+TEST(FlashDraw, JpegBitmapsOfTheThreeKinds)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    auto solid = [](uint32_t c) { return swftest::Movie::EncodeJpeg(8, 8, std::vector<uint32_t>(64, c)); };
+    // DefineBits after JPEGTables (here empty tables; the image brings its own), written
+    // behind the end-and-start pair old tools put first.
+    m.JpegTables({0xFF, 0xD8, 0xFF, 0xD9});
+    auto red = solid(kRed);
+    red.insert(red.begin(), {0xFF, 0xD9, 0xFF, 0xD8});
+    m.Jpeg(6, 11, red);
+    m.Jpeg(21, 12, solid(kBlue));
+    m.Jpeg(35, 13, solid(kGreen), std::vector<uint8_t>(64, 0x80));  // half transparent
+    m.Jpeg(21, 14, {0xFF, 0xD8, 0x00, 0x01, 0x02});                   // damaged: skipped
+    uint16_t shape = 1;
+    for (uint16_t id : {11, 12, 13, 14}) {
+        ShapeBuilder b;
+        b.Rect(0, 0, 160, 160, 1);
+        b.End();
+        m.Shape(shape, {Fill::Bitmap(id, 0x43, 20, 0, 0)}, {}, b);
+        m.Place(shape, shape, (shape - 1) * 400, 0);
+        ++shape;
+    }
+    m.ShowFrame();
+    auto movie = Read(m);
+    EXPECT_EQ(movie->skipped.at("damaged bitmaps"), 1);
+    flash::Player p(movie);
+    Stage s;
+    s.Draw(p);
+    EXPECT_TRUE(Near(s.At(4, 4), kRed, 12)) << std::hex << s.At(4, 4);
+    EXPECT_TRUE(Near(s.At(24, 4), kBlue, 12)) << std::hex << s.At(24, 4);
+    EXPECT_TRUE(Near(s.At(44, 4), 0xFF80FF80, 12)) << std::hex << s.At(44, 4);
+    EXPECT_EQ(s.At(64, 4), kWhite);  // the damaged one draws nothing
+}
+
 TEST(FlashTimeline, PlayStopGotoAndLoop)
 {
     flash::Player p(Read(Walker(4)));

@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/shellapi.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/playmobject_fixture.h"
 
@@ -83,6 +84,12 @@ struct FlashTest : ::testing::Test {
         Write("动画.swf", Colours().Bytes('C'));
         Write("button.swf", WithButton().Bytes('Z'));
         Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+        swftest::Movie links;
+        links.DoAction({swftest::Movie::GetUrl(u8"https://example.org/课件", "_blank"),
+                        swftest::Movie::GetUrl("file:///etc/passwd", ""), swftest::Movie::GetUrl("next.html", ""),
+                        swftest::Movie::GetUrl("MAILTO:a@example.org", "")});
+        links.ShowFrame();
+        Write("links.swf", links.Bytes());
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
     static void Write(const char* gbkName, const std::vector<uint8_t>& bytes)
@@ -197,6 +204,13 @@ TEST_F(FlashTest, HostAnswersTheControl)
     EXPECT_EQ(host->m_pControl, first);
     host->Close();
     host->Release();
+    // A movie whose download never started is not looked for on the network.
+    auto* lone = new CFlashPlayer;
+    lone->m_strMovieURL = "http:///tmp/a.swf";
+    std::u16string name = u"HTTP:///tmp/a.swf";
+    EXPECT_EQ(lone->CreateMoniker(name.data(), nullptr, &mk, 0), MK_E_SYNTAX);
+    EXPECT_EQ(mk, nullptr);
+    lone->Release();
 }
 
 TEST_F(FlashTest, MissingOrDamagedMovies)
@@ -285,6 +299,20 @@ TEST_F(FlashTest, LoopTwoRunsTheMovieTwice)
     EXPECT_EQ(runsSeen, 2);
     EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_STOPPED);
     EXPECT_EQ(Frame(m), 2);
+}
+
+TEST_F(FlashTest, MovieLinksOpenOnlyWebAndMailAddresses)
+{
+    std::vector<std::string> opened;
+    zvui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    CZVDPlayMFlash* m = Shown("links.swf");
+    for (DWORD t = 30; t <= 120; t += 30) Step(m, t);  // the movie arrives; its first frame's actions run
+    zvui::SetShellOpenHandler(nullptr);
+    // The movie's UTF-8 crosses into the system as GBK and leaves for the desktop as UTF-8.
+    EXPECT_EQ(opened, (std::vector<std::string>{u8"https://example.org/课件", "MAILTO:a@example.org"}));
 }
 
 TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
