@@ -1,0 +1,155 @@
+// Draws a frame of a SWF movie of 500 gradient-filled curved shapes (circles of four
+// curves, each with a linear or radial gradient) at 800 by 600 through the SWF player,
+// and in the same run the same paths with bare QPainter calls; prints the CPU time of a
+// frame of each and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include "bench/backbuffer.h"
+#include "bench/cputime_reporter.h"
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace {
+
+const int kWidth = 800;
+const int kHeight = 600;
+const int kShapes = 500;
+
+struct Blob {
+    int x, y, r;  // twips
+    bool radial;
+    uint32_t c1, c2;
+};
+
+std::vector<Blob> MakeBlobs()
+{
+    std::vector<Blob> out;
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int i = 0; i < kShapes; ++i) {
+        int r = (10 + next(40)) * 20;
+        out.push_back(Blob{next(kWidth) * 20, next(kHeight) * 20, r, i % 2 == 0,
+                           0xFF000000u | static_cast<uint32_t>(next(0xFFFFFF)),
+                           0x80000000u | static_cast<uint32_t>(next(0xFFFFFF))});
+    }
+    return out;
+}
+
+const std::vector<Blob>& Blobs()
+{
+    static const std::vector<Blob> blobs = MakeBlobs();
+    return blobs;
+}
+
+std::shared_ptr<flash::Movie> MakeMovie()
+{
+    swftest::Movie m;
+    m.width = kWidth * 20, m.height = kHeight * 20;
+    m.Background(0xFFFFFFFF);
+    uint16_t id = 1;
+    for (const Blob& b : Blobs()) {
+        swftest::ShapeBuilder s;
+        s.Style(0, 1, 0, true, b.x + b.r, b.y);
+        s.Curve(0, b.r, -b.r, 0), s.Curve(-b.r, 0, 0, -b.r), s.Curve(0, -b.r, b.r, 0), s.Curve(b.r, 0, 0, b.r);
+        s.End();
+        double scale = b.r / 16384.0;
+        m.Shape(id, {swftest::Fill::Gradient(b.radial ? 0x12 : 0x10, {{0, b.c1}, {255, b.c2}}, scale, b.x, b.y)}, {},
+                s);
+        m.Place(id, id);
+        ++id;
+    }
+    m.ShowFrame();
+    auto bytes = m.Bytes();
+    return flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
+}
+
+void BM_SwfPlayer(benchmark::State& state)
+{
+    bench::BackBuffer buffer(kWidth, kHeight);
+    flash::Player player(MakeMovie());
+    for (auto _ : state) player.Draw(buffer.dc, RECT{0, 0, kWidth, kHeight}, false);
+    state.counters["shapes"] = kShapes;
+}
+BENCHMARK(BM_SwfPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_BareQPainter(benchmark::State& state)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(0xFFFFFFFFu);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(0.05, 0.05);
+        for (const Blob& b : Blobs()) {
+            QPainterPath path;
+            const qreal k = 2.0 / 3.0;
+            QPointF c(b.x, b.y);
+            QPointF pts[4] = {c + QPointF(b.r, 0), c + QPointF(0, b.r), c + QPointF(-b.r, 0), c + QPointF(0, -b.r)};
+            QPointF ctl[4] = {c + QPointF(b.r, b.r), c + QPointF(-b.r, b.r), c + QPointF(-b.r, -b.r),
+                              c + QPointF(b.r, -b.r)};
+            path.moveTo(pts[0]);
+            for (int i = 0; i < 4; ++i) {
+                QPointF a = pts[i], e = pts[(i + 1) % 4], q = ctl[i];
+                path.cubicTo(a + k * (q - a), e + k * (q - e), e);
+            }
+            path.closeSubpath();
+            QGradientStops stops{{0, QColor::fromRgba(b.c1)}, {1, QColor::fromRgba(b.c2)}};
+            QBrush brush;
+            if (b.radial) {
+                QRadialGradient g(c, b.r);
+                g.setStops(stops);
+                brush = QBrush(g);
+            } else {
+                QLinearGradient g(c - QPointF(b.r, 0), c + QPointF(b.r, 0));
+                g.setStops(stops);
+                brush = QBrush(g);
+            }
+            p.fillPath(path, brush);
+        }
+    }
+    state.counters["shapes"] = kShapes;
+}
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter : public bench::CpuTimeReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto swf = times_.find("BM_SwfPlayer"), bare = times_.find("BM_BareQPainter");
+        if (swf != times_.end() && bare != times_.end() && bare->second > 0) {
+            printf("CPU time of a frame of %d gradient shapes: player %.2f ms, bare QPainter %.2f ms\n", kShapes,
+                   swf->second, bare->second);
+            printf("ratio player / bare QPainter: %.3f (goal: at most 1.5)\n", swf->second / bare->second);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
