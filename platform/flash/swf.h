@@ -16,6 +16,7 @@ namespace flash {
 // Limits on what one file may ask for; beyond them the file is refused.
 constexpr size_t kMaxMovieBytes = 64u << 20;     // uncompressed file length
 constexpr size_t kMaxEdgesPerShape = 1u << 16;
+constexpr size_t kMaxEdgesPerMovie = 1u << 22;
 constexpr size_t kMaxStylesPerShape = 4096;
 constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;

@@ -20,6 +20,8 @@ constexpr int kMaxNesting = 32;
 constexpr int kMaxSprites = 2000;
 // Control tags one Advance, goto or mouse event may apply (going back replays frames).
 constexpr long kMaxWorkPerStep = 2000000;
+// Shape edges one drawing of the stage may draw; what lies beyond is left out.
+constexpr size_t kMaxEdgesPerDraw = 4000000;
 
 struct TimelineState;
 
@@ -68,6 +70,7 @@ struct Player::Impl {
     Renderer renderer;
     int liveSprites = 0;
     long work = 0;
+    size_t edgesDrawn = 0;
 
     const Character* Find(uint16_t id) const
     {
@@ -328,7 +331,8 @@ struct Player::Impl {
         if (!inst.character || budget <= 0) return;
         switch (inst.character->kind) {
         case Character::ShapeKind:
-            renderer.DrawShape(*inst.character->shape, m, cx, *movie);
+            edgesDrawn += inst.character->shape->edges.size();
+            if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*inst.character->shape, m, cx, *movie);
             break;
         case Character::SpriteKind:
             if (inst.sprite) DrawList(*inst.sprite, m, cx, budget - 1);
@@ -512,6 +516,7 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     view.ty += bounds.top;
     if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
+    d_->edgesDrawn = 0;
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
     d_->renderer.End();
 }

@@ -336,6 +336,7 @@ std::vector<uint8_t> JpegStream(const uint8_t* p, size_t n, const std::vector<ui
 struct Parser {
     Movie& movie;
     std::vector<uint8_t> jpegTables;
+    size_t edges = 0;  // of all shapes so far
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -425,7 +426,7 @@ struct Parser {
             return static_cast<int32_t>(base + index - 1);
         };
         auto add = [&](ShapeEdge e) {
-            if (shape.edges.size() >= kMaxEdgesPerShape) throw Bad("too many edges");
+            if (shape.edges.size() >= kMaxEdgesPerShape || ++edges > kMaxEdgesPerMovie) throw Bad("too many edges");
             e.fill0 = fill0, e.fill1 = fill1, e.line = line;
             shape.edges.push_back(e);
         };
@@ -936,7 +937,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
         movie->declaredFrames = r.U16();
-        Parser p{*movie, {}};
+        Parser p{*movie, {}, 0};
         p.ReadTimeline(r, movie->main, false);
     } catch (const Bad& e) {
         return fail(e.what());
