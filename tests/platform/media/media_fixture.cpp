@@ -1,5 +1,6 @@
 #include "tests/platform/media/media_fixture.h"
 
+#include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <unistd.h>
 
@@ -86,6 +87,98 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
     }
     std::remove(name);
     return out;
+}
+
+namespace {
+
+bool RunToEnd(GstElement* pipe)
+{
+    gst_element_set_state(pipe, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipe);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(pipe, GST_STATE_NULL);
+    return ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound)
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr)) return {};
+    const char* encoder = "";
+    const char* mux = "";
+    const char* audio = "";
+    switch (kind) {
+    case MovieKind::Mpeg1: encoder = "mpeg2enc"; mux = "mpegpsmux"; audio = "lamemp3enc ! mpegaudioparse"; break;
+    case MovieKind::Avi: encoder = "avenc_mpeg4"; mux = "avimux"; audio = "lamemp3enc"; break;
+    case MovieKind::Wmv: encoder = "avenc_wmv2"; mux = "asfmux"; audio = "avenc_wmav2"; break;
+    case MovieKind::Mov: encoder = "jpegenc"; mux = "qtmux"; audio = "lamemp3enc"; break;
+    }
+    for (const char* needed : {"appsrc", "videoconvert", "mpegvideoparse", encoder, mux})
+        if (!HasElement(needed)) return {};
+    char name[] = "/tmp/zvmovieXXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    close(fd);
+    // MPEG-1 (format 0) from the MPEG encoder; libav's refuses GStreamer's time base.
+    const std::string options = kind == MovieKind::Mpeg1 ? " format=0 ! mpegvideoparse" : "";
+    std::string line = std::string("appsrc name=src format=time ! videoconvert ! ") + encoder + options + " ! " + mux +
+                       " name=mux ! filesink location=" + name;
+    if (sound)
+        line += " audiotestsrc num-buffers=" + std::to_string(frames * kMovieFrameMs / 10) +
+                " samplesperbuffer=441 freq=440 volume=0.5 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! " +
+                audio + " ! mux.";
+    std::vector<uint8_t> out;
+    GstElement* pipe = gst_parse_launch(line.c_str(), nullptr);
+    if (!pipe) return {};
+    GstElement* src = gst_bin_get_by_name(GST_BIN(pipe), "src");
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                                        kMovieWidth, "height", G_TYPE_INT, kMovieHeight, "framerate",
+                                        GST_TYPE_FRACTION, 1000 / kMovieFrameMs, 1, nullptr);
+    gst_app_src_set_caps(GST_APP_SRC(src), caps);
+    gst_caps_unref(caps);
+    const int bar = kMovieWidth / 8;
+    for (int n = 0; n < frames; ++n) {
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kMovieWidth * kMovieHeight * 4, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+        for (int y = 0; y < kMovieHeight; ++y)
+            for (int x = 0; x < kMovieWidth; ++x) {
+                const uint8_t v = (n >> (7 - x / bar)) & 1 ? 255 : 0;
+                uint8_t* p = map.data + (y * kMovieWidth + x) * 4;
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+        gst_buffer_unmap(buffer, &map);
+        GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(n) * kMovieFrameMs * GST_MSECOND;
+        GST_BUFFER_DURATION(buffer) = kMovieFrameMs * GST_MSECOND;
+        gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    gst_object_unref(src);
+    const bool ok = RunToEnd(pipe);
+    gst_object_unref(pipe);
+    if (ok) out = ReadAll(name);
+    std::remove(name);
+    return out;
+}
+
+int ReadFrameNumber(const uint8_t* bits, int stride, int x, int y, int width, int height)
+{
+    int n = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int px = x + (2 * i + 1) * width / 16;
+        const int py = y + height / 2;
+        const uint8_t* p = bits + static_cast<ptrdiff_t>(py) * stride + px * 4;
+        const int level = (p[0] + p[1] + p[2]) / 3;
+        if (level > 80 && level < 176) return -1;
+        n = n << 1 | (level >= 176 ? 1 : 0);
+    }
+    return n;
 }
 
 std::vector<uint8_t> MakeMidi(uint32_t ms, int notes)

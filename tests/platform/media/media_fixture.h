@@ -17,6 +17,20 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms);
 // Notes of ms milliseconds each at 120 beats a minute, in one track.
 std::vector<uint8_t> MakeMidi(uint32_t ms, int notes = 2);
 
+enum class MovieKind { Mpeg1, Avi, Wmv, Mov };
+
+// Test movies: frames of 64 by 48 at 25 a second (40 ms each), frame n showing n in
+// eight vertical bars, bit 7 leftmost, white for 1 and black for 0; with sound, a tone
+// beside. Empty when an encoder is missing.
+constexpr int kMovieWidth = 64;
+constexpr int kMovieHeight = 48;
+constexpr int kMovieFrameMs = 40;
+std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound = false);
+// The frame number shown by 32-bit pixels (B G R x, rows of stride bytes) of a movie of
+// MakeMovie, its picture at (x, y) scaled to width by height; -1 when a bar is neither
+// black nor white.
+int ReadFrameNumber(const uint8_t* bits, int stride, int x, int y, int width, int height);
+
 // Writes bytes to a file named in UTF-8.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

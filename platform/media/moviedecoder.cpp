@@ -1,0 +1,389 @@
+#include "platform/media/moviedecoder.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "platform/com/objidl.h"
+#include "platform/media/decoder.h"
+#include "platform/media/gstinit.h"
+#include "platform/media/loads.h"
+
+namespace zvmedia {
+namespace {
+
+const char kFrameCaps[] = "video/x-raw,format=BGRx";
+constexpr guint kReadChunk = 65536;
+constexpr guint kAheadFrames = 4;
+constexpr GstClockTime kPullSlice = 50 * GST_MSECOND;
+
+// The movie's bytes for appsrc, read from the stream on GStreamer's streaming thread.
+struct Source {
+    IStream* stream = nullptr;
+    uint64_t size = 0;
+    uint64_t at = 0;
+    std::mutex lock;
+
+    static void NeedData(GstAppSrc* src, guint length, gpointer user)
+    {
+        Source* self = static_cast<Source*>(user);
+        std::lock_guard<std::mutex> hold(self->lock);
+        if (self->at >= self->size) {
+            gst_app_src_end_of_stream(src);
+            return;
+        }
+        const guint want = static_cast<guint>(
+            std::min<uint64_t>(length > 0 && length < (1u << 24) ? length : kReadChunk, self->size - self->at));
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, want, nullptr);
+        GstMapInfo map;
+        ULONG got = 0;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            LARGE_INTEGER to;
+            to.QuadPart = static_cast<LONGLONG>(self->at);
+            if (SUCCEEDED(self->stream->Seek(to, STREAM_SEEK_SET, nullptr)))
+                self->stream->Read(map.data, want, &got);
+            gst_buffer_unmap(buffer, &map);
+        }
+        if (!buffer || got == 0) {
+            if (buffer) gst_buffer_unref(buffer);
+            gst_app_src_end_of_stream(src);
+            return;
+        }
+        gst_buffer_set_size(buffer, got);
+        GST_BUFFER_OFFSET(buffer) = self->at;
+        self->at += got;
+        gst_app_src_push_buffer(src, buffer);
+    }
+    static gboolean SeekData(GstAppSrc*, guint64 offset, gpointer user)
+    {
+        Source* self = static_cast<Source*>(user);
+        std::lock_guard<std::mutex> hold(self->lock);
+        if (offset > self->size) return FALSE;
+        self->at = offset;
+        return TRUE;
+    }
+};
+
+struct Frame {
+    GstSample* sample = nullptr;
+    uint64_t serial = 0;     // a freed sample's address can come back: frames are told apart by this
+    GstClockTime start = 0;  // stream time
+    GstClockTime end = 0;
+
+    Frame() = default;
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    ~Frame() { Reset(); }
+    void Reset()
+    {
+        if (sample) gst_sample_unref(sample);
+        sample = nullptr;
+    }
+    void MoveFrom(Frame& other)
+    {
+        Reset();
+        sample = other.sample;
+        serial = other.serial;
+        start = other.start;
+        end = other.end;
+        other.sample = nullptr;
+    }
+};
+
+}  // namespace
+
+struct MovieDecoder::Impl {
+    Source source;
+    GstElement* pipeline = nullptr;
+    GstElement* convert = nullptr;
+    GstElement* sink = nullptr;
+    GstElement* discard = nullptr;
+    GstBus* bus = nullptr;
+    std::atomic<bool> video{false};
+    std::atomic<bool> audio{false};
+    std::atomic<bool> padsDone{false};
+    bool failed = false;
+    bool eos = false;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    GstClockTime frameSpan = 40 * GST_MSECOND;
+    uint64_t durationMs = 0;
+    Frame current;
+    Frame next;
+    uint64_t taken = 0;   // frames taken from the sink
+    uint64_t copied = 0;  // serial of the frame in the caller's bits
+
+    ~Impl()
+    {
+        current.Reset();
+        next.Reset();
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+        if (bus) gst_object_unref(bus);
+        if (source.stream) source.stream->Release();
+    }
+
+    // Video goes to the converter and the frames' sink; sound stays encoded (the movie's
+    // voice decodes it on its own) and is dropped here.
+    static void PadAdded(GstElement*, GstPad* pad, gpointer user)
+    {
+        Impl* self = static_cast<Impl*>(user);
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+        const char* name = caps && gst_caps_get_size(caps) > 0
+                               ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+                               : "";
+        GstElement* to = nullptr;
+        if (g_str_has_prefix(name, "video/x-raw")) {
+            self->video = true;
+            to = self->convert;
+        } else if (g_str_has_prefix(name, "audio/")) {
+            self->audio = true;
+            to = self->discard;
+        }
+        if (caps) gst_caps_unref(caps);
+        if (!to) return;
+        GstPad* sinkPad = gst_element_get_static_pad(to, "sink");
+        if (sinkPad && !gst_pad_is_linked(sinkPad)) gst_pad_link(pad, sinkPad);
+        if (sinkPad) gst_object_unref(sinkPad);
+    }
+    static void NoMorePads(GstElement*, gpointer user) { static_cast<Impl*>(user)->padsDone = true; }
+    // Sound is not decoded here.
+    static gboolean AutoplugContinue(GstElement*, GstPad*, GstCaps* caps, gpointer)
+    {
+        if (gst_caps_get_size(caps) == 0) return TRUE;
+        return !g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+    }
+
+    // An error on the bus fails the decoder; EOS is seen by the sink.
+    void CheckBus()
+    {
+        while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+            failed = true;
+            gst_message_unref(m);
+        }
+    }
+
+    bool WaitForPads()
+    {
+        using Steady = std::chrono::steady_clock;
+        const auto limit = Steady::now() + std::chrono::milliseconds(StallLimitMs());
+        while (!padsDone && !failed) {
+            if (GstMessage* m = gst_bus_timed_pop_filtered(bus, kPullSlice, GST_MESSAGE_ERROR)) {
+                failed = true;
+                gst_message_unref(m);
+            }
+            if (Steady::now() > limit) failed = true;
+        }
+        return !failed;
+    }
+
+    // The next frame from the decoder into next; false at the end or on a failure.
+    bool Pull()
+    {
+        using Steady = std::chrono::steady_clock;
+        const auto limit = Steady::now() + std::chrono::milliseconds(StallLimitMs());
+        while (!failed && !eos) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kPullSlice);
+            if (sample) {
+                Take(sample);
+                return true;
+            }
+            if (gst_app_sink_is_eos(GST_APP_SINK(sink))) eos = true;
+            CheckBus();
+            if (Steady::now() > limit) failed = true;
+        }
+        return false;
+    }
+
+    void Take(GstSample* sample)
+    {
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        const GstSegment* segment = gst_sample_get_segment(sample);
+        GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+        if (GST_CLOCK_TIME_IS_VALID(pts) && segment) {
+            const guint64 stream = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+            if (GST_CLOCK_TIME_IS_VALID(stream)) pts = stream;
+        }
+        if (!GST_CLOCK_TIME_IS_VALID(pts)) pts = current.sample ? current.end : 0;
+        GstClockTime span = buffer && GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : frameSpan;
+        if (span == 0) span = frameSpan;
+        next.Reset();
+        next.sample = sample;
+        next.serial = ++taken;
+        next.start = pts;
+        next.end = pts + span;
+    }
+
+    // Frames of before a flushing seek or a restart can still reach the sink; a new
+    // pipeline reading from the start cannot give any.
+    bool Rewind()
+    {
+        current.Reset();
+        next.Reset();
+        copied = 0;
+        eos = false;
+        padsDone = false;
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        gst_object_unref(bus);
+        pipeline = nullptr;
+        bus = nullptr;
+        source.at = 0;
+        return Start();
+    }
+
+    bool Start();
+
+    void Copy(const Frame& f, uint8_t* bits, int pitch)
+    {
+        if (!f.sample || f.serial == copied || !bits) return;
+        GstBuffer* buffer = gst_sample_get_buffer(f.sample);
+        GstMapInfo map;
+        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+        const size_t row = static_cast<size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            const size_t from = static_cast<size_t>(y) * stride;
+            if (from + row > map.size) break;
+            std::memcpy(bits + static_cast<ptrdiff_t>(y) * pitch, map.data + from, row);
+        }
+        gst_buffer_unmap(buffer, &map);
+        copied = f.serial;
+    }
+};
+
+bool MovieDecoder::Impl::Start()
+{
+    pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_element_factory_make("appsrc", nullptr);
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    convert = gst_element_factory_make("videoconvert", nullptr);
+    sink = gst_element_factory_make("appsink", nullptr);
+    discard = gst_element_factory_make("fakesink", nullptr);
+    if (!pipeline || !src || !decode || !convert || !sink || !discard) {
+        for (GstElement* e : {src, decode, convert, sink, discard})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
+        convert = sink = discard = nullptr;
+        return false;
+    }
+    gst_bin_add_many(GST_BIN(pipeline), src, decode, convert, sink, discard, nullptr);
+    GstCaps* caps = gst_caps_from_string(kFrameCaps);
+    bool ok = gst_element_link(src, decode) && gst_element_link_filtered(convert, sink, caps);
+    gst_caps_unref(caps);
+    g_object_set(sink, "sync", FALSE, "max-buffers", kAheadFrames, "drop", FALSE, "qos", FALSE, nullptr);
+    g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
+    g_object_set(src, "format", GST_FORMAT_BYTES, "stream-type", GST_APP_STREAM_TYPE_RANDOM_ACCESS, nullptr);
+    gst_app_src_set_size(GST_APP_SRC(src), static_cast<gint64>(source.size));
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &Source::NeedData;
+    callbacks.seek_data = &Source::SeekData;
+    gst_app_src_set_callbacks(GST_APP_SRC(src), &callbacks, &source, nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(&Impl::PadAdded), this);
+    g_signal_connect(decode, "no-more-pads", G_CALLBACK(&Impl::NoMorePads), this);
+    g_signal_connect(decode, "autoplug-continue", G_CALLBACK(&Impl::AutoplugContinue), nullptr);
+    bus = gst_element_get_bus(pipeline);
+
+    if (ok) ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    ok = ok && WaitForPads() && (video || audio);
+    if (ok && video) {
+        ok = Pull();
+        GstVideoInfo info;
+        GstCaps* frameCaps = ok ? gst_sample_get_caps(next.sample) : nullptr;
+        ok = frameCaps && gst_video_info_from_caps(&info, frameCaps) && GST_VIDEO_INFO_WIDTH(&info) > 0 &&
+             GST_VIDEO_INFO_HEIGHT(&info) > 0;
+        if (ok) {
+            width = GST_VIDEO_INFO_WIDTH(&info);
+            height = GST_VIDEO_INFO_HEIGHT(&info);
+            stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+            if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
+                frameSpan = gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
+        }
+    }
+    if (ok) {
+        gint64 duration = 0;
+        if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
+            durationMs = static_cast<uint64_t>(duration) / GST_MSECOND;
+    }
+    return ok;
+}
+
+MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
+
+MovieDecoder::~MovieDecoder() = default;
+
+bool MovieDecoder::Open(IStream* stream)
+{
+    if (!stream || impl_->pipeline || !EnsureGst()) return false;
+    ScopedLoad load;
+    Impl& d = *impl_;
+    STATSTG st{};
+    if (FAILED(stream->Stat(&st, STATFLAG_NONAME)) || st.cbSize.QuadPart == 0) return false;
+    stream->AddRef();
+    d.source.stream = stream;
+    d.source.size = st.cbSize.QuadPart;
+
+    const bool ok = d.Start();
+    if (!ok) {
+        d.video = false;
+        d.audio = false;
+        if (d.pipeline) gst_element_set_state(d.pipeline, GST_STATE_NULL);
+    }
+    return ok;
+}
+
+bool MovieDecoder::HasVideo() const { return impl_->video && impl_->width > 0; }
+bool MovieDecoder::HasAudio() const { return impl_->audio; }
+int MovieDecoder::Width() const { return impl_->width; }
+int MovieDecoder::Height() const { return impl_->height; }
+uint64_t MovieDecoder::DurationMs() const { return impl_->durationMs; }
+
+bool MovieDecoder::ReadAll(std::vector<uint8_t>& out, size_t max)
+{
+    Source& s = impl_->source;
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.stream || s.size > max) return false;
+    out.resize(static_cast<size_t>(s.size));
+    LARGE_INTEGER zero{};
+    ULONG got = 0;
+    size_t at = 0;
+    if (FAILED(s.stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
+    while (at < out.size()) {
+        const ULONG want = static_cast<ULONG>(std::min<size_t>(out.size() - at, kReadChunk));
+        if (FAILED(s.stream->Read(out.data() + at, want, &got)) || got == 0) break;
+        at += got;
+    }
+    out.resize(at);
+    return at > 0;
+}
+
+MovieDecoder::Result MovieDecoder::FrameAt(uint64_t ms, uint8_t* bits, int stride)
+{
+    Impl& d = *impl_;
+    if (!HasVideo() || d.failed) return Result::End;
+    const GstClockTime t = ms * GST_MSECOND;
+    if (d.current.sample && t < d.current.start) {
+        ScopedLoad load;
+        if (!d.Rewind()) return Result::End;
+    }
+    for (;;) {
+        if (!d.next.sample && !d.Pull()) break;
+        if (d.next.start > t && d.current.sample) break;
+        d.current.MoveFrom(d.next);
+        if (d.current.start > t) break;  // before the first frame: that frame
+    }
+    d.Copy(d.current, bits, stride);
+    if (!d.current.sample) return Result::End;
+    return !d.next.sample && t >= d.current.end ? Result::End : Result::Frame;
+}
+
+}  // namespace zvmedia

@@ -1,0 +1,49 @@
+// Decodes a movie's video ahead into 32-bit frames (B G R x, top row first) and hands out
+// the frame that stands at a given media time, pulling further frames from the decoder as
+// far as that time needs. Which frame comes out depends on the time asked for alone, never
+// on how far GStreamer's threads have got: a pull waits for the decoder (bounded by the
+// stall limit of decoder.h). Going back reads the movie again from its start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct IStream;
+
+namespace zvmedia {
+
+class MovieDecoder {
+public:
+    MovieDecoder();
+    ~MovieDecoder();
+    MovieDecoder(const MovieDecoder&) = delete;
+    MovieDecoder& operator=(const MovieDecoder&) = delete;
+
+    // Reads the movie from the stream (held while the decoder lives) as far as its format.
+    // False when it has neither video nor sound that decodes.
+    bool Open(IStream* stream);
+
+    bool HasVideo() const;
+    bool HasAudio() const;
+    int Width() const;
+    int Height() const;
+    // 0 when the container does not tell.
+    uint64_t DurationMs() const;
+
+    // The movie's bytes (the sound track's voice decodes them), at most max of them;
+    // false when it is longer or cannot be read.
+    bool ReadAll(std::vector<uint8_t>& out, size_t max);
+
+    enum class Result { Frame, End };
+    // Copies into bits (Height rows of stride bytes) the frame whose time span holds ms;
+    // before the first frame that frame. End once ms lies past the last frame's span
+    // (the last frame is copied then).
+    Result FrameAt(uint64_t ms, uint8_t* bits, int stride);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zvmedia

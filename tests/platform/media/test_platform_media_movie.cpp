@@ -1,0 +1,111 @@
+// The movie decoder: for each container the test movies come in, the frame handed out for
+// a media time is the frame whose span holds that time (its number read back from the
+// pixels), going forward, back and far ahead, the same every time; the end comes after
+// the last frame's span; what does not decode fails to open.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/media/decoder.h"
+#include "platform/media/moviedecoder.h"
+#include "platform/storage/memstream.h"
+#include "tests/platform/media/media_fixture.h"
+
+using zvmedia::MovieDecoder;
+using zvtest::MovieKind;
+
+namespace {
+
+constexpr int kFrames = 40;
+
+struct Shown {
+    int number;
+    MovieDecoder::Result result;
+};
+
+bool OpenBytes(MovieDecoder& d, const std::vector<uint8_t>& bytes)
+{
+    IStream* s = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    const bool ok = d.Open(s);
+    s->Release();
+    return ok;
+}
+
+Shown At(MovieDecoder& d, uint64_t ms, std::vector<uint8_t>& bits)
+{
+    const int stride = zvtest::kMovieWidth * 4;
+    const MovieDecoder::Result r = d.FrameAt(ms, bits.data(), stride);
+    return {zvtest::ReadFrameNumber(bits.data(), stride, 0, 0, zvtest::kMovieWidth, zvtest::kMovieHeight), r};
+}
+
+class MovieFormats : public ::testing::TestWithParam<MovieKind> {};
+
+TEST_P(MovieFormats, FrameOfEachTimeForwardBackAndAhead)
+{
+    const std::vector<uint8_t> bytes = zvtest::MakeMovie(GetParam(), kFrames);
+    ASSERT_FALSE(bytes.empty());
+    std::vector<std::vector<uint8_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        MovieDecoder d;
+        ASSERT_TRUE(OpenBytes(d, bytes));
+        EXPECT_TRUE(d.HasVideo());
+        EXPECT_FALSE(d.HasAudio());
+        EXPECT_EQ(d.Width(), zvtest::kMovieWidth);
+        EXPECT_EQ(d.Height(), zvtest::kMovieHeight);
+        EXPECT_NEAR(static_cast<double>(d.DurationMs()), kFrames * zvtest::kMovieFrameMs, 41.0);
+        std::vector<uint8_t> bits(zvtest::kMovieWidth * zvtest::kMovieHeight * 4);
+        std::vector<uint8_t> all;
+        // Forward frame by frame and between frames, far ahead, back.
+        const uint64_t times[] = {0, 30, 39, 40, 60, 80, 900, 1200, 100, 0, 1000, 1519, 1599};
+        for (uint64_t ms : times) {
+            const Shown s = At(d, ms, bits);
+            EXPECT_EQ(s.number, static_cast<int>(ms / zvtest::kMovieFrameMs)) << ms;
+            EXPECT_EQ(s.result, MovieDecoder::Result::Frame) << ms;
+            all.insert(all.end(), bits.begin(), bits.end());
+        }
+        const Shown last = At(d, 1600, bits);
+        EXPECT_EQ(last.number, kFrames - 1);
+        EXPECT_EQ(last.result, MovieDecoder::Result::End);
+        runs.push_back(all);
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats,
+                         ::testing::Values(MovieKind::Avi, MovieKind::Wmv, MovieKind::Mov));
+
+TEST(MovieDecoder, SoundTrackIsSeenAndLeftEncoded)
+{
+    const std::vector<uint8_t> bytes = zvtest::MakeMovie(MovieKind::Avi, 10, true);
+    ASSERT_FALSE(bytes.empty());
+    MovieDecoder d;
+    ASSERT_TRUE(OpenBytes(d, bytes));
+    EXPECT_TRUE(d.HasVideo());
+    EXPECT_TRUE(d.HasAudio());
+    std::vector<uint8_t> all;
+    EXPECT_TRUE(d.ReadAll(all, 1 << 20));
+    EXPECT_EQ(all, bytes);
+    EXPECT_FALSE(d.ReadAll(all, 100));
+}
+
+TEST(MovieDecoder, WhatDoesNotDecodeFailsToOpen)
+{
+    const std::vector<std::vector<uint8_t>> inputs = {
+        std::vector<uint8_t>(5000, 0x5A),
+        {'R', 'I', 'F', 'F', 1, 0, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T'},
+    };
+    const uint32_t limit = zvmedia::StallLimitMs();
+    zvmedia::SetStallLimitMs(1000);
+    for (const auto& bytes : inputs) {
+        MovieDecoder d;
+        EXPECT_FALSE(OpenBytes(d, bytes));
+        EXPECT_FALSE(d.HasVideo());
+        std::vector<uint8_t> bits(16);
+        EXPECT_EQ(d.FrameAt(0, bits.data(), 4), MovieDecoder::Result::End);
+    }
+    zvmedia::SetStallLimitMs(limit);
+    MovieDecoder none;
+    EXPECT_FALSE(none.Open(nullptr));
+}
+
+}  // namespace
