@@ -15,6 +15,7 @@
 #include "objects/general/ole/ZVDOleObj.h"
 #include "objects/general/quiz/ZVDQuiz.h"
 #include "objects/general/richtext/ZVDRTFEdit.h"
+#include "objects/general/movie/ZVDMovie.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
@@ -40,6 +41,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegisterSoundTypes();
     ZVDRegister3DTextTypes();
     ZVDRegisterFlashTypes();
+    ZVDRegisterMovieTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

@@ -48,6 +48,19 @@ void PutVarLen(std::vector<uint8_t>& out, uint32_t v)
     out.push_back(b[0]);
 }
 
+bool RunToEnd(GstElement* pipe)
+{
+    gst_element_set_state(pipe, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipe);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(pipe, GST_STATE_NULL);
+    return ok;
+}
+
 }  // namespace
 
 std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
@@ -74,37 +87,13 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
                              "audioconvert ! " + encoder + " ! filesink location=" + name;
     std::vector<uint8_t> out;
     if (GstElement* pipe = gst_parse_launch(line.c_str(), nullptr)) {
-        gst_element_set_state(pipe, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipe);
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-        if (m) gst_message_unref(m);
-        gst_object_unref(bus);
-        gst_element_set_state(pipe, GST_STATE_NULL);
+        const bool ok = RunToEnd(pipe);
         gst_object_unref(pipe);
         if (ok) out = ReadAll(name);
     }
     std::remove(name);
     return out;
 }
-
-namespace {
-
-bool RunToEnd(GstElement* pipe)
-{
-    gst_element_set_state(pipe, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipe);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(pipe, GST_STATE_NULL);
-    return ok;
-}
-
-}  // namespace
 
 std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound)
 {

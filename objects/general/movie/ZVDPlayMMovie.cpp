@@ -1,0 +1,407 @@
+#include "objects/general/movie/ZVDPlayMMovie.h"
+
+#include <new>
+
+#include "docmodel/MaterialMoniker.h"
+#include "objects/general/movie/ZVDMovie.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/blit.h"
+#include "platform/gdi/dc.h"
+#include "platform/media/mmstream.h"
+#include "platform/ui/messagebox.h"
+#include "platform/win/clock.h"
+#include "platform/win/event.h"
+#include "platform/win/handle.h"
+#include "platform/win/wait.h"
+#include "player/ZVDPlayMObjectInternal.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+constexpr int kEndlessLoops = 2147483647;
+constexpr LONGLONG kShortestRange = 3000000;  // 0.3 s
+constexpr DWORD kSwitchWaitMs = 2000;
+const char kDirectXError[] = "DirectX 错误！";
+const char kSurfaceError[] = "创建屏幕缓冲区失败";
+const char kErrorCaption[] = "错误";
+
+int NumberArg(void** args)
+{
+    return args && args[0] ? static_cast<int>(playm::Trunc(*static_cast<const double*>(args[0]))) : 0;
+}
+
+}  // namespace
+
+CZVDPlayMMovie::CZVDPlayMMovie()
+    : m_nLoopsLeft(0), m_hFrameEvent(nullptr), m_bFramePending(0), m_nPlayState(0), m_hMsgWnd(nullptr),
+      m_nVideoWidth(0), m_nVideoHeight(0), m_llDuration(0), m_llRangeStart(0), m_llRangeStop(0), m_hSurface(nullptr),
+      m_pSurfaceBits(nullptr), m_hSurfaceDC(nullptr), m_hSurfaceOld(nullptr), m_pMMStream(nullptr), m_bSample(0),
+      m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr)
+{
+}
+
+CZVDPlayMMovie::~CZVDPlayMMovie()
+{
+    ReleaseStream();
+    if (m_hFrameEvent) CloseHandle(m_hFrameEvent);
+    if (m_hSwitchEvent) CloseHandle(m_hSwitchEvent);
+    m_hFrameEvent = m_hSwitchEvent = nullptr;
+    if (m_pMoniker) m_pMoniker->Release();
+    m_pMoniker = nullptr;
+    m_paths.RemoveAll();
+}
+
+CZVDMovie* CZVDPlayMMovie::GetMovieData() const { return static_cast<CZVDMovie*>(m_pData); }
+
+BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
+{
+    // 1.
+    if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
+    m_hMsgWnd = control ? control->GetSafeHwnd() : nullptr;
+    // 2.
+    GetMaterialPaths(m_paths);
+    if (m_paths.GetSize() == 0) return 0;
+    // 3.
+    CZVDMovie* data = GetMovieData();
+    m_bPlayOn = data->PlayOn;
+    m_bEndThenExit = data->EndThenExit;
+    m_nRangeClip = data->DefaultMtNum;
+    // 4.
+    if (!OpenDefault()) return 0;
+    // 5.
+    m_llRangeStart = CZVDMovie::PackedTimeTo100ns(data->MovieStartTime);
+    m_llRangeStop = CZVDMovie::PackedTimeTo100ns(data->MovieEndTime);
+    if (m_pMMStream && m_llRangeStop < kShortestRange) m_llRangeStop = m_llDuration;
+    // 6.
+    m_nLoopsLeft = data->Loop ? static_cast<int>(data->Loop) : kEndlessLoops;
+    m_nEffectState = ZVD_EFFECT_WAITING;
+    m_nPlayState = 0;
+    m_hFrameEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hSwitchEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+    return 1;
+}
+
+BOOL CZVDPlayMMovie::OpenDefault()
+{
+    CZVDMovie* data = GetMovieData();
+    m_nCurrent = data->DefaultMtNum >= 0 && data->DefaultMtNum < m_paths.GetSize() ? data->DefaultMtNum : 0;
+    if (OpenStream(m_paths[m_nCurrent]) != S_OK || FAILED(CreateVideoSample())) return 0;
+    if (data->CycAll) FitToVideo();
+    return 1;
+}
+
+void CZVDPlayMMovie::FitToVideo()
+{
+    RECT& rc = m_pData->Location;
+    rc.right = rc.left + m_nVideoWidth;
+    rc.bottom = rc.top + m_nVideoHeight;
+    m_dwFrameFlags |= ZVD_DRAW_MOVED;
+}
+
+HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
+{
+    // 1, 2, 3. Video and sound streams come with every opened movie.
+    auto* stream = new (std::nothrow) zvmedia::MultiMediaStream;
+    if (!stream) return E_FAIL;
+    // 4.
+    if (FAILED(OpenMovie(stream, path))) {
+        delete stream;
+        return E_FAIL;
+    }
+    // 5.
+    m_pMMStream = stream;
+    return m_pMMStream->GetDuration(&m_llDuration) == S_OK ? S_OK : E_FAIL;
+}
+
+// Windows Media clips, from files or material libraries alike, are read by the same stream.
+HRESULT CZVDPlayMMovie::OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path)
+{
+    IMoniker* moniker = CreateMaterialMoniker(path);
+    if (!moniker) return E_FAIL;
+    const HRESULT hr = stream->OpenMoniker(nullptr, moniker, 0);
+    moniker->Release();
+    return hr;
+}
+
+HRESULT CZVDPlayMMovie::CreateVideoSample()
+{
+    // 1.
+    if (!m_pMMStream) return 0;
+    // 2.
+    LONG width = 0, height = 0;
+    const HRESULT hr = m_pMMStream->GetFormat(&width, &height);
+    if (hr == MS_E_NOSTREAM) return 0;
+    // 3.
+    if (SUCCEEDED(hr)) {
+        m_nVideoWidth = width;
+        m_nVideoHeight = height;
+        if (!m_hSurface && FAILED(CreateOffscreenSurface())) return E_FAIL;
+        // 4.
+        m_bSample = 1;
+        return S_OK;
+    }
+    // 5.
+    MessageBox(m_hMsgWnd, kDirectXError, kErrorCaption, MB_OK);
+    return E_FAIL;
+}
+
+// The surface is always 32 bits a pixel, as the back buffer is.
+HRESULT CZVDPlayMMovie::CreateOffscreenSurface()
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = m_nVideoWidth;
+    info.bmiHeader.biHeight = -m_nVideoHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    m_hSurface = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_pSurfaceBits, nullptr, 0);
+    m_hSurfaceDC = m_hSurface ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!m_hSurface || !m_hSurfaceDC || !m_pSurfaceBits) {
+        if (m_hSurface) DeleteObject(m_hSurface);
+        if (m_hSurfaceDC) DeleteDC(m_hSurfaceDC);
+        m_hSurface = nullptr;
+        m_hSurfaceDC = nullptr;
+        m_pSurfaceBits = nullptr;
+        MessageBox(m_hMsgWnd, kSurfaceError, kErrorCaption, MB_OK);
+        return E_FAIL;
+    }
+    m_hSurfaceOld = SelectObject(m_hSurfaceDC, m_hSurface);
+    return S_OK;
+}
+
+void CZVDPlayMMovie::PlayAt(int n)
+{
+    // 1.
+    const int i = n >= 2 ? n - 1 : 0;
+    // 2.
+    if (i == m_nCurrent) {
+        if (m_pMMStream) m_pMMStream->Seek(0);
+        ObjEnter();
+        return;
+    }
+    // 3.
+    if (i >= m_pData->MaterialSource.GetSize() || i >= m_paths.GetSize() ||
+        WaitForSingleObject(m_hSwitchEvent, kSwitchWaitMs) != WAIT_OBJECT_0)
+        return;
+    // 4.
+    StopStream();
+    ReleaseStream();
+    if (OpenStream(m_paths[i]) != S_OK || FAILED(CreateVideoSample())) return;
+    // 5.
+    if (GetMovieData()->CycAll) FitToVideo();
+    // 6.
+    SetEvent(m_hSwitchEvent);
+    m_nClockState = ZVD_CLOCK_RUNNING;
+    m_nCurrent = i;
+    ObjEnter();
+}
+
+void CZVDPlayMMovie::Rewind()
+{
+    if (m_nCurrent == m_nRangeClip)
+        m_pMMStream->SetPositions(&m_llRangeStart, &m_llRangeStop);
+    else
+        m_pMMStream->Seek(0);
+}
+
+void CZVDPlayMMovie::ObjEnter()
+{
+    m_nLoopsLeft = GetMovieData()->Loop ? static_cast<int>(GetMovieData()->Loop) : kEndlessLoops;
+    m_nPlayState = 0;
+    m_nEffectState = ZVD_EFFECT_SHOWN;
+    m_bVisible = 1;
+    m_dwFrameFlags |= ZVD_DRAW_DIRTY;
+    if (m_pMMStream) {
+        Rewind();
+        ResetEvent(m_hFrameEvent);
+        m_bFramePending = 0;
+        m_pMMStream->SetState(STREAMSTATE_RUN);
+    }
+}
+
+void CZVDPlayMMovie::StopStream()
+{
+    if (!m_pMMStream) return;
+    m_pMMStream->SetState(STREAMSTATE_STOP);
+    Rewind();
+}
+
+int CZVDPlayMMovie::Halt()
+{
+    StopStream();
+    return 0;
+}
+
+int CZVDPlayMMovie::Stop()
+{
+    CZVDPlayMObject::Stop();
+    Halt();
+    return 0;
+}
+
+int CZVDPlayMMovie::Resume()
+{
+    m_nPlayState = 0;
+    m_nClockState = ZVD_CLOCK_RUNNING;
+    if (m_pMMStream) m_pMMStream->SetState(STREAMSTATE_RUN);
+    return 0;
+}
+
+int CZVDPlayMMovie::TogglePause()
+{
+    if (m_nClockState == ZVD_CLOCK_RUNNING) {
+        m_dwPauseTick = GetTickCount();
+        m_nClockState = ZVD_CLOCK_PAUSED;
+        if (m_nPlayState == 0 && m_pMMStream) m_pMMStream->SetState(STREAMSTATE_STOP);
+    } else if (m_nClockState == ZVD_CLOCK_PAUSED) {
+        m_dwPausedTime += GetTickCount() - m_dwPauseTick;
+        m_nClockState = ZVD_CLOCK_RUNNING;
+        if (m_nPlayState == 0 && m_pMMStream) m_pMMStream->SetState(STREAMSTATE_RUN);
+    }
+    return 0;
+}
+
+BOOL CZVDPlayMMovie::ExecuteMethod(CString name, void** args)
+{
+    if (const BOOL handled = CZVDPlayMObject::ExecuteMethod(name, args)) return handled;
+    const bool running = m_nClockState == ZVD_CLOCK_RUNNING;
+    if (name == "Play") {
+        if (m_nEffectState != ZVD_EFFECT_SHOWN) {
+            m_bVisible = 1;
+            m_nEffectState = ZVD_EFFECT_ENTERING;
+        }
+        if (running) {
+            if (m_pMMStream) m_pMMStream->SetState(STREAMSTATE_RUN);
+            m_nPlayState = 0;
+        }
+    } else if (name == "Pause") {
+        if (running && m_nPlayState == 0) {
+            if (m_pMMStream) m_pMMStream->SetState(STREAMSTATE_STOP);
+            m_nPlayState = 1;
+        } else if (running && m_nPlayState == 1) {
+            if (m_pMMStream) m_pMMStream->SetState(STREAMSTATE_RUN);
+            m_nPlayState = 0;
+        }
+    } else if (name == "Stop") {
+        if (running) {
+            StopStream();
+            m_nPlayState = 2;
+        }
+    } else if (name == "PlayOn" || name == "PlayAt") {
+        if (m_nClockState != ZVD_CLOCK_PAUSED) {
+            PlayAt(NumberArg(args));
+            m_bPlayOn = name == "PlayOn";
+        }
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+DWORD CZVDPlayMMovie::Tick(DWORD objectTime)
+{
+    DWORD flags = CZVDPlayMObject::Tick(objectTime);
+    if (m_bVisible && m_nEffectState == ZVD_EFFECT_SHOWN && m_nClockState == ZVD_CLOCK_RUNNING && m_nPlayState == 0)
+        flags |= ZVD_DRAW_DIRTY;
+    if (!m_bSample) flags = (flags & ~static_cast<DWORD>(ZVD_DRAW_DIRTY)) | ZVD_DRAW_HIDDEN;
+    return flags;
+}
+
+void CZVDPlayMMovie::ObjExit()
+{
+    Halt();
+    m_dwFrameFlags = ZVD_DRAW_DIRTY;
+    m_nEffectState = ZVD_EFFECT_GONE;
+    m_bVisible = 0;
+    m_nLoopsLeft = GetMovieData()->Loop ? static_cast<int>(GetMovieData()->Loop) : kEndlessLoops;
+    OnEvent(ZVD_EVENT_OBJ_EXIT, nullptr);
+}
+
+void CZVDPlayMMovie::ReleaseMedia()
+{
+    if (m_hFrameEvent) CloseHandle(m_hFrameEvent);
+    if (m_hSwitchEvent) CloseHandle(m_hSwitchEvent);
+    m_hFrameEvent = m_hSwitchEvent = nullptr;
+    m_nEffectState = ZVD_EFFECT_GONE;
+}
+
+int CZVDPlayMMovie::Draw(DWORD, DWORD frameFlags)
+{
+    // 1.
+    const RECT& location = m_pData->Location;
+    RECT dst = GetMovieData()->CycAll ? RECT{0, 0, m_nVideoWidth, m_nVideoHeight}
+                                      : RECT{0, 0, location.right - location.left, location.bottom - location.top};
+    playm::Offset(dst, m_rcCurrent.left, m_rcCurrent.top);
+    HDC back = m_pCtrl ? m_pCtrl->GetBackDC() : nullptr;
+    // 2, 3.
+    bool draw = (frameFlags & ZVD_DRAW_VISIBLE) != 0;
+    if (m_hFrameEvent && WaitForSingleObject(m_hFrameEvent, 0) == WAIT_OBJECT_0) {
+        m_bFramePending = 0;
+        draw = true;
+    }
+    if (draw && back && m_hSurfaceDC && !IsRectEmpty(&dst)) {
+        SetStretchBltMode(back, COLORONCOLOR);
+        StretchBlt(back, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, m_hSurfaceDC, 0, 0,
+                   m_nVideoWidth, m_nVideoHeight, SRCCOPY);
+    }
+    // 4.
+    if (!m_bFramePending && m_pMMStream && m_bSample) {
+        const HRESULT hr = m_pMMStream->Update(m_pSurfaceBits, m_nVideoWidth * 4);
+        if (hr == S_OK)
+            SetEvent(m_hFrameEvent);
+        else if (hr == MS_S_PENDING)
+            m_bFramePending = 1;
+        else if (hr == MS_S_ENDOFSTREAM)
+            EndOfClip();
+    }
+    return 0;
+}
+
+void CZVDPlayMMovie::EndOfClip()
+{
+    const int count = static_cast<int>(m_pData->MaterialSource.GetSize());
+    // Entering the next clip starts the runs over; the runs left carry on across clips.
+    const int loopsLeft = m_nLoopsLeft;
+    if (m_bPlayOn && m_nCurrent + 2 <= count) {
+        SetEvent(m_hSwitchEvent);
+        PlayAt(m_nCurrent + 2);
+        m_nLoopsLeft = loopsLeft;
+        return;
+    }
+    if (--m_nLoopsLeft > 0) {
+        if (m_bPlayOn) {
+            SetEvent(m_hSwitchEvent);
+            PlayAt(1);
+            m_nLoopsLeft = loopsLeft - 1;
+        } else {
+            Rewind();
+        }
+        return;
+    }
+    if (m_bEndThenExit) {
+        m_nLoopsLeft = GetMovieData()->Loop ? static_cast<int>(GetMovieData()->Loop) : kEndlessLoops;
+        m_pMMStream->SetState(STREAMSTATE_STOP);
+        m_nPlayState = 2;
+        m_nEffectState = ZVD_EFFECT_EXITING;
+    } else {
+        m_pMMStream->SetState(STREAMSTATE_STOP);
+        m_nPlayState = 2;
+    }
+}
+
+void CZVDPlayMMovie::ReleaseStream()
+{
+    delete m_pMMStream;
+    m_pMMStream = nullptr;
+    m_bSample = 0;
+    if (m_hSurfaceDC) {
+        SelectObject(m_hSurfaceDC, m_hSurfaceOld);
+        DeleteDC(m_hSurfaceDC);
+    }
+    if (m_hSurface) DeleteObject(m_hSurface);
+    m_hSurfaceDC = nullptr;
+    m_hSurfaceOld = nullptr;
+    m_hSurface = nullptr;
+    m_pSurfaceBits = nullptr;
+}

@@ -1,0 +1,74 @@
+// CZVDPlayMMovie: the play model of a movie object. Each clip opens as a multimedia
+// stream whose video fills an off-screen 32-bit surface on request; every page frame the
+// newest frame is stretched from that surface onto the object.
+#pragma once
+
+#include <memory>
+
+#include "platform/net/moniker.h"
+#include "player/ZVDPlayMObject.h"
+
+namespace zvmedia {
+class MultiMediaStream;
+}
+
+class CZVDMovie;
+
+class CZVDPlayMMovie : public CZVDPlayMObject {
+public:
+    CZVDPlayMMovie();
+    ~CZVDPlayMMovie() override;
+
+    BOOL Init(CZVOCXPlayerCtrl* control) override;
+    int Stop() override;
+    int Resume() override;
+    int TogglePause() override;
+    int Halt() override;
+    BOOL ExecuteMethod(CString name, void** args) override;
+    DWORD Tick(DWORD objectTime) override;
+    void ReleaseMedia() override;
+    void ObjEnter() override;
+    void ObjExit() override;
+    int Draw(DWORD objectTime, DWORD frameFlags) override;
+
+    BOOL OpenDefault();
+    HRESULT OpenStream(const CString& path);
+    HRESULT OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path);
+    HRESULT CreateVideoSample();
+    HRESULT CreateOffscreenSurface();
+    // n is 1-based.
+    void PlayAt(int n);
+    void StopStream();
+    void ReleaseStream();
+
+    CZVDMovie* GetMovieData() const;
+
+    int m_nLoopsLeft;
+    HANDLE m_hFrameEvent;
+    BOOL m_bFramePending;
+    int m_nPlayState;  // 0 playing, 1 paused, 2 stopped
+    HWND m_hMsgWnd;
+    LONG m_nVideoWidth;
+    LONG m_nVideoHeight;
+    LONGLONG m_llDuration;
+    LONGLONG m_llRangeStart;
+    LONGLONG m_llRangeStop;
+    HBITMAP m_hSurface;    // the off-screen surface: a 32-bit section, top row first
+    void* m_pSurfaceBits;
+    HDC m_hSurfaceDC;
+    HGDIOBJ m_hSurfaceOld;
+    zvmedia::MultiMediaStream* m_pMMStream;
+    BOOL m_bSample;  // the video stream delivers into the surface
+    BOOL m_bPlayOn;
+    BOOL m_bEndThenExit;
+    int m_nRangeClip;
+    int m_nCurrent;
+    HANDLE m_hSwitchEvent;
+    CStringArray m_paths;
+    IMoniker* m_pMoniker;
+
+private:
+    void Rewind();
+    void FitToVideo();
+    void EndOfClip();
+};

@@ -1,0 +1,278 @@
+// The movie object: its data, and the play model playing test movies headless on the
+// manual clock: each page frame shows the frame the clock had reached at the frame
+// before (the frame number read back from the back buffer), through pauses, restarts,
+// runs and clip changes, the same pixels on every run.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docmodel/ObjTypeRegistry.h"
+#include "objects/general/movie/ZVDMovie.h"
+#include "objects/general/movie/ZVDPlayMMovie.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/blit.h"
+#include "platform/gdi/dc.h"
+#include "platform/media/mmstream.h"
+#include "platform/media/voice.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/messagebox.h"
+#include "tests/platform/media/media_fixture.h"
+#include "tests/player/playmobject_fixture.h"
+
+using pmtest::ScopedLink;
+using pmtest::TestCtrl;
+using zvtest::MovieKind;
+
+namespace {
+
+constexpr uint32_t kPageFrameMs = 30;
+
+// Movies written to a folder of their own; paths resolve into it.
+struct MovieTest : ::testing::Test {
+    zvclock::ScopedManualClock clock{1000};
+    TestCtrl ctrl;
+    ScopedLink link;
+    std::vector<std::unique_ptr<CZVDPlayMMovie>> models;
+
+    static zvtest::TempDir*& Dir()
+    {
+        static zvtest::TempDir* dir = nullptr;
+        return dir;
+    }
+    static void SetUpTestSuite()
+    {
+        Dir() = new zvtest::TempDir;
+        Write("m.mov", zvtest::MakeMovie(MovieKind::Mov, 40));
+        Write("m.avi", zvtest::MakeMovie(MovieKind::Avi, 40));
+        Write("影片.wmv", zvtest::MakeMovie(MovieKind::Wmv, 40));
+        Write("short.avi", zvtest::MakeMovie(MovieKind::Avi, 5));
+        Write("sound.mov", zvtest::MakeMovie(MovieKind::Mov, 5, true));
+        Write("noise.mpg", std::vector<uint8_t>(4000, 0x5A));
+    }
+    static void TearDownTestSuite()
+    {
+        delete Dir();
+        Dir() = nullptr;
+    }
+    static void Write(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_FALSE(bytes.empty()) << name;
+        ASSERT_TRUE(zvtest::WriteFile(Dir()->path() + "/" + text::GbkToUtf8(name), bytes));
+    }
+    void SetUp() override
+    {
+        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+            path = CString(Dir()->path().c_str()) + "/" + path;
+            return 1;
+        };
+        zvui::TakeMessageBoxLog();
+    }
+    CZVDPlayMMovie* Make(std::vector<const char*> files, UINT loop = 1, BOOL playOn = 1, BOOL endThenExit = 1)
+    {
+        auto* data = new CZVDMovie;
+        for (const char* f : files) data->MaterialSource.Add(f);
+        data->Loop = loop;
+        data->PlayOn = playOn;
+        data->EndThenExit = endThenExit;
+        data->Location = RECT{10, 10, 10 + zvtest::kMovieWidth, 10 + zvtest::kMovieHeight};
+        auto* m = static_cast<CZVDPlayMMovie*>(data->CreatePlayModel());
+        m->m_rcCurrent = data->Location;
+        models.emplace_back(m);
+        return m;
+    }
+    static BOOL Call(CZVDPlayMMovie* m, const char* name, double arg = 0)
+    {
+        void* args[1] = {&arg};
+        return m->ExecuteMethod(name, args);
+    }
+    // One page frame: the clock moves on, the object draws; the frame number shown at the
+    // object's place (-1 when it is not a movie frame).
+    int Frame(CZVDPlayMMovie* m, std::vector<uint8_t>* pixels = nullptr, DWORD flags = 0)
+    {
+        clock.Advance(kPageFrameMs);
+        HDC back = ctrl.GetBackDC();
+        HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+        RECT all{0, 0, 100, 80};
+        FillRect(back, &all, grey);
+        DeleteObject(grey);
+        m->Draw(0, flags);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = zvtest::kMovieWidth;
+        info.bmiHeader.biHeight = -zvtest::kMovieHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP copy = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, copy);
+        BitBlt(dc, 0, 0, zvtest::kMovieWidth, zvtest::kMovieHeight, back, 10, 10, SRCCOPY);
+        const auto* p = static_cast<const uint8_t*>(bits);
+        const int n = zvtest::ReadFrameNumber(p, zvtest::kMovieWidth * 4, 0, 0, zvtest::kMovieWidth,
+                                              zvtest::kMovieHeight);
+        if (pixels) pixels->insert(pixels->end(), p, p + zvtest::kMovieWidth * zvtest::kMovieHeight * 4);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(copy);
+        return n;
+    }
+    static int Expected(uint64_t positionMs) { return static_cast<int>(positionMs / zvtest::kMovieFrameMs); }
+};
+
+TEST(MovieData, DefaultsTablesAndPackedTimes)
+{
+    CZVDMovie m;
+    EXPECT_EQ(m.name, CString("视频"));
+    EXPECT_EQ(m.Loop, 1u);
+    EXPECT_EQ(m.PlayOn, 1);
+    EXPECT_EQ(m.EndThenExit, 1);
+    EXPECT_EQ(m.SimpleEventEnableMask, 0u);
+    ZVDActionRow* rows = nullptr;
+    int count = 0;
+    ASSERT_TRUE(m.GetActionTable(&rows, &count));
+    ASSERT_EQ(count, 23);
+    EXPECT_STREQ(rows[18].Name, "Stop");
+    EXPECT_STREQ(rows[20].Caption, "从指定影片开始播放");
+    EXPECT_EQ(rows[21].ArgCount, 1);
+    std::free(rows);
+    ZVDPropertyRow* props = nullptr;
+    ASSERT_TRUE(m.GetPropertyTable(&props, &count));
+    EXPECT_EQ(count, 7);
+    std::free(props);
+    EXPECT_EQ(CZVDMovie::PackedTimeTo100ns(0x00010203), 6203LL * 100000);
+    EXPECT_EQ(CZVDMovie::PackedTimeTo100ns(0x02000000), 720000LL * 100000);
+    ZVDRegisterMovieTypes();
+    std::unique_ptr<CZVDObjData> d(CreateObjectByStamp("Zaventa.Movie"));
+    EXPECT_TRUE(dynamic_cast<CZVDMovie*>(d.get()));
+}
+
+class MovieFormats : public MovieTest, public ::testing::WithParamInterface<const char*> {};
+
+// Frames 0, 1, 2 and 30 after entering, then a pause, its resume and a restart; twice.
+TEST_P(MovieFormats, ShowsTheFrameOfTheClockTheSameEveryRun)
+{
+    std::vector<std::vector<uint8_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        CZVDPlayMMovie* m = Make({GetParam()});
+        ASSERT_TRUE(m->Init(&ctrl));
+        EXPECT_EQ(m->m_nVideoWidth, zvtest::kMovieWidth);
+        EXPECT_EQ(m->m_nVideoHeight, zvtest::kMovieHeight);
+        EXPECT_EQ(m->m_llRangeStop, m->m_llDuration);
+        m->ObjEnter();
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
+        m->Draw(0, 0);  // asks for the first frame
+        std::vector<uint8_t> pixels;
+        uint64_t requested = 0;  // position of the frame asked for at the last draw
+        for (int frame = 1; frame <= 31; ++frame) {
+            const int shown = Frame(m, &pixels);
+            if (frame <= 3 || frame == 31) EXPECT_EQ(shown, Expected(requested)) << "page frame " << frame;
+            requested += kPageFrameMs;
+        }
+        // Paused, the picture stands; resumed, it goes on from there.
+        EXPECT_TRUE(Call(m, "Pause"));
+        EXPECT_EQ(m->m_nPlayState, 1);
+        const int held = Frame(m, &pixels);
+        EXPECT_EQ(held, Expected(requested));
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame(m), held);
+        EXPECT_TRUE(Call(m, "Pause"));
+        EXPECT_EQ(m->m_nPlayState, 0);
+        EXPECT_EQ(Frame(m, &pixels), held);
+        EXPECT_EQ(Frame(m, &pixels), Expected(requested + kPageFrameMs));
+        // The open clip again: from its start.
+        EXPECT_TRUE(Call(m, "PlayAt", 1));
+        Frame(m);
+        EXPECT_EQ(Frame(m, &pixels), Expected(kPageFrameMs));
+        EXPECT_EQ(Frame(m, &pixels), Expected(2 * kPageFrameMs));
+        EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+        runs.push_back(pixels);
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats, ::testing::Values("m.avi", "影片.wmv", "m.mov"));
+
+// Runs count across restarts; at the last end the object exits or stays on its last frame.
+TEST_F(MovieTest, RunsEndsAndClipOrder)
+{
+    struct Case {
+        UINT loop;
+        BOOL playOn, endThenExit;
+        int runs;  // of the 5-frame clip (200 ms) before it stops
+    } cases[] = {{1, 1, 1, 1}, {2, 0, 1, 2}, {3, 1, 1, 3}, {1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        CZVDPlayMMovie* m = Make({"short.avi"}, c.loop, c.playOn, c.endThenExit);
+        ASSERT_TRUE(m->Init(&ctrl));
+        m->ObjEnter();
+        m->Draw(0, 0);
+        int frames = 0;
+        while (m->m_nPlayState == 0 && frames < 100) {
+            Frame(m);
+            ++frames;
+        }
+        const std::string what = std::to_string(c.loop) + "/" + std::to_string(c.playOn);
+        // Each run ends at the first page frame past its 200 ms; the next starts there.
+        EXPECT_EQ(frames, c.runs * static_cast<int>((200 + kPageFrameMs - 1) / kPageFrameMs)) << what;
+        EXPECT_EQ(m->m_nPlayState, 2) << what;
+        EXPECT_EQ(m->m_nEffectState, c.endThenExit ? ZVD_EFFECT_EXITING : ZVD_EFFECT_SHOWN) << what;
+        if (!c.endThenExit) EXPECT_EQ(Frame(m, nullptr, ZVD_DRAW_VISIBLE), 4) << what;  // the last frame stays
+    }
+
+    // Play on through three clips, then the first again; PlayAt 0, 1, -5 all the first.
+    CZVDPlayMMovie* m = Make({"short.avi", "m.avi", "影片.wmv"}, 2);
+    ASSERT_TRUE(m->Init(&ctrl));
+    m->ObjEnter();
+    m->Draw(0, 0);
+    std::vector<int> order{m->m_nCurrent};
+    for (int i = 0; i < 200 && order.size() < 4; ++i) {
+        Frame(m);
+        if (m->m_nCurrent != order.back()) order.push_back(m->m_nCurrent);
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
+    for (double n : {3.0, 0.0, 2.0, 1.0, -5.0}) {
+        EXPECT_TRUE(Call(m, "PlayAt", n));
+        EXPECT_EQ(m->m_nCurrent, n >= 2 ? static_cast<int>(n) - 1 : 0) << n;
+        EXPECT_EQ(m->m_bPlayOn, 0);
+    }
+    EXPECT_TRUE(Call(m, "PlayOn", 2));
+    EXPECT_EQ(m->m_bPlayOn, 1);
+    EXPECT_TRUE(Call(m, "Stop"));
+    EXPECT_EQ(m->m_nPlayState, 2);
+    EXPECT_TRUE(Call(m, "Pause"));  // stopped: nothing
+    EXPECT_EQ(m->m_nPlayState, 2);
+    EXPECT_FALSE(Call(m, "Rewind"));
+}
+
+TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
+{
+    CZVDPlayMMovie* fit = Make({"m.avi"});
+    fit->m_pData->Location = RECT{5, 6, 7, 8};
+    static_cast<CZVDMovie*>(fit->m_pData)->CycAll = 1;
+    ASSERT_TRUE(fit->Init(&ctrl));
+    const RECT natural{5, 6, 5 + zvtest::kMovieWidth, 6 + zvtest::kMovieHeight};
+    EXPECT_TRUE(EqualRect(&fit->m_pData->Location, &natural));
+
+    CZVDPlayMMovie* sound = Make({"sound.mov"});
+    ASSERT_TRUE(sound->Init(&ctrl));
+    ASSERT_TRUE(sound->m_pMMStream->AudioVoice());
+    zvmedia::Voice* voice = sound->m_pMMStream->AudioVoice();
+    EXPECT_NEAR(static_cast<double>(voice->DurationMs()), 200.0, 60.0);  // MP3 adds its encoder delay
+    // The sound track goes and stands with the pictures.
+    sound->ObjEnter();
+    clock.Advance(100);
+    EXPECT_EQ(voice->PositionMs(), 100u);
+    EXPECT_TRUE(Call(sound, "Pause"));
+    clock.Advance(500);
+    EXPECT_EQ(voice->PositionMs(), 100u);
+    EXPECT_TRUE(Call(sound, "Pause"));
+    clock.Advance(50);
+    EXPECT_EQ(voice->PositionMs(), 150u);
+
+    for (std::vector<const char*> files : {std::vector<const char*>{}, {"noise.mpg"}, {"missing.avi"}}) {
+        CZVDPlayMMovie* bad = Make(files);
+        EXPECT_FALSE(bad->Init(&ctrl));
+    }
+    EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+}
+
+}  // namespace
