@@ -16,6 +16,7 @@
 #include "objects/general/quiz/ZVDQuiz.h"
 #include "objects/general/richtext/ZVDRTFEdit.h"
 #include "objects/general/movie/ZVDMovie.h"
+#include "objects/general/movie/ZVDQTMovie.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
@@ -42,6 +43,7 @@ void ZVDRegisterGeneralTypes()
     ZVDRegister3DTextTypes();
     ZVDRegisterFlashTypes();
     ZVDRegisterMovieTypes();
+    ZVDRegisterQTMovieTypes();
     // Objects with a group number gather into run-time groups.
     ZVDRegisterGroupTypes();
 }

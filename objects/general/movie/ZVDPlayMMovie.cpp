@@ -3,6 +3,7 @@
 #include <new>
 
 #include "docmodel/MaterialMoniker.h"
+#include "objects/general/movie/MovieSurface.h"
 #include "objects/general/movie/ZVDMovie.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/blit.h"
@@ -95,7 +96,7 @@ void CZVDPlayMMovie::FitToVideo()
     RECT& rc = m_pData->Location;
     rc.right = rc.left + m_nVideoWidth;
     rc.bottom = rc.top + m_nVideoHeight;
-    m_dwFrameFlags |= ZVD_DRAW_MOVED;
+    m_dwPendingFlags |= ZVD_DRAW_MOVED;
 }
 
 HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
@@ -148,14 +149,7 @@ HRESULT CZVDPlayMMovie::CreateVideoSample()
 // The surface is always 32 bits a pixel, as the back buffer is.
 HRESULT CZVDPlayMMovie::CreateOffscreenSurface()
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = m_nVideoWidth;
-    info.bmiHeader.biHeight = -m_nVideoHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    m_hSurface = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_pSurfaceBits, nullptr, 0);
+    m_hSurface = CreateMovieSurface(nullptr, m_nVideoWidth, m_nVideoHeight, &m_pSurfaceBits);
     m_hSurfaceDC = m_hSurface ? CreateCompatibleDC(nullptr) : nullptr;
     if (!m_hSurface || !m_hSurfaceDC || !m_pSurfaceBits) {
         if (m_hSurface) DeleteObject(m_hSurface);
@@ -211,7 +205,7 @@ void CZVDPlayMMovie::ObjEnter()
     m_nPlayState = 0;
     m_nEffectState = ZVD_EFFECT_SHOWN;
     m_bVisible = 1;
-    m_dwFrameFlags |= ZVD_DRAW_DIRTY;
+    m_dwPendingFlags |= ZVD_DRAW_DIRTY;
     if (m_pMMStream) {
         Rewind();
         ResetEvent(m_hFrameEvent);
@@ -311,7 +305,7 @@ DWORD CZVDPlayMMovie::Tick(DWORD objectTime)
 void CZVDPlayMMovie::ObjExit()
 {
     Halt();
-    m_dwFrameFlags = ZVD_DRAW_DIRTY;
+    m_dwPendingFlags = ZVD_DRAW_DIRTY;
     m_nEffectState = ZVD_EFFECT_GONE;
     m_bVisible = 0;
     m_nLoopsLeft = GetMovieData()->Loop ? static_cast<int>(GetMovieData()->Loop) : kEndlessLoops;

@@ -10,18 +10,14 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/movie/ZVDMovie.h"
 #include "objects/general/movie/ZVDPlayMMovie.h"
-#include "platform/gdi/bitmap.h"
-#include "platform/gdi/blit.h"
-#include "platform/gdi/dc.h"
 #include "platform/media/mmstream.h"
 #include "platform/media/voice.h"
-#include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
-#include "tests/platform/media/media_fixture.h"
-#include "tests/player/playmobject_fixture.h"
+#include "tests/objects/general/movie/movie_test_fixture.h"
 
 using pmtest::ScopedLink;
 using pmtest::TestCtrl;
+using movietest::Materials;
 using zvtest::MovieKind;
 
 namespace {
@@ -35,37 +31,20 @@ struct MovieTest : ::testing::Test {
     ScopedLink link;
     std::vector<std::unique_ptr<CZVDPlayMMovie>> models;
 
-    static zvtest::TempDir*& Dir()
-    {
-        static zvtest::TempDir* dir = nullptr;
-        return dir;
-    }
     static void SetUpTestSuite()
     {
-        Dir() = new zvtest::TempDir;
-        Write("m.mov", zvtest::MakeMovie(MovieKind::Mov, 40));
-        Write("m.avi", zvtest::MakeMovie(MovieKind::Avi, 40));
-        Write("影片.wmv", zvtest::MakeMovie(MovieKind::Wmv, 40));
-        Write("short.avi", zvtest::MakeMovie(MovieKind::Avi, 5));
-        Write("sound.mov", zvtest::MakeMovie(MovieKind::Mov, 5, true));
-        Write("noise.mpg", std::vector<uint8_t>(4000, 0x5A));
+        Materials::Open();
+        Materials::Write("m.avi", zvtest::MakeMovie(MovieKind::Avi, 40));
+        Materials::Write("影片.wmv", zvtest::MakeMovie(MovieKind::Wmv, 40));
+        Materials::Write("m.mov", zvtest::MakeMovie(MovieKind::Mov, 40));
+        Materials::Write("short.avi", zvtest::MakeMovie(MovieKind::Avi, 5));
+        Materials::Write("sound.mov", zvtest::MakeMovie(MovieKind::Mov, 5, true));
+        Materials::Write("noise.mpg", std::vector<uint8_t>(4000, 0x5A));
     }
-    static void TearDownTestSuite()
-    {
-        delete Dir();
-        Dir() = nullptr;
-    }
-    static void Write(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        ASSERT_FALSE(bytes.empty()) << name;
-        ASSERT_TRUE(zvtest::WriteFile(Dir()->path() + "/" + text::GbkToUtf8(name), bytes));
-    }
+    static void TearDownTestSuite() { Materials::Close(); }
     void SetUp() override
     {
-        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
-            path = CString(Dir()->path().c_str()) + "/" + path;
-            return 1;
-        };
+        Materials::Resolve();
         zvui::TakeMessageBoxLog();
     }
     CZVDPlayMMovie* Make(std::vector<const char*> files, UINT loop = 1, BOOL playOn = 1, BOOL endThenExit = 1)
@@ -75,7 +54,8 @@ struct MovieTest : ::testing::Test {
         data->Loop = loop;
         data->PlayOn = playOn;
         data->EndThenExit = endThenExit;
-        data->Location = RECT{10, 10, 10 + zvtest::kMovieWidth, 10 + zvtest::kMovieHeight};
+        data->Location = RECT{movietest::kAtX, movietest::kAtY, movietest::kAtX + zvtest::kMovieWidth,
+                              movietest::kAtY + zvtest::kMovieHeight};
         auto* m = static_cast<CZVDPlayMMovie*>(data->CreatePlayModel());
         m->m_rcCurrent = data->Location;
         models.emplace_back(m);
@@ -91,31 +71,11 @@ struct MovieTest : ::testing::Test {
     int Frame(CZVDPlayMMovie* m, std::vector<uint8_t>* pixels = nullptr, DWORD flags = 0)
     {
         clock.Advance(kPageFrameMs);
-        HDC back = ctrl.GetBackDC();
-        HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
-        RECT all{0, 0, 100, 80};
-        FillRect(back, &all, grey);
-        DeleteObject(grey);
+        movietest::ClearBack(ctrl);
         m->Draw(0, flags);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = zvtest::kMovieWidth;
-        info.bmiHeader.biHeight = -zvtest::kMovieHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP copy = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, copy);
-        BitBlt(dc, 0, 0, zvtest::kMovieWidth, zvtest::kMovieHeight, back, 10, 10, SRCCOPY);
-        const auto* p = static_cast<const uint8_t*>(bits);
-        const int n = zvtest::ReadFrameNumber(p, zvtest::kMovieWidth * 4, 0, 0, zvtest::kMovieWidth,
-                                              zvtest::kMovieHeight);
-        if (pixels) pixels->insert(pixels->end(), p, p + zvtest::kMovieWidth * zvtest::kMovieHeight * 4);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(copy);
-        return n;
+        const std::vector<uint8_t> shown = movietest::ReadBack(ctrl);
+        if (pixels) pixels->insert(pixels->end(), shown.begin(), shown.end());
+        return movietest::Number(shown);
     }
     static int Expected(uint64_t positionMs) { return static_cast<int>(positionMs / zvtest::kMovieFrameMs); }
 };
@@ -166,7 +126,9 @@ TEST_P(MovieFormats, ShowsTheFrameOfTheClockTheSameEveryRun)
         uint64_t requested = 0;  // position of the frame asked for at the last draw
         for (int frame = 1; frame <= 31; ++frame) {
             const int shown = Frame(m, &pixels);
-            if (frame <= 3 || frame == 31) EXPECT_EQ(shown, Expected(requested)) << "page frame " << frame;
+            if (frame <= 3 || frame == 31) {
+                EXPECT_EQ(shown, Expected(requested)) << "page frame " << frame;
+            }
             requested += kPageFrameMs;
         }
         // Paused, the picture stands; resumed, it goes on from there.
@@ -215,7 +177,9 @@ TEST_F(MovieTest, RunsEndsAndClipOrder)
         EXPECT_EQ(frames, c.runs * static_cast<int>((200 + kPageFrameMs - 1) / kPageFrameMs)) << what;
         EXPECT_EQ(m->m_nPlayState, 2) << what;
         EXPECT_EQ(m->m_nEffectState, c.endThenExit ? ZVD_EFFECT_EXITING : ZVD_EFFECT_SHOWN) << what;
-        if (!c.endThenExit) EXPECT_EQ(Frame(m, nullptr, ZVD_DRAW_VISIBLE), 4) << what;  // the last frame stays
+        if (!c.endThenExit) {
+            EXPECT_EQ(Frame(m, nullptr, ZVD_DRAW_VISIBLE), 4) << what;  // the last frame stays
+        }
     }
 
     // Play on through three clips, then the first again; PlayAt 0, 1, -5 all the first.
