@@ -10,6 +10,7 @@
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerCtrl.h"
+#include "player/ZVOCXPlayerPanes.h"
 
 // The control as owner of the download of its work file.
 template <>
@@ -172,6 +173,8 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         m_strRecordWork = m_strWorkDir + "\\" + m_recordReader.m_strProjectFile;
         m_strRecordLayout = m_recordReader.m_strLayout;
         m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
+        // A recording that arrives after the panes were made still gets its video shown.
+        if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo);
         m_pMoniker.Attach(StartDownload(this, m_strRecordWork, 1));
         return;
     }

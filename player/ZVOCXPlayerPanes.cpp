@@ -20,6 +20,7 @@
 #include "platform/ui/static.h"
 #include "platform/ui/sysmetrics.h"
 #include "platform/win/clock.h"
+#include "player/StreamVideo.h"
 #include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
@@ -29,7 +30,7 @@ const int kBarWidth = 2;
 const int kPointerSize = 32;
 const UINT kSplitterClassStyle = 0x12;
 
-VideoBackendFactory g_videoBackendFactory = nullptr;
+VideoBackendFactory g_videoBackendFactory = &CreateStreamVideoBackend;
 
 HCURSOR SplitterCursor(BOOL bVertical)
 {
@@ -361,6 +362,7 @@ BOOL CMediaPlayer9::Create(const RECT& rect, CWnd* pParent)
 
 void CMediaPlayer9::Open(const CString& path)
 {
+    m_strURL = path;
     if (!m_pBackend) return;
     m_pBackend->SetURL(path);
     m_pBackend->Stop();

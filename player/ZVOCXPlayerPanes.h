@@ -118,7 +118,8 @@ public:
     virtual void Advise(CVideoEvents* sink) = 0;
 };
 
-// Makes the pane's player; none (the default) leaves the pane empty.
+// Makes the pane's player (by default the stream player of StreamVideo.h); none leaves
+// the pane empty.
 typedef std::unique_ptr<CVideoBackend> (*VideoBackendFactory)();
 void SetVideoBackendFactory(VideoBackendFactory factory);
 
@@ -163,6 +164,8 @@ public:
     // Ends the notifications.
     void Close();
     BOOL HasPlayer() const { return m_pBackend != nullptr; }
+    // The video last opened.
+    const CString& GetURL() const { return m_strURL; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -170,6 +173,7 @@ protected:
 
     std::unique_ptr<CVideoBackend> m_pBackend;
     std::unique_ptr<CWMPEventDispatch> m_pEventSink;
+    CString m_strURL;
 };
 
 // The capture mode's video pane: it hosts the capture control.

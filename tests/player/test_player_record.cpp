@@ -13,6 +13,7 @@
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 #include "player/ZVOCXPlayerRecord.h"
+#include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
 
 using namespace pagestest;
@@ -353,4 +354,37 @@ TEST_F(RecordTest, ARecordingAsSrcOpensItsWorkInTheReplayMode)
     EXPECT_EQ(c->RecordVideo().CompareNoCase((dir_.Path() + "\\录像.avi").c_str()), 0) << c->RecordVideo();
     Step();
     EXPECT_STREQ(c->CurrentPage(), "Q");  // the recording's page, on the replay's first step
+}
+
+// The pane's own player: the recorded video's position runs with the clock from the start
+// marker on, so the replay reaches the recording's end with the pages at their times.
+TEST_F(RecordTest, TheRecordedVideoDrivesTheReplayToItsEnd)
+{
+    const std::vector<uint8_t> movie = zvtest::MakeMovie(zvtest::MovieKind::Avi, 125);  // 5 s
+    ASSERT_FALSE(movie.empty());
+    dir_.WriteWork(u8"课件.xzv", WorkXml({{"P", "", ""}, {"Q", "", ""}, {"R", "", ""}}));
+    dir_.WriteBytes(u8"录像.avi", std::string(movie.begin(), movie.end()));
+    const std::string recording = dir_.WriteBytes(
+        u8"录像.vzv", "ProjectFile=课件.xzv\nVideoFile=录像.avi\n2 0 Q\n65537 1000 P\n2 3000 R\n2 4000 Q\n");
+    auto* c = new RecordCtrl;
+    controls_.push_back(c);
+    c->SetSrcQuietly(text::Utf8ToGbk(recording).c_str());
+    ASSERT_TRUE(c->Create(RECT{0, 0, 800, 600}));
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING; }));
+    const uint64_t begin = clock_->clock().NowMs();
+    std::vector<std::string> changes;
+    std::string page;
+    for (int i = 0; i < 250 && changes.size() < 4; ++i) {
+        Step();
+        const std::string now = static_cast<const char*>(c->CurrentPage());
+        if (now != page) changes.push_back(now + "@" + std::to_string((clock_->clock().NowMs() - begin) / 100));
+        page = now;
+    }
+    // In tenths of a second: Q first, P at the start marker (1 s), R and Q at 3 s and 4 s
+    // of the video (whose position counts in whole seconds).
+    ASSERT_EQ(changes.size(), 4u) << ::testing::PrintToString(changes);
+    EXPECT_EQ(changes[0].substr(0, 2), "Q@");
+    EXPECT_EQ(changes[1], "P@10");
+    EXPECT_EQ(changes[2], "R@40");
+    EXPECT_EQ(changes[3], "Q@50");
 }
