@@ -1,8 +1,11 @@
 // The media layer's costs: decoding a 60-second MP3 through the layer against a bare
-// decodebin ! fakesink pipeline in the same run (goal: a ratio of at most 1.2), and the
+// decodebin ! fakesink pipeline in the same run (goal: a ratio of at most 1.2), the
 // process's CPU per 30 ms frame with a voice playing against a frame with none playing
-// (goal: at most 0.1 ms more).
+// (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
+// a bare decodebin ! appsink pipeline (goal: at most 1.2), and presenting one movie frame
+// into the back buffer against one full-frame copy of the same size (goal: at most 1.5).
 #include <benchmark/benchmark.h>
+#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
@@ -10,13 +13,18 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
+#include "bench/backbuffer.h"
+#include "platform/gdi/blit.h"
 #include "platform/media/audioout.h"
 #include "platform/media/decoder.h"
+#include "platform/media/moviedecoder.h"
 #include "platform/media/voice.h"
+#include "platform/storage/memstream.h"
 #include "platform/win/clock.h"
+#include "player/Blit.h"
 #include "tests/platform/media/media_fixture.h"
 
 namespace {
@@ -27,9 +35,10 @@ const std::vector<uint8_t>& Mp3()
     return bytes;
 }
 
-void DecodeBare(const std::vector<uint8_t>& bytes)
+// A pipeline of the line whose appsrc "src" holds the bytes, playing.
+GstElement* PlayBytes(const char* line, const std::vector<uint8_t>& bytes)
 {
-    GstElement* pipe = gst_parse_launch("appsrc name=src ! decodebin ! fakesink sync=false", nullptr);
+    GstElement* pipe = gst_parse_launch(line, nullptr);
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipe), "src");
     g_object_set(src, "format", GST_FORMAT_BYTES, nullptr);
     gst_app_src_set_size(GST_APP_SRC(src), static_cast<gint64>(bytes.size()));
@@ -37,15 +46,26 @@ void DecodeBare(const std::vector<uint8_t>& bytes)
                             gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(bytes.data()),
                                                         bytes.size(), 0, bytes.size(), nullptr, nullptr));
     gst_app_src_end_of_stream(GST_APP_SRC(src));
+    gst_object_unref(src);
     gst_element_set_state(pipe, GST_STATE_PLAYING);
+    return pipe;
+}
+
+void Finish(GstElement* pipe)
+{
+    gst_element_set_state(pipe, GST_STATE_NULL);
+    gst_object_unref(pipe);
+}
+
+void DecodeBare(const std::vector<uint8_t>& bytes)
+{
+    GstElement* pipe = PlayBytes("appsrc name=src ! decodebin ! fakesink sync=false", bytes);
     GstBus* bus = gst_element_get_bus(pipe);
     if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
                                                    static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
         gst_message_unref(m);
     gst_object_unref(bus);
-    gst_element_set_state(pipe, GST_STATE_NULL);
-    gst_object_unref(src);
-    gst_object_unref(pipe);
+    Finish(pipe);
 }
 
 // The CPU time of the whole process (the decoding threads included), in seconds: on a shared
@@ -59,20 +79,15 @@ double ProcessSeconds()
 
 // Both decodes in each iteration, so that the ratio compares like with like; the least of
 // each is kept.
-void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
+template <class Layer, class Bare>
+void LayerAgainstBare(benchmark::State& state, Layer layerDecode, Bare bareDecode)
 {
-    const std::vector<uint8_t>& bytes = Mp3();
-    if (bytes.empty()) {
-        state.SkipWithError("no MP3 encoder");
-        return;
-    }
     double layer = 1e9, bare = 1e9;
     for (auto _ : state) {
         const double t0 = ProcessSeconds();
-        zvmedia::Pcm pcm;
-        benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+        layerDecode();
         const double t1 = ProcessSeconds();
-        DecodeBare(bytes);
+        bareDecode();
         const double t2 = ProcessSeconds();
         layer = std::min(layer, t1 - t0);
         bare = std::min(bare, t2 - t1);
@@ -80,6 +95,22 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
     state.counters["layer_ms"] = layer * 1000;
     state.counters["bare_ms"] = bare * 1000;
     state.counters["ratio"] = bare > 0 ? layer / bare : 0;
+}
+
+void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = Mp3();
+    if (bytes.empty()) {
+        state.SkipWithError("no MP3 encoder");
+        return;
+    }
+    LayerAgainstBare(
+        state,
+        [&] {
+            zvmedia::Pcm pcm;
+            benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+        },
+        [&] { DecodeBare(bytes); });
 }
 BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -102,9 +133,85 @@ void BM_FrameWithVoice(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithVoice)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+constexpr int kMovieWidth = 640, kMovieHeight = 480;
+constexpr int kMovieFrames = 100;
 
-// Prints the two figures the benchmark exists for, as its last lines.
+const std::vector<uint8_t>& Mpeg1()
+{
+    static std::vector<uint8_t> bytes =
+        zvtest::MakeMovie(zvtest::MovieKind::Mpeg1, kMovieFrames, false, kMovieWidth, kMovieHeight);
+    return bytes;
+}
+
+// Every frame into 32-bit pixels, as the layer delivers them.
+int DecodeMovieBare(const std::vector<uint8_t>& bytes)
+{
+    GstElement* pipe = PlayBytes(
+        "appsrc name=src ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! appsink name=sink sync=false", bytes);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipe), "sink");
+    int frames = 0;
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        ++frames;
+        gst_sample_unref(sample);
+    }
+    gst_object_unref(sink);
+    Finish(pipe);
+    return frames;
+}
+
+// The layer asked for each frame's time in turn, into a surface's pixels.
+void DecodeMovieLayer(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& surface)
+{
+    IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    zvmedia::MovieDecoder decoder;
+    if (decoder.Open(stream)) {
+        for (uint64_t ms = 0; decoder.FrameAt(ms, surface.data(), kMovieWidth * 4) == zvmedia::MovieDecoder::Result::Frame;
+             ms += zvtest::kMovieFrameMs) {
+        }
+    }
+    stream->Release();
+}
+
+void BM_DecodeMovieLayerAgainstBare(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = Mpeg1();
+    if (bytes.empty()) {
+        state.SkipWithError("no MPEG-1 encoder");
+        return;
+    }
+    std::vector<uint8_t> surface(static_cast<size_t>(kMovieWidth) * kMovieHeight * 4);
+    LayerAgainstBare(
+        state, [&] { DecodeMovieLayer(bytes, surface); }, [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes)); });
+}
+BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The movie object's present: COLORONCOLOR StretchBlt of its 32-bit surface onto the back
+// buffer at the same size; against the player's plain copy of a frame of that size.
+void BM_PresentMovieFrameAgainstCopy(benchmark::State& state)
+{
+    bench::BackBuffer back(kMovieWidth, kMovieHeight), surface(kMovieWidth, kMovieHeight);
+    PLWinBmp from, to;
+    from.Create(kMovieWidth, kMovieHeight, 32, FALSE);
+    to.Create(kMovieWidth, kMovieHeight, 32, FALSE);
+    SetStretchBltMode(back.dc, COLORONCOLOR);
+    double present = 1e9, copy = 1e9;
+    for (auto _ : state) {
+        const double t0 = ProcessSeconds();
+        StretchBlt(back.dc, 0, 0, kMovieWidth, kMovieHeight, surface.dc, 0, 0, kMovieWidth, kMovieHeight, SRCCOPY);
+        const double t1 = ProcessSeconds();
+        BlitBitmap(&to, 0, 0, &from, nullptr, FALSE, 0, nullptr, 0);
+        const double t2 = ProcessSeconds();
+        benchmark::ClobberMemory();
+        present = std::min(present, t1 - t0);
+        copy = std::min(copy, t2 - t1);
+    }
+    state.counters["present_us"] = present * 1e6;
+    state.counters["copy_us"] = copy * 1e6;
+    state.counters["ratio"] = copy > 0 ? present / copy : 0;
+}
+BENCHMARK(BM_PresentMovieFrameAgainstCopy)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Prints the figures the benchmark exists for, as its last lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -113,20 +220,28 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;
             const std::string name = r.benchmark_name();
-            if (name.rfind("BM_DecodeMp3LayerAgainstBare", 0) == 0) {
-                const auto ratio = r.counters.find("ratio");
-                if (ratio != r.counters.end()) decodeRatio_ = ratio->second.value;
-            } else if (name.rfind("BM_FrameWithVoice/", 0) == 0) {
+            const auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) ratios_[name.substr(0, name.find('/'))] = ratio->second.value;
+            if (name.rfind("BM_FrameWithVoice/", 0) == 0)
                 frame_[name.find("/1/") != std::string::npos] = r.GetAdjustedCPUTime();
-            }
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (decodeRatio_ > 0)
-            std::printf("ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n",
-                        decodeRatio_);
+        static const struct {
+            const char* benchmark;
+            const char* line;
+        } kLines[] = {
+            {"BM_DecodeMp3LayerAgainstBare", "ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n"},
+            {"BM_DecodeMovieLayerAgainstBare",
+             "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie: %.3f (goal: at most 1.2)\n"},
+            {"BM_PresentMovieFrameAgainstCopy", "ratio presenting a movie frame / a full-frame copy: %.3f (goal: at most 1.5)\n"},
+        };
+        for (const auto& l : kLines) {
+            const auto found = ratios_.find(l.benchmark);
+            if (found != ratios_.end() && found->second > 0) std::printf(l.line, found->second);
+        }
         if (frame_.size() == 2)
             std::printf("CPU per 30 ms frame with a voice playing: %.1f us more than an empty frame (goal: at most "
                         "100 us)\n",
@@ -134,9 +249,11 @@ public:
     }
 
 private:
-    double decodeRatio_ = 0;
-    std::map<bool, double> frame_;  // microseconds, by whether the voice plays
+    std::map<std::string, double> ratios_;  // by benchmark
+    std::map<bool, double> frame_;          // microseconds, by whether the voice plays
 };
+
+}  // namespace
 
 int main(int argc, char** argv)
 {

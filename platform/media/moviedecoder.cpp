@@ -120,6 +120,7 @@ struct MovieDecoder::Impl {
     Frame next;
     uint64_t taken = 0;   // frames taken from the sink
     uint64_t copied = 0;  // serial of the frame in the caller's bits
+    GstClockTime asked = 0;  // the time FrameAt was last asked for
 
     ~Impl()
     {
@@ -232,6 +233,7 @@ struct MovieDecoder::Impl {
         current.Reset();
         next.Reset();
         copied = 0;
+        asked = 0;
         eos = false;
         padsDone = false;
         gst_element_set_state(pipeline, GST_STATE_NULL);
@@ -371,10 +373,12 @@ MovieDecoder::Result MovieDecoder::FrameAt(uint64_t ms, uint8_t* bits, int strid
     Impl& d = *impl_;
     if (!HasVideo() || d.failed) return Result::End;
     const GstClockTime t = ms * GST_MSECOND;
-    if (d.current.sample && t < d.current.start) {
+    // Only going back rewinds: a first frame that starts late stands until its time.
+    if (d.current.sample && t < d.current.start && t < d.asked) {
         ScopedLoad load;
         if (!d.Rewind()) return Result::End;
     }
+    d.asked = t;
     for (;;) {
         if (!d.next.sample && !d.Pull()) break;
         if (d.next.start > t && d.current.sample) break;

@@ -95,7 +95,7 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
     return out;
 }
 
-std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound)
+std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width, int height)
 {
     if (!gst_init_check(nullptr, nullptr, nullptr)) return {};
     const char* encoder = "";
@@ -126,19 +126,19 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound)
     if (!pipe) return {};
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipe), "src");
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
-                                        kMovieWidth, "height", G_TYPE_INT, kMovieHeight, "framerate",
+                                        width, "height", G_TYPE_INT, height, "framerate",
                                         GST_TYPE_FRACTION, 1000 / kMovieFrameMs, 1, nullptr);
     gst_app_src_set_caps(GST_APP_SRC(src), caps);
     gst_caps_unref(caps);
-    const int bar = kMovieWidth / 8;
+    const int bar = width / 8;
     for (int n = 0; n < frames; ++n) {
-        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kMovieWidth * kMovieHeight * 4, nullptr);
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, static_cast<gsize>(width) * height * 4, nullptr);
         GstMapInfo map;
         gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-        for (int y = 0; y < kMovieHeight; ++y)
-            for (int x = 0; x < kMovieWidth; ++x) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
                 const uint8_t v = (n >> (7 - x / bar)) & 1 ? 255 : 0;
-                uint8_t* p = map.data + (y * kMovieWidth + x) * 4;
+                uint8_t* p = map.data + (static_cast<size_t>(y) * width + x) * 4;
                 p[0] = p[1] = p[2] = v;
                 p[3] = 255;
             }

@@ -19,13 +19,14 @@ std::vector<uint8_t> MakeMidi(uint32_t ms, int notes = 2);
 
 enum class MovieKind { Mpeg1, Avi, Wmv, Mov };
 
-// Test movies: frames of 64 by 48 at 25 a second (40 ms each), frame n showing n in
+// Test movies: frames of 64 by 48 (unless told) at 25 a second (40 ms each), frame n showing n in
 // eight vertical bars, bit 7 leftmost, white for 1 and black for 0; with sound, a tone
 // beside. Empty when an encoder is missing.
 constexpr int kMovieWidth = 64;
 constexpr int kMovieHeight = 48;
 constexpr int kMovieFrameMs = 40;
-std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound = false);
+std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound = false, int width = kMovieWidth,
+                               int height = kMovieHeight);
 // The frame number shown by 32-bit pixels (B G R x, rows of stride bytes) of a movie of
 // MakeMovie, its picture at (x, y) scaled to width by height; -1 when a bar is neither
 // black nor white.
