@@ -103,10 +103,13 @@ void PLGIFDecoder::ReadHeader()
     const bool alpha = s->transparent >= 0;
     if (alpha) s->colors[s->transparent] &= 0x00FFFFFFu;
 
-    // The logical screen, grown when the image reaches beyond it.
+    // The logical screen, grown when the image reaches beyond it; an image without pixels
+    // reaches nowhere.
     long long width = gif->SWidth, height = gif->SHeight;
-    if (static_cast<long long>(s->left) + s->width > width) width = static_cast<long long>(s->left) + s->width;
-    if (static_cast<long long>(s->top) + s->height > height) height = static_cast<long long>(s->top) + s->height;
+    if (s->width > 0 && s->height > 0) {
+        if (static_cast<long long>(s->left) + s->width > width) width = static_cast<long long>(s->left) + s->width;
+        if (static_cast<long long>(s->top) + s->height > height) height = static_cast<long long>(s->top) + s->height;
+    }
     SetSize(width, height, alpha);
 
     // The rows are read before any bitmap is made: a file whose data runs out fails

@@ -32,4 +32,19 @@ TEST(PictureClaims, AGifWhoseRowsAreMissingFailsBeforeItsBitmap)
     EXPECT_THROW(decoder.Open(source.release()), PLTextException);
 }
 
+TEST(PictureClaims, AnEmptyImageFarOutDoesNotGrowTheScreen)
+{
+    // A 2 x 2 screen whose only image is 11272 x 0 at (18759, 2118): the picture is the
+    // screen, not a canvas of 63 million pixels around an image of none.
+    const std::string file = Hex(
+        "47494638396102000200800000000000ffffff21f90400000000002c47494608082c00000002003b");
+    ASSERT_EQ(file.substr(0, 6), "GIF89a");
+    auto source = std::make_unique<PLMemSource>();
+    source->Open(reinterpret_cast<const BYTE*>(file.data()), static_cast<int>(file.size()), "empty.gif");
+    PLGIFDecoder decoder;
+    decoder.Open(source.release());
+    EXPECT_EQ(decoder.GetWidth(), 2);
+    EXPECT_EQ(decoder.GetHeight(), 2);
+}
+
 }  // namespace
