@@ -19,6 +19,9 @@ struct PLPNGDecoder::State {
 
 namespace {
 
+// The most an ancillary chunk (text, profile, palette suggestion) may take, inflated.
+constexpr png_alloc_size_t kMaxAncillaryChunk = 8u << 20;
+
 // libpng is C: its callbacks leave by longjmp, never by a C++ exception.
 void OnError(png_structp png, png_const_charp message)
 {
@@ -71,6 +74,13 @@ void PLPNGDecoder::ReadHeader()
     if (setjmp(png_jmpbuf(state_->png))) throw PLTextException(state_->code, state_->message);
     png_set_read_fn(state_->png, state_, OnRead);
     png_set_user_limits(state_->png, kMaxSide, kMaxSide);
+    // Ancillary chunks claiming more are refused, not allocated; those the picture never
+    // uses are passed over without being read into memory at all.
+    png_set_chunk_malloc_max(state_->png, kMaxAncillaryChunk);
+    static const png_byte kUnused[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0,
+                                       'e', 'X', 'I', 'f', 0, 'p', 'C', 'A', 'L', 0, 's', 'C', 'A', 'L', 0,
+                                       's', 'P', 'L', 'T', 0};
+    png_set_keep_unknown_chunks(state_->png, PNG_HANDLE_CHUNK_NEVER, kUnused, 7);
     png_read_info(state_->png, state_->info);
     width = png_get_image_width(state_->png, state_->info);
     height = png_get_image_height(state_->png, state_->info);
