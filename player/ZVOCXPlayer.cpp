@@ -6,6 +6,7 @@
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/mechanics/PhyMechanicsTypes.h"
 #include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
@@ -212,6 +213,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterChemTypes();
     ZVDRegisterFuncGraphType();
     ZVDRegisterPhyOlderTypes();
+    ZVDRegisterPhyMechanicsTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

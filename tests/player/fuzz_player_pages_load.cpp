@@ -9,6 +9,7 @@
 #include "objects/chemistry/ChemTypes.h"
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/mechanics/PhyMechanicsTypes.h"
 #include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/storage/memstream.h"
 #include "platform/ui/application.h"
@@ -39,6 +40,7 @@ FuzzCtrl* Control()
         ZVDRegisterGeneralTypes();
         ZVDRegisterMathShapeTypes();
         ZVDRegisterPhyOlderTypes();
+        ZVDRegisterPhyMechanicsTypes();
         ZVDRegisterChemTypes();
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path.Empty();

@@ -34,6 +34,16 @@ void LoadFrom(Data& d, const std::string& inner)
     EXPECT_TRUE(d.LoadXML(xmltest::Root(doc)));
 }
 
+// A page's element of a physics object by its stamp (or class id), at scale 1.
+inline std::string Obj(const std::string& stamp, const std::string& name, RECT r, const std::string& keys = "",
+                       const std::string& clsid = "")
+{
+    return "<ZaventaObj Stamp=\"" + stamp + "\"" + (clsid.empty() ? "" : " CLSID=\"" + clsid + "\"") + " name=\"" +
+           name + "\"><Location Left=\"" + std::to_string(r.left) + "\" Top=\"" + std::to_string(r.top) +
+           "\" Right=\"" + std::to_string(r.right) + "\" Bottom=\"" + std::to_string(r.bottom) +
+           "\"/><ScaleX>1</ScaleX><ScaleY>1</ScaleY>" + keys + "</ZaventaObj>";
+}
+
 inline int OlderTypeCount()
 {
     int n = 0;

@@ -19,15 +19,6 @@ namespace {
 
 using namespace phytest;
 
-std::string Obj(const std::string& stamp, const std::string& name, RECT r, const std::string& keys = "",
-                const std::string& clsid = "")
-{
-    return "<ZaventaObj Stamp=\"" + stamp + "\"" + (clsid.empty() ? "" : " CLSID=\"" + clsid + "\"") + " name=\"" +
-           name + "\"><Location Left=\"" + std::to_string(r.left) + "\" Top=\"" + std::to_string(r.top) +
-           "\" Right=\"" + std::to_string(r.right) + "\" Bottom=\"" + std::to_string(r.bottom) + "\"/>" + keys +
-           "</ZaventaObj>";
-}
-
 TEST_F(PhyPagesTest, PageLoadsEveryTypeOfTheFamily)
 {
     const std::string objects =
