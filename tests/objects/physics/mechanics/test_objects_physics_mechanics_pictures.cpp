@@ -316,4 +316,17 @@ TEST_F(MechTest, SpringScalePointerFollowsItsExtension)
     }
 }
 
+// Sizes from a work that would ask for a billion turns or graduations: the count drawn is
+// bounded, the start of the picture is as usual and the right lead goes off the page.
+TEST_F(MechTest, HugeSizesDrawABoundedPicture)
+{
+    CZVDPlayMObject* coil =
+        Show<CZVDPlayMPhyLoopA, CZVDPhyLoopA>(kLoc, [](CZVDPhyLoopA& d) { d.Width = 2147483647; });
+    CZVDPlayMObject* ruler =
+        Show<CZVDPlayMRuler, CZVDRuler>(RECT{0, 120, 400, 200}, [](CZVDRuler& d) { d.Width = 2147483647; });
+    EXPECT_EQ(coil->Draw(0, 0), 2);
+    EXPECT_EQ(ruler->Draw(0, 0), 2);
+    Expect({{{10, 88}, 'k'}, {{20, 88}, 'w'}, {{35, 150}, 'n'}, {{395, 150}, 'n'}, {{203, 20}, 'n'}});
+}
+
 }  // namespace
