@@ -1,5 +1,5 @@
-// What the mechanics, optics and coil apparatus share: the black outline pens, the grey
-// fill, and a path filled and then outlined.
+// What the mechanics, optics and coil apparatus share: the outline and fill colours, a
+// bound on repeated marks, a path filled and then outlined, and the typed data pointer.
 #pragma once
 
 #include "objects/physics/frame/ZVDPlayMApparatus.h"
@@ -28,7 +28,7 @@ inline float F(double v) { return static_cast<float>(v); }
 
 }  // namespace mech
 
-// A fixed picture whose data class D has the pen width LineWidth.
+// An apparatus play model whose data object is of class D.
 template <class D>
 class CZVDPlayMMechanics : public CZVDPlayMApparatus {
 public:
