@@ -3,6 +3,7 @@
 #include <new>
 
 #include "converter/XMLWorkDocument.h"
+#include "converter/objects/ObjectClasses.h"
 #include "platform/storage/oleconv.h"
 #include "platform/storage/olestreamfile.h"
 
@@ -100,6 +101,7 @@ void CZVDSceneDocument::Serialize(CArchive& ar)
     m_SceneInfo.Serialize(ar);
     DWORD_PTR count = ar.ReadCount();
     ar.CheckCount(count, 2);
+    ObjectClasses();  // links the object classes in, so that they are found by name
     for (DWORD_PTR i = 0; i < count; ++i) {
         CObject* pOb = ar.ReadNewObject(RUNTIME_CLASS(CZVDObjData));
         if (pOb) m_objects.push_back(static_cast<CZVDObjData*>(pOb));

@@ -65,7 +65,7 @@ private:
 class ObjectWriter : public CObject {
 public:
     explicit ObjectWriter(const Object& o) : o_(o) {}
-    CRuntimeClass* GetRuntimeClass() const override { return ClassRecord("CZVDObjData", o_.schema); }
+    CRuntimeClass* GetRuntimeClass() const override { return ClassRecord(o_.className.c_str(), o_.schema); }
     void Serialize(CArchive& ar) override
     {
         int v = o_.schema;
@@ -93,6 +93,7 @@ public:
             ar.WriteCount(o_.materials.size());
             for (const Material& m : o_.materials) ar << m.sourceKind << CString(m.path.c_str());
         }
+        if (o_.body) o_.body(ar);
     }
 
 private:

@@ -2,6 +2,7 @@
 // half of the old archive format, from the field orders the converter reads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Object {
     std::vector<POINT> path;              // an old path animation when not empty
     DWORD pathLoop = 1, pathTime = 0, pathStyle = 0, pathMode = 0, pathAtEnter = 1;
     std::vector<Material> materials;
+    std::string className = "CZVDObjData";
+    std::function<void(CArchive&)> body;  // the class's own fields, after the header
 };
 
 struct Page {
