@@ -49,11 +49,12 @@ void Check(HRESULT hr, const char* what)
 class PathWriter : public CObject {
 public:
     explicit PathWriter(const Object& o) : o_(o) {}
-    CRuntimeClass* GetRuntimeClass() const override { return ClassRecord("CAniPathData", 0x103); }
+    CRuntimeClass* GetRuntimeClass() const override { return ClassRecord("CAniPathData", o_.pathSchema); }
     void Serialize(CArchive& ar) override
     {
         ar << 0 << 0 << 0 << 0;
-        ar << o_.pathLoop << o_.pathTime << o_.pathStyle << o_.pathMode << o_.pathAtEnter;
+        ar << o_.pathLoop << o_.pathTime << o_.pathStyle << o_.pathMode;
+        if (o_.pathSchema >= 3) ar << o_.pathAtEnter;
         ar.WriteCount(o_.path.size());
         for (const POINT& p : o_.path) ar << p.x << p.y << DWORD(1000);
     }

@@ -26,6 +26,7 @@ struct Object {
     std::string script;                   // of simple event 0
     std::vector<POINT> path;              // an old path animation when not empty
     DWORD pathLoop = 1, pathTime = 0, pathStyle = 0, pathMode = 0, pathAtEnter = 1;
+    WORD pathSchema = 0x103;
     std::vector<Material> materials;
     std::string className = "CZVDObjData";
     std::function<void(CArchive&)> body;  // the class's own fields, after the header

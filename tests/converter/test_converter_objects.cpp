@@ -12,6 +12,7 @@
 #include "converter/ZVDSceneDocument.h"
 #include "converter/objects/ObjectClasses.h"
 #include "converter_fixture.h"
+#include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/animpic/ZVDAnimate.h"
 #include "objects/general/button/ZVDButton.h"
 #include "objects/general/checkradio/ZVDButtonCheckRadio.h"
@@ -24,6 +25,7 @@
 #include "objects/general/scrollbar/ZVDScrollBar.h"
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/timer/ZVDTimer.h"
+#include "player/ZVDAniPath.h"
 #include "old_work_builder.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
@@ -199,19 +201,110 @@ void WriteFloats(CArchive& ar, std::initializer_list<float> values)
     for (float f : values) ar << f;
 }
 
+void LabelBody(CArchive& ar)
+{
+    ar << CString("  第一课 ");
+    WriteLogFont(ar, -16, "楷体");
+    ar << DWORD(0x0000FF) << DWORD(0x102030) << DWORD(0) << CString("Image\\底图.bmp");
+    ar << DWORD(1) << 0 << DWORD(37) << DWORD(2) << DWORD(0xABCDEF) << 3 << 4;
+    DWORD enter[3] = {5, 6, 7}, exit[3] = {8, 9, 10};
+    ar.Write(enter, sizeof enter);
+    ar.Write(exit, sizeof exit);
+}
+
+void ButtonBody(CArchive& ar)
+{
+    WriteLogFont(ar, -14, "Arial");
+    ar << CString("下一页") << DWORD(2) << CString("Image\\按钮.bmp") << DWORD(0x112233);
+}
+
+void ChoiceBody(CArchive& ar)
+{
+    WriteCharFormat(ar, 300, 0x0000FF);
+    ar << CString("选项") << DWORD(0) << CString("x.bmp") << DWORD(0x00FF00);
+    ar << DWORD(3) << 1 << DWORD(7) << DWORD(2) << CString("e1") << CString("e2");
+}
+
+void Text3DBody(CArchive& ar)
+{
+    ar << DWORD(0);
+    WriteLogFont(ar, -80, "宋体");
+    ar << CString("立体字") << 0.5f;
+    WriteFloats(ar, {1, 2, 3, 1, 0, 0, 0, 0});
+    WriteFloats(ar, {2, 2, 2, 0, 0, 0, 10, 20, 30, 0, 0, 0});
+    ar << 0;
+    WriteFloats(ar, {1, 0, 0.5f, 1});
+    ar << DWORD(0) << CString("") << 1;
+    WriteFloats(ar, {0, 0, 0, 1, 0, 0, 0, 0});
+    ar << 40.0f;
+    WriteFloats(ar, {0.25f, 0.5f, 0.75f, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    ar << 1;
+    WriteFloats(ar, {1, 1, 1, 1, 0, 0, 0, 0});
+    ar << 180.0f;
+    WriteFloats(ar, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1});
+}
+
+void EditBody(CArchive& ar)
+{
+    WriteCharFormat(ar, 280, 0x0000FF);
+    ar << CString("请输入") << DWORD(4) << 0 << 1;
+}
+
+void RichTextBody(CArchive& ar)
+{
+    ar << DWORD(0x00FF00) << DWORD(1) << 0 << 1 << 1 << 0 << 1 << 0 << 1 << DWORD(9000);
+    std::string doc = "{\\rtf1 正文}";
+    ar << DWORD(doc.size());
+    ar.Write(doc.data(), static_cast<UINT>(doc.size()));
+}
+
+void ScrollBarBody(CArchive& ar)
+{
+    int info[7] = {40, 23, 0, 50, 5, 7, 0};  // a stored cbSize of 40: still 28 bytes
+    ar.Write(info, sizeof info);
+    ar << 1 << 5 << 2;
+}
+
+void ImageBody(CArchive& ar)
+{
+    ar << 1 << CString("教学库\\花.bmp");
+    ar << 0 << 1 << 1 << 3 << -4 << 0 << 2;
+    conv::tagEffectParam enter, exit;
+    enter.MainType = 4;
+    enter.Speed = 2;
+    exit.MainType = 5;
+    char text[100] = {};
+    ar.Write(&enter, sizeof enter);
+    ar.Write(text, sizeof text);
+    ar << 6;
+    ar.Write(&exit, sizeof exit);
+    ar.Write(text, sizeof text);
+}
+
+std::function<void(CArchive&)> CartonBody(BYTE speed, UINT total, UINT stored)
+{
+    return [=](CArchive& ar) {
+        ar << DWORD(total) << speed << DWORD(2) << DWORD(1) << 0 << 0 << 1 << CString();
+        ar.WriteCount(stored);
+        for (UINT i = 0; i < stored; ++i) ar << CString(("帧" + std::to_string(i) + ".bmp").c_str());
+        ar << DWORD(1) << 0 << 1;
+    };
+}
+
+std::function<void(CArchive&)> AnimationBody(int kind, const char* file, bool withKind)
+{
+    return [=](CArchive& ar) {
+        ar << DWORD(3);
+        if (withKind) ar << kind;
+        ar << CString(file) << DWORD(1);
+    };
+}
+
 }  // namespace
 
 TEST(ConverterObjects, LabelReadsTrimmedTextItsPictureAndWritesThePlayersKeys)
 {
-    auto body = [](CArchive& ar) {
-        ar << CString("  第一课 ");
-        WriteLogFont(ar, -16, "楷体");
-        ar << DWORD(0x0000FF) << DWORD(0x102030) << DWORD(0) << CString("Image\\底图.bmp");
-        ar << DWORD(1) << 0 << DWORD(37) << DWORD(2) << DWORD(0xABCDEF) << 3 << 4;
-        DWORD enter[3] = {5, 6, 7}, exit[3] = {8, 9, 10};
-        ar.Write(enter, sizeof enter);
-        ar.Write(exit, sizeof exit);
-    };
+    auto body = LabelBody;
     oldwork::Object withList = Old("CZVDLabel", body);
     withList.materials = {{2, "Image\\旧.bmp"}};
     ReadPage page({withList});
@@ -274,15 +367,8 @@ TEST(ConverterObjects, ObjectsBeforeVersionThreeHaveNoTextureKind)
 
 TEST(ConverterObjects, ButtonsWriteThePlayersKeys)
 {
-    auto button = [](CArchive& ar) {
-        WriteLogFont(ar, -14, "Arial");
-        ar << CString("下一页") << DWORD(2) << CString("Image\\按钮.bmp") << DWORD(0x112233);
-    };
-    auto check = [](CArchive& ar) {
-        WriteCharFormat(ar, 300, 0x0000FF);
-        ar << CString("选项") << DWORD(0) << CString("x.bmp") << DWORD(0x00FF00);
-        ar << DWORD(3) << 1 << DWORD(7) << DWORD(2) << CString("e1") << CString("e2");
-    };
+    auto button = ButtonBody;
+    auto check = ChoiceBody;
     ReadPage page({Old("CZVDButton", button), Old("CZVDButtonCheck", check, 0), Old("CZVDButtonRadio", check)});
     ASSERT_TRUE(page.complete);
     Saved b = Save(page[0]);
@@ -317,23 +403,7 @@ TEST(ConverterObjects, ButtonsWriteThePlayersKeys)
 
 TEST(ConverterObjects, ThreeDTextWritesFloatsAndTheBackgroundAsAColour)
 {
-    auto body = [](CArchive& ar) {
-        ar << DWORD(0);
-        WriteLogFont(ar, -80, "宋体");
-        ar << CString("立体字") << 0.5f;
-        WriteFloats(ar, {1, 2, 3, 1, 0, 0, 0, 0});
-        WriteFloats(ar, {2, 2, 2, 0, 0, 0, 10, 20, 30, 0, 0, 0});
-        ar << 0;
-        WriteFloats(ar, {1, 0, 0.5f, 1});
-        ar << DWORD(0) << CString("") << 1;
-        WriteFloats(ar, {0, 0, 0, 1, 0, 0, 0, 0});
-        ar << 40.0f;
-        WriteFloats(ar, {0.25f, 0.5f, 0.75f, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
-        ar << 1;
-        WriteFloats(ar, {1, 1, 1, 1, 0, 0, 0, 0});
-        ar << 180.0f;
-        WriteFloats(ar, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1});
-    };
+    auto body = Text3DBody;
     ReadPage page({Old("CZVD3DText", body)});
     ASSERT_TRUE(page.complete);
     auto& text = dynamic_cast<conv::CZVD3DText&>(page[0]);
@@ -362,16 +432,8 @@ TEST(ConverterObjects, ThreeDTextWritesFloatsAndTheBackgroundAsAColour)
 
 TEST(ConverterObjects, EditAndRichTextBoxes)
 {
-    auto edit = [](CArchive& ar) {
-        WriteCharFormat(ar, 280, 0x0000FF);
-        ar << CString("请输入") << DWORD(4) << 0 << 1;
-    };
-    auto rtf = [](CArchive& ar) {
-        ar << DWORD(0x00FF00) << DWORD(1) << 0 << 1 << 1 << 0 << 1 << 0 << 1 << DWORD(9000);
-        std::string doc = "{\\rtf1 正文}";
-        ar << DWORD(doc.size());
-        ar.Write(doc.data(), static_cast<UINT>(doc.size()));
-    };
+    auto edit = EditBody;
+    auto rtf = RichTextBody;
     ReadPage page({Old("CZVDEdit", edit), Old("CZVDRTFEdit", rtf)});
     ASSERT_TRUE(page.complete);
     Saved e = Save(page[0]);
@@ -457,11 +519,7 @@ TEST_F(ConverterTest, RichTextDocumentsBecomeItemsOfTheNewLibrary)
 
 TEST(ConverterObjects, ScrollBarAndTimer)
 {
-    auto bar = [](CArchive& ar) {
-        int info[7] = {40, 23, 0, 50, 5, 7, 0};  // a stored cbSize of 40: still 28 bytes
-        ar.Write(info, sizeof info);
-        ar << 1 << 5 << 2;
-    };
+    auto bar = ScrollBarBody;
     auto timer = [](CArchive& ar) { ar << DWORD(2500) << DWORD(1); };
     ReadPage page({Old("CZVDScrollBar", bar), Old("CZVDTimer", timer)});
     ASSERT_TRUE(page.complete);
@@ -482,20 +540,7 @@ TEST(ConverterObjects, ScrollBarAndTimer)
 
 TEST(ConverterObjects, PicturesTakeTheirFileAsFirstMaterial)
 {
-    auto image = [](CArchive& ar) {
-        ar << 1 << CString("教学库\\花.bmp");
-        ar << 0 << 1 << 1 << 3 << -4 << 0 << 2;
-        conv::tagEffectParam enter, exit;
-        enter.MainType = 4;
-        enter.Speed = 2;
-        exit.MainType = 5;
-        char text[100] = {};
-        ar.Write(&enter, sizeof enter);
-        ar.Write(text, sizeof text);
-        ar << 6;
-        ar.Write(&exit, sizeof exit);
-        ar.Write(text, sizeof text);
-    };
+    auto image = ImageBody;
     auto meta = [](CArchive& ar) { ar << CString("图\\a.wmf"); };
     oldwork::Object img = Old("CZVDImage", image);
     img.materials = {{0, "header.bmp"}};
@@ -523,14 +568,7 @@ TEST(ConverterObjects, PicturesTakeTheirFileAsFirstMaterial)
 
 TEST(ConverterObjects, FrameAnimationFramesAndDelay)
 {
-    auto carton = [](BYTE speed, UINT total, UINT stored) {
-        return [=](CArchive& ar) {
-            ar << DWORD(total) << speed << DWORD(2) << DWORD(1) << 0 << 0 << 1 << CString();
-            ar.WriteCount(stored);
-            for (UINT i = 0; i < stored; ++i) ar << CString(("帧" + std::to_string(i) + ".bmp").c_str());
-            ar << DWORD(1) << 0 << 1;
-        };
-    };
+    auto carton = CartonBody;
     ReadPage page({Old("CZVDCarton", carton(3, 3, 3), 258), Old("CZVDCarton", carton(255, 5, 2), 258),
                    Old("CZVDCarton", carton(0, 1, 1))});
     ASSERT_TRUE(page.complete);
@@ -561,13 +599,7 @@ TEST(ConverterObjects, FrameAnimationFramesAndDelay)
 
 TEST(ConverterObjects, FlicAndGifAnimations)
 {
-    auto anim = [](int kind, const char* file, bool withKind) {
-        return [=](CArchive& ar) {
-            ar << DWORD(3);
-            if (withKind) ar << kind;
-            ar << CString(file) << DWORD(1);
-        };
-    };
+    auto anim = AnimationBody;
     ReadPage page({Old("CZVDFlic", anim(0, "动画\\a.flc", false), 2), Old("CZVDGif", anim(2, "Animation\\b.gif", true))});
     ASSERT_TRUE(page.complete);
     Saved f = Save(page[0]);
@@ -592,4 +624,122 @@ TEST(ConverterObjects, EveryClassIsFoundByItsOldName)
         // Without an element nothing is written.
         EXPECT_FALSE(static_cast<conv::CZVDObjData*>(obj.get())->SaveXML(nullptr));
     }
+}
+
+TEST(ConverterObjects, OldPathAnimations)
+{
+    oldwork::Object old = Old("CZVDObjData", nullptr);
+    old.path = {{1, 2}, {3, 4}};
+    old.pathAtEnter = 1;
+    oldwork::Object older = old;
+    older.pathSchema = 2;  // no AniAtEnter: the point count follows
+    ReadPage page({old, older});
+    ASSERT_TRUE(page.complete);
+    ASSERT_TRUE(page[0].PathLink && page[1].PathLink);
+    EXPECT_EQ(page[0].PathLink->AniAtEnter, 1u);
+    EXPECT_EQ(page[1].PathLink->AniAtEnter, 0u);
+    ASSERT_EQ(page[1].PathLink->PathNodes.size(), 2u);
+    EXPECT_EQ(page[1].PathLink->PathNodes[1].Point.y, 4);
+
+    conv::CAniPathData byPoint, byTime;
+    struct Step {
+        int points;
+        DWORD total;
+    };
+    for (Step s : {Step{1, 0}, Step{2, 2000}, Step{3, 4000}}) {
+        EXPECT_EQ(byPoint.AddPoint(POINT{s.points, 0}), s.points);
+        EXPECT_EQ(byPoint.TotalTime, s.total);
+    }
+    byTime.AddPoint(0, 0, 500);
+    EXPECT_EQ(byTime.TotalTime, 0u);
+    byTime.AddPoint(1, 1, 700);
+    EXPECT_EQ(byTime.TotalTime, 700u);
+}
+
+TEST(ConverterObjects, PathObjectWritesItsVerticesOnce)
+{
+    conv::CZVDAniPath path;
+    Saved empty = Save(path);
+    EXPECT_EQ(Xml(empty.element->selectSingleNode(_bstr_t("VertexList"))), "<VertexList/>");
+
+    path.VertexList = {{-5, 60}, {30, -20}};
+    Saved s{Parse("<ZaventaObj><VertexList><Vertex X=\"9\" Y=\"9\"/></VertexList></ZaventaObj>"), nullptr};
+    s.element = Root(s.doc);
+    ASSERT_TRUE(path.SaveXML(s.element));
+    ASSERT_TRUE(path.SaveXML(s.element));
+    EXPECT_EQ(Xml(s.element->selectSingleNode(_bstr_t("VertexList"))),
+              "<VertexList><Vertex X=\"-5\" Y=\"60\"/><Vertex X=\"30\" Y=\"-20\"/></VertexList>");
+    EXPECT_EQ(Get(s.element, "@name"), "路径动画");
+    EXPECT_FALSE(path.SaveXML(nullptr));
+
+    ::CZVDAniPath player;
+    ASSERT_TRUE(player.LoadXML(s.element));
+    ASSERT_EQ(player.VertexList.GetSize(), 2);
+    EXPECT_EQ(player.VertexList[0].x, -5);
+    EXPECT_EQ(player.VertexList[1].y, -20);
+}
+
+TEST_F(ConverterTest, WorkWithEveryObjectClassConverts)
+{
+    oldwork::Page page;
+    page.name = "全部对象";
+    page.objects = {Old("CZVDLabel", LabelBody),        Old("CZVD3DText", Text3DBody),
+                    Old("CZVDButton", ButtonBody),      Old("CZVDButtonCheck", ChoiceBody),
+                    Old("CZVDButtonRadio", ChoiceBody), Old("CZVDEdit", EditBody),
+                    Old("CZVDRTFEdit", RichTextBody),   Old("CZVDScrollBar", ScrollBarBody),
+                    Old("CZVDTimer", [](CArchive& ar) { ar << DWORD(1000) << DWORD(0); }),
+                    Old("CZVDImage", ImageBody),        Old("CZVDMetaFile", [](CArchive& ar) { ar << 0 << CString("a.wmf"); }),
+                    Old("CZVDCarton", CartonBody(10, 2, 2)), Old("CZVDFlic", AnimationBody(0, "a.flc", true)),
+                    Old("CZVDGif", AnimationBody(0, "b.gif", true))};
+    page.objects[0].name = "标签甲";
+    oldwork::Work work;
+    work.pages = {page};
+    oldwork::WriteWork(Disk(u8"全部.zvn"), work);
+    ASSERT_EQ(Run(u8"全部.zvn", u8"全部.XZV"), 0);
+
+    // The work file (GBK text): every object with its stamp.
+    std::string xml = ReadFile(Disk(u8"全部.XZV"));
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    ASSERT_EQ(doc->loadXML(_bstr_t(xml.substr(xml.find("?>") + 2).c_str())), VARIANT_TRUE);
+    IXMLDOMElementPtr scene = Root(doc)->selectSingleNode(_bstr_t("ZaventaScene"));
+    ASSERT_TRUE(scene);
+    for (auto reg : {ZVDRegisterLabelTypes, ZVDRegister3DTextTypes, ZVDRegisterButtonTypes, ZVDRegisterCheckRadioTypes,
+                     ZVDRegisterEditTypes, ZVDRegisterRichTextTypes, ZVDRegisterScrollBarTypes, ZVDRegisterTimerTypes,
+                     ZVDRegisterImageTypes, ZVDRegisterMetafileTypes, ZVDRegisterFrameAnimTypes,
+                     ZVDRegisterAnimPicTypes})
+        reg();
+    std::vector<std::string> stamps;
+    for (IXMLDOMNodePtr c = scene->GetfirstChild(); c; c = c->GetnextSibling()) {
+        if (std::string(static_cast<const char*>(c->GetnodeName())) != "ZaventaObj") continue;
+        IXMLDOMElementPtr element(c);
+        stamps.push_back(xmltest::Attr(element, "Stamp"));
+        // The player makes its object of that type and loads it.
+        std::unique_ptr<::CZVDObjData> data(CreateObjectByStamp(stamps.back().c_str()));
+        ASSERT_TRUE(data) << stamps.back();
+        EXPECT_TRUE(data->LoadXML(element)) << stamps.back();
+    }
+    EXPECT_EQ(stamps, (std::vector<std::string>{"Zaventa.Label", "Zaventa.3DText", "Zaventa.Button",
+                                                "Zaventa.CheckButton", "Zaventa.RadioButton", "Zaventa.Edit",
+                                                "Zaventa.RTFEdit", "Zaventa.ScrollBar", "Zaventa.Timer",
+                                                "Zaventa.Image", "Zaventa.MetaFile", "Zaventa.Carton", "Zaventa.Flic",
+                                                "Zaventa.Gif"}));
+    IXMLDOMElementPtr first = scene->selectSingleNode(_bstr_t("ZaventaObj"));
+    EXPECT_EQ(Get(first, "@name"), "标签甲");
+    EXPECT_EQ(Get(first, "Text"), "第一课");
+
+    // The rich text's document is an item of the new library.
+    IStorage* root = nullptr;
+    std::u16string lib = text::Utf8ToUtf16(Disk(u8"_全部.zvb"));
+    ASSERT_EQ(StgOpenStorage(lib.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &root), S_OK);
+    IXMLDOMElementPtr rtf;
+    for (IXMLDOMNodePtr c = scene->GetfirstChild(); c; c = c->GetnextSibling())
+        if (xmltest::Attr(IXMLDOMElementPtr(c), "Stamp") == "Zaventa.RTFEdit") rtf = c;
+    ASSERT_TRUE(rtf);
+    std::string ref = Get(rtf, "MaterialSource/ELEMENT0");
+    ASSERT_EQ(ref.rfind("OLEBase://*;", 0), 0u) << ref;
+    IStream* item = nullptr;
+    EXPECT_EQ(root->OpenStream(CT2COLE(ref.substr(12).c_str()), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &item),
+              S_OK);
+    if (item) item->Release();
+    root->Release();
 }
