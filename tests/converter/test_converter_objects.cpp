@@ -26,6 +26,7 @@
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/timer/ZVDTimer.h"
 #include "player/ZVDAniPath.h"
+#include "old_objects.h"
 #include "old_work_builder.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
@@ -35,6 +36,19 @@
 using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
+using oldwork::AnimationBody;
+using oldwork::ButtonBody;
+using oldwork::CartonBody;
+using oldwork::ChoiceBody;
+using oldwork::EditBody;
+using oldwork::ImageBody;
+using oldwork::LabelBody;
+using oldwork::OldObject;
+using oldwork::RichTextBody;
+using oldwork::ScrollBarBody;
+using oldwork::Text3DBody;
+using oldwork::WriteCharFormat;
+using oldwork::WriteLogFont;
 
 namespace {
 
@@ -56,16 +70,6 @@ private:
     const std::vector<BYTE>& bytes_;
     size_t pos_ = 0;
 };
-
-oldwork::Object Old(const char* className, std::function<void(CArchive&)> body, WORD schema = 0x103)
-{
-    oldwork::Object o;
-    o.name = "对象";
-    o.className = className;
-    o.schema = schema;
-    o.body = std::move(body);
-    return o;
-}
 
 // One page of the objects read by the page reader; true when the whole page was read.
 struct ReadPage {
@@ -173,139 +177,12 @@ void ExpectPlayerAgrees(IXMLDOMElement* converted, const char* firstKey, bool sa
     EXPECT_EQ(playerOrder, ordered);
 }
 
-void WriteLogFont(CArchive& ar, LONG height, const char* face)
-{
-    LOGFONT lf;
-    std::memset(&lf, 0, sizeof lf);
-    lf.lfHeight = height;
-    lf.lfWeight = 700;
-    lf.lfCharSet = 134;
-    std::strncpy(lf.lfFaceName, face, sizeof lf.lfFaceName - 1);
-    ar.Write(&lf, sizeof lf);
-}
-
-void WriteCharFormat(CArchive& ar, LONG height, COLORREF colour)
-{
-    CHARFORMAT2 cf;
-    std::memset(&cf, 0, sizeof cf);
-    cf.cbSize = sizeof cf;
-    cf.yHeight = height;
-    cf.crTextColor = colour;
-    cf.bCharSet = 134;
-    std::strcpy(cf.szFaceName, "黑体");
-    ar.Write(&cf, sizeof cf);
-}
-
-void WriteFloats(CArchive& ar, std::initializer_list<float> values)
-{
-    for (float f : values) ar << f;
-}
-
-void LabelBody(CArchive& ar)
-{
-    ar << CString("  第一课 ");
-    WriteLogFont(ar, -16, "楷体");
-    ar << DWORD(0x0000FF) << DWORD(0x102030) << DWORD(0) << CString("Image\\底图.bmp");
-    ar << DWORD(1) << 0 << DWORD(37) << DWORD(2) << DWORD(0xABCDEF) << 3 << 4;
-    DWORD enter[3] = {5, 6, 7}, exit[3] = {8, 9, 10};
-    ar.Write(enter, sizeof enter);
-    ar.Write(exit, sizeof exit);
-}
-
-void ButtonBody(CArchive& ar)
-{
-    WriteLogFont(ar, -14, "Arial");
-    ar << CString("下一页") << DWORD(2) << CString("Image\\按钮.bmp") << DWORD(0x112233);
-}
-
-void ChoiceBody(CArchive& ar)
-{
-    WriteCharFormat(ar, 300, 0x0000FF);
-    ar << CString("选项") << DWORD(0) << CString("x.bmp") << DWORD(0x00FF00);
-    ar << DWORD(3) << 1 << DWORD(7) << DWORD(2) << CString("e1") << CString("e2");
-}
-
-void Text3DBody(CArchive& ar)
-{
-    ar << DWORD(0);
-    WriteLogFont(ar, -80, "宋体");
-    ar << CString("立体字") << 0.5f;
-    WriteFloats(ar, {1, 2, 3, 1, 0, 0, 0, 0});
-    WriteFloats(ar, {2, 2, 2, 0, 0, 0, 10, 20, 30, 0, 0, 0});
-    ar << 0;
-    WriteFloats(ar, {1, 0, 0.5f, 1});
-    ar << DWORD(0) << CString("") << 1;
-    WriteFloats(ar, {0, 0, 0, 1, 0, 0, 0, 0});
-    ar << 40.0f;
-    WriteFloats(ar, {0.25f, 0.5f, 0.75f, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
-    ar << 1;
-    WriteFloats(ar, {1, 1, 1, 1, 0, 0, 0, 0});
-    ar << 180.0f;
-    WriteFloats(ar, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 1});
-}
-
-void EditBody(CArchive& ar)
-{
-    WriteCharFormat(ar, 280, 0x0000FF);
-    ar << CString("请输入") << DWORD(4) << 0 << 1;
-}
-
-void RichTextBody(CArchive& ar)
-{
-    ar << DWORD(0x00FF00) << DWORD(1) << 0 << 1 << 1 << 0 << 1 << 0 << 1 << DWORD(9000);
-    std::string doc = "{\\rtf1 正文}";
-    ar << DWORD(doc.size());
-    ar.Write(doc.data(), static_cast<UINT>(doc.size()));
-}
-
-void ScrollBarBody(CArchive& ar)
-{
-    int info[7] = {40, 23, 0, 50, 5, 7, 0};  // a stored cbSize of 40: still 28 bytes
-    ar.Write(info, sizeof info);
-    ar << 1 << 5 << 2;
-}
-
-void ImageBody(CArchive& ar)
-{
-    ar << 1 << CString("教学库\\花.bmp");
-    ar << 0 << 1 << 1 << 3 << -4 << 0 << 2;
-    conv::tagEffectParam enter, exit;
-    enter.MainType = 4;
-    enter.Speed = 2;
-    exit.MainType = 5;
-    char text[100] = {};
-    ar.Write(&enter, sizeof enter);
-    ar.Write(text, sizeof text);
-    ar << 6;
-    ar.Write(&exit, sizeof exit);
-    ar.Write(text, sizeof text);
-}
-
-std::function<void(CArchive&)> CartonBody(BYTE speed, UINT total, UINT stored)
-{
-    return [=](CArchive& ar) {
-        ar << DWORD(total) << speed << DWORD(2) << DWORD(1) << 0 << 0 << 1 << CString();
-        ar.WriteCount(stored);
-        for (UINT i = 0; i < stored; ++i) ar << CString(("帧" + std::to_string(i) + ".bmp").c_str());
-        ar << DWORD(1) << 0 << 1;
-    };
-}
-
-std::function<void(CArchive&)> AnimationBody(int kind, const char* file, bool withKind)
-{
-    return [=](CArchive& ar) {
-        ar << DWORD(3);
-        if (withKind) ar << kind;
-        ar << CString(file) << DWORD(1);
-    };
-}
-
 }  // namespace
 
 TEST(ConverterObjects, LabelReadsTrimmedTextItsPictureAndWritesThePlayersKeys)
 {
     auto body = LabelBody;
-    oldwork::Object withList = Old("CZVDLabel", body);
+    oldwork::Object withList = OldObject("CZVDLabel", body);
     withList.materials = {{2, "Image\\旧.bmp"}};
     ReadPage page({withList});
     ASSERT_TRUE(page.complete);
@@ -349,7 +226,8 @@ TEST(ConverterObjects, ObjectsBeforeVersionThreeHaveNoTextureKind)
         WriteCharFormat(ar, 200, 0);
         ar << CString("甲") << CString("c.bmp") << DWORD(0x0000FF);
     };
-    ReadPage page({Old("CZVDLabel", label, 2), Old("CZVDButton", button, 2), Old("CZVDButtonRadio", radio, 2)});
+    ReadPage page(
+        {OldObject("CZVDLabel", label, 2), OldObject("CZVDButton", button, 2), OldObject("CZVDButtonRadio", radio, 2)});
     ASSERT_TRUE(page.complete);
     ASSERT_EQ(page.doc.m_objects.size(), 3u);
     Saved l = Save(page[0]);
@@ -369,7 +247,8 @@ TEST(ConverterObjects, ButtonsWriteThePlayersKeys)
 {
     auto button = ButtonBody;
     auto check = ChoiceBody;
-    ReadPage page({Old("CZVDButton", button), Old("CZVDButtonCheck", check, 0), Old("CZVDButtonRadio", check)});
+    ReadPage page(
+        {OldObject("CZVDButton", button), OldObject("CZVDButtonCheck", check, 0), OldObject("CZVDButtonRadio", check)});
     ASSERT_TRUE(page.complete);
     Saved b = Save(page[0]);
     EXPECT_EQ(Get(b.element, "@Stamp"), "Zaventa.Button");
@@ -404,7 +283,7 @@ TEST(ConverterObjects, ButtonsWriteThePlayersKeys)
 TEST(ConverterObjects, ThreeDTextWritesFloatsAndTheBackgroundAsAColour)
 {
     auto body = Text3DBody;
-    ReadPage page({Old("CZVD3DText", body)});
+    ReadPage page({OldObject("CZVD3DText", body)});
     ASSERT_TRUE(page.complete);
     auto& text = dynamic_cast<conv::CZVD3DText&>(page[0]);
     EXPECT_EQ(text.Text, CString("立体字"));
@@ -434,7 +313,7 @@ TEST(ConverterObjects, EditAndRichTextBoxes)
 {
     auto edit = EditBody;
     auto rtf = RichTextBody;
-    ReadPage page({Old("CZVDEdit", edit), Old("CZVDRTFEdit", rtf)});
+    ReadPage page({OldObject("CZVDEdit", edit), OldObject("CZVDRTFEdit", rtf)});
     ASSERT_TRUE(page.complete);
     Saved e = Save(page[0]);
     EXPECT_EQ(ClassKeys(e.element, "CharFormat"),
@@ -467,7 +346,7 @@ TEST(ConverterObjects, RichTextLongerThanItsStreamIsDamage)
         ar.Write("abc", 3);
     };
     auto timer = [](CArchive& ar) { ar << DWORD(500) << DWORD(1); };
-    ReadPage page({Old("CZVDTimer", timer), Old("CZVDRTFEdit", rtf)});
+    ReadPage page({OldObject("CZVDTimer", timer), OldObject("CZVDRTFEdit", rtf)});
     EXPECT_FALSE(page.complete);
     ASSERT_EQ(page.doc.m_objects.size(), 1u);  // what was read before stays
     EXPECT_EQ(dynamic_cast<conv::CZVDTimer&>(page[0]).TriggerTime, 500u);
@@ -521,7 +400,7 @@ TEST(ConverterObjects, ScrollBarAndTimer)
 {
     auto bar = ScrollBarBody;
     auto timer = [](CArchive& ar) { ar << DWORD(2500) << DWORD(1); };
-    ReadPage page({Old("CZVDScrollBar", bar), Old("CZVDTimer", timer)});
+    ReadPage page({OldObject("CZVDScrollBar", bar), OldObject("CZVDTimer", timer)});
     ASSERT_TRUE(page.complete);
     auto& scroll = dynamic_cast<conv::CZVDScrollBar&>(page[0]);
     EXPECT_EQ(scroll.BarInfo.cbSize, 40u);
@@ -542,9 +421,9 @@ TEST(ConverterObjects, PicturesTakeTheirFileAsFirstMaterial)
 {
     auto image = ImageBody;
     auto meta = [](CArchive& ar) { ar << CString("图\\a.wmf"); };
-    oldwork::Object img = Old("CZVDImage", image);
+    oldwork::Object img = OldObject("CZVDImage", image);
     img.materials = {{0, "header.bmp"}};
-    ReadPage page({img, Old("CZVDMetaFile", meta, 2)});
+    ReadPage page({img, OldObject("CZVDMetaFile", meta, 2)});
     ASSERT_TRUE(page.complete);
     Saved s = Save(page[0]);
     EXPECT_EQ(Get(s.element, "MaterialSource/ELEMENT0"), "");  // library not registered
@@ -569,8 +448,8 @@ TEST(ConverterObjects, PicturesTakeTheirFileAsFirstMaterial)
 TEST(ConverterObjects, FrameAnimationFramesAndDelay)
 {
     auto carton = CartonBody;
-    ReadPage page({Old("CZVDCarton", carton(3, 3, 3), 258), Old("CZVDCarton", carton(255, 5, 2), 258),
-                   Old("CZVDCarton", carton(0, 1, 1))});
+    ReadPage page({OldObject("CZVDCarton", carton(3, 3, 3), 258), OldObject("CZVDCarton", carton(255, 5, 2), 258),
+                   OldObject("CZVDCarton", carton(0, 1, 1))});
     ASSERT_TRUE(page.complete);
     Saved a = Save(page[0]);
     EXPECT_EQ(Get(a.element, "MaterialSource/ELEMENT2"), "帧2.bmp");
@@ -600,7 +479,8 @@ TEST(ConverterObjects, FrameAnimationFramesAndDelay)
 TEST(ConverterObjects, FlicAndGifAnimations)
 {
     auto anim = AnimationBody;
-    ReadPage page({Old("CZVDFlic", anim(0, "动画\\a.flc", false), 2), Old("CZVDGif", anim(2, "Animation\\b.gif", true))});
+    ReadPage page({OldObject("CZVDFlic", anim(0, "动画\\a.flc", false), 2),
+                   OldObject("CZVDGif", anim(2, "Animation\\b.gif", true))});
     ASSERT_TRUE(page.complete);
     Saved f = Save(page[0]);
     EXPECT_EQ(Get(f.element, "@Stamp"), "Zaventa.Flic");
@@ -628,7 +508,7 @@ TEST(ConverterObjects, EveryClassIsFoundByItsOldName)
 
 TEST(ConverterObjects, OldPathAnimations)
 {
-    oldwork::Object old = Old("CZVDObjData", nullptr);
+    oldwork::Object old = OldObject("CZVDObjData", nullptr);
     old.path = {{1, 2}, {3, 4}};
     old.pathAtEnter = 1;
     oldwork::Object older = old;
@@ -683,15 +563,7 @@ TEST_F(ConverterTest, WorkWithEveryObjectClassConverts)
 {
     oldwork::Page page;
     page.name = "全部对象";
-    page.objects = {Old("CZVDLabel", LabelBody),        Old("CZVD3DText", Text3DBody),
-                    Old("CZVDButton", ButtonBody),      Old("CZVDButtonCheck", ChoiceBody),
-                    Old("CZVDButtonRadio", ChoiceBody), Old("CZVDEdit", EditBody),
-                    Old("CZVDRTFEdit", RichTextBody),   Old("CZVDScrollBar", ScrollBarBody),
-                    Old("CZVDTimer", [](CArchive& ar) { ar << DWORD(1000) << DWORD(0); }),
-                    Old("CZVDImage", ImageBody),        Old("CZVDMetaFile", [](CArchive& ar) { ar << 0 << CString("a.wmf"); }),
-                    Old("CZVDCarton", CartonBody(10, 2, 2)), Old("CZVDFlic", AnimationBody(0, "a.flc", true)),
-                    Old("CZVDGif", AnimationBody(0, "b.gif", true))};
-    page.objects[0].name = "标签甲";
+    page.objects = oldwork::EveryClassObjects();
     oldwork::Work work;
     work.pages = {page};
     oldwork::WriteWork(Disk(u8"全部.zvn"), work);

@@ -205,4 +205,17 @@ TEST_F(HeadlessTest, APictureThatNeverComesFailsTheRunNamingIt)
     EXPECT_NE(never.run.err.find(site + u8"/图片/永不.png"), std::string::npos) << never.run.err;
 }
 
+// The sample old work as the converter made it at build time plays with all its objects.
+TEST_F(HeadlessTest, ConvertedSampleOldWorkPlays)
+{
+    const std::string work = bin_ + u8"/samples/旧作品/转换示例.XZV";
+    ASSERT_FALSE(ReadFile(work).empty()) << work;
+    const FramesRun run = Play(work, 3, "converted");
+    ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+    ASSERT_FALSE(run.frames.empty()) << run.run.out;
+    const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames.back()));
+    EXPECT_EQ(frame.pixel(480, 215), qRgb(0, 255, 0)) << "rich-text box";
+    EXPECT_EQ(frame.pixel(300, 125), qRgb(255, 0, 128)) << "3D text background";
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+// mkoldwork: makes the sample old work at build time with the tests' writer of old works
+// (one page holding an object of every class the converter knows) and converts it.
+//
+//   mkoldwork OLD_WORK NEW_WORK
+//
+// Both paths are UTF-8; the exit code is the conversion's result (0 success).
+#include <cstdio>
+#include <exception>
+
+#include "converter/Converter.h"
+#include "platform/text/codepage.h"
+#include "tests/converter/old_objects.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkoldwork OLD_WORK NEW_WORK\n");
+        return 2;
+    }
+    try {
+        oldwork::Page page;
+        page.name = "全部对象";
+        page.objects = oldwork::EveryClassObjects();
+        oldwork::Work work;
+        work.projectName = "转换示例";
+        work.pages = {page};
+        oldwork::WriteWork(argv[1], work);
+
+        conv::tagConvertParam param;
+        param.OldPath = CString(text::Utf8ToGbk(argv[1]).c_str());
+        param.NewPath = CString(text::Utf8ToGbk(argv[2]).c_str());
+        conv::CConverter converter;
+        int result = converter.Run(param);
+        if (result != 0) std::fprintf(stderr, "mkoldwork: the conversion ended with %d\n", result);
+        return result;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mkoldwork: %s\n", e.what());
+        return 1;
+    }
+}

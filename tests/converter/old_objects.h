@@ -1,0 +1,31 @@
+// Old records of the converter's object classes, written after the common header, and
+// a page's worth of objects holding one of every class.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "old_work_builder.h"
+
+namespace oldwork {
+
+void LabelBody(CArchive& ar);
+void ButtonBody(CArchive& ar);
+void ChoiceBody(CArchive& ar);  // check and radio buttons
+void Text3DBody(CArchive& ar);
+void EditBody(CArchive& ar);
+void RichTextBody(CArchive& ar);
+void ScrollBarBody(CArchive& ar);
+void ImageBody(CArchive& ar);
+std::function<void(CArchive&)> CartonBody(BYTE speed, UINT total, UINT stored);
+std::function<void(CArchive&)> AnimationBody(int kind, const char* file, bool withKind);
+// Raw blocks of the old records.
+void WriteLogFont(CArchive& ar, LONG height, const char* face);
+void WriteCharFormat(CArchive& ar, LONG height, COLORREF colour);
+
+// An object of the class named "对象" with its own fields written by the body.
+Object OldObject(const char* className, std::function<void(CArchive&)> body, WORD schema = 0x103);
+// One object of every class, side by side.
+std::vector<Object> EveryClassObjects();
+
+}  // namespace oldwork
