@@ -1,8 +1,10 @@
 #include "converter/ZVDSceneDocument.h"
 
+#include <algorithm>
 #include <new>
 
 #include "converter/XMLWorkDocument.h"
+#include "converter/objects/MediaObjects.h"
 #include "converter/objects/ObjectClasses.h"
 #include "platform/storage/oleconv.h"
 #include "platform/storage/olestreamfile.h"
@@ -110,8 +112,11 @@ void CZVDSceneDocument::Serialize(CArchive& ar)
     ar >> items;
     ar.CheckCount(items, 2);
     for (DWORD i = 0; i < items; ++i) {
-        CObject* pOb = ar.ReadNewObject(nullptr);
-        if (pOb) m_oleItems.push_back(pOb);
+        // The items of OLE objects come back as references; the objects own them.
+        CObject* pOb = ar.ReadObject(RUNTIME_CLASS(CZVDOleItem));
+        auto* item = static_cast<CZVDOleItem*>(pOb);
+        if (item && !item->Owner && std::find(m_oleItems.begin(), m_oleItems.end(), pOb) == m_oleItems.end())
+            m_oleItems.push_back(pOb);
     }
 }
 

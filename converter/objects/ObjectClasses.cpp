@@ -5,6 +5,9 @@
 
 #include "converter/MaterialBase.h"
 #include "converter/MaterialReference.h"
+#include "converter/objects/BoardObjects.h"
+#include "converter/objects/MediaObjects.h"
+#include "converter/objects/ShapeObjects.h"
 
 namespace conv {
 
@@ -130,7 +133,13 @@ std::vector<CRuntimeClass*> ObjectClasses()
             RUNTIME_CLASS(CZVDButtonCheck), RUNTIME_CLASS(CZVDButtonRadio), RUNTIME_CLASS(CZVDEdit),
             RUNTIME_CLASS(CZVDRTFEdit),  RUNTIME_CLASS(CZVDScrollBar),   RUNTIME_CLASS(CZVDTimer),
             RUNTIME_CLASS(CZVDImage),    RUNTIME_CLASS(CZVDMetaFile),    RUNTIME_CLASS(CZVDCarton),
-            RUNTIME_CLASS(CZVDFlic),     RUNTIME_CLASS(CZVDGif)};
+            RUNTIME_CLASS(CZVDFlic),     RUNTIME_CLASS(CZVDGif),
+            // sounds, movies, Flash, OLE, figures, hot spots, the drawing board, function graphs
+            RUNTIME_CLASS(CZVDSound),       RUNTIME_CLASS(CZVDMp3),         RUNTIME_CLASS(CZVDAudioCD),
+            RUNTIME_CLASS(CZVDMovie),       RUNTIME_CLASS(CZVDFlash),       RUNTIME_CLASS(CZVDOleObj),
+            RUNTIME_CLASS(CZVDOleItem),     RUNTIME_CLASS(CZVDLine),        RUNTIME_CLASS(CZVDRect),
+            RUNTIME_CLASS(CZVDPolygon),     RUNTIME_CLASS(CZVDPolyHotspot), RUNTIME_CLASS(CZVDRectHotspot),
+            RUNTIME_CLASS(CZVDDrawPanel),   RUNTIME_CLASS(CZVDFuncGraphic)};
 }
 
 // Label

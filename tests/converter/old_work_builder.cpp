@@ -95,6 +95,7 @@ public:
             for (const Material& m : o_.materials) ar << m.sourceKind << CString(m.path.c_str());
         }
         if (o_.body) o_.body(ar);
+        if (o_.fields) o_.fields(ar);
     }
 
 private:
@@ -211,7 +212,8 @@ std::vector<BYTE> PageBytes(const Page& page)
             writers.push_back(std::make_unique<ObjectWriter>(o));
             ar.WriteObject(writers.back().get());
         }
-        ar << DWORD(0);  // OLE items
+        ar << static_cast<DWORD>(page.oleItems.size());
+        for (const CObject* item : page.oleItems) ar.WriteObject(item);
     });
 }
 

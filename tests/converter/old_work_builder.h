@@ -30,6 +30,7 @@ struct Object {
     std::vector<Material> materials;
     std::string className = "CZVDObjData";
     std::function<void(CArchive&)> body;  // the class's own fields, after the header
+    std::function<void(CArchive&)> fields;  // the class's own fields after the header
 };
 
 struct Page {
@@ -41,6 +42,7 @@ struct Page {
     DWORD bgImageKind = 0;
     int enterEffect = 0;
     bool emptyStream = false;
+    std::vector<const CObject*> oleItems;  // written as the page's OLE item list
 };
 
 struct Item {
