@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converter/objects/MediaObjects.h"
+#include "converter/objects/ShapeObjects.h"
 #include "converter_fixture.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "docmodel/ZVDObjData.h"
@@ -132,7 +133,7 @@ protected:
 
     // Converts a work of one page with these objects; the page's object elements.
     std::vector<IXMLDOMElementPtr> Convert(const std::vector<oldwork::Object>& objects,
-                                           std::vector<const CObject*> oleItems = {})
+                                           std::vector<const CObject*> oleItems = {}, bool whole = true)
     {
         oldwork::Work w;
         oldwork::Page page;
@@ -141,9 +142,12 @@ protected:
         page.oleItems = oleItems;
         w.pages = {page};
         oldwork::WriteWork(Disk(u8"旧作品.zvn"), w);
-        EXPECT_EQ(Run(u8"旧作品.zvn", u8"新作品.xzv"), 0);
+        const int result = Run(u8"旧作品.zvn", u8"新作品.XZV");
+        if (whole) {
+            EXPECT_EQ(result, 0);
+        }
         doc_ = IXMLDOMDocumentPtr(CLSID_DOMDocument);
-        const std::string bytes = ReadFile(Disk(u8"新作品.xzv"));
+        const std::string bytes = ReadFile(Disk(u8"新作品.XZV"));
         EXPECT_EQ(doc_->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_TRUE);
         std::vector<IXMLDOMElementPtr> out;
         IXMLDOMNodePtr scene = doc_->GetdocumentElement()->selectSingleNode(_bstr_t("ZaventaScene"));
@@ -207,6 +211,47 @@ struct Case {
     std::set<std::string> notCarried;
 };
 
+
+// Every stream of a compound file whose name starts with the prefix: its path and bytes,
+// read by an independent reader.
+std::map<std::string, std::string> Streams(const std::string& file, const std::string& prefix)
+{
+    const std::string cmd = "/usr/bin/python3 -c \"import olefile,sys\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "for e in o.listdir():\n"
+                            "  if e[-1].startswith(sys.argv[2]): print('/'.join(e)+'\\t'+o.openstream(e).read().hex())\" '" +
+                            file + "' '" + prefix + "'";
+    std::map<std::string, std::string> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[65536];
+    while (p && fgets(line, sizeof line, p)) {
+        std::string l(line);
+        const size_t tab = l.find('\t');
+        if (tab == std::string::npos) continue;
+        std::string hex = l.substr(tab + 1), bytes;
+        for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        out[l.substr(0, tab)] = bytes;
+    }
+    if (p) pclose(p);
+    return out;
+}
+
+// An OLE object's own fields: its size and its item (or a null reference).
+std::function<void(CArchive&)> OleFields(int cx, int cy, const CObject* item)
+{
+    return [cx, cy, item](CArchive& ar) {
+        ar << cx << cy;
+        ar.WriteObject(item);
+    };
+}
+
+// An item whose storage length runs past the end of the page.
+class LongItem : public CObject {
+public:
+    CRuntimeClass* GetRuntimeClass() const override { return &conv::CZVDOleItem::classCZVDOleItem; }
+    void Serialize(CArchive& ar) override { ar << DWORD(1) << WORD(1) << DWORD(0x7FFFFFFF) << DWORD(0); }
+};
 
 }  // namespace
 
@@ -416,4 +461,97 @@ TEST_F(ObjectClassesTest, EveryClassConvertsAndThePlayerReadsItBack)
     EXPECT_EQ(Key(elements[13], "DefaultMtNum"), "-");
     // The player's registry has no music CD.
     EXPECT_EQ(CreateObjectByStamp("Zaventa.AudioCD"), nullptr);
+}
+
+TEST_F(ObjectClassesTest, OleItemsGoToTheNewLibraryAsItemsThePlayerLoads)
+{
+    conv::CZVDOleItem chart, formula;
+    chart.ItemNumber = 1;
+    chart.Storage = {'C', 'H', 'A', 'R', 'T'};
+    formula.ItemNumber = 2;
+    formula.Storage.assign(5000, 'F');
+    oldwork::Object first = Old("CZVDOleObj", 0x103, OleFields(2540, 1270, &chart));
+    first.materials = {{0, "旧\\图表.ole"}};
+    oldwork::Object second = Old("CZVDOleObj", 0x103, OleFields(100, 200, &formula));
+    oldwork::Object empty = Old("CZVDOleObj", 0x103, OleFields(0, 0, nullptr));
+    empty.materials = {{0, "旧\\空.ole"}};
+    // The page's OLE list names the items again.
+    const std::vector<IXMLDOMElementPtr> elements = Convert({first, second, empty}, {&chart, &formula});
+    ASSERT_EQ(elements.size(), 3u);
+
+    const std::map<std::string, std::string> items = Streams(Disk(u8"_新作品.zvb"), "OLEITEM");
+    ASSERT_EQ(items.size(), 2u);
+    std::set<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        IXMLDOMElementPtr e = elements[i];
+        EXPECT_EQ(ClassKeys(e), i == 0 ? "Zaventa.OLE|{D627020F-A8C7-11D6-85D4-00AA006CBFCC}|<Size Cx=\"2540\" Cy=\"1270\"/>"
+                                       : "Zaventa.OLE|{D627020F-A8C7-11D6-85D4-00AA006CBFCC}|<Size Cx=\"100\" Cy=\"200\"/>");
+        const std::string ref = Material(e, 0);
+        ASSERT_EQ(ref.rfind("OLEBase://*;OLEITEM", 0), 0u) << ref;
+        const std::string name = ref.substr(std::string("OLEBase://*;").size());
+        names.insert(name);
+        auto item = std::find_if(items.begin(), items.end(), [&](const auto& kv) {
+            return kv.first.size() >= name.size() && kv.first.compare(kv.first.size() - name.size(), name.size(), name) == 0;
+        });
+        ASSERT_NE(item, items.end()) << name;
+        // The item's archive and the library's trailer; the player reads the item back.
+        const std::string& bytes = item->second;
+        ASSERT_GT(bytes.size(), 28u);
+        const std::string archive = bytes.substr(0, bytes.size() - 28);
+        const std::string storage = i == 0 ? "CHART" : std::string(5000, 'F');
+        EXPECT_EQ(archive.substr(archive.size() - storage.size()), storage);
+        std::unique_ptr<CZVDOleItem> loaded =
+            CZVDOleItem::Load(reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
+        EXPECT_TRUE(loaded);
+        // The player's OLE object writes only its header back: what it loaded is checked.
+        CZVDOleObj player;
+        ASSERT_TRUE(player.LoadXML(e));
+        EXPECT_EQ(player.Size.cx, i == 0 ? 2540 : 100);
+        EXPECT_EQ(player.Size.cy, i == 0 ? 1270 : 200);
+        CString source;
+        player.GetMaterialSource(source, 0);
+        EXPECT_EQ(text::GbkToUtf8(source.GetString()), ref);
+    }
+    EXPECT_EQ(names.size(), 2u);
+    // Without an item nothing is stored, the header's reference stays and the report says so.
+    EXPECT_EQ(Material(elements[2], 0), u8"旧\\空.ole");
+    const std::string report = Report(u8"新作品");
+    EXPECT_NE(report.find("  对象 对象CZVDOleObj 内部素材保存不成功!!! \r\n"), std::string::npos) << text::GbkToUtf8(report);
+}
+
+TEST_F(ObjectClassesTest, DamagedRecordsEndThePageWithTheObjectsBeforeThem)
+{
+    struct Damage {
+        const char* what;
+        oldwork::Object old;
+    } damages[] = {
+        {"vertex count past the end", Old("CZVDPolygon", 0x103,
+                                          [](CArchive& ar) {
+                                              ar << DWORD(0) << 1u << 0u << DWORD(0) << DWORD(0) << 0 << 0u << 0
+                                                 << CString() << DWORD(0);
+                                              WriteFont(ar, "黑体");
+                                              ar.WriteCount(0x10000000);
+                                          })},
+        {"item storage past the end", Old("CZVDOleObj", 0x103,
+                                          [](CArchive& ar) {
+                                              LongItem item;
+                                              ar << 1 << 1;
+                                              ar.WriteObject(&item);
+                                          })},
+        {"short function graph", Old("CZVDFuncGraphic", 0x103, [](CArchive& ar) { ar << CString("x") << 1; })},
+        {"other class where the item stands", Old("CZVDOleObj", 0x103,
+                                                  [](CArchive& ar) {
+                                                      conv::CZVDLine line;
+                                                      ar << 1 << 1;
+                                                      ar.WriteObject(&line);
+                                                  })},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        oldwork::Object before = Old("CZVDDrawPanel", 0x103, [](CArchive& ar) { ar << 0 << 1 << DWORD(0xFFFFFF); });
+        const std::vector<IXMLDOMElementPtr> elements = Convert({before, d.old}, {}, false);
+        ASSERT_EQ(elements.size(), 1u);
+        EXPECT_EQ(Attr(elements[0], "Stamp"), "Zaventa.DrawPanel");
+    }
 }
