@@ -9,6 +9,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,6 @@
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
 #include "old_work_builder.h"
-#include "platform/storage/docfile.h"
-#include "platform/storage/oleconv.h"
 #include "platform/text/codepage.h"
 #include "platform/xml/xmldom.h"
 
@@ -182,7 +181,6 @@ oldwork::Object Old(const char* className, WORD schema, std::function<void(CArch
     return o;
 }
 
-
 void WriteFont(CArchive& ar, const char* face)
 {
     ar << -20 << 0 << 0 << 0 << 700 << BYTE(1) << BYTE(0) << BYTE(0) << BYTE(134) << BYTE(3) << BYTE(2) << BYTE(1)
@@ -211,7 +209,6 @@ struct Case {
     std::set<std::string> notCarried;
 };
 
-
 // Every stream of a compound file whose name starts with the prefix: its path and bytes,
 // read by an independent reader.
 std::map<std::string, std::string> Streams(const std::string& file, const std::string& prefix)
@@ -221,19 +218,22 @@ std::map<std::string, std::string> Streams(const std::string& file, const std::s
                             "for e in o.listdir():\n"
                             "  if e[-1].startswith(sys.argv[2]): print('/'.join(e)+'\\t'+o.openstream(e).read().hex())\" '" +
                             file + "' '" + prefix + "'";
-    std::map<std::string, std::string> out;
+    std::string text;
     FILE* p = popen(cmd.c_str(), "r");
-    char line[65536];
-    while (p && fgets(line, sizeof line, p)) {
-        std::string l(line);
+    char buffer[4096];
+    size_t n = 0;
+    while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    if (p) pclose(p);
+    std::map<std::string, std::string> out;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);) {
         const size_t tab = l.find('\t');
         if (tab == std::string::npos) continue;
         std::string hex = l.substr(tab + 1), bytes;
-        for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
             bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
         out[l.substr(0, tab)] = bytes;
     }
-    if (p) pclose(p);
     return out;
 }
 
@@ -254,7 +254,6 @@ public:
 };
 
 }  // namespace
-
 
 TEST_F(ObjectClassesTest, EveryClassConvertsAndThePlayerReadsItBack)
 {
