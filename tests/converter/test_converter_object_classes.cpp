@@ -474,8 +474,10 @@ TEST_F(ObjectClassesTest, OleItemsGoToTheNewLibraryAsItemsThePlayerLoads)
     oldwork::Object second = Old("CZVDOleObj", 0x103, OleFields(100, 200, &formula));
     oldwork::Object empty = Old("CZVDOleObj", 0x103, OleFields(0, 0, nullptr));
     empty.materials = {{0, "旧\\空.ole"}};
-    // The page's OLE list names the items again.
-    const std::vector<IXMLDOMElementPtr> elements = Convert({first, second, empty}, {&chart, &formula});
+    // The page's OLE list names the items again, one of them twice, and one item no object holds.
+    conv::CZVDOleItem loose;
+    const std::vector<IXMLDOMElementPtr> elements =
+        Convert({first, second, empty}, {&chart, &formula, &loose, &loose, &chart});
     ASSERT_EQ(elements.size(), 3u);
 
     const std::map<std::string, std::string> items = Streams(Disk(u8"_新作品.zvb"), "OLEITEM");
