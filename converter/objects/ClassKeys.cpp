@@ -3,17 +3,9 @@
 #include <cstring>
 
 #include "converter/MaterialReference.h"
-#include "platform/com/comerror.h"
 #include "platform/gdi/font.h"
 
 namespace conv {
-
-namespace {
-BOOL WriteVertex(CXMLArchive& ar, IXMLDOMElement* element, void* data)
-{
-    return SerializePoint<CXMLArchive>(ar, element, data);
-}
-}  // namespace
 
 BOOL BeginClassKeys(CZVDObjData& obj, IXMLDOMNode* pNode, CXMLArchive& ar, const char* stamp, const char* clsid)
 {
@@ -35,7 +27,7 @@ void WriteVertexList(CXMLArchive& ar, std::vector<POINT>& vertices)
     la.SetStoringNode(list);
     la.RemoveElements("Vertex");
     la.SetAppendMode(TRUE);
-    for (POINT& pt : vertices) la.SerializeElement("Vertex", &pt, WriteVertex);
+    for (POINT& pt : vertices) la.SerializeElement("Vertex", &pt, SerializePoint<CXMLArchive>);
 }
 
 void ReadPoint(CArchive& ar, POINT& pt)
