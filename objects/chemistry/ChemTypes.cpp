@@ -6,6 +6,8 @@
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDFunnels.h"
 #include "objects/chemistry/ZVDQiPu.h"
+#include "objects/chemistry/ZVDRubberTube.h"
+#include "objects/chemistry/ZVDStands.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
 
 namespace {
@@ -28,6 +30,11 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_APART_FUNNEL, &CZVDChemObj::Create<CZVDApartFunnel>},
     {ZVD_CHEM_ROUND_FUNNEL, &CZVDChemObj::Create<CZVDRoundFunnel>},
     {ZVD_CHEM_QIPU, &CZVDChemObj::Create<CZVDQiPu>},
+    {ZVD_CHEM_RUBBER_TUBE, &CZVDChemObj::Create<CZVDRubberTube>},
+    {ZVD_CHEM_RUBBER_TUBE, &CZVDRubberTube::CreateWire, "Zaventa.Wire"},
+    {ZVD_CHEM_BURETTE_STAND, &CZVDChemObj::Create<CZVDBuretteStand>},
+    {ZVD_CHEM_HOB_ESTRADE, &CZVDChemObj::Create<CZVDHobEstrade>},
+    {ZVD_CHEM_TEST_TUBE_RACK, &CZVDChemObj::Create<CZVDTestTubeRack>},
 };
 
 }  // namespace
@@ -38,9 +45,14 @@ const tagChemType* ChemTypes(int* count)
     return kTypes;
 }
 
+const char* ChemTypeName(const tagChemType& type)
+{
+    return type.otherName ? type.otherName : ZVDChemIndex(type.kind).typeName;
+}
+
 int ZVDRegisterChemTypes()
 {
     int filled = 0;
-    for (const tagChemType& t : kTypes) filled += ZVDRegisterCreateFunction(ZVDChemIndex(t.kind).typeName, t.create);
+    for (const tagChemType& t : kTypes) filled += ZVDRegisterCreateFunction(ChemTypeName(t), t.create);
     return filled;
 }

@@ -7,7 +7,12 @@
 struct tagChemType {
     ZVDChemKind kind;
     ZVDCreateFn create;
+    // Another type name the kind is created for, instead of the index's.
+    const char* otherName = nullptr;
 };
+
+// The type name the row registers.
+const char* ChemTypeName(const tagChemType& type);
 
 // The apparatus types built so far, each with the create function of its data class.
 const tagChemType* ChemTypes(int* count);

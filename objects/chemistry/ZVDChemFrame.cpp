@@ -110,6 +110,15 @@ CZVDChemKeys& CZVDChemKeys::Double(const char* key, double& value)
     return *this;
 }
 
+CZVDChemKeys& CZVDChemKeys::UInt(const char* key, UINT& value)
+{
+    if (storing_)
+        ar_.WriteUInt(key, value);
+    else
+        ar_.ReadUInt(key, value);
+    return *this;
+}
+
 // ---------------------------------------------------------------------------------------
 // Data.
 

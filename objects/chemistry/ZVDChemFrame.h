@@ -87,6 +87,9 @@ public:
     CZVDChemKeys& Color(const char* key, DWORD& value);
     CZVDChemKeys& Int(const char* key, int& value);
     CZVDChemKeys& Double(const char* key, double& value);
+    CZVDChemKeys& UInt(const char* key, UINT& value);
+    CXMLArchive& Archive() { return ar_; }
+    bool Storing() const { return storing_; }
 
 private:
     CXMLArchive& ar_;

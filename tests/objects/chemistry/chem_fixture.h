@@ -91,7 +91,7 @@ inline void UnregisterChemTypes()
 {
     int n = 0;
     const tagChemType* types = ChemTypes(&n);
-    for (int i = 0; i < n; ++i) ZVDRegisterCreateFunction(ZVDChemIndex(types[i].kind).typeName, nullptr);
+    for (int i = 0; i < n; ++i) ZVDRegisterCreateFunction(ChemTypeName(types[i]), nullptr);
 }
 
 // The math figures' page fixture with the apparatus types registered too.

@@ -87,6 +87,14 @@ std::vector<TypeCase> Cases()
          "启普发生器",
          {"LineColor", "ReagentColor", "SolidColor", "LineWidth", "ReagentTrans", "SolidTrans", "ReagentHeightUp",
           "ReagentHeightDown", "SolidHeight", "QiPuWidth"}},
+        {ZVD_CHEM_BURETTE_STAND, "滴定管架", {"LineColor", "LineWidth", "StandHeight", "StandWidth", "Height"}},
+        {ZVD_CHEM_HOB_ESTRADE,
+         "铁架台",
+         {"LineColor", "LineWidth", "PoleWidth", "PoleHeight", "BottomWidth", "UpHeight", "UpWidth", "DownHeight",
+          "DownWidth"}},
+        {ZVD_CHEM_TEST_TUBE_RACK,
+         "试管夹",
+         {"LineColor", "LineWidth", "StandHeight", "StandWidth", "TestTubeRotate", "TestTubeTop", "TestTubeBottom"}},
     };
 }
 
@@ -100,7 +108,8 @@ std::string SavedXml(CZVDObjData& d)
 TEST(ChemData, EveryTypeBuiltSavesItsKeysInOrderAndRoundTrips)
 {
     const std::vector<TypeCase> cases = Cases();
-    ASSERT_EQ(static_cast<int>(cases.size()), RegisteredTypeCount());
+    // The rubber tube and the wire are checked on their own.
+    ASSERT_EQ(static_cast<int>(cases.size()) + 2, RegisteredTypeCount());
     ASSERT_EQ(ZVDRegisterChemTypes(), RegisteredTypeCount());
     for (const TypeCase& c : cases) {
         const tagChemIndexRow& row = ZVDChemIndex(c.kind);

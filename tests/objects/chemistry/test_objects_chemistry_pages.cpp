@@ -39,6 +39,9 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_APART_FUNNEL, "<FunnelWidth>6</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
         {ZVD_CHEM_ROUND_FUNNEL, "<FunnelWidth>8</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
         {ZVD_CHEM_QIPU, "<QiPuWidth>6</QiPuWidth>"},
+        {ZVD_CHEM_BURETTE_STAND, "<StandWidth>60</StandWidth><StandHeight>80</StandHeight><Height>40</Height>"},
+        {ZVD_CHEM_HOB_ESTRADE, "<PoleWidth>4</PoleWidth><PoleHeight>80</PoleHeight><BottomWidth>40</BottomWidth>"},
+        {ZVD_CHEM_TEST_TUBE_RACK, "<StandWidth>60</StandWidth><StandHeight>80</StandHeight>"},
     };
     std::string objects;
     int i = 0;
