@@ -5,6 +5,7 @@
 #include "objects/chemistry/ZVDBurets.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDFunnels.h"
+#include "objects/chemistry/ZVDGlassTubes.h"
 #include "objects/chemistry/ZVDQiPu.h"
 #include "objects/chemistry/ZVDRubberTube.h"
 #include "objects/chemistry/ZVDStands.h"
@@ -35,6 +36,11 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_BURETTE_STAND, &CZVDChemObj::Create<CZVDBuretteStand>},
     {ZVD_CHEM_HOB_ESTRADE, &CZVDChemObj::Create<CZVDHobEstrade>},
     {ZVD_CHEM_TEST_TUBE_RACK, &CZVDChemObj::Create<CZVDTestTubeRack>},
+    {ZVD_CHEM_GLASS_CANAL, &CZVDChemObj::Create<CZVDGlassCanal>},
+    {ZVD_CHEM_GLASS_PIPE, &CZVDChemObj::Create<CZVDGlassPipe>},
+    {ZVD_CHEM_RAND_GLASS_PIPE, &CZVDChemObj::Create<CZVDRandGlassPipe>},
+    {ZVD_CHEM_STREAM_CANAL, &CZVDChemObj::Create<CZVDStreamCanal>},
+    {ZVD_CHEM_GLASS_STICK, &CZVDChemObj::Create<CZVDGlassStick>},
 };
 
 }  // namespace

@@ -95,6 +95,13 @@ std::vector<TypeCase> Cases()
         {ZVD_CHEM_TEST_TUBE_RACK,
          "试管夹",
          {"LineColor", "LineWidth", "StandHeight", "StandWidth", "TestTubeRotate", "TestTubeTop", "TestTubeBottom"}},
+        {ZVD_CHEM_GLASS_CANAL, "玻璃管", {"LineColor", "LineWidth", "CanalHeight", "CanalWidth"}},
+        {ZVD_CHEM_GLASS_PIPE, "玻璃导管", {"LineColor", "LineWidth", "DownHeight", "RightHeight", "PipeWidth"}},
+        {ZVD_CHEM_RAND_GLASS_PIPE,
+         "玻璃导管",
+         {"LineColor", "LineWidth", "DownHeight", "RightHeight", "PipeWidth", "Angle"}},
+        {ZVD_CHEM_STREAM_CANAL, "引流管", {"LineColor", "LineWidth", "CanalWidth"}},
+        {ZVD_CHEM_GLASS_STICK, "玻璃棒", {"LineColor", "LineWidth", "StickHeight", "StickWidth"}},
     };
 }
 

@@ -42,6 +42,11 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_BURETTE_STAND, "<StandWidth>60</StandWidth><StandHeight>80</StandHeight><Height>40</Height>"},
         {ZVD_CHEM_HOB_ESTRADE, "<PoleWidth>4</PoleWidth><PoleHeight>80</PoleHeight><BottomWidth>40</BottomWidth>"},
         {ZVD_CHEM_TEST_TUBE_RACK, "<StandWidth>60</StandWidth><StandHeight>80</StandHeight>"},
+        {ZVD_CHEM_GLASS_CANAL, "<CanalHeight>10</CanalHeight><CanalWidth>60</CanalWidth>"},
+        {ZVD_CHEM_GLASS_PIPE, "<PipeWidth>6</PipeWidth><DownHeight>40</DownHeight><RightHeight>40</RightHeight>"},
+        {ZVD_CHEM_RAND_GLASS_PIPE, "<PipeWidth>6</PipeWidth><DownHeight>40</DownHeight><Angle>120</Angle>"},
+        {ZVD_CHEM_STREAM_CANAL, "<CanalWidth>8</CanalWidth>"},
+        {ZVD_CHEM_GLASS_STICK, "<StickWidth>4</StickWidth><StickHeight>60</StickHeight>"},
     };
     std::string objects;
     int i = 0;
