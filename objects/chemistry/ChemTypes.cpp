@@ -5,10 +5,12 @@
 #include "objects/chemistry/ZVDBurets.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDFunnels.h"
+#include "objects/chemistry/ZVDGasBottles.h"
 #include "objects/chemistry/ZVDGlassTubes.h"
 #include "objects/chemistry/ZVDQiPu.h"
 #include "objects/chemistry/ZVDRubberTube.h"
 #include "objects/chemistry/ZVDStands.h"
+#include "objects/chemistry/ZVDStoppers.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
 
 namespace {
@@ -41,6 +43,10 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_RAND_GLASS_PIPE, &CZVDChemObj::Create<CZVDRandGlassPipe>},
     {ZVD_CHEM_STREAM_CANAL, &CZVDChemObj::Create<CZVDStreamCanal>},
     {ZVD_CHEM_GLASS_STICK, &CZVDChemObj::Create<CZVDGlassStick>},
+    {ZVD_CHEM_GLASS_PLUG, &CZVDChemObj::Create<CZVDGlassPlug>},
+    {ZVD_CHEM_PLUG, &CZVDChemObj::Create<CZVDPlug>},
+    {ZVD_CHEM_GAS_BOTTLE, &CZVDChemObj::Create<CZVDGasBottle>},
+    {ZVD_CHEM_USHAPE_BOTTLE, &CZVDChemObj::Create<CZVDUShapeBottle>},
 };
 
 }  // namespace

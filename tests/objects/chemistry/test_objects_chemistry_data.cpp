@@ -102,6 +102,13 @@ std::vector<TypeCase> Cases()
          {"LineColor", "LineWidth", "DownHeight", "RightHeight", "PipeWidth", "Angle"}},
         {ZVD_CHEM_STREAM_CANAL, "引流管", {"LineColor", "LineWidth", "CanalWidth"}},
         {ZVD_CHEM_GLASS_STICK, "玻璃棒", {"LineColor", "LineWidth", "StickHeight", "StickWidth"}},
+        {ZVD_CHEM_GLASS_PLUG, "玻璃塞子", {"LineColor", "LineWidth", "PlugWidth"}},
+        {ZVD_CHEM_PLUG, "塞子", {"LineColor", "LineWidth", "PlugWidth", "PlugHeight"}},
+        {ZVD_CHEM_GAS_BOTTLE, "集气瓶", {"LineColor", "LineWidth", "BottleHeight", "BottleWidth"}},
+        {ZVD_CHEM_USHAPE_BOTTLE,
+         "U形瓶",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight", "BottleHeight", "BottleWidth",
+          "InsideWidth"}},
     };
 }
 

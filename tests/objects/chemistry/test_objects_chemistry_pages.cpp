@@ -47,6 +47,12 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_RAND_GLASS_PIPE, "<PipeWidth>6</PipeWidth><DownHeight>40</DownHeight><Angle>120</Angle>"},
         {ZVD_CHEM_STREAM_CANAL, "<CanalWidth>8</CanalWidth>"},
         {ZVD_CHEM_GLASS_STICK, "<StickWidth>4</StickWidth><StickHeight>60</StickHeight>"},
+        {ZVD_CHEM_GLASS_PLUG, "<PlugWidth>28</PlugWidth>"},
+        {ZVD_CHEM_PLUG, "<PlugWidth>20</PlugWidth><PlugHeight>14</PlugHeight>"},
+        {ZVD_CHEM_GAS_BOTTLE, "<BottleWidth>50</BottleWidth><BottleHeight>70</BottleHeight>"},
+        {ZVD_CHEM_USHAPE_BOTTLE,
+         "<BottleWidth>40</BottleWidth><InsideWidth>24</InsideWidth><BottleHeight>60</BottleHeight>"
+         "<ReagentHeight>30</ReagentHeight>"},
     };
     std::string objects;
     int i = 0;
