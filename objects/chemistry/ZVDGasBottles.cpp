@@ -57,14 +57,8 @@ CZVDPlayMObject* CZVDUShapeBottle::CreatePlayModel() { return NewPlayModel<CZVDP
 
 void CZVDUShapeBottle::ExchangeKeys(CZVDChemKeys& keys)
 {
-    keys.Color("LineColor", LineColor)
-        .Color("ReagentColor", ReagentColor)
-        .Int("LineWidth", LineWidth)
-        .Int("ReagentTrans", ReagentTrans)
-        .Int("ReagentHeight", ReagentHeight)
-        .Int("BottleHeight", BottleHeight)
-        .Int("BottleWidth", BottleWidth)
-        .Int("InsideWidth", InsideWidth);
+    CZVDChemBottle::ExchangeKeys(keys);
+    keys.Int("InsideWidth", InsideWidth);
 }
 
 POINT CZVDPlayMUShapeBottle::Layout(const CZVDUShapeBottle& d, double L, double T)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/chemistry/ZVDChemFrame.h"
+#include "objects/chemistry/ZVDFlasks.h"
 
 class CZVDGasBottle : public CZVDChemObj {
 public:
@@ -15,13 +16,13 @@ protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
 };
 
-class CZVDUShapeBottle : public CZVDChemVessel {
+// "BottleHeight" is the straight arms', "BottleWidth" the outer width and the outer bend's
+// diameter.
+class CZVDUShapeBottle : public CZVDChemBottle {
 public:
-    CZVDUShapeBottle() : CZVDChemVessel(ZVD_CHEM_USHAPE_BOTTLE) {}
+    CZVDUShapeBottle() : CZVDChemBottle(ZVD_CHEM_USHAPE_BOTTLE) {}
     CZVDPlayMObject* CreatePlayModel() override;
-    int BottleHeight = 0;  // the straight arms
-    int BottleWidth = 0;   // outside, the outer bend's diameter
-    int InsideWidth = 0;   // between the arms, the inner bend's diameter
+    int InsideWidth = 0;  // between the arms, the inner bend's diameter
 
 protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
