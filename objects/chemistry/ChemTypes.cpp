@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "objects/chemistry/ZVDBurets.h"
+#include "objects/chemistry/ZVDClampTripod.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDFunnels.h"
 #include "objects/chemistry/ZVDGasBottles.h"
@@ -47,6 +48,8 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_PLUG, &CZVDChemObj::Create<CZVDPlug>},
     {ZVD_CHEM_GAS_BOTTLE, &CZVDChemObj::Create<CZVDGasBottle>},
     {ZVD_CHEM_USHAPE_BOTTLE, &CZVDChemObj::Create<CZVDUShapeBottle>},
+    {ZVD_CHEM_CLAMP, &CZVDChemObj::Create<CZVDClamp>},
+    {ZVD_CHEM_TRIPOD, &CZVDChemObj::Create<CZVDTripod>},
 };
 
 }  // namespace

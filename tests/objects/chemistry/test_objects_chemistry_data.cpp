@@ -109,6 +109,10 @@ std::vector<TypeCase> Cases()
          "U形瓶",
          {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight", "BottleHeight", "BottleWidth",
           "InsideWidth"}},
+        {ZVD_CHEM_CLAMP,
+         "试管夹",
+         {"LineColor", "ClampColor", "LineWidth", "ClampTrans", "ClampHeight", "ClampWidth"}},
+        {ZVD_CHEM_TRIPOD, "三角架", {"LineColor", "LineWidth", "TripodWidth", "TripodHeight"}},
     };
 }
 

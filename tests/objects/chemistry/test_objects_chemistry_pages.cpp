@@ -53,6 +53,8 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_USHAPE_BOTTLE,
          "<BottleWidth>40</BottleWidth><InsideWidth>24</InsideWidth><BottleHeight>60</BottleHeight>"
          "<ReagentHeight>30</ReagentHeight>"},
+        {ZVD_CHEM_CLAMP, "<ClampHeight>6</ClampHeight><ClampWidth>20</ClampWidth>"},
+        {ZVD_CHEM_TRIPOD, "<TripodWidth>3</TripodWidth><TripodHeight>20</TripodHeight>"},
     };
     std::string objects;
     int i = 0;

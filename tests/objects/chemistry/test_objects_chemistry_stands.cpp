@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "objects/chemistry/ZVDChemPainter.h"
+#include "objects/chemistry/ZVDClampTripod.h"
 #include "objects/chemistry/ZVDStands.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
@@ -166,6 +168,47 @@ TEST_F(StandTest, TestTubeRackJawsTurnedAndTilted)
     Redraw(m);
     ExpectGreyBox(lowerArea, RECT{180, 230, 197, 263});
     ExpectGreyBox(upperArea, RECT{180, 146, 197, 179});
+}
+
+TEST_F(ChemTest, TestTubeClampBody)
+{
+    auto* m = AddStand<CZVDPlayMClamp, CZVDClamp>(*this, [](CZVDClamp& d) {
+        d.ClampHeight = 60;
+        d.ClampWidth = 200;
+        d.ClampTrans = 77 + 256;
+        d.ClampColor = RGB(0x66, 0x55, 0x44);
+    });
+    // The body (104, 66) (116, 50) (796, 50) (796, 114) (584, 114) (584, 126) (104, 126).
+    ExpectPoints(m->Points(), {{0, {104, 66}}, {1, {404, 126}}, {2, {584, 114}}, {3, {116, 50}}, {4, {416, 50}}, {5, {796, 114}}},
+                 "clamp");
+    ExpectRect(m, RECT{100, 50, 800, 130});
+    EXPECT_EQ(CZVDChemPainter::Argb(m->GetData()->ClampTrans, m->GetData()->ClampColor).GetValue(), 0x4D665544u);
+
+    // Opaque, so that the body's colour is exact between the edges.
+    m->GetData()->ClampTrans = 255;
+    Redraw(m);
+    EXPECT_EQ(ctrl.Pixel(300, 100), 0x665544u);
+    EXPECT_TRUE(Ink(ctrl.Pixel(300, 66)));  // the front face's top edge
+    EXPECT_TRUE(Ink(ctrl.Pixel(404, 100)));  // the crease
+    EXPECT_EQ(ctrl.Pixel(300, 140), kWhite);
+}
+
+TEST_F(ChemTest, TripodRingAndLegs)
+{
+    auto* m = AddStand<CZVDPlayMTripod, CZVDTripod>(*this, [](CZVDTripod& d) {
+        d.TripodWidth = 10;
+        d.TripodHeight = 50;
+    });
+    ExpectPoints(m->Points(), {{0, {144, 54}}, {1, {144, 64}}, {2, {144, 164}}, {3, {144, 114}}}, "tripod");
+    ExpectRect(m, RECT{100, 50, 338, 168});
+    Redraw(m);
+    // Black at alpha 100 inside the ring and the legs' feet, white between the legs.
+    EXPECT_TRUE(Grey(ctrl.Pixel(200, 59), 100));
+    EXPECT_TRUE(Grey(ctrl.Pixel(109, 162), 100));
+    EXPECT_TRUE(Grey(ctrl.Pixel(329, 162), 100));
+    EXPECT_TRUE(Grey(ctrl.Pixel(219, 110), 100));
+    EXPECT_EQ(ctrl.Pixel(219, 130), kWhite);
+    EXPECT_EQ(ctrl.Pixel(150, 120), kWhite);
 }
 
 }  // namespace
