@@ -4,6 +4,7 @@
 
 #include "objects/chemistry/ZVDBurets.h"
 #include "objects/chemistry/ZVDClampTripod.h"
+#include "objects/chemistry/ZVDCondensers.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDFunnels.h"
 #include "objects/chemistry/ZVDGasBottles.h"
@@ -50,6 +51,8 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_USHAPE_BOTTLE, &CZVDChemObj::Create<CZVDUShapeBottle>},
     {ZVD_CHEM_CLAMP, &CZVDChemObj::Create<CZVDClamp>},
     {ZVD_CHEM_TRIPOD, &CZVDChemObj::Create<CZVDTripod>},
+    {ZVD_CHEM_CONDENSE_CANAL, &CZVDChemObj::Create<CZVDCondenseCanal>},
+    {ZVD_CHEM_DRY_CANAL, &CZVDChemObj::Create<CZVDDryCanal>},
 };
 
 }  // namespace

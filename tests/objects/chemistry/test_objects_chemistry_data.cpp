@@ -113,6 +113,10 @@ std::vector<TypeCase> Cases()
          "试管夹",
          {"LineColor", "ClampColor", "LineWidth", "ClampTrans", "ClampHeight", "ClampWidth"}},
         {ZVD_CHEM_TRIPOD, "三角架", {"LineColor", "LineWidth", "TripodWidth", "TripodHeight"}},
+        {ZVD_CHEM_CONDENSE_CANAL,
+         "冷凝管",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "CanalHeight", "CanalWidth"}},
+        {ZVD_CHEM_DRY_CANAL, "干燥管", {"LineColor", "LineWidth", "CanalLeftWidth", "CanalRightWidth", "CanalHeight"}},
     };
 }
 

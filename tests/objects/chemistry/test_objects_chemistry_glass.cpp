@@ -1,6 +1,7 @@
 // The glass tubes: each outline from its keys and the rectangle's left and top edges, the
 // free pipe's leg at several angles, the drawn walls at chosen pixels, and the glass rod's
 // doubled right side.
+#include "objects/chemistry/ZVDCondensers.h"
 #include "objects/chemistry/ZVDGlassTubes.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
@@ -121,6 +122,55 @@ TEST_F(ChemTest, DrainTubeAndGlassRod)
     EXPECT_EQ(rightSide.right - rightSide.left, leftSide.right - leftSide.left + 2);
     EXPECT_LE(leftSide.left, 103);
     EXPECT_GE(rightSide.right, 114);
+}
+
+TEST_F(ChemTest, CondenserJacketFilledAroundTheInnerTube)
+{
+    auto* m = AddGlass<CZVDPlayMCondenseCanal, CZVDCondenseCanal>(*this, [](CZVDCondenseCanal& d) {
+        d.CanalHeight = 10;
+        d.CanalWidth = 100;
+        d.ReagentColor = RGB(0, 0, 255);
+        d.ReagentTrans = 255;
+    });
+    ExpectPoints(m->Points(),
+                 {{0, {104, 74}}, {1, {134, 79}}, {4, {134, 84}}, {5, {384, 84}}, {8, {424, 84}}, {11, {454, 94}},
+                  {12, {389, 74}}, {13, {404, 74}}, {16, {134, 64}}, {18, {164, 54}}, {23, {284, 114}}, {27, {254, 124}}},
+                 "condenser");
+    ExpectEnd(m, 458, 128, "condenser");
+    Redraw(m);
+    EXPECT_TRUE(Liquid(ctrl.Pixel(200, 72)));  // the jacket above and below the tube
+    EXPECT_TRUE(Liquid(ctrl.Pixel(200, 105)));
+    EXPECT_EQ(ctrl.Pixel(200, 89), kWhite);  // the tube's bore
+    EXPECT_EQ(ctrl.Pixel(330, 89), kWhite);  // the tube beyond the jacket
+    EXPECT_TRUE(Ink(ctrl.Pixel(330, 84)));
+    EXPECT_FALSE(Liquid(ctrl.Pixel(135, 65)));  // the rounded corner
+
+    // Half units truncate.
+    m->GetData()->CanalHeight = 7;
+    m->UpdateGeometry();
+    EXPECT_EQ(m->Points()[1].y, m->Points()[0].y + 3);
+    EXPECT_EQ(m->Points()[4].y, m->Points()[1].y + 3);
+}
+
+TEST_F(ChemTest, DryingTubeBulbBetweenTwoTubes)
+{
+    auto* m = AddGlass<CZVDPlayMDryCanal, CZVDDryCanal>(*this, [](CZVDDryCanal& d) {
+        d.CanalHeight = 10;
+        d.CanalLeftWidth = 60;
+        d.CanalRightWidth = 80;
+    });
+    ExpectPoints(m->Points(), {{0, {104, 94}}, {4, {109, 99}}, {5, {169, 99}}, {8, {167, 54}}, {9, {286, 109}}, {10, {366, 109}}, {12, {376, 119}}},
+                 "drying tube");
+    ExpectEnd(m, 380, 178, "drying tube");
+    EXPECT_NEAR(m->LeftAngle() + 180, 194.48, 0.01);
+    EXPECT_NEAR(m->RightAngle(), 4.78, 0.01);
+    Redraw(m);
+    EXPECT_TRUE(Ink(ctrl.Pixel(227, 54)));   // the bulb's top and bottom
+    EXPECT_TRUE(Ink(ctrl.Pixel(227, 174)));
+    EXPECT_EQ(ctrl.Pixel(227, 114), kWhite);
+    EXPECT_TRUE(Ink(ctrl.Pixel(140, 99)));  // the left tube's walls
+    EXPECT_TRUE(Ink(ctrl.Pixel(140, 129)));
+    EXPECT_TRUE(Ink(ctrl.Pixel(371, 114)));  // the slanted end
 }
 
 }  // namespace

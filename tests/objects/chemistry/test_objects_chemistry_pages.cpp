@@ -55,6 +55,8 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
          "<ReagentHeight>30</ReagentHeight>"},
         {ZVD_CHEM_CLAMP, "<ClampHeight>6</ClampHeight><ClampWidth>20</ClampWidth>"},
         {ZVD_CHEM_TRIPOD, "<TripodWidth>3</TripodWidth><TripodHeight>20</TripodHeight>"},
+        {ZVD_CHEM_CONDENSE_CANAL, "<CanalHeight>3</CanalHeight><CanalWidth>10</CanalWidth>"},
+        {ZVD_CHEM_DRY_CANAL, "<CanalHeight>3</CanalHeight><CanalLeftWidth>10</CanalLeftWidth><CanalRightWidth>10</CanalRightWidth>"},
     };
     std::string objects;
     int i = 0;
