@@ -13,6 +13,7 @@
 #include "objects/chemistry/ZVDRubberTube.h"
 #include "objects/chemistry/ZVDStands.h"
 #include "objects/chemistry/ZVDStoppers.h"
+#include "objects/chemistry/ZVDTools.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
 
 namespace {
@@ -53,6 +54,10 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_TRIPOD, &CZVDChemObj::Create<CZVDTripod>},
     {ZVD_CHEM_CONDENSE_CANAL, &CZVDChemObj::Create<CZVDCondenseCanal>},
     {ZVD_CHEM_DRY_CANAL, &CZVDChemObj::Create<CZVDDryCanal>},
+    {ZVD_CHEM_FORCEPS, &CZVDChemObj::Create<CZVDForceps>},
+    {ZVD_CHEM_DRUG_TBS, &CZVDChemObj::Create<CZVDDrugTbs>},
+    {ZVD_CHEM_BURN_TBS, &CZVDChemObj::Create<CZVDBurnTbs>},
+    {ZVD_CHEM_EVAPORATING_DISH, &CZVDChemObj::Create<CZVDEvaporatingDish>},
 };
 
 }  // namespace

@@ -117,6 +117,10 @@ std::vector<TypeCase> Cases()
          "冷凝管",
          {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "CanalHeight", "CanalWidth"}},
         {ZVD_CHEM_DRY_CANAL, "干燥管", {"LineColor", "LineWidth", "CanalLeftWidth", "CanalRightWidth", "CanalHeight"}},
+        {ZVD_CHEM_FORCEPS, "镊子", {"LineColor", "LineWidth", "ForcepsWidth", "ForcepsHeight"}},
+        {ZVD_CHEM_DRUG_TBS, "药匙", {"LineColor", "LineWidth", "TbsHeight"}},
+        {ZVD_CHEM_BURN_TBS, "燃烧匙", {"LineColor", "LineWidth", "TbsWidth", "TbsHeight"}},
+        {ZVD_CHEM_EVAPORATING_DISH, "蒸发皿", {"LineColor", "LineWidth", "DishWidth"}},
     };
 }
 

@@ -57,6 +57,10 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_TRIPOD, "<TripodWidth>3</TripodWidth><TripodHeight>20</TripodHeight>"},
         {ZVD_CHEM_CONDENSE_CANAL, "<CanalHeight>3</CanalHeight><CanalWidth>10</CanalWidth>"},
         {ZVD_CHEM_DRY_CANAL, "<CanalHeight>3</CanalHeight><CanalLeftWidth>10</CanalLeftWidth><CanalRightWidth>10</CanalRightWidth>"},
+        {ZVD_CHEM_FORCEPS, "<ForcepsWidth>4</ForcepsWidth><ForcepsHeight>20</ForcepsHeight>"},
+        {ZVD_CHEM_DRUG_TBS, "<TbsHeight>2</TbsHeight>"},
+        {ZVD_CHEM_BURN_TBS, "<TbsWidth>2</TbsWidth><TbsHeight>40</TbsHeight>"},
+        {ZVD_CHEM_EVAPORATING_DISH, "<DishWidth>40</DishWidth>"},
     };
     std::string objects;
     int i = 0;
