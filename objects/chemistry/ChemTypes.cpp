@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "objects/chemistry/ZVDBalance.h"
 #include "objects/chemistry/ZVDBurets.h"
 #include "objects/chemistry/ZVDClampTripod.h"
 #include "objects/chemistry/ZVDCondensers.h"
@@ -58,6 +59,8 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_DRUG_TBS, &CZVDChemObj::Create<CZVDDrugTbs>},
     {ZVD_CHEM_BURN_TBS, &CZVDChemObj::Create<CZVDBurnTbs>},
     {ZVD_CHEM_EVAPORATING_DISH, &CZVDChemObj::Create<CZVDEvaporatingDish>},
+    {ZVD_CHEM_BALANCE, &CZVDChemObj::Create<CZVDBalance>},
+    {ZVD_CHEM_POISE, &CZVDChemObj::Create<CZVDPoise>},
 };
 
 }  // namespace

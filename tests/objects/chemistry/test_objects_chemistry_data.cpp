@@ -121,6 +121,10 @@ std::vector<TypeCase> Cases()
         {ZVD_CHEM_DRUG_TBS, "药匙", {"LineColor", "LineWidth", "TbsHeight"}},
         {ZVD_CHEM_BURN_TBS, "燃烧匙", {"LineColor", "LineWidth", "TbsWidth", "TbsHeight"}},
         {ZVD_CHEM_EVAPORATING_DISH, "蒸发皿", {"LineColor", "LineWidth", "DishWidth"}},
+        {ZVD_CHEM_BALANCE,
+         "天平",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "CursorPos", "BarAngle"}},
+        {ZVD_CHEM_POISE, "砝码", {"LineColor", "LineWidth", "PoiseWidth"}},
     };
 }
 

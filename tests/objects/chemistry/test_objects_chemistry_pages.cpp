@@ -61,6 +61,8 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
         {ZVD_CHEM_DRUG_TBS, "<TbsHeight>2</TbsHeight>"},
         {ZVD_CHEM_BURN_TBS, "<TbsWidth>2</TbsWidth><TbsHeight>40</TbsHeight>"},
         {ZVD_CHEM_EVAPORATING_DISH, "<DishWidth>40</DishWidth>"},
+        {ZVD_CHEM_BALANCE, "<ScaleX>0.2</ScaleX><ScaleY>0.2</ScaleY><BarAngle>5</BarAngle>"},
+        {ZVD_CHEM_POISE, "<PoiseWidth>5</PoiseWidth>"},
     };
     std::string objects;
     int i = 0;

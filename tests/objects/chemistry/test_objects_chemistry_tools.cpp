@@ -2,6 +2,7 @@
 // rectangle's left and top edges, and the fills at chosen pixels.
 #include <cstdlib>
 
+#include "objects/chemistry/ZVDBalance.h"
 #include "objects/chemistry/ZVDTools.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
@@ -89,6 +90,55 @@ TEST_F(ToolTest, EvaporatingDishBowlAndLip)
     EXPECT_EQ(ctrl.Pixel(154, 60), kWhite);            // above the rim's near half
     EXPECT_EQ(ctrl.Pixel(154, 54) & 0xFFFF00u, 0u);    // the rim's far half
     EXPECT_EQ(ctrl.Pixel(154, 110), kWhite);
+}
+
+TEST_F(ToolTest, BalancePansFollowTheBeamsTilt)
+{
+    auto* m = AddTool<CZVDPlayMBalance, CZVDBalance>([](CZVDBalance& d) {
+        d.LineColor = RGB(0, 0, 0);
+        d.CursorPos = 0;
+    });
+    // The rectangle stays the base's.
+    EXPECT_EQ(m->m_rcCurrent.right, 110);
+    EXPECT_EQ(m->m_rcCurrent.bottom, 60);
+    EXPECT_EQ(m->GetDrawFlags() & ZVD_DRAW_NEEDS_BENEATH, ZVD_DRAW_NEEDS_BENEATH);
+    Redraw(m);
+    const uint32_t body = 0x7B7BC0;
+    EXPECT_TRUE(Ink(ctrl.Pixel(160, 110)));  // the left plate's top (100, 110, 120, 20)
+    EXPECT_TRUE(Ink(ctrl.Pixel(370, 110)));  // the right plate's
+    EXPECT_EQ(ctrl.Pixel(160, 120), kWhite);  // the plate is white
+    EXPECT_EQ(ctrl.Pixel(260, 280), body);    // the stand's foot
+    EXPECT_EQ(ctrl.Pixel(192, 213), body);    // the rider (187, 203, 10, 20)
+    EXPECT_EQ(ctrl.Pixel(160, 92), kWhite);
+    EXPECT_EQ(ctrl.Pixel(370, 128), kWhite);
+
+    // Tilted by 10 degrees: the left pan up and the right one down by about 18 units; the
+    // rider moves along the bar.
+    m->GetData()->BarAngle = 10;
+    m->GetData()->CursorPos = 100;
+    Redraw(m);
+    EXPECT_TRUE(Ink(ctrl.Pixel(160, 92)));
+    EXPECT_TRUE(Ink(ctrl.Pixel(370, 128)));
+    EXPECT_NE(ctrl.Pixel(192, 213), body);
+
+    m->m_pData->ScaleX = 0.5;
+    m->m_pData->ScaleY = 2;
+    EXPECT_EQ(m->PivotOffset().x, 84);
+    EXPECT_EQ(m->PivotOffset().y, 196);
+    m->ExecuteMethod("Hide", nullptr);
+    EXPECT_EQ(m->Draw(0, 0), 0);
+}
+
+TEST_F(ToolTest, WeightKnobNeckAndBlock)
+{
+    auto* m = AddTool<CZVDPlayMPoise, CZVDPoise>([](CZVDPoise& d) { d.PoiseWidth = 40; });
+    ExpectPoints(m->Points(), {{0, {164, 54}}, {1, {184, 128}}, {2, {104, 188}}, {3, {304, 388}}}, "weight");
+    ExpectEnd(m, 308, 392);
+    Redraw(m);
+    EXPECT_TRUE(Near(ctrl.Pixel(204, 94), kBlue100));   // inside the knob's ring
+    EXPECT_TRUE(Near(ctrl.Pixel(204, 160), kBlue100));  // the neck
+    EXPECT_TRUE(Near(ctrl.Pixel(200, 300), kBlue100));  // the block
+    EXPECT_EQ(ctrl.Pixel(150, 160), kWhite);
 }
 
 }  // namespace
