@@ -122,6 +122,9 @@ TEST_F(ChemTest, IronStandClampsAndFilledLowerClamp)
                   {15, {166, 331}}},
                  "iron stand");
     ExpectRect(m, RECT{100, 50, 358, 373});
+    // Hit testing follows the rectangle the outline gave.
+    EXPECT_EQ(m->HitTest(356, 371), 1);
+    EXPECT_EQ(m->HitTest(359, 200), 0);
 
     // Raised into view: the lower clamp filled at alpha 150, the upper one only outlined.
     m->GetData()->UpHeight = 120;
