@@ -14,8 +14,8 @@
 #include "objects/chemistry/ZVDRubberTube.h"
 #include "objects/chemistry/ZVDStands.h"
 #include "objects/chemistry/ZVDStoppers.h"
-#include "objects/chemistry/ZVDTools.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
+#include "objects/chemistry/ZVDTools.h"
 
 namespace {
 
