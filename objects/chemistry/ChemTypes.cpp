@@ -7,11 +7,14 @@
 #include "objects/chemistry/ZVDClampTripod.h"
 #include "objects/chemistry/ZVDCondensers.h"
 #include "objects/chemistry/ZVDFlasks.h"
+#include "objects/chemistry/ZVDFormulaMarks.h"
 #include "objects/chemistry/ZVDFunnels.h"
 #include "objects/chemistry/ZVDGasBottles.h"
 #include "objects/chemistry/ZVDGlassTubes.h"
+#include "objects/chemistry/ZVDHeating.h"
 #include "objects/chemistry/ZVDQiPu.h"
 #include "objects/chemistry/ZVDRubberTube.h"
+#include "objects/chemistry/ZVDSmallThings.h"
 #include "objects/chemistry/ZVDStands.h"
 #include "objects/chemistry/ZVDStoppers.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
@@ -61,6 +64,17 @@ const tagChemType kTypes[] = {
     {ZVD_CHEM_EVAPORATING_DISH, &CZVDChemObj::Create<CZVDEvaporatingDish>},
     {ZVD_CHEM_BALANCE, &CZVDChemObj::Create<CZVDBalance>},
     {ZVD_CHEM_POISE, &CZVDChemObj::Create<CZVDPoise>},
+    {ZVD_CHEM_ATOM, &CZVDChemObj::Create<CZVDAtom>},
+    {ZVD_CHEM_BENZENE, &CZVDChemObj::Create<CZVDBenzene>},
+    {ZVD_CHEM_KEY, &CZVDChemObj::Create<CZVDKey>},
+    {ZVD_CHEM_BRIDGE, &CZVDChemObj::Create<CZVDBridge>},
+    {ZVD_CHEM_BLEB, &CZVDChemObj::Create<CZVDBleb>},
+    {ZVD_CHEM_BLOB, &CZVDChemObj::Create<CZVDBlob>},
+    {ZVD_CHEM_SOLID, &CZVDChemObj::Create<CZVDSolid>},
+    {ZVD_CHEM_ASBESTOS, &CZVDChemObj::Create<CZVDAsbestos>},
+    {ZVD_CHEM_FLAME, &CZVDChemObj::Create<CZVDFlame>},
+    {ZVD_CHEM_SPIRIT_LAMP, &CZVDChemObj::Create<CZVDSpiritLamp>},
+    {ZVD_CHEM_THERMOMETER, &CZVDChemObj::Create<CZVDThermometer>},
 };
 
 }  // namespace

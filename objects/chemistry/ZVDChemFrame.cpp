@@ -174,7 +174,8 @@ CZVDChemObj* CZVDPlayMChemObj::GetChemData() const { return dynamic_cast<CZVDChe
 BOOL CZVDPlayMChemObj::Init(CZVOCXPlayerCtrl* control)
 {
     if (!CZVDPlayMObject::Init(control)) return 0;
-    m_dAngle = m_pData->Rotate;
+    const CZVDChemObj* data = GetChemData();
+    m_dAngle = data ? data->TurnAngle() : m_pData->Rotate;
     UpdateGeometry();
     m_nEffectState = ZVD_EFFECT_WAITING;
     return 1;
@@ -216,7 +217,7 @@ int CZVDPlayMChemObj::Draw(DWORD /*objectTime*/, DWORD frameFlags)
     const auto cy = static_cast<Gdiplus::REAL>((static_cast<double>(r.top) + r.bottom) * 0.5);
     Gdiplus::Matrix turn;
     turn.Translate(-cx, -cy, Gdiplus::MatrixOrderAppend);
-    turn.Rotate(static_cast<Gdiplus::REAL>(data->Rotate), Gdiplus::MatrixOrderAppend);
+    turn.Rotate(static_cast<Gdiplus::REAL>(data->TurnAngle()), Gdiplus::MatrixOrderAppend);
     turn.Translate(cx, cy, Gdiplus::MatrixOrderAppend);
     g.SetTransform(&turn);
     g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);

@@ -116,6 +116,9 @@ public:
     DWORD LineColor = 0x000000;
     int LineWidth = 2;
 
+    // The angle the drawing turns by: the common Rotate unless the type keeps its own.
+    virtual double TurnAngle() const { return Rotate; }
+
     template <class Data>
     static CZVDObjData* Create()
     {

@@ -80,6 +80,14 @@ inline void ExpectPoints(const POINT* got, const std::vector<std::pair<int, POIN
     }
 }
 
+inline void ExpectRect(const CZVDPlayMObject* m, RECT want)
+{
+    EXPECT_EQ(m->m_rcCurrent.left, want.left);
+    EXPECT_EQ(m->m_rcCurrent.top, want.top);
+    EXPECT_EQ(m->m_rcCurrent.right, want.right);
+    EXPECT_EQ(m->m_rcCurrent.bottom, want.bottom);
+}
+
 inline int RegisteredTypeCount()
 {
     int n = 0;

@@ -45,6 +45,8 @@ struct TypeCase {
     ZVDChemKind kind;
     const char* defaultName;
     std::vector<std::string> keys;
+    DWORD lineColor = 0x000000;
+    int lineWidth = 2;
 };
 
 std::vector<std::string> Straight(const char* h, const char* w)
@@ -125,6 +127,35 @@ std::vector<TypeCase> Cases()
          "天平",
          {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "CursorPos", "BarAngle"}},
         {ZVD_CHEM_POISE, "砝码", {"LineColor", "LineWidth", "PoiseWidth"}},
+        {ZVD_CHEM_ATOM,
+         "原子结构示意图",
+         {"LineColor", "LineWidth", "CircleCount>3", "Num0>17", "Num1>2", "Num2>8", "Num3>7", "Num4>0", "Num5>0",
+          "Num6>0"}},
+        {ZVD_CHEM_BENZENE, "苯环", {"Rotate", "LineColor", "LineWidth", "State"}},
+        {ZVD_CHEM_KEY, "键", {"Rotate", "LineColor", "LineWidth", "State"}},
+        {ZVD_CHEM_BRIDGE, "双线桥", {"LineColor", "LineWidth", "State", "BridgeWidth", "BridgeHeight"}},
+        {ZVD_CHEM_BLEB, "气泡", {"Rotate", "LineColor", "LineWidth>5"}, 0x0000FF, 5},
+        {ZVD_CHEM_BLOB,
+         "水滴",
+         {"LineColor", "ReagentColor Red=\"0\" Green=\"0\" Blue=\"255\"", "LineWidth", "ReagentTrans>150",
+          "BlobWidth", "BlobHeight"}},
+        {ZVD_CHEM_SOLID, "固状物", {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "SolidHeight", "SolidWidth"}},
+        {ZVD_CHEM_ASBESTOS, "石棉网", {"LineColor", "LineWidth", "AsbestosWidth", "AsbestosHeight"}, 0x808080},
+        {ZVD_CHEM_FLAME,
+         "火焰",
+         {"LineColor", "FlameColorOut Red=\"27\" Green=\"224\" Blue=\"224\"",
+          "FlameColorIn Red=\"224\" Green=\"224\" Blue=\"27\"",
+          "FlameColorCenter Red=\"244\" Green=\"50\" Blue=\"50\"", "LineWidth", "TranValueOut>150",
+          "TranValueIn>150", "TranValueCenter>150", "FlameHeight", "FlameWidth", "MoveWidth"},
+         0x000000,
+         1},
+        {ZVD_CHEM_SPIRIT_LAMP,
+         "酒精灯",
+         {"ScaleX", "ScaleY", "LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeight"}},
+        {ZVD_CHEM_THERMOMETER,
+         "温度计",
+         {"LineColor", "ReagentColor Red=\"255\" Green=\"0\" Blue=\"0\"", "LineWidth", "ReagentTrans",
+          "ReagentHeight", "ThermometerWidth", "ThermometerHeight"}},
     };
 }
 
@@ -148,8 +179,8 @@ TEST(ChemData, EveryTypeBuiltSavesItsKeysInOrderAndRoundTrips)
         ASSERT_NE(d, nullptr) << row.typeName;
         EXPECT_EQ(d->Kind(), c.kind);
         EXPECT_STREQ(d->name, c.defaultName);
-        EXPECT_EQ(d->LineColor, 0u);
-        EXPECT_EQ(d->LineWidth, 2);
+        EXPECT_EQ(d->LineColor, c.lineColor) << row.typeName;
+        EXPECT_EQ(d->LineWidth, c.lineWidth) << row.typeName;
         EXPECT_TRUE(mathtest::RowNames(*d).empty()) << row.typeName;
         ZVDPropertyRow* props = nullptr;
         int n = 0;
@@ -165,8 +196,11 @@ TEST(ChemData, EveryTypeBuiltSavesItsKeysInOrderAndRoundTrips)
         EXPECT_NE(xml.find(std::string("Stamp=\"") + row.typeName + "\""), std::string::npos) << xml;
         EXPECT_NE(xml.find(clsid), std::string::npos) << xml;
         mathtest::ExpectInOrder(xml, c.keys);
-        EXPECT_NE(xml.find("<LineColor Red=\"0\" Green=\"0\" Blue=\"0\" Alpha=\"0\""), std::string::npos) << xml;
-        EXPECT_NE(xml.find("<LineWidth>2</LineWidth>"), std::string::npos) << xml;
+        char line[96];
+        std::snprintf(line, sizeof(line), "<LineColor Red=\"%u\" Green=\"%u\" Blue=\"%u\" Alpha=\"0\"",
+                      GetRValue(c.lineColor), GetGValue(c.lineColor), GetBValue(c.lineColor));
+        EXPECT_NE(xml.find(line), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<LineWidth>" + std::to_string(c.lineWidth) + "</LineWidth>"), std::string::npos) << xml;
 
         // Loaded into another object of the type and saved again: byte for byte the same.
         std::unique_ptr<CZVDObjData> again(CreateObjectByCLSID(ZVDClassId(row.classId)));

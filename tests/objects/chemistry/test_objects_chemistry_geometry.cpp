@@ -15,14 +15,6 @@ namespace {
 
 using namespace chemtest;
 
-void ExpectRect(const CZVDPlayMObject* m, RECT want)
-{
-    EXPECT_EQ(m->m_rcCurrent.left, want.left);
-    EXPECT_EQ(m->m_rcCurrent.top, want.top);
-    EXPECT_EQ(m->m_rcCurrent.right, want.right);
-    EXPECT_EQ(m->m_rcCurrent.bottom, want.bottom);
-}
-
 TEST_F(ChemTest, StraightVesselsAndBottles)
 {
     auto* beaker = AddWith<CZVDPlayMBreaker, CZVDBreaker>(100, 50, [](CZVDBreaker& d) {
