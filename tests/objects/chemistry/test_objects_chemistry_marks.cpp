@@ -2,9 +2,11 @@
 // the common element, the outlines each type lays out, their pixels, the random
 // bubbles and peaks repeating from the same seed, and moves by script.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "docmodel/ObjTypeRegistry.h"
 #include "objects/chemistry/ZVDFormulaMarks.h"
 #include "objects/chemistry/ZVDHeating.h"
 #include "objects/chemistry/ZVDSmallThings.h"
@@ -469,6 +471,70 @@ TEST_F(MarksTest, ThermometerColumn)
     EXPECT_EQ(ctrl.Pixel(181, 182), kBlue);
     EXPECT_EQ(ctrl.Pixel(191, 182), kWhite);
     EXPECT_EQ(ctrl.Pixel(214, 140), kWhite);  // where the upright tube stood
+}
+
+TEST_F(MarksTest, HugeAndNegativeKeysDrawWithoutFailure)
+{
+    const int big = 2147483647, low = -2147483647 - 1;
+    auto draws = [this](CZVDPlayMChemObj* m) {
+        EXPECT_EQ(m->Draw(0, ZVD_DRAW_MOVED), 2);
+        EXPECT_LE(m->m_rcCurrent.right, 1 << 28);
+        EXPECT_GE(m->m_rcCurrent.bottom, -(1 << 28));
+        m->ExecuteMethod("Hide", nullptr);
+    };
+    for (int v : {big, low, 0}) {
+        draws(Make<CZVDPlayMBridge, CZVDBridge>(0, 0, [v](CZVDBridge& d) { d.BridgeWidth = d.BridgeHeight = v; }));
+        draws(Make<CZVDPlayMAsbestos, CZVDAsbestos>(0, 0, [v](CZVDAsbestos& d) {
+            d.AsbestosWidth = v;
+            d.AsbestosHeight = v;
+        }));
+        draws(Make<CZVDPlayMFlame, CZVDFlame>(0, 0, [v](CZVDFlame& d) {
+            d.FlameWidth = d.FlameHeight = d.MoveWidth = v;
+            d.LineWidth = v;
+        }));
+        draws(Make<CZVDPlayMBlob, CZVDBlob>(0, 0, [v](CZVDBlob& d) { d.BlobWidth = d.BlobHeight = v; }));
+        draws(Make<CZVDPlayMSolid, CZVDSolid>(0, 0, [v](CZVDSolid& d) { d.SolidWidth = d.SolidHeight = v; }));
+        draws(Make<CZVDPlayMThermometer, CZVDThermometer>(
+            0, 0, [v](CZVDThermometer& d) { d.ThermometerWidth = d.ThermometerHeight = d.ReagentHeight = v; }));
+        draws(Make<CZVDPlayMSpiritLamp, CZVDSpiritLamp>(0, 0, [v](CZVDSpiritLamp& d) {
+            d.ReagentHeight = d.LineWidth = v;
+            d.ScaleX = d.ScaleY = v;
+        }));
+        auto* atom = new CZVDAtom;
+        atom->LineWidth = v;
+        atom->Num[0] = v;
+        draws(AddIn<CZVDPlayMAtom>(atom, RECT{0, 0, 400, 300}));
+        auto* bleb = new CZVDBleb;
+        bleb->LineWidth = v;
+        draws(AddIn<CZVDPlayMBleb>(bleb, RECT{0, 0, 100, 100}));
+    }
+}
+
+// A work's page with one of every apparatus type registered, each as a fresh object saves
+// itself: none is dropped.
+TEST_F(ChemPagesTest, PageLoadsEveryRegisteredType)
+{
+    int count = 0;
+    const tagChemType* types = ChemTypes(&count);
+    std::string objects;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<CZVDObjData> d(CreateObjectByStamp(ZVDChemIndex(types[i].kind).typeName));
+        ASSERT_NE(d, nullptr);
+        d->name = ("仪器" + std::to_string(i)).c_str();
+        d->Location = RECT{10 * i, 20, 10 * i + 80, 100};
+        auto doc = xmltest::Parse("<ZaventaObj/>");
+        ASSERT_TRUE(d->SaveXML(xmltest::Root(doc)));
+        objects += xmltest::Xml(xmltest::Root(doc));
+    }
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    for (int i = 0; i < count; ++i) {
+        CZVDPlayMObject* m = c->FindObject(("仪器" + std::to_string(i)).c_str());
+        ASSERT_NE(m, nullptr) << ZVDChemIndex(types[i].kind).typeName;
+        auto* data = dynamic_cast<CZVDChemObj*>(m->m_pData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->Kind(), types[i].kind);
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN) << ZVDChemIndex(types[i].kind).typeName;
+    }
 }
 
 }  // namespace
