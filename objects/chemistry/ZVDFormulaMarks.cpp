@@ -12,8 +12,7 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577957855229;
 constexpr double kThird = 0.3333333333333333, kTwoThirds = 0.6666666666666666;
 
-// The digits' outlines in "Times New Roman", the layout box's corner at (x, y)
-// and empty.
+// The digits' outlines in "Times New Roman", the layout box's corner at (x, y) and empty.
 void AddNumber(CZVDChemPath& path, const char* format, int value, double em, double x, double y)
 {
     char text[32];

@@ -1,5 +1,5 @@
-// The line drawings of structural formulas: the atom's shell diagram, the
-// benzene ring, the chemical bond and the electron-transfer bridge.
+// The line drawings of structural formulas: the atom's shell diagram, the benzene ring, the
+// chemical bond and the electron-transfer bridge.
 #pragma once
 
 #include "objects/chemistry/ZVDChemFrame.h"
@@ -11,16 +11,15 @@ public:
 
     static constexpr int kMaxShells = 6;
     int CircleCount = 3;
-    // The nuclear charge, then the electrons of shells 1 to 6 (chlorine by
-    // default).
+    // The nuclear charge, then the electrons of shells 1 to 6 (chlorine by default).
     int Num[kMaxShells + 1] = {17, 2, 8, 7, 0, 0, 0};
 
 protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
 };
 
-// A type with a "Rotate" of its own, kept in the common header's element and
-// turning the drawing instead of the common one.
+// A type with a "Rotate" of its own, kept in the common header's element and turning the
+// drawing instead of the common one.
 class CZVDChemTurned : public CZVDChemObj {
 public:
     double OwnRotate = 0.0;
@@ -56,12 +55,11 @@ protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
 };
 
-// The nucleus' box corner in P[0], the shells' in P[1] to P[6]; scaled to the
-// whole rectangle, which it leaves as it is.
+// The nucleus' box corner in P[0], the shells' in P[1] to P[6]; scaled to the whole rectangle,
+// which it leaves as it is.
 class CZVDPlayMAtom : public CZVDPlayMChemModel<CZVDAtom, CZVDAtom::kMaxShells + 1> {
 public:
-    // The diagram's span in units of the nucleus' radius: 2 + 1 + 1.1 + ... for n
-    // shells.
+    // The diagram's span in units of the nucleus' radius: 2 + 1 + 1.1 + ... for n shells.
     static double Span(int shells);
     // The nucleus' radius for the rectangle's width.
     static LONG Unit(const CZVDAtom& d, LONG width);

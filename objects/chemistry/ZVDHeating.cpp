@@ -171,8 +171,7 @@ void CZVDPlayMSpiritLamp::PaintWith(CZVDChemPainter& painter, const CZVDSpiritLa
     capAndWick.Transform(&place);
     body.Transform(&place);
 
-    // The alcohol: the body below the screen's horizontal line through the level
-    // point.
+    // The alcohol: the body below the screen's horizontal line through the level point.
     RECT box = {0, 0, 0, 0};
     GetBoundingRect(&box);
     const Gdiplus::Rect band(box.left, P[0].y, static_cast<INT>(playm::Clamp(playm::Width(box), kBandLimit)),
@@ -228,9 +227,8 @@ void CZVDPlayMThermometer::PaintWith(CZVDChemPainter& painter, const CZVDThermom
         marks.Figure().Lines({POINT{xl, yi}, POINT{Tr(0.5 * Tw + xl), yi}});
     }
 
-    // The band below the level, in the thermometer's own frame so that it turns
-    // with it; reaching at least the rectangle's bottom, so that any column above
-    // it fills all.
+    // The band below the level, in the thermometer's own frame so that it turns with it;
+    // reaching at least the rectangle's bottom, so that any column above it fills all.
     RECT box = {0, 0, 0, 0};
     GetBoundingRect(&box);
     const long long bw = box.left >= 0 ? box.right : static_cast<long long>(box.right) - box.left;

@@ -1,6 +1,5 @@
-// Heating and measuring: the three-zone flame, the spirit lamp drawn from its
-// fixed design with a level alcohol, and the thermometer whose column runs
-// along its axis.
+// Heating and measuring: the three-zone flame, the spirit lamp drawn from its fixed design with
+// a level alcohol, and the thermometer whose column runs along its axis.
 #pragma once
 
 #include "objects/chemistry/ZVDChemFrame.h"
@@ -43,24 +42,21 @@ protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
 };
 
-// The eight points of the outer flame's drop, then the inner flame's, then the
-// core's.
+// The eight points of the outer flame's drop, then the inner flame's, then the core's.
 class CZVDPlayMFlame : public CZVDPlayMChemModel<CZVDFlame, 24> {
 protected:
     POINT Layout(const CZVDFlame& d, double L, double T) override;
     void PaintWith(CZVDChemPainter& painter, const CZVDFlame& d) override;
 };
 
-// The level point only: the outline is the design, scaled and turned in every
-// frame.
+// The level point only: the outline is the design, scaled and turned in every frame.
 class CZVDPlayMSpiritLamp : public CZVDPlayMChemModel<CZVDSpiritLamp, 1> {
 protected:
     POINT Layout(const CZVDSpiritLamp& d, double L, double T) override;
     void PaintWith(CZVDChemPainter& painter, const CZVDSpiritLamp& d) override;
 };
 
-// The head's box corner, the tube's sides' top and bottom ends, the bulb's box
-// corner.
+// The head's box corner, the tube's sides' top and bottom ends, the bulb's box corner.
 class CZVDPlayMThermometer : public CZVDPlayMChemModel<CZVDThermometer, 6> {
 public:
     // The scale marks: i from 1 while i < 2 Th / Tw - 5, at most kMaxMarks.

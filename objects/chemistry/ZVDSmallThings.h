@@ -1,6 +1,6 @@
-// Small filled drawings beside the apparatus: gas bubbles, a falling drop, a
-// heap of solid matter and an asbestos wire gauze. The bubbles and the solid
-// place parts at random, anew whenever the object moves.
+// Small filled drawings beside the apparatus: gas bubbles, a falling drop, a heap of solid
+// matter and an asbestos wire gauze. The bubbles and the solid place parts at random, anew
+// whenever the object moves.
 #pragma once
 
 #include "objects/chemistry/ZVDChemFrame.h"
@@ -53,19 +53,18 @@ protected:
     void ExchangeKeys(CZVDChemKeys& keys) override;
 };
 
-// A drop with its point up: from the apex down one side, round the bottom and
-// up the other side, three Bezier segments.
+// A drop with its point up: from the apex down one side, round the bottom and up the other
+// side, three Bezier segments.
 struct tagChemDrop {
     LONG xa, ya, xl, xr, ys, ym, yn;
-    // The eight distinct points: apex, shoulders (left, middle, right), middle
-    // line (left, right), bottom line (left, right).
+    // The eight distinct points: apex, shoulders (left, middle, right), middle line (left,
+    // right), bottom line (left, right).
     void Store(POINT* p) const;
     static tagChemDrop Load(const POINT* p);
     void AddTo(Gdiplus::GraphicsPath& path) const;
 };
 
-// The top-left corners of the seven bubbles' squares, at random inside the
-// rectangle.
+// The top-left corners of the seven bubbles' squares, at random inside the rectangle.
 class CZVDPlayMBleb : public CZVDPlayMChemModel<CZVDBleb, 7> {
 protected:
     POINT Layout(const CZVDBleb& d, double L, double T) override;

@@ -1,6 +1,6 @@
-// Formula marks, small drawings and heating apparatus: the own Rotate sharing
-// the common element, the outlines each type lays out, their pixels, the random
-// bubbles and peaks repeating from the same seed, and moves by script.
+// Formula marks, small drawings and heating apparatus: the own Rotate sharing the common
+// element, the outlines each type lays out, their pixels, the random bubbles and peaks
+// repeating from the same seed, and moves by script.
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,8 +80,7 @@ TEST_F(MarksTest, AtomScalesToItsRectangle)
     ExpectPoints(m->Points(), {{0, {104, 118}}, {1, {68, 82}}, {2, {28, 42}}, {3, {-15, -1}}}, "atom");
     ExpectRect(m, RECT{100, 100, 300, 200});
     Redraw(m);
-    // Nucleus centre (140, 154); shells of radius 72, 111, 154, only their right
-    // parts.
+    // Nucleus centre (140, 154); shells of radius 72, 111, 154, only their right parts.
     EXPECT_TRUE(InkAt(104, 154));
     EXPECT_TRUE(InkAt(212, 154));
     EXPECT_TRUE(InkAt(293, 153));
@@ -91,8 +90,8 @@ TEST_F(MarksTest, AtomScalesToItsRectangle)
     EXPECT_GT(ctrl.Ink(RECT{106, 136, 170, 175}).right, 0);
     EXPECT_GT(ctrl.Ink(RECT{178, 136, 208, 175}).right, 0);
 
-    // No shells (or a negative count): the nucleus only, of radius 96 now, its
-    // top at 58 and nothing above it; more than six: six.
+    // No shells (or a negative count): the nucleus only, of radius 96 now, its top at 58 and
+    // nothing above it; more than six: six.
     for (int n : {0, -2}) {
         data->CircleCount = n;
         m->UpdateGeometry();
@@ -139,8 +138,8 @@ TEST_F(MarksTest, BenzeneRingStates)
                   {11, {50, 86}}},
                  "ring");
     ExpectRect(m, RECT{0, 0, 100, 100});
-    // Probes: the left edge, then the inner lines along the upper left, left,
-    // lower left, lower right, right and upper right edges.
+    // Probes: the left edge, then the inner lines along the upper left, left, lower left, lower
+    // right, right and upper right edges.
     const POINT probes[] = {{4, 53}, {33, 25}, {16, 53}, {33, 78}, {66, 78}, {83, 53}, {66, 25}};
     const char* want[] = {"1101010", "1000000", "0101010", "0001010", "0001000", "0101000", "1101000",
                           "1010101", "1000101", "0000101", "0000100", "0000000", "1000000", "0000000"};
@@ -211,8 +210,7 @@ TEST_F(MarksTest, BridgeStates)
     auto* m = Add<CZVDPlayMBridge>(data);
     ExpectRect(m, RECT{0, 0, 108, 28});
     ExpectPoints(m->Points(), {{0, {4, 4}}, {1, {104, 4}}, {2, {4, 24}}, {3, {104, 24}}}, "bridge");
-    // Bar on top or bottom; the arrowhead's stroke 3 pixels from its tip, either
-    // side.
+    // Bar on top or bottom; the arrowhead's stroke 3 pixels from its tip, either side.
     const struct {
         int state;
         int barY;
@@ -380,8 +378,7 @@ TEST_F(MarksTest, FlameZones)
     EXPECT_EQ(ctrl.Pixel(20, 96), 0xF43232u);  // core
     EXPECT_EQ(ctrl.Pixel(45, 50), kWhite);
 
-    // The tip over the left side with no lean, over the right side at the full
-    // width.
+    // The tip over the left side with no lean, over the right side at the full width.
     m->GetData()->MoveWidth = 0;
     m->UpdateGeometry();
     EXPECT_EQ(m->Points()[0].x, 3);
@@ -455,9 +452,8 @@ TEST_F(MarksTest, ThermometerColumn)
     EXPECT_EQ(ctrl.Pixel(14, 10), kBlue);  // the head
     EXPECT_EQ(ctrl.Pixel(14, 150), kBlue);
 
-    // Turned a quarter turn about its centre (214, 182) the column still runs
-    // from the bulb along the tube: the bulb on the left, the surface (y 210
-    // upright) at x 186.
+    // Turned a quarter turn about its centre (214, 182) the column still runs from the bulb
+    // along the tube: the bulb on the left, the surface (y 210 upright) at x 186.
     m->ExecuteMethod("Hide", nullptr);
     auto* turned = AddWith<CZVDPlayMThermometer, CZVDThermometer>(200, 100, [](CZVDThermometer& d) {
         d.ThermometerWidth = 10;
@@ -504,6 +500,10 @@ TEST_F(MarksTest, HugeAndNegativeKeysDrawWithoutFailure)
         atom->LineWidth = v;
         atom->Num[0] = v;
         draws(AddIn<CZVDPlayMAtom>(atom, RECT{0, 0, 400, 300}));
+        // A huge rectangle, which the diagram keeps: digits of a huge em size.
+        auto* huge = AddIn<CZVDPlayMAtom>(new CZVDAtom, RECT{-2000000000, -2000000000, 2000000000, 2000000000});
+        EXPECT_EQ(huge->Draw(0, ZVD_DRAW_MOVED), 2);
+        huge->ExecuteMethod("Hide", nullptr);
         auto* bleb = new CZVDBleb;
         bleb->LineWidth = v;
         draws(AddIn<CZVDPlayMBleb>(bleb, RECT{0, 0, 100, 100}));
