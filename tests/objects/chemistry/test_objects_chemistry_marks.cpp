@@ -113,6 +113,20 @@ TEST_F(MarksTest, AtomScalesToItsRectangle)
     EXPECT_TRUE(InkAt(262, 154));
     EXPECT_FALSE(InkAt(104, 154));
 
+    // Turned a quarter turn about the rectangle's centre (250, 150): the shells follow one
+    // another downward.
+    auto* turned = new CZVDAtom;
+    turned->Rotate = 90;
+    m->ExecuteMethod("Hide", nullptr);
+    auto* t = AddIn<CZVDPlayMAtom>(turned, RECT{100, 100, 300, 200});
+    EXPECT_EQ(t->m_dAngle, 90.0);
+    Redraw(t);
+    EXPECT_TRUE(InkAt(196, 54));   // the nucleus' left end, from (104, 154)
+    EXPECT_TRUE(InkAt(196, 162));  // shell 1's right end, from (212, 154)
+    EXPECT_TRUE(InkAt(197, 243));  // shell 3's, from (293, 153)
+    EXPECT_FALSE(InkAt(104, 154));
+    t->ExecuteMethod("Hide", nullptr);
+
     // A rectangle too narrow for a unit: drawn without a failure.
     auto* tiny = AddIn<CZVDPlayMAtom>(new CZVDAtom, RECT{0, 0, 5, 5});
     EXPECT_LE(CZVDPlayMAtom::Unit(*tiny->GetData(), 5), 0);
