@@ -6,6 +6,7 @@
 #include <string>
 
 #include "objects/chemistry/ZVDChemPainter.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ double CZVDPlayMAtom::Span(int shells)
 
 int CZVDPlayMAtom::Shells(const CZVDAtom& d) { return std::clamp(d.CircleCount, 0, CZVDAtom::kMaxShells); }
 
-LONG CZVDPlayMAtom::Unit(const CZVDAtom& d, LONG width)
+LONG CZVDPlayMAtom::Unit(const CZVDAtom& d, long long width)
 {
     return Tr((static_cast<double>(width) - 2.0 * d.LineWidth - 4) / Span(Shells(d)));
 }
@@ -89,7 +90,7 @@ LONG CZVDPlayMAtom::Unit(const CZVDAtom& d, LONG width)
 POINT CZVDPlayMAtom::Layout(const CZVDAtom& d, double L, double T)
 {
     const RECT& r = m_rcCurrent;
-    const double u = Unit(d, r.right - r.left), H = static_cast<double>(r.bottom) - r.top;
+    const double u = Unit(d, playm::Width(r)), H = static_cast<double>(r.bottom) - r.top;
     P[0] = Pt(L + d.LineWidth + 2, T + 0.5 * H + d.LineWidth + 2 - u);
     double m = 1.0;
     for (int i = 1; i <= Shells(d); ++i) {
@@ -103,7 +104,7 @@ void CZVDPlayMAtom::PaintWith(CZVDChemPainter& painter, const CZVDAtom& d)
 {
     const RECT& r = m_rcCurrent;
     const double W = static_cast<double>(r.right) - r.left, H = static_cast<double>(r.bottom) - r.top;
-    const LONG u = Unit(d, r.right - r.left);
+    const LONG u = Unit(d, playm::Width(r));
     const double theta = std::atan2(H, W) * kDegreesPerRadian;
     const double textY = static_cast<double>(P[0].y) + u / 2;
     CZVDChemPath path;

@@ -62,7 +62,7 @@ public:
     // The diagram's span in units of the nucleus' radius: 2 + 1 + 1.1 + ... for n shells.
     static double Span(int shells);
     // The nucleus' radius for the rectangle's width.
-    static LONG Unit(const CZVDAtom& d, LONG width);
+    static LONG Unit(const CZVDAtom& d, long long width);
     // The shells laid out: CircleCount held within 0 to 6.
     static int Shells(const CZVDAtom& d);
 
