@@ -21,6 +21,7 @@ constexpr size_t kMaxStylesPerShape = 4096;
 constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
 constexpr uint16_t kMaxFramesPerTimeline = 16000;
+constexpr size_t kMaxGlyphsPerText = 1u << 16;
 
 // Twips (1/20 pixel) unless named otherwise.
 struct SwfRect {
@@ -128,16 +129,64 @@ struct Button {
     std::vector<ButtonCondAction> actions;
 };
 
+// A font: glyph outlines (one fill each, in an em square of emUnits), the character code
+// of each glyph and, when the file gives them, its metrics in the same units.
+struct Font {
+    std::vector<Shape> glyphs;
+    std::vector<uint16_t> codes;     // UTF-16 code units, one per glyph (or none)
+    std::vector<int16_t> advances;   // one per glyph when the font has a layout
+    int ascent = 0, descent = 0;
+    double emUnits = 1024;           // 20480 for the third kind of font definition
+    std::u16string name;
+    bool bold = false, italic = false;
+};
+
+// Static text: runs of glyphs of a font at a height (twips), in the text's own space.
+struct TextGlyph {
+    uint32_t index = 0;
+    int32_t advance = 0;
+};
+
+struct TextRun {
+    uint16_t fontId = 0;
+    uint32_t argb = 0xFF000000;
+    int32_t x = 0, y = 0;
+    uint16_t height = 0;
+    std::vector<TextGlyph> glyphs;
+};
+
+struct Text {
+    SwfRect bounds;
+    SwfMatrix matrix;
+    std::vector<TextRun> runs;
+};
+
+// A text field, drawn with its initial text.
+struct EditText {
+    SwfRect bounds;
+    bool hasFont = false;
+    uint16_t fontId = 0;
+    uint16_t height = 240;
+    uint32_t argb = 0xFF000000;
+    uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justified
+    uint16_t leftMargin = 0, rightMargin = 0;
+    bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
+    std::u16string text;  // tags of an HTML field already taken out
+};
+
 struct Timeline;
 
 // What a character id stands for.
 struct Character {
-    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind };
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind };
     Kind kind = ShapeKind;
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Bitmap> bitmap;
     std::shared_ptr<Timeline> sprite;
     std::shared_ptr<Button> button;
+    std::shared_ptr<Font> font;
+    std::shared_ptr<Text> text;
+    std::shared_ptr<EditText> edit;
 };
 
 // A control tag of a frame, in file order.

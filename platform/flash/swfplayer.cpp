@@ -360,6 +360,19 @@ struct Player::Impl {
         case Character::BitmapKind:
             renderer.DrawBitmap(*inst.character->bitmap, m, cx);
             break;
+        case Character::TextKind:
+        case Character::EditTextKind: {
+            size_t left = edgesDrawn < kMaxEdgesPerDraw ? kMaxEdgesPerDraw - edgesDrawn : 0;
+            const size_t before = left;
+            if (inst.character->kind == Character::TextKind)
+                renderer.DrawText(*inst.character->text, m, cx, *movie, &left);
+            else
+                renderer.DrawEditText(*inst.character->edit, m, cx, *movie, &left);
+            edgesDrawn += before - left;
+            break;
+        }
+        case Character::FontKind:
+            break;
         }
     }
 

@@ -13,6 +13,8 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include "platform/text/codepage.h"
+
 namespace flash {
 
 SwfMatrix SwfMatrix::operator*(const SwfMatrix& m) const
@@ -140,6 +142,16 @@ public:
         if (!end) throw Bad("unterminated string");
         std::string s(reinterpret_cast<const char*>(p_ + pos_), static_cast<const uint8_t*>(end) - (p_ + pos_));
         pos_ += s.size() + 1;
+        return s;
+    }
+    // A string after its length byte; a terminating zero, when counted, is dropped.
+    std::string CountedString()
+    {
+        size_t n = U8();
+        Need(n);
+        std::string s(reinterpret_cast<const char*>(p_ + pos_), n);
+        pos_ += n;
+        if (!s.empty() && s.back() == '\0') s.pop_back();
         return s;
     }
     uint32_t Rgb()
@@ -489,10 +501,219 @@ struct Parser {
         }
         ReadStyles(r, version, *shape);
         ReadRecords(r, version, *shape, 0, 0);
+        Define(id, Of(Character::ShapeKind, &Character::shape, shape));
+    }
+
+    // Texts of the file: UTF-8 from version 6 on, before it the works' ANSI code page (GBK).
+    std::u16string Chars(const std::string& s) const
+    {
+        return movie.version >= 6 ? text::Utf8ToUtf16(s) : text::GbkToUtf16(s);
+    }
+
+    // A glyph's character code: UTF-16 from version 6 on, before it a GBK code.
+    uint16_t Code(uint16_t code) const
+    {
+        if (movie.version >= 6 || code < 0x80) return code;
+        std::string bytes;
+        if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
+        bytes.push_back(static_cast<char>(code & 0xFF));
+        std::u16string u = text::GbkToUtf16(bytes);
+        return u.size() == 1 ? static_cast<uint16_t>(u[0]) : 0xFFFD;
+    }
+
+    // Glyph outlines between the offsets (from base), the last one ending at end.
+    void ReadGlyphs(Reader& r, size_t base, const std::vector<size_t>& offsets, size_t end, Font& font)
+    {
+        const uint8_t* start = r.Here() - (r.Pos() - base);
+        const size_t tagLeft = r.Pos() - base + r.Left();  // bytes from base to the tag's end
+        if (end > tagLeft) throw Bad("glyph beyond the tag");
+        font.glyphs.resize(offsets.size());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            size_t from = offsets[i], to = i + 1 < offsets.size() ? offsets[i + 1] : end;
+            if (from > to || to > tagLeft) throw Bad("bad glyph offset");
+            Shape& glyph = font.glyphs[i];
+            glyph.fills.push_back(FillStyle());  // the text's colour, given when drawn
+            Reader g(start + from, to - from);
+            if (g.Left() > 0) ReadRecords(g, 1, glyph, 0, 0);
+        }
+    }
+
+    std::shared_ptr<Font> NewFont(uint16_t id)
+    {
+        auto font = std::make_shared<Font>();
+        if (!movie.characters.emplace(id, Of(Character::FontKind, &Character::font, font)).second)
+            return nullptr;  // the first stays
+        return font;
+    }
+
+    void DefineFont1(Reader& r)
+    {
+        uint16_t id = r.U16();
+        size_t base = r.Pos();
+        std::vector<size_t> offsets;
+        if (r.Left() > 0) {
+            size_t first = r.U16();
+            if (first % 2 || first == 0) throw Bad("bad glyph offset");
+            offsets.push_back(first);
+            for (size_t i = 1; i < first / 2; ++i) offsets.push_back(r.U16());
+        }
+        auto font = NewFont(id);
+        if (!font) return;
+        ReadGlyphs(r, base, offsets, r.Pos() - base + r.Left(), *font);
+    }
+
+    void DefineFont23(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        unsigned flags = r.U8();
+        r.U8();  // language
+        std::string name = r.CountedString();
+        size_t count = r.U16();
+        const bool wideOffsets = flags & 0x08;
+        size_t base = r.Pos();
+        std::vector<size_t> offsets;
+        for (size_t i = 0; i < count; ++i) offsets.push_back(wideOffsets ? r.U32() : r.U16());
+        size_t codesAt = r.Left() == 0 ? r.Pos() - base : wideOffsets ? r.U32() : r.U16();
+        auto font = NewFont(id);
+        if (!font) return;
+        font->name = Chars(name);
+        font->bold = flags & 0x01, font->italic = flags & 0x02;
+        if (version == 3) font->emUnits = 20480;
+        ReadGlyphs(r, base, offsets, codesAt, *font);
+        if (count == 0) return;
+        if (codesAt < r.Pos() - base) throw Bad("bad glyph offset");
+        r.Skip(codesAt - (r.Pos() - base));
+        for (size_t i = 0; i < count; ++i) font->codes.push_back(Code(flags & 0x04 ? r.U16() : r.U8()));
+        if (flags & 0x80) {
+            font->ascent = r.U16();
+            font->descent = r.U16();
+            r.U16();  // leading
+            for (size_t i = 0; i < count; ++i) font->advances.push_back(static_cast<int16_t>(r.U16()));
+        }
+    }
+
+    void DefineFontInfo(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        auto it = movie.characters.find(id);
+        if (it == movie.characters.end() || it->second.kind != Character::FontKind) throw Bad("font info without a font");
+        Font& font = *it->second.font;
+        std::string name = r.CountedString();
+        unsigned flags = r.U8();
+        if (version == 2) r.U8();  // language
+        const bool wide = version == 2 || (flags & 0x01);
+        std::vector<uint16_t> codes;
+        for (size_t i = 0; i < font.glyphs.size(); ++i) codes.push_back(Code(wide ? r.U16() : r.U8()));
+        font.name = Chars(name);
+        font.bold = flags & 0x02, font.italic = flags & 0x04;
+        font.codes = std::move(codes);
+    }
+
+    void DefineText(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        auto text = std::make_shared<Text>();
+        text->bounds = r.Rect();
+        text->matrix = r.Matrix();
+        unsigned glyphBits = r.U8(), advanceBits = r.U8();
+        if (glyphBits > 32 || advanceBits > 32) throw Bad("bad text record");
+        TextRun run;
+        size_t glyphs = 0;
+        for (;;) {
+            unsigned flags = r.U8();
+            if (flags == 0) break;
+            TextRun next;
+            next.fontId = run.fontId, next.argb = run.argb, next.height = run.height;
+            next.y = run.y;
+            next.x = run.x;
+            for (const auto& g : run.glyphs) next.x += g.advance;
+            if (flags & 0x08) next.fontId = r.U16();
+            if (flags & 0x04) next.argb = version == 2 ? r.Rgba() : r.Rgb();
+            if (flags & 0x01) next.x = static_cast<int16_t>(r.U16());
+            if (flags & 0x02) next.y = static_cast<int16_t>(r.U16());
+            if (flags & 0x08) next.height = r.U16();
+            unsigned count = r.U8();
+            if ((glyphs += count) > kMaxGlyphsPerText) throw Bad("too many glyphs");
+            for (unsigned i = 0; i < count; ++i) {
+                TextGlyph g;
+                g.index = r.UB(glyphBits);
+                g.advance = r.SB(advanceBits);
+                next.glyphs.push_back(g);
+            }
+            r.Align();
+            run = next;
+            text->runs.push_back(std::move(next));
+        }
+        Define(id, Of(Character::TextKind, &Character::text, text));
+    }
+
+    void DefineEditText(Reader& r)
+    {
+        uint16_t id = r.U16();
+        auto edit = std::make_shared<EditText>();
+        edit->bounds = r.Rect();
+        unsigned f1 = r.U8(), f2 = r.U8();
+        edit->wordWrap = f1 & 0x40, edit->multiline = f1 & 0x20, edit->password = f1 & 0x10;
+        edit->border = f2 & 0x08, edit->useOutlines = f2 & 0x01;
+        if (f1 & 0x01) edit->hasFont = true, edit->fontId = r.U16();
+        if (f2 & 0x80) r.String();  // a font class of a later script model: a device font here
+        if (f1 & 0x01 || f2 & 0x80) edit->height = r.U16();
+        if (f1 & 0x04) edit->argb = r.Rgba();
+        if (f1 & 0x02) r.U16();  // maximum length: only typing cares
+        if (f2 & 0x20) {
+            edit->align = r.U8();
+            edit->leftMargin = r.U16(), edit->rightMargin = r.U16();
+            r.U16(), r.U16();  // indent, leading
+        }
+        r.String();  // the variable: nothing sets it without a later script model
+        if (f1 & 0x80) edit->text = Chars(r.String());
+        if (f2 & 0x02) edit->text = PlainText(edit->text);
+        Define(id, Of(Character::EditTextKind, &Character::edit, edit));
+    }
+
+    // The text of an HTML field: tags out (line and paragraph ends as line breaks), the
+    // common entities replaced.
+    static std::u16string PlainText(const std::u16string& html)
+    {
+        std::u16string out;
+        auto lower = [](std::u16string s) {
+            for (auto& ch : s)
+                if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
+            return s;
+        };
+        static const std::pair<const char16_t*, char16_t> entities[] = {
+            {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&nbsp;", 0xA0}};
+        for (size_t i = 0; i < html.size();) {
+            if (html[i] == u'<') {
+                size_t end = html.find(u'>', i);
+                if (end == std::u16string::npos) break;
+                std::u16string tag = lower(html.substr(i + 1, end - i - 1));
+                if (tag.compare(0, 2, u"br") == 0 || tag == u"/p") out.push_back(u'\n');
+                i = end + 1;
+                continue;
+            }
+            bool replaced = false;
+            if (html[i] == u'&')
+                for (const auto& [name, ch] : entities) {
+                    std::u16string n(name);
+                    if (lower(html.substr(i, n.size())) == n) {
+                        out.push_back(ch), i += n.size(), replaced = true;
+                        break;
+                    }
+                }
+            if (!replaced) out.push_back(html[i++]);
+        }
+        while (!out.empty() && out.back() == u'\n') out.pop_back();
+        return out;
+    }
+
+    template <class T>
+    static Character Of(Character::Kind kind, std::shared_ptr<T> Character::*field, std::shared_ptr<T> value)
+    {
         Character c;
-        c.kind = Character::ShapeKind;
-        c.shape = shape;
-        Define(id, std::move(c));
+        c.kind = kind;
+        c.*field = std::move(value);
+        return c;
     }
 
     void Define(uint16_t id, Character c)
@@ -536,10 +757,7 @@ struct Parser {
                 bmp->pixels[i] = (a << 24) | (un((c >> 16) & 0xFF) << 16) | (un((c >> 8) & 0xFF) << 8) | un(c & 0xFF);
             }
         }
-        Character c;
-        c.kind = Character::BitmapKind;
-        c.bitmap = bmp;
-        Define(id, std::move(c));
+        Define(id, Of(Character::BitmapKind, &Character::bitmap, bmp));
     }
 
     void DefineBitsLossless(Reader& r, int version)
@@ -592,10 +810,7 @@ struct Parser {
                 bmp->pixels[static_cast<size_t>(row) * w + col] = (a << 24) | (red << 16) | (green << 8) | blue;
             }
         }
-        Character c;
-        c.kind = Character::BitmapKind;
-        c.bitmap = bmp;
-        Define(id, std::move(c));
+        Define(id, Of(Character::BitmapKind, &Character::bitmap, bmp));
     }
 
     ActionList ReadActions(Reader& r, bool* laterModel)
@@ -744,10 +959,7 @@ struct Parser {
             }
         }
         if (later) Skipped("later script models");
-        Character c;
-        c.kind = Character::ButtonKind;
-        c.button = button;
-        Define(id, std::move(c));
+        Define(id, Of(Character::ButtonKind, &Character::button, button));
     }
 
     void SkipFilters(Reader& r)
@@ -863,6 +1075,14 @@ struct Parser {
         case 35: DefineJpeg(t, 3); break;
         case 20: DefineBitsLossless(t, 1); break;
         case 36: DefineBitsLossless(t, 2); break;
+        case 10: DefineFont1(t); break;
+        case 48: DefineFont23(t, 2); break;
+        case 75: DefineFont23(t, 3); break;
+        case 13: DefineFontInfo(t, 1); break;
+        case 62: DefineFontInfo(t, 2); break;
+        case 11: DefineText(t, 1); break;
+        case 33: DefineText(t, 2); break;
+        case 37: DefineEditText(t); break;
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 39: {
@@ -870,10 +1090,7 @@ struct Parser {
             t.U16();  // frame count: the ShowFrame tags count
             auto sprite = std::make_shared<Timeline>();
             ReadTimeline(t, *sprite, true);
-            Character c;
-            c.kind = Character::SpriteKind;
-            c.sprite = sprite;
-            Define(id, std::move(c));
+            Define(id, Of(Character::SpriteKind, &Character::sprite, sprite));
             break;
         }
         default:
@@ -893,12 +1110,14 @@ struct Parser {
         case 90:
             Skipped("bitmaps with deblocking");
             break;
-        case 10: case 11: case 13: case 33: case 37: case 48: case 62: case 73: case 75: case 88: case 91:
+        case 91:
             Skipped("fonts and text");
             break;
         case 46: case 84:
             Skipped("morph shapes");
             break;
+        case 73: case 88:
+            break;  // hinting zones and a font's full name: nothing to draw
         default:
             Skipped("other tags");
         }

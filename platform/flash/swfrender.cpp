@@ -287,6 +287,165 @@ void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxF
     d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
 }
 
+namespace {
+
+// Draws black glyphs in the colour given.
+SwfCxForm Colour(uint32_t argb)
+{
+    SwfCxForm c;
+    c.rm = c.gm = c.bm = c.am = 0;
+    c.ra = (argb >> 16) & 0xFF, c.ga = (argb >> 8) & 0xFF, c.ba = argb & 0xFF, c.aa = argb >> 24;
+    return c;
+}
+
+const Font* FindFont(const Movie& movie, uint16_t id)
+{
+    auto it = movie.characters.find(id);
+    return it == movie.characters.end() || it->second.kind != Character::FontKind ? nullptr : it->second.font.get();
+}
+
+// A glyph at a baseline point, scaled from the font's em square to the height in twips.
+SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
+{
+    SwfMatrix p;
+    p.a = p.d = height / font.emUnits;
+    p.tx = x, p.ty = y;
+    return p;
+}
+
+// The field's lines: line ends of either kind, one line unless multiline, stars for a password.
+std::vector<std::u16string> FieldLines(const EditText& edit)
+{
+    std::vector<std::u16string> lines(1);
+    for (size_t i = 0; i < edit.text.size(); ++i) {
+        char16_t ch = edit.text[i];
+        if (ch == u'\r' || ch == u'\n') {
+            if (!edit.multiline) break;
+            if (ch == u'\r' && i + 1 < edit.text.size() && edit.text[i + 1] == u'\n') ++i;
+            lines.emplace_back();
+            continue;
+        }
+        lines.back().push_back(edit.password ? u'*' : ch);
+    }
+    return lines;
+}
+
+// Space between a field's edge and its text, as players leave it: two pixels.
+constexpr int kFieldGutter = 40;
+
+}  // namespace
+
+void Renderer::DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
+                        size_t* edgeBudget)
+{
+    const SwfMatrix tm = m * text.matrix;
+    for (const auto& run : text.runs) {
+        const Font* font = FindFont(movie, run.fontId);
+        if (!font) continue;
+        const SwfCxForm colour = cx * Colour(run.argb);
+        double x = run.x;
+        for (const auto& g : run.glyphs) {
+            if (g.index < font->glyphs.size()) {
+                const Shape& glyph = font->glyphs[g.index];
+                if (glyph.edges.size() > *edgeBudget) return;
+                *edgeBudget -= glyph.edges.size();
+                DrawShape(glyph, tm * GlyphPlace(*font, run.height, x, run.y), colour, movie);
+            }
+            x += g.advance;
+        }
+    }
+}
+
+void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
+                            size_t* edgeBudget)
+{
+    if (!d_->g) return;
+    const SwfRect& b = edit.bounds;
+    if (b.xmax <= b.xmin || b.ymax <= b.ymin) return;
+    Gdiplus::Matrix gm = ToGdip(m);
+    d_->g->SetTransform(&gm);
+    const Gdiplus::RectF box(float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin));
+    if (edit.border) {
+        Gdiplus::SolidBrush white{Gdiplus::Color(cx.Apply(0xFFFFFFFF))};
+        d_->g->FillRectangle(&white, box);
+        // A one-pixel frame on the field's outermost pixels.
+        double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+        float pixel = float(scale > 0 ? 1.0 / scale : 20.0);
+        Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000)), pixel);
+        d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width - pixel,
+                                                    box.Height - pixel));
+    }
+    const Font* font = edit.hasFont ? FindFont(movie, edit.fontId) : nullptr;
+    const std::vector<std::u16string> lines = FieldLines(edit);
+    // The text stays inside the field.
+    auto saved = std::make_unique<Gdiplus::Region>();
+    d_->g->GetClip(saved.get());
+    GraphicsPath inside;
+    inside.AddRectangle(box);
+    d_->g->SetClip(&inside, Gdiplus::CombineModeIntersect);
+    const float left = float(b.xmin + kFieldGutter + edit.leftMargin);
+    const float width = float(b.xmax - b.xmin - 2 * kFieldGutter - edit.leftMargin - edit.rightMargin);
+    if (edit.useOutlines && font && !font->glyphs.empty() && font->codes.size() == font->glyphs.size()) {
+        // Glyphs one after the other by the font's advances, no wrapping.
+        const double scale = edit.height / font->emUnits;
+        const double ascent = font->ascent ? font->ascent * scale : edit.height * 0.8;
+        const double step = font->ascent ? (font->ascent + font->descent) * scale : edit.height * 1.15;
+        const SwfCxForm colour = cx * Colour(edit.argb);
+        double y = b.ymin + kFieldGutter + ascent;
+        for (const auto& line : lines) {
+            std::vector<std::pair<size_t, double>> placed;  // glyph and its x from the line's start
+            double x = 0;
+            for (char16_t ch : line) {
+                auto at = std::find(font->codes.begin(), font->codes.end(), static_cast<uint16_t>(ch));
+                if (at == font->codes.end()) continue;
+                size_t i = static_cast<size_t>(at - font->codes.begin());
+                placed.push_back({i, x});
+                x += (i < font->advances.size() ? font->advances[i] : font->emUnits / 2) * scale;
+            }
+            double start = edit.align == 1 ? left + width - x : edit.align == 2 ? left + (width - x) / 2 : left;
+            for (const auto& [i, gx] : placed) {
+                const Shape& glyph = font->glyphs[i];
+                if (glyph.edges.size() > *edgeBudget) break;
+                *edgeBudget -= glyph.edges.size();
+                DrawShape(glyph, m * GlyphPlace(*font, edit.height, start + gx, y), colour, movie);
+            }
+            y += step;
+        }
+    } else {
+        std::u16string all;
+        for (size_t i = 0; i < lines.size(); ++i) all += (i ? u"\n" : u"") + lines[i];
+        if (!all.empty()) {
+            // Device faces: the three generic names, else the font's name through the face map.
+            std::u16string name = font ? font->name : u"_sans";
+            std::unique_ptr<Gdiplus::FontFamily> named;
+            const Gdiplus::FontFamily* family = Gdiplus::FontFamily::GenericSansSerif();
+            if (name == u"_serif") {
+                family = Gdiplus::FontFamily::GenericSerif();
+            } else if (name == u"_typewriter") {
+                family = Gdiplus::FontFamily::GenericMonospace();
+            } else if (name != u"_sans" && !name.empty()) {
+                named = std::make_unique<Gdiplus::FontFamily>(reinterpret_cast<const WCHAR*>(name.c_str()));
+                if (named->IsAvailable()) family = named.get();
+            }
+            int style = (font && font->bold ? Gdiplus::FontStyleBold : 0) | (font && font->italic ? Gdiplus::FontStyleItalic : 0);
+            Gdiplus::StringFormat format(edit.wordWrap ? 0 : Gdiplus::StringFormatFlagsNoWrap);
+            format.SetAlignment(edit.align == 1   ? Gdiplus::StringAlignmentFar
+                                : edit.align == 2 ? Gdiplus::StringAlignmentCenter
+                                                  : Gdiplus::StringAlignmentNear);
+            GraphicsPath path;
+            path.AddString(reinterpret_cast<const WCHAR*>(all.c_str()), static_cast<INT>(all.size()), family, style,
+                           float(edit.height),
+                           Gdiplus::RectF(left, float(b.ymin + kFieldGutter), std::max(1.0f, width),
+                                          float(b.ymax - b.ymin - 2 * kFieldGutter)),
+                           &format);
+            Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(edit.argb))};
+            d_->g->FillPath(&brush, &path);
+        }
+    }
+    d_->g->ResetTransform();
+    d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);
+}
+
 void Renderer::PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask)
 {
     if (!d_->g) return;

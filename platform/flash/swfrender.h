@@ -25,6 +25,13 @@ public:
     void Clear(const RECT& bounds, uint32_t argb);
     void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
     void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);
+    // Glyph outlines of the text's fonts; edgeBudget is what may still be drawn, and shrinks.
+    void DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
+                  size_t* edgeBudget);
+    // A text field's initial text: its font's glyphs when it asks for them, else the device
+    // face of the font's name through the face map.
+    void DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
+                      size_t* edgeBudget);
     // Limits the drawing to the filled area of these shapes until the matching PopClip.
     void PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask);
     void PopClip();

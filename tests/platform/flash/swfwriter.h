@@ -1,5 +1,5 @@
-// Test support: a small SWF writer for fixtures (shapes, gradients, bitmaps, sprites,
-// buttons, frame actions), uncompressed, zlib or LZMA.
+// Test support: a small SWF writer for fixtures (shapes, gradients, bitmaps, fonts and
+// texts, sprites, buttons, frame actions), uncompressed, zlib or LZMA.
 #pragma once
 
 #include <algorithm>
@@ -237,6 +237,116 @@ public:
         s.Rect(x, y, w, h, 1);
         s.End();
         Shape(id, {Fill::Solid(argb)}, {}, s);
+    }
+    // Glyph outlines: one fill style (index 1), no lines; a glyph is a ShapeBuilder whose
+    // fillBits is 1 and lineBits 0, ended.
+    static std::vector<uint8_t> GlyphBytes(const ShapeBuilder& g)
+    {
+        Bits b;
+        b.UB(g.fillBits, 4), b.UB(g.lineBits, 4);
+        b.Raw(g.b.bytes);
+        return b.bytes;
+    }
+    // DefineFont with its glyphs; DefineFontInfo (1 or 2) gives their codes and the name.
+    void Font1(uint16_t id, const std::vector<ShapeBuilder>& glyphs)
+    {
+        Bits b;
+        b.U16(id);
+        std::vector<uint8_t> shapes;
+        for (auto& g : glyphs) {
+            b.U16(static_cast<uint32_t>(glyphs.size() * 2 + shapes.size()));
+            auto gb = GlyphBytes(g);
+            shapes.insert(shapes.end(), gb.begin(), gb.end());
+        }
+        b.Raw(shapes);
+        Tag(10, b.bytes);
+    }
+    void FontInfo(unsigned version, uint16_t id, const std::string& name, const std::vector<uint16_t>& codes)
+    {
+        Bits b;
+        b.U16(id);
+        b.U8(static_cast<uint32_t>(name.size()));
+        b.Raw(std::vector<uint8_t>(name.begin(), name.end()));
+        b.U8(0x01);  // wide codes
+        if (version == 2) b.U8(1);
+        for (uint16_t c : codes) b.U16(c);
+        Tag(version == 2 ? 62 : 13, b.bytes);
+    }
+    // DefineFont2 or 3 with wide codes, and a layout when advances are given.
+    void Font23(unsigned version, uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
+                const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {}, uint16_t ascent = 0,
+                uint16_t descent = 0, bool bold = false)
+    {
+        Bits b;
+        b.U16(id);
+        b.U8((advances.empty() ? 0 : 0x80) | 0x04 | (bold ? 0x01 : 0));
+        b.U8(1);
+        b.U8(static_cast<uint32_t>(name.size()));
+        b.Raw(std::vector<uint8_t>(name.begin(), name.end()));
+        b.U16(static_cast<uint32_t>(glyphs.size()));
+        std::vector<uint8_t> shapes;
+        for (auto& g : glyphs) {
+            b.U16(static_cast<uint32_t>(glyphs.size() * 2 + 2 + shapes.size()));
+            auto gb = GlyphBytes(g);
+            shapes.insert(shapes.end(), gb.begin(), gb.end());
+        }
+        if (!glyphs.empty()) b.U16(static_cast<uint32_t>(glyphs.size() * 2 + 2 + shapes.size()));
+        b.Raw(shapes);
+        for (uint16_t c : codes) b.U16(c);
+        if (!advances.empty()) {
+            b.U16(ascent), b.U16(descent), b.U16(0);
+            for (int16_t a : advances) b.U16(static_cast<uint16_t>(a));
+            for (size_t i = 0; i < advances.size(); ++i) b.Rect(0, 0, 0, 0);
+            b.U16(0);  // no kerning
+        }
+        Tag(version == 3 ? 75 : 48, b.bytes);
+    }
+    // DefineText (1, colours RGB) or DefineText2 (RGBA); runs whose x or y below 0x8000
+    // are written, others left to follow on.
+    struct Run {
+        uint16_t font;  // 0: no font or height record
+        uint32_t argb;
+        int32_t x, y;   // -1: not given
+        uint16_t height;
+        std::vector<std::pair<uint32_t, int32_t>> glyphs;  // index, advance
+    };
+    void Text(unsigned version, uint16_t id, const std::vector<Run>& runs, int32_t tx = 0, int32_t ty = 0)
+    {
+        Bits b;
+        b.U16(id);
+        b.Rect(0, 4000, 0, 2000);
+        b.Matrix(1, 0, 0, 1, tx, ty);
+        b.U8(8), b.U8(16);
+        for (auto& r : runs) {
+            b.U8(0x80 | (r.font ? 0x08 : 0) | 0x04 | (r.y >= 0 ? 0x02 : 0) | (r.x >= 0 ? 0x01 : 0));
+            if (r.font) b.U16(r.font);
+            if (version == 2) b.Rgba(r.argb); else b.Rgb(r.argb);
+            if (r.x >= 0) b.U16(static_cast<uint32_t>(r.x));
+            if (r.y >= 0) b.U16(static_cast<uint32_t>(r.y));
+            if (r.font) b.U16(r.height);
+            b.U8(static_cast<uint32_t>(r.glyphs.size()));
+            for (auto& [index, advance] : r.glyphs) b.UB(index, 8), b.SB(advance, 16);
+            b.Flush();
+        }
+        b.U8(0);
+        Tag(version == 2 ? 33 : 11, b.bytes);
+    }
+    // DefineEditText: bounds in twips, a font (0 for none), the two flag bytes as the file
+    // has them (text, font, colour and layout flags are set here), alignment.
+    void EditText(uint16_t id, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint16_t font, uint16_t height,
+                  uint32_t argb, const std::string& text, unsigned flags1 = 0, unsigned flags2 = 0, uint8_t align = 0)
+    {
+        Bits b;
+        b.U16(id);
+        b.Rect(x0, x1, y0, y1);
+        b.U8(flags1 | 0x80 | 0x04 | (font ? 0x01 : 0));
+        b.U8(flags2 | 0x20);
+        if (font) b.U16(font), b.U16(height);
+        b.Rgba(argb);
+        b.U8(align), b.U16(0), b.U16(0), b.U16(0), b.U16(0);
+        b.Str("var");
+        b.Str(text);
+        Tag(37, b.bytes);
     }
     // PlaceObject2 with a character (new) or without (move).
     std::vector<uint8_t> PlaceBody(uint16_t depth, int id, int32_t tx, int32_t ty, const std::string& name = "",

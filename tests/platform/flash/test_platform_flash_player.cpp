@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,4 +387,204 @@ TEST(FlashButton, StatesAndReleaseActionsFollowTheMouse)
     p.MouseUp(150, 90);
     EXPECT_EQ(p.CurrentFrame(), 0);
     EXPECT_FALSE(p.MouseMove(150, 80));
+}
+
+namespace {
+
+// Glyphs in an em square of em units above the baseline: 0 fills the whole em, 1 its
+// lower half.
+std::vector<ShapeBuilder> Glyphs(int32_t em)
+{
+    std::vector<ShapeBuilder> out(2);
+    for (int i = 0; i < 2; ++i) {
+        out[i].fillBits = 1, out[i].lineBits = 0;
+        int32_t h = i == 0 ? em : em / 2;
+        out[i].Rect(0, -h, em, h, 1);
+        out[i].End();
+    }
+    return out;
+}
+
+// The bounding box of the pixels near a colour.
+struct Ink {
+    int x0 = 1000, y0 = 1000, x1 = -1, y1 = -1, count = 0;
+};
+
+Ink InkOf(const Stage& s, uint32_t colour, int tol = 80)
+{
+    Ink ink;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (Near(s.At(x, y), colour, tol)) {
+                ink.x0 = std::min(ink.x0, x), ink.y0 = std::min(ink.y0, y);
+                ink.x1 = std::max(ink.x1, x), ink.y1 = std::max(ink.y1, y);
+                ++ink.count;
+            }
+    return ink;
+}
+
+}  // namespace
+
+TEST(FlashText, StaticTextDrawsGlyphsOfEachKindOfFont)
+{
+    // The same two glyphs from each kind of font definition, drawn 20 pixels high: the
+    // whole square at x 10..30, the lower half at 35..55, then a blue square after them.
+    struct Case {
+        const char* what;
+        unsigned fontTag, textVersion;
+    };
+    for (const Case& c : {Case{"font and info", 1, 1}, Case{"font and info 2", 2, 2}, Case{"font 2", 3, 1},
+                          Case{"font 3", 4, 2}}) {
+        SCOPED_TRACE(c.what);
+        swftest::Movie m;
+        m.Background(kWhite);
+        const std::vector<uint16_t> codes{'A', 'B'};
+        if (c.fontTag <= 2) {
+            m.Font1(1, Glyphs(1024));
+            m.FontInfo(c.fontTag, 1, "Arial", codes);
+        } else {
+            m.Font23(c.fontTag - 1, 1, "Arial", Glyphs(c.fontTag == 4 ? 20480 : 1024), codes);
+        }
+        m.Text(c.textVersion, 2,
+               {{1, kRed, 100, 1000, 400, {{0, 500}, {1, 500}}}, {0, kBlue, -1, -1, 0, {{0, 500}}}}, 100, 0);
+        m.Place(1, 2);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->skipped.count("fonts and text"), 0u);
+        flash::Player p(movie);
+        Stage s;
+        s.Draw(p);
+        EXPECT_EQ(s.At(8, 40), kWhite);
+        EXPECT_EQ(s.At(12, 32), kRed);
+        EXPECT_EQ(s.At(28, 48), kRed);
+        EXPECT_EQ(s.At(32, 40), kWhite);
+        EXPECT_EQ(s.At(45, 35), kWhite);  // the upper half of the second glyph is empty
+        EXPECT_EQ(s.At(45, 45), kRed);
+        EXPECT_EQ(s.At(62, 32), kBlue);   // the run without a position follows on
+        EXPECT_EQ(s.At(78, 48), kBlue);
+        EXPECT_EQ(s.At(20, 52), kWhite);  // nothing below the baseline
+    }
+}
+
+TEST(FlashText, TextReadsItsNamesInTheFilesEncoding)
+{
+    // Names and texts are UTF-8 from version 6 on and GBK before it; an HTML field keeps
+    // its text without the tags.
+    struct Case {
+        int version;
+        std::string fontName, text;
+        unsigned flags2;
+        std::u16string wantFont, wantText;
+    };
+    const std::vector<Case> cases{
+        {8, u8"宋体", u8"汉字 ab", 0, u"宋体", u"汉字 ab"},
+        {5, "宋体", "汉字 ab", 0, u"宋体", u"汉字 ab"},
+        {8, "_sans", u8"<p><b>A&amp;B</b> &lt;x&gt;</p><p>二<BR>三</p>", 0x02, u"_sans", u"A&B <x>\n二\n三"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        swftest::Movie m;
+        m.version = c.version;
+        m.Font23(2, 1, c.fontName, {}, {});
+        m.EditText(2, 0, 2000, 0, 400, 1, 240, kRed, c.text, 0, c.flags2);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_TRUE(movie->characters.at(1).font->name == c.wantFont);
+        EXPECT_TRUE(movie->characters.at(2).edit->text == c.wantText);
+    }
+}
+
+TEST(FlashText, EditTextDrawsItsInitialTextInTheDeviceFace)
+{
+    // Chinese text in 宋体, left and right aligned in a wide field; a bordered field.
+    auto draw = [](uint8_t align, unsigned flags2) {
+        swftest::Movie m;
+        m.Background(kWhite);
+        m.Font23(2, 1, u8"宋体", {}, {});
+        m.EditText(2, 200, 3800, 200, 1000, 1, 400, kRed, u8"汉字", 0, flags2, align);
+        m.Place(1, 2);
+        m.ShowFrame();
+        auto s = std::make_unique<Stage>();
+        flash::Player p(Read(m));
+        s->Draw(p);
+        return s;
+    };
+    auto left = draw(0, 0), right = draw(1, 0), bordered = draw(0, 0x08);
+    Ink l = InkOf(*left, kRed), r = InkOf(*right, kRed);
+    ASSERT_GT(l.count, 20);
+    ASSERT_GT(r.count, 20);
+    // Inside the field and its two-pixel gutter; two characters about 20 pixels each.
+    EXPECT_GE(l.x0, 12);
+    EXPECT_LE(l.x0, 18);
+    EXPECT_GE(l.y0, 12);
+    EXPECT_LE(l.y1, 50);
+    EXPECT_GT(l.x1 - l.x0, 25);
+    EXPECT_LT(l.x1 - l.x0, 45);
+    EXPECT_LE(r.x1, 188);
+    EXPECT_GE(r.x1, 180);
+    EXPECT_NEAR(r.x1 - r.x0, l.x1 - l.x0, 2);
+    // The border: white inside, a black frame on the field's edge, the text as before.
+    EXPECT_EQ(left->At(100, 30), kWhite);
+    EXPECT_EQ(bordered->At(100, 10), 0xFF000000u);
+    EXPECT_EQ(bordered->At(10, 30), 0xFF000000u);
+    EXPECT_EQ(bordered->At(189, 30), 0xFF000000u);
+    EXPECT_EQ(bordered->At(100, 9), kWhite);
+    EXPECT_EQ(bordered->At(100, 30), kWhite);
+    EXPECT_EQ(InkOf(*bordered, kRed).count, l.count);
+}
+
+TEST(FlashText, EditTextWithOutlinesLaysOutTheFontsGlyphs)
+{
+    // Glyphs 20 pixels high (the font's ascent a whole em), advancing 25 pixels; a second
+    // line below; a single-line field stops at the first line end; a clipped field.
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.Font23(2, 1, "Outlines", Glyphs(1024), {'A', 'B'}, {1280, 1280}, 1024, 256);
+    // Field at (0, 0), gutter 2 pixels: baseline at 2 + 20 pixels.
+    m.EditText(2, 0, 4000, 0, 2000, 1, 400, kBlue, "AB\rBA", 0x20, 0x01);
+    m.EditText(3, 0, 4000, 0, 2000, 1, 400, kRed, "B\rA", 0, 0x01);
+    m.Place(1, 2);
+    m.Place(2, 3, 2000, 0);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_EQ(s.At(12, 10), kBlue);   // A on the first line: 2..22 x 2..22
+    EXPECT_EQ(s.At(30, 10), kWhite);  // B: only its lower half, 12..22
+    EXPECT_EQ(s.At(30, 18), kBlue);
+    EXPECT_EQ(s.At(12, 40), kBlue);   // B on the second line (baseline 22 + 25 = 47)
+    EXPECT_EQ(s.At(12, 30), kWhite);
+    EXPECT_EQ(s.At(30, 30), kBlue);   // A after it
+    EXPECT_EQ(s.At(110, 18), kRed);   // the single-line field: B only
+    EXPECT_EQ(s.At(110, 40), kWhite);
+}
+
+TEST(FlashText, DamagedFontsAndTextsAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(swftest::Movie&)> write;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"info without font", [](swftest::Movie& m) { m.FontInfo(1, 7, "x", {}); }, "font info without a font"},
+        {"glyph offset beyond the tag",
+         [](swftest::Movie& m) { m.Tag(10, {1, 0, 4, 0, 0x40, 0}); }, "bad glyph offset"},
+        {"code table cut short",
+         [](swftest::Movie& m) { m.Font23(2, 1, "x", Glyphs(1024), {'A'}); }, "truncated"},
+        {"text record cut short", [](swftest::Movie& m) {
+             m.Tag(11, {2, 0, 0, 0, 1, 1, 0x8C, 1, 0});
+         }, "truncated"},
+    };
+    for (const auto& c : cases) {
+        swftest::Movie m;
+        c.write(m);
+        m.ShowFrame();
+        auto bytes = m.Bytes();
+        std::string error;
+        EXPECT_FALSE(flash::ReadMovie(bytes.data(), bytes.size(), &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
 }
