@@ -405,7 +405,7 @@ struct Parser {
                 l.startCap = static_cast<uint8_t>(r.UB(2));
                 l.join = static_cast<uint8_t>(r.UB(2));
                 l.hasFill = r.UB(1);
-                r.UB(11);  // scaling, hinting, reserved, no-close
+                r.UB(9);  // scaling, hinting, reserved, no-close
                 l.endCap = static_cast<uint8_t>(r.UB(2));
                 if (l.startCap > 2 || l.endCap > 2 || l.join > 2) throw Bad("bad line style");
                 if (l.join == 2) l.miterLimit = r.U16() / 256.0;

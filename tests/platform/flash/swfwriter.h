@@ -173,6 +173,8 @@ struct Fill {
 struct Line {
     uint16_t width;
     uint32_t argb;
+    uint8_t cap = 0;   // both ends, DefineShape4 only: 0 round, 1 none, 2 square
+    uint8_t join = 0;  // 0 round, 1 bevel, 2 miter (limit 3)
 };
 
 class Movie {
@@ -223,7 +225,10 @@ public:
         b.U8(static_cast<uint32_t>(lines.size()));
         for (auto& l : lines) {
             b.U16(l.width);
-            if (version == 4) b.U16(0);  // round caps and joins, no fill
+            if (version == 4) {
+                b.U8((l.cap << 6) | (l.join << 4)), b.U8(l.cap);  // no fill
+                if (l.join == 2) b.U16(3 * 256);
+            }
             if (version >= 3) b.Rgba(l.argb); else b.Rgb(l.argb);
         }
         b.UB(edges.fillBits, 4), b.UB(edges.lineBits, 4);

@@ -192,6 +192,31 @@ TEST(FlashDraw, FillsAndLines)
     EXPECT_EQ(s.At(30, 30), kGreen);
 }
 
+TEST(FlashDraw, LineCapsOfTheFourthShapeKind)
+{
+    // A 10-pixel line from x 20 to 80 at y 50, beside a mitred corner: flat ends stop at the
+    // end points, square ends reach 5 pixels beyond them.
+    for (uint8_t cap : {1, 2}) {
+        SCOPED_TRACE(int(cap));
+        swftest::Movie m;
+        m.Background(kWhite);
+        ShapeBuilder b;
+        b.Style(0, 0, 1, true, 400, 1000);
+        b.Line(1200, 0);
+        b.End();
+        m.Shape(1, {}, {{200, kBlue, cap, 2}}, b, 4);
+        m.Place(1, 1);
+        m.ShowFrame();
+        flash::Player p(Read(m));
+        Stage s;
+        s.Draw(p);
+        EXPECT_EQ(s.At(50, 50), kBlue);
+        EXPECT_EQ(s.At(50, 44), kWhite);
+        EXPECT_EQ(s.At(17, 50), cap == 2 ? kBlue : kWhite);
+        EXPECT_EQ(s.At(83, 50), cap == 2 ? kBlue : kWhite);
+    }
+}
+
 TEST(FlashDraw, BitmapFillsAndMasks)
 {
     swftest::Movie m;
