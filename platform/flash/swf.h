@@ -85,6 +85,13 @@ struct Shape {
     std::vector<ShapeEdge> edges;
 };
 
+// A shape that changes from start to end as its placement's ratio goes from 0 to 65535:
+// the same styles and edges at both ends, with their values at each.
+struct MorphShape {
+    Shape start, end;
+    Shape At(double t) const;  // t from 0 (start) to 1 (end)
+};
+
 // A bitmap decoded to 0xAARRGGBB, straight alpha, rows top first.
 struct Bitmap {
     int width = 0, height = 0;
@@ -178,7 +185,7 @@ struct Timeline;
 
 // What a character id stands for.
 struct Character {
-    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind };
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind };
     Kind kind = ShapeKind;
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Bitmap> bitmap;
@@ -187,6 +194,7 @@ struct Character {
     std::shared_ptr<Font> font;
     std::shared_ptr<Text> text;
     std::shared_ptr<EditText> edit;
+    std::shared_ptr<MorphShape> morph;
 };
 
 // A control tag of a frame, in file order.

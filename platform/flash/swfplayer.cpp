@@ -22,6 +22,8 @@ constexpr int kMaxSprites = 2000;
 constexpr long kMaxWorkPerStep = 2000000;
 // Shape edges one drawing of the stage may draw; what lies beyond is left out.
 constexpr size_t kMaxEdgesPerDraw = 4000000;
+// Morph shapes kept at the ratios drawn; beyond it they are made again.
+constexpr size_t kMaxMorphsKept = 64;
 
 struct TimelineState;
 
@@ -71,6 +73,34 @@ struct Player::Impl {
     int liveSprites = 0;
     long work = 0;
     size_t edgesDrawn = 0;
+
+    // Morph shapes at a ratio, kept while drawn so that their paths are made once.
+    std::map<std::pair<const MorphShape*, uint16_t>, std::unique_ptr<Shape>> morphs;
+
+    const Shape* MorphAt(const MorphShape& morph, uint16_t ratio)
+    {
+        auto key = std::make_pair(&morph, ratio);
+        auto it = morphs.find(key);
+        if (it != morphs.end()) return it->second.get();
+        return (morphs[key] = std::make_unique<Shape>(morph.At(ratio / 65535.0))).get();
+    }
+
+    // Between drawings only: a drawing holds on to the shapes it uses.
+    void TrimMorphs()
+    {
+        if (morphs.size() < kMaxMorphsKept) return;
+        for (auto& [key, shape] : morphs) renderer.Forget(*shape);
+        morphs.clear();
+    }
+
+    // What an instance draws as a shape: a shape, or a morph shape at its ratio.
+    const Shape* ShapeOf(const Instance& inst)
+    {
+        if (!inst.character) return nullptr;
+        if (inst.character->kind == Character::ShapeKind) return inst.character->shape.get();
+        if (inst.character->kind == Character::MorphKind) return MorphAt(*inst.character->morph, inst.ratio);
+        return nullptr;
+    }
 
     const Character* Find(uint16_t id) const
     {
@@ -317,7 +347,7 @@ struct Player::Impl {
     std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
     {
         std::vector<std::pair<const Shape*, SwfMatrix>> out;
-        if (inst.character && inst.character->kind == Character::ShapeKind) out.push_back({inst.character->shape.get(), m});
+        if (const Shape* shape = ShapeOf(inst)) out.push_back({shape, m});
         if (inst.sprite)
             for (auto& [d, child] : inst.sprite->list) {
                 auto more = Outline(child, m * child.matrix);
@@ -331,9 +361,12 @@ struct Player::Impl {
         if (!inst.character || budget <= 0) return;
         switch (inst.character->kind) {
         case Character::ShapeKind:
-            edgesDrawn += inst.character->shape->edges.size();
-            if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*inst.character->shape, m, cx, *movie);
+        case Character::MorphKind: {
+            const Shape* shape = ShapeOf(inst);
+            edgesDrawn += shape->edges.size();
+            if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *movie);
             break;
+        }
         case Character::SpriteKind:
             if (inst.sprite) DrawList(*inst.sprite, m, cx, budget - 1);
             break;
@@ -530,6 +563,7 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
+    d_->TrimMorphs();
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
     d_->renderer.End();
 }

@@ -56,6 +56,68 @@ SwfCxForm SwfCxForm::operator*(const SwfCxForm& in) const
     return r;
 }
 
+namespace {
+
+double Mix(double a, double b, double t) { return a + (b - a) * t; }
+
+int32_t Mix(int32_t a, int32_t b, double t) { return static_cast<int32_t>(std::lround(a + (double(b) - a) * t)); }
+
+uint32_t MixColour(uint32_t a, uint32_t b, double t)
+{
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) out |= uint32_t(Mix(int32_t((a >> s) & 0xFF), int32_t((b >> s) & 0xFF), t)) << s;
+    return out;
+}
+
+SwfMatrix MixMatrix(const SwfMatrix& a, const SwfMatrix& b, double t)
+{
+    SwfMatrix m;
+    m.a = Mix(a.a, b.a, t), m.b = Mix(a.b, b.b, t), m.c = Mix(a.c, b.c, t), m.d = Mix(a.d, b.d, t);
+    m.tx = Mix(a.tx, b.tx, t), m.ty = Mix(a.ty, b.ty, t);
+    return m;
+}
+
+FillStyle MixFill(const FillStyle& a, const FillStyle& b, double t)
+{
+    FillStyle f = a;
+    f.argb = MixColour(a.argb, b.argb, t);
+    f.matrix = MixMatrix(a.matrix, b.matrix, t);
+    for (size_t i = 0; i < f.stops.size() && i < b.stops.size(); ++i) {
+        f.stops[i].ratio = static_cast<uint8_t>(Mix(a.stops[i].ratio, b.stops[i].ratio, t));
+        f.stops[i].argb = MixColour(a.stops[i].argb, b.stops[i].argb, t);
+    }
+    return f;
+}
+
+}  // namespace
+
+Shape MorphShape::At(double t) const
+{
+    Shape s = start;
+    for (size_t i = 0; i < s.fills.size() && i < end.fills.size(); ++i) s.fills[i] = MixFill(start.fills[i], end.fills[i], t);
+    for (size_t i = 0; i < s.lines.size() && i < end.lines.size(); ++i) {
+        LineStyle& l = s.lines[i];
+        const LineStyle& e = end.lines[i];
+        l.width = static_cast<uint16_t>(Mix(start.lines[i].width, e.width, t));
+        l.argb = MixColour(start.lines[i].argb, e.argb, t);
+        if (l.hasFill) l.fill = MixFill(start.lines[i].fill, e.fill, t);
+    }
+    for (size_t i = 0; i < s.edges.size() && i < end.edges.size(); ++i) {
+        ShapeEdge& a = s.edges[i];
+        ShapeEdge b = end.edges[i];
+        // A straight edge against a curved one is the curve with its control point midway.
+        if (a.curve != b.curve) {
+            ShapeEdge& line = a.curve ? b : a;
+            line.cx = Mix(line.x0, line.x1, 0.5), line.cy = Mix(line.y0, line.y1, 0.5);
+            a.curve = true;
+        }
+        a.x0 = Mix(a.x0, b.x0, t), a.y0 = Mix(a.y0, b.y0, t);
+        a.cx = Mix(a.cx, b.cx, t), a.cy = Mix(a.cy, b.cy, t);
+        a.x1 = Mix(a.x1, b.x1, t), a.y1 = Mix(a.y1, b.y1, t);
+    }
+    return s;
+}
+
 int Timeline::FrameOfLabel(const std::string& label) const
 {
     auto lower = [](std::string s) {
@@ -391,6 +453,99 @@ struct Parser {
         return f;
     }
 
+    // Caps, join and whether a fill follows, of the later line styles; the miter limit.
+    static void ReadLineFlags(Reader& r, LineStyle& l)
+    {
+        l.startCap = static_cast<uint8_t>(r.UB(2));
+        l.join = static_cast<uint8_t>(r.UB(2));
+        l.hasFill = r.UB(1);
+        r.UB(9);  // scaling, hinting, reserved, no-close
+        l.endCap = static_cast<uint8_t>(r.UB(2));
+        if (l.startCap > 2 || l.endCap > 2 || l.join > 2) throw Bad("bad line style");
+        if (l.join == 2) l.miterLimit = r.U16() / 256.0;
+    }
+
+    // A morph fill style: the same kind at both ends, each end's values.
+    void ReadMorphFill(Reader& r, FillStyle& a, FillStyle& b)
+    {
+        a.kind = b.kind = r.U8();
+        switch (a.kind) {
+        case FillStyle::Solid:
+            a.argb = r.Rgba(), b.argb = r.Rgba();
+            break;
+        case FillStyle::Linear:
+        case FillStyle::Radial:
+        case FillStyle::Focal: {
+            a.matrix = r.Matrix(), b.matrix = r.Matrix();
+            unsigned count = r.U8();
+            if (count == 0 || count > 15) throw Bad("bad morph gradient");
+            for (unsigned i = 0; i < count; ++i) {
+                GradientStop s, e;
+                s.ratio = r.U8(), s.argb = r.Rgba();
+                e.ratio = r.U8(), e.argb = r.Rgba();
+                a.stops.push_back(s), b.stops.push_back(e);
+            }
+            break;
+        }
+        case FillStyle::RepeatingBitmap:
+        case FillStyle::ClippedBitmap:
+        case FillStyle::RepeatingBitmapHard:
+        case FillStyle::ClippedBitmapHard:
+            a.bitmapId = b.bitmapId = r.U16();
+            a.matrix = r.Matrix(), b.matrix = r.Matrix();
+            break;
+        default:
+            throw Bad("unknown fill style");
+        }
+    }
+
+    void DefineMorphShape(Reader& r, int version)
+    {
+        uint16_t id = r.U16();
+        auto morph = std::make_shared<MorphShape>();
+        morph->start.bounds = r.Rect();
+        morph->end.bounds = r.Rect();
+        if (version == 2) r.Rect(), r.Rect(), r.U8();  // edge bounds, stroke flags
+        size_t offset = r.U32();
+        size_t endAt = r.Pos() + offset;
+        if (offset > r.Left()) throw Bad("morph end edges beyond the tag");
+        size_t count = r.U8();
+        if (count == 0xFF) count = r.U16();
+        if (count > kMaxStylesPerShape) throw Bad("too many styles");
+        morph->start.fills.resize(count), morph->end.fills.resize(count);
+        for (size_t i = 0; i < count; ++i) ReadMorphFill(r, morph->start.fills[i], morph->end.fills[i]);
+        count = r.U8();
+        if (count == 0xFF) count = r.U16();
+        if (count > kMaxStylesPerShape) throw Bad("too many styles");
+        morph->start.lines.resize(count), morph->end.lines.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            LineStyle& a = morph->start.lines[i];
+            LineStyle& b = morph->end.lines[i];
+            a.width = r.U16(), b.width = r.U16();
+            if (version == 2) {
+                ReadLineFlags(r, a);
+                b.startCap = a.startCap, b.endCap = a.endCap, b.join = a.join, b.miterLimit = a.miterLimit;
+                b.hasFill = a.hasFill;
+            }
+            if (a.hasFill) {
+                ReadMorphFill(r, a.fill, b.fill);
+                auto first = [](const FillStyle& f) { return f.stops.empty() ? f.argb : f.stops.front().argb; };
+                a.argb = first(a.fill), b.argb = first(b.fill);
+            } else {
+                a.argb = r.Rgba(), b.argb = r.Rgba();
+            }
+        }
+        ReadRecords(r, 1, morph->start, 0, 0);
+        if (endAt < r.Pos()) throw Bad("morph end edges overlap the start");
+        r.Skip(endAt - r.Pos());
+        if (r.Left() > 0) ReadRecords(r, 1, morph->end, 0, 0);
+        if (morph->end.edges.size() != morph->start.edges.size()) {
+            Skipped("damaged morph shapes");  // the two ends do not pair up
+            return;
+        }
+        Define(id, Of(Character::MorphKind, &Character::morph, morph));
+    }
+
     void ReadStyles(Reader& r, int version, Shape& shape)
     {
         size_t count = r.U8();
@@ -402,13 +557,7 @@ struct Parser {
             LineStyle l;
             l.width = r.U16();
             if (version >= 4) {
-                l.startCap = static_cast<uint8_t>(r.UB(2));
-                l.join = static_cast<uint8_t>(r.UB(2));
-                l.hasFill = r.UB(1);
-                r.UB(9);  // scaling, hinting, reserved, no-close
-                l.endCap = static_cast<uint8_t>(r.UB(2));
-                if (l.startCap > 2 || l.endCap > 2 || l.join > 2) throw Bad("bad line style");
-                if (l.join == 2) l.miterLimit = r.U16() / 256.0;
+                ReadLineFlags(r, l);
                 if (l.hasFill) {
                     l.fill = ReadFill(r, version);
                     l.argb = l.fill.kind == FillStyle::Solid ? l.fill.argb
@@ -1075,6 +1224,8 @@ struct Parser {
         case 35: DefineJpeg(t, 3); break;
         case 20: DefineBitsLossless(t, 1); break;
         case 36: DefineBitsLossless(t, 2); break;
+        case 46: DefineMorphShape(t, 1); break;
+        case 84: DefineMorphShape(t, 2); break;
         case 10: DefineFont1(t); break;
         case 48: DefineFont23(t, 2); break;
         case 75: DefineFont23(t, 3); break;
@@ -1112,9 +1263,6 @@ struct Parser {
             break;
         case 91:
             Skipped("fonts and text");
-            break;
-        case 46: case 84:
-            Skipped("morph shapes");
             break;
         case 73: case 88:
             break;  // hinting zones and a font's full name: nothing to draw

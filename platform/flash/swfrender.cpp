@@ -446,6 +446,11 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);
 }
 
+void Renderer::Forget(const Shape& shape)
+{
+    d_->cache.erase(&shape);
+}
+
 void Renderer::PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask)
 {
     if (!d_->g) return;

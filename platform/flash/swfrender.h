@@ -32,6 +32,8 @@ public:
     // face of the font's name through the face map.
     void DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
                       size_t* edgeBudget);
+    // Drops what was kept for a shape about to go.
+    void Forget(const Shape& shape);
     // Limits the drawing to the filled area of these shapes until the matching PopClip.
     void PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask);
     void PopClip();

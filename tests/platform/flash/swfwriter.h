@@ -1,5 +1,5 @@
 // Test support: a small SWF writer for fixtures (shapes, gradients, bitmaps, fonts and
-// texts, sprites, buttons, frame actions), uncompressed, zlib or LZMA.
+// texts, morph shapes, sprites, buttons, frame actions), uncompressed, zlib or LZMA.
 #pragma once
 
 #include <algorithm>
@@ -353,25 +353,54 @@ public:
         b.Str(text);
         Tag(37, b.bytes);
     }
-    // PlaceObject2 with a character (new) or without (move).
+    // DefineMorphShape (1) or DefineMorphShape2: solid fills and plain lines from their start
+    // to their end values, the start and end edges (ended ShapeBuilders of the same edges).
+    struct MorphLine {
+        uint16_t width0, width1;
+        uint32_t argb0, argb1;
+    };
+    void Morph(unsigned version, uint16_t id, const std::vector<std::pair<uint32_t, uint32_t>>& fills,
+               const std::vector<MorphLine>& lines, const ShapeBuilder& start, const ShapeBuilder& end)
+    {
+        Bits styles;
+        styles.U8(static_cast<uint32_t>(fills.size()));
+        for (auto& [c0, c1] : fills) styles.U8(0), styles.Rgba(c0), styles.Rgba(c1);
+        styles.U8(static_cast<uint32_t>(lines.size()));
+        for (auto& l : lines) {
+            styles.U16(l.width0), styles.U16(l.width1);
+            if (version == 2) styles.U8(0), styles.U8(0);  // round caps and joins, no fill
+            styles.Rgba(l.argb0), styles.Rgba(l.argb1);
+        }
+        styles.Raw(GlyphBytes(start));
+        Bits b;
+        b.U16(id);
+        b.Rect(-32000, 32000, -32000, 32000), b.Rect(-32000, 32000, -32000, 32000);
+        if (version == 2) b.Rect(-32000, 32000, -32000, 32000), b.Rect(-32000, 32000, -32000, 32000), b.U8(0);
+        b.U32(static_cast<uint32_t>(styles.bytes.size()));
+        b.Raw(styles.bytes);
+        b.Raw(GlyphBytes(end));
+        Tag(version == 2 ? 84 : 46, b.bytes);
+    }
+    // PlaceObject2 with a character (new) or without (move); a ratio when not negative.
     std::vector<uint8_t> PlaceBody(uint16_t depth, int id, int32_t tx, int32_t ty, const std::string& name = "",
-                                   bool move = false, int clipDepth = 0)
+                                   bool move = false, int clipDepth = 0, int ratio = -1)
     {
         Bits b;
         unsigned flags = 0x04 | (id >= 0 ? 0x02 : 0) | (move ? 0x01 : 0) | (!name.empty() ? 0x20 : 0) |
-                         (clipDepth ? 0x40 : 0);
+                         (clipDepth ? 0x40 : 0) | (ratio >= 0 ? 0x10 : 0);
         b.U8(flags);
         b.U16(depth);
         if (id >= 0) b.U16(static_cast<uint32_t>(id));
         b.Matrix(1, 0, 0, 1, tx, ty);
+        if (ratio >= 0) b.U16(static_cast<uint32_t>(ratio));
         if (!name.empty()) b.Str(name);
         if (clipDepth) b.U16(static_cast<uint32_t>(clipDepth));
         return b.bytes;
     }
     void Place(uint16_t depth, int id, int32_t tx = 0, int32_t ty = 0, const std::string& name = "", bool move = false,
-               int clipDepth = 0)
+               int clipDepth = 0, int ratio = -1)
     {
-        Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth));
+        Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth, ratio));
     }
     void Remove(uint16_t depth)
     {

@@ -217,6 +217,65 @@ TEST(FlashDraw, LineCapsOfTheFourthShapeKind)
     }
 }
 
+TEST(FlashDraw, MorphShapesFollowTheirRatio)
+{
+    // A red 20-pixel square at (0, 0) with a thin line becomes a blue 40-pixel square at
+    // (100, 40) with a 10-pixel green line; frames at ratio 0, a half and the end.
+    for (unsigned version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        swftest::Movie m;
+        m.Background(kWhite);
+        ShapeBuilder a, b;
+        a.fillBits = b.fillBits = 1, a.lineBits = b.lineBits = 1;
+        a.Rect(0, 0, 400, 400, 1, 1);
+        a.End();
+        b.Rect(2000, 800, 800, 800, 1, 1);
+        b.End();
+        m.Morph(version, 1, {{kRed, kBlue}}, {{20, 200, kRed, kGreen}}, a, b);
+        m.Place(1, 1, 0, 0, "", false, 0, 0);
+        m.ShowFrame();
+        m.Place(1, -1, 0, 0, "", true, 0, 32768);
+        m.ShowFrame();
+        m.Place(1, -1, 0, 0, "", true, 0, 65535);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->skipped.count("morph shapes"), 0u);
+        flash::Player p(movie);
+        p.Stop();
+        Stage s;
+        s.Draw(p);
+        EXPECT_EQ(s.At(10, 10), kRed);
+        EXPECT_EQ(s.At(30, 30), kWhite);
+        p.GotoFrame(1);  // (50, 20) to (80, 50), purple, a line about 5 pixels wide
+        s.Draw(p);
+        EXPECT_EQ(s.At(10, 10), kWhite);
+        EXPECT_TRUE(Near(s.At(65, 35), 0xFF800080, 2)) << std::hex << s.At(65, 35);
+        EXPECT_TRUE(Near(s.At(65, 21), 0xFF808000, 40)) << std::hex << s.At(65, 21);
+        EXPECT_EQ(s.At(65, 16), kWhite);
+        p.GotoFrame(2);
+        s.Draw(p);
+        EXPECT_EQ(s.At(120, 60), kBlue);
+        EXPECT_EQ(s.At(120, 38), kGreen);  // the line, 5 pixels either side of the edge
+        EXPECT_EQ(s.At(93, 60), kWhite);
+    }
+    // End edges that do not pair with the start: skipped and counted.
+    swftest::Movie m;
+    ShapeBuilder a, b;
+    a.fillBits = b.fillBits = 1, a.lineBits = b.lineBits = 0;
+    a.Rect(0, 0, 400, 400, 1);
+    a.End();
+    b.Rect(0, 0, 400, 400, 1);
+    b.Line(10, 10);
+    b.End();
+    m.Morph(1, 1, {{kRed, kBlue}}, {}, a, b);
+    m.ShowFrame();
+    auto movie = Read(m);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->skipped.at("damaged morph shapes"), 1);
+    EXPECT_EQ(movie->characters.count(1), 0u);
+}
+
 TEST(FlashDraw, BitmapFillsAndMasks)
 {
     swftest::Movie m;
