@@ -13,6 +13,9 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include "platform/picture/plexcept.h"
+#include "platform/picture/plgifdec.h"
+#include "platform/picture/plpngdec.h"
 #include "platform/text/codepage.h"
 
 namespace flash {
@@ -383,6 +386,38 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
+}
+
+// PNG or GIF data in a JPEG tag, through the picture kit; false for a damaged or oversized one.
+bool DecodePicture(const uint8_t* data, size_t size, bool png, Bitmap* out)
+{
+    std::unique_ptr<PLPicDecoder> decoder;
+    if (png) decoder = std::make_unique<PLPNGDecoder>();
+    else decoder = std::make_unique<PLGIFDecoder>();
+    try {
+        auto source = std::make_unique<PLMemSource>();
+        source->Open(data, static_cast<int>(size), "movie");
+        decoder->Open(source.release());
+        if (static_cast<size_t>(decoder->GetWidth()) * decoder->GetHeight() > kMaxBitmapPixels) {
+            decoder->Close();
+            return false;
+        }
+        PLBmp bmp;
+        decoder->MakeBmp(&bmp, 32);
+        decoder->Close();
+        out->width = bmp.GetWidth(), out->height = bmp.GetHeight();
+        out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+        // The kit keeps the bottom line first.
+        for (int y = 0; y < out->height; ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(bmp.GetLineArray()[out->height - 1 - y]);
+            for (int x = 0; x < out->width; ++x)
+                out->pixels[static_cast<size_t>(y) * out->width + x] = bmp.HasAlpha() ? line[x] : line[x] | 0xFF000000u;
+        }
+        return true;
+    } catch (const PLTextException&) {
+        decoder->Close();
+        return false;
+    }
 }
 
 // JPEG data of a movie: leading end-of-image, start-of-image pairs (written by old tools)
@@ -880,17 +915,19 @@ struct Parser {
             if (imageLen > r.Left()) throw Bad("alpha offset beyond the tag");
         }
         const uint8_t* image = r.Here();
-        // Later movies may hold PNG or GIF data in these tags.
-        if (imageLen >= 4 && ((image[0] == 0x89 && image[1] == 'P') || (image[0] == 'G' && image[1] == 'I'))) {
-            Skipped("png and gif bitmaps");
-            return;
-        }
+        // Later movies may hold PNG or GIF data in these tags, with their own transparency.
+        static const uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, gif[] = {'G', 'I', 'F', '8', '9', 'a'};
+        const bool isPng = version > 1 && imageLen >= sizeof png && std::memcmp(image, png, sizeof png) == 0;
+        const bool isGif = version > 1 && imageLen >= sizeof gif && std::memcmp(image, gif, sizeof gif) == 0;
         auto bmp = std::make_shared<Bitmap>();
-        if (!DecodeJpeg(JpegStream(image, imageLen, version == 1 ? &jpegTables : nullptr), bmp.get())) {
+        const bool decoded = isPng || isGif ? DecodePicture(image, imageLen, isPng, bmp.get())
+                                            : DecodeJpeg(JpegStream(image, imageLen, version == 1 ? &jpegTables : nullptr),
+                                                         bmp.get());
+        if (!decoded) {
             Skipped("damaged bitmaps");
             return;
         }
-        if (version == 3) {
+        if (version == 3 && !isPng && !isGif) {
             r.Skip(imageLen);
             size_t count = static_cast<size_t>(bmp->width) * bmp->height;
             std::vector<uint8_t> alpha;

@@ -517,6 +517,37 @@ public:
         free(mem);
         return out;
     }
+    // A GIF89a of at most four colours, one transparent when transparent >= 0: every pixel
+    // a literal code after a clear code, so that codes stay three bits wide.
+    static std::vector<uint8_t> EncodeGif(int w, int h, const std::vector<uint32_t>& palette,
+                                          const std::vector<uint8_t>& pixels, int transparent = -1)
+    {
+        std::vector<uint8_t> out{'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                                 0x81, 0, 0};  // a global table of four colours
+        for (size_t i = 0; i < 4; ++i) {
+            uint32_t c = i < palette.size() ? palette[i] : 0;
+            out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+        if (transparent >= 0) out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, uint8_t(transparent), 0});
+        out.insert(out.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 2});
+        std::vector<uint8_t> data;
+        uint32_t acc = 0;
+        unsigned bits = 0;
+        auto code = [&](uint32_t c) {
+            acc |= c << bits, bits += 3;
+            while (bits >= 8) data.push_back(uint8_t(acc)), acc >>= 8, bits -= 8;
+        };
+        for (uint8_t p : pixels) code(4), code(p);
+        code(5);
+        if (bits) data.push_back(uint8_t(acc));
+        for (size_t i = 0; i < data.size(); i += 255) {
+            size_t n = std::min<size_t>(255, data.size() - i);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + n));
+        }
+        out.insert(out.end(), {0, 0x3B});
+        return out;
+    }
     // DefineBits (with the JPEG tables of JPEGTables), DefineBitsJPEG2, and DefineBitsJPEG3
     // with an alpha plane.
     void JpegTables(const std::vector<uint8_t>& tables) { Tag(8, tables); }

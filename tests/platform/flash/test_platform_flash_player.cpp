@@ -3,6 +3,9 @@
 // and buttons, all headless and one frame per Advance.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -338,6 +341,57 @@ TEST(FlashDraw, JpegBitmapsOfTheThreeKinds)
     EXPECT_TRUE(Near(s.At(24, 4), kBlue, 12)) << std::hex << s.At(24, 4);
     EXPECT_TRUE(Near(s.At(44, 4), 0xFF80FF80, 12)) << std::hex << s.At(44, 4);
     EXPECT_EQ(s.At(64, 4), kWhite);  // the damaged one draws nothing
+}
+
+TEST(FlashDraw, PngAndGifDataInTheJpegTags)
+{
+    // A 2 x 2 PNG with a half-transparent pixel and a 2 x 2 GIF with a transparent one, each
+    // in the second and third JPEG tags (whose alpha plane they do not use), each pixel 10
+    // pixels wide; a damaged PNG is skipped.
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, kRed), image.setPixel(1, 0, kGreen), image.setPixel(0, 1, kBlue);
+    image.setPixel(1, 1, 0x800000FF);
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    std::vector<uint8_t> png(pngBytes.begin(), pngBytes.end());
+    auto gif = swftest::Movie::EncodeGif(2, 2, {kRed, kGreen, kBlue}, {0, 1, 2, 3}, 3);
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.Jpeg(21, 11, png);
+    m.Jpeg(35, 12, png, {0, 0, 0, 0});
+    m.Jpeg(21, 13, gif);
+    m.Jpeg(35, 14, gif, {0, 0, 0, 0});
+    auto cut = png;
+    cut.resize(cut.size() / 2);
+    m.Jpeg(21, 15, cut);
+    uint16_t shape = 1;
+    for (uint16_t id : {11, 12, 13, 14, 15}) {
+        ShapeBuilder b;
+        b.Rect(0, 0, 400, 400, 1);
+        b.End();
+        m.Shape(shape, {Fill::Bitmap(id, 0x43, 200, 0, 0)}, {}, b);
+        m.Place(shape, shape, (shape - 1) * 600, 0);
+        ++shape;
+    }
+    m.ShowFrame();
+    auto movie = Read(m);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->skipped.at("damaged bitmaps"), 1);
+    EXPECT_EQ(movie->skipped.count("png and gif bitmaps"), 0u);
+    flash::Player p(movie);
+    Stage s;
+    s.Draw(p);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int x = i * 30;
+        EXPECT_EQ(s.At(x + 5, 5), kRed);
+        EXPECT_EQ(s.At(x + 15, 5), kGreen);
+        EXPECT_EQ(s.At(x + 5, 15), kBlue);
+        EXPECT_TRUE(Near(s.At(x + 15, 15), i < 2 ? 0xFF7F7FFF : kWhite, 2)) << std::hex << s.At(x + 15, 15);
+    }
+    EXPECT_EQ(s.At(125, 5), kWhite);
 }
 
 TEST(FlashTimeline, PlayStopGotoAndLoop)
