@@ -70,6 +70,21 @@ swftest::Movie Walker(int n)
     return m;
 }
 
+// Squares of a side (twips) filled with each bitmap unsmoothed at a scale, step twips apart
+// from the left; shapes and depths 1, 2, ...
+void BitmapSquares(swftest::Movie& m, const std::vector<uint16_t>& bitmaps, int32_t side, double scale, int32_t step)
+{
+    uint16_t shape = 1;
+    for (uint16_t id : bitmaps) {
+        ShapeBuilder b;
+        b.Rect(0, 0, side, side, 1);
+        b.End();
+        m.Shape(shape, {Fill::Bitmap(id, 0x43, scale, 0, 0)}, {}, b);
+        m.Place(shape, shape, (shape - 1) * step, 0);
+        ++shape;
+    }
+}
+
 int WalkerX(Stage& s, flash::Player& p)
 {
     s.Draw(p);
@@ -322,15 +337,7 @@ TEST(FlashDraw, JpegBitmapsOfTheThreeKinds)
     m.Jpeg(21, 12, solid(kBlue));
     m.Jpeg(35, 13, solid(kGreen), std::vector<uint8_t>(64, 0x80));  // half transparent
     m.Jpeg(21, 14, {0xFF, 0xD8, 0x00, 0x01, 0x02});                   // damaged: skipped
-    uint16_t shape = 1;
-    for (uint16_t id : {11, 12, 13, 14}) {
-        ShapeBuilder b;
-        b.Rect(0, 0, 160, 160, 1);
-        b.End();
-        m.Shape(shape, {Fill::Bitmap(id, 0x43, 20, 0, 0)}, {}, b);
-        m.Place(shape, shape, (shape - 1) * 400, 0);
-        ++shape;
-    }
+    BitmapSquares(m, {11, 12, 13, 14}, 160, 20, 400);
     m.ShowFrame();
     auto movie = Read(m);
     EXPECT_EQ(movie->skipped.at("damaged bitmaps"), 1);
@@ -366,15 +373,7 @@ TEST(FlashDraw, PngAndGifDataInTheJpegTags)
     auto cut = png;
     cut.resize(cut.size() / 2);
     m.Jpeg(21, 15, cut);
-    uint16_t shape = 1;
-    for (uint16_t id : {11, 12, 13, 14, 15}) {
-        ShapeBuilder b;
-        b.Rect(0, 0, 400, 400, 1);
-        b.End();
-        m.Shape(shape, {Fill::Bitmap(id, 0x43, 200, 0, 0)}, {}, b);
-        m.Place(shape, shape, (shape - 1) * 600, 0);
-        ++shape;
-    }
+    BitmapSquares(m, {11, 12, 13, 14, 15}, 400, 200, 600);
     m.ShowFrame();
     auto movie = Read(m);
     ASSERT_TRUE(movie);
