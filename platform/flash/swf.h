@@ -22,6 +22,8 @@ constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
 constexpr uint16_t kMaxFramesPerTimeline = 16000;
 constexpr size_t kMaxGlyphsPerText = 1u << 16;
+constexpr size_t kMaxGlyphShapesPerMovie = 1u << 17;  // outlines of all fonts
+constexpr size_t kMaxTextGlyphsPerMovie = 1u << 20;   // glyphs placed by all static texts
 
 // Twips (1/20 pixel) unless named otherwise.
 struct SwfRect {

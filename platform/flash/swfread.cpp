@@ -446,6 +446,7 @@ struct Parser {
     Movie& movie;
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
+    size_t glyphShapes = 0, textGlyphs = 0;
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -711,6 +712,7 @@ struct Parser {
         const uint8_t* start = r.Here() - (r.Pos() - base);
         const size_t tagLeft = r.Pos() - base + r.Left();  // bytes from base to the tag's end
         if (end > tagLeft) throw Bad("glyph beyond the tag");
+        if ((glyphShapes += offsets.size()) > kMaxGlyphShapesPerMovie) throw Bad("too many glyphs");
         font.glyphs.resize(offsets.size());
         for (size_t i = 0; i < offsets.size(); ++i) {
             size_t from = offsets[i], to = i + 1 < offsets.size() ? offsets[i + 1] : end;
@@ -817,7 +819,8 @@ struct Parser {
             if (flags & 0x02) next.y = static_cast<int16_t>(r.U16());
             if (flags & 0x08) next.height = r.U16();
             unsigned count = r.U8();
-            if ((glyphs += count) > kMaxGlyphsPerText) throw Bad("too many glyphs");
+            if ((glyphs += count) > kMaxGlyphsPerText || (textGlyphs += count) > kMaxTextGlyphsPerMovie)
+                throw Bad("too many glyphs");
             for (unsigned i = 0; i < count; ++i) {
                 TextGlyph g;
                 g.index = r.UB(glyphBits);
@@ -1341,7 +1344,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
         movie->declaredFrames = r.U16();
-        Parser p{*movie, {}, 0};
+        Parser p{*movie, {}, 0, 0, 0};
         p.ReadTimeline(r, movie->main, false);
     } catch (const Bad& e) {
         return fail(e.what());

@@ -150,6 +150,16 @@ struct Renderer::Impl {
     std::unordered_map<const Shape*, ShapePaths> cache;
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
+    std::unordered_map<const Font*, std::unordered_map<uint16_t, size_t>> glyphIndex;  // glyph of a code
+
+    const std::unordered_map<uint16_t, size_t>& GlyphIndex(const Font& font)
+    {
+        auto it = glyphIndex.find(&font);
+        if (it != glyphIndex.end()) return it->second;
+        auto& index = glyphIndex[&font];
+        for (size_t i = font.codes.size(); i-- > 0;) index[font.codes[i]] = i;  // the first glyph of a code
+        return index;
+    }
 
     QImage Image(const Bitmap& b, const SwfCxForm& cx)
     {
@@ -313,11 +323,14 @@ SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
     return p;
 }
 
+// Characters of a field drawn at most; a field shows far fewer.
+constexpr size_t kMaxFieldChars = 1u << 14;
+
 // The field's lines: line ends of either kind, one line unless multiline, stars for a password.
 std::vector<std::u16string> FieldLines(const EditText& edit)
 {
     std::vector<std::u16string> lines(1);
-    for (size_t i = 0; i < edit.text.size(); ++i) {
+    for (size_t i = 0; i < edit.text.size() && i < kMaxFieldChars; ++i) {
         char16_t ch = edit.text[i];
         if (ch == u'\r' || ch == u'\n') {
             if (!edit.multiline) break;
@@ -395,10 +408,11 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
         for (const auto& line : lines) {
             std::vector<std::pair<size_t, double>> placed;  // glyph and its x from the line's start
             double x = 0;
+            const auto& index = d_->GlyphIndex(*font);
             for (char16_t ch : line) {
-                auto at = std::find(font->codes.begin(), font->codes.end(), static_cast<uint16_t>(ch));
-                if (at == font->codes.end()) continue;
-                size_t i = static_cast<size_t>(at - font->codes.begin());
+                auto at = index.find(static_cast<uint16_t>(ch));
+                if (at == index.end()) continue;
+                size_t i = at->second;
                 placed.push_back({i, x});
                 x += (i < font->advances.size() ? font->advances[i] : font->emUnits / 2) * scale;
             }

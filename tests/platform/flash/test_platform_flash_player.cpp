@@ -714,6 +714,14 @@ TEST(FlashText, DamagedFontsAndTextsAreRefused)
         {"text record cut short", [](swftest::Movie& m) {
              m.Tag(11, {2, 0, 0, 0, 1, 1, 0x8C, 1, 0});
          }, "truncated"},
+        {"more glyphs than a movie holds", [](swftest::Movie& m) {
+             // Fonts of 32767 empty glyphs each: their outlines are cheap in the file only.
+             for (uint16_t id = 1; id <= 5; ++id) {
+                 std::vector<uint8_t> body{uint8_t(id), 0};
+                 for (int i = 0; i < 32767; ++i) body.push_back(0xFE), body.push_back(0xFF);
+                 m.Tag(10, body);
+             }
+         }, "too many glyphs"},
     };
     for (const auto& c : cases) {
         swftest::Movie m;
