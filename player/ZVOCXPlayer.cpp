@@ -6,6 +6,7 @@
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/electric/PhyElectricTypes.h"
 #include "objects/physics/mechanics/PhyMechanicsTypes.h"
 #include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/com/comcat.h"
@@ -214,6 +215,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterFuncGraphType();
     ZVDRegisterPhyOlderTypes();
     ZVDRegisterPhyMechanicsTypes();
+    ZVDRegisterPhyElectricTypes();
     if (bInit) GetCDROMDrives();
     return bInit;
 }

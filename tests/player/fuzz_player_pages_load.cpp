@@ -9,6 +9,7 @@
 #include "objects/chemistry/ChemTypes.h"
 #include "objects/general/GeneralTypes.h"
 #include "objects/math/shapes/MathShapeTypes.h"
+#include "objects/physics/electric/PhyElectricTypes.h"
 #include "objects/physics/mechanics/PhyMechanicsTypes.h"
 #include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/storage/memstream.h"
@@ -41,6 +42,7 @@ FuzzCtrl* Control()
         ZVDRegisterMathShapeTypes();
         ZVDRegisterPhyOlderTypes();
         ZVDRegisterPhyMechanicsTypes();
+        ZVDRegisterPhyElectricTypes();
         ZVDRegisterChemTypes();
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path.Empty();

@@ -1,0 +1,213 @@
+// The circuit and magnet apparatus' data: registry rows, defaults, keys in the saved order,
+// the byte-for-byte round trip, the common tables, and what missing keys read as.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "objects/physics/electric/PhyElectricTypes.h"
+#include "objects/physics/electric/ZVDMagPtr.h"
+#include "objects/physics/electric/ZVDMeters.h"
+#include "objects/physics/electric/ZVDRheostats.h"
+#include "tests/objects/physics/physics_fixture.h"
+
+namespace {
+
+using namespace phytest;
+
+struct TypeCase {
+    ZVDCreateFn create;
+    const char* stamp;
+    const char* clsid;
+    const char* name;
+    std::vector<std::string> keys;  // the own keys in write order
+    std::function<void(CZVDObjData&)> change;
+    std::function<bool(CZVDPlayMObject*)> isModel;
+};
+
+template <class M>
+bool Is(CZVDPlayMObject* m)
+{
+    return dynamic_cast<M*>(m) != nullptr;
+}
+
+template <class D>
+D& As(CZVDObjData& d)
+{
+    return dynamic_cast<D&>(d);
+}
+
+void ChangeMeter(CZVDObjData& o)
+{
+    auto& d = As<CZVDDialMeter>(o);
+    d.PointerAngle = 12.625;
+    d.LineWidth = -3;
+}
+
+void ChangeSlider(CZVDObjData& o)
+{
+    auto& d = As<CZVDSliderObj>(o);
+    d.Pos = INT_MIN;
+    d.LineWidth = 4;
+}
+
+const std::vector<TypeCase>& Cases()
+{
+    static const std::vector<TypeCase> cases = {
+        {&CZVDAmMeter::Create, "Zaventa.AmMeter", "{D627040A-A8C7-11D6-85D4-00AA006CBFCC}", "安培表",
+         {"PointerAngle", "LineWidth"}, ChangeMeter, Is<CZVDPlayMAmMeter>},
+        {&CZVDVMeter::Create, "Zaventa.VMeter", "{D627040B-A8C7-11D6-85D4-00AA006CBFCC}", "伏特表",
+         {"PointerAngle", "LineWidth"}, ChangeMeter, Is<CZVDPlayMVMeter>},
+        {&CZVDGMeter::Create, "Zaventa.GMeter", "{D627040C-A8C7-11D6-85D4-00AA006CBFCC}", "灵敏电流表",
+         {"PointerAngle", "LineWidth"}, ChangeMeter, Is<CZVDPlayMGMeter>},
+        {&CZVDRheostatSym::Create, "Zaventa.RheostatSym", "{D627041D-A8C7-11D6-85D4-00AA006CBFCC}", "变阻器示意图",
+         {"Pos", "LineWidth"}, ChangeSlider, Is<CZVDPlayMRheostatSym>},
+        {&CZVDVaristor::Create, "Zaventa.Varistor", "{D627041E-A8C7-11D6-85D4-00AA006CBFCC}", "没动变阻器",
+         {"Pos", "LineWidth"}, ChangeSlider, Is<CZVDPlayMVaristor>},
+        {&CZVDMagPtr::Create, "Zaventa.MagPtr", "{D627040F-A8C7-11D6-85D4-00AA006CBFCC}", "小磁针",
+         {"PointerPos", "Height", "LineWidth", "CenterY"},
+         [](CZVDObjData& o) {
+             auto& d = As<CZVDMagPtr>(o);
+             d.PointerPos = POINT{INT_MAX, -30};
+             d.Height = 0;
+             d.LineWidth = 2;
+             d.CenterY = -7;
+         },
+         Is<CZVDPlayMMagPtr>},
+    };
+    return cases;
+}
+
+void UnregisterElectricTypes()
+{
+    int n = 0;
+    const tagPhyElectricType* types = PhyElectricTypes(&n);
+    for (int i = 0; i < n; ++i) ZVDRegisterCreateFunction(types[i].stamp, nullptr);
+}
+
+TEST(PhyElectricData, RegistryRowsMakeEachClassByStampAndClassId)
+{
+    int n = 0;
+    PhyElectricTypes(&n);
+    ASSERT_EQ(ZVDRegisterPhyElectricTypes(), n);
+    for (const TypeCase& c : Cases()) {
+        SCOPED_TRACE(c.stamp);
+        const ZVDTypeEntry* row = ZVDFindTypeByStamp(c.stamp);
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->Group, "物理对象");
+        for (CZVDObjData* made : {CreateObjectByStamp(c.stamp), CreateObjectByCLSID(row->ClassId)}) {
+            std::unique_ptr<CZVDObjData> d(made);
+            ASSERT_NE(d, nullptr);
+            EXPECT_STREQ(d->name, c.name);
+            std::unique_ptr<CZVDObjData> same(c.create());
+            const CZVDObjData &a = *d, &b = *same;
+            EXPECT_EQ(typeid(a), typeid(b));
+        }
+    }
+    // The sliding rheostat's registry name differs from its default object name.
+    EXPECT_STREQ(ZVDFindTypeByStamp("Zaventa.Varistor")->DisplayName, "滑动变阻器");
+    UnregisterElectricTypes();
+}
+
+TEST(PhyElectricData, KeysInOrderRoundTripByteForByte)
+{
+    for (const TypeCase& c : Cases()) {
+        SCOPED_TRACE(c.stamp);
+        std::unique_ptr<CZVDObjData> fresh(c.create());
+        auto doc0 = xmltest::Parse("<ZaventaObj/>");
+        ASSERT_TRUE(fresh->SaveXML(xmltest::Root(doc0)));
+        mathtest::ExpectInOrder(xmltest::Xml(xmltest::Root(doc0)), c.keys);
+        // The constructor leaves the header alone.
+        EXPECT_EQ(fresh->Rotate, 0.0);
+        EXPECT_EQ(fresh->ScaleX, 1.0);
+
+        std::unique_ptr<CZVDObjData> saved(c.create());
+        saved->name = "甲仪表";
+        saved->Location = RECT{10, 20, 230, 245};
+        c.change(*saved);
+        auto doc = xmltest::Parse("<ZaventaObj/>");
+        ASSERT_TRUE(saved->SaveXML(xmltest::Root(doc)));
+        EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), c.stamp);
+        EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), c.clsid);
+        const std::string once = xmltest::Xml(xmltest::Root(doc));
+        mathtest::ExpectInOrder(once, c.keys);
+
+        std::unique_ptr<CZVDObjData> loaded(c.create());
+        ASSERT_TRUE(loaded->LoadXML(xmltest::Root(doc)));
+        EXPECT_STREQ(loaded->name, "甲仪表");
+        auto doc2 = xmltest::Parse("<ZaventaObj/>");
+        ASSERT_TRUE(loaded->SaveXML(xmltest::Root(doc2)));
+        EXPECT_EQ(xmltest::Xml(xmltest::Root(doc2)), once);
+        ASSERT_TRUE(loaded->SaveXML(xmltest::Root(doc2)));
+        EXPECT_EQ(xmltest::Xml(xmltest::Root(doc2)), once);
+
+        EXPECT_FALSE(loaded->SaveXML(nullptr));
+        EXPECT_FALSE(loaded->LoadXML(nullptr));
+
+        CZVDPlayMObject* model = loaded->CreatePlayModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(c.isModel(model));
+        EXPECT_EQ(model->m_pData, loaded.get());
+        loaded.release();
+        ZVDActionRow* actions = nullptr;
+        ZVDPropertyRow* props = nullptr;
+        int na = 0, np = 0;
+        ASSERT_TRUE(model->m_pData->GetActionTable(&actions, &na));
+        ASSERT_TRUE(model->m_pData->GetPropertyTable(&props, &np));
+        EXPECT_EQ(na, 18);
+        EXPECT_EQ(np, 7);
+        EXPECT_EQ(std::memcmp(actions, g_ZVDCommonActions, sizeof(ZVDActionRow) * 18), 0);
+        EXPECT_EQ(std::memcmp(props, g_ZVDCommonProperties, sizeof(ZVDPropertyRow) * 7), 0);
+        std::free(actions);
+        std::free(props);
+        delete model;
+    }
+}
+
+TEST(PhyElectricData, DefaultsAndMissingKeys)
+{
+    CZVDVMeter meter;
+    EXPECT_EQ(meter.PointerAngle, 0.0);
+    EXPECT_EQ(meter.LineWidth, 1);
+    meter.PointerAngle = 20;
+    const std::string saved = Saved(meter);
+    EXPECT_NE(saved.find("<PointerAngle>20.</PointerAngle><LineWidth>1</LineWidth>"), std::string::npos) << saved;
+    // A missing angle reads 0.0 (the left end); a missing width stays at the default.
+    CZVDVMeter bare;
+    bare.PointerAngle = 33;
+    bare.LineWidth = 5;
+    LoadFrom(bare, "");
+    EXPECT_EQ(bare.PointerAngle, 0.0);
+    EXPECT_EQ(bare.LineWidth, 5);
+    CZVDAmMeter beyond;
+    LoadFrom(beyond, "<PointerAngle>-10.5</PointerAngle>");
+    EXPECT_EQ(beyond.PointerAngle, -10.5);
+
+    CZVDVaristor rheostat;
+    EXPECT_EQ(rheostat.Pos, 0);
+    EXPECT_EQ(rheostat.LineWidth, 1);
+    LoadFrom(rheostat, "<Pos>300</Pos>");
+    EXPECT_EQ(rheostat.Pos, 300);
+    EXPECT_EQ(rheostat.LineWidth, 1);
+
+    CZVDMagPtr needle;
+    EXPECT_EQ(needle.PointerPos.x, -75);
+    EXPECT_EQ(needle.PointerPos.y, 0);
+    EXPECT_EQ(needle.CenterY, 40);
+    EXPECT_EQ(needle.Height, 80);
+    EXPECT_EQ(needle.LineWidth, 1);
+    LoadFrom(needle, "<PointerPos X=\"-50\" Y=\"-30\"/><CenterY>12</CenterY>");
+    EXPECT_EQ(needle.PointerPos.x, -50);
+    EXPECT_EQ(needle.PointerPos.y, -30);
+    EXPECT_EQ(needle.CenterY, 12);
+    EXPECT_EQ(needle.Height, 80);
+    EXPECT_NE(Saved(needle).find("<PointerPos X=\"-50\" Y=\"-30\"/><Height>80</Height><LineWidth>1</LineWidth>"
+                                 "<CenterY>12</CenterY>"),
+              std::string::npos);
+}
+
+}  // namespace

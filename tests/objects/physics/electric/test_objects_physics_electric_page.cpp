@@ -1,0 +1,91 @@
+// A page holding the circuit and magnet apparatus, played on a control: each loads by its
+// stamp (one by its class id), is drawn, and answers the common actions and properties
+// from a script.
+#include <string>
+
+#include "objects/physics/electric/PhyElectricTypes.h"
+#include "objects/physics/electric/ZVDMagPtr.h"
+#include "objects/physics/electric/ZVDMeters.h"
+#include "objects/physics/electric/ZVDRheostats.h"
+#include "tests/objects/physics/electric/electric_fixture.h"
+#include "tests/objects/physics/physics_fixture.h"
+
+namespace {
+
+using namespace phytest;
+using electrictest::Reddish;
+
+std::string Obj(const std::string& stamp, const std::string& name, RECT r, const std::string& keys = "",
+                const std::string& clsid = "")
+{
+    return "<ZaventaObj Stamp=\"" + stamp + "\"" + (clsid.empty() ? "" : " CLSID=\"" + clsid + "\"") + " name=\"" +
+           name + "\"><Location Left=\"" + std::to_string(r.left) + "\" Top=\"" + std::to_string(r.top) +
+           "\" Right=\"" + std::to_string(r.right) + "\" Bottom=\"" + std::to_string(r.bottom) + "\"/><ScaleX>1.</ScaleX><ScaleY>1.</ScaleY>" + keys +
+           "</ZaventaObj>";
+}
+
+class ElectricPagesTest : public PhyPagesTest {
+protected:
+    void SetUp() override
+    {
+        PhyPagesTest::SetUp();
+        int n = 0;
+        PhyElectricTypes(&n);
+        ASSERT_EQ(ZVDRegisterPhyElectricTypes(), n);
+    }
+    void TearDown() override
+    {
+        PhyPagesTest::TearDown();
+        int n = 0;
+        const tagPhyElectricType* types = PhyElectricTypes(&n);
+        for (int i = 0; i < n; ++i) ZVDRegisterCreateFunction(types[i].stamp, nullptr);
+    }
+};
+
+TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
+{
+    const std::string objects =
+        Obj("Zaventa.VMeter", "电压表甲", RECT{0, 0, 220, 220}, "<PointerAngle>20.</PointerAngle>") +
+        Obj("Zaventa.RheostatSym", "变阻器甲", RECT{230, 0, 310, 40}) +
+        Obj("Zaventa.Varistor", "滑动变阻器甲", RECT{0, 225, 330, 300}, "<Pos>100</Pos>") +
+        // A stamp that names no row: the class id decides.
+        Obj("Zaventa.NoSuchMeter", "电流表甲", RECT{230, 50, 450, 270}, "", "{D627040A-A8C7-11D6-85D4-00AA006CBFCC}") +
+        Obj("Zaventa.GMeter", "电流计甲", RECT{400, 0, 620, 220}) +
+        Obj("Zaventa.MagPtr", "小磁针甲", RECT{320, 0, 400, 130}, "<PointerPos X=\"0\" Y=\"-30\"/>");
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    struct {
+        const char* name;
+        bool (*is)(CZVDPlayMObject*);
+    } cases[] = {
+        {"电压表甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMVMeter*>(m); }},
+        {"变阻器甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMRheostatSym*>(m); }},
+        {"滑动变阻器甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMVaristor*>(m); }},
+        {"电流表甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMAmMeter*>(m); }},
+        {"电流计甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMGMeter*>(m); }},
+        {"小磁针甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMMagPtr*>(m); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CZVDPlayMObject* m = c->FindObject(k.name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(k.is(m));
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
+    }
+    // The voltmeter's needle straight up at x 110; the compass needle's north half above
+    // its pivot at (360, 40).
+    EXPECT_TRUE(Reddish(BackPixel(c, 109, 140)));
+    EXPECT_EQ(BackPixel(c, 360, 25), kRed);
+
+    // The common actions and properties from a script.
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecObjMethod('电压表甲', 'OffsetX', 50); l = GetObjProp('电压表甲', 'Left');"
+                                     "w = GetObjProp('变阻器甲', 'Width'); ExecObjMethod('小磁针甲', 'Hide')"),
+              0);
+    EXPECT_EQ(c->LuaGlobal("l"), "50");
+    EXPECT_EQ(c->LuaGlobal("w"), "80");
+    Steps(2);
+    EXPECT_TRUE(Reddish(BackPixel(c, 159, 140)));
+    EXPECT_FALSE(Reddish(BackPixel(c, 109, 140)));
+    EXPECT_EQ(BackPixel(c, 360, 25), kWhite);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The circuit and magnet apparatus' pictures at chosen pixels: the meters' needles at both
+// ends and the middle of the scale, scaled and turned; the rheostats' sliders; the compass
+// needle's halves and how they follow its key.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "objects/physics/electric/ZVDMagPtr.h"
+#include "objects/physics/electric/ZVDMeters.h"
+#include "objects/physics/electric/ZVDRheostats.h"
+#include "tests/objects/physics/electric/electric_fixture.h"
+#include "tests/objects/physics/physics_fixture.h"
+
+namespace {
+
+using namespace phytest;
+using electrictest::Reddish;
+
+constexpr uint32_t kBlue = 0x0000FF;
+
+struct ElectricTest : shapestest::ShapeTest {
+    template <class Data, class Model>
+    Model* Show(RECT loc, const std::function<void(Data&)>& setup = {}, double rotate = 0, double sx = 1)
+    {
+        auto* d = new Data;
+        d->Location = loc;
+        d->Rotate = rotate;
+        d->ScaleX = sx;
+        if (setup) setup(*d);
+        return Add<Model>(d);
+    }
+    // The box of the reddish pixels within the area.
+    RECT RedBox(RECT area) const
+    {
+        RECT box = {area.right, area.bottom, area.left, area.top};
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (Reddish(ctrl.Pixel(x, y))) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box;
+    }
+};
+
+template <class Data, class Model>
+void ExpectNeedle(ElectricTest& t, DialKind kind, double angle, double sx)
+{
+    SCOPED_TRACE("angle " + std::to_string(angle) + " scale " + std::to_string(sx));
+    t.ctrl.Clear();
+    Model* m = t.Show<Data, Model>(RECT{0, 0, 220, 220}, [&](Data& d) { d.PointerAngle = angle; }, 0, sx);
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    double tx = 0, ty = 0;
+    CZVDPlayMDialMeter::NeedleTip(kind, angle, &tx, &ty);
+    // Between y 90 and 150 the only red is the needle, from its base at (110, 160) to the tip.
+    const auto xAt = [&](double y) { return sx * (110 + (tx - 110) * (160 - y) / (160 - ty)); };
+    const RECT seen = t.RedBox(RECT{0, 90, 400, 150});
+    EXPECT_NEAR(seen.left, std::min(xAt(90), xAt(150)), 2.5);
+    EXPECT_NEAR(seen.right, std::max(xAt(90), xAt(150)), 2.5);
+    EXPECT_EQ(seen.top, 90);
+    EXPECT_EQ(seen.bottom, 150);
+    m->ExecuteMethod("Hide", nullptr);
+}
+
+TEST_F(ElectricTest, MeterNeedlesFollowTheAngle)
+{
+    double x = 0, y = 0;
+    CZVDPlayMDialMeter::NeedleTip(DialKind::Ammeter, 0, &x, &y);
+    EXPECT_NEAR(x, 29.49, 0.01);
+    EXPECT_NEAR(y, 50.08, 0.01);
+    CZVDPlayMDialMeter::NeedleTip(DialKind::Voltmeter, 20, &x, &y);
+    EXPECT_NEAR(x, 110, 1e-3);
+    EXPECT_NEAR(y, 30, 1e-3);
+    CZVDPlayMDialMeter::NeedleTip(DialKind::Galvanometer, 40, &x, &y);
+    EXPECT_NEAR(x, 110 + 85.51, 0.01);
+    for (double angle : {0.0, 20.0, 40.0, -10.0, 50.0}) {
+        ExpectNeedle<CZVDVMeter, CZVDPlayMVMeter>(*this, DialKind::Voltmeter, angle, 1);
+        ExpectNeedle<CZVDAmMeter, CZVDPlayMAmMeter>(*this, DialKind::Ammeter, angle, 1);
+    }
+    ExpectNeedle<CZVDGMeter, CZVDPlayMGMeter>(*this, DialKind::Galvanometer, 20, 1);
+    ExpectNeedle<CZVDVMeter, CZVDPlayMVMeter>(*this, DialKind::Voltmeter, 10, 1.5);
+}
+
+TEST_F(ElectricTest, MeterCaseOffsetAndTurningCentre)
+{
+    // The ammeter's case lies 5 units further right and down.
+    auto* volt = Show<CZVDVMeter, CZVDPlayMVMeter>(RECT{0, 0, 200, 100});
+    volt->Draw(0, 0);
+    EXPECT_TRUE(Inked(ctrl.Pixel(0, 110)));
+    volt->ExecuteMethod("Hide", nullptr);
+    ctrl.Clear();
+    auto* am = Show<CZVDAmMeter, CZVDPlayMAmMeter>(RECT{0, 0, 200, 100});
+    am->Draw(0, 0);
+    EXPECT_FALSE(Inked(ctrl.Pixel(1, 110)));
+    EXPECT_TRUE(Inked(ctrl.Pixel(5, 110)));
+
+    float cx = 0, cy = 0;
+    volt->GetTurningCentre(&cx, &cy);
+    EXPECT_FLOAT_EQ(cx, 100);
+    EXPECT_FLOAT_EQ(cy, 50);
+    // The ammeter turns about (110, 110) scaled, whatever its size.
+    am->m_pData->ScaleX = 2;
+    am->GetTurningCentre(&cx, &cy);
+    EXPECT_FLOAT_EQ(cx, 220);
+    EXPECT_FLOAT_EQ(cy, 110);
+    am->ExecuteMethod("Hide", nullptr);
+    EXPECT_EQ(am->Draw(0, 0), 0);
+
+    // A quarter turn about (110, 110): (x, y) lands on (220 - y, x). The needle at 20
+    // runs from (110, 160) to (115, 35), so design rows 90 to 150 become columns 70 to 130.
+    ctrl.Clear();
+    auto* turned =
+        Show<CZVDAmMeter, CZVDPlayMAmMeter>(RECT{0, 0, 300, 100}, [](CZVDAmMeter& d) { d.PointerAngle = 20; }, 90);
+    turned->Draw(0, 0);
+    const RECT seen = RedBox(RECT{70, 0, 130, 240});
+    EXPECT_EQ(seen.left, 70);
+    EXPECT_EQ(seen.right, 130);
+    EXPECT_NEAR(seen.top, 110, 1.5);
+    EXPECT_NEAR(seen.bottom, 113, 1.5);
+}
+
+TEST_F(ElectricTest, RheostatSlidersMoveWithPos)
+{
+    for (int pos : {0, 20, -30, 60}) {
+        SCOPED_TRACE(pos);
+        ctrl.Clear();
+        auto* sym = Show<CZVDRheostatSym, CZVDPlayMRheostatSym>(RECT{100, 0, 180, 40},
+                                                                [&](CZVDRheostatSym& d) { d.Pos = pos; });
+        sym->Draw(0, 0);
+        // The slider's stem between the bar and the arrow head, at x 125 + Pos.
+        const RECT stem = ctrl.Ink(RECT{0, 7, 400, 11});
+        EXPECT_NEAR((stem.left + stem.right) / 2.0, 125 + pos, 1);
+        // The "Ω" stays on the body.
+        EXPECT_GT(RedBox(RECT{130, 14, 150, 32}).right, 130);
+        sym->ExecuteMethod("Hide", nullptr);
+    }
+    for (int pos : {0, 20, 150}) {
+        for (double sx : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(pos) + " " + std::to_string(sx));
+            ctrl.Clear();
+            auto* r = Show<CZVDVaristor, CZVDPlayMVaristor>(RECT{0, 0, 330, 90},
+                                                            [&](CZVDVaristor& d) { d.Pos = pos; }, 0, sx);
+            r->Draw(0, 0);
+            // The contact, from x 59 + Pos to 61 + Pos, reaches down below the clamp onto the coil.
+            if (sx * (61 + pos) < 400) {
+                const RECT contact = ctrl.Ink(RECT{static_cast<LONG>(sx * 46), 24, static_cast<LONG>(std::min(400.0, sx * 265)), 27});
+                // The outline adds half the scaled pen on each side.
+                EXPECT_NEAR(contact.left, sx * (59 + pos), sx);
+                EXPECT_NEAR(contact.right, sx * (61 + pos), sx);
+            }
+            r->ExecuteMethod("Hide", nullptr);
+        }
+    }
+}
+
+TEST_F(ElectricTest, CompassNeedleFollowsPointerPos)
+{
+    auto* m = Show<CZVDMagPtr, CZVDPlayMMagPtr>(RECT{0, 0, 230, 200}, [](CZVDMagPtr& d) {
+        d.PointerPos = POINT{-50, -30};
+    });
+    const tagNeedlePoints n = m->GetNeedle();
+    EXPECT_EQ(n.centre.x, 115);
+    EXPECT_EQ(n.centre.y, 40);
+    EXPECT_EQ(n.north.x, 65);
+    EXPECT_EQ(n.north.y, 10);
+    EXPECT_EQ(n.south.x, 165);
+    EXPECT_EQ(n.south.y, 70);
+    const POINT lo = n.base1.x < n.base2.x ? n.base1 : n.base2, hi = n.base1.x < n.base2.x ? n.base2 : n.base1;
+    EXPECT_EQ(lo.x, 110);
+    EXPECT_EQ(lo.y, 49);
+    EXPECT_EQ(hi.x, 120);
+    EXPECT_EQ(hi.y, 31);
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    // The north half red, the south half blue, the stand below the pivot.
+    EXPECT_EQ(ctrl.Pixel(98, 30), kRed);
+    EXPECT_EQ(ctrl.Pixel(131, 50), kBlue);
+    EXPECT_TRUE(Inked(ctrl.Pixel(115, 100)));
+    EXPECT_TRUE(Inked(ctrl.Pixel(115, 120)));
+
+    // Turned round by its key, the colours swap on the next draw.
+    static_cast<CZVDMagPtr*>(m->m_pData)->PointerPos = POINT{50, 30};
+    ctrl.Clear();
+    m->Draw(0, 0);
+    EXPECT_EQ(ctrl.Pixel(98, 30), kBlue);
+    EXPECT_EQ(ctrl.Pixel(131, 50), kRed);
+
+    // A zero vector collapses both halves onto the pivot; the stand is still drawn.
+    static_cast<CZVDMagPtr*>(m->m_pData)->PointerPos = POINT{0, 0};
+    ctrl.Clear();
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    EXPECT_TRUE(Inked(ctrl.Pixel(115, 100)));
+    EXPECT_EQ(ctrl.Pixel(98, 30), kWhite);
+}
+
+}  // namespace
