@@ -19,28 +19,6 @@ namespace {
 
 using namespace phytest;
 
-struct TypeCase {
-    ZVDCreateFn create;
-    const char* stamp;
-    const char* clsid;
-    const char* name;
-    std::vector<std::string> keys;  // the own keys in write order
-    std::function<void(CZVDObjData&)> change;
-    std::function<bool(CZVDPlayMObject*)> isModel;
-};
-
-template <class M>
-bool Is(CZVDPlayMObject* m)
-{
-    return dynamic_cast<M*>(m) != nullptr;
-}
-
-template <class D>
-D& As(CZVDObjData& d)
-{
-    return dynamic_cast<D&>(d);
-}
-
 void ChangeMeter(CZVDObjData& o)
 {
     auto& d = As<CZVDDialMeter>(o);
@@ -115,62 +93,15 @@ TEST(PhyElectricData, RegistryRowsMakeEachClassByStampAndClassId)
 
 TEST(PhyElectricData, KeysInOrderRoundTripByteForByte)
 {
-    for (const TypeCase& c : Cases()) {
-        SCOPED_TRACE(c.stamp);
-        std::unique_ptr<CZVDObjData> fresh(c.create());
-        auto doc0 = xmltest::Parse("<ZaventaObj/>");
-        ASSERT_TRUE(fresh->SaveXML(xmltest::Root(doc0)));
-        mathtest::ExpectInOrder(xmltest::Xml(xmltest::Root(doc0)), c.keys);
-        // The constructor leaves the header alone.
-        EXPECT_EQ(fresh->Rotate, 0.0);
-        EXPECT_EQ(fresh->ScaleX, 1.0);
-
-        std::unique_ptr<CZVDObjData> saved(c.create());
-        saved->name = "甲仪表";
-        saved->Location = RECT{10, 20, 230, 245};
-        c.change(*saved);
-        auto doc = xmltest::Parse("<ZaventaObj/>");
-        ASSERT_TRUE(saved->SaveXML(xmltest::Root(doc)));
-        EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), c.stamp);
-        EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), c.clsid);
-        const std::string once = xmltest::Xml(xmltest::Root(doc));
-        mathtest::ExpectInOrder(once, c.keys);
-
-        std::unique_ptr<CZVDObjData> loaded(c.create());
-        ASSERT_TRUE(loaded->LoadXML(xmltest::Root(doc)));
-        EXPECT_STREQ(loaded->name, "甲仪表");
-        auto doc2 = xmltest::Parse("<ZaventaObj/>");
-        ASSERT_TRUE(loaded->SaveXML(xmltest::Root(doc2)));
-        EXPECT_EQ(xmltest::Xml(xmltest::Root(doc2)), once);
-        ASSERT_TRUE(loaded->SaveXML(xmltest::Root(doc2)));
-        EXPECT_EQ(xmltest::Xml(xmltest::Root(doc2)), once);
-
-        EXPECT_FALSE(loaded->SaveXML(nullptr));
-        EXPECT_FALSE(loaded->LoadXML(nullptr));
-
-        CZVDPlayMObject* model = loaded->CreatePlayModel();
-        ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(c.isModel(model));
-        EXPECT_EQ(model->m_pData, loaded.get());
-        loaded.release();
-        ZVDActionRow* actions = nullptr;
-        ZVDPropertyRow* props = nullptr;
-        int na = 0, np = 0;
-        ASSERT_TRUE(model->m_pData->GetActionTable(&actions, &na));
-        ASSERT_TRUE(model->m_pData->GetPropertyTable(&props, &np));
-        EXPECT_EQ(na, 18);
-        EXPECT_EQ(np, 7);
-        EXPECT_EQ(std::memcmp(actions, g_ZVDCommonActions, sizeof(ZVDActionRow) * 18), 0);
-        EXPECT_EQ(std::memcmp(props, g_ZVDCommonProperties, sizeof(ZVDPropertyRow) * 7), 0);
-        std::free(actions);
-        std::free(props);
-        delete model;
-    }
+    for (const TypeCase& c : Cases()) ExpectRoundTrip(c);
 }
 
 TEST(PhyElectricData, DefaultsAndMissingKeys)
 {
     CZVDVMeter meter;
+    // The constructor leaves the header alone.
+    EXPECT_EQ(meter.Rotate, 0.0);
+    EXPECT_EQ(meter.ScaleX, 1.0);
     EXPECT_EQ(meter.PointerAngle, 0.0);
     EXPECT_EQ(meter.LineWidth, 1);
     meter.PointerAngle = 20;

@@ -15,13 +15,11 @@ namespace {
 using namespace phytest;
 using electrictest::Reddish;
 
+// Saved works always hold the scales; without them an apparatus is drawn at scale 0.
 std::string Obj(const std::string& stamp, const std::string& name, RECT r, const std::string& keys = "",
                 const std::string& clsid = "")
 {
-    return "<ZaventaObj Stamp=\"" + stamp + "\"" + (clsid.empty() ? "" : " CLSID=\"" + clsid + "\"") + " name=\"" +
-           name + "\"><Location Left=\"" + std::to_string(r.left) + "\" Top=\"" + std::to_string(r.top) +
-           "\" Right=\"" + std::to_string(r.right) + "\" Bottom=\"" + std::to_string(r.bottom) + "\"/><ScaleX>1.</ScaleX><ScaleY>1.</ScaleY>" + keys +
-           "</ZaventaObj>";
+    return ObjXml(stamp, name, r, "<ScaleX>1.</ScaleX><ScaleY>1.</ScaleY>" + keys, clsid);
 }
 
 class ElectricPagesTest : public PhyPagesTest {

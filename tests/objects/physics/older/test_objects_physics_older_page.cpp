@@ -22,19 +22,19 @@ using namespace phytest;
 TEST_F(PhyPagesTest, PageLoadsEveryTypeOfTheFamily)
 {
     const std::string objects =
-        Obj("Zaventa.PhyPlane", "平面甲", RECT{0, 250, 200, 300}) +
-        Obj("Zaventa.PhyTriABevel", "斜面甲", RECT{0, 0, 100, 60}) +
-        Obj("Zaventa.PhyTwoBevel", "交差甲", RECT{100, 0, 200, 60},
+        ObjXml("Zaventa.PhyPlane", "平面甲", RECT{0, 250, 200, 300}) +
+        ObjXml("Zaventa.PhyTriABevel", "斜面甲", RECT{0, 0, 100, 60}) +
+        ObjXml("Zaventa.PhyTwoBevel", "交差甲", RECT{100, 0, 200, 60},
             "<BeginPoint X=\"110\" Y=\"50\"/><InterPoint X=\"150\" Y=\"10\"/><EndPoint X=\"190\" Y=\"50\"/>") +
-        Obj("Zaventa.PhyLitVehcile", "小车甲", RECT{200, 0, 300, 60}) +
-        Obj("Zaventa.PhyBlocks", "滑轮甲", RECT{300, 0, 400, 240},
+        ObjXml("Zaventa.PhyLitVehcile", "小车甲", RECT{200, 0, 300, 60}) +
+        ObjXml("Zaventa.PhyBlocks", "滑轮甲", RECT{300, 0, 400, 240},
             "<Radius><ELEMENT0>40</ELEMENT0><ELEMENT1>20</ELEMENT1></Radius>") +
-        Obj("Zaventa.PhyAirPump", "气缸甲", RECT{0, 70, 130, 170}) +
-        Obj("Zaventa.PhySpring", "弹簧甲", RECT{140, 70, 170, 240}, "<Roll>8</Roll>",
+        ObjXml("Zaventa.PhyAirPump", "气缸甲", RECT{0, 70, 130, 170}) +
+        ObjXml("Zaventa.PhySpring", "弹簧甲", RECT{140, 70, 170, 240}, "<Roll>8</Roll>",
             "{D6270406-A8C7-11D6-85D4-00AA006CBFCC}") +
-        Obj("Zaventa.PhyEleField", "电场甲", RECT{180, 70, 240, 130}) +
-        Obj("Zaventa.PhyMagField", "磁场甲", RECT{240, 70, 300, 130}) +
-        Obj("Zaventa.PhyForce", "力甲", RECT{200, 140, 300, 240},
+        ObjXml("Zaventa.PhyEleField", "电场甲", RECT{180, 70, 240, 130}) +
+        ObjXml("Zaventa.PhyMagField", "磁场甲", RECT{240, 70, 300, 130}) +
+        ObjXml("Zaventa.PhyForce", "力甲", RECT{200, 140, 300, 240},
             "<OrgPoint X=\"250\" Y=\"230\"/><MainPoint X=\"250\" Y=\"150\"/><Part1Point X=\"210\" Y=\"190\"/>"
             "<Part2Point X=\"290\" Y=\"190\"/>");
     pagestest::PagesCtrl* c = PlayPage(objects);
