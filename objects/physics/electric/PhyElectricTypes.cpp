@@ -1,33 +1,49 @@
 #include "objects/physics/electric/PhyElectricTypes.h"
 
-#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "objects/physics/electric/ZVDMagPtr.h"
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
+#include "objects/physics/electric/ZVDSimplePhyObj.h"
 
 namespace {
 
-const tagPhyElectricType kTypes[] = {
-    {"Zaventa.AmMeter", &CZVDAmMeter::Create},
-    {"Zaventa.VMeter", &CZVDVMeter::Create},
-    {"Zaventa.GMeter", &CZVDGMeter::Create},
-    {"Zaventa.RheostatSym", &CZVDRheostatSym::Create},
-    {"Zaventa.Varistor", &CZVDVaristor::Create},
-    {"Zaventa.MagPtr", &CZVDMagPtr::Create},
-};
+template <int... V>
+void AddSymbols(std::vector<tagPhyElectricType>& types, std::integer_sequence<int, V...>)
+{
+    (types.push_back({CZVDSimplePhyObj::Variant(V)->stamp, &CZVDSimplePhyObj::Create<V>}), ...);
+}
+
+const std::vector<tagPhyElectricType>& Types()
+{
+    static const std::vector<tagPhyElectricType> types = [] {
+        std::vector<tagPhyElectricType> t = {
+            {CZVDAmMeter::Type.stamp, &CZVDAmMeter::Create},
+            {CZVDVMeter::Type.stamp, &CZVDVMeter::Create},
+            {CZVDGMeter::Type.stamp, &CZVDGMeter::Create},
+            {CZVDRheostatSym::Type.stamp, &CZVDRheostatSym::Create},
+            {CZVDVaristor::Type.stamp, &CZVDVaristor::Create},
+            {CZVDMagPtr::Type.stamp, &CZVDMagPtr::Create},
+        };
+        AddSymbols(t, std::make_integer_sequence<int, kSimplePhyVariants>());
+        return t;
+    }();
+    return types;
+}
 
 }  // namespace
 
 const tagPhyElectricType* PhyElectricTypes(int* count)
 {
-    if (count) *count = static_cast<int>(std::size(kTypes));
-    return kTypes;
+    if (count) *count = static_cast<int>(Types().size());
+    return Types().data();
 }
 
 int ZVDRegisterPhyElectricTypes()
 {
     int filled = 0;
-    for (const tagPhyElectricType& t : kTypes) filled += ZVDRegisterCreateFunction(t.stamp, t.create);
+    for (const tagPhyElectricType& t : Types()) filled += ZVDRegisterCreateFunction(t.stamp, t.create);
     return filled;
 }

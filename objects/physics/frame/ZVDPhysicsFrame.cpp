@@ -47,7 +47,10 @@ BOOL CZVDPhysicsObj::SaveXML(IXMLDOMElement* node)
     if (!element) return FALSE;
     CXMLArchive ar;
     ar.SetStoringNode(element);
-    WriteTypeStamp(ar, m_pType->stamp, ZVDClassId(m_pType->classId));
+    if (const tagPhyTypeInfo* saved = GetSavedType())
+        WriteTypeStamp(ar, saved->stamp, ZVDClassId(saved->classId));
+    else
+        ar.WriteString("CLSID", "", TRUE);
     SaveKeys(ar);
     return TRUE;
 }

@@ -44,6 +44,10 @@ protected:
     // types (the circuit symbols) passes the row of the variant it is made for.
     explicit CZVDPhysicsObj(const tagPhyTypeInfo& type);
 
+    // The row whose stamp and class id are saved; null writes no stamp and an empty class
+    // id. The row the object was made for unless the class says otherwise.
+    virtual const tagPhyTypeInfo* GetSavedType() const { return m_pType; }
+
     // The own keys; the loader reads what is there, the saver writes every key in the
     // type's order.
     virtual void LoadKeys(CXMLArchive& ar) = 0;

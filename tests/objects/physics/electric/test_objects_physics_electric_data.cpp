@@ -13,6 +13,7 @@
 #include "objects/physics/electric/ZVDMagPtr.h"
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
+#include "objects/physics/electric/ZVDSimplePhyObj.h"
 #include "tests/objects/physics/physics_fixture.h"
 
 namespace {
@@ -56,6 +57,12 @@ const std::vector<TypeCase>& Cases()
              d.CenterY = -7;
          },
          Is<CZVDPlayMMagPtr>},
+        {&CZVDSimplePhyObj::Create<0>, "Zaventa.Battery", "{D6270424-A8C7-11D6-85D4-00AA006CBFCC}", "电池",
+         {"ObjType", "LineWidth"}, [](CZVDObjData& o) { As<CZVDSimplePhyObj>(o).LineWidth = 3; },
+         Is<CZVDPlayMSimplePhyObj>},
+        {&CZVDSimplePhyObj::Create<18>, "Zaventa.Switch", "{D6270436-A8C7-11D6-85D4-00AA006CBFCC}", "开关",
+         {"ObjType", "LineWidth"}, [](CZVDObjData& o) { As<CZVDSimplePhyObj>(o).LineWidth = -1; },
+         Is<CZVDPlayMSimplePhyObj>},
     };
     return cases;
 }
@@ -86,6 +93,21 @@ TEST(PhyElectricData, RegistryRowsMakeEachClassByStampAndClassId)
             EXPECT_EQ(typeid(a), typeid(b));
         }
     }
+    // Every circuit symbol's row makes the one class with its variant.
+    for (int v = 0; v < kSimplePhyVariants; ++v) {
+        SCOPED_TRACE(v);
+        const ZVDTypeEntry* row = ZVDFindTypeByStamp(CZVDSimplePhyObj::Variant(v)->stamp);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->ClassId, ZVDClassId(CZVDSimplePhyObj::Variant(v)->classId));
+        for (CZVDObjData* made : {CreateObjectByStamp(row->TypeName), CreateObjectByCLSID(row->ClassId)}) {
+            std::unique_ptr<CZVDObjData> d(made);
+            auto* symbol = dynamic_cast<CZVDSimplePhyObj*>(d.get());
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_EQ(symbol->ObjType, v);
+            EXPECT_STREQ(symbol->name, CZVDSimplePhyObj::Variant(v)->defaultName);
+        }
+    }
+    EXPECT_STREQ(ZVDFindTypeByStamp("Zaventa.Capacitance")->DisplayName, "电容");
     // The sliding rheostat's registry name differs from its default object name.
     EXPECT_STREQ(ZVDFindTypeByStamp("Zaventa.Varistor")->DisplayName, "滑动变阻器");
     UnregisterElectricTypes();
@@ -139,6 +161,38 @@ TEST(PhyElectricData, DefaultsAndMissingKeys)
     EXPECT_NE(Saved(needle).find("<PointerPos X=\"-50\" Y=\"-30\"/><Height>80</Height><LineWidth>1</LineWidth>"
                                  "<CenterY>12</CenterY>"),
               std::string::npos);
+}
+
+TEST(PhyElectricData, CircuitSymbolsSaveTheStampOfTheirObjType)
+{
+    const struct {
+        int variant, width, height;
+    } sizes[] = {{0, 100, 30}, {6, 40, 40}, {10, 100, 30}, {11, 40, 60}, {12, 60, 60}, {15, 20, 80}, {17, 80, 65},
+                 {18, 100, 85}};
+    for (const auto& s : sizes) {
+        CZVDSimplePhyObj d(s.variant);
+        EXPECT_EQ(d.DesignWidth, s.width) << s.variant;
+        EXPECT_EQ(d.DesignHeight, s.height) << s.variant;
+        EXPECT_EQ(d.LineWidth, 1);
+    }
+    // Made as a cell, loaded as a voltmeter symbol: saved as one.
+    CZVDSimplePhyObj cell(0);
+    LoadFrom(cell, "<ObjType>7</ObjType><LineWidth>2</LineWidth>");
+    EXPECT_EQ(cell.ObjType, 7);
+    auto doc = xmltest::Parse("<ZaventaObj/>");
+    ASSERT_TRUE(cell.SaveXML(xmltest::Root(doc)));
+    EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "Stamp"), "Zaventa.VMeterSym");
+    EXPECT_EQ(xmltest::Attr(xmltest::Root(doc), "CLSID"), "{D627042B-A8C7-11D6-85D4-00AA006CBFCC}");
+    // Outside 0 to 18: no stamp and an empty class id, then the keys.
+    for (int odd : {19, -1}) {
+        CZVDSimplePhyObj d(3);
+        d.ObjType = odd;
+        const std::string saved = Saved(d);
+        EXPECT_EQ(saved.find("Stamp="), std::string::npos) << saved;
+        EXPECT_NE(saved.find("CLSID=\"\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("<ObjType>" + std::to_string(odd) + "</ObjType><LineWidth>1</LineWidth>"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "objects/physics/electric/ZVDMagPtr.h"
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
+#include "objects/physics/electric/ZVDSimplePhyObj.h"
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
@@ -28,6 +29,15 @@ struct ElectricTest : shapestest::ShapeTest {
         d->ScaleX = sx;
         if (setup) setup(*d);
         return Add<Model>(d);
+    }
+    // A circuit symbol made as a cell, showing the symbol of objType.
+    CZVDPlayMSimplePhyObj* ShowSymbol(RECT loc, int objType, int lineWidth = 1)
+    {
+        auto* d = new CZVDSimplePhyObj(0);
+        d->Location = loc;
+        d->ObjType = objType;
+        d->LineWidth = lineWidth;
+        return Add<CZVDPlayMSimplePhyObj>(d);
     }
     // The box of the reddish pixels within the area.
     RECT RedBox(RECT area) const
@@ -192,6 +202,57 @@ TEST_F(ElectricTest, CompassNeedleFollowsPointerPos)
     EXPECT_EQ(m->Draw(0, 0), 2);
     EXPECT_TRUE(Inked(ctrl.Pixel(115, 100)));
     EXPECT_EQ(ctrl.Pixel(98, 30), kWhite);
+}
+
+TEST_F(ElectricTest, CircuitSymbolsAtChosenPixels)
+{
+    constexpr uint32_t kBrass = 0xE0B200;
+    const struct {
+        int objType;
+        POINT at;
+        uint32_t colour;  // 1: any ink
+    } cases[] = {
+        {7, {5, 25}, 1},         // the meter symbol's circle
+        {12, {25, 35}, kBlack},  // the loudspeaker's filled coil
+        {10, {55, 20}, 1},       // the lamp symbol's cross
+        {17, {45, 66}, kBrass},  // the lamp holder
+        {18, {50, 80}, kBrass},  // the knife switch's base
+        {18, {34, 57}, kBlack},  // its hinge
+        {18, {35, 70}, kWhite},  // a post
+        {3, {38, 22}, kSilver},  // the resistor's half-grey body
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objType);
+        ctrl.Clear();
+        auto* m = ShowSymbol(RECT{0, 0, 110, 90}, c.objType);
+        EXPECT_EQ(m->Draw(0, 0), 2);
+        if (c.colour == 1)
+            EXPECT_TRUE(Inked(ctrl.Pixel(c.at.x, c.at.y)));
+        else
+            EXPECT_TRUE(pagestest::Near(ctrl.Pixel(c.at.x, c.at.y), c.colour, 2)) << std::hex << ctrl.Pixel(c.at.x, c.at.y);
+        m->ExecuteMethod("Hide", nullptr);
+    }
+    // The meter symbol's letter is red; the resistor's "Ω" too.
+    ctrl.Clear();
+    auto* meter = ShowSymbol(RECT{0, 0, 50, 50}, 7);
+    meter->Draw(0, 0);
+    EXPECT_GT(RedBox(RECT{5, 5, 45, 45}).right, 10);
+    meter->ExecuteMethod("Hide", nullptr);
+
+    // LineWidth 3: the cell's heavy plate is 6 wide about x 45.
+    ctrl.Clear();
+    auto* cell = ShowSymbol(RECT{0, 0, 110, 30}, 0, 3);
+    cell->Draw(0, 0);
+    const RECT plate = ctrl.Ink(RECT{30, 6, 52, 8});
+    EXPECT_NEAR(plate.left, 42, 1);
+    EXPECT_NEAR(plate.right, 48, 1);
+    cell->ExecuteMethod("Hide", nullptr);
+
+    // No such symbol: nothing drawn, still 2.
+    ctrl.Clear();
+    auto* none = ShowSymbol(RECT{0, 0, 110, 90}, 19);
+    EXPECT_EQ(none->Draw(0, 0), 2);
+    EXPECT_EQ(ctrl.Ink(RECT{0, 0, 400, 240}).left, 400);
 }
 
 }  // namespace
