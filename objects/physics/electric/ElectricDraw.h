@@ -12,4 +12,8 @@ namespace phyelectric {
 void DrawBoldText(Gdiplus::Graphics& g, const char16_t* text, float size, float x, float y,
                   const Gdiplus::Brush& brush);
 
+// Text in regular Arial of the size in pixels, from its top-left corner at (x, y).
+void DrawArialText(Gdiplus::Graphics& g, const char16_t* text, float size, float x, float y,
+                   const Gdiplus::Brush& brush);
+
 }  // namespace phyelectric

@@ -7,6 +7,7 @@
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
+#include "objects/physics/electric/ZVDTXMagnet.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const std::vector<tagPhyElectricType>& Types()
             {CZVDRheostatSym::Type.stamp, &CZVDRheostatSym::Create},
             {CZVDVaristor::Type.stamp, &CZVDVaristor::Create},
             {CZVDMagPtr::Type.stamp, &CZVDMagPtr::Create},
+            {CZVDTXMagnet::Type.stamp, &CZVDTXMagnet::Create},
         };
         AddSymbols(t, std::make_integer_sequence<int, kSimplePhyVariants>());
         return t;

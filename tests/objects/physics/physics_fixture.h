@@ -71,6 +71,7 @@ struct TypeCase {
     std::function<void(CZVDObjData&)> change;
     // Whether the play model is the family's one for the type.
     std::function<bool(CZVDPlayMObject*)> isModel;
+    int actions = 18;  // the common ones and the type's own
 };
 
 template <class M>
@@ -87,7 +88,7 @@ D& As(CZVDObjData& d)
 
 // The type's stamp, class id and keys in order, the byte-for-byte round trip of an object
 // with every key changed, no load or save without an element, and its play model with the
-// common tables.
+// common tables first in its own.
 inline void ExpectRoundTrip(const TypeCase& c)
 {
     SCOPED_TRACE(c.stamp);
@@ -139,7 +140,7 @@ inline void ExpectRoundTrip(const TypeCase& c)
     int na = 0, np = 0;
     ASSERT_TRUE(model->m_pData->GetActionTable(&actions, &na));
     ASSERT_TRUE(model->m_pData->GetPropertyTable(&props, &np));
-    EXPECT_EQ(na, 18);
+    EXPECT_EQ(na, c.actions);
     EXPECT_EQ(np, 7);
     EXPECT_EQ(std::memcmp(actions, g_ZVDCommonActions, sizeof(ZVDActionRow) * 18), 0);
     EXPECT_EQ(std::memcmp(props, g_ZVDCommonProperties, sizeof(ZVDPropertyRow) * 7), 0);

@@ -14,6 +14,7 @@
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
+#include "objects/physics/electric/ZVDTXMagnet.h"
 #include "tests/objects/physics/physics_fixture.h"
 
 namespace {
@@ -57,6 +58,20 @@ const std::vector<TypeCase>& Cases()
              d.CenterY = -7;
          },
          Is<CZVDPlayMMagPtr>},
+        {&CZVDTXMagnet::Create, "Zaventa.TXMagnet", "{D6270282-A8C7-11D6-85D4-00AA006CBFCC}", "条形磁铁",
+         {"LineWidth", "LineMode", "IsTransparent", "TransValue", "LineColor", "FirstPt", "LastPt", "Height"},
+         [](CZVDObjData& o) {
+             auto& d = As<CZVDTXMagnet>(o);
+             d.LineWidth = 3;
+             d.LineMode = 4000000000u;
+             d.IsTransparent = 1;
+             d.TransValue = 300;
+             d.LineColor = RGB(0x56, 0x34, 0x12);
+             d.FirstPt = POINT{10, 40};
+             d.LastPt = POINT{-210, INT_MIN};
+             d.Height = 30;
+         },
+         Is<CZVDPlayMTXMagnet>, 19},
         {&CZVDSimplePhyObj::Create<0>, "Zaventa.Battery", "{D6270424-A8C7-11D6-85D4-00AA006CBFCC}", "电池",
          {"ObjType", "LineWidth"}, [](CZVDObjData& o) { As<CZVDSimplePhyObj>(o).LineWidth = 3; },
          Is<CZVDPlayMSimplePhyObj>},
@@ -116,6 +131,37 @@ TEST(PhyElectricData, RegistryRowsMakeEachClassByStampAndClassId)
 TEST(PhyElectricData, KeysInOrderRoundTripByteForByte)
 {
     for (const TypeCase& c : Cases()) ExpectRoundTrip(c);
+}
+
+TEST(PhyElectricData, BarMagnetKeysAndItsOwnAction)
+{
+    CZVDTXMagnet d;
+    EXPECT_EQ(d.LineColor, 0xFF0000u);
+    EXPECT_EQ(d.LineWidth, 1);
+    EXPECT_EQ(d.LineMode, 0u);
+    EXPECT_EQ(d.IsTransparent, 0);
+    EXPECT_EQ(d.TransValue, 255u);
+    d.FirstPt = POINT{10, 40};
+    d.LastPt = POINT{210, 60};
+    d.Height = 30;
+    d.LineColor = RGB(0x56, 0x34, 0x12);
+    const std::string saved = Saved(d);
+    EXPECT_NE(saved.find("<LineWidth>1</LineWidth><LineMode>0</LineMode><IsTransparent>0</IsTransparent>"
+                         "<TransValue>255</TransValue><LineColor Red=\"86\" Green=\"52\" Blue=\"18\" Alpha=\"0\"/>"
+                         "<FirstPt X=\"10\" Y=\"40\"/><LastPt X=\"210\" Y=\"60\"/><Height>30</Height>"),
+              std::string::npos)
+        << saved;
+
+    ZVDActionRow* actions = nullptr;
+    int n = 0;
+    ASSERT_TRUE(d.GetActionTable(&actions, &n));
+    ASSERT_EQ(n, 19);
+    EXPECT_EQ(std::memcmp(actions, g_ZVDCommonActions, sizeof(ZVDActionRow) * 18), 0);
+    EXPECT_STREQ(actions[18].Name, "SetBkAlpha");
+    EXPECT_STREQ(actions[18].Caption, "设置透明度");
+    EXPECT_EQ(actions[18].ArgCount, 1);
+    EXPECT_EQ(actions[18].ArgTypes[0], 0);
+    std::free(actions);
 }
 
 TEST(PhyElectricData, DefaultsAndMissingKeys)

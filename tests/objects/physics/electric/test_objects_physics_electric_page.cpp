@@ -7,6 +7,7 @@
 #include "objects/physics/electric/ZVDMagPtr.h"
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
+#include "objects/physics/electric/ZVDTXMagnet.h"
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
@@ -49,7 +50,9 @@ TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
         // A stamp that names no row: the class id decides.
         Obj("Zaventa.NoSuchMeter", "电流表甲", RECT{230, 50, 450, 270}, "", "{D627040A-A8C7-11D6-85D4-00AA006CBFCC}") +
         Obj("Zaventa.GMeter", "电流计甲", RECT{400, 0, 620, 220}) +
-        Obj("Zaventa.MagPtr", "小磁针甲", RECT{320, 0, 400, 130}, "<PointerPos X=\"0\" Y=\"-30\"/>");
+        Obj("Zaventa.MagPtr", "小磁针甲", RECT{320, 0, 400, 130}, "<PointerPos X=\"0\" Y=\"-30\"/>") +
+        Obj("Zaventa.TXMagnet", "磁铁甲", RECT{330, 275, 400, 300},
+            "<FirstPt X=\"340\" Y=\"290\"/><LastPt X=\"396\" Y=\"292\"/><Height>10</Height>");
     pagestest::PagesCtrl* c = PlayPage(objects);
     struct {
         const char* name;
@@ -61,6 +64,7 @@ TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
         {"电流表甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMAmMeter*>(m); }},
         {"电流计甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMGMeter*>(m); }},
         {"小磁针甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMMagPtr*>(m); }},
+        {"磁铁甲", [](CZVDPlayMObject* m) { return !!dynamic_cast<CZVDPlayMTXMagnet*>(m); }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -73,10 +77,12 @@ TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
     // its pivot at (360, 40).
     EXPECT_TRUE(Reddish(BackPixel(c, 109, 140)));
     EXPECT_EQ(BackPixel(c, 360, 25), kRed);
+    EXPECT_EQ(BackPixel(c, 362, 288), kRed);
 
     // The common actions and properties from a script.
     ASSERT_EQ(lua_dostring(c->Lua(), "ExecObjMethod('电压表甲', 'OffsetX', 50); l = GetObjProp('电压表甲', 'Left');"
-                                     "w = GetObjProp('变阻器甲', 'Width'); ExecObjMethod('小磁针甲', 'Hide')"),
+                                     "w = GetObjProp('变阻器甲', 'Width'); ExecObjMethod('小磁针甲', 'Hide');"
+                                     "ExecObjMethod('磁铁甲', 'SetBkAlpha', 128)"),
               0);
     EXPECT_EQ(c->LuaGlobal("l"), "50");
     EXPECT_EQ(c->LuaGlobal("w"), "80");
@@ -84,6 +90,7 @@ TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
     EXPECT_TRUE(Reddish(BackPixel(c, 159, 140)));
     EXPECT_FALSE(Reddish(BackPixel(c, 109, 140)));
     EXPECT_EQ(BackPixel(c, 360, 25), kWhite);
+    EXPECT_TRUE(pagestest::Near(BackPixel(c, 362, 288), 0xFF7F7F, 3)) << std::hex << BackPixel(c, 362, 288);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "objects/physics/electric/ZVDMeters.h"
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
+#include "objects/physics/electric/ZVDTXMagnet.h"
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
@@ -253,6 +254,62 @@ TEST_F(ElectricTest, CircuitSymbolsAtChosenPixels)
     auto* none = ShowSymbol(RECT{0, 0, 110, 90}, 19);
     EXPECT_EQ(none->Draw(0, 0), 2);
     EXPECT_EQ(ctrl.Ink(RECT{0, 0, 400, 240}).left, 400);
+}
+
+TEST_F(ElectricTest, BarMagnetFacesAlphaAndOutline)
+{
+    const auto setup = [](CZVDTXMagnet& d) {
+        d.FirstPt = POINT{10, 40};
+        d.LastPt = POINT{210, 60};
+        d.Height = 30;
+    };
+    auto* m = Show<CZVDTXMagnet, CZVDPlayMTXMagnet>(RECT{-10, 10, 230, 60}, setup);
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    // The top faces from (10, 10) to (230, 30), dark red then dark blue; the sides below.
+    EXPECT_EQ(ctrl.Pixel(60, 20), 0x7F0000u);
+    EXPECT_EQ(ctrl.Pixel(170, 20), 0x00007Fu);
+    EXPECT_EQ(ctrl.Pixel(40, 45), kRed);
+    EXPECT_EQ(ctrl.Pixel(150, 45), kBlue);
+    // "N" near the LastPt end at (185, 39), "S" near the other at (-5, 39).
+    EXPECT_GT(ctrl.Count(kBlack, RECT{185, 39, 200, 58}), 0);
+    EXPECT_GT(ctrl.Count(kBlack, RECT{0, 39, 12, 58}), 0);
+
+    // Moved right by 50, the bar follows.
+    const RECT at = m->m_rcCurrent;
+    m->m_rcCurrent = RECT{at.left + 50, at.top, at.right + 50, at.bottom};
+    ctrl.Clear();
+    m->Draw(0, 0);
+    EXPECT_EQ(ctrl.Pixel(140, 45), kRed);
+    EXPECT_EQ(ctrl.Pixel(20, 45), kWhite);
+    m->m_rcCurrent = at;
+
+    auto& d = static_cast<CZVDTXMagnet&>(*m->m_pData);
+    const struct {
+        double arg;
+        UINT alpha;
+    } alphas[] = {{128, 128}, {300, 44}, {-1, 255}, {128.9, 128}};
+    for (const auto& a : alphas) {
+        SCOPED_TRACE(a.arg);
+        d.IsTransparent = 1;
+        EXPECT_EQ(ShapeTest::Call(m, "SetBkAlpha", {a.arg}), 1);
+        EXPECT_EQ(d.TransValue, a.alpha);
+        EXPECT_EQ(d.IsTransparent, 0);
+        ctrl.Clear();
+        m->Draw(0, 0);
+        const uint32_t p = ctrl.Pixel(40, 45);
+        EXPECT_NEAR(static_cast<int>(p & 0xFF), 255 - static_cast<int>(a.alpha), 2);
+        EXPECT_EQ(p >> 16, 0xFFu);
+    }
+    EXPECT_EQ(ShapeTest::Call(m, "setbkalpha", {1}), 0);
+
+    // Outline mode: the base's front edge along y 40 in the line colour, faces empty.
+    d.IsTransparent = 1;
+    d.LineWidth = 3;
+    d.LineColor = RGB(0x56, 0x34, 0x12);
+    ctrl.Clear();
+    m->Draw(0, 0);
+    EXPECT_EQ(ctrl.Pixel(100, 40), 0x563412u);
+    EXPECT_EQ(ctrl.Pixel(40, 45), kWhite);
 }
 
 }  // namespace
