@@ -8,6 +8,7 @@
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
 #include "objects/physics/electric/ZVDTXMagnet.h"
+#include "objects/physics/electric/ZVDUTube.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ const std::vector<tagPhyElectricType>& Types()
             {CZVDVaristor::Type.stamp, &CZVDVaristor::Create},
             {CZVDMagPtr::Type.stamp, &CZVDMagPtr::Create},
             {CZVDTXMagnet::Type.stamp, &CZVDTXMagnet::Create},
+            {CZVDUMagBar::Type.stamp, &CZVDUMagBar::Create},
+            {CZVDPressure::Type.stamp, &CZVDPressure::Create},
         };
         AddSymbols(t, std::make_integer_sequence<int, kSimplePhyVariants>());
         return t;

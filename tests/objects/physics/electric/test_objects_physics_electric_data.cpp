@@ -15,6 +15,7 @@
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
 #include "objects/physics/electric/ZVDTXMagnet.h"
+#include "objects/physics/electric/ZVDUTube.h"
 #include "tests/objects/physics/physics_fixture.h"
 
 namespace {
@@ -72,6 +73,32 @@ const std::vector<TypeCase>& Cases()
              d.Height = 30;
          },
          Is<CZVDPlayMTXMagnet>, 19},
+        {&CZVDUMagBar::Create, "Zaventa.UMagBar", "{D627040E-A8C7-11D6-85D4-00AA006CBFCC}", "U型磁铁",
+         {"LineWidth", "BottleHeight", "BottleWidth", "InsideWidth"},
+         [](CZVDObjData& o) {
+             auto& d = As<CZVDUMagBar>(o);
+             d.LineWidth = 3;
+             d.BottleHeight = 101;
+             d.BottleWidth = -100;
+             d.InsideWidth = 21;
+         },
+         Is<CZVDPlayMUMagBar>},
+        {&CZVDPressure::Create, "Zaventa.Pressure", "{D627040D-A8C7-11D6-85D4-00AA006CBFCC}", "压强计",
+         {"LineColor", "ReagentColor", "LineWidth", "ReagentTrans", "ReagentHeightL", "ReagentHeightR", "BottleHeight",
+          "BottleWidth", "InsideWidth"},
+         [](CZVDObjData& o) {
+             auto& d = As<CZVDPressure>(o);
+             d.LineColor = RGB(1, 2, 3);
+             d.ReagentColor = 0x80FF0000;
+             d.LineWidth = 1;
+             d.ReagentTrans = 0x1C8;
+             d.ReagentHeightL = 70;
+             d.ReagentHeightR = -20;
+             d.BottleHeight = 150;
+             d.BottleWidth = 100;
+             d.InsideWidth = INT_MAX;
+         },
+         Is<CZVDPlayMPressure>},
         {&CZVDSimplePhyObj::Create<0>, "Zaventa.Battery", "{D6270424-A8C7-11D6-85D4-00AA006CBFCC}", "电池",
          {"ObjType", "LineWidth"}, [](CZVDObjData& o) { As<CZVDSimplePhyObj>(o).LineWidth = 3; },
          Is<CZVDPlayMSimplePhyObj>},
@@ -192,6 +219,14 @@ TEST(PhyElectricData, DefaultsAndMissingKeys)
     LoadFrom(rheostat, "<Pos>300</Pos>");
     EXPECT_EQ(rheostat.Pos, 300);
     EXPECT_EQ(rheostat.LineWidth, 1);
+
+    CZVDPressure gauge;
+    EXPECT_EQ(gauge.LineColor, 0x000000u);
+    EXPECT_EQ(gauge.ReagentColor, 0xFF0000u);
+    EXPECT_EQ(gauge.LineWidth, 2);
+    EXPECT_EQ(gauge.ReagentTrans, 150);
+    CZVDUMagBar magnet;
+    EXPECT_EQ(magnet.LineWidth, 2);
 
     CZVDMagPtr needle;
     EXPECT_EQ(needle.PointerPos.x, -75);

@@ -1,7 +1,9 @@
 // A page holding the circuit and magnet apparatus, played on a control: each loads by its
 // stamp (one by its class id), is drawn, and answers the common actions and properties
 // from a script.
+#include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "objects/physics/electric/PhyElectricTypes.h"
 #include "objects/physics/electric/ZVDMagPtr.h"
@@ -91,6 +93,26 @@ TEST_F(ElectricPagesTest, PageLoadsEveryTypeOfTheFamily)
     EXPECT_FALSE(Reddish(BackPixel(c, 109, 140)));
     EXPECT_EQ(BackPixel(c, 360, 25), kWhite);
     EXPECT_TRUE(pagestest::Near(BackPixel(c, 362, 288), 0xFF7F7F, 3)) << std::hex << BackPixel(c, 362, 288);
+}
+
+TEST_F(ElectricPagesTest, EveryStampOfTheFamilyPlaysWithoutItsKeys)
+{
+    int n = 0;
+    const tagPhyElectricType* types = PhyElectricTypes(&n);
+    std::string objects;
+    for (int i = 0; i < n; ++i)
+        objects += Obj(types[i].stamp, "物体" + std::to_string(i), RECT{10 * i, 5 * i, 10 * i + 120, 5 * i + 90});
+    pagestest::PagesCtrl* c = PlayPage(objects);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(types[i].stamp);
+        CZVDPlayMObject* m = c->FindObject(("物体" + std::to_string(i)).c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
+        const std::unique_ptr<CZVDObjData> fresh(types[i].create());
+        EXPECT_STREQ(m->m_pData->name, ("物体" + std::to_string(i)).c_str());
+        EXPECT_EQ(typeid(*m->m_pData), typeid(*fresh));
+    }
+    Steps(3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "objects/physics/electric/ZVDRheostats.h"
 #include "objects/physics/electric/ZVDSimplePhyObj.h"
 #include "objects/physics/electric/ZVDTXMagnet.h"
+#include "objects/physics/electric/ZVDUTube.h"
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
@@ -310,6 +311,91 @@ TEST_F(ElectricTest, BarMagnetFacesAlphaAndOutline)
     m->Draw(0, 0);
     EXPECT_EQ(ctrl.Pixel(100, 40), 0x563412u);
     EXPECT_EQ(ctrl.Pixel(40, 45), kWhite);
+}
+
+TEST_F(ElectricTest, UMagnetArmsSplitAtHalfTheObject)
+{
+    const auto setup = [](CZVDUMagBar& d) {
+        d.BottleWidth = 100;
+        d.BottleHeight = 150;
+        d.InsideWidth = 40;
+    };
+    auto* m = Show<CZVDUMagBar, CZVDPlayMUMagBar>(RECT{0, 0, 100, 200}, setup);
+    EXPECT_EQ(m->m_pt[0].x, 30);
+    EXPECT_EQ(m->m_pt[1].x, 70);
+    EXPECT_EQ(m->m_pt[7].y, 150);
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    EXPECT_EQ(ctrl.Pixel(15, 100), kRed);
+    EXPECT_EQ(ctrl.Pixel(85, 100), kBlue);
+    EXPECT_EQ(ctrl.Pixel(75, 185), kBlue);
+    EXPECT_EQ(ctrl.Pixel(50, 100), kWhite);  // the gap between the arms
+    m->ExecuteMethod("Hide", nullptr);
+    // A Location wider than the U moves the split right: more of the U is red.
+    ctrl.Clear();
+    auto* wide = Show<CZVDUMagBar, CZVDPlayMUMagBar>(RECT{0, 0, 160, 200}, setup);
+    wide->Draw(0, 0);
+    EXPECT_EQ(ctrl.Pixel(75, 185), kRed);
+    EXPECT_EQ(ctrl.Pixel(85, 100), kBlue);
+    // Doubled in width the picture doubles too, the split with it.
+    wide->ExecuteMethod("Hide", nullptr);
+    ctrl.Clear();
+    auto* twice = Show<CZVDUMagBar, CZVDPlayMUMagBar>(RECT{0, 0, 100, 200}, setup, 0, 2);
+    twice->Draw(0, ZVD_DRAW_MOVED);  // the size follows the scale once moved
+    EXPECT_EQ(twice->m_rcCurrent.right, 200);
+    EXPECT_EQ(ctrl.Pixel(30, 100), kRed);
+    EXPECT_EQ(ctrl.Pixel(170, 100), kBlue);
+}
+
+TEST_F(ElectricTest, PressureGaugeLevelsArePageRows)
+{
+    constexpr uint32_t kLiquid = 0x6969FF;  // blue at alpha 150 over white
+    const auto setup = [](CZVDPressure& d) {
+        d.BottleWidth = 100;
+        d.BottleHeight = 150;
+        d.InsideWidth = 40;
+        d.ReagentHeightL = 40;
+        d.ReagentHeightR = 70;
+    };
+    auto* m = Show<CZVDPressure, CZVDPlayMPressure>(RECT{0, 0, 100, 200}, setup);
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    // The left surface at y 160, the right one at 130.
+    EXPECT_TRUE(pagestest::Near(ctrl.Pixel(15, 170), kLiquid, 3)) << std::hex << ctrl.Pixel(15, 170);
+    EXPECT_EQ(ctrl.Pixel(15, 150), kWhite);
+    EXPECT_TRUE(pagestest::Near(ctrl.Pixel(85, 140), kLiquid, 3));
+    EXPECT_EQ(ctrl.Pixel(85, 120), kWhite);
+    EXPECT_TRUE(pagestest::Near(ctrl.Pixel(45, 190), kLiquid, 3));  // the bend is full
+    m->ExecuteMethod("Hide", nullptr);
+
+    // Placed 50 lower, the surface stays at page row 160.
+    ctrl.Clear();
+    auto* lower = Show<CZVDPressure, CZVDPlayMPressure>(RECT{0, 50, 100, 250}, setup);
+    lower->Draw(0, 0);
+    EXPECT_TRUE(pagestest::Near(ctrl.Pixel(15, 165), kLiquid, 3));
+    EXPECT_EQ(ctrl.Pixel(15, 155), kWhite);
+    lower->ExecuteMethod("Hide", nullptr);
+
+    // Turned by 30 degrees, both surfaces stay on row 160.
+    ctrl.Clear();
+    auto* turned = Show<CZVDPressure, CZVDPlayMPressure>(RECT{100, 0, 200, 200}, [&](CZVDPressure& d) {
+        setup(d);
+        d.ReagentHeightR = 40;
+    }, 30);
+    turned->Draw(0, 0);
+    int wet = 0;
+    for (int x = 0; x < 400; ++x) wet += pagestest::Near(ctrl.Pixel(x, 161), kLiquid, 3);
+    EXPECT_GT(wet, 10);
+    for (int x = 0; x < 400; ++x) EXPECT_FALSE(pagestest::Near(ctrl.Pixel(x, 158), kLiquid, 3)) << x;
+    turned->ExecuteMethod("Hide", nullptr);
+
+    // The liquid's alpha is the lowest byte of ReagentTrans.
+    ctrl.Clear();
+    auto* red = Show<CZVDPressure, CZVDPlayMPressure>(RECT{0, 0, 100, 200}, [&](CZVDPressure& d) {
+        setup(d);
+        d.ReagentTrans = 0x1C8;
+        d.ReagentColor = RGB(255, 0, 0);
+    });
+    red->Draw(0, 0);
+    EXPECT_TRUE(pagestest::Near(ctrl.Pixel(15, 170), 0xFF3737, 3)) << std::hex << ctrl.Pixel(15, 170);
 }
 
 }  // namespace
