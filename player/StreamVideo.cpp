@@ -1,6 +1,9 @@
 #include "player/StreamVideo.h"
 
 #include "docmodel/MaterialMoniker.h"
+#include "objects/general/movie/MovieSurface.h"
+#include "platform/gdi/blit.h"
+#include "platform/gdi/dc.h"
 #include "platform/media/mmstream.h"
 
 namespace {
@@ -9,9 +12,11 @@ constexpr double kUnitsPerSecond = 1e7;
 
 class CStreamVideo : public CVideoBackend {
 public:
+    ~CStreamVideo() override { FreeSurface(); }
     void SetWindow(HWND hWnd) override { m_hWnd = hWnd; }
     void SetURL(const CString& path) override
     {
+        FreeSurface();
         m_pStream.reset();
         m_nState = VIDEOSTATE_STOPPED;
         if (path.IsEmpty()) return;
@@ -60,7 +65,39 @@ public:
     }
     void Advise(CVideoEvents* sink) override { m_pSink = sink; }
 
+    void Draw(HDC dc, const RECT& client) override
+    {
+        if (!m_pStream || !MakeSurface()) return;
+        m_pStream->Update(m_pBits, m_nWidth * 4);
+        // The largest picture of the video's shape, centred.
+        const long cw = client.right - client.left;
+        const long ch = client.bottom - client.top;
+        long w = cw;
+        long h = static_cast<long>(static_cast<long long>(cw) * m_nHeight / m_nWidth);
+        if (h > ch) {
+            h = ch;
+            w = static_cast<long>(static_cast<long long>(ch) * m_nWidth / m_nHeight);
+        }
+        if (w <= 0 || h <= 0) return;
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, client.left + (cw - w) / 2, client.top + (ch - h) / 2, w, h, m_hSurfaceDC, 0, 0, m_nWidth,
+                   m_nHeight, SRCCOPY);
+    }
+
 private:
+    // The frame surface of the video's size, made on the first draw; false without video.
+    bool MakeSurface()
+    {
+        if (m_hSurfaceDC) return true;
+        LONG width = 0, height = 0;
+        if (FAILED(m_pStream->GetFormat(&width, &height)) || width <= 0 || height <= 0) return false;
+        if (!CreateMovieSurfaceDC(width, height, &m_hSurface, &m_hSurfaceDC, &m_hOldBitmap, &m_pBits)) return false;
+        m_nWidth = width;
+        m_nHeight = height;
+        return true;
+    }
+    void FreeSurface() { FreeMovieSurfaceDC(&m_hSurface, &m_hSurfaceDC, &m_hOldBitmap, &m_pBits); }
+
     void SetState(long state)
     {
         if (state == m_nState) return;
@@ -72,6 +109,12 @@ private:
     std::unique_ptr<zvmedia::MultiMediaStream> m_pStream;
     CVideoEvents* m_pSink = nullptr;
     long m_nState = VIDEOSTATE_STOPPED;
+    HBITMAP m_hSurface = nullptr;
+    HDC m_hSurfaceDC = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
+    void* m_pBits = nullptr;
+    LONG m_nWidth = 0;
+    LONG m_nHeight = 0;
 };
 
 }  // namespace

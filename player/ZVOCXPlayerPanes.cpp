@@ -29,6 +29,8 @@ const int kColumnWidth = 200;  // the video pane's first width and height
 const int kBarWidth = 2;
 const int kPointerSize = 32;
 const UINT kSplitterClassStyle = 0x12;
+const UINT_PTR kVideoRefreshTimer = 1;
+const UINT kVideoRefreshMs = 20;
 
 VideoBackendFactory g_videoBackendFactory = &CreateStreamVideoBackend;
 
@@ -366,28 +368,60 @@ void CMediaPlayer9::Open(const CString& path)
     if (!m_pBackend) return;
     m_pBackend->SetURL(path);
     m_pBackend->Stop();
+    Refresh(FALSE);
 }
 
 void CMediaPlayer9::Play()
 {
-    if (m_pBackend) m_pBackend->Play();
+    if (!m_pBackend) return;
+    m_pBackend->Play();
+    Refresh(TRUE);
 }
 
 void CMediaPlayer9::Stop()
 {
-    if (m_pBackend) m_pBackend->Stop();
+    if (!m_pBackend) return;
+    m_pBackend->Stop();
+    Refresh(FALSE);
 }
 
 void CMediaPlayer9::Pause()
 {
-    if (m_pBackend) m_pBackend->Pause();
+    if (!m_pBackend) return;
+    m_pBackend->Pause();
+    Refresh(FALSE);
 }
 
 double CMediaPlayer9::GetPosition() { return m_pBackend ? m_pBackend->GetPosition() : 0.0; }
 
 void CMediaPlayer9::SetPosition(double seconds)
 {
-    if (m_pBackend && seconds >= 0) m_pBackend->SetPosition(seconds);
+    if (!m_pBackend || !(seconds >= 0)) return;
+    m_pBackend->SetPosition(seconds);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CMediaPlayer9::Refresh(BOOL bPlaying)
+{
+    if (!m_hWnd) return;
+    if (bPlaying)
+        ::SetTimer(m_hWnd, kVideoRefreshTimer, kVideoRefreshMs, nullptr);
+    else
+        ::KillTimer(m_hWnd, kVideoRefreshTimer);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CMediaPlayer9::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    if (dc) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        ::FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        if (m_pBackend) m_pBackend->Draw(dc, client);
+    }
+    ::EndPaint(m_hWnd, &ps);
 }
 
 void CMediaPlayer9::Close()
@@ -408,8 +442,17 @@ int CMediaPlayer9::ClientEdge() const
 
 LRESULT CMediaPlayer9::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_VIDEOPLAYSTATE || message == WM_VIDEOPOSITION)
-        return ::SendMessage(::GetParent(m_hWnd), message, wParam, lParam);
+    switch (message) {
+    case WM_VIDEOPLAYSTATE:
+    case WM_VIDEOPOSITION: return ::SendMessage(::GetParent(m_hWnd), message, wParam, lParam);
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_ERASEBKGND: return 1;  // the paint fills what the frame leaves
+    case WM_TIMER:
+        if (wParam != kVideoRefreshTimer) break;
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        return 0;
+    default: break;
+    }
     return CVideoPaneWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -116,6 +116,9 @@ public:
     virtual void SetPosition(double seconds) = 0;
     // The sink of the player's events; null ends the notifications.
     virtual void Advise(CVideoEvents* sink) = 0;
+    // Draws the frame of the present position into client, its shape kept; a player that
+    // shows its frames by itself draws nothing here.
+    virtual void Draw(HDC /*dc*/, const RECT& /*client*/) {}
 };
 
 // Makes the pane's player (by default the stream player of StreamVideo.h); none leaves
@@ -170,6 +173,9 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int ClientEdge() const override;
+    void OnPaint();
+    // While the video plays the pane is drawn again at each refresh tick.
+    void Refresh(BOOL bPlaying);
 
     std::unique_ptr<CVideoBackend> m_pBackend;
     std::unique_ptr<CWMPEventDispatch> m_pEventSink;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/com/objbase.h"
+#include "objects/general/movie/MovieSurface.h"
+#include "platform/gdi/blit.h"
+#include "platform/gdi/dc.h"
 #include "platform/registry/registry.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
@@ -67,6 +70,8 @@ public:
     int Mode() const { return m_nMode; }
     const CString& RecordWork() const { return m_strRecordWork; }
     const CString& RecordVideo() const { return m_strRecordVideo; }
+    CReplayVideo* Video() const { return m_pReplayVideo; }
+    HWND VideoPane() const { return m_phVideoPane ? *m_phVideoPane : nullptr; }
     using CZVOCXPlayerCtrl::RunReplayStep;
 };
 
@@ -387,4 +392,88 @@ TEST_F(RecordTest, TheRecordedVideoDrivesTheReplayToItsEnd)
     EXPECT_EQ(changes[1], "P@10");
     EXPECT_EQ(changes[2], "R@40");
     EXPECT_EQ(changes[3], "Q@50");
+}
+
+namespace {
+
+// The frame number the media-player pane shows once it has painted: the video's picture
+// fitted into the client area with its shape kept, centred.
+int PaneFrame(HWND pane)
+{
+    UpdateWindow(pane);
+    RECT rc;
+    GetClientRect(pane, &rc);
+    const int cw = rc.right, ch = rc.bottom;
+    int w = cw, h = cw * zvtest::kMovieHeight / zvtest::kMovieWidth;
+    if (h > ch) {
+        h = ch;
+        w = ch * zvtest::kMovieWidth / zvtest::kMovieHeight;
+    }
+    HBITMAP copy = nullptr;
+    HDC mem = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+    if (!CreateMovieSurfaceDC(cw, ch, &copy, &mem, &old, &bits)) return -2;
+    HDC dc = GetDC(pane);
+    BitBlt(mem, 0, 0, cw, ch, dc, 0, 0, SRCCOPY);
+    ReleaseDC(pane, dc);
+    const int n =
+        zvtest::ReadFrameNumber(static_cast<const uint8_t*>(bits), cw * 4, (cw - w) / 2, (ch - h) / 2, w, h);
+    FreeMovieSurfaceDC(&copy, &mem, &old, &bits);
+    return n;
+}
+
+}  // namespace
+
+// The pane draws the recorded video's frame of the clock's position: at its start, while
+// it plays, after a page move seeks it, while paused and once it runs again.
+TEST_F(RecordTest, TheReplayPaneShowsTheVideoFrameOfThePosition)
+{
+    const std::vector<uint8_t> movie = zvtest::MakeMovie(zvtest::MovieKind::Avi, 100);  // 4 s
+    ASSERT_FALSE(movie.empty());
+    dir_.WriteWork(u8"课件.xzv", WorkXml({{"P", "", ""}, {"Q", "", ""}, {"R", "", ""}}));
+    dir_.WriteBytes(u8"录像.avi", std::string(movie.begin(), movie.end()));
+    const std::string recording =
+        dir_.WriteBytes(u8"录像.vzv", "ProjectFile=课件.xzv\nVideoFile=录像.avi\n2 0 Q\n65537 500 P\n2 2000 R\n");
+    auto* c = new RecordCtrl;
+    controls_.push_back(c);
+    c->SetSrcQuietly(text::Utf8ToGbk(recording).c_str());
+    ASSERT_TRUE(c->Create(RECT{0, 0, 800, 600}));
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING; }));
+    HWND pane = c->VideoPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(c->Video(), nullptr);
+    const auto expected = [c] { return static_cast<int>(c->Video()->GetPosition() * 1000 + 0.5) / zvtest::kMovieFrameMs; };
+
+    // Stopped at its start until the start marker.
+    Step();
+    EXPECT_EQ(PaneFrame(pane), 0);
+    EXPECT_EQ(c->Video()->GetPosition(), 0.0);
+
+    // Playing: each step shows the frame of the position.
+    std::vector<int> shown;
+    for (int i = 0; i < 70 && (shown.empty() || shown.back() < 30); ++i) {
+        Step();
+        const int n = PaneFrame(pane);
+        ASSERT_EQ(n, expected()) << "step " << i;
+        if (shown.empty() || shown.back() != n) shown.push_back(n);
+    }
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(shown.back(), 30);
+
+    // A page move seeks to the page's recorded time; a relative one pauses.
+    c->QueueNavigation(ZVNAV_BYNAME, "R");
+    c->Drain();
+    EXPECT_EQ(PaneFrame(pane), 50);
+    c->QueueNavigation(ZVNAV_RELATIVE, "-1");
+    c->Drain();
+    const int paused = PaneFrame(pane);
+    EXPECT_EQ(paused, expected());
+    Steps(5);
+    EXPECT_EQ(PaneFrame(pane), paused);
+    c->Video()->Play();
+    Steps(4);
+    EXPECT_EQ(PaneFrame(pane), expected());
+    EXPECT_EQ(expected(), paused + 3);  // 120 ms on
 }

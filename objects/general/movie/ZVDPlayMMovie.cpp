@@ -149,18 +149,11 @@ HRESULT CZVDPlayMMovie::CreateVideoSample()
 // The surface is always 32 bits a pixel, as the back buffer is.
 HRESULT CZVDPlayMMovie::CreateOffscreenSurface()
 {
-    m_hSurface = CreateMovieSurface(nullptr, m_nVideoWidth, m_nVideoHeight, &m_pSurfaceBits);
-    m_hSurfaceDC = m_hSurface ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!m_hSurface || !m_hSurfaceDC || !m_pSurfaceBits) {
-        if (m_hSurface) DeleteObject(m_hSurface);
-        if (m_hSurfaceDC) DeleteDC(m_hSurfaceDC);
-        m_hSurface = nullptr;
-        m_hSurfaceDC = nullptr;
-        m_pSurfaceBits = nullptr;
+    if (!CreateMovieSurfaceDC(m_nVideoWidth, m_nVideoHeight, &m_hSurface, &m_hSurfaceDC, &m_hSurfaceOld,
+                              &m_pSurfaceBits)) {
         MessageBox(m_hMsgWnd, kSurfaceError, kErrorCaption, MB_OK);
         return E_FAIL;
     }
-    m_hSurfaceOld = SelectObject(m_hSurfaceDC, m_hSurface);
     return S_OK;
 }
 
@@ -389,13 +382,5 @@ void CZVDPlayMMovie::ReleaseStream()
     delete m_pMMStream;
     m_pMMStream = nullptr;
     m_bSample = 0;
-    if (m_hSurfaceDC) {
-        SelectObject(m_hSurfaceDC, m_hSurfaceOld);
-        DeleteDC(m_hSurfaceDC);
-    }
-    if (m_hSurface) DeleteObject(m_hSurface);
-    m_hSurfaceDC = nullptr;
-    m_hSurfaceOld = nullptr;
-    m_hSurface = nullptr;
-    m_pSurfaceBits = nullptr;
+    FreeMovieSurfaceDC(&m_hSurface, &m_hSurfaceDC, &m_hSurfaceOld, &m_pSurfaceBits);
 }
