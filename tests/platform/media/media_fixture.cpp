@@ -61,6 +61,29 @@ bool RunToEnd(GstElement* pipe)
     return ok;
 }
 
+// libav's video encoders move their output 1000 hours on in a segment of their own; asfmux
+// reads buffer times as they stand, so its video would lie hours after its sound. The
+// muxer gets the video's running time in a segment from 0 instead.
+GstPadProbeReturn ToRunningTime(GstPad*, GstPadProbeInfo* info, gpointer user)
+{
+    auto* segment = static_cast<GstSegment*>(user);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = gst_buffer_make_writable(gst_pad_probe_info_get_buffer(info));
+        if (GST_BUFFER_PTS_IS_VALID(buffer))
+            GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_BUFFER_DTS_IS_VALID(buffer))
+            GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    } else if (GstEvent* event = gst_pad_probe_info_get_event(info); GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        gst_event_copy_segment(event, segment);
+        GstSegment fresh;
+        gst_segment_init(&fresh, GST_FORMAT_TIME);
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&fresh);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
@@ -115,8 +138,8 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width
     close(fd);
     // MPEG-1 (format 0) from the MPEG encoder; libav's refuses GStreamer's time base.
     const std::string options = kind == MovieKind::Mpeg1 ? " format=0 ! mpegvideoparse" : "";
-    std::string line = std::string("appsrc name=src format=time ! videoconvert ! ") + encoder + options + " ! " + mux +
-                       " name=mux ! filesink location=" + name;
+    std::string line = std::string("appsrc name=src format=time ! videoconvert ! ") + encoder + " name=enc" + options +
+                       " ! " + mux + " name=mux ! filesink location=" + name;
     if (sound)
         line += " audiotestsrc num-buffers=" + std::to_string(frames * kMovieFrameMs / 10) +
                 " samplesperbuffer=441 freq=440 volume=0.5 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! " +
@@ -124,6 +147,14 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width
     std::vector<uint8_t> out;
     GstElement* pipe = gst_parse_launch(line.c_str(), nullptr);
     if (!pipe) return {};
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    GstElement* enc = gst_bin_get_by_name(GST_BIN(pipe), "enc");
+    GstPad* encoded = gst_element_get_static_pad(enc, "src");
+    gst_pad_add_probe(encoded, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &ToRunningTime, &segment, nullptr);
+    gst_object_unref(encoded);
+    gst_object_unref(enc);
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipe), "src");
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
                                         width, "height", G_TYPE_INT, height, "framerate",

@@ -4,6 +4,7 @@
 // the last frame's span; what does not decode fails to open.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "platform/media/decoder.h"
@@ -38,18 +39,25 @@ Shown At(MovieDecoder& d, uint64_t ms, std::vector<uint8_t>& bits)
     return {zvtest::ReadFrameNumber(bits.data(), stride, 0, 0, zvtest::kMovieWidth, zvtest::kMovieHeight), r};
 }
 
-class MovieFormats : public ::testing::TestWithParam<MovieKind> {};
+struct Format {
+    MovieKind kind;
+    bool sound;
+};
+
+void PrintTo(const Format& f, std::ostream* os) { *os << static_cast<int>(f.kind) << (f.sound ? " with sound" : ""); }
+
+class MovieFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(MovieFormats, FrameOfEachTimeForwardBackAndAhead)
 {
-    const std::vector<uint8_t> bytes = zvtest::MakeMovie(GetParam(), kFrames);
+    const std::vector<uint8_t> bytes = zvtest::MakeMovie(GetParam().kind, kFrames, GetParam().sound);
     ASSERT_FALSE(bytes.empty());
     std::vector<std::vector<uint8_t>> runs;
     for (int run = 0; run < 2; ++run) {
         MovieDecoder d;
         ASSERT_TRUE(OpenBytes(d, bytes));
         EXPECT_TRUE(d.HasVideo());
-        EXPECT_FALSE(d.HasAudio());
+        EXPECT_EQ(d.HasAudio(), GetParam().sound);
         EXPECT_EQ(d.Width(), zvtest::kMovieWidth);
         EXPECT_EQ(d.Height(), zvtest::kMovieHeight);
         EXPECT_NEAR(static_cast<double>(d.DurationMs()), kFrames * zvtest::kMovieFrameMs, 41.0);
@@ -72,7 +80,8 @@ TEST_P(MovieFormats, FrameOfEachTimeForwardBackAndAhead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats,
-                         ::testing::Values(MovieKind::Avi, MovieKind::Wmv, MovieKind::Mov));
+                         ::testing::Values(Format{MovieKind::Avi, false}, Format{MovieKind::Wmv, false},
+                                           Format{MovieKind::Mov, false}, Format{MovieKind::Wmv, true}));
 
 TEST(MovieDecoder, SoundTrackIsSeenAndLeftEncoded)
 {
