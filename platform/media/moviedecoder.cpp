@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -23,6 +24,7 @@ const char kFrameCaps[] = "video/x-raw,format=BGRx";
 constexpr guint kReadChunk = 65536;
 constexpr guint kAheadFrames = 4;
 constexpr GstClockTime kPullSlice = 50 * GST_MSECOND;
+constexpr ULONG kTypeFindBytes = 4096;
 
 // The movie's bytes for appsrc, read from the stream on GStreamer's streaming thread.
 struct Source {
@@ -109,6 +111,7 @@ struct MovieDecoder::Impl {
     std::atomic<bool> video{false};
     std::atomic<bool> audio{false};
     std::atomic<bool> padsDone{false};
+    bool pushed = false;  // the source pushes its bytes in order rather than being pulled from
     bool failed = false;
     bool eos = false;
     int width = 0;
@@ -284,7 +287,9 @@ bool MovieDecoder::Impl::Start()
     gst_caps_unref(caps);
     g_object_set(sink, "sync", FALSE, "max-buffers", kAheadFrames, "drop", FALSE, "qos", FALSE, nullptr);
     g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
-    g_object_set(src, "format", GST_FORMAT_BYTES, "stream-type", GST_APP_STREAM_TYPE_RANDOM_ACCESS, nullptr);
+    g_object_set(src, "format", GST_FORMAT_BYTES, "stream-type",
+                 pushed ? GST_APP_STREAM_TYPE_SEEKABLE : GST_APP_STREAM_TYPE_RANDOM_ACCESS, "blocksize", kReadChunk,
+                 nullptr);
     gst_app_src_set_size(GST_APP_SRC(src), static_cast<gint64>(source.size));
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = &Source::NeedData;
@@ -319,6 +324,31 @@ bool MovieDecoder::Impl::Start()
     return ok;
 }
 
+namespace {
+
+// An MPEG program stream is pushed to its demuxer: pulling, the demuxer takes the first
+// pack whose clock a PES packet follows as the start, and a movie whose first pack opens
+// with its system header loses the frames stamped before the second pack.
+bool IsProgramStream(IStream* stream)
+{
+    uint8_t head[kTypeFindBytes];
+    ULONG got = 0;
+    LARGE_INTEGER zero{};
+    if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) || FAILED(stream->Read(head, sizeof(head), &got)) ||
+        got == 0)
+        return false;
+    GstCaps* caps = gst_type_find_helper_for_data(nullptr, head, got, nullptr);
+    if (!caps) return false;
+    gboolean system = FALSE;
+    const GstStructure* s = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool ps = s && gst_structure_has_name(s, "video/mpeg") &&
+                    gst_structure_get_boolean(s, "systemstream", &system) && system;
+    gst_caps_unref(caps);
+    return ps;
+}
+
+}  // namespace
+
 MovieDecoder::MovieDecoder() : impl_(std::make_unique<Impl>()) {}
 
 MovieDecoder::~MovieDecoder() = default;
@@ -333,6 +363,7 @@ bool MovieDecoder::Open(IStream* stream)
     stream->AddRef();
     d.source.stream = stream;
     d.source.size = st.cbSize.QuadPart;
+    d.pushed = IsProgramStream(stream);
 
     const bool ok = d.Start();
     if (!ok) {

@@ -81,7 +81,8 @@ TEST_P(MovieFormats, FrameOfEachTimeForwardBackAndAhead)
 
 INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats,
                          ::testing::Values(Format{MovieKind::Avi, false}, Format{MovieKind::Wmv, false},
-                                           Format{MovieKind::Mov, false}, Format{MovieKind::Wmv, true}));
+                                           Format{MovieKind::Mov, false}, Format{MovieKind::Wmv, true},
+                                           Format{MovieKind::Mpeg1, false}, Format{MovieKind::Mpeg1, true}));
 
 TEST(MovieDecoder, SoundTrackIsSeenAndLeftEncoded)
 {

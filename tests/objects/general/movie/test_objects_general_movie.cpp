@@ -37,6 +37,7 @@ struct MovieTest : ::testing::Test {
         Materials::Write("m.avi", zvtest::MakeMovie(MovieKind::Avi, 40));
         Materials::Write("影片.wmv", zvtest::MakeMovie(MovieKind::Wmv, 40));
         Materials::Write("m.mov", zvtest::MakeMovie(MovieKind::Mov, 40));
+        Materials::Write("影片.mpg", zvtest::MakeMovie(MovieKind::Mpeg1, 40));
         Materials::Write("short.avi", zvtest::MakeMovie(MovieKind::Avi, 5));
         Materials::Write("sound.mov", zvtest::MakeMovie(MovieKind::Mov, 5, true));
         Materials::Write("noise.mpg", std::vector<uint8_t>(4000, 0x5A));
@@ -152,7 +153,7 @@ TEST_P(MovieFormats, ShowsTheFrameOfTheClockTheSameEveryRun)
     EXPECT_TRUE(runs[0] == runs[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats, ::testing::Values("m.avi", "影片.wmv", "m.mov"));
+INSTANTIATE_TEST_SUITE_P(Containers, MovieFormats, ::testing::Values("m.avi", "影片.wmv", "m.mov", "影片.mpg"));
 
 // Runs count across restarts; at the last end the object exits or stays on its last frame.
 TEST_F(MovieTest, RunsEndsAndClipOrder)
