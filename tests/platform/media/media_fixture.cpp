@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace zvtest {
@@ -84,7 +85,75 @@ GstPadProbeReturn ToRunningTime(GstPad*, GstPadProbeInfo* info, gpointer user)
     return GST_PAD_PROBE_OK;
 }
 
+constexpr char kStallMagic[] = "ZVSTALL!";
+constexpr guint kStallMagicSize = sizeof(kStallMagic) - 1;
+
+GstStaticPadTemplate g_stallSink =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("application/x-zvstall"));
+GstStaticPadTemplate g_stallSrc = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-raw"));
+
+GstFlowReturn SwallowBuffer(GstPad*, GstObject*, GstBuffer* buffer)
+{
+    gst_buffer_unref(buffer);
+    return GST_FLOW_OK;
+}
+
+gboolean SwallowEvent(GstPad*, GstObject*, GstEvent* event)
+{
+    gst_event_unref(event);
+    return TRUE;
+}
+
+void InitStall(GTypeInstance* instance, gpointer)
+{
+    GstElement* element = GST_ELEMENT(instance);
+    GstPad* sink = gst_pad_new_from_static_template(&g_stallSink, "sink");
+    gst_pad_set_chain_function(sink, &SwallowBuffer);
+    gst_pad_set_event_function(sink, &SwallowEvent);
+    gst_element_add_pad(element, sink);
+    gst_element_add_pad(element, gst_pad_new_from_static_template(&g_stallSrc, "src"));
+}
+
+void InitStallClass(gpointer klass, gpointer)
+{
+    GstElementClass* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element, &g_stallSink);
+    gst_element_class_add_static_pad_template(element, &g_stallSrc);
+    gst_element_class_set_static_metadata(element, "Stall", "Codec/Decoder/Audio", "Takes everything, gives nothing",
+                                          "tests");
+}
+
+void FindStall(GstTypeFind* find, gpointer)
+{
+    const guint8* head = gst_type_find_peek(find, 0, kStallMagicSize);
+    if (head && std::memcmp(head, kStallMagic, kStallMagicSize) == 0)
+        gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_MAXIMUM, "application/x-zvstall");
+}
+
 }  // namespace
+
+std::vector<uint8_t> StallingBytes()
+{
+    std::vector<uint8_t> out(kStallMagic, kStallMagic + kStallMagicSize);
+    out.resize(4096, 0x55);
+    return out;
+}
+
+bool RegisterStallingDecoder()
+{
+    static const bool registered = [] {
+        if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+        GTypeQuery query;
+        g_type_query(GST_TYPE_ELEMENT, &query);
+        const GTypeInfo info{static_cast<guint16>(query.class_size), nullptr, nullptr, &InitStallClass, nullptr,
+                             nullptr, static_cast<guint16>(query.instance_size), 0, &InitStall, nullptr};
+        const GType type = g_type_register_static(GST_TYPE_ELEMENT, "ZvStallDecoder", &info, GTypeFlags{});
+        return gst_element_register(nullptr, "zvstalldecoder", GST_RANK_PRIMARY + 100, type) &&
+               gst_type_find_register(nullptr, "zvstall", GST_RANK_PRIMARY + 100, &FindStall, nullptr, nullptr, nullptr,
+                                      nullptr);
+    }();
+    return registered;
+}
 
 std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
 {

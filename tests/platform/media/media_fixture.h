@@ -32,6 +32,12 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound = false, i
 // black nor white.
 int ReadFrameNumber(const uint8_t* bits, int stride, int x, int y, int width, int height);
 
+// Bytes that GStreamer takes for a stream of its own, once RegisterStallingDecoder has run:
+// a decoder of the highest rank swallows them with every event and never gives anything,
+// a pipeline that stalls without an error.
+std::vector<uint8_t> StallingBytes();
+bool RegisterStallingDecoder();
+
 // Writes bytes to a file named in UTF-8.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -83,6 +84,23 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
         zvmedia::Pcm pcm;
         zvmedia::DecodeSound(cut.data(), cut.size(), pcm);
     }
+    EXPECT_EQ(zvclock::PendingLoads(), 0u);
+}
+
+// A decoder that takes the bytes and never answers: the decode gives up after the stall
+// limit with no sound and no load left pending.
+TEST(Decoder, AStalledPipelineEndsAtTheStallLimit)
+{
+    ASSERT_TRUE(zvtest::RegisterStallingDecoder());
+    const std::vector<uint8_t> bytes = zvtest::StallingBytes();
+    const uint32_t limit = zvmedia::StallLimitMs();
+    zvmedia::SetStallLimitMs(200);
+    const auto start = std::chrono::steady_clock::now();
+    zvmedia::Pcm pcm;
+    EXPECT_FALSE(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    zvmedia::SetStallLimitMs(limit);
+    EXPECT_EQ(pcm.Frames(), 0u);
     EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 

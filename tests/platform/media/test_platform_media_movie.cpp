@@ -113,6 +113,12 @@ TEST(MovieDecoder, WhatDoesNotDecodeFailsToOpen)
         std::vector<uint8_t> bits(16);
         EXPECT_EQ(d.FrameAt(0, bits.data(), 4), MovieDecoder::Result::End);
     }
+    // A decoder that never answers: opening gives up at the stall limit.
+    ASSERT_TRUE(zvtest::RegisterStallingDecoder());
+    zvmedia::SetStallLimitMs(200);
+    MovieDecoder stalled;
+    EXPECT_FALSE(OpenBytes(stalled, zvtest::StallingBytes()));
+    EXPECT_FALSE(stalled.HasAudio());
     zvmedia::SetStallLimitMs(limit);
     MovieDecoder none;
     EXPECT_FALSE(none.Open(nullptr));
