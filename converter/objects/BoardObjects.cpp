@@ -118,7 +118,7 @@ void CZVDFuncGraphic::Serialize(CArchive& ar)
 BOOL CZVDFuncGraphic::SaveXML(IXMLDOMNode* pNode)
 {
     CXMLArchive ar;
-    if (!BeginClassKeys(*this, pNode, ar, "Zaventa.FuncGraphic", "{D6270209-A8C7-11D6-85D4-00AA006CBFCC}"))
+    if (!BeginClassKeys(*this, pNode, ar, "Zaventa.FuncGraphic", "{D627021E-A8C7-11D6-85D4-00AA006CBFCC}"))
         return FALSE;
     ar.SerializeElement("BackGroundColor", &BackGroundColor, SerializeColor<CXMLArchive>);
     ar.WriteInt("Coordinate", Coordinate);

@@ -137,7 +137,7 @@ std::vector<CRuntimeClass*> ObjectClasses()
             // sounds, movies, Flash, OLE, figures, hot spots, the drawing board, function graphs
             RUNTIME_CLASS(CZVDSound),       RUNTIME_CLASS(CZVDMp3),         RUNTIME_CLASS(CZVDAudioCD),
             RUNTIME_CLASS(CZVDMovie),       RUNTIME_CLASS(CZVDFlash),       RUNTIME_CLASS(CZVDOleObj),
-            RUNTIME_CLASS(CZVDOleItem),     RUNTIME_CLASS(CZVDLine),        RUNTIME_CLASS(CZVDRect),
+            RUNTIME_CLASS(CZVDLine),        RUNTIME_CLASS(CZVDRect),
             RUNTIME_CLASS(CZVDPolygon),     RUNTIME_CLASS(CZVDPolyHotspot), RUNTIME_CLASS(CZVDRectHotspot),
             RUNTIME_CLASS(CZVDDrawPanel),   RUNTIME_CLASS(CZVDFuncGraphic)};
 }

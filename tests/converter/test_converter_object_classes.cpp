@@ -362,7 +362,7 @@ TEST_F(ObjectClassesTest, EveryClassConvertsAndThePlayerReadsItBack)
                  ar << CString("x*x") << DWORD(0xEEEEEE) << DWORD(77) << 1 << 0 << DWORD(0x00FF00) << 100 << 120
                     << 2 << 1 << -10.0 << 0.5 << 1 << 0 << 1000;
              }),
-         "Zaventa.FuncGraphic|{D6270209-A8C7-11D6-85D4-00AA006CBFCC}|<BackGroundColor Red=\"238\" Green=\"238\" "
+         "Zaventa.FuncGraphic|{D627021E-A8C7-11D6-85D4-00AA006CBFCC}|<BackGroundColor Red=\"238\" Green=\"238\" "
          "Blue=\"238\" Alpha=\"0\"/><Coordinate>1</Coordinate><ShowUnit>0</ShowUnit><CoordinateColor Red=\"0\" "
          "Green=\"255\" Blue=\"0\" Alpha=\"0\"/><Origin X=\"100\" Y=\"120\"/><XUint>2</XUint><YUint>1</YUint>"
          "<XMin>-10.</XMin><XMax>0.5</XMax><Transparent>1</Transparent><HaveNote>0</HaveNote>"
@@ -376,7 +376,7 @@ TEST_F(ObjectClassesTest, EveryClassConvertsAndThePlayerReadsItBack)
                  ar << CString() << DWORD(0xFFFFFF) << DWORD(0) << 1 << 1 << DWORD(0xFF0000) << 0 << 0 << 1 << 1
                     << -5.0 << 5.0 << 0 << 1 << 1000;
              }),
-         "Zaventa.FuncGraphic|{D6270209-A8C7-11D6-85D4-00AA006CBFCC}|<BackGroundColor Red=\"255\" Green=\"255\" "
+         "Zaventa.FuncGraphic|{D627021E-A8C7-11D6-85D4-00AA006CBFCC}|<BackGroundColor Red=\"255\" Green=\"255\" "
          "Blue=\"255\" Alpha=\"0\"/><Coordinate>1</Coordinate><ShowUnit>1</ShowUnit><CoordinateColor Red=\"0\" "
          "Green=\"0\" Blue=\"255\" Alpha=\"0\"/><Origin X=\"0\" Y=\"0\"/><XUint>1</XUint><YUint>1</YUint>"
          "<XMin>-5.</XMin><XMax>5.</XMax><Transparent>0</Transparent><HaveNote>1</HaveNote>"
