@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -243,6 +244,24 @@ TEST(PlayerModule, StartingTheModuleEntersItsObjectTypes)
         const ZVDTypeEntry* entry = ZVDFindTypeByStamp(type);
         ASSERT_NE(entry, nullptr) << type;
         EXPECT_NE(entry->pfnCreate, nullptr) << type;
+    }
+    theApp.ExitInstance();
+}
+
+// Every row of the type registry (all the families) creates its object once the module has
+// started.
+TEST(PlayerModule, StartingTheModuleGivesEveryRegistryRowItsObject)
+{
+    playertest::App();
+    ASSERT_TRUE(theApp.InitInstance());
+    const ZVDTypeEntry* table = ZVDGetTypeTable();
+    for (int i = 1; i <= ZVD_TYPE_ENTRY_COUNT; ++i) {
+        const ZVDTypeEntry& row = table[i];
+        ASSERT_NE(row.pfnCreate, nullptr) << i << " " << row.TypeName;
+        std::unique_ptr<CZVDObjData> made(row.pfnCreate());
+        EXPECT_NE(made, nullptr) << i << " " << row.TypeName;
+        // Rows sharing a class id share their create function.
+        EXPECT_EQ(ZVDFindTypeByCLSID(row.ClassId)->pfnCreate, row.pfnCreate) << row.TypeName;
     }
     theApp.ExitInstance();
 }
