@@ -63,7 +63,7 @@ TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPages
     PagesCtrl* c = NewControl();
     Open(c, SamplePath());
     ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
-    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "几何图形", "声音", "立体文字", "力与场", "化学仪器", "课文", "测验", "Flash动画", "视频", "化学装置", "结束"};
+    const char* names[] = {"封面", "第一页", "第二页", "第三页", "函数图像", "几何图形", "声音", "立体文字", "力与场", "电路", "化学仪器", "课文", "测验", "Flash动画", "视频", "化学装置", "结束"};
     ASSERT_EQ(c->SceneNames().GetCount(), static_cast<INT_PTR>(std::size(names)));
     POSITION pos = c->SceneNames().GetHeadPosition();
     for (const char* name : names) EXPECT_STREQ(c->SceneNames().GetNext(pos), name);
