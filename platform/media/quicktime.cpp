@@ -46,17 +46,17 @@ uint64_t Now() { return zvclock::Current().NowMs(); }
 
 }  // namespace
 
-OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, long)
+OSErr NativePathNameToFSSpec(const char* path, FSSpec* file, long)
 {
-    if (!path || !*path || !spec) return paramErr;
-    spec->path = text::GbkToUtf8(std::string(path));
+    if (!path || !*path || !file) return paramErr;
+    file->path = text::GbkToUtf8(std::string(path));
     return noErr;
 }
 
-OSErr OpenMovieFile(const FSSpec* spec, short* refNum, signed char permission)
+OSErr OpenMovieFile(const FSSpec* file, short* refNum, signed char permission)
 {
-    if (!spec || !refNum || (permission != fsRdPerm && permission != fsRdWrPerm)) return paramErr;
-    FILE* f = std::fopen(spec->path.c_str(), permission == fsRdWrPerm ? "r+b" : "rb");
+    if (!file || !refNum || (permission != fsRdPerm && permission != fsRdWrPerm)) return paramErr;
+    FILE* f = std::fopen(file->path.c_str(), permission == fsRdWrPerm ? "r+b" : "rb");
     if (!f) return fnfErr;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];

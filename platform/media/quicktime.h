@@ -47,8 +47,8 @@ typedef void* CTabHandle;
 typedef OSErr (*MovieDrawingCompleteUPP)(Movie theMovie, long refCon);
 
 // path: GBK, as the system's texts are.
-OSErr NativePathNameToFSSpec(const char* path, FSSpec* spec, long flags);
-OSErr OpenMovieFile(const FSSpec* spec, short* refNum, signed char permission);
+OSErr NativePathNameToFSSpec(const char* path, FSSpec* file, long flags);
+OSErr OpenMovieFile(const FSSpec* file, short* refNum, signed char permission);
 OSErr CloseMovieFile(short refNum);
 OSErr NewMovieFromFile(Movie* theMovie, short refNum, short* resId, unsigned char* resName, short newMovieFlags,
                        Boolean* dataRefWasChanged);

@@ -56,11 +56,11 @@ BOOL CZVDPlayMQTMovie::Init(CZVOCXPlayerCtrl* control)
 OSErr CZVDPlayMQTMovie::OpenMovie(const CString& path)
 {
     // 1.
-    FSSpec spec;
-    OSErr err = NativePathNameToFSSpec(static_cast<const char*>(path), &spec, 0);
+    FSSpec file;
+    OSErr err = NativePathNameToFSSpec(static_cast<const char*>(path), &file, 0);
     if (err == noErr) {
-        err = OpenMovieFile(&spec, &m_frame.refNum, fsRdWrPerm);
-        if (err != noErr) err = OpenMovieFile(&spec, &m_frame.refNum, fsRdPerm);
+        err = OpenMovieFile(&file, &m_frame.refNum, fsRdWrPerm);
+        if (err != noErr) err = OpenMovieFile(&file, &m_frame.refNum, fsRdPerm);
     }
     short resId = 0;
     if (err == noErr) err = NewMovieFromFile(&m_frame.movie, m_frame.refNum, &resId, nullptr, newMovieActive, nullptr);
