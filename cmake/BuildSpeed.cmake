@@ -10,6 +10,12 @@
 # - ZV_LINE_DEBUG_INFO: -g1, line tables and functions without variables and types, for
 #   the build of scripts/test (build/ci): backtraces keep files and lines, and each file
 #   compiles about an eighth faster. Off elsewhere: a developer's build keeps full -g.
+# - ZV_UNITY_BUILD: each library compiles its sources in batches of 16 as one file, so the
+#   heavy headers (Qt, the platform layer) are parsed once a batch instead of once a file.
+#   On in the build of scripts/test; off by default, so a developer's edit recompiles one
+#   file. File-local names therefore stay unique within a library (no two files of one
+#   library may each have their own `Paint` or `kPi`); a library whose system headers clash
+#   turns it off for itself.
 #
 # Precompiled headers (the standard library, Qt's drawing classes, GoogleTest) were tried
 # and left out: with GCC 12 loading a 30-180 MB .gch cost each file 2-4 s of system time,
@@ -33,4 +39,10 @@ endif()
 option(ZV_LINE_DEBUG_INFO "Debug info of line tables only (-g1), as the CI build has it" OFF)
 if(ZV_LINE_DEBUG_INFO)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
+
+option(ZV_UNITY_BUILD "Compile each library's sources in batches (the CI build)" OFF)
+if(ZV_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()

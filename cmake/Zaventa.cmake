@@ -43,7 +43,9 @@ function(zv_sources_exist result)
 endfunction()
 
 # zv_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program, run by CTest headless.
+# One GoogleTest program, run by CTest headless. A folder's tests go into one program, whose
+# files the CI build compiles together (ZV_UNITY_BUILD): each test file keeps its code in a
+# namespace named after the file, so helpers of the same name in two files do not clash.
 function(zv_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   zv_sources_exist(ok ${T_SOURCES})

@@ -22,7 +22,7 @@ const KindExt kKindByExt[] = {
     {4, "mpg"},  {4, "mpm"},  {6, "swf"},  {7, "txt"},  {7, "rtf"},
 };
 const int kKindOther = 11;
-const int kNoSubKind = 999;
+const int kRefNoSubKind = 999;
 
 // Text after the last '.', lower-cased; pos receives the '.' position (-1 when none).
 CString LowerExtension(const CString& path, int& pos)
@@ -111,17 +111,17 @@ int GetTextFileSubKind(const CString& path)
     CString ext = LowerExtension(path, dot);
     if (ext == "txt") return 1;
     if (ext == "rtf") return 2;
-    return kNoSubKind;
+    return kRefNoSubKind;
 }
 
 int GetSoundFileSubKind(const CString& path)
 {
     int dot = 0;
     CString ext = LowerExtension(path, dot);
-    if (dot < 0) return kNoSubKind;
+    if (dot < 0) return kRefNoSubKind;
     if (ext == "wav") return 0;
     if (ext == "mid" || ext == "midi" || ext == "rmi") return 1;
-    return kNoSubKind;
+    return kRefNoSubKind;
 }
 
 BOOL ResolveWorkRelativePath(CString&) { return FALSE; }

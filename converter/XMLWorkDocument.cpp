@@ -10,8 +10,8 @@
 namespace conv {
 
 namespace {
-const char kCreateFailed[] = "[错误] 转换不成功：创建XML文档出错\r\n";
-const char kSaveFailed[] = "保存作品失败: %x！";
+const char kXmlCreateFailed[] = "[错误] 转换不成功：创建XML文档出错\r\n";
+const char kXmlSaveFailed[] = "保存作品失败: %x！";
 const char kIdentityStylesheet[] =
     "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
     "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"GB2312\"/>"
@@ -54,7 +54,7 @@ BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
         }
     }
     ++*pErrorCount;
-    *pReportText += kCreateFailed;
+    *pReportText += kXmlCreateFailed;
     return FALSE;
 }
 
@@ -78,7 +78,7 @@ BOOL CXMLWorkDocument::Save(const CString& path)
     }
     if (FAILED(hr)) {
         CString text;
-        text.Format(kSaveFailed, static_cast<unsigned>(hr));
+        text.Format(kXmlSaveFailed, static_cast<unsigned>(hr));
         MessageBox(nullptr, text, nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
     }

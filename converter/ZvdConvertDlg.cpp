@@ -45,7 +45,7 @@ const char kSaveTitle[] = "创建新工程文件";
 const char kSaveFilter[] = "新Zaventa工程文件(*.XZV)|*.XZV|素材库文件(*.zvb)|*.zvb|所有文件(*.*)|*.*||";
 const UINT kStepMs = 20;
 
-bool EndsWith(const CString& s, const char* tail)
+bool DlgEndsWith(const CString& s, const char* tail)
 {
     int n = static_cast<int>(strlen(tail));
     return s.GetLength() > n && s.Right(n) == tail;
@@ -172,9 +172,9 @@ void CZvdConvertDlg::OnChangeOldPath()
     if (m_bShowingMembers) return;
     UpdateData(TRUE);
     if (m_strOldPath.IsEmpty() || IsFolder(m_strOldPath) || !FileExists(m_strOldPath)) return;
-    if (EndsWith(m_strOldPath, ".zvn"))
+    if (DlgEndsWith(m_strOldPath, ".zvn"))
         m_strNewPath = m_strOldPath.Left(m_strOldPath.GetLength() - 4) + "_new.XZV";
-    else if (EndsWith(m_strOldPath, ".zvb"))
+    else if (DlgEndsWith(m_strOldPath, ".zvb"))
         m_strNewPath = m_strOldPath.Left(m_strOldPath.GetLength() - 4) + "_new.zvb";
     ShowMembers();
 }
@@ -224,7 +224,7 @@ BOOL CZvdConvertDlg::ValidatePaths()
     CString newFolder = slash > 0 ? m_strNewPath.Left(slash) : CString(slash == 0 ? "/" : ".");
     if (!FileExists(m_strOldPath) || oldName.IsEmpty())
         failure = kMsgBadPath;
-    else if (!EndsWith(oldName, ".zvb") && !EndsWith(oldName, ".zvn"))
+    else if (!DlgEndsWith(oldName, ".zvb") && !DlgEndsWith(oldName, ".zvn"))
         failure = kMsgBadKind;
     else if (newName.IsEmpty())
         failure = kMsgBadPath;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr LONG kRegOk = ERROR_SUCCESS;
+constexpr LONG kFactoryRegOk = ERROR_SUCCESS;
 
 std::atomic<long> g_nLocks{0};
 
@@ -43,12 +43,12 @@ CString VersionText(WORD major, WORD minor)
 CString ReadString(HKEY root, LPCSTR key, LPCSTR valueName)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kRegOk) return CString();
+    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kFactoryRegOk) return CString();
     char buffer[512];
     DWORD size = sizeof(buffer);
     DWORD type = 0;
     CString text;
-    if (RegQueryValueEx(h, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == kRegOk &&
+    if (RegQueryValueEx(h, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == kFactoryRegOk &&
         type == REG_SZ && size > 0) {
         buffer[size < sizeof(buffer) ? size : sizeof(buffer) - 1] = '\0';
         text = buffer;
@@ -61,19 +61,19 @@ CString ReadString(HKEY root, LPCSTR key, LPCSTR valueName)
 BOOL DeleteTree(HKEY root, LPCSTR key)
 {
     LONG rc = RegDeleteTree(root, key);
-    return rc == kRegOk || rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND) || rc == static_cast<LONG>(ERROR_KEY_DELETED);
+    return rc == kFactoryRegOk || rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND) || rc == static_cast<LONG>(ERROR_KEY_DELETED);
 }
 
 // Deletes a key when it has neither subkeys nor values left.
 void DeleteIfEmpty(HKEY root, LPCSTR key)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kRegOk) return;
+    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kFactoryRegOk) return;
     char name[256];
     DWORD nameSize = sizeof(name);
-    bool hasKey = RegEnumKeyEx(h, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) == kRegOk;
+    bool hasKey = RegEnumKeyEx(h, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) == kFactoryRegOk;
     nameSize = sizeof(name);
-    bool hasValue = RegEnumValue(h, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) == kRegOk;
+    bool hasValue = RegEnumValue(h, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) == kFactoryRegOk;
     RegCloseKey(h);
     if (!hasKey && !hasValue) RegDeleteKey(root, key);
 }
@@ -104,7 +104,7 @@ LONG AfxRegSetString(HKEY root, LPCSTR pszKey, LPCSTR pszValueName, LPCSTR pszVa
 {
     HKEY h = nullptr;
     LONG rc = RegCreateKeyEx(root, pszKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &h, nullptr);
-    if (rc != kRegOk) return rc;
+    if (rc != kFactoryRegOk) return rc;
     if (pszValue)
         rc = RegSetValueEx(h, pszValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszValue),
                            static_cast<DWORD>(strlen(pszValue) + 1));
@@ -201,18 +201,18 @@ BOOL AfxOleRegisterTypeLib(const AFX_TYPELIB_INFO& info)
     const CString version = VersionText(info.wVerMajor, info.wVerMinor);
     const CString base = "TypeLib\\" + libid + "\\" + version;
     const CString module = AfxGetModuleFileName();
-    if (AfxRegSetString(HKEY_CLASSES_ROOT, base, nullptr, info.pszHelpString) != kRegOk) return FALSE;
-    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\0\\win32", nullptr, module) != kRegOk) return FALSE;
-    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\FLAGS", nullptr, "0") != kRegOk) return FALSE;
-    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\HELPDIR", nullptr, ModuleFolder()) != kRegOk)
+    if (AfxRegSetString(HKEY_CLASSES_ROOT, base, nullptr, info.pszHelpString) != kFactoryRegOk) return FALSE;
+    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\0\\win32", nullptr, module) != kFactoryRegOk) return FALSE;
+    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\FLAGS", nullptr, "0") != kFactoryRegOk) return FALSE;
+    if (AfxRegSetString(HKEY_CLASSES_ROOT, base + "\\HELPDIR", nullptr, ModuleFolder()) != kFactoryRegOk)
         return FALSE;
     for (int i = 0; i < info.nInterfaces; ++i) {
         const CString key = "Interface\\" + AfxStringFromGUID(*info.pInterfaces[i].piid);
-        if (AfxRegSetString(HKEY_CLASSES_ROOT, key, nullptr, info.pInterfaces[i].pszName) != kRegOk ||
-            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProxyStubClsid", nullptr, kProxyStub) != kRegOk ||
-            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProxyStubClsid32", nullptr, kProxyStub) != kRegOk ||
-            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", nullptr, libid) != kRegOk ||
-            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", version) != kRegOk)
+        if (AfxRegSetString(HKEY_CLASSES_ROOT, key, nullptr, info.pInterfaces[i].pszName) != kFactoryRegOk ||
+            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProxyStubClsid", nullptr, kProxyStub) != kFactoryRegOk ||
+            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProxyStubClsid32", nullptr, kProxyStub) != kFactoryRegOk ||
+            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", nullptr, libid) != kFactoryRegOk ||
+            AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\TypeLib", "Version", version) != kFactoryRegOk)
             return FALSE;
     }
     return TRUE;
@@ -259,9 +259,9 @@ BOOL AfxOleRegisterControlClass(REFCLSID clsid, LPCSTR pszProgID, LPCSTR pszType
         {"\\Version", nullptr, VersionText(wVerMajor, wVerMinor)},
     };
     for (const auto& e : entries)
-        if (AfxRegSetString(HKEY_CLASSES_ROOT, key + e.sub, e.name, e.value) != kRegOk) return FALSE;
+        if (AfxRegSetString(HKEY_CLASSES_ROOT, key + e.sub, e.name, e.value) != kFactoryRegOk) return FALSE;
     if (pszProgID && pszProgID[0]) {
-        if (AfxRegSetString(HKEY_CLASSES_ROOT, pszProgID, nullptr, pszTypeName) != kRegOk) return FALSE;
+        if (AfxRegSetString(HKEY_CLASSES_ROOT, pszProgID, nullptr, pszTypeName) != kFactoryRegOk) return FALSE;
         if (AfxRegSetString(HKEY_CLASSES_ROOT, CString(pszProgID) + "\\CLSID", nullptr, AfxStringFromGUID(clsid)) !=
             ERROR_SUCCESS)
             return FALSE;
@@ -272,14 +272,14 @@ BOOL AfxOleRegisterControlClass(REFCLSID clsid, LPCSTR pszProgID, LPCSTR pszType
 BOOL AfxOleRegisterPropertyPageClass(REFCLSID clsid, LPCSTR pszTypeName, LPCSTR pszProgID)
 {
     const CString key = "CLSID\\" + AfxStringFromGUID(clsid);
-    if (AfxRegSetString(HKEY_CLASSES_ROOT, key, nullptr, pszTypeName) != kRegOk ||
-        AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", nullptr, AfxGetModuleFileName()) != kRegOk ||
+    if (AfxRegSetString(HKEY_CLASSES_ROOT, key, nullptr, pszTypeName) != kFactoryRegOk ||
+        AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", nullptr, AfxGetModuleFileName()) != kFactoryRegOk ||
         AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel", kThreadingModel) !=
             ERROR_SUCCESS)
         return FALSE;
     if (pszProgID && pszProgID[0]) {
-        if (AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProgID", nullptr, pszProgID) != kRegOk ||
-            AfxRegSetString(HKEY_CLASSES_ROOT, pszProgID, nullptr, pszTypeName) != kRegOk ||
+        if (AfxRegSetString(HKEY_CLASSES_ROOT, key + "\\ProgID", nullptr, pszProgID) != kFactoryRegOk ||
+            AfxRegSetString(HKEY_CLASSES_ROOT, pszProgID, nullptr, pszTypeName) != kFactoryRegOk ||
             AfxRegSetString(HKEY_CLASSES_ROOT, CString(pszProgID) + "\\CLSID", nullptr, AfxStringFromGUID(clsid)) !=
                 ERROR_SUCCESS)
             return FALSE;

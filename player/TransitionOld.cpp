@@ -9,7 +9,7 @@ namespace transition {
 
 namespace {
 
-RECT Rc(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
+RECT OldRc(int l, int t, int r, int b) { return RECT{l, t, r, b}; }
 
 // Offsets D1 (the picture leaves) and D2 (the picture comes in) per direction.
 void Offsets(const Measures& m, int sub, int w, int h, POINT* d1, POINT* d2)
@@ -31,7 +31,7 @@ void Displaced(const Measures& m, const POINT& d, RECT* part, POINT* at)
 {
     const int left = std::max(0, static_cast<int>(d.x)), top = std::max(0, static_cast<int>(d.y));
     const int right = std::min(m.W, m.W + static_cast<int>(d.x)), bottom = std::min(m.H, m.H + static_cast<int>(d.y));
-    *part = Rc(left - d.x, top - d.y, right - d.x, bottom - d.y);
+    *part = OldRc(left - d.x, top - d.y, right - d.x, bottom - d.y);
     at->x = m.L + left;
     at->y = m.T + top;
 }
@@ -52,7 +52,7 @@ void OldAt(const tagTransitionInfo& info, const Measures& m, const POINT& d)
     if (part.left < part.right && part.top < part.bottom) DrawOld(info, at.x, at.y, part);
 }
 
-void SrcInPlace(const tagTransitionInfo& info, const Measures& m) { DrawSrc(info, m.L, m.T, Rc(0, 0, m.W, m.H)); }
+void SrcInPlace(const tagTransitionInfo& info, const Measures& m) { DrawSrc(info, m.L, m.T, OldRc(0, 0, m.W, m.H)); }
 
 // A part q of old, unmoved.
 void OldPart(const tagTransitionInfo& info, const Measures& m, const RECT& q) { DrawOld(info, m.L + q.left, m.T + q.top, q); }
@@ -64,27 +64,27 @@ void ShrinkOld(const tagTransitionInfo& info, const Measures& m, int sub, int w,
     // Compared unsigned, as the old picture is never made narrower than 2 pixels.
     if (!(static_cast<unsigned>(W - g) > 1 && static_cast<unsigned>(H - k) > 1)) return;
     const int ow = info.pOld->GetWidth(), oh = info.pOld->GetHeight();
-    const RECT all = Rc(0, 0, ow, oh);
+    const RECT all = OldRc(0, 0, ow, oh);
     switch (sub) {
-    case 0: StretchOld(info, Rc(L, T, R - g, B), all); break;
-    case 1: StretchOld(info, Rc(L + g, T, R, B), all); break;
-    case 2: StretchOld(info, Rc(L, T, R, B - k), all); break;
-    case 3: StretchOld(info, Rc(L, T + k, R, B), all); break;
-    case 4: StretchOld(info, Rc(L, T, R - g, B - k), all); break;
-    case 5: StretchOld(info, Rc(L + g, T + k, R, B), all); break;
-    case 6: StretchOld(info, Rc(L + g, T, R, B - k), all); break;
-    case 7: StretchOld(info, Rc(L, T + k, R - g, B), all); break;
-    case 8: StretchOld(info, Rc(L + g / 2, T, R - g / 2, B), all); break;
-    case 9: StretchOld(info, Rc(L, T + k / 2, R, B - k / 2), all); break;
+    case 0: StretchOld(info, OldRc(L, T, R - g, B), all); break;
+    case 1: StretchOld(info, OldRc(L + g, T, R, B), all); break;
+    case 2: StretchOld(info, OldRc(L, T, R, B - k), all); break;
+    case 3: StretchOld(info, OldRc(L, T + k, R, B), all); break;
+    case 4: StretchOld(info, OldRc(L, T, R - g, B - k), all); break;
+    case 5: StretchOld(info, OldRc(L + g, T + k, R, B), all); break;
+    case 6: StretchOld(info, OldRc(L + g, T, R, B - k), all); break;
+    case 7: StretchOld(info, OldRc(L, T + k, R - g, B), all); break;
+    case 8: StretchOld(info, OldRc(L + g / 2, T, R - g / 2, B), all); break;
+    case 9: StretchOld(info, OldRc(L, T + k / 2, R, B - k / 2), all); break;
     case 10:
-        StretchOld(info, Rc(L + W / 2 + g / 2, T, R, B), Rc(ow / 2, 0, ow, oh));
-        StretchOld(info, Rc(L, T, L + W / 2 - g / 2, B), Rc(0, 0, ow / 2, oh));
+        StretchOld(info, OldRc(L + W / 2 + g / 2, T, R, B), OldRc(ow / 2, 0, ow, oh));
+        StretchOld(info, OldRc(L, T, L + W / 2 - g / 2, B), OldRc(0, 0, ow / 2, oh));
         break;
     case 11:
-        StretchOld(info, Rc(L, T + H / 2 + k / 2, R, B), Rc(0, oh / 2, ow, oh));
-        StretchOld(info, Rc(L, T, R, T + H / 2 - k / 2), Rc(0, 0, ow, oh / 2));
+        StretchOld(info, OldRc(L, T + H / 2 + k / 2, R, B), OldRc(0, oh / 2, ow, oh));
+        StretchOld(info, OldRc(L, T, R, T + H / 2 - k / 2), OldRc(0, 0, ow, oh / 2));
         break;
-    default: StretchOld(info, Rc(L + g / 2, T + k / 2, R - g / 2, B - k / 2), all); break;
+    default: StretchOld(info, OldRc(L + g / 2, T + k / 2, R - g / 2, B - k / 2), all); break;
     }
 }
 
@@ -93,32 +93,32 @@ void ExpandOld(const tagTransitionInfo& info, const Measures& m, int sub, int w,
     const int L = m.L, T = m.T, R = m.R, B = m.B, W = m.W, H = m.H;
     const int G = std::max(1, w), K = std::max(1, h);
     const int ow = info.pOld->GetWidth(), oh = info.pOld->GetHeight();
-    const RECT all = Rc(0, 0, ow, oh);
+    const RECT all = OldRc(0, 0, ow, oh);
     switch (sub) {
-    case 0: StretchOld(info, Rc(R - G, T, R, B), all); break;
-    case 1: StretchOld(info, Rc(L, T, L + G, B), all); break;
-    case 2: StretchOld(info, Rc(L, B - K, R, B), all); break;
-    case 3: StretchOld(info, Rc(L, T, R, T + K), all); break;
-    case 4: StretchOld(info, Rc(R - G, B - K, R, B), all); break;
-    case 5: StretchOld(info, Rc(L, T, L + G, T + K), all); break;
-    case 6: StretchOld(info, Rc(L, B - K, L + G, B), all); break;
-    case 7: StretchOld(info, Rc(R - G, T, R, T + K), all); break;
-    case 8: StretchOld(info, Rc(L + ((W - G) >> 1), T, L + ((W + G) >> 1), B), all); break;
-    case 9: StretchOld(info, Rc(L, T + ((H - K) >> 1), R, T + ((H + K) >> 1)), all); break;
+    case 0: StretchOld(info, OldRc(R - G, T, R, B), all); break;
+    case 1: StretchOld(info, OldRc(L, T, L + G, B), all); break;
+    case 2: StretchOld(info, OldRc(L, B - K, R, B), all); break;
+    case 3: StretchOld(info, OldRc(L, T, R, T + K), all); break;
+    case 4: StretchOld(info, OldRc(R - G, B - K, R, B), all); break;
+    case 5: StretchOld(info, OldRc(L, T, L + G, T + K), all); break;
+    case 6: StretchOld(info, OldRc(L, B - K, L + G, B), all); break;
+    case 7: StretchOld(info, OldRc(R - G, T, R, T + K), all); break;
+    case 8: StretchOld(info, OldRc(L + ((W - G) >> 1), T, L + ((W + G) >> 1), B), all); break;
+    case 9: StretchOld(info, OldRc(L, T + ((H - K) >> 1), R, T + ((H + K) >> 1)), all); break;
     case 10: {
         const int a = G < 2 ? 1 : G / 2;
-        StretchOld(info, Rc(R - a, T, R, B), Rc(ow / 2, 0, ow, oh));
-        StretchOld(info, Rc(L, T, L + a, B), Rc(0, 0, ow / 2, oh));
+        StretchOld(info, OldRc(R - a, T, R, B), OldRc(ow / 2, 0, ow, oh));
+        StretchOld(info, OldRc(L, T, L + a, B), OldRc(0, 0, ow / 2, oh));
         break;
     }
     case 11: {
         const int a = K < 2 ? 1 : K / 2;
-        StretchOld(info, Rc(L, B - a, R, B), Rc(0, oh / 2, ow, oh));
-        StretchOld(info, Rc(L, T, R, T + a), Rc(0, 0, ow, oh / 2));
+        StretchOld(info, OldRc(L, B - a, R, B), OldRc(0, oh / 2, ow, oh));
+        StretchOld(info, OldRc(L, T, R, T + a), OldRc(0, 0, ow, oh / 2));
         break;
     }
     default:
-        StretchOld(info, Rc(L + ((W - G) >> 1), T + ((H - K) >> 1), L + ((W + G) >> 1), T + ((H + K) >> 1)), all);
+        StretchOld(info, OldRc(L + ((W - G) >> 1), T + ((H - K) >> 1), L + ((W + G) >> 1), T + ((H + K) >> 1)), all);
         break;
     }
 }
@@ -128,29 +128,29 @@ void RollUpOld(const tagTransitionInfo& info, const Measures& m, int sub, int w,
     const int W = m.W, H = m.H;
     const int D = std::max(1, w), E = std::max(1, h);
     switch (sub) {
-    case 0: OldPart(info, m, Rc(0, 0, W - D, H)); break;
-    case 1: OldPart(info, m, Rc(D, 0, W, H)); break;
-    case 2: OldPart(info, m, Rc(0, 0, W, H - E)); break;
-    case 3: OldPart(info, m, Rc(0, E, W, H)); break;
-    case 4: OldPart(info, m, Rc(0, 0, W - D, H - E)); break;
-    case 5: OldPart(info, m, Rc(D, E, W, H)); break;
-    case 6: OldPart(info, m, Rc(D, 0, W, H - E)); break;
-    case 7: OldPart(info, m, Rc(0, E, W - D, H)); break;
-    case 8: OldPart(info, m, Rc(D / 2, 0, D / 2 + W - D, H)); break;
-    case 9: OldPart(info, m, Rc(0, E / 2, W, E / 2 + H - E)); break;
+    case 0: OldPart(info, m, OldRc(0, 0, W - D, H)); break;
+    case 1: OldPart(info, m, OldRc(D, 0, W, H)); break;
+    case 2: OldPart(info, m, OldRc(0, 0, W, H - E)); break;
+    case 3: OldPart(info, m, OldRc(0, E, W, H)); break;
+    case 4: OldPart(info, m, OldRc(0, 0, W - D, H - E)); break;
+    case 5: OldPart(info, m, OldRc(D, E, W, H)); break;
+    case 6: OldPart(info, m, OldRc(D, 0, W, H - E)); break;
+    case 7: OldPart(info, m, OldRc(0, E, W - D, H)); break;
+    case 8: OldPart(info, m, OldRc(D / 2, 0, D / 2 + W - D, H)); break;
+    case 9: OldPart(info, m, OldRc(0, E / 2, W, E / 2 + H - E)); break;
     case 10: {
         const int v = D < 2 ? 1 : D / 2, half = W / 2;
-        OldPart(info, m, Rc(half + v, 0, 2 * half, H));
-        OldPart(info, m, Rc(0, 0, half - v, H));
+        OldPart(info, m, OldRc(half + v, 0, 2 * half, H));
+        OldPart(info, m, OldRc(0, 0, half - v, H));
         break;
     }
     case 11: {
         const int v = E < 2 ? 1 : E / 2, half = H / 2;
-        OldPart(info, m, Rc(0, half + v, W, 2 * half));
-        OldPart(info, m, Rc(0, 0, W, half - v));
+        OldPart(info, m, OldRc(0, half + v, W, 2 * half));
+        OldPart(info, m, OldRc(0, 0, W, half - v));
         break;
     }
-    default: OldPart(info, m, Rc(D / 2, E / 2, D / 2 + W - D, E / 2 + H - E)); break;
+    default: OldPart(info, m, OldRc(D / 2, E / 2, D / 2 + W - D, E / 2 + H - E)); break;
     }
 }
 
@@ -159,29 +159,29 @@ void SpreadOld(const tagTransitionInfo& info, const Measures& m, int sub, int w,
     const int W = m.W, H = m.H;
     const int F = std::max(1, w), G = std::max(1, h);
     switch (sub) {
-    case 0: OldPart(info, m, Rc(W - F, 0, W, H)); break;
-    case 1: OldPart(info, m, Rc(0, 0, F, H)); break;
-    case 2: OldPart(info, m, Rc(0, H - G, W, H)); break;
-    case 3: OldPart(info, m, Rc(0, 0, W, G)); break;
-    case 4: OldPart(info, m, Rc(W - F, H - G, W, H)); break;
-    case 5: OldPart(info, m, Rc(0, 0, F, G)); break;
-    case 6: OldPart(info, m, Rc(0, H - G, F, H)); break;
-    case 7: OldPart(info, m, Rc(W - F, 0, W, G)); break;
-    case 8: OldPart(info, m, Rc(W / 2 - F / 2, 0, W / 2 - F / 2 + F, H)); break;
-    case 9: OldPart(info, m, Rc(0, H / 2 - G / 2, W, H / 2 - G / 2 + G)); break;
+    case 0: OldPart(info, m, OldRc(W - F, 0, W, H)); break;
+    case 1: OldPart(info, m, OldRc(0, 0, F, H)); break;
+    case 2: OldPart(info, m, OldRc(0, H - G, W, H)); break;
+    case 3: OldPart(info, m, OldRc(0, 0, W, G)); break;
+    case 4: OldPart(info, m, OldRc(W - F, H - G, W, H)); break;
+    case 5: OldPart(info, m, OldRc(0, 0, F, G)); break;
+    case 6: OldPart(info, m, OldRc(0, H - G, F, H)); break;
+    case 7: OldPart(info, m, OldRc(W - F, 0, W, G)); break;
+    case 8: OldPart(info, m, OldRc(W / 2 - F / 2, 0, W / 2 - F / 2 + F, H)); break;
+    case 9: OldPart(info, m, OldRc(0, H / 2 - G / 2, W, H / 2 - G / 2 + G)); break;
     case 10: {
         const int a = F < 2 ? 1 : F / 2;
-        OldPart(info, m, Rc(W - a, 0, W, H));
-        OldPart(info, m, Rc(0, 0, a, H));
+        OldPart(info, m, OldRc(W - a, 0, W, H));
+        OldPart(info, m, OldRc(0, 0, a, H));
         break;
     }
     case 11: {
         const int a = G < 2 ? 1 : G / 2;
-        OldPart(info, m, Rc(0, H - a, W, H));
-        OldPart(info, m, Rc(0, 0, W, a));
+        OldPart(info, m, OldRc(0, H - a, W, H));
+        OldPart(info, m, OldRc(0, 0, W, a));
         break;
     }
-    default: OldPart(info, m, Rc((W - F) / 2, (H - G) / 2, (W - F) / 2 + F, (H - G) / 2 + G)); break;
+    default: OldPart(info, m, OldRc((W - F) / 2, (H - G) / 2, (W - F) / 2 + F, (H - G) / 2 + G)); break;
     }
 }
 
@@ -189,7 +189,7 @@ void SpreadOld(const tagTransitionInfo& info, const Measures& m, int sub, int w,
 
 int InitOverOld(tagTransitionInfo* info, const Measures& m)
 {
-    info->hRgn = MakeRegion({Rc(m.L, m.T, m.R, m.B)});
+    info->hRgn = MakeRegion({OldRc(m.L, m.T, m.R, m.B)});
     return 0;
 }
 
@@ -223,7 +223,7 @@ int StepOverOld(tagTransitionInfo* info, const Measures& m)
     case 12:
         // Once always as a plain copy, then by the alpha flag.
         {
-            const RECT whole = Rc(0, 0, m.W, m.H);
+            const RECT whole = OldRc(0, 0, m.W, m.H);
             BlitBitmap(in.pDst, m.L, m.T, in.pSrc, &whole, in.bKeyOn, in.dwKey, in.hRgn, 0);
         }
         SrcInPlace(in, m);

@@ -28,7 +28,7 @@ char g_szCDROMDrives[10];
 
 namespace {
 
-constexpr LONG kRegOk = ERROR_SUCCESS;
+constexpr LONG kPlayerRegOk = ERROR_SUCCESS;
 
 const AFX_TYPELIB_INTERFACE kInterfaces[] = {
     {&DIID__DZVOCXPlayer, "_DZVOCXPlayer"},
@@ -66,12 +66,12 @@ LONG SetString(HKEY key, LPCSTR name, const CString& value)
 CString QueryString(HKEY root, const CString& key, LPCSTR name)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kRegOk) return CString();
+    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kPlayerRegOk) return CString();
     char buffer[256];
     DWORD size = sizeof(buffer);
     DWORD type = 0;
     CString value;
-    if (RegQueryValueEx(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == kRegOk &&
+    if (RegQueryValueEx(h, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == kPlayerRegOk &&
         type == REG_SZ && size > 0 && size <= sizeof(buffer)) {
         buffer[size - 1] = '\0';
         value = buffer;
@@ -83,12 +83,12 @@ CString QueryString(HKEY root, const CString& key, LPCSTR name)
 BOOL KeyIsEmpty(HKEY root, const CString& key)
 {
     HKEY h = nullptr;
-    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kRegOk) return FALSE;
+    if (RegOpenKeyEx(root, key, 0, KEY_READ, &h) != kPlayerRegOk) return FALSE;
     char name[256];
     DWORD size = sizeof(name);
-    BOOL empty = RegEnumKeyEx(h, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != kRegOk;
+    BOOL empty = RegEnumKeyEx(h, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != kPlayerRegOk;
     size = sizeof(name);
-    empty = empty && RegEnumValue(h, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != kRegOk;
+    empty = empty && RegEnumValue(h, 0, name, &size, nullptr, nullptr, nullptr, nullptr) != kPlayerRegOk;
     RegCloseKey(h);
     return empty;
 }
@@ -133,31 +133,31 @@ BOOL RegisterMimeTypes()
     const CString clsid = AfxStringFromGUID(CLSID_ZVOCXPlayer);
     HKEY hKey = nullptr;
     HKEY hSubKey = nullptr;
-    LONG rc = kRegOk;
+    LONG rc = kPlayerRegOk;
     for (const auto& mime : kMimeTypes) {
         rc = RegCreateKeyEx(root, CString(kMimeDatabase) + mime.contentType, 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_WRITE, nullptr, &hKey, nullptr);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         rc = SetString(hKey, "Extension", mime.extension);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         rc = SetString(hKey, "CLSID", clsid);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         RegCloseKey(hKey);
         hKey = nullptr;
 
         rc = RegCreateKeyEx(root, mime.extension, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey,
                             nullptr);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         rc = SetString(hKey, "Content Type", mime.contentType);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         RegCloseKey(hKey);
         hKey = nullptr;
 
         rc = RegOpenKeyEx(root, "CLSID\\" + clsid, 0, KEY_WRITE, &hKey);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         rc = RegCreateKeyEx(hKey, CString("EnableFullPage\\") + mime.extension, 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_WRITE, nullptr, &hSubKey, nullptr);
-        if (rc != kRegOk) break;
+        if (rc != kPlayerRegOk) break;
         RegCloseKey(hSubKey);
         hSubKey = nullptr;
         RegCloseKey(hKey);
@@ -165,7 +165,7 @@ BOOL RegisterMimeTypes()
     }
     if (hSubKey) RegCloseKey(hSubKey);
     if (hKey) RegCloseKey(hKey);
-    if (rc == kRegOk) return TRUE;
+    if (rc == kPlayerRegOk) return TRUE;
     ::MessageBox(nullptr, kMimeFailed, kMimeFailedCaption, MB_OK);
     return FALSE;
 }
@@ -181,12 +181,12 @@ BOOL UnregisterMimeTypes()
         const CString typeKey = CString(kMimeDatabase) + mime.contentType;
         if (QueryString(root, typeKey, "CLSID").CompareNoCase(clsid) == 0) {
             LONG rc = RegDeleteTree(root, typeKey);
-            ok = ok && (rc == kRegOk || rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+            ok = ok && (rc == kPlayerRegOk || rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND));
         }
         if (QueryString(root, mime.extension, "Content Type") == mime.contentType) {
             HKEY h = nullptr;
-            if (RegOpenKeyEx(root, mime.extension, 0, KEY_WRITE, &h) == kRegOk) {
-                ok = RegDeleteValue(h, "Content Type") == kRegOk && ok;
+            if (RegOpenKeyEx(root, mime.extension, 0, KEY_WRITE, &h) == kPlayerRegOk) {
+                ok = RegDeleteValue(h, "Content Type") == kPlayerRegOk && ok;
                 RegCloseKey(h);
             }
             if (KeyIsEmpty(root, mime.extension)) RegDeleteKey(root, mime.extension);

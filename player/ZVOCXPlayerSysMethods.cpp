@@ -54,7 +54,7 @@ constexpr DWORD kFullVolume = 65535;
 
 const char* TextArg(void** args, int i) { return args ? static_cast<const char*>(args[i]) : nullptr; }
 
-bool NumberArg(void** args, int i, double& value)
+bool SysNumberArg(void** args, int i, double& value)
 {
     if (!args || !args[i]) return false;
     value = *static_cast<const double*>(args[i]);
@@ -255,11 +255,11 @@ int CZVOCXPlayerCtrl::ExecSysMethod(CString name, void** args)
     }
     if (name == "ExecProcess") return ExecProcess(TextArg(args, 0), TextArg(args, 1));
     if (name == "SetSysVolume") {
-        if (!NumberArg(args, 0, number)) return 0;
+        if (!SysNumberArg(args, 0, number)) return 0;
         return SetSpeakersVolume(SysVolumeOf(number));
     }
     if (name == "SetBkMusicAbsVolume" || name == "SetBkMusicRelVolume") {
-        if (!m_pBkMusic || !NumberArg(args, 0, number)) return 0;
+        if (!m_pBkMusic || !SysNumberArg(args, 0, number)) return 0;
         SetBkMusicVolume(name == "SetBkMusicAbsVolume" ? 2 : 1, playm::ToInt(number));
         return 1;
     }

@@ -12,7 +12,7 @@ namespace conv {
 namespace {
 const DWORD kSoundEvents = 0x830;
 const int kOtherKind = 9;
-const int kNoSubKind = 999;
+const int kMediaNoSubKind = 999;
 
 // The file name of a media object, resolved against the work's folder when it is a path.
 void ReadFileName(CArchive& ar, CString& fileName, int materialType)
@@ -239,7 +239,7 @@ BOOL CZVDOleObj::SaveEmbeddedMaterial(CMaterialBase* pBase)
     char name[32];
     std::snprintf(name, sizeof name, "OLEITEM%u", static_cast<unsigned>(std::rand()));
     pBase->AddMaterialFromMemory(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), name, kOtherKind,
-                                 kNoSubKind, CString());
+                                 kMediaNoSubKind, CString());
     SetMaterialSource(CString("OLEBase://*;") + name, 0);
     return TRUE;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577957855229;
+constexpr double kCondDegreesPerRadian = 57.29577957855229;
 
 }  // namespace
 
@@ -96,8 +96,8 @@ POINT CZVDPlayMDryCanal::Layout(const CZVDDryCanal& d, double L, double T)
     // The bulb's box from where the left tube's walls meet its circle; the right tube's
     // walls meet it at x4.
     const double x3 = Tr((Root(33.75) - 6) * h + x2), x4 = Tr((Root(35.75) + 6) * h + x3);
-    leftAngle_ = std::asin(0.25) * kDegreesPerRadian;
-    rightAngle_ = std::asin(0.08333333333333333) * kDegreesPerRadian;
+    leftAngle_ = std::asin(0.25) * kCondDegreesPerRadian;
+    rightAngle_ = std::asin(0.08333333333333333) * kCondDegreesPerRadian;
     P[0] = Pt(x0, y0);
     P[1] = Pt(x1, y0);
     P[2] = Pt(x0, y0 + 4 * h);

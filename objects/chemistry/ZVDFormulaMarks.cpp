@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577957855229;
-constexpr double kThird = 0.3333333333333333, kTwoThirds = 0.6666666666666666;
+constexpr double kMarkDegreesPerRadian = 57.29577957855229;
+constexpr double kMarkThird = 0.3333333333333333, kMarkTwoThirds = 0.6666666666666666;
 
 // The digits' outlines in "Times New Roman", the layout box's corner at (x, y) and empty.
 void AddNumber(CZVDChemPath& path, const char* format, int value, double em, double x, double y)
@@ -105,7 +105,7 @@ void CZVDPlayMAtom::PaintWith(CZVDChemPainter& painter, const CZVDAtom& d)
     const RECT& r = m_rcCurrent;
     const double W = static_cast<double>(r.right) - r.left, H = static_cast<double>(r.bottom) - r.top;
     const LONG u = Unit(d, playm::Width(r));
-    const double theta = std::atan2(H, W) * kDegreesPerRadian;
+    const double theta = std::atan2(H, W) * kMarkDegreesPerRadian;
     const double textY = static_cast<double>(P[0].y) + u / 2;
     CZVDChemPath path;
     path.Figure().Arc(P[0].x, P[0].y, 2 * u, 2 * u, 0, 360);
@@ -185,8 +185,8 @@ void CZVDPlayMKey::PaintWith(CZVDChemPainter& painter, const CZVDKey& d)
 {
     const RECT& r = m_rcCurrent;
     const double L = r.left, T = r.top, R = r.right, B = r.bottom, W = R - L, H = B - T;
-    const LONG x1 = Tr(W * kThird + L), x2 = Tr(W * kTwoThirds + L);
-    const LONG y1 = Tr(H * kThird + T), y2 = Tr(H * kTwoThirds + T);
+    const LONG x1 = Tr(W * kMarkThird + L), x2 = Tr(W * kMarkTwoThirds + L);
+    const LONG y1 = Tr(H * kMarkThird + T), y2 = Tr(H * kMarkTwoThirds + T);
     const int s = d.State;
     CZVDChemPath path;
     if (s == 0 || s == 8) {

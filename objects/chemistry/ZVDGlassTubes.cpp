@@ -8,7 +8,7 @@
 namespace {
 
 // Radians per degree, as the free pipe converts its angle.
-constexpr double kRadiansPerDegree = 0.0174532925;
+constexpr double kTubeRadiansPerDegree = 0.0174532925;
 
 }  // namespace
 
@@ -99,9 +99,9 @@ POINT CZVDPlayMRandGlassPipe::Layout(const CZVDRandGlassPipe& d, double L, doubl
 {
     const double p = d.PipeWidth, D = d.DownHeight, m = d.LineWidth + 2.0;
     const double x0 = L + m, y0 = T + m;
-    const double s = std::sin(d.Angle * kRadiansPerDegree), c = std::cos(d.Angle * kRadiansPerDegree);
+    const double s = std::sin(d.Angle * kTubeRadiansPerDegree), c = std::cos(d.Angle * kTubeRadiansPerDegree);
     // An angle of 90 or more leaves room on the left for a leg pointing down-left.
-    const double back = (d.Angle - 90) * kRadiansPerDegree;
+    const double back = (d.Angle - 90) * kTubeRadiansPerDegree;
     const LONG xb = d.Angle < 90 ? Tr(x0 + p) : Tr(std::sin(back) * D + std::cos(back) * p + x0);
     const double yb = y0 + p;
     P[0] = Pt(xb, y0);

@@ -13,9 +13,9 @@
 namespace {
 
 // The band's corners are held within this bound.
-constexpr long long kBandLimit = 1LL << 29;
+constexpr long long kHeatBandLimit = 1LL << 29;
 
-POINT At(long long x, long long y) { return POINT{playm::Clamp(x, kBandLimit), playm::Clamp(y, kBandLimit)}; }
+POINT HeatAt(long long x, long long y) { return POINT{playm::Clamp(x, kHeatBandLimit), playm::Clamp(y, kHeatBandLimit)}; }
 
 // The spirit lamp's design, 553 by 450 units.
 const Gdiplus::PointF kCap[] = {{258, 8},  {307, 8},  {313, 15}, {313, 22}, {331, 30}, {332, 33},
@@ -174,8 +174,8 @@ void CZVDPlayMSpiritLamp::PaintWith(CZVDChemPainter& painter, const CZVDSpiritLa
     // The alcohol: the body below the screen's horizontal line through the level point.
     RECT box = {0, 0, 0, 0};
     GetBoundingRect(&box);
-    const Gdiplus::Rect band(box.left, P[0].y, static_cast<INT>(playm::Clamp(playm::Width(box), kBandLimit)),
-                             static_cast<INT>(playm::Clamp(playm::Height(box), kBandLimit)));
+    const Gdiplus::Rect band(box.left, P[0].y, static_cast<INT>(playm::Clamp(playm::Width(box), kHeatBandLimit)),
+                             static_cast<INT>(playm::Clamp(playm::Height(box), kHeatBandLimit)));
     Gdiplus::Region alcohol(band);
     alcohol.Intersect(&body);
 
@@ -239,7 +239,7 @@ void CZVDPlayMThermometer::PaintWith(CZVDChemPainter& painter, const CZVDThermom
     const long long bottom =
         std::max(level + bh - box.top + bw - box.left, static_cast<long long>(m_rcCurrent.bottom) + 1);
     CZVDChemPath band;
-    band.Lines({At(left, level), At(right, level), At(right, bottom), At(left, bottom)}).Close();
+    band.Lines({HeatAt(left, level), HeatAt(right, level), HeatAt(right, bottom), HeatAt(left, bottom)}).Close();
     Gdiplus::Region liquid(&outline);
     Gdiplus::Region below(&band);
     liquid.Intersect(&below);

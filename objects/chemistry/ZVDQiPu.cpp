@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577957855229;
+constexpr double kQiPuDegreesPerRadian = 57.29577957855229;
 
 }  // namespace
 
@@ -98,9 +98,9 @@ POINT CZVDPlayMQiPu::Layout(const CZVDQiPu& d, double L, double T)
 void CZVDPlayMQiPu::PaintWith(CZVDChemPainter& painter, const CZVDQiPu& d)
 {
     const double w = d.QiPuWidth;
-    const double alpha = std::acos(0.25) * kDegreesPerRadian;
-    const double beta1 = std::acos(0.375) * kDegreesPerRadian, beta2 = std::acos(0.1875) * kDegreesPerRadian;
-    const double gamma = std::acos(0.125) * kDegreesPerRadian;
+    const double alpha = std::acos(0.25) * kQiPuDegreesPerRadian;
+    const double beta1 = std::acos(0.375) * kQiPuDegreesPerRadian, beta2 = std::acos(0.1875) * kQiPuDegreesPerRadian;
+    const double gamma = std::acos(0.125) * kQiPuDegreesPerRadian;
     const LONG globe = Tr(8 * w), bulb = Tr(16 * w);
 
     CZVDChemPath upper, middle, lower;

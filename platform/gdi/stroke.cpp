@@ -16,7 +16,7 @@ namespace gdi {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kStrokePi = 3.14159265358979323846;
 
 // On and off runs of the thin styled pens, in pixels.
 std::vector<int> StylePattern(UINT style)
@@ -222,7 +222,7 @@ std::vector<QPointF> EllipsePoints(double left, double top, double right, double
     const double a = std::fabs(right - left) / 2, b = std::fabs(bottom - top) / 2;
     const double r = std::max(a, b);
     // Steps of equal angle whose chords stay within a quarter pixel of the curve.
-    double step = r > 0.25 ? 2 * std::acos(std::max(-1.0, 1 - 0.25 / r)) : kPi / 2;
+    double step = r > 0.25 ? 2 * std::acos(std::max(-1.0, 1 - 0.25 / r)) : kStrokePi / 2;
     step = std::max(step, 1e-3);
     const double span = a1 - a0;
     const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / step)));
@@ -243,16 +243,16 @@ std::vector<QPointF> EllipseRing(int left, int top, int right, int bottom)
     if (std::max(a, b) > 8192) {
         // Too big to walk pixel by pixel: corner points, joined by lines when drawn.
         std::vector<QPointF> out;
-        for (const QPointF& p : EllipsePoints(left, top, right, bottom, 0, 2 * kPi))
+        for (const QPointF& p : EllipsePoints(left, top, right, bottom, 0, 2 * kStrokePi))
             out.emplace_back(std::floor(p.x() + 0.5), std::floor(p.y() + 0.5));
         out.pop_back();
         return out;
     }
     // The upper-right quarter, sampled so finely that neighbours are adjacent pixels.
     std::vector<QPoint> quarter;
-    const int n = std::max(4, static_cast<int>(std::ceil(std::max(a, b) * kPi)) * 2);
+    const int n = std::max(4, static_cast<int>(std::ceil(std::max(a, b) * kStrokePi)) * 2);
     for (int i = 0; i <= n; ++i) {
-        const double t = kPi / 2 * i / n;
+        const double t = kStrokePi / 2 * i / n;
         const QPoint p(static_cast<int>(std::floor(cx + a * std::cos(t) + 0.5)),
                        static_cast<int>(std::ceil(cy - b * std::sin(t) - 0.5)));
         if (quarter.empty() || quarter.back() != p) quarter.push_back(p);
@@ -277,17 +277,17 @@ std::vector<QPointF> RingArc(const std::vector<QPointF>& ring, double cx, double
     if (ring.empty()) return out;
     auto angle = [&](const QPointF& p) {
         double t = std::atan2(-(p.y() - cy), p.x() - cx);
-        return t < 0 ? t + 2 * kPi : t;
+        return t < 0 ? t + 2 * kStrokePi : t;
     };
     double a0 = angle(start), a1 = angle(end);
     if (!counterClockwise) std::swap(a0, a1);
     double span = a1 - a0;
-    if (span <= 0) span += 2 * kPi;
+    if (span <= 0) span += 2 * kStrokePi;
     // Ring pixels by their angle past the start, counter-clockwise.
     std::vector<std::pair<double, QPointF>> chosen;
     for (const QPointF& p : ring) {
         double past = angle(p) - a0;
-        if (past < 0) past += 2 * kPi;
+        if (past < 0) past += 2 * kStrokePi;
         if (past <= span + 1e-9) chosen.emplace_back(past, p);
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

@@ -8,7 +8,7 @@ namespace conv {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kConvPi = 3.14159265358979323846;
 // Halvings of a curve at most (1024 segments), whatever the coordinates: huge curves from
 // damaged input must not turn into millions of lines.
 const int kMaxHalvings = 10;
@@ -17,7 +17,7 @@ const int kMaxHalvings = 10;
 const double kArcPiece = 90.0;
 const double kArcSlack = 1e-6;
 
-double Radians(double degrees) { return degrees * kPi / 180.0; }
+double Radians(double degrees) { return degrees * kConvPi / 180.0; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ double ParametricAngle(double degrees, double a, double b)
     const double turns = std::floor(degrees / 360.0);
     const double r = degrees - 360.0 * turns;  // [0, 360)
     const double rad = Radians(r);
-    double t = std::atan2(a * std::sin(rad), b * std::cos(rad)) * 180.0 / kPi;
+    double t = std::atan2(a * std::sin(rad), b * std::cos(rad)) * 180.0 / kConvPi;
     if (t < 0) t += 360.0;
     // atan2 keeps the quadrant for positive radii; only rounding at 0/360 can cross it.
     if (r < 90.0 && t > 270.0) t -= 360.0;

@@ -14,7 +14,7 @@ namespace Gdiplus {
 
 namespace {
 
-REAL UnitPixels(Unit unit)
+REAL GraphicsUnitPixels(Unit unit)
 {
     switch (unit) {
     case UnitPoint: return 96.0f / 72.0f;
@@ -25,7 +25,7 @@ REAL UnitPixels(Unit unit)
     }
 }
 
-QColor ToQColor(ARGB c)
+QColor GraphicsToQColor(ARGB c)
 {
     return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
                   static_cast<int>(c >> 24));
@@ -38,7 +38,7 @@ std::vector<PointF> ToF(const Point* p, INT count)
     return out;
 }
 
-void Put(gdi::DrawCall& call, const char* name, double v) { call.values.emplace_back(name, v); }
+void GraphicsPut(gdi::DrawCall& call, const char* name, double v) { call.values.emplace_back(name, v); }
 
 }  // namespace
 
@@ -131,7 +131,7 @@ void Graphics::ClipChanged()
     for (Canvas& c : canvas_) c.clipDirty = true;
 }
 
-REAL Graphics::PageUnitPixels() const { return UnitPixels(pageUnit_) * pageScale_; }
+REAL Graphics::PageUnitPixels() const { return GraphicsUnitPixels(pageUnit_) * pageScale_; }
 
 QTransform Graphics::PageTransform() const
 {
@@ -199,7 +199,7 @@ QPen Graphics::QtPen(const Pen& pen, const QRectF& imageBounds) const
     } else {
         Color c;
         pen.GetColor(&c);
-        q.setBrush(QBrush(ToQColor(c.GetValue())));
+        q.setBrush(QBrush(GraphicsToQColor(c.GetValue())));
     }
     return q;
 }
@@ -488,18 +488,18 @@ gdi::DrawCall Graphics::Call(const char* op, const GraphicsPath* path, const Pen
     if (path) {
         for (const PointF& p : path->Points()) call.points.emplace_back(p.X, p.Y);
         call.types.assign(path->Types().begin(), path->Types().end());
-        Put(call, "fillMode", path->GetFillMode());
+        GraphicsPut(call, "fillMode", path->GetFillMode());
     }
     call.transform = WorldToDevice();
-    Put(call, "smoothing", smoothing_);
+    GraphicsPut(call, "smoothing", smoothing_);
     if (pen) {
         Color c;
-        if (pen->GetColor(&c) == Ok) Put(call, "pen.argb", c.GetValue());
-        Put(call, "pen.width", pen->GetWidth());
-        Put(call, "pen.dash", pen->GetDashStyle());
-        Put(call, "pen.join", pen->GetLineJoin());
-        Put(call, "pen.startCap", pen->GetStartCap());
-        Put(call, "pen.endCap", pen->GetEndCap());
+        if (pen->GetColor(&c) == Ok) GraphicsPut(call, "pen.argb", c.GetValue());
+        GraphicsPut(call, "pen.width", pen->GetWidth());
+        GraphicsPut(call, "pen.dash", pen->GetDashStyle());
+        GraphicsPut(call, "pen.join", pen->GetLineJoin());
+        GraphicsPut(call, "pen.startCap", pen->GetStartCap());
+        GraphicsPut(call, "pen.endCap", pen->GetEndCap());
     }
     if (brush) brush->Describe(&call);
     return call;
@@ -602,13 +602,13 @@ Status Graphics::Clear(const Color& color)
     if (busy_) return Fail(ObjectBusy);
     if (Recording()) {
         gdi::DrawCall call = Call("Clear", nullptr, nullptr, nullptr);
-        Put(call, "argb", color.GetValue());
+        GraphicsPut(call, "argb", color.GetValue());
         Record(call);
     }
     if (!Ready(QRectF(), false)) return Ok;
     painter_->setTransform(surface_->ImageTransform());
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
-    painter_->fillRect(surface_->Bounds(), ToQColor(color.GetValue()));
+    painter_->fillRect(surface_->Bounds(), GraphicsToQColor(color.GetValue()));
     return Ok;
 }
 
@@ -952,7 +952,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
     p.AppendQt(region->AreaOrBox());
     if (Recording()) {
         gdi::DrawCall call = Call("FillRegion", &p, nullptr, brush);
-        Put(call, "infinite", region->Infinite() ? 1 : 0);
+        GraphicsPut(call, "infinite", region->Infinite() ? 1 : 0);
         Record(call);
     }
     if (region->IsEmpty(this) || !surface_) return Ok;
@@ -985,11 +985,11 @@ Status Graphics::DrawText(const QString& str, const Font* font, const RectF& lay
                                static_cast<REAL>(block.box.width()), static_cast<REAL>(block.box.height())));
         gdi::DrawCall call = Call("DrawString", &box, nullptr, brush);
         call.text = str.toStdString();
-        Put(call, "x", layout.X);
-        Put(call, "y", layout.Y);
-        Put(call, "width", layout.Width);
-        Put(call, "height", layout.Height);
-        Put(call, "em", em);
+        GraphicsPut(call, "x", layout.X);
+        GraphicsPut(call, "y", layout.Y);
+        GraphicsPut(call, "width", layout.Width);
+        GraphicsPut(call, "height", layout.Height);
+        GraphicsPut(call, "em", em);
         Record(call);
     }
     const QRectF textBounds = WorldToImage().mapRect(block.box).adjusted(-em, -em, em, em);
@@ -1091,10 +1091,10 @@ Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& sou
         box.AddRectangle(RectF(static_cast<REAL>(dest.x()), static_cast<REAL>(dest.y()), static_cast<REAL>(dest.width()),
                                static_cast<REAL>(dest.height())));
         gdi::DrawCall call = Call("DrawImage", &box, nullptr, nullptr);
-        Put(call, "srcX", source.x());
-        Put(call, "srcY", source.y());
-        Put(call, "srcWidth", source.width());
-        Put(call, "srcHeight", source.height());
+        GraphicsPut(call, "srcX", source.x());
+        GraphicsPut(call, "srcY", source.y());
+        GraphicsPut(call, "srcWidth", source.width());
+        GraphicsPut(call, "srcHeight", source.height());
         Record(call);
     }
     if (!image->Pixels()) return Fail(InvalidParameter);

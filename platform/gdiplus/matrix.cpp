@@ -6,7 +6,7 @@ namespace Gdiplus {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+const double kMatrixPi = 3.14159265358979323846;
 
 // c = a * b for row-vector affine matrices held as m11 m12 m21 m22 dx dy.
 void Product(const double a[6], const double b[6], double c[6])
@@ -122,7 +122,7 @@ Status Matrix::Scale(REAL scaleX, REAL scaleY, MatrixOrder order)
 
 Status Matrix::Rotate(REAL angle, MatrixOrder order)
 {
-    const double a = static_cast<double>(angle) * kPi / 180.0;
+    const double a = static_cast<double>(angle) * kMatrixPi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     const double o[6] = {c, s, -s, c, 0, 0};
     Combine(o, order);

@@ -14,7 +14,7 @@ namespace Gdiplus {
 
 namespace {
 
-std::vector<PointF> ToF(const Point* p, INT count)
+std::vector<PointF> PathToF(const Point* p, INT count)
 {
     std::vector<PointF> out;
     out.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -39,7 +39,7 @@ GraphicsPath::GraphicsPath(const Point* points, const BYTE* types, INT count, Fi
         last_ = InvalidParameter;
         return;
     }
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     Adopt(f.data(), types, count);
 }
 
@@ -180,7 +180,7 @@ Status GraphicsPath::AddLines(const PointF* points, INT count)
 Status GraphicsPath::AddLines(const Point* points, INT count)
 {
     if (!points || count < 1) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddLines(f.data(), count);
 }
 
@@ -234,7 +234,7 @@ Status GraphicsPath::AddBeziers(const PointF* points, INT count)
 Status GraphicsPath::AddBeziers(const Point* points, INT count)
 {
     if (!points) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddBeziers(f.data(), count);
 }
 
@@ -266,14 +266,14 @@ Status GraphicsPath::AddCurve(const Point* points, INT count)
 Status GraphicsPath::AddCurve(const Point* points, INT count, REAL tension)
 {
     if (!points) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddCurve(f.data(), count, tension);
 }
 
 Status GraphicsPath::AddCurve(const Point* points, INT count, INT offset, INT segments, REAL tension)
 {
     if (!points) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddCurve(f.data(), count, offset, segments, tension);
 }
 
@@ -298,7 +298,7 @@ Status GraphicsPath::AddClosedCurve(const Point* points, INT count)
 Status GraphicsPath::AddClosedCurve(const Point* points, INT count, REAL tension)
 {
     if (!points) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddClosedCurve(f.data(), count, tension);
 }
 
@@ -391,7 +391,7 @@ Status GraphicsPath::AddPolygon(const PointF* points, INT count)
 Status GraphicsPath::AddPolygon(const Point* points, INT count)
 {
     if (!points) return Fail(InvalidParameter);
-    const std::vector<PointF> f = ToF(points, count);
+    const std::vector<PointF> f = PathToF(points, count);
     return AddPolygon(f.data(), count);
 }
 

@@ -24,7 +24,7 @@ constexpr uint64_t kDeviceLeadMs = 100;
 // A voice further behind than this (a stalled machine, a jump of the clock) skips ahead.
 constexpr uint64_t kMaxCatchUpFrames = uint64_t{60} * kPcmRate;
 constexpr size_t kFrameBytes = kPcmChannels * sizeof(int16_t);
-const char kPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2";
+const char kOutPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2";
 
 struct Output {
     std::shared_ptr<VoiceCore> core;
@@ -83,7 +83,7 @@ bool Build(Output& o, bool device)
         o.pipeline = o.source = nullptr;
         return false;
     }
-    GstCaps* caps = gst_caps_from_string(kPcmCaps);
+    GstCaps* caps = gst_caps_from_string(kOutPcmCaps);
     g_object_set(o.source, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", guint64{0}, nullptr);
     gst_caps_unref(caps);
     bool ok;

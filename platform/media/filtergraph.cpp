@@ -26,7 +26,7 @@ const IID IID_IEnumFilters = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x5
 namespace zvmedia {
 namespace {
 
-constexpr uint64_t kMaxSoundBytes = 256u << 20;
+constexpr uint64_t kGraphMaxSoundBytes = 256u << 20;
 const char16_t kOutputPin[] = u"Output";
 const char16_t kInputPin[] = u"In";
 
@@ -226,7 +226,7 @@ public:
             ULONG got = 0;
             if (FAILED(stream->Read(chunk, sizeof(chunk), &got)) || got == 0) break;
             source->bytes_.insert(source->bytes_.end(), chunk, chunk + got);
-            if (source->bytes_.size() > kMaxSoundBytes || got < sizeof(chunk)) break;
+            if (source->bytes_.size() > kGraphMaxSoundBytes || got < sizeof(chunk)) break;
         }
         stream->Release();
         AddFilter(source, lpcwstrFilterName);

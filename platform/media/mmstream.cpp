@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kUnknownStopMs = uint64_t{1} << 40;
 constexpr size_t kMaxSoundTrackBytes = size_t{256} << 20;
 
-uint64_t Now() { return zvclock::Current().NowMs(); }
+uint64_t StreamNow() { return zvclock::Current().NowMs(); }
 uint64_t MsOf(LONGLONG t) { return t > 0 ? static_cast<uint64_t>(t) / 10000 : 0; }
 
 }  // namespace
@@ -76,10 +76,10 @@ HRESULT MultiMediaStream::SetState(STREAM_STATE state)
 {
     if (!decoder_) return E_UNEXPECTED;
     if (state == STREAMSTATE_RUN) {
-        timeline_.Run(Now());
+        timeline_.Run(StreamNow());
         if (voice_) voice_->Run();
     } else {
-        timeline_.Hold(Now());
+        timeline_.Hold(StreamNow());
         if (voice_) voice_->Hold();
     }
     return S_OK;
@@ -105,14 +105,14 @@ HRESULT MultiMediaStream::GetCurrentPosition(LONGLONG* pCurrent)
 {
     if (!pCurrent) return E_POINTER;
     if (!decoder_) return E_UNEXPECTED;
-    *pCurrent = static_cast<LONGLONG>(timeline_.Now(Now()).frame) * 10000;
+    *pCurrent = static_cast<LONGLONG>(timeline_.Now(StreamNow()).frame) * 10000;
     return S_OK;
 }
 
 HRESULT MultiMediaStream::Update(void* pBits, LONG pitch)
 {
     if (!decoder_) return E_UNEXPECTED;
-    const Timeline::Point at = timeline_.Now(Now());
+    const Timeline::Point at = timeline_.Now(StreamNow());
     if (!decoder_->HasVideo()) return at.ended ? MS_S_ENDOFSTREAM : S_OK;
     const MovieDecoder::Result r = decoder_->FrameAt(at.frame, static_cast<uint8_t*>(pBits), pitch);
     return at.ended || r == MovieDecoder::Result::End ? MS_S_ENDOFSTREAM : S_OK;
@@ -122,7 +122,7 @@ Voice* MultiMediaStream::AudioVoice() const { return voice_.get(); }
 
 void MultiMediaStream::Restart(uint64_t fromMs)
 {
-    const uint64_t now = Now();
+    const uint64_t now = StreamNow();
     const bool running = timeline_.IsRunning();
     timeline_.Start(now, fromMs, 1);
     if (!running) timeline_.Hold(now);

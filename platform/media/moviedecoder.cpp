@@ -23,7 +23,7 @@ namespace {
 const char kFrameCaps[] = "video/x-raw,format=BGRx";
 constexpr guint kReadChunk = 65536;
 constexpr guint kAheadFrames = 4;
-constexpr GstClockTime kPullSlice = 50 * GST_MSECOND;
+constexpr GstClockTime kMoviePullSlice = 50 * GST_MSECOND;
 constexpr ULONG kTypeFindBytes = 4096;
 
 // The movie's bytes for appsrc, read from the stream on GStreamer's streaming thread.
@@ -183,7 +183,7 @@ struct MovieDecoder::Impl {
         using Steady = std::chrono::steady_clock;
         const auto limit = Steady::now() + std::chrono::milliseconds(StallLimitMs());
         while (!padsDone && !failed) {
-            if (GstMessage* m = gst_bus_timed_pop_filtered(bus, kPullSlice, GST_MESSAGE_ERROR)) {
+            if (GstMessage* m = gst_bus_timed_pop_filtered(bus, kMoviePullSlice, GST_MESSAGE_ERROR)) {
                 failed = true;
                 gst_message_unref(m);
             }
@@ -198,7 +198,7 @@ struct MovieDecoder::Impl {
         using Steady = std::chrono::steady_clock;
         const auto limit = Steady::now() + std::chrono::milliseconds(StallLimitMs());
         while (!failed && !eos) {
-            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kPullSlice);
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kMoviePullSlice);
             if (sample) {
                 Take(sample);
                 return true;

@@ -8,7 +8,7 @@
 namespace zvmedia {
 namespace {
 
-uint64_t Now() { return zvclock::Current().NowMs(); }
+uint64_t VoiceNow() { return zvclock::Current().NowMs(); }
 uint64_t FrameOfMs(uint64_t ms) { return ms * kPcmRate / 1000; }
 // To the nearest millisecond, so that a time in whole milliseconds comes back as it went in.
 uint64_t MsOfFrame(uint64_t frame) { return (frame * 1000 + kPcmRate / 2) / kPcmRate; }
@@ -54,7 +54,7 @@ bool Voice::Start(uint64_t fromMs, uint32_t plays)
         std::lock_guard<std::mutex> hold(core_->lock);
         const uint64_t from = FrameOfMs(fromMs);
         if (from > core_->timeline.Length()) return false;
-        core_->timeline.Start(Now(), from, plays);
+        core_->timeline.Start(VoiceNow(), from, plays);
         ++core_->generation;
     }
     PokeOutput();
@@ -65,7 +65,7 @@ void Voice::Hold()
 {
     {
         std::lock_guard<std::mutex> hold(core_->lock);
-        core_->timeline.Hold(Now());
+        core_->timeline.Hold(VoiceNow());
     }
     PokeOutput();
 }
@@ -75,7 +75,7 @@ void Voice::Run()
     if (!prepared_) return;
     {
         std::lock_guard<std::mutex> hold(core_->lock);
-        const uint64_t now = Now();
+        const uint64_t now = VoiceNow();
         if (core_->timeline.Now(now).ended) return;
         core_->timeline.Run(now);
     }
@@ -90,7 +90,7 @@ bool Voice::Seek(uint64_t ms)
         Timeline& t = core_->timeline;
         const uint64_t from = FrameOfMs(ms);
         if (from > t.Length()) return false;
-        const uint64_t now = Now();
+        const uint64_t now = VoiceNow();
         const bool running = t.IsRunning() && !t.Now(now).ended;
         t.Start(now, from, t.Plays());
         if (!running) t.Hold(now);
@@ -103,27 +103,27 @@ bool Voice::Seek(uint64_t ms)
 bool Voice::IsPlaying() const
 {
     std::lock_guard<std::mutex> hold(core_->lock);
-    return core_->timeline.IsRunning() && !core_->timeline.Now(Now()).ended;
+    return core_->timeline.IsRunning() && !core_->timeline.Now(VoiceNow()).ended;
 }
 
 uint64_t Voice::PositionMs() const
 {
     std::lock_guard<std::mutex> hold(core_->lock);
     if (!prepared_) return 0;
-    const Timeline::Point p = core_->timeline.Now(Now());
+    const Timeline::Point p = core_->timeline.Now(VoiceNow());
     return MsOfFrame(p.frame);
 }
 
 uint32_t Voice::CompletedPlays() const
 {
     std::lock_guard<std::mutex> hold(core_->lock);
-    return core_->timeline.Now(Now()).completed;
+    return core_->timeline.Now(VoiceNow()).completed;
 }
 
 bool Voice::HasEnded() const
 {
     std::lock_guard<std::mutex> hold(core_->lock);
-    return prepared_ && core_->timeline.Now(Now()).ended;
+    return prepared_ && core_->timeline.Now(VoiceNow()).ended;
 }
 
 void Voice::SetGain(double gain)

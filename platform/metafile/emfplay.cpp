@@ -152,7 +152,7 @@ void Text(Player& p, const Record& rec, Params& in)
     p.Text(ref, chars, advances, options, &rect);
 }
 
-void PlayRecord(Player& p, const Record& rec)
+void EmfPlayRecord(Player& p, const Record& rec)
 {
     Params in(p.File().Data() + rec.offset, rec.size);
     DcState& s = p.S();
@@ -347,7 +347,7 @@ void PlayRecord(Player& p, const Record& rec)
 
 }  // namespace
 
-void PlayEmf(Player& player) { PlayRecords(player, EMR_EOF, PlayRecord); }
+void PlayEmf(Player& player) { PlayRecords(player, EMR_EOF, EmfPlayRecord); }
 
 }  // namespace detail
 }  // namespace metafile

@@ -75,7 +75,7 @@ QRectF RectBRTL(Params& in)
     return QRectF(QPointF(l, t), QPointF(r, b));
 }
 
-QPolygonF Points(Params& in, size_t count)
+QPolygonF WmfPoints(Params& in, size_t count)
 {
     in.Need(count * 4);
     QPolygonF poly;
@@ -114,7 +114,7 @@ QImage Bitmap16(const DcState& s, Params& in)
     return image;
 }
 
-void Bitmap(Player& p, Params& in, uint16_t func)
+void WmfBitmap(Player& p, Params& in, uint16_t func)
 {
     // The forms without a bitmap are as long as the function's high byte says (in words,
     // with the record header), and carry one reserved word before the destination.
@@ -226,7 +226,7 @@ void PlayRecord(Player& p, const Record& rec)
     case META_POLYGON: {
         const int16_t n = in.S16();
         if (n <= 0) break;
-        QPolygonF poly = Points(in, static_cast<size_t>(n));
+        QPolygonF poly = WmfPoints(in, static_cast<size_t>(n));
         if (func == META_POLYLINE) p.Polyline(poly);
         else p.Polygon({poly});
         break;
@@ -237,7 +237,7 @@ void PlayRecord(Player& p, const Record& rec)
         std::vector<uint16_t> sizes(count);
         for (uint16_t& n : sizes) n = in.U16LE();
         std::vector<QPolygonF> polys;
-        for (uint16_t n : sizes) polys.push_back(Points(in, n));
+        for (uint16_t n : sizes) polys.push_back(WmfPoints(in, n));
         p.Polygon(polys);
         break;
     }
@@ -307,7 +307,7 @@ void PlayRecord(Player& p, const Record& rec)
     case META_STRETCHBLT:
     case META_DIBBITBLT:
     case META_DIBSTRETCHBLT:
-    case META_STRETCHDIB: Bitmap(p, in, func); break;
+    case META_STRETCHDIB: WmfBitmap(p, in, func); break;
     default: break;
     }
 }

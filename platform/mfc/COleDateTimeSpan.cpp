@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kHalfSecond = 1.0 / (2.0 * 86400.0);
+constexpr double kSpanHalfSecond = 1.0 / (2.0 * 86400.0);
 
 // The span rounded to the nearest second, halves away from zero, in seconds.
 int64_t RoundedSeconds(double span)
@@ -29,7 +29,7 @@ void COleDateTimeSpan::CheckRange()
 
 double COleDateTimeSpan::GetTotalDays() const
 {
-    return static_cast<double>(static_cast<int64_t>(m_span + (m_span < 0 ? -kHalfSecond : kHalfSecond)));
+    return static_cast<double>(static_cast<int64_t>(m_span + (m_span < 0 ? -kSpanHalfSecond : kSpanHalfSecond)));
 }
 
 double COleDateTimeSpan::GetTotalHours() const { return static_cast<double>(RoundedSeconds(m_span) / 3600); }

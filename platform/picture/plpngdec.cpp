@@ -23,16 +23,16 @@ namespace {
 constexpr png_alloc_size_t kMaxAncillaryChunk = 8u << 20;
 
 // libpng is C: its callbacks leave by longjmp, never by a C++ exception.
-void OnError(png_structp png, png_const_charp message)
+void PngOnError(png_structp png, png_const_charp message)
 {
     auto* state = static_cast<PLPNGDecoder::State*>(png_get_error_ptr(png));
     std::snprintf(state->message, sizeof state->message, "PNG: %s", message);
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void PngOnWarning(png_structp, png_const_charp) {}
 
-void OnRead(png_structp png, png_bytep out, size_t n)
+void PngOnRead(png_structp png, png_bytep out, size_t n)
 {
     auto* state = static_cast<PLPNGDecoder::State*>(png_get_io_ptr(png));
     if (n > state->size - state->pos) {
@@ -63,7 +63,7 @@ void PLPNGDecoder::ReadHeader()
     state_ = new State;
     state_->data = in.Data();
     state_->size = in.Size();
-    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state_, OnError, OnWarning);
+    state_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state_, PngOnError, PngOnWarning);
     if (!state_->png) throw PLTextException(PL_ERRNO_MEMORY, "PNG: no memory");
     state_->info = png_create_info_struct(state_->png);
     if (!state_->info) throw PLTextException(PL_ERRNO_MEMORY, "PNG: no memory");
@@ -72,7 +72,7 @@ void PLPNGDecoder::ReadHeader()
     int colorType = 0;
     bool alpha = false;
     if (setjmp(png_jmpbuf(state_->png))) throw PLTextException(state_->code, state_->message);
-    png_set_read_fn(state_->png, state_, OnRead);
+    png_set_read_fn(state_->png, state_, PngOnRead);
     png_set_user_limits(state_->png, kMaxSide, kMaxSide);
     // Ancillary chunks claiming more are refused, not allocated; those the picture never
     // uses are passed over without being read into memory at all.

@@ -4,13 +4,13 @@
 
 namespace {
 
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool PnmIsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 void SkipSpaceAndComments(PLReader& in)
 {
     while (in.Left()) {
         const uint8_t c = in.Data()[in.Pos()];
-        if (IsSpace(c)) {
+        if (PnmIsSpace(c)) {
             in.Skip(1);
         } else if (c == '#') {
             while (in.Left() && in.Data()[in.Pos()] != '\n' && in.Data()[in.Pos()] != '\r') in.Skip(1);
@@ -56,7 +56,7 @@ void PLPNMDecoder::ReadHeader()
     maxValue_ = ReadNumber(in);
     if (maxValue_ == 0) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "netpbm maximum value 0");
     // One white-space character ends the header.
-    if (!in.Left() || !IsSpace(in.U8())) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "netpbm header not ended");
+    if (!in.Left() || !PnmIsSpace(in.U8())) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "netpbm header not ended");
     dataOffset_ = in.Pos();
     CheckSize(width, height);
     if (binary_) {

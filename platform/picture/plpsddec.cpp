@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { kBitmap = 0, kGrey = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kMultichannel = 7, kDuotone = 8 };
+enum { kPsdBitmap = 0, kPsdGrey = 1, kPsdIndexed = 2, kPsdRgb = 3, kPsdCmyk = 4, kPsdMultichannel = 7, kPsdDuotone = 8 };
 
 }  // namespace
 
@@ -24,16 +24,16 @@ void PLPSDDecoder::ReadHeader()
     mode_ = in.U16BE();
     if (channels_ < 1 || channels_ > 56) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD channel count");
     switch (mode_) {
-    case kBitmap: colourChannels_ = 1; if (depth_ != 1) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD bitmap depth"); break;
-    case kGrey: case kDuotone: case kMultichannel: case kIndexed: colourChannels_ = 1; break;
-    case kRgb: colourChannels_ = 3; break;
-    case kCmyk: colourChannels_ = 4; break;
+    case kPsdBitmap: colourChannels_ = 1; if (depth_ != 1) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD bitmap depth"); break;
+    case kPsdGrey: case kPsdDuotone: case kPsdMultichannel: case kPsdIndexed: colourChannels_ = 1; break;
+    case kPsdRgb: colourChannels_ = 3; break;
+    case kPsdCmyk: colourChannels_ = 4; break;
     default: throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "PSD colour mode not supported");
     }
-    if (mode_ == kMultichannel) colourChannels_ = channels_ >= 3 ? 3 : 1;
+    if (mode_ == kPsdMultichannel) colourChannels_ = channels_ >= 3 ? 3 : 1;
     if (depth_ != 1 && depth_ != 8 && depth_ != 16) throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "PSD depth not supported");
-    if (depth_ == 1 && mode_ != kBitmap) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD depth 1 outside bitmap mode");
-    if (mode_ == kIndexed && depth_ != 8) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD indexed depth");
+    if (depth_ == 1 && mode_ != kPsdBitmap) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD depth 1 outside bitmap mode");
+    if (mode_ == kPsdIndexed && depth_ != 8) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD indexed depth");
     if (channels_ < colourChannels_) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD has too few channels");
     CheckSize(width, height);
 
@@ -41,7 +41,7 @@ void PLPSDDecoder::ReadHeader()
     const uint32_t modeData = in.U32BE();
     const uint8_t* table = in.Bytes(modeData);
     palette_.assign(256, Pixel(0, 0, 0));
-    if (mode_ == kIndexed) {
+    if (mode_ == kPsdIndexed) {
         if (modeData < 768) throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PSD palette missing");
         for (int i = 0; i < 256; ++i) palette_[i] = Pixel(table[i], table[256 + i], table[512 + i]);
     }
@@ -57,7 +57,7 @@ void PLPSDDecoder::ReadHeader()
         in.Need(static_cast<size_t>(channels_) * height * 2);
         if (rowBytes > 128 * static_cast<size_t>(in.Left())) PLReader::Truncated();
     }
-    SetSize(width, height, channels_ > colourChannels_ && mode_ != kBitmap);
+    SetSize(width, height, channels_ > colourChannels_ && mode_ != kPsdBitmap);
 }
 
 void PLPSDDecoder::DecodeImage(PLBmp* bmp)
@@ -115,7 +115,7 @@ void PLPSDDecoder::DecodeImage(PLBmp* bmp)
             switch (colourChannels_) {
             case 1: {
                 const unsigned v = planes[0][i];
-                if (mode_ == kIndexed) {
+                if (mode_ == kPsdIndexed) {
                     out[x] = (palette_[v] & 0x00FFFFFFu) | (a << 24);
                 } else {
                     const unsigned g = unblend(v);

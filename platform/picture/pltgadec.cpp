@@ -2,9 +2,9 @@
 
 namespace {
 
-const int kHeaderSize = 18;
+const int kTgaHeaderSize = 18;
 
-unsigned Five(unsigned v)
+unsigned TgaFive(unsigned v)
 {
     v &= 0x1F;
     return (v << 3) | (v >> 2);
@@ -13,7 +13,7 @@ unsigned Five(unsigned v)
 DWORD From16(unsigned v, bool alpha)
 {
     const unsigned a = alpha ? ((v & 0x8000) ? 255 : 0) : 255;
-    return (a << 24) | (Five(v >> 10) << 16) | (Five(v >> 5) << 8) | Five(v);
+    return (a << 24) | (TgaFive(v >> 10) << 16) | (TgaFive(v >> 5) << 8) | TgaFive(v);
 }
 
 bool KnownType(int type) { return type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11; }
@@ -22,7 +22,7 @@ bool KnownType(int type) { return type == 1 || type == 2 || type == 3 || type ==
 
 bool PLTGADecoder::LooksLikeTGA(const BYTE* data, int size)
 {
-    if (size < kHeaderSize) return false;
+    if (size < kTgaHeaderSize) return false;
     const int cmapType = data[1], type = data[2];
     const int cmapLength = data[5] | (data[6] << 8), cmapBits = data[7];
     const int width = data[12] | (data[13] << 8), height = data[14] | (data[15] << 8), depth = data[16];
@@ -39,7 +39,7 @@ bool PLTGADecoder::LooksLikeTGA(const BYTE* data, int size)
 void PLTGADecoder::ReadHeader()
 {
     PLReader in = WholeData();
-    in.Need(kHeaderSize);
+    in.Need(kTgaHeaderSize);
     if (!LooksLikeTGA(in.Data(), static_cast<int>(in.Size() > 1024 ? 1024 : in.Size())))
         throw PLTextException(PL_ERRFORMAT_UNKNOWN, "not a TGA file");
     const int idLength = in.U8();

@@ -32,7 +32,7 @@ namespace {
 
 PLTIFFDecoder::State* StateOf(thandle_t h) { return static_cast<PLTIFFDecoder::State*>(h); }
 
-tmsize_t OnRead(thandle_t h, void* out, tmsize_t n)
+tmsize_t TiffOnRead(thandle_t h, void* out, tmsize_t n)
 {
     PLTIFFDecoder::State* s = StateOf(h);
     if (n <= 0) return 0;
@@ -68,7 +68,7 @@ int OnMap(thandle_t h, void** base, toff_t* size)
 
 void OnUnmap(thandle_t, void*, toff_t) {}
 
-int OnError(TIFF*, void* user, const char* module, const char* format, va_list args)
+int TiffOnError(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
     auto* s = static_cast<PLTIFFDecoder::State*>(user);
     if (s->error.empty()) {
@@ -79,10 +79,10 @@ int OnError(TIFF*, void* user, const char* module, const char* format, va_list a
     return 1;
 }
 
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffOnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // 16-bit samples to 8 bits, rounded to the nearest.
-inline unsigned To8(unsigned v) { return (v * 255u + 32767u) / 65535u; }
+inline unsigned TiffTo8(unsigned v) { return (v * 255u + 32767u) / 65535u; }
 
 // CIE L*a*b* (relative to the sRGB white) to sRGB.
 DWORD LabToRgb(double l, double a, double b)
@@ -136,9 +136,9 @@ void PLTIFFDecoder::ReadHeader()
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) throw PLTextException(PL_ERRNO_MEMORY, "TIFF: no memory");
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxAlloc);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, s);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, s);
-    s->tif = TIFFClientOpenExt(GetDataSource()->GetName(), "r", s, OnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
+    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffOnError, s);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffOnWarning, s);
+    s->tif = TIFFClientOpenExt(GetDataSource()->GetName(), "r", s, TiffOnRead, OnWrite, OnSeek, OnClose, OnSize, OnMap,
                                OnUnmap, options);
     TIFFOpenOptionsFree(options);
     if (!s->tif) throw PLTextException(PL_ERRFORMAT_UNKNOWN, s->error.empty() ? "TIFF: cannot open" : s->error);
@@ -242,7 +242,7 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
         if (!TIFFGetField(s->tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
             throw PLTextException(PL_ERRFORMAT_UNKNOWN, "TIFF: palette missing");
         for (unsigned i = 0; i < 256; ++i)
-            colours[i] = i < levels ? Pixel(To8(r[i]), To8(g[i]), To8(b[i])) : Pixel(0, 0, 0);
+            colours[i] = i < levels ? Pixel(TiffTo8(r[i]), TiffTo8(g[i]), TiffTo8(b[i])) : Pixel(0, 0, 0);
     } else if (levels) {
         for (unsigned i = 0; i < 256; ++i) {
             unsigned v = i < levels ? (i * 255u + (levels - 1) / 2) / (levels - 1) : 0;
@@ -264,7 +264,7 @@ void PLTIFFDecoder::DecodeStrips(PLBmp* bmp)
             if (s->bits == 16) {
                 uint16_t v;
                 std::memcpy(&v, p + index * 2, 2);
-                return To8(v);
+                return TiffTo8(v);
             }
             return p[index];
         };

@@ -13,7 +13,7 @@ namespace {
 
 constexpr DWORD kStreamModeBits = 0x3 | 0x70 | STGM_CREATE;
 constexpr DWORD kStorageModeBits = kStreamModeBits | STGM_TRANSACTED | STGM_NOSCRATCH;
-constexpr size_t kCopyChunk = 64 * 1024;
+constexpr size_t kStorageCopyChunk = 64 * 1024;
 
 bool HasBadChar(const std::u16string& name)
 {
@@ -53,7 +53,7 @@ HRESULT CopyContentInto(const std::shared_ptr<Content>& content, IStream* dest)
     if (!content) return S_OK;
     std::vector<uint8_t> buf;
     try {
-        buf.resize(static_cast<size_t>(std::min<uint64_t>(content->size(), kCopyChunk)));
+        buf.resize(static_cast<size_t>(std::min<uint64_t>(content->size(), kStorageCopyChunk)));
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

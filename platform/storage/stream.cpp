@@ -10,8 +10,8 @@ namespace cfb {
 
 namespace {
 
-constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFull;
-constexpr size_t kCopyChunk = 64 * 1024;
+constexpr uint64_t kStreamMaxSize = 0xFFFFFFFFull;
+constexpr size_t kStreamCopyChunk = 64 * 1024;
 constexpr size_t kReadAhead = 64 * 1024;
 
 }  // namespace
@@ -134,7 +134,7 @@ HRESULT DocStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     if (!core_->Get()) return STG_E_REVERTED;
     if (!CanWrite(core_->mode())) return STG_E_ACCESSDENIED;
     if (cb == 0) return S_OK;
-    if (pos_ > kMaxStreamSize || cb > kMaxStreamSize - pos_) return STG_E_MEDIUMFULL;
+    if (pos_ > kStreamMaxSize || cb > kStreamMaxSize - pos_) return STG_E_MEDIUMFULL;
     Content* c = nullptr;
     HRESULT hr = core_->MutableContent(&c);
     if (FAILED(hr)) return hr;
@@ -168,7 +168,7 @@ HRESULT DocStream::SetSize(ULARGE_INTEGER libNewSize)
     const Node* n = core_->Get();
     if (!n) return STG_E_REVERTED;
     if (!CanWrite(core_->mode())) return STG_E_ACCESSDENIED;
-    if (libNewSize.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
+    if (libNewSize.QuadPart > kStreamMaxSize) return STG_E_MEDIUMFULL;
     if (n->content && n->content->size() == libNewSize.QuadPart) return S_OK;
     Content* c = nullptr;
     HRESULT hr = core_->MutableContent(&c);
@@ -184,7 +184,7 @@ HRESULT DocStream::CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbR
     if (!core_->Get()) return STG_E_REVERTED;
     std::vector<uint8_t> buf;
     try {
-        buf.resize(static_cast<size_t>(std::min<uint64_t>(cb.QuadPart, kCopyChunk)));
+        buf.resize(static_cast<size_t>(std::min<uint64_t>(cb.QuadPart, kStreamCopyChunk)));
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

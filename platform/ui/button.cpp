@@ -32,25 +32,25 @@ struct ButtonState {
     bool focused = false;
 };
 
-std::mutex g_lock;
-std::map<HWND, ButtonState>& States()
+std::mutex g_buttonLock;
+std::map<HWND, ButtonState>& ButtonStates()
 {
     static auto* states = new std::map<HWND, ButtonState>;
     return *states;
 }
 
-ButtonState StateOf(HWND hwnd)
+ButtonState ButtonStateOf(HWND hwnd)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = States().find(hwnd);
-    return it == States().end() ? ButtonState() : it->second;
+    std::lock_guard<std::mutex> guard(g_buttonLock);
+    auto it = ButtonStates().find(hwnd);
+    return it == ButtonStates().end() ? ButtonState() : it->second;
 }
 
 template <class Fn>
 void Change(HWND hwnd, Fn fn)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    fn(States()[hwnd]);
+    std::lock_guard<std::mutex> guard(g_buttonLock);
+    fn(ButtonStates()[hwnd]);
 }
 
 UINT Type(HWND hwnd) { return static_cast<UINT>(GetWindowLongPtr(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
@@ -66,7 +66,7 @@ void SyncButton(HWND hwnd)
 {
     auto* button = qobject_cast<QAbstractButton*>(zvui::GetWindowWidget(hwnd));
     if (!button) return;
-    ButtonState state = StateOf(hwnd);
+    ButtonState state = ButtonStateOf(hwnd);
     QSignalBlocker block(button);
     if (auto* box = qobject_cast<QCheckBox*>(button)) {
         box->setCheckState(state.check == BST_CHECKED        ? Qt::Checked
@@ -110,7 +110,7 @@ void SetCheck(HWND hwnd, UINT check)
 void Click(HWND hwnd)
 {
     UINT type = Type(hwnd);
-    UINT check = StateOf(hwnd).check;
+    UINT check = ButtonStateOf(hwnd).check;
     if (type == BS_AUTOCHECKBOX) {
         SetCheck(hwnd, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
     } else if (type == BS_AUTO3STATE) {
@@ -130,7 +130,7 @@ void DrawOwnerButton(HWND hwnd)
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) return;
-    ButtonState state = StateOf(hwnd);
+    ButtonState state = ButtonStateOf(hwnd);
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
@@ -157,7 +157,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (type == BS_GROUPBOX) return DLGC_STATIC;
         return DLGC_BUTTON;
     }
-    case BM_GETCHECK: return IsCheckType(Type(hwnd)) || IsRadioType(Type(hwnd)) ? StateOf(hwnd).check : 0;
+    case BM_GETCHECK: return IsCheckType(Type(hwnd)) || IsRadioType(Type(hwnd)) ? ButtonStateOf(hwnd).check : 0;
     case BM_SETCHECK: {
         UINT type = Type(hwnd);
         if (!IsCheckType(type) && !IsRadioType(type) && type != BS_OWNERDRAW) return 0;
@@ -167,7 +167,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case BM_GETSTATE: {
-        ButtonState s = StateOf(hwnd);
+        ButtonState s = ButtonStateOf(hwnd);
         return s.check | (s.pushed ? BST_PUSHED : 0) | (s.focused ? BST_FOCUS : 0);
     }
     case BM_SETSTATE:
@@ -255,8 +255,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        States().erase(hwnd);
+        std::lock_guard<std::mutex> guard(g_buttonLock);
+        ButtonStates().erase(hwnd);
         break;
     }
     default: break;

@@ -26,7 +26,7 @@ void RegisterTooltipClass();
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_controlLock;
 
 std::map<std::string, WidgetFactory>& Factories()
 {
@@ -84,13 +84,13 @@ void RegisterControlClass(const char* className, WNDPROC proc, UINT classStyle, 
     wc.hbrBackground = background;
     wc.lpszClassName = className;
     RegisterClass(&wc);
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_controlLock);
     if (factory) Factories()[Key(className)] = factory;
 }
 
 WidgetFactory FindWidgetFactory(const std::string& className)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_controlLock);
     auto it = Factories().find(Key(className));
     return it == Factories().end() ? nullptr : it->second;
 }

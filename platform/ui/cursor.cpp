@@ -34,7 +34,7 @@ HICON__ g_system[] = {
 };
 
 // The cursor's own lock; taken after the layer's lock when both are held.
-std::mutex g_lock;
+std::mutex g_cursorLock;
 HCURSOR g_cursor = &g_system[0];
 int g_showCount = 0;
 POINT g_pos = {0, 0};
@@ -54,7 +54,7 @@ void ApplyCursor()
     if (!IsGuiThread()) return;
     Qt::CursorShape shape;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_cursorLock);
         shape = (g_cursor && g_showCount >= 0) ? g_cursor->shape : Qt::BlankCursor;
     }
     std::vector<QPointer<QWidget>> widgets;
@@ -73,7 +73,7 @@ namespace detail {
 
 void NotePointer(POINT screen)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorLock);
     g_pos = screen;
     ClampToClip(g_pos);
 }
@@ -96,7 +96,7 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR old;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_cursorLock);
         old = g_cursor;
         if (old == cursor) return old;
         g_cursor = cursor;
@@ -107,7 +107,7 @@ HCURSOR SetCursor(HCURSOR cursor)
 
 HCURSOR GetCursor()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorLock);
     return g_cursor;
 }
 
@@ -121,7 +121,7 @@ int ShowCursor(BOOL show)
 {
     int count;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_cursorLock);
         count = g_showCount += show ? 1 : -1;
     }
     ApplyCursor();
@@ -131,7 +131,7 @@ int ShowCursor(BOOL show)
 BOOL GetCursorPos(LPPOINT pt)
 {
     if (!pt) return FALSE;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorLock);
     *pt = g_pos;
     return TRUE;
 }
@@ -140,7 +140,7 @@ BOOL SetCursorPos(int x, int y)
 {
     POINT pos;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_cursorLock);
         g_pos = {x, y};
         ClampToClip(g_pos);
         pos = g_pos;
@@ -151,7 +151,7 @@ BOOL SetCursorPos(int x, int y)
 
 BOOL ClipCursor(const RECT* rect)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorLock);
     g_clipped = rect != nullptr;
     if (rect) {
         g_clip = *rect;
@@ -163,7 +163,7 @@ BOOL ClipCursor(const RECT* rect)
 BOOL GetClipCursor(LPRECT rect)
 {
     if (!rect) return FALSE;
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_cursorLock);
     *rect = g_clipped ? g_clip : RECT{-32768, -32768, 32767, 32767};
     return TRUE;
 }

@@ -31,7 +31,7 @@ struct DialogRecord {
     static constexpr int IDOK_DEFAULT = 1;
 };
 
-std::mutex g_lock;
+std::mutex g_dialogLock;
 std::map<HWND, DialogRecord>& Dialogs()
 {
     static auto* dialogs = new std::map<HWND, DialogRecord>;
@@ -43,7 +43,7 @@ thread_local DialogRecord* t_creating = nullptr;
 
 bool RecordOf(HWND hwnd, DialogRecord* out)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_dialogLock);
     auto it = Dialogs().find(hwnd);
     if (it == Dialogs().end()) return false;
     if (out) *out = it->second;
@@ -68,7 +68,7 @@ void Command(HWND dialog, int id)
 LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_NCCREATE && t_creating) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dialogLock);
         Dialogs()[hwnd] = *t_creating;
     }
     DialogRecord rec;
@@ -86,7 +86,7 @@ LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT: return reinterpret_cast<LRESULT>(rec.font);
     case DM_GETDEFID: return MAKELONG(rec.defId, DC_HASDEFID);
     case DM_SETDEFID: {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dialogLock);
         auto it = Dialogs().find(hwnd);
         if (it != Dialogs().end()) it->second.defId = static_cast<int>(wParam);
         return TRUE;
@@ -94,7 +94,7 @@ LRESULT DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: return TRUE;
     case WM_NCDESTROY: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dialogLock);
         Dialogs().erase(hwnd);
         return r;
     }
@@ -219,7 +219,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const zvui::DialogTemplate* t
                                       reinterpret_cast<HMENU>(static_cast<intptr_t>(item.id)), instance, nullptr);
         if (control && rec.font) SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(rec.font), FALSE);
         if (control && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
-            std::lock_guard<std::mutex> guard(g_lock);
+            std::lock_guard<std::mutex> guard(g_dialogLock);
             Dialogs()[dialog].defId = item.id;
         }
     }
@@ -233,7 +233,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const zvui::DialogTemplate* t
 BOOL EndDialog(HWND dialog, INT_PTR result)
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_dialogLock);
         auto it = Dialogs().find(dialog);
         if (it == Dialogs().end()) return FALSE;
         it->second.ended = true;

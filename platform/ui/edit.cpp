@@ -29,32 +29,32 @@ struct EditState {
     int limit = 30000;
 };
 
-std::mutex g_lock;
-std::map<HWND, EditState>& States()
+std::mutex g_editLock;
+std::map<HWND, EditState>& EditStates()
 {
     static auto* states = new std::map<HWND, EditState>;
     return *states;
 }
 
-EditState StateOf(HWND hwnd)
+EditState EditStateOf(HWND hwnd)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = States().find(hwnd);
-    return it == States().end() ? EditState() : it->second;
+    std::lock_guard<std::mutex> guard(g_editLock);
+    auto it = EditStates().find(hwnd);
+    return it == EditStates().end() ? EditState() : it->second;
 }
 
 void SetState(HWND hwnd, const EditState& s)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    States()[hwnd] = s;
+    std::lock_guard<std::mutex> guard(g_editLock);
+    EditStates()[hwnd] = s;
 }
 
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+DWORD EditStyle(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 
 // Multi-line edits hold "\r\n"; Qt's text holds "\n".
-QString Shown(HWND hwnd, const std::string& text)
+QString EditShown(HWND hwnd, const std::string& text)
 {
-    if (!(Style(hwnd) & ES_MULTILINE)) return ToQt(text);
+    if (!(EditStyle(hwnd) & ES_MULTILINE)) return ToQt(text);
     std::string lf;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
@@ -64,7 +64,7 @@ QString Shown(HWND hwnd, const std::string& text)
 std::string Held(HWND hwnd, const QString& shown)
 {
     std::string text = FromQt(shown);
-    if (!(Style(hwnd) & ES_MULTILINE)) return text;
+    if (!(EditStyle(hwnd) & ES_MULTILINE)) return text;
     std::string crlf;
     for (char c : text) {
         if (c == '\n') crlf += '\r';
@@ -76,7 +76,7 @@ std::string Held(HWND hwnd, const QString& shown)
 void SyncText(HWND hwnd)
 {
     QWidget* widget = zvui::GetWindowWidget(hwnd);
-    QString text = Shown(hwnd, WindowTextOf(hwnd));
+    QString text = EditShown(hwnd, WindowTextOf(hwnd));
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
         QSignalBlocker block(line);
         if (line->text() != text) line->setText(text);
@@ -88,7 +88,7 @@ void SyncText(HWND hwnd)
 
 void SyncReadOnly(HWND hwnd)
 {
-    bool readOnly = (Style(hwnd) & ES_READONLY) != 0;
+    bool readOnly = (EditStyle(hwnd) & ES_READONLY) != 0;
     QWidget* widget = zvui::GetWindowWidget(hwnd);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) line->setReadOnly(readOnly);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->setReadOnly(readOnly);
@@ -99,7 +99,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (Style(hwnd) & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
+        if (EditStyle(hwnd) & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
         return code;
     }
     case WM_CREATE:
@@ -108,7 +108,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETTEXT: {
         const char* text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        EditState s = StateOf(hwnd);
+        EditState s = EditStateOf(hwnd);
         std::string cut(text, std::min(std::strlen(text), static_cast<size_t>(std::max(s.limit, 0))));
         SetWindowTextQuiet(hwnd, cut);
         s.selStart = s.selEnd = 0;
@@ -134,13 +134,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case EM_LIMITTEXT: {
-        EditState s = StateOf(hwnd);
+        EditState s = EditStateOf(hwnd);
         s.limit = wParam ? static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)) : 0x7FFFFFFE;
         SetState(hwnd, s);
         if (auto* line = qobject_cast<QLineEdit*>(zvui::GetWindowWidget(hwnd))) line->setMaxLength(s.limit);
         return 0;
     }
-    case EM_GETLIMITTEXT: return StateOf(hwnd).limit;
+    case EM_GETLIMITTEXT: return EditStateOf(hwnd).limit;
     case EM_SETSEL: {
         int length = static_cast<int>(WindowTextOf(hwnd).size());
         int start = static_cast<int>(static_cast<LONG>(wParam));
@@ -152,21 +152,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             start = std::min(start, length);
             if (start > end) std::swap(start, end);
         }
-        EditState s = StateOf(hwnd);
+        EditState s = EditStateOf(hwnd);
         s.selStart = start;
         s.selEnd = end;
         SetState(hwnd, s);
         return 0;
     }
     case EM_GETSEL: {
-        EditState s = StateOf(hwnd);
+        EditState s = EditStateOf(hwnd);
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(s.selStart);
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(s.selEnd);
         return MAKELONG(s.selStart, s.selEnd);
     }
     case EM_REPLACESEL: {
         std::string text = WindowTextOf(hwnd);
-        EditState s = StateOf(hwnd);
+        EditState s = EditStateOf(hwnd);
         const char* insert = lParam ? reinterpret_cast<const char*>(lParam) : "";
         int start = std::min<int>(s.selStart, static_cast<int>(text.size()));
         int end = std::min<int>(s.selEnd, static_cast<int>(text.size()));
@@ -180,7 +180,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case EM_GETLINECOUNT: {
         std::string text = WindowTextOf(hwnd);
-        if (!(Style(hwnd) & ES_MULTILINE)) return 1;
+        if (!(EditStyle(hwnd) & ES_MULTILINE)) return 1;
         return 1 + std::count(text.begin(), text.end(), '\n');
     }
     case WM_ZV_CONTROLNOTIFY:
@@ -198,8 +198,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         NotifyCommand(hwnd, EN_KILLFOCUS);
         return 0;
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        States().erase(hwnd);
+        std::lock_guard<std::mutex> guard(g_editLock);
+        EditStates().erase(hwnd);
         break;
     }
     default: break;
@@ -217,7 +217,7 @@ void TakeTyped(HWND hwnd, const QString& shown)
 
 QWidget* MakeEditWidget(HWND hwnd, QWidget* parent)
 {
-    DWORD style = Style(hwnd);
+    DWORD style = EditStyle(hwnd);
     QWidget* widget;
     if (style & ES_MULTILINE) {
         auto* plain = new QPlainTextEdit(parent);
@@ -231,7 +231,7 @@ QWidget* MakeEditWidget(HWND hwnd, QWidget* parent)
         auto* line = new QLineEdit(parent);
         line->setReadOnly(style & ES_READONLY);
         line->setEchoMode((style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
-        line->setMaxLength(StateOf(hwnd).limit);
+        line->setMaxLength(EditStateOf(hwnd).limit);
         if (style & ES_CENTER) line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         if (style & ES_RIGHT) line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QObject::connect(line, &QLineEdit::textEdited, line, [hwnd](const QString& text) { TakeTyped(hwnd, text); });

@@ -18,9 +18,9 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_iconLock;
 
-std::set<HICON>& Live()
+std::set<HICON>& IconLive()
 {
     static auto* live = new std::set<HICON>;
     return *live;
@@ -28,8 +28,8 @@ std::set<HICON>& Live()
 
 HICON Adopt(HICON__* icon)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    Live().insert(icon);
+    std::lock_guard<std::mutex> guard(g_iconLock);
+    IconLive().insert(icon);
     return icon;
 }
 
@@ -129,8 +129,8 @@ namespace detail {
 
 bool IsIcon(HICON icon)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return icon && Live().count(icon);
+    std::lock_guard<std::mutex> guard(g_iconLock);
+    return icon && IconLive().count(icon);
 }
 
 }  // namespace detail
@@ -167,10 +167,10 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UIN
 
 BOOL DestroyIcon(HICON icon)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!icon || !Live().count(icon)) return FALSE;
+    std::lock_guard<std::mutex> guard(g_iconLock);
+    if (!icon || !IconLive().count(icon)) return FALSE;
     if (icon->owned) {
-        Live().erase(icon);
+        IconLive().erase(icon);
         delete icon;
     }
     return TRUE;

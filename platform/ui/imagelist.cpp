@@ -17,14 +17,14 @@ struct IMAGELIST_ {
 
 namespace {
 
-std::mutex g_lock;
-std::set<HIMAGELIST>& Live()
+std::mutex g_imagelistLock;
+std::set<HIMAGELIST>& ImagelistLive()
 {
     static auto* live = new std::set<HIMAGELIST>;
     return *live;
 }
 
-bool IsList(HIMAGELIST list) { return list && Live().count(list); }
+bool IsList(HIMAGELIST list) { return list && ImagelistLive().count(list); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ namespace zvui {
 // The pictures of a list (for widgets that show them); empty for a bad handle.
 std::vector<QImage> ImageListImages(HIMAGELIST list)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     return IsList(list) ? list->images : std::vector<QImage>();
 }
 
@@ -46,30 +46,30 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT, int initial, int)
     list->cx = cx;
     list->cy = cy;
     list->images.reserve(static_cast<size_t>(std::max(initial, 0)));
-    std::lock_guard<std::mutex> guard(g_lock);
-    Live().insert(list);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
+    ImagelistLive().insert(list);
     return list;
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     if (!IsList(list)) return FALSE;
-    Live().erase(list);
+    ImagelistLive().erase(list);
     delete list;
     return TRUE;
 }
 
 int ImageList_GetImageCount(HIMAGELIST list)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     return IsList(list) ? static_cast<int>(list->images.size()) : 0;
 }
 
 int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
 {
     QImage image = zvui::IconImage(icon);
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     if (!IsList(list) || image.isNull()) return -1;
     if (image.size() != QSize(list->cx, list->cy)) image = image.scaled(list->cx, list->cy);
     if (index == -1) {
@@ -83,7 +83,7 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
 
 BOOL ImageList_Remove(HIMAGELIST list, int index)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     if (!IsList(list)) return FALSE;
     if (index == -1) {
         list->images.clear();
@@ -98,7 +98,7 @@ HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT)
 {
     QImage image;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_imagelistLock);
         if (!IsList(list) || index < 0 || index >= static_cast<int>(list->images.size())) return nullptr;
         image = list->images[static_cast<size_t>(index)];
     }
@@ -116,7 +116,7 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT)
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_imagelistLock);
     if (!IsList(list)) return FALSE;
     if (cx) *cx = list->cx;
     if (cy) *cy = list->cy;

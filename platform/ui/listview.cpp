@@ -52,20 +52,20 @@ struct ListState {
 };
 
 // Handled on the window's thread only; the lock keeps the map itself whole.
-std::mutex g_lock;
-std::map<HWND, ListState>& States()
+std::mutex g_listviewLock;
+std::map<HWND, ListState>& ListviewStates()
 {
     static auto* states = new std::map<HWND, ListState>;
     return *states;
 }
 
-ListState& StateOf(HWND hwnd)
+ListState& ListviewStateOf(HWND hwnd)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return States()[hwnd];
+    std::lock_guard<std::mutex> guard(g_listviewLock);
+    return ListviewStates()[hwnd];
 }
 
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+DWORD ListStyle(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 
 Qt::Alignment Align(int fmt)
 {
@@ -81,7 +81,7 @@ void Sync(HWND hwnd)
 {
     auto* tree = qobject_cast<QTreeWidget*>(zvui::GetWindowWidget(hwnd));
     if (!tree) return;
-    ListState& s = StateOf(hwnd);
+    ListState& s = ListviewStateOf(hwnd);
     QSignalBlocker block(tree);
     int columns = std::max<int>(1, static_cast<int>(s.columns.size()));
     tree->setColumnCount(columns);
@@ -138,13 +138,13 @@ void SetRowText(ListState& s, Row& row, int sub, const char* text)
 // The state of one row changes; the parent hears LVN_ITEMCHANGED.
 void ChangeState(HWND hwnd, int index, UINT state, UINT mask)
 {
-    ListState& s = StateOf(hwnd);
+    ListState& s = ListviewStateOf(hwnd);
     std::vector<int> targets;
     if (index == -1)
         for (int i = 0; i < static_cast<int>(s.rows.size()); ++i) targets.push_back(i);
     else if (ValidRow(s, index))
         targets.push_back(index);
-    if ((state & mask & LVIS_SELECTED) && (Style(hwnd) & LVS_SINGLESEL))
+    if ((state & mask & LVIS_SELECTED) && (ListStyle(hwnd) & LVS_SINGLESEL))
         for (Row& row : s.rows) row.state &= ~LVIS_SELECTED;
     for (int i : targets) {
         UINT old = s.rows[static_cast<size_t>(i)].state;
@@ -167,7 +167,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LVM_SETIMAGELIST: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         HIMAGELIST& slot = wParam == LVSIL_SMALL ? s.small : s.normal;
         HIMAGELIST old = slot;
         slot = reinterpret_cast<HIMAGELIST>(lParam);
@@ -175,14 +175,14 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETIMAGELIST: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         return reinterpret_cast<LRESULT>(wParam == LVSIL_SMALL ? s.small : s.normal);
     }
-    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(StateOf(hwnd).rows.size());
+    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(ListviewStateOf(hwnd).rows.size());
     case LVM_INSERTCOLUMN: {
         auto* col = reinterpret_cast<const LVCOLUMN*>(lParam);
         if (!col) return -1;
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         Column c;
         if (col->mask & LVCF_TEXT) c.text = col->pszText ? col->pszText : "";
         if (col->mask & LVCF_FMT) c.fmt = col->fmt;
@@ -195,7 +195,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return at;
     }
     case LVM_DELETECOLUMN: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int at = static_cast<int>(wParam);
         if (at < 0 || at >= static_cast<int>(s.columns.size())) return FALSE;
         s.columns.erase(s.columns.begin() + at);
@@ -207,7 +207,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_GETCOLUMN:
     case LVM_SETCOLUMN: {
         auto* col = reinterpret_cast<LVCOLUMN*>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int at = static_cast<int>(wParam);
         if (!col || at < 0 || at >= static_cast<int>(s.columns.size())) return FALSE;
         Column& c = s.columns[static_cast<size_t>(at)];
@@ -225,12 +225,12 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case LVM_GETCOLUMNWIDTH: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int at = static_cast<int>(wParam);
         return at >= 0 && at < static_cast<int>(s.columns.size()) ? s.columns[static_cast<size_t>(at)].cx : 0;
     }
     case LVM_SETCOLUMNWIDTH: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int at = static_cast<int>(wParam);
         if (at < 0 || at >= static_cast<int>(s.columns.size())) return FALSE;
         s.columns[static_cast<size_t>(at)].cx = static_cast<int>(static_cast<short>(LOWORD(lParam)));
@@ -240,14 +240,14 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_INSERTITEM: {
         auto* item = reinterpret_cast<const LVITEM*>(lParam);
         if (!item || item->iSubItem != 0) return -1;
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         Row row;
         if (item->mask & LVIF_TEXT) SetRowText(s, row, 0, item->pszText);
         if (item->mask & LVIF_IMAGE) row.image = item->iImage;
         if (item->mask & LVIF_PARAM) row.param = item->lParam;
         if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
         int at = std::max(0, std::min(item->iItem, static_cast<int>(s.rows.size())));
-        DWORD style = Style(hwnd);
+        DWORD style = ListStyle(hwnd);
         if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
             // Sorted lists place a row by its text, whatever index was asked for.
             bool ascending = (style & LVS_SORTASCENDING) != 0;
@@ -268,7 +268,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_GETITEM:
     case LVM_SETITEM: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         if (!item || !ValidRow(s, item->iItem)) return FALSE;
         Row& row = s.rows[static_cast<size_t>(item->iItem)];
         if (msg == LVM_GETITEM) {
@@ -290,7 +290,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LVM_GETITEMTEXT: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int index = static_cast<int>(wParam);
         if (!item || !ValidRow(s, index)) return 0;
         const Row& row = s.rows[static_cast<size_t>(index)];
@@ -301,7 +301,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LVM_SETITEMTEXT: {
         auto* item = reinterpret_cast<const LVITEM*>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int index = static_cast<int>(wParam);
         if (!item || !ValidRow(s, index)) return FALSE;
         SetRowText(s, s.rows[static_cast<size_t>(index)], item->iSubItem, item->pszText);
@@ -316,12 +316,12 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case LVM_GETITEMSTATE: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int index = static_cast<int>(wParam);
         return ValidRow(s, index) ? (s.rows[static_cast<size_t>(index)].state & static_cast<UINT>(lParam)) : 0;
     }
     case LVM_GETNEXTITEM: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         UINT flags = static_cast<UINT>(lParam);
         for (int i = static_cast<int>(wParam) + 1; i < static_cast<int>(s.rows.size()); ++i) {
             UINT state = s.rows[static_cast<size_t>(i)].state;
@@ -332,25 +332,25 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return -1;
     }
     case LVM_GETSELECTEDCOUNT: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         return std::count_if(s.rows.begin(), s.rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
     }
-    case LVM_GETSELECTIONMARK: return StateOf(hwnd).selectionMark;
+    case LVM_GETSELECTIONMARK: return ListviewStateOf(hwnd).selectionMark;
     case LVM_SETSELECTIONMARK: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int old = s.selectionMark;
         s.selectionMark = static_cast<int>(lParam);
         return old;
     }
     case LVM_DELETEITEM: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int index = static_cast<int>(wParam);
         if (!ValidRow(s, index)) return FALSE;
         NMLISTVIEW nm{};
         nm.iItem = index;
         nm.lParam = s.rows[static_cast<size_t>(index)].param;
         NotifyParent(hwnd, LVN_DELETEITEM, &nm.hdr);
-        ListState& after = StateOf(hwnd);
+        ListState& after = ListviewStateOf(hwnd);
         if (ValidRow(after, index)) after.rows.erase(after.rows.begin() + index);
         if (after.selectionMark == index) after.selectionMark = -1;
         else if (after.selectionMark > index) --after.selectionMark;
@@ -358,7 +358,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case LVM_DELETEALLITEMS: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         s.rows.clear();
         s.selectionMark = -1;
         Sync(hwnd);
@@ -367,7 +367,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_SORTITEMS: {
         auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
         if (!compare) return FALSE;
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         LPARAM sortParam = static_cast<LPARAM>(wParam);
         std::stable_sort(s.rows.begin(), s.rows.end(),
                          [&](const Row& a, const Row& b) { return compare(a.param, b.param, sortParam) < 0; });
@@ -376,16 +376,16 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         DWORD old = s.exStyle;
         DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
         s.exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
         return old;
     }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return StateOf(hwnd).exStyle;
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return ListviewStateOf(hwnd).exStyle;
     case LVM_GETITEMRECT: {
         auto* rc = reinterpret_cast<RECT*>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         int index = static_cast<int>(wParam);
         if (!rc || !ValidRow(s, index)) return FALSE;
         auto* tree = qobject_cast<QTreeWidget*>(zvui::GetWindowWidget(hwnd));
@@ -404,7 +404,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_HITTEST: {
         auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
         if (!info) return -1;
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         info->iItem = -1;
         info->flags = LVHT_NOWHERE;
         for (int i = 0; i < static_cast<int>(s.rows.size()); ++i) {
@@ -427,7 +427,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // A click of the user (lParam the row, -1 beside the rows).
         NMITEMACTIVATE nm{};
         nm.iItem = static_cast<int>(lParam);
-        ListState& s = StateOf(hwnd);
+        ListState& s = ListviewStateOf(hwnd);
         if (ValidRow(s, nm.iItem)) nm.lParam = s.rows[static_cast<size_t>(nm.iItem)].param;
         NotifyParent(hwnd, static_cast<UINT>(wParam), &nm.hdr);
         return 0;
@@ -443,8 +443,8 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCDESTROY: {
         NMHDR hdr{};
         NotifyParent(hwnd, LVN_DELETEALLITEMS, &hdr);
-        std::lock_guard<std::mutex> guard(g_lock);
-        States().erase(hwnd);
+        std::lock_guard<std::mutex> guard(g_listviewLock);
+        ListviewStates().erase(hwnd);
         break;
     }
     default: break;
@@ -455,7 +455,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // The user's selection becomes the rows' state.
 void TakeSelection(HWND hwnd, QTreeWidget* tree)
 {
-    ListState& s = StateOf(hwnd);
+    ListState& s = ListviewStateOf(hwnd);
     for (int i = 0; i < static_cast<int>(s.rows.size()) && i < tree->topLevelItemCount(); ++i) {
         bool selected = tree->topLevelItem(i)->isSelected();
         Row& row = s.rows[static_cast<size_t>(i)];
@@ -467,7 +467,7 @@ void TakeSelection(HWND hwnd, QTreeWidget* tree)
 QWidget* MakeListWidget(HWND hwnd, QWidget* parent)
 {
     auto* tree = new QTreeWidget(parent);
-    DWORD style = Style(hwnd);
+    DWORD style = ListStyle(hwnd);
     tree->setRootIsDecorated(false);
     tree->setUniformRowHeights(true);
     tree->setAllColumnsShowFocus(true);

@@ -47,7 +47,7 @@ int DefaultAnswer(UINT type)
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-QString Utf(const std::string& gbk) { return QString::fromStdString(text::GbkToUtf8(gbk)); }
+QString BoxUtf(const std::string& gbk) { return QString::fromStdString(text::GbkToUtf8(gbk)); }
 
 QMessageBox::StandardButton QtButton(int id)
 {
@@ -74,7 +74,7 @@ int ShowQtBox(const zvui::MessageBoxRecord& box)
     case MB_ICONASTERISK: icon = QMessageBox::Information; break;
     default: break;
     }
-    QPointer<QMessageBox> qbox = new QMessageBox(icon, Utf(box.caption), Utf(box.text));
+    QPointer<QMessageBox> qbox = new QMessageBox(icon, BoxUtf(box.caption), BoxUtf(box.text));
     std::vector<int> buttons = Buttons(box.type);
     for (int id : buttons) qbox->addButton(QtButton(id));
     qbox->setDefaultButton(QtButton(DefaultAnswer(box.type)));

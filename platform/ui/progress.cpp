@@ -27,8 +27,8 @@ struct ProgressState {
     COLORREF back = CLR_DEFAULT;
 };
 
-std::mutex g_lock;
-std::map<HWND, ProgressState>& States()
+std::mutex g_progressLock;
+std::map<HWND, ProgressState>& ProgressStates()
 {
     static auto* states = new std::map<HWND, ProgressState>;
     return *states;
@@ -37,8 +37,8 @@ std::map<HWND, ProgressState>& States()
 template <class Fn>
 auto With(HWND hwnd, Fn fn)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return fn(States()[hwnd]);
+    std::lock_guard<std::mutex> guard(g_progressLock);
+    return fn(ProgressStates()[hwnd]);
 }
 
 // Sets the position within the range; the previous one.
@@ -135,8 +135,8 @@ LRESULT ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Paint(hwnd);
         return 0;
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        States().erase(hwnd);
+        std::lock_guard<std::mutex> guard(g_progressLock);
+        ProgressStates().erase(hwnd);
         break;
     }
     default: break;

@@ -20,7 +20,7 @@ using namespace zvui::detail;
 namespace {
 
 // A clock other than the system's may run at another speed: timed waits look again this often.
-constexpr uint64_t kMaxSliceMs = 50;
+constexpr uint64_t kQueueMaxSliceMs = 50;
 
 thread_local DWORD t_lastTime = 0;
 thread_local POINT t_lastPos = {0, 0};
@@ -77,7 +77,7 @@ void PumpQt(bool wait, uint64_t deadline)
             timer->setSingleShot(true);
         }
         uint64_t now = zvclock::Current().NowMs();
-        uint64_t ms = deadline > now ? std::min(deadline - now, kMaxSliceMs) : 0;
+        uint64_t ms = deadline > now ? std::min(deadline - now, kQueueMaxSliceMs) : 0;
         timer->start(static_cast<int>(ms));
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -103,7 +103,7 @@ void WaitForQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint64_t s
     }
     uint64_t now = clock.NowMs();
     if (deadline <= now) return;
-    uint64_t ms = std::min(deadline - now, kMaxSliceMs);
+    uint64_t ms = std::min(deadline - now, kQueueMaxSliceMs);
     q.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return q.wakeCount != seen; });
 }
 

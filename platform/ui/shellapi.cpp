@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_shellapiLock;
 std::function<bool(const std::string&)>& Handler()
 {
     static auto* handler = new std::function<bool(const std::string&)>;
@@ -40,7 +40,7 @@ namespace zvui {
 
 void SetShellOpenHandler(std::function<bool(const std::string&)> handler)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_shellapiLock);
     Handler() = std::move(handler);
 }
 
@@ -66,7 +66,7 @@ HINSTANCE ShellExecute(HWND, LPCSTR operation, LPCSTR file, LPCSTR, LPCSTR, int)
     }
     std::function<bool(const std::string&)> handler;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_shellapiLock);
         handler = Handler();
     }
     if (handler) return Result(handler(utf8) ? 42 : SE_ERR_ACCESSDENIED);

@@ -21,7 +21,7 @@ using namespace zvui::detail;
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_staticLock;
 std::map<HWND, HICON>& Icons()
 {
     static auto* icons = new std::map<HWND, HICON>;
@@ -30,7 +30,7 @@ std::map<HWND, HICON>& Icons()
 
 HICON IconOf(HWND hwnd)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_staticLock);
     auto it = Icons().find(hwnd);
     return it == Icons().end() ? nullptr : it->second;
 }
@@ -50,7 +50,7 @@ HICON SetIcon(HWND hwnd, HICON icon)
 {
     HICON old;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_staticLock);
         old = Icons()[hwnd];
         Icons()[hwnd] = icon;
     }
@@ -93,7 +93,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_staticLock);
         Icons().erase(hwnd);
         break;
     }

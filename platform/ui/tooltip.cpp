@@ -32,8 +32,8 @@ struct TipState {
     std::vector<Tool> tools;
 };
 
-std::mutex g_lock;
-std::map<HWND, TipState>& States()
+std::mutex g_tooltipLock;
+std::map<HWND, TipState>& TooltipStates()
 {
     static auto* states = new std::map<HWND, TipState>;
     return *states;
@@ -46,8 +46,8 @@ void Show(HWND tip)
 {
     std::vector<std::pair<HWND, std::string>> shown;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        const TipState& s = States()[tip];
+        std::lock_guard<std::mutex> guard(g_tooltipLock);
+        const TipState& s = TooltipStates()[tip];
         for (const Tool& tool : s.tools) shown.emplace_back(ToolWindow(tool), s.active ? tool.text : std::string());
     }
     for (auto& entry : shown)
@@ -66,24 +66,24 @@ LRESULT TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case TTM_ACTIVATE: {
         {
-            std::lock_guard<std::mutex> guard(g_lock);
-            States()[hwnd].active = wParam != 0;
+            std::lock_guard<std::mutex> guard(g_tooltipLock);
+            TooltipStates()[hwnd].active = wParam != 0;
         }
         Show(hwnd);
         return 0;
     }
     case TTM_SETMAXTIPWIDTH: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        int old = States()[hwnd].maxWidth;
-        States()[hwnd].maxWidth = static_cast<int>(lParam);
+        std::lock_guard<std::mutex> guard(g_tooltipLock);
+        int old = TooltipStates()[hwnd].maxWidth;
+        TooltipStates()[hwnd].maxWidth = static_cast<int>(lParam);
         return old;
     }
     case TTM_ADDTOOL:
     case TTM_UPDATETIPTEXT: {
         if (!info) return FALSE;
         {
-            std::lock_guard<std::mutex> guard(g_lock);
-            TipState& s = States()[hwnd];
+            std::lock_guard<std::mutex> guard(g_tooltipLock);
+            TipState& s = TooltipStates()[hwnd];
             auto it = FindTool(s, info);
             if (msg == TTM_ADDTOOL && it == s.tools.end()) {
                 s.tools.push_back(Tool());
@@ -102,8 +102,8 @@ LRESULT TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!info) return 0;
         HWND window = nullptr;
         {
-            std::lock_guard<std::mutex> guard(g_lock);
-            TipState& s = States()[hwnd];
+            std::lock_guard<std::mutex> guard(g_tooltipLock);
+            TipState& s = TooltipStates()[hwnd];
             auto it = FindTool(s, info);
             if (it == s.tools.end()) return 0;
             window = ToolWindow(*it);
@@ -113,13 +113,13 @@ LRESULT TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case TTM_GETTOOLCOUNT: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        return static_cast<LRESULT>(States()[hwnd].tools.size());
+        std::lock_guard<std::mutex> guard(g_tooltipLock);
+        return static_cast<LRESULT>(TooltipStates()[hwnd].tools.size());
     }
     case TTM_GETTEXT: {
         if (!info || !info->lpszText) return 0;
-        std::lock_guard<std::mutex> guard(g_lock);
-        TipState& s = States()[hwnd];
+        std::lock_guard<std::mutex> guard(g_tooltipLock);
+        TipState& s = TooltipStates()[hwnd];
         auto it = FindTool(s, info);
         info->lpszText[0] = 0;
         if (it != s.tools.end()) {
@@ -137,9 +137,9 @@ LRESULT TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCDESTROY: {
         std::vector<HWND> windows;
         {
-            std::lock_guard<std::mutex> guard(g_lock);
-            for (const Tool& tool : States()[hwnd].tools) windows.push_back(ToolWindow(tool));
-            States().erase(hwnd);
+            std::lock_guard<std::mutex> guard(g_tooltipLock);
+            for (const Tool& tool : TooltipStates()[hwnd].tools) windows.push_back(ToolWindow(tool));
+            TooltipStates().erase(hwnd);
         }
         for (HWND w : windows)
             if (QWidget* widget = zvui::GetWindowWidget(w)) widget->setToolTip(QString());

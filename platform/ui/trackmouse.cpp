@@ -9,7 +9,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_trackmouseLock;
 std::set<HWND>& Tracked()
 {
     static auto* tracked = new std::set<HWND>;
@@ -24,7 +24,7 @@ namespace detail {
 void NoteMouseLeft(HWND hwnd)
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackmouseLock);
         if (!Tracked().erase(hwnd)) return;
     }
     PostMessage(hwnd, WM_MOUSELEAVE, 0, 0);
@@ -38,12 +38,12 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT event)
     if (!event || !IsWindow(event->hwndTrack) || !(event->dwFlags & TME_LEAVE)) return FALSE;
     HWND hwnd = event->hwndTrack;
     if (event->dwFlags & TME_CANCEL) {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackmouseLock);
         Tracked().erase(hwnd);
         return TRUE;
     }
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_trackmouseLock);
         Tracked().insert(hwnd);
     }
     POINT pt;

@@ -48,17 +48,17 @@ struct TreeState {
 };
 
 // Touched on the window's thread only; the lock keeps the map itself whole.
-std::mutex g_lock;
-std::map<HWND, TreeState>& States()
+std::mutex g_treeviewLock;
+std::map<HWND, TreeState>& TreeviewStates()
 {
     static auto* states = new std::map<HWND, TreeState>;
     return *states;
 }
 
-TreeState& StateOf(HWND hwnd)
+TreeState& TreeviewStateOf(HWND hwnd)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return States()[hwnd];
+    std::lock_guard<std::mutex> guard(g_treeviewLock);
+    return TreeviewStates()[hwnd];
 }
 
 HTREEITEM Handle(const TreeState& s, const Node* node)
@@ -93,10 +93,10 @@ std::vector<std::pair<Node*, int>> Rows(TreeState& s)
     return rows;
 }
 
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+DWORD TreeStyle(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 
 // Where a row's button and label begin.
-int RowIndentOf(HWND hwnd, int depth) { return (depth + ((Style(hwnd) & TVS_LINESATROOT) ? 1 : 0)) * kIndent; }
+int RowIndentOf(HWND hwnd, int depth) { return (depth + ((TreeStyle(hwnd) & TVS_LINESATROOT) ? 1 : 0)) * kIndent; }
 
 void FillItem(TreeState& s, Node* node, TVITEM& item)
 {
@@ -117,7 +117,7 @@ void Notify(HWND hwnd, UINT code, TreeState& s, Node* oldNode, Node* newNode)
 
 BOOL Select(HWND hwnd, Node* node)
 {
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     // A selected item is made visible.
     for (Node* up = node ? node->parent : nullptr; up; up = up->parent) up->state |= TVIS_EXPANDED;
     Node* old = s.selected;
@@ -126,7 +126,7 @@ BOOL Select(HWND hwnd, Node* node)
     if (node) node->state |= TVIS_SELECTED;
     s.selected = node;
     InvalidateRect(hwnd, nullptr, TRUE);
-    Notify(hwnd, TVN_SELCHANGED, StateOf(hwnd), old, node);
+    Notify(hwnd, TVN_SELCHANGED, TreeviewStateOf(hwnd), old, node);
     return TRUE;
 }
 
@@ -137,10 +137,10 @@ void Erase(TreeState& s, Node* node)
     s.nodes.erase(reinterpret_cast<uintptr_t>(Handle(s, node)));
 }
 
-HTREEITEM Insert(HWND hwnd, const TVINSERTSTRUCT* ins)
+HTREEITEM TreeInsert(HWND hwnd, const TVINSERTSTRUCT* ins)
 {
     if (!ins) return nullptr;
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     Node* parent = nullptr;
     if (ins->hParent && ins->hParent != TVI_ROOT) {
         parent = NodeOf(s, ins->hParent);
@@ -169,7 +169,7 @@ HTREEITEM Insert(HWND hwnd, const TVINSERTSTRUCT* ins)
 
 BOOL Delete(HWND hwnd, HTREEITEM item)
 {
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     if (!item || item == TVI_ROOT) {
         s.nodes.clear();
         s.roots.clear();
@@ -187,7 +187,7 @@ BOOL Delete(HWND hwnd, HTREEITEM item)
 
 HTREEITEM Next(HWND hwnd, UINT relation, HTREEITEM item)
 {
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     if (relation == TVGN_ROOT) return s.roots.empty() ? nullptr : Handle(s, s.roots.front());
     if (relation == TVGN_CARET) return Handle(s, s.selected);
     if (relation == TVGN_CHILD && (!item || item == TVI_ROOT)) return Next(hwnd, TVGN_ROOT, nullptr);
@@ -209,7 +209,7 @@ HTREEITEM Next(HWND hwnd, UINT relation, HTREEITEM item)
 
 BOOL Expand(HWND hwnd, UINT action, HTREEITEM item)
 {
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     Node* node = NodeOf(s, item);
     if (!node) return FALSE;
     const UINT old = node->state;
@@ -223,7 +223,7 @@ BOOL Expand(HWND hwnd, UINT action, HTREEITEM item)
 HTREEITEM HitTest(HWND hwnd, TVHITTESTINFO* info)
 {
     if (!info) return nullptr;
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     info->flags = TVHT_NOWHERE;
     info->hItem = nullptr;
     const auto rows = Rows(s);
@@ -244,7 +244,7 @@ HTREEITEM HitTest(HWND hwnd, TVHITTESTINFO* info)
 BOOL ItemRect(HWND hwnd, BOOL textOnly, RECT* rc)
 {
     if (!rc) return FALSE;
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     HTREEITEM item = *reinterpret_cast<HTREEITEM*>(rc);
     const auto rows = Rows(s);
     RECT client;
@@ -265,12 +265,12 @@ void FillSolid(HDC dc, const RECT& rc, COLORREF color)
     DeleteObject(brush);
 }
 
-void Paint(HWND hwnd)
+void TreePaint(HWND hwnd)
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     if (!dc) return;
-    TreeState& s = StateOf(hwnd);
+    TreeState& s = TreeviewStateOf(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
     const COLORREF back = s.back == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s.back;
@@ -284,7 +284,7 @@ void Paint(HWND hwnd)
     cd.nmcd.rc = client;
     const LRESULT prepaint = NotifyParent(hwnd, NM_CUSTOMDRAW, &cd.nmcd.hdr);
     const bool perItem = (prepaint & CDRF_NOTIFYITEMDRAW) != 0;
-    const DWORD style = Style(hwnd);
+    const DWORD style = TreeStyle(hwnd);
     const bool showSelection = GetFocus() == hwnd || (style & TVS_SHOWSELALWAYS);
 
     const auto rows = Rows(s);
@@ -331,7 +331,7 @@ void Paint(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
-void CopyText(const std::string& text, LPSTR buffer, int max)
+void TreeCopyText(const std::string& text, LPSTR buffer, int max)
 {
     if (!buffer || max <= 0) return;
     const size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
@@ -343,16 +343,16 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case TVM_INSERTITEM: return reinterpret_cast<LRESULT>(Insert(hwnd, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)));
+    case TVM_INSERTITEM: return reinterpret_cast<LRESULT>(TreeInsert(hwnd, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)));
     case TVM_DELETEITEM: return Delete(hwnd, reinterpret_cast<HTREEITEM>(lParam));
     case TVM_EXPAND: return Expand(hwnd, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
     case TVM_GETITEMRECT: return ItemRect(hwnd, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
-    case TVM_GETCOUNT: return static_cast<LRESULT>(StateOf(hwnd).nodes.size());
+    case TVM_GETCOUNT: return static_cast<LRESULT>(TreeviewStateOf(hwnd).nodes.size());
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(Next(hwnd, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam)));
     case TVM_SELECTITEM: {
         if (wParam != TVGN_CARET) return FALSE;
-        TreeState& s = StateOf(hwnd);
+        TreeState& s = TreeviewStateOf(hwnd);
         Node* node = NodeOf(s, reinterpret_cast<HTREEITEM>(lParam));
         if (lParam && !node) return FALSE;
         return Select(hwnd, node);
@@ -361,11 +361,11 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_SETITEM: {
         auto* item = reinterpret_cast<TVITEM*>(lParam);
         if (!item) return FALSE;
-        TreeState& s = StateOf(hwnd);
+        TreeState& s = TreeviewStateOf(hwnd);
         Node* node = NodeOf(s, item->hItem);
         if (!node) return FALSE;
         if (msg == TVM_GETITEM) {
-            if (item->mask & TVIF_TEXT) CopyText(node->text, item->pszText, item->cchTextMax);
+            if (item->mask & TVIF_TEXT) TreeCopyText(node->text, item->pszText, item->cchTextMax);
             if (item->mask & TVIF_PARAM) item->lParam = node->param;
             if (item->mask & TVIF_STATE) item->state = node->state & item->stateMask;
             if (item->mask & TVIF_CHILDREN) item->cChildren = node->children.empty() ? 0 : 1;
@@ -383,15 +383,15 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TVM_GETITEMHEIGHT: return kItemHeight;
     case TVM_SETBKCOLOR:
     case TVM_SETTEXTCOLOR: {
-        TreeState& s = StateOf(hwnd);
+        TreeState& s = TreeviewStateOf(hwnd);
         COLORREF& slot = msg == TVM_SETBKCOLOR ? s.back : s.text;
         const COLORREF old = slot;
         slot = static_cast<COLORREF>(lParam);
         InvalidateRect(hwnd, nullptr, TRUE);
         return static_cast<LRESULT>(old);
     }
-    case TVM_GETBKCOLOR: return static_cast<LRESULT>(StateOf(hwnd).back);
-    case TVM_GETTEXTCOLOR: return static_cast<LRESULT>(StateOf(hwnd).text);
+    case TVM_GETBKCOLOR: return static_cast<LRESULT>(TreeviewStateOf(hwnd).back);
+    case TVM_GETTEXTCOLOR: return static_cast<LRESULT>(TreeviewStateOf(hwnd).text);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd);
@@ -400,18 +400,18 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (hit.hItem && (hit.flags & TVHT_ONITEMBUTTON))
             Expand(hwnd, TVE_TOGGLE, hit.hItem);
         else if (hit.hItem && (hit.flags & TVHT_ONITEMLABEL))
-            Select(hwnd, NodeOf(StateOf(hwnd), hit.hItem));
+            Select(hwnd, NodeOf(TreeviewStateOf(hwnd), hit.hItem));
         NMHDR hdr{};
         NotifyParent(hwnd, msg == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK, &hdr);
         return 0;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); break;
-    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_PAINT: TreePaint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;  // the paint fills everything
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> guard(g_lock);
-        States().erase(hwnd);
+        std::lock_guard<std::mutex> guard(g_treeviewLock);
+        TreeviewStates().erase(hwnd);
         break;
     }
     default: break;

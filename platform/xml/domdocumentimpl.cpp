@@ -20,7 +20,7 @@
 namespace xmldom {
 namespace {
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+const xmlChar* DomX(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
 
 constexpr ULONG kChunk = 64 * 1024;
 constexpr const char* kDefaultEncoding = "GB2312";
@@ -139,7 +139,7 @@ std::string EncodingOf(xmlNodePtr pi)
 
 HRESULT CheckName(const std::string& name)
 {
-    return !name.empty() && xmlValidateName(X(name), 0) == 0 ? S_OK : E_INVALIDARG;
+    return !name.empty() && xmlValidateName(DomX(name), 0) == 0 ? S_OK : E_INVALIDARG;
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ HRESULT DomObject::raw_createElement(BSTR tagName, IXMLDOMElement** element)
     if (!IsDocument()) return E_FAIL;
     std::string name = ToUtf8(tagName);
     if (FAILED(CheckName(name))) return E_INVALIDARG;
-    xmlNodePtr n = xmlNewDocNode(tree_->Doc(), nullptr, X(name), nullptr);
+    xmlNodePtr n = xmlNewDocNode(tree_->Doc(), nullptr, DomX(name), nullptr);
     if (!n) return E_OUTOFMEMORY;
     tree_->Adopt(n);
     *element = static_cast<IXMLDOMElement*>(WrapObject(this, tree_, n));
@@ -212,7 +212,7 @@ HRESULT DomObject::raw_createTextNode(BSTR data, IXMLDOMText** text)
     *text = nullptr;
     if (!IsDocument()) return E_FAIL;
     std::string value = ToUtf8(data);
-    xmlNodePtr n = xmlNewDocTextLen(tree_->Doc(), X(value), static_cast<int>(value.size()));
+    xmlNodePtr n = xmlNewDocTextLen(tree_->Doc(), DomX(value), static_cast<int>(value.size()));
     if (!n) return E_OUTOFMEMORY;
     tree_->Adopt(n);
     *text = static_cast<IXMLDOMText*>(WrapObject(this, tree_, n));
@@ -227,7 +227,7 @@ HRESULT DomObject::raw_createProcessingInstruction(BSTR target, BSTR data, IXMLD
     std::string name = ToUtf8(target);
     std::string value = ToUtf8(data);
     if (FAILED(CheckName(name)) || value.find("?>") != std::string::npos) return E_INVALIDARG;
-    xmlNodePtr n = xmlNewDocPI(tree_->Doc(), X(name), X(value));
+    xmlNodePtr n = xmlNewDocPI(tree_->Doc(), DomX(name), DomX(value));
     if (!n) return E_OUTOFMEMORY;
     tree_->Adopt(n);
     *pi = static_cast<IXMLDOMProcessingInstruction*>(WrapObject(this, tree_, n));

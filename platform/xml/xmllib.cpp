@@ -119,7 +119,7 @@ int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inl
 }
 
 // Failures reach callers as results (parse errors, HRESULTs), not as text on stderr.
-void Silent(void*, const char*, ...) {}
+void LibSilent(void*, const char*, ...) {}
 
 // Nothing outside the document itself is ever read: external DTDs, entities, XSLT
 // document() and imports all come here and get nothing.
@@ -135,9 +135,9 @@ void EnsureXmlLibrary()
         // Registers itself; registering it again would free it twice at clean-up.
         xmlNewCharEncodingHandler("GB2312", Gb2312In, Gb2312Out);
         xmlSetExternalEntityLoader(RefuseExternal);
-        xmlThrDefSetGenericErrorFunc(nullptr, Silent);
-        xmlSetGenericErrorFunc(nullptr, Silent);
-        xsltSetGenericErrorFunc(nullptr, Silent);
+        xmlThrDefSetGenericErrorFunc(nullptr, LibSilent);
+        xmlSetGenericErrorFunc(nullptr, LibSilent);
+        xsltSetGenericErrorFunc(nullptr, LibSilent);
         xsltInit();
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_FILE, xsltSecurityForbid);

@@ -22,6 +22,8 @@
 #include "platform/ui/queue.h"
 #include "platform/win/clock.h"
 
+namespace test_converter_dialog {
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -197,3 +199,5 @@ TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
     });
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{conv::kMsgChooseSomething});
 }
+
+}  // namespace test_converter_dialog

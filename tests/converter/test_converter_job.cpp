@@ -19,6 +19,8 @@
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
 
+namespace test_converter_job {
+
 namespace {
 
 oldwork::Work SampleWork()
@@ -359,3 +361,5 @@ TEST_F(ConverterTest, StandAloneLibraries)
     EXPECT_NE(Report(u8"新版_new").find("素材库为2.0版,无需转换"), std::string::npos);
     EXPECT_FALSE(Exists(Disk(u8"新版_new.zvb")));
 }
+
+}  // namespace test_converter_job

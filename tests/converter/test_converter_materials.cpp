@@ -15,6 +15,8 @@
 #include "platform/registry/registry.h"
 #include "platform/storage/oleconv.h"
 
+namespace test_converter_materials {
+
 using namespace conv;
 
 TEST(MaterialBaseList, ValuesParseIntoCompleteEntries)
@@ -201,3 +203,5 @@ TEST_F(ConverterTest, LibraryWithEmptyBaseInfoIsUnusable)
     EXPECT_EQ(opened.Root, nullptr);
     EXPECT_EQ(opened.OpenState, 0);
 }
+
+}  // namespace test_converter_materials

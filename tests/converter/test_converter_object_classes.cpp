@@ -31,6 +31,8 @@
 #include "platform/text/codepage.h"
 #include "platform/xml/xmldom.h"
 
+namespace test_converter_object_classes {
+
 namespace {
 
 const char* const kHeaderKeys[] = {"InitActive",     "Location",      "StayTime",        "ScrollInfo",  "DragEnable",
@@ -556,3 +558,5 @@ TEST_F(ObjectClassesTest, DamagedRecordsEndThePageWithTheObjectsBeforeThem)
         EXPECT_EQ(Attr(elements[0], "Stamp"), "Zaventa.DrawPanel");
     }
 }
+
+}  // namespace test_converter_object_classes

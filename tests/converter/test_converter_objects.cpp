@@ -33,6 +33,8 @@
 #include "platform/text/codepage.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_converter_objects {
+
 using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
@@ -615,3 +617,5 @@ TEST_F(ConverterTest, WorkWithEveryObjectClassConverts)
     if (item) item->Release();
     root->Release();
 }
+
+}  // namespace test_converter_objects

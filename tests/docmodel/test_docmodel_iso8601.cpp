@@ -9,6 +9,8 @@
 #include "docmodel/ISO8601.h"
 #include "platform/mfc/CAtlException.h"
 
+namespace test_docmodel_iso8601 {
+
 namespace {
 
 class ScopedTZ {
@@ -232,3 +234,5 @@ TEST(ISO8601, ZoneSuffixFollowsTheStandardBiasOnly)
         EXPECT_EQ(suffix, CString("x") + c.suffix) << c.tz;
     }
 }
+
+}  // namespace test_docmodel_iso8601

@@ -14,6 +14,8 @@
 #include "docmodel/ZVBStream.h"
 #include "platform/storage/docfile.h"
 
+namespace test_docmodel_materialbase {
+
 namespace {
 
 std::vector<BYTE> ReadFile(const std::string& path)
@@ -340,3 +342,5 @@ TEST_F(MaterialBaseTest, TheModuleListFindsOneEntryPerLibrary)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_materialbase

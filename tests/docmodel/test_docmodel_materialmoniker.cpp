@@ -22,6 +22,8 @@
 #include "tests/platform/net/http_test_server.h"
 #include "tests/platform/net/net_test_util.h"
 
+namespace test_docmodel_materialmoniker {
+
 namespace {
 
 struct Completion {
@@ -51,20 +53,23 @@ int g_callsOfDeadOwners = 0;
 class ShortLivedOwner : public CZVQRDownloadOwner {};
 
 }  // namespace
+}  // namespace test_docmodel_materialmoniker
 
+// The callback's handler is specialised for the test owners, in the callback's namespace.
 template <>
-void CZVQRBindCallback<TestOwner>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+void CZVQRBindCallback<test_docmodel_materialmoniker::TestOwner>::NotifyOwner(BOOL bSuccess, IStream* pStream)
 {
     m_pOwner->OnMaterialLoaded(bSuccess, pStream, m_dwValue);
 }
 
 template <>
-void CZVQRBindCallback<ShortLivedOwner>::NotifyOwner(BOOL, IStream* pStream)
+void CZVQRBindCallback<test_docmodel_materialmoniker::ShortLivedOwner>::NotifyOwner(BOOL, IStream* pStream)
 {
-    ++g_callsOfDeadOwners;
+    ++test_docmodel_materialmoniker::g_callsOfDeadOwners;
     if (pStream) pStream->Release();
 }
 
+namespace test_docmodel_materialmoniker {
 namespace {
 
 std::string ReadAll(IStream* s)
@@ -473,3 +478,5 @@ TEST(MaterialMonikerTest, CallbackSlots)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_materialmoniker

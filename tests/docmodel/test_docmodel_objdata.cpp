@@ -10,6 +10,8 @@
 #include "docmodel/ZVDObjData.h"
 #include "xml_fixture.h"
 
+namespace test_docmodel_objdata {
+
 namespace {
 
 using xmltest::Attr;
@@ -234,3 +236,5 @@ TEST(ObjData, KeyEventsMaterialsAndTables)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_objdata

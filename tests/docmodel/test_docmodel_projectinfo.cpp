@@ -4,6 +4,8 @@
 #include "docmodel/ProjectInfo.h"
 #include "xml_fixture.h"
 
+namespace test_docmodel_projectinfo {
+
 namespace {
 
 using xmltest::Parse;
@@ -115,3 +117,5 @@ TEST(SceneInfo, ReadsColoursEffectAndEvents)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_projectinfo

@@ -8,6 +8,8 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "docmodel/ZVDTables.h"
 
+namespace test_docmodel_registry {
+
 namespace {
 
 struct Row {
@@ -297,3 +299,5 @@ TEST(Tables, CommonRowsAndCopies)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_registry

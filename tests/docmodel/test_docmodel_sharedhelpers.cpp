@@ -14,6 +14,8 @@
 #include "platform/ui/queue.h"
 #include "platform/win/thread.h"
 
+namespace test_docmodel_sharedhelpers {
+
 namespace {
 
 IStream* StreamOf(const std::string& bytes)
@@ -267,3 +269,5 @@ TEST(ModifierKeysTest, FollowTheKeyMessagesTaken)
 }
 
 }  // namespace
+
+}  // namespace test_docmodel_sharedhelpers

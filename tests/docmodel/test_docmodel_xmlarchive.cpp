@@ -9,6 +9,8 @@
 #include "docmodel/XMLArchive.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_docmodel_xmlarchive {
+
 using xmltest::Attr;
 using xmltest::Parse;
 using xmltest::Root;
@@ -532,3 +534,5 @@ TEST(XMLArchive, Spans)
     EXPECT_TRUE(in.ReadOleDateTimeSpan("S", o, TRUE));
     EXPECT_DOUBLE_EQ(static_cast<double>(o), 2.0);
 }
+
+}  // namespace test_docmodel_xmlarchive

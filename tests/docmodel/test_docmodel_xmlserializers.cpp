@@ -8,6 +8,8 @@
 #include "docmodel/XMLSerializers.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_docmodel_xmlserializers {
+
 using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
@@ -244,3 +246,5 @@ TEST(XMLSerializers, CharFormat)
     EXPECT_EQ(f.cbSize, 84u);
     EXPECT_STREQ(f.szFaceName, "");
 }
+
+}  // namespace test_docmodel_xmlserializers

@@ -13,6 +13,8 @@
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
 
+namespace test_player_bkmusic {
+
 using namespace pagestest;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(BackgroundMusic, TheSampleWorksSoundPage)
 }
 
 }  // namespace
+
+}  // namespace test_player_bkmusic

@@ -11,6 +11,8 @@
 #include "platform/gdi/region.h"
 #include "player/Blit.h"
 
+namespace test_player_blit {
+
 namespace {
 
 // A bitmap of the given pixels, listed top row first.
@@ -479,3 +481,5 @@ TEST(Blit, StretchesFollowTheSteps)
 }
 
 }  // namespace
+
+}  // namespace test_player_blit

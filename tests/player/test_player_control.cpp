@@ -10,6 +10,8 @@
 #include "player/ddraw.h"
 #include "tests/player/player_fixture.h"
 
+namespace test_player_control {
+
 using playertest::PlayerTest;
 using playertest::TestPlayerCtrl;
 
@@ -364,3 +366,5 @@ TEST(PlayerStatusText, TakenFromTheDescription)
         }
     }
 }
+
+}  // namespace test_player_control

@@ -8,6 +8,8 @@
 #include "player/Geometry.h"
 #include "player/ZVDPlayMObjectInternal.h"
 
+namespace test_player_geometry {
+
 namespace {
 
 bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
@@ -192,3 +194,5 @@ TEST(Geometry, WindowsMediaFiles)
 }
 
 }  // namespace
+
+}  // namespace test_player_geometry

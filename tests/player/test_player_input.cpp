@@ -14,6 +14,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
+namespace test_player_input {
+
 using namespace pagestest;
 
 namespace {
@@ -362,3 +364,5 @@ TEST_F(InputTest, TheCursorAndTheContextMenu)
     SendMessage(idle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(idle), MAKELPARAM(10, 10));
     EXPECT_EQ(tracked, 1);
 }
+
+}  // namespace test_player_input

@@ -24,6 +24,8 @@
 #include "player/resource.h"
 #include "tests/player/player_fixture.h"
 
+namespace test_player_module {
+
 namespace {
 
 const char kClsid[] = "{D6270030-A8C7-11D6-85D4-00AA006CBFCC}";
@@ -436,3 +438,5 @@ TEST(PlayerModule, CdromLettersFromTheDriveTable)
         unsetenv("ZV_DRIVES");
     GetCDROMDrives();
 }
+
+}  // namespace test_player_module

@@ -12,6 +12,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
+namespace test_player_pages_document {
+
 using namespace pagestest;
 
 namespace {
@@ -449,3 +451,5 @@ TEST_F(PageDocTest, BackgroundPictureKeptTiledStretchedAndCentred)
         }
     }
 }
+
+}  // namespace test_player_pages_document

@@ -13,6 +13,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
+namespace test_player_pages_load {
+
 using namespace pagestest;
 
 namespace {
@@ -245,3 +247,5 @@ TEST_F(PageLoadTest, AWorkFromASiteReachesOnlyItsOwnSite)
     EXPECT_EQ(std::count(requests.begin(), requests.end(), picture), 1);
     unsetenv("ZV_DRIVES");
 }
+
+}  // namespace test_player_pages_load

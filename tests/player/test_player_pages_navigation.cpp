@@ -11,6 +11,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
+namespace test_player_pages_navigation {
+
 using namespace pagestest;
 
 namespace {
@@ -484,3 +486,5 @@ TEST_F(PagesTest, ChangeProjectOpensTheNewWorkBesideItsOwnMaterials)
     }));
     EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
 }
+
+}  // namespace test_player_pages_navigation

@@ -12,6 +12,8 @@
 
 #include "tests/apps/zvxhost/host_fixture.h"
 
+namespace test_player_pages_zvxhost {
+
 namespace {
 
 bool Near(QRgb pixel, uint32_t rgb, int tolerance)
@@ -82,3 +84,5 @@ TEST_F(PagesHostTest, AWorkWithoutPagesShowsItsMessage)
             if (qGray(frame.pixel(x, y)) < 128) ++dark;
     EXPECT_GT(dark, 20);
 }
+
+}  // namespace test_player_pages_zvxhost

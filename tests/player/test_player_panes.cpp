@@ -11,6 +11,8 @@
 #include "player/ZVOCXPlayerPanes.h"
 #include "tests/player/pages_fixture.h"
 
+namespace test_player_panes {
+
 using namespace pagestest;
 
 namespace {
@@ -391,3 +393,5 @@ TEST_F(PanesTest, CapturePaneWithoutACaptureControl)
     SendMessage(c->Hwnd(), WM_COMMAND, ID_STARTRECORD, 0);
     SendMessage(c->Hwnd(), WM_COMMAND, ID_STOPRECORD, 0);
 }
+
+}  // namespace test_player_panes

@@ -6,6 +6,8 @@
 
 #include "playmobject_fixture.h"
 
+namespace test_player_playmobject_events {
+
 using namespace pmtest;
 
 namespace {
@@ -462,3 +464,5 @@ TEST(ControlLinkTest, DragAndPathsReachTheControl)
 }
 
 }  // namespace
+
+}  // namespace test_player_playmobject_events

@@ -8,6 +8,8 @@
 #include "player/ZVDPlayMAniPath.h"
 #include "player/ZVDPlaySceneDoc.h"
 
+namespace test_player_playmobject_page {
+
 using namespace pmtest;
 
 namespace {
@@ -114,3 +116,5 @@ TEST_F(PageTest, FollowersFetchTheirPointsFromThePage)
 }
 
 }  // namespace
+
+}  // namespace test_player_playmobject_page

@@ -8,6 +8,8 @@
 #include "player/ZVDAniPath.h"
 #include "player/ZVDPlayMAniPath.h"
 
+namespace test_player_playmobject_path {
+
 using namespace pmtest;
 
 namespace {
@@ -296,3 +298,5 @@ TEST(AniPathData, LoadAndSave)
 }
 
 }  // namespace
+
+}  // namespace test_player_playmobject_path

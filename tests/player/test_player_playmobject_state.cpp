@@ -3,6 +3,8 @@
 // shared slot bodies.
 #include "playmobject_fixture.h"
 
+namespace test_player_playmobject_state {
+
 using namespace pmtest;
 
 namespace {
@@ -550,3 +552,5 @@ TEST_F(StateTest, MaterialPathsAreResolved)
 }
 
 }  // namespace
+
+}  // namespace test_player_playmobject_state

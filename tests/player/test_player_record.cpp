@@ -19,6 +19,8 @@
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
 
+namespace test_player_record {
+
 using namespace pagestest;
 
 namespace {
@@ -477,3 +479,5 @@ TEST_F(RecordTest, TheReplayPaneShowsTheVideoFrameOfThePosition)
     EXPECT_EQ(PaneFrame(pane), expected());
     EXPECT_EQ(expected(), paused + 3);  // 120 ms on
 }
+
+}  // namespace test_player_record

@@ -6,6 +6,8 @@
 
 #include "script_fixture.h"
 
+namespace test_player_script_binding {
+
 using namespace scripttest;
 
 namespace {
@@ -253,3 +255,5 @@ TEST_F(BindingTest, WorksGetNoFilesProgramsOrEnvironment)
 }
 
 }  // namespace
+
+}  // namespace test_player_script_binding

@@ -4,6 +4,8 @@
 // "ChangeProject" opens the other work before anything queued earlier.
 #include "tests/player/pages_fixture.h"
 
+namespace test_player_script_pages {
+
 using namespace pagestest;
 
 namespace {
@@ -90,3 +92,5 @@ TEST_F(ScriptPagesTest, ChangeProjectComesBeforeEarlierJumps)
 }
 
 }  // namespace
+
+}  // namespace test_player_script_pages

@@ -16,6 +16,8 @@
 #include "player/HostServices.h"
 #include "script_fixture.h"
 
+namespace test_player_script_system {
+
 using namespace scripttest;
 
 namespace {
@@ -412,3 +414,5 @@ TEST_F(SystemTest, TheRealLauncherUsesNoShell)
 }
 
 }  // namespace
+
+}  // namespace test_player_script_system

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "platform/com/comerror.h"
+#include "platform/picture/planydec.h"
 #include "platform/picture/plexcept.h"
 #include "player/PLStreamSource.h"
 #include "player/PicDecoder.h"
+
+namespace test_player_streamsource {
 
 namespace {
 
@@ -213,6 +216,8 @@ TEST(MakeBmpFromStream, ErrorsReachTheCallerAfterTheDecoderIsClosed)
         {Pgm(), "a.emf", PL_ERRFORMAT_NOT_COMPILED},
         {{'P', '5', ' ', '9', ' ', '9', ' ', '2', '5', '5', '\n', 1}, "cut.pgm", PL_ERREND_OF_FILE},
     };
+    // The metafile rows ask for a decoder that is not installed, whatever the program links.
+    PLAnyPicDecoder::SetMetafileDecoderFactory(nullptr);
     for (const Row& row : rows) {
         FakeStream stream(row.data);
         PLDIBSection bmp;
@@ -235,3 +240,5 @@ TEST(MakeBmpFromStream, ErrorsReachTheCallerAfterTheDecoderIsClosed)
 }
 
 }  // namespace
+
+}  // namespace test_player_streamsource

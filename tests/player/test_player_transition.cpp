@@ -11,6 +11,8 @@
 #include "player/Blit.h"
 #include "player/Transition.h"
 
+namespace test_player_transition {
+
 namespace {
 
 const DWORD kBackground = 0xFF0F0F0F;
@@ -402,3 +404,5 @@ TEST(Transition, StepsOfZeroDivideByNothing)
 }
 
 }  // namespace
+
+}  // namespace test_player_transition

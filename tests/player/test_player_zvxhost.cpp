@@ -11,6 +11,8 @@
 
 #include "tests/apps/zvxhost/host_fixture.h"
 
+namespace test_player_zvxhost {
+
 namespace {
 
 using hosttest::HostRun;
@@ -83,3 +85,5 @@ TEST_F(ZvxhostTest, CommandLineMistakesShowTheUsage)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
 }
+
+}  // namespace test_player_zvxhost

@@ -7,6 +7,8 @@
 
 #include "publisher/PubrelayCommandLineInfo.h"
 
+namespace test_publisher_commandline {
+
 namespace {
 
 struct Parsed {
@@ -78,3 +80,5 @@ TEST(PubrelayCommandLine, ArgumentsBecomeSystemCodePage)
     Parse(p, {"/lfile", "//works/\xe8\xaf\xbe\xe4\xbb\xb6.XZV"});  // "课件" in UTF-8
     EXPECT_EQ(p.Value("lfile"), "/works/课件.XZV");             // GBK bytes
 }
+
+}  // namespace test_publisher_commandline

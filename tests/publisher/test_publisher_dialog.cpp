@@ -26,6 +26,8 @@
 #include "publisher/resource.h"
 #include "tests/publisher/ftp_server.h"
 
+namespace test_publisher_dialog {
+
 using testftp::Exists;
 using testftp::MakeDirs;
 using testftp::ReadFile;
@@ -530,3 +532,5 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         EXPECT_EQ(std::string::npos, line.find(" EPRT")) << line;
     }
 }
+
+}  // namespace test_publisher_dialog

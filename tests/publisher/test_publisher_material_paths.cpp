@@ -5,6 +5,8 @@
 #include "publisher/PubrelaySession.h"
 #include "tests/publisher/ftp_server.h"
 
+namespace test_publisher_material_paths {
+
 TEST(PubrelayMaterialPaths, WorkDirectory)
 {
     testftp::TempDir dir;
@@ -101,3 +103,5 @@ TEST(PubrelayMaterialPaths, DrivePathsThroughTheDriveTable)
     EXPECT_FALSE(s.MapMaterialPath("E:\\works\\img\\b.png", r, l, d));  // a drive without a mapping
     unsetenv("ZV_DRIVES");
 }
+
+}  // namespace test_publisher_material_paths

@@ -16,6 +16,8 @@
 #include "publisher/LabeledProgressCtrl.h"
 #include "publisher/OffscreenDC.h"
 
+namespace test_publisher_progress {
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -225,3 +227,5 @@ TEST(OffscreenDC, DrawsInTargetCoordinatesInsideClipBoxWhenItEnds)
 }
 
 }  // namespace
+
+}  // namespace test_publisher_progress

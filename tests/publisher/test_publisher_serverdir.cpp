@@ -11,6 +11,8 @@
 #include "publisher/ServerDirList.h"
 #include "tests/publisher/ftp_server.h"
 
+namespace test_publisher_serverdir {
+
 using testftp::MakeDirs;
 using testftp::WriteFile;
 
@@ -193,3 +195,5 @@ TEST_F(ServerDirTest, ChineseNamesListAndEnter)
     list.OnDblClickList(0);
     EXPECT_EQ(list.m_currentDir, "/pub");
 }
+
+}  // namespace test_publisher_serverdir

@@ -9,6 +9,8 @@
 #include "publisher/PubrelaySession.h"
 #include "tests/publisher/ftp_server.h"
 
+namespace test_publisher_settings {
+
 using testftp::ReadFile;
 using testftp::WriteFile;
 
@@ -276,3 +278,5 @@ TEST(PubrelayProgress, Percentages)
     EXPECT_EQ(CPubrelaySession::UploadPercent(10, 0, -1), 0);
     EXPECT_EQ(CPubrelaySession::UploadPercent(int64_t(3) << 40, 0, int64_t(4) << 40), 75);  // beyond 32 bits
 }
+
+}  // namespace test_publisher_settings

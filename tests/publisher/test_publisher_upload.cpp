@@ -17,6 +17,8 @@
 #include "publisher/UploadThread.h"
 #include "tests/publisher/ftp_server.h"
 
+namespace test_publisher_upload {
+
 using testftp::Exists;
 using testftp::MakeDirs;
 using testftp::ReadFile;
@@ -568,3 +570,5 @@ TEST_F(UploadTest, SessionDroppedDuringTheMainFile)
     Upload(work + "/big.html", "/pub");
     EXPECT_FALSE(session.GetFailedFile(failed, percent));
 }
+
+}  // namespace test_publisher_upload

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kEndlessLoops = 2147483647;
+constexpr int kQTEndlessLoops = 2147483647;
 constexpr OSErr kNoOffscreen = -50;
 
 }  // namespace
@@ -43,7 +43,7 @@ BOOL CZVDPlayMQTMovie::Init(CZVOCXPlayerCtrl* control)
     if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
     // 2.
     const UINT loop = static_cast<CZVDQTMovie*>(m_pData)->Loop;
-    m_nLoopsLeft = loop ? static_cast<int>(loop) : kEndlessLoops;
+    m_nLoopsLeft = loop ? static_cast<int>(loop) : kQTEndlessLoops;
     // 3.
     CString path;
     m_pData->GetMaterialSource(path, 0);

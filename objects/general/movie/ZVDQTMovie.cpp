@@ -9,10 +9,10 @@ const CLSID CLSID_ZVDQTMovie = ZVDClassId(0xD6270220);
 
 namespace {
 
-const char kTypeName[] = "Zaventa.QTMovie";
-const char kObjectName[] = "QuickTime视频";
+const char kQTTypeName[] = "Zaventa.QTMovie";
+const char kQTObjectName[] = "QuickTime视频";
 
-const ZVDActionRow kActions[] = {
+const ZVDActionRow kQTActions[] = {
     ZVD_COMMON_ACTION_ROWS,
     {"Pause", "暂停播放", 0, {}},
     {"Stop", "停止播放", 0, {}},
@@ -24,7 +24,7 @@ const ZVDActionRow kActions[] = {
 
 CZVDQTMovie::CZVDQTMovie() : Loop(0), SizeStyle(0)
 {
-    name = kObjectName;
+    name = kQTObjectName;
     SimpleEventEnableMask = 0;
     SimpleEventDefinedMask = 0;
 }
@@ -33,7 +33,7 @@ CZVDQTMovie::~CZVDQTMovie() = default;
 
 CZVDObjData* CZVDQTMovie::Create() { return new (std::nothrow) CZVDQTMovie; }
 
-BOOL CZVDQTMovie::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
+BOOL CZVDQTMovie::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kQTActions, rows, count); }
 
 BOOL CZVDQTMovie::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
@@ -64,10 +64,10 @@ BOOL CZVDQTMovie::SaveXML(IXMLDOMElement* node)
     if (!CZVDObjData::SaveXML(node)) return FALSE;
     CXMLArchive ar;
     ar.SetStoringNode(node);
-    WriteTypeStamp(ar, kTypeName, CLSID_ZVDQTMovie);
+    WriteTypeStamp(ar, kQTTypeName, CLSID_ZVDQTMovie);
     ar.WriteUInt("Loop", Loop);
     ar.WriteUInt("SizeStyle", SizeStyle);
     return TRUE;
 }
 
-int ZVDRegisterQTMovieTypes() { return ZVDRegisterCreateFunction(kTypeName, &CZVDQTMovie::Create); }
+int ZVDRegisterQTMovieTypes() { return ZVDRegisterCreateFunction(kQTTypeName, &CZVDQTMovie::Create); }

@@ -11,7 +11,7 @@ const char16_t kOutputPinName[] = u"Output";
 const long kVolumeOfLevel[11] = {-10000, -3000, -2000, -1400, -1200, -1000, -800, -700, -600, -300, 0};
 
 template <class I>
-void ReleaseInterface(I*& p)
+void DSReleaseInterface(I*& p)
 {
     if (p) p->Release();
     p = nullptr;
@@ -27,11 +27,11 @@ CDSAudio::CDSAudio()
 CDSAudio::~CDSAudio()
 {
     if (m_pControl) m_pControl->Stop();
-    ReleaseInterface(m_pAudio);
-    ReleaseInterface(m_pSeeking);
-    ReleaseInterface(m_pControl);
-    ReleaseInterface(m_pGraph2);
-    ReleaseInterface(m_pGraph);
+    DSReleaseInterface(m_pAudio);
+    DSReleaseInterface(m_pSeeking);
+    DSReleaseInterface(m_pControl);
+    DSReleaseInterface(m_pGraph2);
+    DSReleaseInterface(m_pGraph);
 }
 
 HRESULT CDSAudio::Open(IMoniker* moniker, BOOL windowsMedia)

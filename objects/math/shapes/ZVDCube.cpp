@@ -13,7 +13,7 @@ const char* const g_szZVDCubeTypes[ZVD_CUBE_MODE_COUNT] = {"Zaventa.Cube", "Zave
 
 namespace {
 
-const char* const kDefaultNames[ZVD_CUBE_MODE_COUNT] = {"立方体", "立方锥", "立方台"};
+const char* const kCubeDefaultNames[ZVD_CUBE_MODE_COUNT] = {"立方体", "立方锥", "立方台"};
 constexpr double kSteep = 1e21;  // the slope of a vertical side
 
 // The two roots of a m^2 + b m + c = 0, smaller first; a negative discriminant counts as 0.
@@ -42,7 +42,7 @@ CZVDCube::CZVDCube(UINT mode)
       FirstPointY(0),
       RakeScale(0.55)
 {
-    name = kDefaultNames[mode < ZVD_CUBE_MODE_COUNT ? mode : 0u];
+    name = kCubeDefaultNames[mode < ZVD_CUBE_MODE_COUNT ? mode : 0u];
     FillColor = RGB(0, 0, 255);
 }
 

@@ -6,7 +6,7 @@ const CLSID CLSID_ZVDLine = {0xD6270216, 0xA8C7, 0x11D6, {0x85, 0xD4, 0x00, 0xAA
 
 namespace {
 
-const ZVDActionRow kActions[] = {
+const ZVDActionRow kLineActions[] = {
     ZVD_COMMON_ACTION_ROWS,
     {"SetPoint1", "设置直线起点", 2, {ZVD_ARG_NUMBER, ZVD_ARG_NUMBER}},
     {"SetPoint2", "设置直线终点", 2, {ZVD_ARG_NUMBER, ZVD_ARG_NUMBER}},
@@ -37,7 +37,7 @@ CZVDLine::~CZVDLine() = default;
 
 CZVDObjData* CZVDLine::Create() { return new CZVDLine; }
 
-BOOL CZVDLine::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
+BOOL CZVDLine::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kLineActions, rows, count); }
 
 BOOL CZVDLine::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr double kTiny = 1e-8;
-constexpr double kSteep = 1e21;  // the slope of a vertical line
+constexpr double kAngleSteep = 1e21;  // the slope of a vertical line
 constexpr double kDegreesPerRadian = 57.295780490442965;
 constexpr double kArcRadius = 20.0;
 const char16_t kNumberFace[] = u"Arial";
@@ -30,8 +30,8 @@ Interior InteriorSteps(POINT x, POINT v, POINT y)
     s.b = static_cast<double>(v.y) - x.y;
     s.c = static_cast<double>(y.x) - v.x;
     s.d = static_cast<double>(v.y) - y.y;
-    s.m1 = (-kTiny < s.c && s.c < kTiny) ? kSteep : s.d / s.c;
-    const double m2 = (-kTiny < s.m1 && s.m1 < kTiny) ? kSteep : -1 / s.m1;
+    s.m1 = (-kTiny < s.c && s.c < kTiny) ? kAngleSteep : s.d / s.c;
+    const double m2 = (-kTiny < s.m1 && s.m1 < kTiny) ? kAngleSteep : -1 / s.m1;
     double k = s.b - m2 * s.a;
     if (0 <= k && k < kTiny)
         k = kTiny;

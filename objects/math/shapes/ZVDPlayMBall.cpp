@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.295780490442965;
+constexpr double kBallDegreesPerRadian = 57.295780490442965;
 
 // The angle above or below the horizontal at which a cut meets the circle; a cut beyond
 // the sphere meets it nowhere and is taken as at the pole.
 float CutAngle(long long r, long long cut)
 {
     const double ratio = r > 0 ? std::min(1.0, static_cast<double>(std::llabs(r - cut)) / static_cast<double>(r)) : 1.0;
-    return static_cast<float>(std::asin(ratio) * kDegreesPerRadian);
+    return static_cast<float>(std::asin(ratio) * kBallDegreesPerRadian);
 }
 
 // Half the width of the circle at that cut; 0 where the cut misses the sphere.

@@ -7,7 +7,7 @@ const char g_szZVDPointType[] = "Zaventa.Point";
 
 namespace {
 
-const ZVDActionRow kActions[] = {
+const ZVDActionRow kPointActions[] = {
     ZVD_COMMON_ACTION_ROWS,
     ZVD_MATH_SETTEXT_ROW,
     ZVD_MATH_SETFILLCOLOR_ROW,
@@ -26,7 +26,7 @@ CZVDPoint::~CZVDPoint() = default;
 
 CZVDObjData* CZVDPoint::Create() { return new CZVDPoint; }
 
-BOOL CZVDPoint::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
+BOOL CZVDPoint::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kPointActions, rows, count); }
 
 BOOL CZVDPoint::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {

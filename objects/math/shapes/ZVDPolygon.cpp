@@ -10,12 +10,12 @@ const char g_szZVDCurveType[] = "Zaventa.Curve";
 
 namespace {
 
-const ZVDActionRow kActions[] = {
+const ZVDActionRow kPolygonActions[] = {
     ZVD_COMMON_ACTION_ROWS,  ZVD_MATH_SETTEXT_ROW, ZVD_MATH_SETTEXTCOLOR_ROW, ZVD_MATH_SETFILLCOLOR_ROW,
     ZVD_MATH_SETBKALPHA_ROW, ZVD_DUMMY_ACTION_ROW,
 };
 
-const char kListKey[] = "VertexList";
+const char kPolygonListKey[] = "VertexList";
 const char kVertexKey[] = "Vertex";
 const char kControlKey[] = "ControlPoints";
 
@@ -43,7 +43,7 @@ CZVDPolygon::~CZVDPolygon()
     ControlPoints.RemoveAll();
 }
 
-BOOL CZVDPolygon::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
+BOOL CZVDPolygon::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kPolygonActions, rows, count); }
 
 BOOL CZVDPolygon::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
@@ -70,7 +70,7 @@ void CZVDPolygon::LoadKeys(CXMLArchive& ar)
     ar.ReadUInt("PolyMode", PolyMode);
     ar.ReadInt("Transparent", Transparent);
     ar.ReadUInt("TranValue", TranValue);
-    EnterListForLoading(ar, kListKey);
+    EnterListForLoading(ar, kPolygonListKey);
     ReadPoints(ar, kVertexKey, VertexList);
     ReadPoints(ar, kControlKey, ControlPoints);
 }
@@ -85,7 +85,7 @@ void CZVDPolygon::SaveKeys(CXMLArchive& ar)
     ar.WriteUInt("PolyMode", PolyMode);
     ar.WriteInt("Transparent", Transparent);
     ar.WriteUInt("TranValue", TranValue);
-    if (!EnterListForStoring(ar, kListKey)) return;
+    if (!EnterListForStoring(ar, kPolygonListKey)) return;
     WritePoints(ar, kVertexKey, VertexList);
     WritePoints(ar, kControlKey, ControlPoints);
 }

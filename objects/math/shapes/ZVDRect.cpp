@@ -11,14 +11,14 @@ const char* const g_szZVDRectTypes[ZVD_RECT_SHAPE_COUNT] = {"Zaventa.Rect", "Zav
 
 namespace {
 
-const char* const kDefaultNames[ZVD_RECT_SHAPE_COUNT] = {"方形", "圆角方形", "椭圆", "圆形"};
+const char* const kRectDefaultNames[ZVD_RECT_SHAPE_COUNT] = {"方形", "圆角方形", "椭圆", "圆形"};
 // The ellipse is saved under a stamp the registry does not list; it comes back through
 // its class id.
 const char* const kStamps[ZVD_RECT_SHAPE_COUNT] = {"Zaventa.Rect", "Zaventa.RoundRect", "Zaventa.Ellispe",
                                                    "Zaventa.Circle"};
 constexpr POINT kDefaultRoundness = {16, 16};
 
-const ZVDActionRow kActions[] = {
+const ZVDActionRow kRectActions[] = {
     ZVD_COMMON_ACTION_ROWS,     ZVD_MATH_SETTEXT_ROW, ZVD_MATH_SETTEXTCOLOR_ROW, ZVD_MATH_SETFILLCOLOR_ROW,
     ZVD_MATH_SETBKALPHA_ROW,    ZVD_DUMMY_ACTION_ROW,
 };
@@ -37,13 +37,13 @@ CZVDRect::CZVDRect(UINT shape)
       TransValue(128),
       Roundness(kDefaultRoundness)
 {
-    name = kDefaultNames[shape < ZVD_RECT_SHAPE_COUNT ? shape : 0u];
+    name = kRectDefaultNames[shape < ZVD_RECT_SHAPE_COUNT ? shape : 0u];
     SetLabelDefaults();
 }
 
 CZVDRect::~CZVDRect() = default;
 
-BOOL CZVDRect::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
+BOOL CZVDRect::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kRectActions, rows, count); }
 
 BOOL CZVDRect::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kHalfWidth = 10;
 
-float F(long long v) { return static_cast<float>(v); }
+float MagF(long long v) { return static_cast<float>(v); }
 
 }  // namespace
 
@@ -68,12 +68,12 @@ void CZVDPlayMMagPtr::DrawPicture(Gdiplus::Graphics& g)
     half(n.north, north);
     half(n.south, south);
     const long long cx = n.centre.x, top = d.CenterY, foot = top + d.Height;
-    g.DrawLine(&pen, F(cx), F(top), F(cx), F(foot));
+    g.DrawLine(&pen, MagF(cx), MagF(top), MagF(cx), MagF(foot));
     g.FillPath(&red, &north);
     g.FillPath(&blue, &south);
-    phyelectric::DrawBoldText(g, u"N", 18, F(n.north.x), F(n.north.y), blue);
-    phyelectric::DrawBoldText(g, u"S", 18, F(n.south.x - 12LL), F(n.south.y), red);
+    phyelectric::DrawBoldText(g, u"N", 18, MagF(n.north.x), MagF(n.north.y), blue);
+    phyelectric::DrawBoldText(g, u"S", 18, MagF(n.south.x - 12LL), MagF(n.south.y), red);
     // The foot: a base line with four hatches below it.
-    g.DrawLine(&pen, F(cx - 20), F(foot), F(cx + 20), F(foot));
-    for (int k = 0; k < 4; ++k) g.DrawLine(&pen, F(cx - 10 + 10 * k), F(foot), F(cx - 20 + 10 * k), F(foot + 5));
+    g.DrawLine(&pen, MagF(cx - 20), MagF(foot), MagF(cx + 20), MagF(foot));
+    for (int k = 0; k < 4; ++k) g.DrawLine(&pen, MagF(cx - 10 + 10 * k), MagF(foot), MagF(cx - 20 + 10 * k), MagF(foot + 5));
 }

@@ -16,13 +16,13 @@ const ZVDActionRow kActions[] = {
     ZVD_DUMMY_ACTION_ROW,
 };
 
-float F(long long v) { return static_cast<float>(v); }
+float TXMagF(long long v) { return static_cast<float>(v); }
 
 // A closed figure of four points moved right by dx.
 void AddQuad(Gdiplus::GraphicsPath& path, const long long (&p)[8], long long dx)
 {
     const Gdiplus::PointF pts[] = {
-        {F(p[0] + dx), F(p[1])}, {F(p[2] + dx), F(p[3])}, {F(p[4] + dx), F(p[5])}, {F(p[6] + dx), F(p[7])}};
+        {TXMagF(p[0] + dx), TXMagF(p[1])}, {TXMagF(p[2] + dx), TXMagF(p[3])}, {TXMagF(p[4] + dx), TXMagF(p[5])}, {TXMagF(p[6] + dx), TXMagF(p[7])}};
     path.AddLines(pts, 4);
     path.CloseFigure();
 }
@@ -94,10 +94,10 @@ void CZVDPlayMTXMagnet::GetWorldTransform(Gdiplus::Matrix* matrix) const
     const long long cx = (static_cast<long long>(r.left) + r.right) / 2;
     const long long cy = (static_cast<long long>(r.top) + r.bottom) / 2;
     matrix->Reset();
-    matrix->Translate(F(-cx), F(-cy), Gdiplus::MatrixOrderAppend);
+    matrix->Translate(TXMagF(-cx), TXMagF(-cy), Gdiplus::MatrixOrderAppend);
     matrix->Rotate(static_cast<float>(m_pData->Rotate), Gdiplus::MatrixOrderAppend);
-    matrix->Translate(F(cx), F(cy), Gdiplus::MatrixOrderAppend);
-    matrix->Translate(F(static_cast<long long>(r.left) - loc.left), F(static_cast<long long>(r.top) - loc.top),
+    matrix->Translate(TXMagF(cx), TXMagF(cy), Gdiplus::MatrixOrderAppend);
+    matrix->Translate(TXMagF(static_cast<long long>(r.left) - loc.left), TXMagF(static_cast<long long>(r.top) - loc.top),
                       Gdiplus::MatrixOrderPrepend);
 }
 
@@ -140,6 +140,6 @@ void CZVDPlayMTXMagnet::DrawPicture(Gdiplus::Graphics& g)
     }
     Gdiplus::SolidBrush black{Gdiplus::Color(0xFF000000u)};
     const double y = static_cast<double>(y2) - (static_cast<double>(h) + 12) * 0.5;
-    phyelectric::DrawArialText(g, u"N", 18, F(x2 - 25), static_cast<float>(y), black);
-    phyelectric::DrawArialText(g, u"S", 18, F(x2 - 25 + 30 - dx - dy), static_cast<float>(y), black);
+    phyelectric::DrawArialText(g, u"N", 18, TXMagF(x2 - 25), static_cast<float>(y), black);
+    phyelectric::DrawArialText(g, u"S", 18, TXMagF(x2 - 25 + 30 - dx - dy), static_cast<float>(y), black);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-float F(long long v) { return static_cast<float>(v); }
+float TubeF(long long v) { return static_cast<float>(v); }
 
 void ExchangeSize(CXMLArchive& ar, bool loading, int& height, int& width, int& inside)
 {
@@ -140,21 +140,21 @@ void CZVDPlayMUTube::DrawPicture(Gdiplus::Graphics& g)
     Gdiplus::GraphicsPath tube;
     line(tube, 4, 0);
     line(tube, 0, 2);
-    tube.AddArc(F(c), F(H - playm::Trunc(I * 0.5)), F(I), F(I), 180.0f, -180.0f);
+    tube.AddArc(TubeF(c), TubeF(H - playm::Trunc(I * 0.5)), TubeF(I), TubeF(I), 180.0f, -180.0f);
     line(tube, 3, 1);
     line(tube, 1, 5);
     line(tube, 5, 7);
-    tube.AddArc(0.0f, F(H - playm::Trunc(W * 0.5)), F(W), F(W), 0.0f, 180.0f);
+    tube.AddArc(0.0f, TubeF(H - playm::Trunc(W * 0.5)), TubeF(W), TubeF(W), 0.0f, 180.0f);
     line(tube, 6, 4);
     tube.CloseFigure();
 
     const RECT& r = m_rcCurrent;
     const long long cx = (static_cast<long long>(r.left) + r.right) / 2, cy = (static_cast<long long>(r.top) + r.bottom) / 2;
     Gdiplus::Matrix turn;  // M2: the current top-left, turned about the centre
-    turn.Translate(F(r.left), F(r.top), Gdiplus::MatrixOrderPrepend);
-    turn.Translate(F(-cx), F(-cy), Gdiplus::MatrixOrderAppend);
+    turn.Translate(TubeF(r.left), TubeF(r.top), Gdiplus::MatrixOrderPrepend);
+    turn.Translate(TubeF(-cx), TubeF(-cy), Gdiplus::MatrixOrderAppend);
     turn.Rotate(static_cast<float>(m_pData->Rotate), Gdiplus::MatrixOrderAppend);
-    turn.Translate(F(cx), F(cy), Gdiplus::MatrixOrderAppend);
+    turn.Translate(TubeF(cx), TubeF(cy), Gdiplus::MatrixOrderAppend);
     Gdiplus::Matrix world(turn);  // M1: the same after the scale
     world.Scale(static_cast<float>(m_pData->ScaleX), static_cast<float>(m_pData->ScaleY), Gdiplus::MatrixOrderPrepend);
     tube.Transform(&world);
@@ -162,8 +162,8 @@ void CZVDPlayMUTube::DrawPicture(Gdiplus::Graphics& g)
 
     const long long w = playm::Width(r), h = playm::Height(r);
     Gdiplus::GraphicsPath leftHalf, rightHalf;
-    leftHalf.AddRectangle(Gdiplus::RectF(0, 0, F((w + 1) / 2), F(h)));
-    rightHalf.AddRectangle(Gdiplus::RectF(F(w / 2), 0, F((w + 1) / 2), F(h)));
+    leftHalf.AddRectangle(Gdiplus::RectF(0, 0, TubeF((w + 1) / 2), TubeF(h)));
+    rightHalf.AddRectangle(Gdiplus::RectF(TubeF(w / 2), 0, TubeF((w + 1) / 2), TubeF(h)));
     leftHalf.Transform(&turn);
     rightHalf.Transform(&turn);
     Gdiplus::Region left(&leftHalf), right(&rightHalf);
@@ -228,7 +228,7 @@ void CZVDPlayMPressure::FillArms(Gdiplus::Graphics& g, const Gdiplus::Region& le
         const long long y = playm::Trunc(base - a.level);
         Gdiplus::Region fill;
         fill.MakeEmpty();
-        fill.Union(Gdiplus::RectF(F(b.left - bw), F(y), F(size), F(size)));
+        fill.Union(Gdiplus::RectF(TubeF(b.left - bw), TubeF(y), TubeF(size), TubeF(size)));
         fill.Intersect(&a.arm);
         g.FillRegion(&liquid, &fill);
     }

@@ -8,6 +8,8 @@
 #include "converter/xml/XMLSerializers.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_converter_xml_archive {
+
 using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
@@ -161,3 +163,5 @@ TEST(ConvXMLArchive, DWordAndByteArrays)
     ASSERT_EQ(b2.GetSize(), 1);
     EXPECT_EQ(b2[0], 255);
 }
+
+}  // namespace test_converter_xml_archive

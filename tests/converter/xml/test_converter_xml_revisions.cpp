@@ -10,6 +10,8 @@
 #include "converter/xml/XMLSerializers.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_converter_xml_revisions {
+
 using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
@@ -155,3 +157,5 @@ TEST(XMLArchiveRevisions, Differences)
         EXPECT_EQ(row.older(older, Root(b)), row.olderGives);
     }
 }
+
+}  // namespace test_converter_xml_revisions

@@ -13,6 +13,8 @@
 #include "objects/chemistry/ZVDStraightVessels.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_data {
+
 namespace {
 
 using namespace chemtest;
@@ -289,3 +291,5 @@ TEST(ChemData, DoubleKeys)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_data

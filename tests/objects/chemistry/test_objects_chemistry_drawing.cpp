@@ -12,6 +12,8 @@
 #include "objects/chemistry/ZVDStraightVessels.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_drawing {
+
 namespace {
 
 using namespace chemtest;
@@ -327,3 +329,5 @@ TEST_F(ChemTest, KippsGeneratorLiquidsAndSolid)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_drawing

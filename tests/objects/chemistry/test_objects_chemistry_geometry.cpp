@@ -11,6 +11,8 @@
 #include "objects/chemistry/ZVDStraightVessels.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_geometry {
+
 namespace {
 
 using namespace chemtest;
@@ -250,3 +252,5 @@ TEST_F(ChemTest, HugeKeysSaturate)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_geometry

@@ -5,6 +5,8 @@
 #include "objects/chemistry/ZVDGlassTubes.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_glass {
+
 namespace {
 
 using namespace chemtest;
@@ -174,3 +176,5 @@ TEST_F(ChemTest, DryingTubeBulbBetweenTwoTubes)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_glass

@@ -13,6 +13,8 @@
 #include "platform/win/crtrand.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_marks {
+
 namespace {
 
 using namespace chemtest;
@@ -552,3 +554,5 @@ TEST_F(ChemPagesTest, PageLoadsEveryRegisteredType)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_marks

@@ -4,6 +4,8 @@
 
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_pages {
+
 namespace {
 
 using namespace chemtest;
@@ -91,3 +93,5 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_pages

@@ -7,6 +7,8 @@
 #include "objects/chemistry/ZVDRubberTube.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_rubber {
+
 namespace {
 
 using namespace chemtest;
@@ -194,3 +196,5 @@ TEST_F(ChemPagesTest, PageLoadsATubeAndAWireAndLeavesOutOneWithoutItsList)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_rubber

@@ -9,6 +9,8 @@
 #include "objects/chemistry/ZVDStands.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_stands {
+
 namespace {
 
 using namespace chemtest;
@@ -215,3 +217,5 @@ TEST_F(ChemTest, TripodRingAndLegs)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_stands

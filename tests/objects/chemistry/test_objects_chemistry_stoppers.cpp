@@ -5,6 +5,8 @@
 #include "objects/chemistry/ZVDStoppers.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_stoppers {
+
 namespace {
 
 using namespace chemtest;
@@ -112,3 +114,5 @@ TEST_F(ChemTest, UTubeLiquidLevelOnScreen)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_stoppers

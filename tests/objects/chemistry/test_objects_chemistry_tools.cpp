@@ -6,6 +6,8 @@
 #include "objects/chemistry/ZVDTools.h"
 #include "tests/objects/chemistry/chem_fixture.h"
 
+namespace test_objects_chemistry_tools {
+
 namespace {
 
 using namespace chemtest;
@@ -142,3 +144,5 @@ TEST_F(ToolTest, WeightKnobNeckAndBlock)
 }
 
 }  // namespace
+
+}  // namespace test_objects_chemistry_tools

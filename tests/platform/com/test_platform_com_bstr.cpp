@@ -7,6 +7,8 @@
 #include "platform/com/bstr_t.h"
 #include "platform/com/comerror.h"
 
+namespace test_platform_com_bstr {
+
 namespace {
 
 // 镕 is E9 46 and 堃 is 88 D2 in GBK; neither exists in GB2312.
@@ -114,3 +116,5 @@ TEST(ComError, CarriesCodeMessageAndDescription)
 }
 
 }  // namespace
+
+}  // namespace test_platform_com_bstr

@@ -8,6 +8,8 @@
 #include "platform/com/objbase.h"
 #include "platform/com/variant_t.h"
 
+namespace test_platform_com_comptr {
+
 namespace {
 
 const IID IID_IFoo = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -169,3 +171,5 @@ TEST(CComPtr, CountsCopiesAndQueries)
 }
 
 }  // namespace
+
+}  // namespace test_platform_com_comptr

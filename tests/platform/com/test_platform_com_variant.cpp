@@ -11,6 +11,8 @@
 
 #include "platform/com/variant_t.h"
 
+namespace test_platform_com_variant {
+
 namespace {
 
 _variant_t Text(const char16_t* s) { return _variant_t(s); }
@@ -391,3 +393,5 @@ TEST(VariantT, MoveAndDetachHandOverOwnership)
 }
 
 }  // namespace
+
+}  // namespace test_platform_com_variant

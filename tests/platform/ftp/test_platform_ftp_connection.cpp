@@ -9,6 +9,8 @@
 #include "platform/ftp/directory.h"
 #include "tests/platform/ftp/ftp_fixture.h"
 
+namespace test_platform_ftp_connection {
+
 namespace {
 
 bool HasCommand(const std::vector<std::string>& log, const std::string& text)
@@ -167,3 +169,5 @@ TEST_F(FtpClientTest, OperationsNeedAnOpenConnection)
     StartServer();
     EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/x", true), ftp::kErrNotConnected);
 }
+
+}  // namespace test_platform_ftp_connection

@@ -6,6 +6,8 @@
 
 #include "platform/ftp/credentials.h"
 
+namespace test_platform_ftp_credentials {
+
 namespace {
 
 class MemoryStore : public ftp::PasswordStore {
@@ -55,3 +57,5 @@ TEST(FtpCredentials, NoKeyringKeepsNothingAndReturnsAtOnce)
     if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
+
+}  // namespace test_platform_ftp_credentials

@@ -4,6 +4,8 @@
 #include "platform/ftp/listing.h"
 #include "platform/ftp/wildcard.h"
 
+namespace test_platform_ftp_listing {
+
 namespace {
 
 int64_t Utc(int y, int mo, int d, int h, int mi, int s)
@@ -126,3 +128,5 @@ TEST(FtpWildcard, WindowsRules)
     // Many stars over a long name stay fast.
     EXPECT_FALSE(ftp::WildcardMatch("*a*a*a*a*a*a*a*a*a*b", std::string(5000, 'a')));
 }
+
+}  // namespace test_platform_ftp_listing

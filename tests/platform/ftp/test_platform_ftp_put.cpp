@@ -12,6 +12,8 @@
 #include "platform/win/clock.h"
 #include "tests/platform/ftp/ftp_fixture.h"
 
+namespace test_platform_ftp_put {
+
 using testftp::Exists;
 using testftp::MakeDirs;
 using testftp::ReadFile;
@@ -387,3 +389,5 @@ TEST_F(FtpPutTest, ChineseNamesTravelInUtf8)
     EXPECT_EQ(Put(folder + "\\*.*", "/copy"), ftp::kNoErr);
     EXPECT_EQ(RemoteBytes(u8"/copy/镕堃.GIF"), "g");
 }
+
+}  // namespace test_platform_ftp_put

@@ -5,6 +5,8 @@
 #include "platform/ftp/walk.h"
 #include "tests/platform/ftp/ftp_fixture.h"
 
+namespace test_platform_ftp_walk {
+
 using testftp::MakeDirs;
 using testftp::WriteFile;
 
@@ -93,3 +95,5 @@ TEST_P(FtpWalkTest, DescendsAndStopsOnRequest)
 
 INSTANTIATE_TEST_SUITE_P(ListingKinds, FtpWalkTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Mlsd" : "List"; });
+
+}  // namespace test_platform_ftp_walk

@@ -9,6 +9,8 @@
 #include "platform/gdi/fill.h"
 #include "support.h"
 
+namespace test_platform_gdi_bitmap {
+
 namespace {
 
 BITMAPINFO Info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB)
@@ -158,3 +160,5 @@ TEST(Bitmap, SurfaceBitmapsShareTheirPixels)
     DeleteObject(b);
     EXPECT_EQ(nullptr, gdi::CreateBitmapOnSurface(nullptr));
 }
+
+}  // namespace test_platform_gdi_bitmap

@@ -10,6 +10,8 @@
 #include "platform/gdi/region.h"
 #include "support.h"
 
+namespace test_platform_gdi_blit {
+
 TEST(Blit, BitBltHonoursTheDestinationClipOnly)
 {
     MemDC src(8, 8), dst(8, 8, true);
@@ -222,3 +224,5 @@ TEST(Blit, HalftoneAveragesWhenShrinking)
     StretchBlt(plain, 0, 0, 2, 1, src, 0, 0, 4, 2, SRCCOPY);  // nearest pixel
     EXPECT_TRUE(plain.At(0, 0) == 0xFF000000u || plain.At(0, 0) == 0xFFFFFFFFu);
 }
+
+}  // namespace test_platform_gdi_blit

@@ -4,6 +4,8 @@
 
 #include "platform/gdi/brush.h"
 
+namespace test_platform_gdi_brush {
+
 TEST(Brush, StockBrushes)
 {
     const struct {
@@ -49,3 +51,5 @@ TEST(Brush, CreatedBrushes)
     DeleteObject(h);
     EXPECT_EQ(nullptr, CreateBrushIndirect(nullptr));
 }
+
+}  // namespace test_platform_gdi_brush

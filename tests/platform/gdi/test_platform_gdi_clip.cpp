@@ -8,6 +8,8 @@
 #include "platform/gdi/region.h"
 #include "support.h"
 
+namespace test_platform_gdi_clip {
+
 namespace {
 
 RECT Box(HDC dc, int* type = nullptr)
@@ -143,3 +145,5 @@ TEST(Clip, SystemClipLimitsWithoutShowingInGetClipRgn)
     DeleteObject(got);
     DeleteDC(dc);
 }
+
+}  // namespace test_platform_gdi_clip

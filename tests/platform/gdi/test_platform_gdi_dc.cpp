@@ -11,6 +11,8 @@
 #include "platform/gdi/region.h"
 #include "support.h"
 
+namespace test_platform_gdi_dc {
+
 TEST(DeviceContext, DefaultsOfAMemoryContext)
 {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -166,3 +168,5 @@ TEST(DeviceContext, PainterFollowsOriginClipAndRowOrder)
     EXPECT_FALSE(idle.Active());
     DeleteDC(none);
 }
+
+}  // namespace test_platform_gdi_dc

@@ -9,6 +9,8 @@
 #include "platform/gdi/region.h"
 #include "support.h"
 
+namespace test_platform_gdi_fill {
+
 TEST(Fill, FillRectEdgesAlphaAndClip)
 {
     MemDC m(10, 10);
@@ -90,3 +92,5 @@ TEST(Fill, RegionsFilledPaintedInvertedAndFramed)
     DeleteObject(red);
     DeleteObject(rgn);
 }
+
+}  // namespace test_platform_gdi_fill

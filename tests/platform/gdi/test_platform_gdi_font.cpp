@@ -12,6 +12,8 @@
 #include "platform/gdi/text.h"
 #include "support.h"
 
+namespace test_platform_gdi_font {
+
 namespace {
 
 LOGFONT Log(const char* face, LONG height)
@@ -144,3 +146,5 @@ TEST_F(Font, EmptyFacesFollowThePitchAndFamily)
     EXPECT_EQ(QString::fromUtf16(u"宋体"), gdi::FamilyForFace("", 0));
     EXPECT_EQ(QString::fromUtf16(u"黑体"), gdi::FamilyForFace("黑体", FF_ROMAN));
 }
+
+}  // namespace test_platform_gdi_font

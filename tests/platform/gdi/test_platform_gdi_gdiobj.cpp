@@ -7,6 +7,8 @@
 #include "platform/gdi/region.h"
 #include "support.h"
 
+namespace test_platform_gdi_gdiobj {
+
 TEST(GdiObject, DeadAndForeignHandlesAreRefused)
 {
     HRGN r = CreateRectRgn(0, 0, 1, 1);
@@ -45,3 +47,5 @@ TEST(GdiObject, StockObjects)
     EXPECT_EQ(nullptr, GetStockObject(-1));
     EXPECT_EQ(nullptr, GetStockObject(18));
 }
+
+}  // namespace test_platform_gdi_gdiobj

@@ -9,6 +9,8 @@
 #include "platform/gdi/pen.h"
 #include "support.h"
 
+namespace test_platform_gdi_line {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -184,3 +186,5 @@ TEST(Lines, HugeCoordinatesDrawOnlyWhatShows)
     const POINT huge[] = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
     Polyline(b, huge, 3);
 }
+
+}  // namespace test_platform_gdi_line

@@ -16,6 +16,8 @@
 #include "platform/gdi/text.h"
 #include "support.h"
 
+namespace test_platform_gdi_path {
+
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 }
@@ -175,3 +177,5 @@ TEST(Paths, GetPathGivesPointsAndTypes)
     EXPECT_TRUE(AbortPath(m));
     EXPECT_EQ(-1, GetPath(m, nullptr, nullptr, 0));
 }
+
+}  // namespace test_platform_gdi_path

@@ -3,6 +3,8 @@
 
 #include "platform/gdi/pen.h"
 
+namespace test_platform_gdi_pen {
+
 TEST(Pen, StockAndCreatedPens)
 {
     LOGPEN log;
@@ -28,3 +30,5 @@ TEST(Pen, StockAndCreatedPens)
     DeleteObject(dash);
     EXPECT_EQ(nullptr, CreatePen(42, 1, 0));
 }
+
+}  // namespace test_platform_gdi_pen

@@ -7,6 +7,8 @@
 
 #include "platform/gdi/region.h"
 
+namespace test_platform_gdi_region {
+
 namespace {
 
 struct Rgn {
@@ -248,3 +250,5 @@ TEST(Region, PolygonEllipseAndRoundRegions)
     EXPECT_TRUE(PtInRegion(rr, 15, 0));
     EXPECT_TRUE(PtInRegion(rr, 5, 5));
 }
+
+}  // namespace test_platform_gdi_region

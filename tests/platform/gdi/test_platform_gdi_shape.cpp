@@ -13,6 +13,8 @@
 #include "platform/gdi/shape.h"
 #include "support.h"
 
+namespace test_platform_gdi_shape {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -265,3 +267,5 @@ TEST(Shapes, OutlandishCoordinatesNeitherCrashNorHang)
     EXPECT_TRUE(PtInRegion(ell, 0, 0));
     DeleteObject(ell);
 }
+
+}  // namespace test_platform_gdi_shape

@@ -6,6 +6,8 @@
 
 #include "platform/gdi/surface.h"
 
+namespace test_platform_gdi_surface {
+
 TEST(Surface, RowOrderAndImageMapping)
 {
     for (bool bottomUp : {false, true}) {
@@ -34,3 +36,5 @@ TEST(Surface, RefusedSizes)
     EXPECT_FALSE(gdi::Surface::Create(5, -1, false));
     EXPECT_FALSE(gdi::Surface::Create(65536, 65536, false));
 }
+
+}  // namespace test_platform_gdi_surface

@@ -7,6 +7,8 @@
 #include "platform/gdi/syscolor.h"
 #include "support.h"
 
+namespace test_platform_gdi_syscolor {
+
 TEST(SysColor, ClassicScheme)
 {
     EXPECT_EQ(RGB(212, 208, 200), GetSysColor(COLOR_BTNFACE));
@@ -36,3 +38,5 @@ TEST(SysColor, BrushesAndColourHandles)
     EXPECT_EQ(0xFF0A246Au, m.At(2, 2));
     EXPECT_EQ(OBJ_BRUSH, static_cast<int>(GetObjectType(reinterpret_cast<HGDIOBJ>(COLOR_WINDOW + 1))));
 }
+
+}  // namespace test_platform_gdi_syscolor

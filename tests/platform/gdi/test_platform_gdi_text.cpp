@@ -15,6 +15,8 @@
 #include "platform/gdi/text.h"
 #include "support.h"
 
+namespace test_platform_gdi_text {
+
 namespace {
 
 class Text : public ::testing::Test {
@@ -415,3 +417,5 @@ TEST_F(Text, SymbolFaceShowsGreekLetters)
     gdi::Font plain(lf);
     EXPECT_EQ(QStringLiteral("p"), plain.Decode("p", 1));
 }
+
+}  // namespace test_platform_gdi_text

@@ -8,6 +8,8 @@
 #include "platform/gdi/hatch.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_brush {
+
 using namespace Gdiplus;
 
 class Brushes : public ::testing::Test {
@@ -240,3 +242,5 @@ TEST_F(Brushes, PathGradientFocusScalesHoldTheCentreColour)
             << k.sx << ", " << k.sy << " at " << k.x << ", " << k.y << ": " << std::hex << b.ColorAt(QPointF(k.x, k.y));
     }
 }
+
+}  // namespace test_platform_gdiplus_brush

@@ -9,6 +9,8 @@
 #include "platform/gdiplus/conventions.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_conventions {
+
 using namespace Gdiplus;
 
 class Conventions : public ::testing::Test {
@@ -326,3 +328,5 @@ TEST_F(Conventions, RegionsAndHitTestsFlattenAsFlattenDoes)
     EXPECT_TRUE(RectIs(byRegion, byFlatten.X, byFlatten.Y, byFlatten.Width, byFlatten.Height, 1e-4f));
     EXPECT_GT(byRegion.Y, byCurve.Y);  // the chords stay below the curve's top
 }
+
+}  // namespace test_platform_gdiplus_conventions

@@ -10,6 +10,8 @@
 #include "platform/gdi/font.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_font {
+
 using namespace Gdiplus;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(Text, WorldTransformScalesText)
     const RECT a = small.InkBox(), b = big.InkBox();
     EXPECT_NEAR(2.0, static_cast<double>(b.right - b.left) / (a.right - a.left), 0.2);
 }
+
+}  // namespace test_platform_gdiplus_font

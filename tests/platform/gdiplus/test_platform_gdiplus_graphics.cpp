@@ -11,6 +11,8 @@
 #include "platform/gdi/region.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_graphics {
+
 using namespace Gdiplus;
 
 class Graphic : public ::testing::Test {
@@ -298,3 +300,5 @@ TEST_F(Graphic, OutlandishNumbersNeitherCrashNorHang)
     g.DrawString(u"x", -1, &tiny, PointF(0, 0), &brush);
     SUCCEED();
 }
+
+}  // namespace test_platform_gdiplus_graphics

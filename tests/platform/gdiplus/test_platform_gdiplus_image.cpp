@@ -10,6 +10,8 @@
 #include "platform/gdi/bitmap.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_image {
+
 using namespace Gdiplus;
 
 namespace {
@@ -101,3 +103,5 @@ TEST(Images, DrawingIntoABitmapAndBackToGdi)
     EXPECT_EQ(0xFFFF0000u, c.GetValue());
     DeleteObject(h);
 }
+
+}  // namespace test_platform_gdiplus_image

@@ -5,6 +5,8 @@
 
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_matrix {
+
 using namespace Gdiplus;
 
 TEST(Matrices, AppendAppliesAfterAndPrependBefore)
@@ -118,3 +120,5 @@ TEST(Matrices, TransformingNoPointsIsRefused)
     EXPECT_EQ(InvalidParameter, m.TransformVectors(i, 0));
     EXPECT_EQ(Ok, m.TransformPoints(f, 1));
 }
+
+}  // namespace test_platform_gdiplus_matrix

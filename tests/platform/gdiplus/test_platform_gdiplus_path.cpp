@@ -6,6 +6,8 @@
 
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_path {
+
 using namespace Gdiplus;
 
 namespace {
@@ -343,3 +345,5 @@ TEST(Paths, ReverseRunsFiguresBackwardsInTheOppositeOrder)
     p.Reverse();
     EXPECT_TRUE(PathIs(p, {{0, 0, 0}, {10, 0, 1}, {15, 5, 3}, {15, 10, 3}, {10, 15, 0x83}, {20, 20, 0}, {30, 20, 1}}));
 }
+
+}  // namespace test_platform_gdiplus_path

@@ -4,6 +4,8 @@
 
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_pen {
+
 using namespace Gdiplus;
 
 class Pens : public ::testing::Test {
@@ -169,3 +171,5 @@ TEST_F(Pens, DashesOfThinPensAreCountedInWholeUnits)
         for (size_t i = 0; i + 1 < runs.size(); ++i) EXPECT_EQ(i % 2 ? -4 : 12, runs[i]) << width << " run " << i;
     }
 }
+
+}  // namespace test_platform_gdiplus_pen

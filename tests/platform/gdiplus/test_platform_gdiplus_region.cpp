@@ -6,6 +6,8 @@
 #include "platform/gdi/region.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_region {
+
 using namespace Gdiplus;
 
 TEST(Regions, NewRegionIsInfiniteUntilMadeEmpty)
@@ -217,3 +219,5 @@ TEST(Regions, EqualityComparesPixels)
     Region inf2;
     EXPECT_TRUE(inf.Equals(&inf2, nullptr));
 }
+
+}  // namespace test_platform_gdiplus_region

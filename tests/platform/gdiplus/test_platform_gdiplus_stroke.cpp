@@ -8,6 +8,8 @@
 #include "platform/gdiplus/stroke.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_stroke {
+
 using namespace Gdiplus;
 
 namespace {
@@ -263,3 +265,5 @@ TEST(Stroke, DrawingWithPensQtCannotStrokeFillsTheOutline)
     EXPECT_TRUE(d.IsWhite(16, 30));
     EXPECT_TRUE(d.IsInked(48, 30));
 }
+
+}  // namespace test_platform_gdiplus_stroke

@@ -8,6 +8,8 @@
 #include "platform/gdiplus/text.h"
 #include "tests/platform/gdiplus/support.h"
 
+namespace test_platform_gdiplus_text {
+
 using namespace Gdiplus;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(StringLayout, EllipsisTrimming)
     EXPECT_TRUE(wrapped.lines[0].text.endsWith(kEllipsis)) << wrapped.lines[0].text.toStdString();
     EXPECT_TRUE(wrapped.lines[0].text.startsWith(QStringLiteral("Alpha"))) << wrapped.lines[0].text.toStdString();
 }
+
+}  // namespace test_platform_gdiplus_text

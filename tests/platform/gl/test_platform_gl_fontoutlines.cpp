@@ -12,6 +12,8 @@
 #include "platform/gl/fontoutlines.h"
 #include "tests/platform/gl/gl_support.h"
 
+namespace test_platform_gl_fontoutlines {
+
 namespace {
 
 constexpr int kSize = 128;
@@ -179,3 +181,5 @@ TEST_F(FontOutlinesTest, RefusedWithoutContextFontOrKnownFormat)
     wglMakeCurrent(g.dc, g.rc);
     EXPECT_FALSE(glIsList(10));
 }
+
+}  // namespace test_platform_gl_fontoutlines

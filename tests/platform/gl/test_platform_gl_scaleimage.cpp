@@ -6,6 +6,8 @@
 
 #include "tests/platform/gl/gl_support.h"
 
+namespace test_platform_gl_scaleimage {
+
 TEST(GlScaleImage, AveragesCoveredPixelsAndRefusesBadArguments)
 {
     gltest::GlDC g(4, 4);
@@ -37,3 +39,5 @@ TEST(GlScaleImage, AveragesCoveredPixelsAndRefusesBadArguments)
     EXPECT_EQ(gluScaleImage(GL_RGB, 2, 1, GL_UNSIGNED_BYTE, nullptr, 1, 1, GL_UNSIGNED_BYTE, padded.data()),
               GLU_INVALID_VALUE);
 }
+
+}  // namespace test_platform_gl_scaleimage

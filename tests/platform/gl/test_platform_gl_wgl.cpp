@@ -6,6 +6,8 @@
 #include "platform/gdi/bitmap.h"
 #include "tests/platform/gl/gl_support.h"
 
+namespace test_platform_gl_wgl {
+
 using gltest::BitmapFormat;
 using gltest::GlDC;
 
@@ -112,3 +114,5 @@ TEST(GlContext, ContextsKeepTheirOwnStateAndRelease)
     ASSERT_TRUE(wglMakeCurrent(b.dc, b.rc));
     EXPECT_FALSE(wglDeleteContext(nullptr));
 }
+
+}  // namespace test_platform_gl_wgl

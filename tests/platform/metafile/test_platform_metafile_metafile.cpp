@@ -9,6 +9,8 @@
 #include "platform/metafile/metafile.h"
 #include "tests/platform/metafile/metafile_writer.h"
 
+namespace test_platform_metafile_metafile {
+
 using namespace mftest;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(Metafile, StreamsAreReadFromTheirStart)
     EXPECT_FALSE(metafile::Metafile::FromStream(junk, &error));
     junk->Release();
 }
+
+}  // namespace test_platform_metafile_metafile

@@ -12,6 +12,8 @@
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/metafile/metafile_writer.h"
 
+namespace test_platform_metafile_player {
+
 using namespace mftest;
 
 namespace {
@@ -394,3 +396,5 @@ TEST(MetafilePlayer, EightBitTextTakesTheCodePageOfTheFontsCharacterSet)
         EXPECT_EQ(sum, 5.0 * static_cast<double>(c.bytes.size())) << c.face;
     }
 }
+
+}  // namespace test_platform_metafile_player

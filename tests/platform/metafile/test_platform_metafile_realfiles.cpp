@@ -13,6 +13,8 @@
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/picture/imagemagick.h"
 
+namespace test_platform_metafile_realfiles {
+
 namespace {
 
 const char* const kPstoedit = "/usr/bin/pstoedit";
@@ -93,3 +95,5 @@ TEST(RealMetafiles, PstoeditEmfLooksLikeGhostscriptsPage)
     // PostScript's butt caps) may differ.
     EXPECT_GE(same * 100, all * 95) << same << " of " << all << " points agree";
 }
+
+}  // namespace test_platform_metafile_realfiles

@@ -11,6 +11,8 @@
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/metafile/metafile_writer.h"
 
+namespace test_platform_metafile_wmfdecoder {
+
 using namespace mftest;
 
 namespace {
@@ -136,3 +138,5 @@ TEST(WmfDecoder, PicturesLargerThanTheKitMakesAreScaledDown)
     EXPECT_EQ(bmp.GetHeight(), 6);
     EXPECT_EQ(bmp.GetPixel(30000, 3), 0xFF0000FFu);
 }
+
+}  // namespace test_platform_metafile_wmfdecoder

@@ -9,6 +9,8 @@
 
 #include "platform/mfc/CArchive.h"
 
+namespace test_platform_mfc_carchive {
+
 namespace {
 
 class MemFile : public CFile {
@@ -286,3 +288,5 @@ TEST(CArchive, SchemaIsHandedOutOnce)
     std::unique_ptr<CObject> n(l.ar->ReadObject(RUNTIME_CLASS(CNode)));
     EXPECT_EQ(l.ar->GetObjectSchema(), static_cast<UINT>(-1));
 }
+
+}  // namespace test_platform_mfc_carchive

@@ -7,6 +7,8 @@
 
 #include "platform/mfc/CArray.h"
 
+namespace test_platform_mfc_carray {
+
 namespace {
 
 template <class A>
@@ -122,3 +124,5 @@ TEST(CArray, OutOfRangeIsRefused)
 }
 
 }  // namespace
+
+}  // namespace test_platform_mfc_carray

@@ -7,6 +7,8 @@
 
 #include "platform/mfc/CList.h"
 
+namespace test_platform_mfc_clist {
+
 namespace {
 
 std::vector<int> Forward(const CList<int, int>& l)
@@ -110,3 +112,5 @@ TEST(CList, ListsOfListsAndTypedLists)
 }
 
 }  // namespace
+
+}  // namespace test_platform_mfc_clist

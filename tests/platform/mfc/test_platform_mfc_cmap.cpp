@@ -8,6 +8,8 @@
 
 #include "platform/mfc/CMap.h"
 
+namespace test_platform_mfc_cmap {
+
 namespace {
 
 TEST(CMap, SetLookupRemove)
@@ -113,3 +115,5 @@ TEST(CMap, TypedMapsAndALargerTable)
 }
 
 }  // namespace
+
+}  // namespace test_platform_mfc_cmap

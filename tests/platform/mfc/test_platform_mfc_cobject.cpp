@@ -4,6 +4,8 @@
 
 #include "platform/mfc/CObject.h"
 
+namespace test_platform_mfc_cobject {
+
 class CShape : public CObject {
     DECLARE_DYNAMIC(CShape)
 };
@@ -84,3 +86,5 @@ TEST(RuntimeClass, LookupByName)
 }
 
 }  // namespace
+
+}  // namespace test_platform_mfc_cobject

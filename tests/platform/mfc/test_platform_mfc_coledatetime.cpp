@@ -5,6 +5,8 @@
 #include "platform/mfc/COleDateTime.h"
 #include "tests/platform/mfc/scoped_tz.h"
 
+namespace test_platform_mfc_coledatetime {
+
 TEST(COleDateTime, DayNumbers)
 {
     struct Case {
@@ -118,3 +120,5 @@ TEST(COleDateTimeSpan, TotalsRoundHalvesAwayFromZero)
     EXPECT_EQ(COleDateTimeSpan(-s).GetHours(), -2);
     EXPECT_EQ(COleDateTimeSpan(4e6).GetStatus(), COleDateTimeSpan::invalid);
 }
+
+}  // namespace test_platform_mfc_coledatetime

@@ -9,6 +9,8 @@
 #include "platform/mfc/CString.h"
 #include "tests/platform/win/german_locale.h"
 
+namespace test_platform_mfc_cstring {
+
 namespace {
 
 // "\xD5\x5C" is one GBK character whose trail byte is '\'.
@@ -174,3 +176,5 @@ TEST(CStringBuffer, GetBufferAndReleaseBuffer)
 }
 
 }  // namespace
+
+}  // namespace test_platform_mfc_cstring

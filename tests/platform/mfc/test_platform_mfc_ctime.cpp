@@ -8,6 +8,8 @@
 #include "platform/mfc/CTime.h"
 #include "tests/platform/mfc/scoped_tz.h"
 
+namespace test_platform_mfc_ctime {
+
 TEST(CTime, FieldsAreLocalTime)
 {
     {
@@ -114,3 +116,5 @@ TEST(CTimeSpan, Components)
     }
     EXPECT_EQ(CTimeSpan(5) - CTimeSpan(7), CTimeSpan(-2));
 }
+
+}  // namespace test_platform_mfc_ctime

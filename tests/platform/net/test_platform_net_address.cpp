@@ -8,6 +8,8 @@
 
 #include "net_test_util.h"
 
+namespace test_platform_net_address {
+
 using namespace zvnet;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(AddressTest, FileAddressesFindFilesWhateverTheirCase)
 }
 
 }  // namespace
+
+}  // namespace test_platform_net_address

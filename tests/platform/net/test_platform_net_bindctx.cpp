@@ -9,6 +9,8 @@
 #include "platform/com/ccomptr.h"
 #include "platform/net/bindstatuscallback.h"
 
+namespace test_platform_net_bindctx {
+
 namespace {
 
 OLECHAR kHolder[] = u"_BSCB_Holder_";
@@ -96,3 +98,5 @@ TEST(BindCtxTest, CancelTokenTravelsWithTheContext)
 }
 
 }  // namespace
+
+}  // namespace test_platform_net_bindctx

@@ -16,6 +16,8 @@
 #include "platform/ui/window.h"
 #include "platform/win/pendingload.h"
 
+namespace test_platform_net_completion {
+
 using namespace zvnet::detail;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(CompletionTest, WorkOfAThreadThatEndedIsDroppedUnrun)
 }
 
 }  // namespace
+
+}  // namespace test_platform_net_completion

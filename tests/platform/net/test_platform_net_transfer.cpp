@@ -12,6 +12,8 @@
 #include "net_test_util.h"
 #include "platform/net/urlmoniker.h"
 
+namespace test_platform_net_transfer {
+
 using namespace zvnet;
 using namespace zvnet::detail;
 
@@ -166,3 +168,5 @@ TEST(TransferTest, ManyTransfersAtOnceEachEndOnce)
 }
 
 }  // namespace
+
+}  // namespace test_platform_net_transfer

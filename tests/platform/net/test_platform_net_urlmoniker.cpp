@@ -14,6 +14,8 @@
 #include "platform/win/pendingload.h"
 #include "platform/win/thread.h"
 
+namespace test_platform_net_urlmoniker {
+
 using nettest::PumpUntil;
 using nettest::RecordingCallback;
 using nettest::Utf16;
@@ -271,3 +273,5 @@ TEST(UrlMonikerTest, PlainBindContextBindsInTheCall)
 }
 
 }  // namespace
+
+}  // namespace test_platform_net_urlmoniker

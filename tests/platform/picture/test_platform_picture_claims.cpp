@@ -9,6 +9,8 @@
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
 
+namespace test_platform_picture_claims {
+
 namespace {
 
 std::string Hex(const char* hex)
@@ -48,3 +50,5 @@ TEST(PictureClaims, AnEmptyImageFarOutDoesNotGrowTheScreen)
 }
 
 }  // namespace
+
+}  // namespace test_platform_picture_claims

@@ -10,6 +10,8 @@
 #include "platform/picture/plexcept.h"
 #include "tests/platform/picture/imagemagick.h"
 
+namespace test_platform_picture_damage {
+
 namespace {
 
 struct Sample {
@@ -101,3 +103,5 @@ TEST_P(Damage, CutAndCorruptedPicturesAreRefusedCleanly)
 INSTANTIATE_TEST_SUITE_P(Formats, Damage, ::testing::Range<size_t>(0, sizeof kSamples / sizeof kSamples[0]));
 
 }  // namespace
+
+}  // namespace test_platform_picture_damage

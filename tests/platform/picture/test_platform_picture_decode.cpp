@@ -13,6 +13,8 @@
 #include "platform/picture/plexcept.h"
 #include "tests/platform/picture/imagemagick.h"
 
+namespace test_platform_picture_decode {
+
 namespace {
 
 // The pictures a case starts from: a colour plasma, the same with an alpha ramp, and
@@ -278,3 +280,5 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
 INSTANTIATE_TEST_SUITE_P(Formats, Differential, ::testing::Range<size_t>(0, Cases().size()), CaseName);
 
 }  // namespace
+
+}  // namespace test_platform_picture_decode

@@ -11,6 +11,8 @@
 #include "platform/picture/planydec.h"
 #include "platform/picture/plexcept.h"
 
+namespace test_platform_picture_formats {
+
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
@@ -301,3 +303,5 @@ TEST(TIFF, CieLabIsSrgbRelativeToItsWhite)
         }
     }
 }
+
+}  // namespace test_platform_picture_formats

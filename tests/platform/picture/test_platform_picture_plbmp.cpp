@@ -8,6 +8,8 @@
 #include "platform/picture/plbmp.h"
 #include "platform/picture/plexcept.h"
 
+namespace test_platform_picture_plbmp {
+
 namespace {
 
 DWORD Row(const PLBmp& bmp, int line, int x) { return reinterpret_cast<DWORD*>(bmp.GetLineArray()[line])[x]; }
@@ -83,3 +85,5 @@ TEST(PLDIBSection, DrawingThroughADeviceContextLandsInTheSamePixels)
 }
 
 }  // namespace
+
+}  // namespace test_platform_picture_plbmp

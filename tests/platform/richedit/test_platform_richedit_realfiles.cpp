@@ -9,6 +9,8 @@
 // After the COM names, which the C library's lock flags would shadow.
 #include "tests/platform/picture/imagemagick.h"
 
+namespace test_platform_richedit_realfiles {
+
 TEST(RealRtf, EnscriptsDocumentsReadAsTheirText)
 {
     const char* const enscript = "/usr/bin/enscript";
@@ -32,3 +34,5 @@ TEST(RealRtf, EnscriptsDocumentsReadAsTheirText)
         EXPECT_EQ(s.Text(), utf8) << options.size();
     }
 }
+
+}  // namespace test_platform_richedit_realfiles

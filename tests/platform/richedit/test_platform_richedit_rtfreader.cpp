@@ -4,6 +4,8 @@
 
 #include "tests/platform/richedit/fakehost.h"
 
+namespace test_platform_richedit_rtfreader {
+
 namespace {
 
 COLORREF Color(const CHARFORMAT2W& cf) { return (cf.dwEffects & CFE_AUTOCOLOR) ? CLR_INVALID : cf.crTextColor; }
@@ -159,3 +161,5 @@ TEST(RtfReader, PlainTextStreamsAndNonRtf)
     s.Stream("XY", SF_TEXT | SFF_SELECTION);
     EXPECT_EQ(s.Text(), "aXYde");
 }
+
+}  // namespace test_platform_richedit_rtfreader

@@ -6,6 +6,8 @@
 #include "platform/ui/keystate.h"
 #include "tests/platform/richedit/fakehost.h"
 
+namespace test_platform_richedit_textservices {
+
 namespace {
 
 void Type(Services& s, const char* ascii)
@@ -243,3 +245,5 @@ TEST(TextServices, FactoryRefusesAggregationAndAnswersItsInterfaces)
     static_cast<ITextServices*>(p)->Release();
     EXPECT_EQ(unknown->Release(), 0u);
 }
+
+}  // namespace test_platform_richedit_textservices

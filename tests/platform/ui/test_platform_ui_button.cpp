@@ -16,6 +16,8 @@
 #include "platform/ui/widget.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_button {
+
 namespace {
 
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
@@ -166,3 +168,5 @@ TEST(MenuResources, LoadedMenuPopsUpItsFirstPopup)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_button

@@ -10,6 +10,8 @@
 #include "platform/ui/moduleres.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_cdc {
+
 namespace {
 
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
@@ -134,3 +136,5 @@ TEST(ProgressControl, PaintsPositionWithinRange)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_cdc

@@ -11,6 +11,8 @@
 #include "platform/win/pendingload.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_clockdriver {
+
 using uitest::Log;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(ClockDriver, ALoadThatNeverArrivesStopsTheStepWithinItsBound)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_clockdriver

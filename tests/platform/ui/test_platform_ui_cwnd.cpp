@@ -7,6 +7,8 @@
 #include "platform/win/clock.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_cwnd {
+
 using uitest::Log;
 
 namespace {
@@ -316,3 +318,5 @@ TEST(CWnd, ControlNotificationsAreReflectedToTheControlFirst)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_cwnd

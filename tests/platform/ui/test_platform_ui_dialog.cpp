@@ -22,6 +22,8 @@
 #include "platform/ui/widget.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_dialog {
+
 namespace {
 
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
@@ -373,3 +375,5 @@ TEST(EditControl, MultiLineKeepsCrLfAndReadOnlyFollowsTheWindow)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_dialog

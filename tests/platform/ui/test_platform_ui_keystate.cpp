@@ -12,6 +12,8 @@
 #include "platform/ui/widget.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_keystate {
+
 using uitest::Handler;
 using uitest::Log;
 
@@ -203,3 +205,5 @@ TEST(QtInput, TypedChineseArrivesAsGbkBytesOfWmChar)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_keystate

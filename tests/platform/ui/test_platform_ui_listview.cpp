@@ -9,6 +9,8 @@
 #include "platform/ui/widget.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_listview {
+
 namespace {
 
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
@@ -124,3 +126,5 @@ TEST_F(ListTest, ImageListOfResourceIcons)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_listview

@@ -4,6 +4,8 @@
 #include "platform/ui/menu.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_menu {
+
 using uitest::Handler;
 using uitest::Log;
 
@@ -138,3 +140,5 @@ TEST(Menu, TheSystemMenuBelongsToItsWindow)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_menu

@@ -6,6 +6,8 @@
 #include "platform/ui/messagebox.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_messagebox {
+
 namespace {
 
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
@@ -76,3 +78,5 @@ TEST(MessageBox, BoxesOfOtherThreadsNeverWait)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_messagebox

@@ -11,6 +11,8 @@
 #include "platform/win/wait.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_mmtimer {
+
 using uitest::Log;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(MultimediaTimer, InterleavesWithWindowTimersInTimeOrder)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_mmtimer

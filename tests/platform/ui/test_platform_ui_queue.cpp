@@ -10,6 +10,8 @@
 #include "platform/win/wait.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_queue {
+
 using uitest::Handler;
 using uitest::Log;
 
@@ -293,3 +295,5 @@ TEST(Queue, MsgWaitReportsSentMessagesAndSignalledObjectsWin)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_queue

@@ -6,6 +6,8 @@
 #include "platform/win/clock.h"
 #include "testwindow.h"
 
+namespace test_platform_ui_timer {
+
 using uitest::Handler;
 using uitest::Log;
 
@@ -193,3 +195,5 @@ TEST(WindowTimer, ThreadTimersCallTheirProcedureThroughDispatch)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_timer

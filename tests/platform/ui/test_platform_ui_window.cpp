@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace test_platform_ui_window {
+
 using uitest::Handler;
 using uitest::Log;
 
@@ -349,3 +351,5 @@ TEST(Window, EachWindowOfTheQtThreadHasAWidgetThatFollowsIt)
 }
 
 }  // namespace
+
+}  // namespace test_platform_ui_window

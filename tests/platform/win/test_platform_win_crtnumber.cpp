@@ -11,6 +11,8 @@
 #include "platform/win/crtnumber.h"
 #include "tests/platform/win/german_locale.h"
 
+namespace test_platform_win_crtnumber {
+
 namespace {
 
 struct StrtodCase {
@@ -191,3 +193,5 @@ TEST(CrtNumber, IgnoresTheProcessLocale)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_crtnumber

@@ -9,6 +9,8 @@
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
 
+namespace test_platform_win_crtrand {
+
 namespace {
 
 // The generator written out independently of the code under test.
@@ -61,3 +63,5 @@ TEST(CrtRand, StateIsSharedByAllThreads)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_crtrand

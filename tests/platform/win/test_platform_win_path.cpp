@@ -15,6 +15,8 @@
 #include "platform/text/codepage.h"
 #include "platform/win/path.h"
 
+namespace test_platform_win_path {
+
 namespace {
 
 class ScopedEnv {
@@ -201,3 +203,5 @@ TEST(CdromMount, FirstIso9660OrUdfMountPoint)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_path

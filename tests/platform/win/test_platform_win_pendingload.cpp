@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+namespace test_platform_win_pendingload {
+
 namespace {
 
 TEST(PendingLoad, AWaitEndsOnceEveryLoadOfTheThreadHasArrivedOrEnded)
@@ -57,3 +59,5 @@ TEST(PendingLoad, AWaitEndsOnceEveryLoadOfTheThreadHasArrivedOrEnded)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_pendingload

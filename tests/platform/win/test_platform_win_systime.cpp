@@ -8,6 +8,8 @@
 
 #include "platform/win/systime.h"
 
+namespace test_platform_win_systime {
+
 namespace {
 
 class ScopedTZ {
@@ -215,3 +217,5 @@ TEST(SysTime, CompareFileTimeOrdersByBothHalves)
     EXPECT_EQ(CompareFileTime(&b, &a), -1);
     EXPECT_EQ(CompareFileTime(&a, &c), 0);
 }
+
+}  // namespace test_platform_win_systime

@@ -11,6 +11,8 @@
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
 
+namespace test_platform_win_thread {
+
 namespace {
 
 struct GateArgs {
@@ -207,3 +209,5 @@ TEST(Interlocked, ReturnValuesFollowThePlatform)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_thread

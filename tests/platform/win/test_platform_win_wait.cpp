@@ -13,6 +13,8 @@
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
 
+namespace test_platform_win_wait {
+
 namespace {
 
 // Closes the handles of a test.
@@ -288,3 +290,5 @@ TEST_F(MsgWait, JoiningAThreadWhileServicingItsSentMessageDoesNotDeadlock)
 }
 
 }  // namespace
+
+}  // namespace test_platform_win_wait

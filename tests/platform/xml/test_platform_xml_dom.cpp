@@ -7,6 +7,8 @@
 
 #include "platform/xml/xmldom.h"
 
+namespace test_platform_xml_dom {
+
 namespace {
 
 IXMLDOMDocumentPtr Load(const char16_t* xml)
@@ -298,3 +300,5 @@ TEST(Dom, NodeKindsAndValues)
 }
 
 }  // namespace
+
+}  // namespace test_platform_xml_dom

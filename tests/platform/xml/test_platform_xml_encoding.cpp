@@ -12,6 +12,8 @@
 
 #include "platform/xml/xmldom.h"
 
+namespace test_platform_xml_encoding {
+
 namespace {
 
 // Narrow literals are compiled to GBK: 镕 is E9 46, 堃 is 88 D2, neither in GB2312.
@@ -180,3 +182,5 @@ TEST(Encoding, BadBytesFailWithAReason)
 }
 
 }  // namespace
+
+}  // namespace test_platform_xml_encoding

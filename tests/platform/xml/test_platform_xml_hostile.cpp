@@ -14,6 +14,8 @@
 
 #include "platform/xml/xmldom.h"
 
+namespace test_platform_xml_hostile {
+
 namespace {
 
 struct Refusal {
@@ -219,3 +221,5 @@ TEST(Hostile, StylesheetsReadAndWriteNothing)
 }
 
 }  // namespace
+
+}  // namespace test_platform_xml_hostile

@@ -11,6 +11,8 @@
 
 #include "platform/xml/xmldom.h"
 
+namespace test_platform_xml_save {
+
 namespace {
 
 // The stylesheet the converter holds as a constant.
@@ -135,3 +137,5 @@ TEST(Save, FailuresReportTheSystemError)
 }
 
 }  // namespace
+
+}  // namespace test_platform_xml_save

@@ -7,6 +7,8 @@
 #include "platform/storage/memstream.h"
 #include "platform/xml/xmldom.h"
 
+namespace test_platform_xml_stream {
+
 namespace {
 
 const char kWork[] = "<?xml version=\"1.0\" encoding=\"GB2312\"?><ZaventaProject><ProjectInfo "
@@ -82,3 +84,5 @@ TEST(Stream, AFailingStreamFailsTheLoad)
 }
 
 }  // namespace
+
+}  // namespace test_platform_xml_stream

@@ -15,6 +15,8 @@
 #include "platform/win/clock.h"
 #include "tests/objects/general/animpic/animpic_files.h"
 
+namespace test_animpic_decoders {
+
 using namespace animtest;
 
 namespace {
@@ -434,3 +436,5 @@ TEST(AnimDecoder, MakesTheDecoderOfItsKindOrNone)
     }
     EXPECT_EQ(GetAnimDecoder().MakeAnimFromStream(nullptr, "x", PL_ANIM_GIF, nullptr), 0);
 }
+
+}  // namespace test_animpic_decoders

@@ -20,6 +20,8 @@
 #include "tests/player/playmobject_fixture.h"
 #include "platform/ui/queue.h"
 
+namespace test_animpic_object {
+
 using namespace animtest;
 
 namespace {
@@ -366,3 +368,5 @@ TEST_F(AnimatePageTest, APageLoadsAndPlaysItsAnimation)
     }
     EXPECT_TRUE(moved);
 }
+
+}  // namespace test_animpic_object

@@ -11,6 +11,8 @@
 #include "platform/storage/memstream.h"
 #include "tests/platform/picture/imagemagick.h"
 
+namespace test_animpic_realfiles {
+
 namespace {
 
 const char* const kGifsicle = "/usr/bin/gifsicle";
@@ -77,3 +79,5 @@ TEST(RealGifs, FramesMatchImageMagicksCoalescedOnes)
         }
     }
 }
+
+}  // namespace test_animpic_realfiles

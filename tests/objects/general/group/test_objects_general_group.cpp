@@ -14,6 +14,8 @@
 #include "player/ZVOCXPlayerCtrl.h"
 #include "tests/player/script_fixture.h"
 
+namespace test_objects_general_group {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -418,3 +420,5 @@ TEST(GroupScripts, ActionsAreCheckedAgainstTheGroupsRowsAndReachTheMembers)
 }
 
 }  // namespace
+
+}  // namespace test_objects_general_group

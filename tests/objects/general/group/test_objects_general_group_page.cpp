@@ -6,6 +6,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
+namespace test_objects_general_group_page {
+
 using namespace pagestest;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(GroupPageTest, LeavingThePageStopsAndDeletesEveryMemberOnce)
 }
 
 }  // namespace
+
+}  // namespace test_objects_general_group_page

@@ -15,6 +15,8 @@
 #include "platform/ui/messagebox.h"
 #include "tests/objects/general/movie/movie_test_fixture.h"
 
+namespace test_objects_general_movie {
+
 using pmtest::ScopedLink;
 using pmtest::TestCtrl;
 using movietest::Materials;
@@ -241,3 +243,5 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
 }
 
 }  // namespace
+
+}  // namespace test_objects_general_movie

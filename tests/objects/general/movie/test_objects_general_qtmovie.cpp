@@ -12,6 +12,8 @@
 #include "objects/general/movie/ZVDQTMovie.h"
 #include "tests/objects/general/movie/movie_test_fixture.h"
 
+namespace test_objects_general_qtmovie {
+
 using pmtest::ScopedLink;
 using pmtest::TestCtrl;
 using movietest::Materials;
@@ -156,3 +158,5 @@ TEST_F(QTMovieTest, NaturalSizeIsCutToTheObjectAndFailures)
 }
 
 }  // namespace
+
+}  // namespace test_objects_general_qtmovie

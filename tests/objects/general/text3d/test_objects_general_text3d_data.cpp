@@ -8,6 +8,8 @@
 #include "objects/general/text3d/ZVD3DText.h"
 #include "tests/docmodel/xml_fixture.h"
 
+namespace test_objects_general_text3d_data {
+
 TEST(Text3DData, DefaultsAndTables)
 {
     CZVD3DText d;
@@ -149,3 +151,5 @@ TEST(Text3DData, EveryKeyTravelsInFileOrder)
     EXPECT_FLOAT_EQ(fresh.BGColor[1], 1);
     EXPECT_TRUE(fresh.Transparent);
 }
+
+}  // namespace test_objects_general_text3d_data

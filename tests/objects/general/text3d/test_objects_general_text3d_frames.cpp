@@ -20,6 +20,8 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
+namespace test_objects_general_text3d_frames {
+
 namespace {
 
 constexpr uint32_t kGround = 0xFF203040;
@@ -442,3 +444,5 @@ TEST_F(Text3DTest, TexturesThatCannotBeHad)
     EXPECT_FALSE(bare.Init(&ctrl));
     EXPECT_EQ(bare.Draw(0, 0), 2);
 }
+
+}  // namespace test_objects_general_text3d_frames

@@ -28,6 +28,8 @@
 #include "tests/player/playmobject_fixture.h"
 #include "tests/player/script_fixture.h"
 
+namespace test_objects_math_shapes {
+
 namespace {
 
 using namespace shapestest;
@@ -626,3 +628,5 @@ TEST_F(ShapePagesTest, TheSampleGeometryPageShowsAFigureOfEachKind)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes

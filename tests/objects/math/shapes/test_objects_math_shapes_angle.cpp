@@ -9,6 +9,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_angle {
+
 namespace {
 
 using namespace shapestest;
@@ -220,3 +222,5 @@ TEST_F(ShapePagesTest, PageLoadsTriangleAndAngle)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_angle

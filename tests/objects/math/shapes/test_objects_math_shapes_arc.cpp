@@ -8,6 +8,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_arc {
+
 namespace {
 
 using namespace shapestest;
@@ -147,3 +149,5 @@ TEST_F(ShapePagesTest, PageLoadsAnArc)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_arc

@@ -8,6 +8,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_ball {
+
 namespace {
 
 using namespace shapestest;
@@ -150,3 +152,5 @@ TEST_F(ShapePagesTest, PageLoadsASphere)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_ball

@@ -9,6 +9,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_column {
+
 namespace {
 
 using namespace shapestest;
@@ -167,3 +169,5 @@ TEST_F(ShapePagesTest, PageLoadsEverySolidOfRevolution)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_column

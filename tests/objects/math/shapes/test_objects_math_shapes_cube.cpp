@@ -10,6 +10,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_cube {
+
 namespace {
 
 using namespace shapestest;
@@ -184,3 +186,5 @@ TEST_F(ShapePagesTest, PageLoadsEverySolidOverARectangle)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_cube

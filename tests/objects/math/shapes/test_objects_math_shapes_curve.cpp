@@ -9,6 +9,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_curve {
+
 namespace {
 
 using namespace shapestest;
@@ -137,3 +139,5 @@ TEST_F(ShapePagesTest, PageLoadsACurveAndLeavesOutOneWithoutItsList)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_curve

@@ -12,6 +12,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_parall {
+
 namespace {
 
 using namespace shapestest;
@@ -205,3 +207,5 @@ TEST_F(ShapePagesTest, PageLoadsParallelogramAndRegularPolygon)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_parall

@@ -9,6 +9,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_polygon {
+
 namespace {
 
 using namespace shapestest;
@@ -207,3 +209,5 @@ TEST_F(ShapePagesTest, PageLoadsPolygonAndCurveAndLeavesOutOneWithoutItsList)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_polygon

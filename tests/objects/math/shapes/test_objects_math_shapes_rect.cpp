@@ -10,6 +10,8 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/objects/math/shapes/shapes_fixture.h"
 
+namespace test_objects_math_shapes_rect {
+
 namespace {
 
 using namespace shapestest;
@@ -304,3 +306,5 @@ TEST_F(ShapePagesTest, PageLoadsEveryShapeOfTheRectFamily)
 }
 
 }  // namespace
+
+}  // namespace test_objects_math_shapes_rect

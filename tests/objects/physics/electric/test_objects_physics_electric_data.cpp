@@ -18,6 +18,8 @@
 #include "objects/physics/electric/ZVDUTube.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_electric_data {
+
 namespace {
 
 using namespace phytest;
@@ -277,3 +279,5 @@ TEST(PhyElectricData, CircuitSymbolsSaveTheStampOfTheirObjType)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_electric_data

@@ -13,6 +13,8 @@
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_electric_page {
+
 namespace {
 
 using namespace phytest;
@@ -116,3 +118,5 @@ TEST_F(ElectricPagesTest, EveryStampOfTheFamilyPlaysWithoutItsKeys)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_electric_page

@@ -14,6 +14,8 @@
 #include "tests/objects/physics/electric/electric_fixture.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_electric_pictures {
+
 namespace {
 
 using namespace phytest;
@@ -399,3 +401,5 @@ TEST_F(ElectricTest, PressureGaugeLevelsArePageRows)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_electric_pictures

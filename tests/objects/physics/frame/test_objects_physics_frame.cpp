@@ -11,6 +11,8 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_frame {
+
 namespace {
 
 using namespace phytest;
@@ -195,3 +197,5 @@ TEST_F(ApparatusTest, LabelsScaleWithThePicture)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_frame

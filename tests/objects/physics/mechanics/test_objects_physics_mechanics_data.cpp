@@ -14,6 +14,8 @@
 #include "objects/physics/mechanics/ZVDSlopes.h"
 #include "tests/objects/physics/mechanics/mechanics_fixture.h"
 
+namespace test_objects_physics_mechanics_data {
+
 namespace {
 
 using namespace phytest;
@@ -187,3 +189,5 @@ TEST(PhyMechanicsData, CommonTables)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_mechanics_data

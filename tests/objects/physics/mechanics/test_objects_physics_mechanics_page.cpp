@@ -5,6 +5,8 @@
 
 #include "tests/objects/physics/mechanics/mechanics_fixture.h"
 
+namespace test_objects_physics_mechanics_page {
+
 namespace {
 
 using namespace phytest;
@@ -78,3 +80,5 @@ TEST_F(MechPagesTest, PageLoadsEveryTypeAndAnswersScripts)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_mechanics_page

@@ -10,6 +10,8 @@
 #include "objects/physics/mechanics/ZVDSlopes.h"
 #include "tests/objects/physics/mechanics/mechanics_fixture.h"
 
+namespace test_objects_physics_mechanics_pictures {
+
 namespace {
 
 using namespace phytest;
@@ -330,3 +332,5 @@ TEST_F(MechTest, HugeSizesDrawABoundedPicture)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_mechanics_pictures

@@ -31,6 +31,8 @@
 #include "objects/physics/older/PMPhyTwoBevel.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_older_data {
+
 namespace {
 
 using namespace phytest;
@@ -259,3 +261,5 @@ TEST(PhyOlderData, MissingAndOddKeys)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_older_data

@@ -15,6 +15,8 @@
 #include "objects/physics/older/PMPhyTwoBevel.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_older_page {
+
 namespace {
 
 using namespace phytest;
@@ -83,3 +85,5 @@ TEST_F(PhyPagesTest, PageLoadsEveryTypeOfTheFamily)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_older_page

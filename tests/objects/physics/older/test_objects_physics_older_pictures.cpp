@@ -28,6 +28,8 @@
 #include "objects/physics/older/PMPhyTwoBevel.h"
 #include "tests/objects/physics/physics_fixture.h"
 
+namespace test_objects_physics_older_pictures {
+
 namespace {
 
 using namespace phytest;
@@ -472,3 +474,5 @@ TEST_F(PhyPictureTest, AQuarterTurnTurnsEveryPictureAboutItsCentre)
 }
 
 }  // namespace
+
+}  // namespace test_objects_physics_older_pictures
