@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 
 #include "platform/media/gstinit.h"
@@ -18,7 +17,6 @@ namespace {
 
 const char kSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const char kPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2";
-constexpr GstClockTime kPullSlice = 50 * GST_MSECOND;
 
 std::atomic<uint32_t> g_stallLimitMs{10000};
 
@@ -109,13 +107,13 @@ uint32_t StallLimitMs() { return g_stallLimitMs.load(); }
 
 void SetStallLimitMs(uint32_t ms) { g_stallLimitMs = ms; }
 
-bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
-{
-    out.samples.clear();
-    if (!data || size == 0 || !EnsureGst()) return false;
-    ScopedLoad load;
-    size = MidiLength(data, size);
+namespace {
 
+// appsrc, set up and filled by `feed`, through decodebin to 16-bit stereo PCM at 44100 Hz.
+template <class Feed>
+bool DecodeThrough(Pcm& out, Feed feed)
+{
+    ScopedLoad load;
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* source = gst_element_factory_make("appsrc", nullptr);
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);
@@ -140,12 +138,7 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
     g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), &chain);
     g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
-    // The bytes outlive the pipeline: the decode ends before this function returns.
-    g_object_set(source, "format", GST_FORMAT_BYTES, nullptr);
-    gst_app_src_set_size(GST_APP_SRC(source), static_cast<gint64>(size));
-    gst_app_src_push_buffer(GST_APP_SRC(source),
-                            gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data), size,
-                                                        0, size, nullptr, nullptr));
+    ok = ok && feed(GST_APP_SRC(source));
     gst_app_src_end_of_stream(GST_APP_SRC(source));
 
     Collector collector{&out};
@@ -153,38 +146,91 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
     callbacks.new_sample = &Collector::NewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &collector, nullptr);
 
-    GstBus* bus = gst_element_get_bus(pipeline);
-    if (ok) ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    // The bound is real time: it is about GStreamer's threads, not about media time.
-    using Steady = std::chrono::steady_clock;
-    Steady::time_point progress = Steady::now();
-    uint64_t seen = 0;
-    bool ended = false;
-    while (ok && !ended) {
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, kPullSlice,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (m) {
-            ended = GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-            ok = ended;
-            gst_message_unref(m);
-            continue;
-        }
-        if (collector.full) break;
-        const uint64_t now = collector.buffers.load();
-        if (now != seen) {
-            seen = now;
-            progress = Steady::now();
-        } else if (Steady::now() - progress > std::chrono::milliseconds(g_stallLimitMs.load())) {
-            ok = false;
-        }
-    }
+    ok = ok && RunPipelineToEnd(pipeline, collector.buffers, collector.full);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     ok = ok && out.Frames() > 0;
-    gst_object_unref(bus);
     gst_object_unref(pipeline);
     if (!ok) out.samples.clear();
     out.samples.shrink_to_fit();
     return ok;
+}
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+
+// The caps of a WAVEFORMATEX record (the extra bytes after cbSize are the codec's data);
+// null for a format this layer does not decode.
+GstCaps* CapsOfWaveFormat(const uint8_t* format, size_t size)
+{
+    if (!format || size < 16) return nullptr;
+    const uint16_t tag = Le16(format);
+    const int channels = Le16(format + 2);
+    const int rate = static_cast<int>(std::min<uint32_t>(Le32(format + 4), 1000000));
+    const uint32_t average = Le32(format + 8);
+    const int blockAlign = Le16(format + 12);
+    const int bits = Le16(format + 14);
+    const size_t extra = size >= 18 ? std::min<size_t>(Le16(format + 16), size - 18) : 0;
+    if (channels < 1 || channels > 8 || rate < 1) return nullptr;
+    GstCaps* caps = nullptr;
+    if (tag >= 0x160 && tag <= 0x163) {
+        caps = gst_caps_new_simple("audio/x-wma", "wmaversion", G_TYPE_INT, tag - 0x15F, "bitrate", G_TYPE_INT,
+                                   static_cast<int>(std::min<uint32_t>(average, 0x0FFFFFFF) * 8), "block_align",
+                                   G_TYPE_INT, blockAlign, "depth", G_TYPE_INT, bits, nullptr);
+    } else if (tag == 0x55) {
+        caps = gst_caps_new_simple("audio/mpeg", "mpegversion", G_TYPE_INT, 1, "layer", G_TYPE_INT, 3, "parsed",
+                                   G_TYPE_BOOLEAN, FALSE, nullptr);
+    } else if (tag == 1 && (bits == 8 || bits == 16)) {
+        caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, bits == 8 ? "U8" : "S16LE", "layout",
+                                   G_TYPE_STRING, "interleaved", nullptr);
+    }
+    if (!caps) return nullptr;
+    gst_caps_set_simple(caps, "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
+    if (extra && tag != 1) {
+        GstBuffer* data = gst_buffer_new_memdup(format + 18, extra);
+        gst_caps_set_simple(caps, "codec_data", GST_TYPE_BUFFER, data, nullptr);
+        gst_buffer_unref(data);
+    }
+    return caps;
+}
+
+}  // namespace
+
+bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
+{
+    out.samples.clear();
+    if (!data || size == 0 || !EnsureGst()) return false;
+    size = MidiLength(data, size);
+    return DecodeThrough(out, [&](GstAppSrc* source) {
+        // The bytes outlive the pipeline: the decode ends before this function returns.
+        g_object_set(source, "format", GST_FORMAT_BYTES, nullptr);
+        gst_app_src_set_size(source, static_cast<gint64>(size));
+        gst_app_src_push_buffer(source, gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data),
+                                                                    size, 0, size, nullptr, nullptr));
+        return true;
+    });
+}
+
+bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::vector<CodedSample>& samples, Pcm& out)
+{
+    out.samples.clear();
+    if (samples.empty() || !EnsureGst()) return false;
+    GstCaps* caps = CapsOfWaveFormat(waveFormat, formatSize);
+    if (!caps) return false;
+    return DecodeThrough(out, [&](GstAppSrc* source) {
+        g_object_set(source, "format", GST_FORMAT_TIME, nullptr);
+        gst_app_src_set_caps(source, caps);
+        gst_caps_unref(caps);
+        for (const CodedSample& s : samples) {
+            if (s.bytes.empty()) continue;
+            GstBuffer* buffer = gst_buffer_new_memdup(s.bytes.data(), s.bytes.size());
+            if (s.start >= 0) {
+                GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(s.start) * 100;
+                if (s.end > s.start) GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(s.end - s.start) * 100;
+            }
+            if (gst_app_src_push_buffer(source, buffer) != GST_FLOW_OK) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace zvmedia

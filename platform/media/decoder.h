@@ -19,9 +19,20 @@ struct Pcm {
     uint64_t Frames() const { return samples.size() / kPcmChannels; }
 };
 
+// One compressed sample of a stream and its times in 100 ns units (-1: none).
+struct CodedSample {
+    std::vector<uint8_t> bytes;
+    int64_t start = -1;
+    int64_t end = -1;
+};
+
 // False for bytes that decode to no sound: an unknown format, a damaged stream, a decoder
 // error, or a pipeline that makes no progress for StallLimitMs of real time.
 bool DecodeSound(const uint8_t* data, size_t size, Pcm& out);
+
+// Decodes compressed samples of a stream whose format is the WAVEFORMATEX record of a
+// media type's format block (Windows Media Audio, MPEG Layer-3, PCM); false as above.
+bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::vector<CodedSample>& samples, Pcm& out);
 
 // The bound on a decoder that delivers nothing (real milliseconds, not the media clock).
 uint32_t StallLimitMs();

@@ -1,11 +1,17 @@
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/com/ccomptr.h"
 #include "platform/com/comobject.h"
+#include "platform/media/comlist.h"
+#include "platform/media/decoder.h"
 #include "platform/media/dmusic.h"
+#include "platform/media/dsbase.h"
 #include "platform/media/dshow.h"
 #include "platform/media/voice.h"
 #include "platform/net/bindctx.h"
@@ -22,6 +28,14 @@ const IID IID_IBaseFilter = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55
 const IID IID_IPin = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x08}};
 const IID IID_IEnumPins = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x09}};
 const IID IID_IEnumFilters = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x0A}};
+const IID IID_IMemInputPin = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x0B}};
+const IID IID_IMemAllocator = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x0C}};
+const IID IID_IMediaSample = {0x5A7D2C02, 0x3E6B, 0x4F11, {0x9C, 0x20, 0x6D, 0x55, 0x02, 0x00, 0x00, 0x0D}};
+// Media types and format blocks: the values of the wave and video formats' own GUIDs.
+const GUID MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID FORMAT_WaveFormatEx = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+const GUID FORMAT_VideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 
 namespace zvmedia {
 namespace {
@@ -32,9 +46,29 @@ const char16_t kInputPin[] = u"In";
 
 class Filter;
 
-class Pin : public ComObject<IPin> {
+// A pin of the graph's own filters. A renderer's input pin also takes the samples of
+// another filter's output pin (IMemInputPin) up to its end of stream.
+class Pin : public ComObject2<IPin, IMemInputPin> {
 public:
     Pin(Filter* owner, const char16_t* id) : owner_(owner), id_(id) {}
+    HRESULT Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    // A renderer takes sound with a wave format record from another filter's pin.
+    HRESULT ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override
+    {
+        if (!pConnector || !pmt) return E_POINTER;
+        if (id_ != kInputPin) return E_UNEXPECTED;
+        if (peer_) return VFW_E_ALREADY_CONNECTED;
+        if (pmt->majortype != MEDIATYPE_Audio || pmt->formattype != FORMAT_WaveFormatEx || pmt->cbFormat < 16 ||
+            !pmt->pbFormat)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        std::lock_guard<std::mutex> hold(lock_);
+        type_ = *pmt;
+        coded_.clear();
+        ended_ = false;
+        foreign_ = pConnector;
+        peer_ = pConnector;
+        return S_OK;
+    }
     HRESULT Disconnect() override;
     HRESULT ConnectedTo(IPin** ppPin) override
     {
@@ -44,43 +78,90 @@ public:
         peer_->AddRef();
         return S_OK;
     }
-    Filter* owner_;  // the filter holds the pin, so no reference back
-    std::u16string id_;
-    Pin* peer_ = nullptr;
-};
-
-// A snapshot of pins or filters handed out one by one.
-template <class IEnum, class Item>
-class ListOf : public ComObject<IEnum> {
-public:
-    explicit ListOf(std::vector<CComPtr<Item>> items) : items_(std::move(items)) {}
-    HRESULT Next(ULONG count, Item** out, ULONG* fetched) override
+    HRESULT ConnectionMediaType(AM_MEDIA_TYPE* pmt) override
     {
-        if (!out) return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && at_ < items_.size(); ++n, ++at_) {
-            out[n] = items_[at_];
-            out[n]->AddRef();
+        if (!pmt) return E_POINTER;
+        if (!peer_) {
+            *pmt = AM_MEDIA_TYPE{};
+            return VFW_E_NOT_CONNECTED;
         }
-        if (fetched) *fetched = n;
-        return n == count ? S_OK : S_FALSE;
+        return CopyMediaType(pmt, &type_);
     }
-    HRESULT Reset() override
+    HRESULT QueryPinInfo(PIN_INFO* pInfo) override;
+    HRESULT EndOfStream() override
     {
-        at_ = 0;
+        std::lock_guard<std::mutex> hold(lock_);
+        ended_ = true;
+        changed_.notify_all();
         return S_OK;
     }
 
+    HRESULT GetAllocator(IMemAllocator** ppAllocator) override
+    {
+        if (!ppAllocator) return E_POINTER;
+        *ppAllocator = nullptr;
+        return VFW_E_NO_ALLOCATOR;  // the output pin brings its own
+    }
+    HRESULT NotifyAllocator(IMemAllocator* pAllocator, BOOL) override { return pAllocator ? S_OK : E_POINTER; }
+    HRESULT Receive(IMediaSample* pSample) override
+    {
+        if (!pSample) return E_POINTER;
+        BYTE* data = nullptr;
+        const long length = pSample->GetActualDataLength();
+        if (FAILED(pSample->GetPointer(&data)) || !data || length < 0 || length > pSample->GetSize())
+            return E_INVALIDARG;
+        CodedSample coded;
+        coded.bytes.assign(data, data + length);
+        REFERENCE_TIME start = 0, end = 0;
+        if (SUCCEEDED(pSample->GetTime(&start, &end)) && start >= 0) {
+            coded.start = start;
+            coded.end = end;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!foreign_ || ended_) return S_FALSE;
+        coded_.push_back(std::move(coded));
+        changed_.notify_all();
+        return S_OK;
+    }
+
+    // Waits for the end of the stream; false when no sample comes for StallLimitMs.
+    bool WaitForEnd()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            const size_t seen = coded_.size();
+            if (changed_.wait_for(hold, std::chrono::milliseconds(StallLimitMs()),
+                                  [&] { return ended_ || coded_.size() != seen; })) {
+                if (ended_) return true;
+                continue;
+            }
+            return false;
+        }
+    }
+
+    Filter* owner_;  // the filter holds the pin, so no reference back
+    std::u16string id_;
+    IPin* peer_ = nullptr;  // not held: a connection is undone from both ends
+    IPin* foreign_ = nullptr;
+    CMediaType type_;
+    std::vector<CodedSample> coded_;
+
 private:
-    std::vector<CComPtr<Item>> items_;
-    size_t at_ = 0;
+    ~Pin() override = default;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool ended_ = false;
 };
+
 using PinList = ListOf<IEnumPins, IPin>;
 using FilterList = ListOf<IEnumFilters, IBaseFilter>;
 
 class Filter : public ComObject<IBaseFilter> {
 public:
-    explicit Filter(const char16_t* pinId) : pin_(new Pin(this, pinId)) {}
+    explicit Filter(const char16_t* pinId) : pin_(new Pin(this, pinId)) { pin_->Release(); }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT Pause() override { return S_OK; }
+    HRESULT Run(REFERENCE_TIME) override { return S_OK; }
     HRESULT EnumPins(IEnumPins** ppEnum) override
     {
         if (!ppEnum) return E_POINTER;
@@ -97,7 +178,6 @@ public:
         pin_->AddRef();
         return S_OK;
     }
-    virtual void PeerLost() {}
 
     std::vector<uint8_t> bytes_;     // a source's data
     std::shared_ptr<Voice> voice_;   // a renderer's sound
@@ -107,8 +187,30 @@ public:
 HRESULT Pin::Disconnect()
 {
     if (!peer_) return S_FALSE;
-    peer_ = nullptr;
+    IPin* foreign = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        foreign = foreign_;
+        foreign_ = nullptr;
+        peer_ = nullptr;
+        coded_.clear();
+        ended_ = true;
+    }
+    // Another filter's pin lets go of this one as well.
+    if (foreign) foreign->Disconnect();
     owner_->voice_.reset();
+    return S_OK;
+}
+
+HRESULT Pin::QueryPinInfo(PIN_INFO* pInfo)
+{
+    if (!pInfo) return E_POINTER;
+    pInfo->pFilter = owner_;
+    owner_->AddRef();
+    pInfo->dir = id_ == kInputPin ? PINDIR_INPUT : PINDIR_OUTPUT;
+    const size_t n = std::min<size_t>(id_.size(), 127);
+    for (size_t i = 0; i < n; ++i) pInfo->achName[i] = id_[i];
+    pInfo->achName[n] = 0;
     return S_OK;
 }
 
@@ -146,19 +248,16 @@ public:
     HRESULT AddFilter(IBaseFilter* pFilter, LPCOLESTR pName) override
     {
         if (!pFilter) return E_POINTER;
-        entries_.push_back({CComPtr<IBaseFilter>(pFilter), pName ? pName : u""});
+        entries_.push_back({CComPtr<IBaseFilter>(pFilter), pName ? pName : u"", nullptr});
         return S_OK;
     }
     HRESULT RemoveFilter(IBaseFilter* pFilter) override
     {
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->filter == pFilter) {
-                Filter* own = Own(pFilter);
-                if (own && own->pin_->peer_) {
-                    own->pin_->peer_->Disconnect();
-                    own->pin_->Disconnect();
-                }
+                CComPtr<IBaseFilter> held(pFilter);
                 entries_.erase(it);
+                Unplug(held);
                 return S_OK;
             }
         }
@@ -189,25 +288,15 @@ public:
     {
         if (!ppinOut) return E_POINTER;
         Pin* out = OwnPin(ppinOut);
-        if (!out || out->id_ != kOutputPin) return VFW_E_CANNOT_RENDER;
+        if (!out) return RenderForeign(ppinOut);
+        if (out->id_ != kOutputPin) return VFW_E_CANNOT_RENDER;
         if (out->peer_) return VFW_E_ALREADY_CONNECTED;
-        Filter* renderer = nullptr;
-        for (auto& e : entries_) {
-            Filter* own = Own(e.filter);
-            if (own && own->pin_->id_ == kInputPin && !own->pin_->peer_) renderer = own;
-        }
-        if (!renderer) {
-            renderer = new Filter(kInputPin);
-            AddFilter(renderer, u"Audio Renderer");
-            renderer->Release();
-        }
+        Filter* renderer = FreeRenderer();
         auto voice = std::make_shared<Voice>(out->owner_->bytes_);
         if (!voice->Prepare()) return VFW_E_CANNOT_RENDER;
-        voice->SetGain(GainOfMillibels(volume_));
-        renderer->voice_ = voice;
+        Play(renderer, std::move(voice));
         out->peer_ = renderer->pin_;
         renderer->pin_->peer_ = out;
-        completeSent_ = false;
         return S_OK;
     }
     HRESULT AddSourceFilterForMoniker(IMoniker* pMoniker, IBindCtx* pCtx, LPCOLESTR lpcwstrFilterName,
@@ -229,7 +318,7 @@ public:
             if (source->bytes_.size() > kGraphMaxSoundBytes || got < sizeof(chunk)) break;
         }
         stream->Release();
-        AddFilter(source, lpcwstrFilterName);
+        AddOwn(source, lpcwstrFilterName);
         *ppFilter = source;
         return S_OK;
     }
@@ -307,34 +396,105 @@ private:
     struct Entry {
         CComPtr<IBaseFilter> filter;
         std::u16string name;
+        Filter* own;  // the filter when it is one of this layer's
     };
 
     virtual ~FilterGraph()
     {
-        for (auto& e : entries_)
-            if (Filter* own = Own(e.filter)) own->pin_->Disconnect();
+        std::vector<Entry> entries;
+        entries.swap(entries_);
+        for (auto& e : entries) Unplug(e.filter);
     }
 
-    // Filters of this graph are all this layer's.
+    void AddOwn(Filter* filter, LPCOLESTR name) { entries_.push_back({CComPtr<IBaseFilter>(filter), name, filter}); }
+
+    // Stops a filter leaving the graph and undoes its connections from both ends.
+    static void Unplug(IBaseFilter* filter)
+    {
+        filter->Stop();
+        CComPtr<IEnumPins> pins;
+        if (FAILED(filter->EnumPins(&pins))) return;
+        IPin* pin = nullptr;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+            IPin* peer = nullptr;
+            if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
+                peer->Disconnect();
+                peer->Release();
+            }
+            pin->Disconnect();
+            pin->Release();
+        }
+    }
+
     Filter* Own(IBaseFilter* filter)
     {
         for (auto& e : entries_)
-            if (e.filter == filter) return static_cast<Filter*>(filter);
+            if (e.filter == filter) return e.own;
         return nullptr;
+    }
+
+    // An unconnected renderer of the graph, or a new one.
+    Filter* FreeRenderer()
+    {
+        Filter* renderer = nullptr;
+        for (auto& e : entries_)
+            if (e.own && e.own->pin_->id_ == kInputPin && !e.own->pin_->peer_) renderer = e.own;
+        if (!renderer) {
+            renderer = new Filter(kInputPin);
+            AddOwn(renderer, u"Audio Renderer");
+            renderer->Release();
+        }
+        return renderer;
+    }
+
+    void Play(Filter* renderer, std::shared_ptr<Voice> voice)
+    {
+        voice->SetGain(GainOfMillibels(volume_));
+        renderer->voice_ = std::move(voice);
+        completeSent_ = false;
+    }
+
+    // Another filter's output pin: connected to a renderer, its filter runs until the pin
+    // has delivered its whole stream, and the samples are decoded ahead.
+    HRESULT RenderForeign(IPin* out)
+    {
+        PIN_INFO info{};
+        if (FAILED(out->QueryPinInfo(&info)) || !info.pFilter) return VFW_E_CANNOT_RENDER;
+        CComPtr<IBaseFilter> filter;
+        filter.Attach(info.pFilter);
+        bool inGraph = false;
+        for (auto& e : entries_) inGraph = inGraph || e.filter == filter;
+        if (!inGraph || info.dir != PINDIR_OUTPUT) return VFW_E_CANNOT_RENDER;
+        CComPtr<IPin> connected;
+        if (SUCCEEDED(out->ConnectedTo(&connected))) return VFW_E_ALREADY_CONNECTED;
+        Filter* renderer = FreeRenderer();
+        CComPtr<Pin> in(renderer->pin_);
+        if (FAILED(out->Connect(in, nullptr))) return VFW_E_CANNOT_RENDER;
+        filter->Pause();
+        const bool ended = in->WaitForEnd();
+        filter->Stop();
+        Pcm pcm;
+        const bool decoded = ended && DecodeWaveSamples(in->type_.pbFormat, in->type_.cbFormat, in->coded_, pcm);
+        std::vector<CodedSample>().swap(in->coded_);
+        auto voice = decoded ? std::make_shared<Voice>(std::move(pcm)) : nullptr;
+        if (!voice || !voice->Prepare()) {
+            in->Disconnect();
+            return VFW_E_CANNOT_RENDER;
+        }
+        Play(renderer, std::move(voice));
+        return S_OK;
     }
     Pin* OwnPin(IPin* pin)
     {
         for (auto& e : entries_)
-            if (Filter* own = Own(e.filter))
-                if (own->pin_ == pin) return own->pin_;
+            if (e.own && static_cast<IPin*>(e.own->pin_) == pin) return e.own->pin_;
         return nullptr;
     }
     template <class F>
     void ForVoices(F f)
     {
         for (auto& e : entries_)
-            if (Filter* own = Own(e.filter))
-                if (own->voice_ && own->pin_->peer_) f(*own->voice_);
+            if (e.own && e.own->voice_ && e.own->pin_->peer_) f(*e.own->voice_);
     }
 
     std::atomic<ULONG> refs_{1};

@@ -17,6 +17,8 @@ uint64_t MsOfFrame(uint64_t frame) { return (frame * 1000 + kPcmRate / 2) / kPcm
 
 Voice::Voice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>()) {}
 
+Voice::Voice(Pcm pcm) : decoded_(std::make_shared<Pcm>(std::move(pcm))), core_(std::make_shared<VoiceCore>()) {}
+
 Voice::~Voice()
 {
     if (prepared_) DetachOutput(core_);
@@ -25,8 +27,13 @@ Voice::~Voice()
 bool Voice::Prepare()
 {
     if (prepared_) return true;
-    auto pcm = std::make_shared<Pcm>();
-    if (!DecodeSound(bytes_.data(), bytes_.size(), *pcm)) return false;
+    std::shared_ptr<Pcm> pcm = std::move(decoded_);
+    if (!pcm) {
+        pcm = std::make_shared<Pcm>();
+        if (!DecodeSound(bytes_.data(), bytes_.size(), *pcm)) return false;
+    } else if (pcm->Frames() == 0) {
+        return false;
+    }
     bytes_.clear();
     bytes_.shrink_to_fit();
     {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/media/decoder.h"
+
 namespace zvmedia {
 
 struct VoiceCore;
@@ -17,6 +19,8 @@ public:
     static constexpr uint32_t kEndless = 0xFFFFFFFFu;
 
     explicit Voice(std::vector<uint8_t> bytes);
+    // A sound decoded already: Prepare takes it as it stands.
+    explicit Voice(Pcm pcm);
     ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
@@ -49,6 +53,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
+    std::shared_ptr<Pcm> decoded_;
     std::shared_ptr<VoiceCore> core_;
     bool prepared_ = false;
 };

@@ -1,7 +1,11 @@
 #include "objects/general/sound/DSAudio.h"
 
+#include <new>
+
+#include "objects/general/sound/AsfSourceFilter.h"
 #include "platform/com/ccomptr.h"
 #include "platform/media/dmusic.h"
+#include "platform/net/bindctx.h"
 
 namespace {
 
@@ -15,6 +19,45 @@ void DSReleaseInterface(I*& p)
 {
     if (p) p->Release();
     p = nullptr;
+}
+
+// Tears down the previous sound's chain; the renderers stay in the graph for reuse.
+void DisconnectAllPins(IGraphBuilder* graph)
+{
+    CComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(&filters))) return;
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK) {
+        CComPtr<IEnumPins> pins;
+        if (SUCCEEDED(filter->EnumPins(&pins))) {
+            IPin* pin = nullptr;
+            while (pins->Next(1, &pin, nullptr) == S_OK) {
+                pin->Disconnect();
+                pin->Release();
+            }
+        }
+        filter->Release();
+    }
+}
+
+// A Windows Media file through the own source filter; its audio stream is rendered.
+void OpenWindowsMedia(IGraphBuilder* graph, IMoniker* moniker)
+{
+    // The earlier sound's chain goes, so that it does not play along with this one.
+    DisconnectAllPins(graph);
+    CAsfSourceFilter* filter = new (std::nothrow) CAsfSourceFilter;
+    if (!filter) return;
+    const HRESULT added = graph->AddFilter(filter, nullptr);
+    filter->Release();  // the graph holds it
+    if (FAILED(added) || !moniker) return;
+    CComPtr<IBindCtx> context;
+    if (FAILED(CreateBindCtx(0, &context))) return;
+    CComPtr<IStream> stream;
+    moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+    if (!stream) return;
+    stream->AddRef();  // Load's own reference
+    if (FAILED(filter->Load(stream))) return;
+    if (CAsfOutputPin* audio = filter->GetStreamPin(1)) graph->Render(audio);
 }
 
 }  // namespace
@@ -55,26 +98,15 @@ HRESULT CDSAudio::Open(IMoniker* moniker, BOOL windowsMedia)
         CComPtr<IBaseFilter> previous;
         if (SUCCEEDED(m_pGraph->FindFilterByName(kSourceFilterName, &previous))) m_pGraph->RemoveFilter(previous);
     }
-    // 3. Windows Media files take the same source here: the graph's decoder finds their
-    //    audio stream itself.
-    (void)windowsMedia;
+    // 4.
+    if (windowsMedia) {
+        OpenWindowsMedia(m_pGraph, held);
+        return 0;
+    }
+    // 3.
     CComPtr<IBaseFilter> source;
     if (!held || FAILED(m_pGraph2->AddSourceFilterForMoniker(held, nullptr, kSourceFilterName, &source))) return 0;
-    CComPtr<IEnumFilters> filters;
-    if (SUCCEEDED(m_pGraph->EnumFilters(&filters))) {
-        IBaseFilter* filter = nullptr;
-        while (filters->Next(1, &filter, nullptr) == S_OK) {
-            CComPtr<IEnumPins> pins;
-            if (SUCCEEDED(filter->EnumPins(&pins))) {
-                IPin* pin = nullptr;
-                while (pins->Next(1, &pin, nullptr) == S_OK) {
-                    pin->Disconnect();
-                    pin->Release();
-                }
-            }
-            filter->Release();
-        }
-    }
+    DisconnectAllPins(m_pGraph);
     CComPtr<IPin> output;
     if (FAILED(source->FindPin(kOutputPinName, &output))) return 0;
     if (SUCCEEDED(m_pGraph->Render(output))) {
