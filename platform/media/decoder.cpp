@@ -216,10 +216,9 @@ bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::
     if (samples.empty() || !EnsureGst()) return false;
     GstCaps* caps = CapsOfWaveFormat(waveFormat, formatSize);
     if (!caps) return false;
-    return DecodeThrough(out, [&](GstAppSrc* source) {
+    const bool ok = DecodeThrough(out, [&](GstAppSrc* source) {
         g_object_set(source, "format", GST_FORMAT_TIME, nullptr);
         gst_app_src_set_caps(source, caps);
-        gst_caps_unref(caps);
         for (const CodedSample& s : samples) {
             if (s.bytes.empty()) continue;
             GstBuffer* buffer = gst_buffer_new_memdup(s.bytes.data(), s.bytes.size());
@@ -231,6 +230,8 @@ bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::
         }
         return true;
     });
+    gst_caps_unref(caps);
+    return ok;
 }
 
 }  // namespace zvmedia

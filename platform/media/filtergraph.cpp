@@ -178,6 +178,7 @@ public:
         pin_->AddRef();
         return S_OK;
     }
+    virtual void PeerLost() {}
 
     std::vector<uint8_t> bytes_;     // a source's data
     std::shared_ptr<Voice> voice_;   // a renderer's sound
@@ -424,13 +425,6 @@ private:
             pin->Disconnect();
             pin->Release();
         }
-    }
-
-    Filter* Own(IBaseFilter* filter)
-    {
-        for (auto& e : entries_)
-            if (e.filter == filter) return e.own;
-        return nullptr;
     }
 
     // An unconnected renderer of the graph, or a new one.
