@@ -25,6 +25,9 @@ constexpr size_t kMaxEdgesPerDraw = 4000000;
 // Morph shapes kept at the ratios drawn; beyond it they are made again.
 constexpr size_t kMaxMorphsKept = 64;
 
+}  // namespace
+
+// The state of the stage: placed instances, timelines and the actions they wait to run.
 struct TimelineState;
 
 struct Instance {
@@ -56,8 +59,6 @@ struct PendingActions {
     TimelineState* owner;
     const ActionList* actions;
 };
-
-}  // namespace
 
 struct Player::Impl {
     std::shared_ptr<const Movie> movie;

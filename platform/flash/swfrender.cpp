@@ -110,9 +110,14 @@ std::unique_ptr<GraphicsPath> LinePath(const Shape& shape, int32_t line)
     return path;
 }
 
+}  // namespace
+
+// A shape's outlines, made once and kept by the renderer.
 struct ShapePaths {
     std::vector<std::unique_ptr<GraphicsPath>> fills, lines;
 };
+
+namespace {
 
 QGradientStops Stops(const FillStyle& f, const SwfCxForm& cx)
 {

@@ -39,7 +39,7 @@ uint64_t MsOfMusicTime(MUSIC_TIME mt)
     return mt <= 0 ? 0 : (static_cast<uint64_t>(mt) * 1000 + DMUS_TICKS_PER_SECOND / 2) / DMUS_TICKS_PER_SECOND;
 }
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t DlsLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 // A wave file whose format and data chunks lie inside it, or a standard MIDI file.
 bool IsSoundData(const std::vector<uint8_t>& b)
@@ -49,7 +49,7 @@ bool IsSoundData(const std::vector<uint8_t>& b)
         return false;
     bool format = false;
     for (uint64_t at = 12; at + 8 <= b.size();) {
-        const uint32_t size = Le32(b.data() + at + 4);
+        const uint32_t size = DlsLe32(b.data() + at + 4);
         if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
             if (size < 16 || at + 8 + size > b.size()) return false;
             format = true;

@@ -26,8 +26,10 @@ constexpr guint kAheadFrames = 4;
 constexpr GstClockTime kMoviePullSlice = 50 * GST_MSECOND;
 constexpr ULONG kTypeFindBytes = 4096;
 
+}  // namespace
+
 // The movie's bytes for appsrc, read from the stream on GStreamer's streaming thread.
-struct Source {
+struct MovieSource {
     IStream* stream = nullptr;
     uint64_t size = 0;
     uint64_t at = 0;
@@ -35,7 +37,7 @@ struct Source {
 
     static void NeedData(GstAppSrc* src, guint length, gpointer user)
     {
-        Source* self = static_cast<Source*>(user);
+        MovieSource* self = static_cast<MovieSource*>(user);
         std::lock_guard<std::mutex> hold(self->lock);
         if (self->at >= self->size) {
             gst_app_src_end_of_stream(src);
@@ -65,7 +67,7 @@ struct Source {
     }
     static gboolean SeekData(GstAppSrc*, guint64 offset, gpointer user)
     {
-        Source* self = static_cast<Source*>(user);
+        MovieSource* self = static_cast<MovieSource*>(user);
         std::lock_guard<std::mutex> hold(self->lock);
         if (offset > self->size) return FALSE;
         self->at = offset;
@@ -73,22 +75,22 @@ struct Source {
     }
 };
 
-struct Frame {
+struct MovieFrame {
     GstSample* sample = nullptr;
     uint64_t serial = 0;     // a freed sample's address can come back: frames are told apart by this
     GstClockTime start = 0;  // stream time
     GstClockTime end = 0;
 
-    Frame() = default;
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    ~Frame() { Reset(); }
+    MovieFrame() = default;
+    MovieFrame(const MovieFrame&) = delete;
+    MovieFrame& operator=(const MovieFrame&) = delete;
+    ~MovieFrame() { Reset(); }
     void Reset()
     {
         if (sample) gst_sample_unref(sample);
         sample = nullptr;
     }
-    void MoveFrom(Frame& other)
+    void MoveFrom(MovieFrame& other)
     {
         Reset();
         sample = other.sample;
@@ -99,10 +101,8 @@ struct Frame {
     }
 };
 
-}  // namespace
-
 struct MovieDecoder::Impl {
-    Source source;
+    MovieSource source;
     GstElement* pipeline = nullptr;
     GstElement* convert = nullptr;
     GstElement* sink = nullptr;
@@ -119,8 +119,8 @@ struct MovieDecoder::Impl {
     int stride = 0;
     GstClockTime frameSpan = 40 * GST_MSECOND;
     uint64_t durationMs = 0;
-    Frame current;
-    Frame next;
+    MovieFrame current;
+    MovieFrame next;
     uint64_t taken = 0;   // frames taken from the sink
     uint64_t copied = 0;  // serial of the frame in the caller's bits
     GstClockTime asked = 0;  // the time FrameAt was last asked for
@@ -250,7 +250,7 @@ struct MovieDecoder::Impl {
 
     bool Start();
 
-    void Copy(const Frame& f, uint8_t* bits, int pitch)
+    void Copy(const MovieFrame& f, uint8_t* bits, int pitch)
     {
         if (!f.sample || f.serial == copied || !bits) return;
         GstBuffer* buffer = gst_sample_get_buffer(f.sample);
@@ -292,8 +292,8 @@ bool MovieDecoder::Impl::Start()
                  nullptr);
     gst_app_src_set_size(GST_APP_SRC(src), static_cast<gint64>(source.size));
     GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = &Source::NeedData;
-    callbacks.seek_data = &Source::SeekData;
+    callbacks.need_data = &MovieSource::NeedData;
+    callbacks.seek_data = &MovieSource::SeekData;
     gst_app_src_set_callbacks(GST_APP_SRC(src), &callbacks, &source, nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(&Impl::PadAdded), this);
     g_signal_connect(decode, "no-more-pads", G_CALLBACK(&Impl::NoMorePads), this);
@@ -382,7 +382,7 @@ uint64_t MovieDecoder::DurationMs() const { return impl_->durationMs; }
 
 bool MovieDecoder::ReadAll(std::vector<uint8_t>& out, size_t max)
 {
-    Source& s = impl_->source;
+    MovieSource& s = impl_->source;
     std::lock_guard<std::mutex> hold(s.lock);
     if (!s.stream || s.size > max) return false;
     out.resize(static_cast<size_t>(s.size));

@@ -24,8 +24,6 @@
 
 namespace test_converter_dialog {
 
-namespace {
-
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { app_ = new zvui::Application(); }
@@ -96,8 +94,6 @@ std::vector<std::string> MessageTexts()
     for (auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
     return texts;
 }
-
-}  // namespace
 
 TEST_F(DialogTest, ConvertsAWorkAndShowsTheReport)
 {

@@ -21,8 +21,6 @@
 
 namespace test_converter_job {
 
-namespace {
-
 oldwork::Work SampleWork()
 {
     oldwork::Work w;
@@ -76,8 +74,6 @@ size_t Count(const std::string& haystack, const std::string& needle)
     for (size_t pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1)) ++n;
     return n;
 }
-
-}  // namespace
 
 TEST_F(ConverterTest, OldWorkConvertsToXmlWorkAndLibrary)
 {

@@ -33,8 +33,6 @@
 
 namespace test_converter_object_classes {
 
-namespace {
-
 const char* const kHeaderKeys[] = {"InitActive",     "Location",      "StayTime",        "ScrollInfo",  "DragEnable",
                                    "SnapToTarget",   "ObjectGroup",   "LockedInEditor",  "VisibleInEditor",
                                    "AniPathObject",  "AniPathLoop",   "AniPathTime",     "AniPathStyle",
@@ -254,8 +252,6 @@ public:
     CRuntimeClass* GetRuntimeClass() const override { return &conv::CZVDOleItem::classCZVDOleItem; }
     void Serialize(CArchive& ar) override { ar << DWORD(1) << WORD(1) << DWORD(0x7FFFFFFF) << DWORD(0); }
 };
-
-}  // namespace
 
 TEST_F(ObjectClassesTest, EveryClassConvertsAndThePlayerReadsItBack)
 {

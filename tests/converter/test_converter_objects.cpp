@@ -52,8 +52,6 @@ using oldwork::Text3DBody;
 using oldwork::WriteCharFormat;
 using oldwork::WriteLogFont;
 
-namespace {
-
 class BytesFile : public CFile {
 public:
     explicit BytesFile(const std::vector<BYTE>& bytes) : bytes_(bytes) {}
@@ -178,8 +176,6 @@ void ExpectPlayerAgrees(IXMLDOMElement* converted, const char* firstKey, bool sa
     }
     EXPECT_EQ(playerOrder, ordered);
 }
-
-}  // namespace
 
 TEST(ConverterObjects, LabelReadsTrimmedTextItsPictureAndWritesThePlayersKeys)
 {

@@ -11,8 +11,6 @@
 
 namespace test_docmodel_iso8601 {
 
-namespace {
-
 class ScopedTZ {
 public:
     explicit ScopedTZ(const char* tz)
@@ -48,8 +46,6 @@ std::string Fields(const SYSTEMTIME& st)
              st.wMinute, st.wSecond, st.wMilliseconds, st.wDayOfWeek);
     return buf;
 }
-
-}  // namespace
 
 TEST(ISO8601, ParserAcceptsTheListedForms)
 {

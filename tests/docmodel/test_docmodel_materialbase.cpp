@@ -16,8 +16,6 @@
 
 namespace test_docmodel_materialbase {
 
-namespace {
-
 std::vector<BYTE> ReadFile(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -340,7 +338,5 @@ TEST_F(MaterialBaseTest, TheModuleListFindsOneEntryPerLibrary)
     CloseMaterialLibraries(list);
     EXPECT_TRUE(list.IsEmpty());
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_materialbase

@@ -24,8 +24,6 @@
 
 namespace test_docmodel_materialmoniker {
 
-namespace {
-
 struct Completion {
     BOOL bSuccess;
     IStream* pStream;
@@ -52,7 +50,6 @@ int g_callsOfDeadOwners = 0;
 
 class ShortLivedOwner : public CZVQRDownloadOwner {};
 
-}  // namespace
 }  // namespace test_docmodel_materialmoniker
 
 // The callback's handler is specialised for the test owners, in the callback's namespace.
@@ -70,8 +67,6 @@ void CZVQRBindCallback<test_docmodel_materialmoniker::ShortLivedOwner>::NotifyOw
 }
 
 namespace test_docmodel_materialmoniker {
-namespace {
-
 std::string ReadAll(IStream* s)
 {
     std::string out;
@@ -476,7 +471,5 @@ TEST(MaterialMonikerTest, CallbackSlots)
     cb->Release();
     s->Release();  // the owner's reference remains until the owner goes
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_materialmoniker

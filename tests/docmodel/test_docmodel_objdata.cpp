@@ -12,8 +12,6 @@
 
 namespace test_docmodel_objdata {
 
-namespace {
-
 using xmltest::Attr;
 using xmltest::Parse;
 using xmltest::Root;
@@ -234,7 +232,5 @@ TEST(ObjData, KeyEventsMaterialsAndTables)
     EXPECT_EQ(obj.GetSupportedEvents(), 0x6007C3Fu);
     EXPECT_EQ(obj.CreatePlayModel(), nullptr);
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_objdata

@@ -6,8 +6,6 @@
 
 namespace test_docmodel_projectinfo {
 
-namespace {
-
 using xmltest::Parse;
 using xmltest::Root;
 
@@ -115,7 +113,5 @@ TEST(SceneInfo, ReadsColoursEffectAndEvents)
     EXPECT_STREQ(page->CustomEvents.GetHead().VariableAction.Express, "x > 0");
     delete page;
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_projectinfo

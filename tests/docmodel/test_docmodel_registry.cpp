@@ -10,8 +10,6 @@
 
 namespace test_docmodel_registry {
 
-namespace {
-
 struct Row {
     int index;
     const char* name;
@@ -297,7 +295,5 @@ TEST(Tables, CommonRowsAndCopies)
     EXPECT_STREQ(g_ZVDCommonActions[18].Name, "Dummy");
     EXPECT_STREQ(g_ZVDCommonActions[18].Caption, "用于填充，没有意义");
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_registry

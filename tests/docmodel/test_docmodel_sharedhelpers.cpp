@@ -16,8 +16,6 @@
 
 namespace test_docmodel_sharedhelpers {
 
-namespace {
-
 IStream* StreamOf(const std::string& bytes)
 {
     return SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
@@ -267,7 +265,5 @@ TEST(ModifierKeysTest, FollowTheKeyMessagesTaken)
     EXPECT_NE(0, GetKeyState(VK_SHIFT) & 1);
     EXPECT_FALSE(IsShiftKeyDown());
 }
-
-}  // namespace
 
 }  // namespace test_docmodel_sharedhelpers

@@ -16,8 +16,6 @@ using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
 
-namespace {
-
 // A storing archive over a fresh <r/> and a loading one over the same element.
 struct Doc {
     IXMLDOMDocumentPtr doc = Parse("<r/>");
@@ -34,8 +32,6 @@ struct Doc {
         return n ? std::string(static_cast<const char*>(n->Gettext())) : "<none>";
     }
 };
-
-}  // namespace
 
 TEST(XMLArchive, NumbersInElementAndAttributeMode)
 {
@@ -329,8 +325,6 @@ TEST(XMLArchive, PointsAndRectangles)
     EXPECT_TRUE(f.left == 8 && f.top == 9 && f.right == 3 && f.bottom == 4);
 }
 
-namespace {
-
 struct Rec {
     int value = 0;
     int calls = 0;
@@ -351,8 +345,6 @@ void Throwing(CXMLArchive& ar, IXMLDOMElement*, void* data)
     ar.WriteInt("Before", 1);
     throw std::runtime_error("callback failure");
 }
-
-}  // namespace
 
 TEST(XMLArchive, SerializeElementAndLists)
 {

@@ -14,8 +14,6 @@ using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
 
-namespace {
-
 // Stores the record under <r> through the callback and gives the element's XML.
 std::string Store(const char* name, void* record, XMLElementCallback callback)
 {
@@ -34,8 +32,6 @@ bool Load(const char* xml, void* record, XMLElementCallback callback)
     ar.SetLoadingNode(Root(doc));
     return ar.SelectElements("*") > 0 && ar.ReadNextElement(record, callback);
 }
-
-}  // namespace
 
 TEST(XMLSerializers, KeyOrderAsStored)
 {

@@ -17,8 +17,6 @@ namespace test_player_bkmusic {
 
 using namespace pagestest;
 
-namespace {
-
 class MusicCtrl : public PagesCtrl {
 public:
     CZVDPlayMSound* Music() const { return dynamic_cast<CZVDPlayMSound*>(m_pBkMusic); }
@@ -116,7 +114,5 @@ TEST_F(BackgroundMusic, TheSampleWorksSoundPage)
     ASSERT_TRUE(zvmedia::SyncOutput());
     EXPECT_EQ(zvmedia::SegmentVoice(sound->m_pSegment)->DeliveredFrames(), FramesOf(300));
 }
-
-}  // namespace
 
 }  // namespace test_player_bkmusic

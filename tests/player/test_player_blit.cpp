@@ -13,8 +13,6 @@
 
 namespace test_player_blit {
 
-namespace {
-
 // A bitmap of the given pixels, listed top row first.
 std::unique_ptr<PLWinBmp> Make(int w, int h, std::vector<DWORD> pixels = {}, bool alpha = false)
 {
@@ -479,7 +477,5 @@ TEST(Blit, StretchesFollowTheSteps)
         }
     }
 }
-
-}  // namespace
 
 }  // namespace test_player_blit

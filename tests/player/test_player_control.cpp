@@ -15,8 +15,6 @@ namespace test_player_control {
 using playertest::PlayerTest;
 using playertest::TestPlayerCtrl;
 
-namespace {
-
 const uint32_t kWhite = 0xFFFFFFFFu;
 const uint32_t kRed = 0xFFFF0000u;
 
@@ -32,8 +30,6 @@ int DarkPixels(HWND hwnd, int left, int top, int right, int bottom)
             if (IsDark(surface->Line(y)[x])) ++n;
     return n;
 }
-
-}  // namespace
 
 TEST_F(PlayerTest, EmptySrcShowsDownloadingOnWhiteWithTheLoopRunning)
 {

@@ -10,8 +10,6 @@
 
 namespace test_player_geometry {
 
-namespace {
-
 bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
 TEST(Geometry, ScalePoints)
@@ -192,7 +190,5 @@ TEST(Geometry, WindowsMediaFiles)
     // A double-byte character whose trail byte is 'W' is not lowered into "w".
     EXPECT_EQ(IsWindowsMediaFile("\x81W.\x81Wma"), 0);
 }
-
-}  // namespace
 
 }  // namespace test_player_geometry

@@ -18,8 +18,6 @@ namespace test_player_input {
 
 using namespace pagestest;
 
-namespace {
-
 // A text host that logs what the control asks of it.
 class LogHost : public CTxtWinHost {
 public:
@@ -162,8 +160,6 @@ protected:
     TempFolder dir_;
     HWND hwnd_ = nullptr;
 };
-
-}  // namespace
 
 TEST_F(InputTest, MovesEnterLeaveAndMoveInWorkCoordinates)
 {

@@ -26,8 +26,6 @@
 
 namespace test_player_module {
 
-namespace {
-
 const char kClsid[] = "{D6270030-A8C7-11D6-85D4-00AA006CBFCC}";
 const char kPageClsid[] = "{D6270103-A8C7-11D6-85D4-00AA006CBFCC}";
 const char kLibid[] = "{D6270300-A8C7-11D6-85D4-00AA006CBFCC}";
@@ -122,8 +120,6 @@ protected:
     std::string dir_;
     std::string saved_;
 };
-
-}  // namespace
 
 TEST_F(RegistrationTest, RegistersClassesTypeLibraryCategoriesAndMimeTypes)
 {

@@ -16,8 +16,6 @@ namespace test_player_pages_document {
 
 using namespace pagestest;
 
-namespace {
-
 std::string Object(const std::string& name, const std::string& attributes, int left, int top, int right, int bottom,
                    const std::string& children = "")
 {
@@ -91,8 +89,6 @@ IStream* MemoryStream(const std::string& bytes)
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     return stream;
 }
-
-}  // namespace
 
 TEST_F(PageDocTest, FrameUpdatesTopDownThenClipsAndRendersBottomUp)
 {

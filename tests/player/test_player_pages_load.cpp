@@ -17,8 +17,6 @@ namespace test_player_pages_load {
 
 using namespace pagestest;
 
-namespace {
-
 std::string Obj(const std::string& attributes, const std::string& children = "")
 {
     return "<ZaventaObj " + attributes + ">" + children + "</ZaventaObj>";
@@ -59,8 +57,6 @@ protected:
         ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
     }
 };
-
-}  // namespace
 
 TEST_F(PageLoadTest, ObjectsThatCannotBeMadeAreLeftOutAndTheRestLoads)
 {

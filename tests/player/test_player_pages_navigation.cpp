@@ -15,8 +15,6 @@ namespace test_player_pages_navigation {
 
 using namespace pagestest;
 
-namespace {
-
 std::string SamplePath() { return pagestest::SampleWork(); }
 
 // Records what an update handler decides.
@@ -51,8 +49,6 @@ std::vector<PageSpec> ThreePages()
             {"B", SolidBackground(0, 255, 0), ""},
             {"C", SolidBackground(0, 0, 255), ""}};
 }
-
-}  // namespace
 
 TEST_F(PagesTest, SampleOpensAtItsStartPageWithItsPictureAndMovesThroughItsPagesWithHistory)
 {

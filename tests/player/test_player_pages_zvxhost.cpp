@@ -14,8 +14,6 @@
 
 namespace test_player_pages_zvxhost {
 
-namespace {
-
 bool Near(QRgb pixel, uint32_t rgb, int tolerance)
 {
     const int d[3] = {qRed(pixel) - static_cast<int>((rgb >> 16) & 0xFF),
@@ -46,8 +44,6 @@ protected:
         return last;
     }
 };
-
-}  // namespace
 
 TEST_F(PagesHostTest, TheSampleShowsItsStartPage)
 {

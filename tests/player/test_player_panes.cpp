@@ -15,8 +15,6 @@ namespace test_player_panes {
 
 using namespace pagestest;
 
-namespace {
-
 class PanesCtrl : public PagesCtrl {
 public:
     const RECT& Pane() const { return m_rcVideoPane; }
@@ -110,8 +108,6 @@ protected:
     static MSG Move(int x, int y) { return MSG{nullptr, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y), 0, {0, 0}, 0}; }
     static MSG Msg(UINT message, WPARAM wParam = 0) { return MSG{nullptr, message, wParam, 0, 0, {0, 0}, 0}; }
 };
-
-}  // namespace
 
 TEST_F(PanesTest, LayoutKindsPlaceTheColumnBesideTheView)
 {
@@ -327,8 +323,6 @@ TEST_F(PanesTest, PointerWindowGoesToTheRecordedPositionOnPresent)
     EXPECT_NE(SendMessage(pointer, STM_GETICON, 0, 0), 0);
 }
 
-namespace {
-
 // A player that keeps what it is asked and hands its events to the test.
 struct FakeBackend : CVideoBackend {
     static std::vector<std::string> log;
@@ -344,8 +338,6 @@ struct FakeBackend : CVideoBackend {
 };
 std::vector<std::string> FakeBackend::log;
 CVideoEvents* FakeBackend::sink = nullptr;
-
-}  // namespace
 
 TEST_F(PanesTest, ReplayPaneWithoutAndWithAPlayer)
 {

@@ -10,8 +10,6 @@ namespace test_player_playmobject_events {
 
 using namespace pmtest;
 
-namespace {
-
 struct EventTest : ::testing::Test {
     TestCtrl ctrl;
     ScopedLink link;
@@ -462,7 +460,5 @@ TEST(ControlLinkTest, DragAndPathsReachTheControl)
     EXPECT_EQ(PlayMResolvePath(&ctrl, path), 1);
     EXPECT_STREQ(path, "/srv/works\\pic\\a.png");
 }
-
-}  // namespace
 
 }  // namespace test_player_playmobject_events

@@ -12,8 +12,6 @@ namespace test_player_playmobject_page {
 
 using namespace pmtest;
 
-namespace {
-
 struct PageTest : ::testing::Test {
     TestCtrl ctrl;
     ScopedLink link;
@@ -114,7 +112,5 @@ TEST_F(PageTest, FollowersFetchTheirPointsFromThePage)
     EXPECT_TRUE(m->m_strPathObject.IsEmpty());
     EXPECT_EQ(m->m_pathPoints.GetSize(), 4);
 }
-
-}  // namespace
 
 }  // namespace test_player_playmobject_page

@@ -12,8 +12,6 @@ namespace test_player_playmobject_path {
 
 using namespace pmtest;
 
-namespace {
-
 using Points = std::vector<POINT>;
 
 std::string Str(const Points& points)
@@ -296,7 +294,5 @@ TEST(AniPathData, LoadAndSave)
     EXPECT_TRUE(back.LoadXML(nullptr));
     EXPECT_EQ(back.VertexList.GetSize(), 2);
 }
-
-}  // namespace
 
 }  // namespace test_player_playmobject_path

@@ -7,8 +7,6 @@ namespace test_player_playmobject_state {
 
 using namespace pmtest;
 
-namespace {
-
 struct StateTest : ::testing::Test {
     TestCtrl ctrl;
     ScopedLink link;
@@ -550,7 +548,5 @@ TEST_F(StateTest, MaterialPathsAreResolved)
     EXPECT_EQ(paths[0], CString("/works/a.png"));
     EXPECT_EQ(paths[1], CString("/works/b\\c.wav"));
 }
-
-}  // namespace
 
 }  // namespace test_player_playmobject_state

@@ -23,8 +23,6 @@ namespace test_player_record {
 
 using namespace pagestest;
 
-namespace {
-
 IStream* StreamOf(const std::string& bytes)
 {
     IStream* stream = nullptr;
@@ -107,8 +105,6 @@ const char kRecording[] =
     "9 3400 ignored\r\n"
     "garbage line\r\n"
     "2 5000 R\r\n";
-
-}  // namespace
 
 TEST(RecordReader, SettingsAndEvents)
 {
@@ -230,8 +226,6 @@ TEST(RecordNames, TitleAndPath)
     EXPECT_STREQ(RecordingTitle("D:\\w.2/a\\b.c.xzv"), "b.c.");
 }
 
-namespace {
-
 // A capture control that records nothing and answers one video path.
 class FakeCapture : public IVideoCapture {
 public:
@@ -276,8 +270,6 @@ private:
     ULONG refs_ = 1;
 };
 std::string FakeCapture::s_base;
-
-}  // namespace
 
 TEST_F(RecordTest, CaptureWritesARecordingThatReadsBackAsPageEvents)
 {
@@ -396,8 +388,6 @@ TEST_F(RecordTest, TheRecordedVideoDrivesTheReplayToItsEnd)
     EXPECT_EQ(changes[3], "Q@50");
 }
 
-namespace {
-
 // The frame number the media-player pane shows once it has painted: the video's picture
 // fitted into the client area with its shape kept, centred.
 int PaneFrame(HWND pane)
@@ -424,8 +414,6 @@ int PaneFrame(HWND pane)
     FreeMovieSurfaceDC(&copy, &mem, &old, &bits);
     return n;
 }
-
-}  // namespace
 
 // The pane draws the recorded video's frame of the clock's position: at its start, while
 // it plays, after a page move seeks it, while paused and once it runs again.

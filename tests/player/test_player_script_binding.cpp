@@ -10,8 +10,6 @@ namespace test_player_script_binding {
 
 using namespace scripttest;
 
-namespace {
-
 struct BindingTest : ::testing::Test {
     ScriptCtrl ctrl;
     TestModel* obj = ctrl.Add(new TestModel("obj"));
@@ -253,7 +251,5 @@ TEST_F(BindingTest, WorksGetNoFilesProgramsOrEnvironment)
     EXPECT_NE(ctrl.Run("getfenv(0).io.open('/etc/passwd')"), LUA40_OK);
     EXPECT_NE(ctrl.Run("require('io')"), LUA40_OK);
 }
-
-}  // namespace
 
 }  // namespace test_player_script_binding

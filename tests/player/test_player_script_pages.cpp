@@ -8,8 +8,6 @@ namespace test_player_script_pages {
 
 using namespace pagestest;
 
-namespace {
-
 std::string EnterScript(const std::string& script)
 {
     return "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script + "</Script></SimpleEvent>";
@@ -90,7 +88,5 @@ TEST_F(ScriptPagesTest, ChangeProjectComesBeforeEarlierJumps)
     ASSERT_EQ(c->SceneNames().GetCount(), 2);
     EXPECT_STREQ(c->SceneNames().GetHead(), "X");
 }
-
-}  // namespace
 
 }  // namespace test_player_script_pages

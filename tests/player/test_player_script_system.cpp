@@ -20,8 +20,6 @@ namespace test_player_script_system {
 
 using namespace scripttest;
 
-namespace {
-
 // A command as text: "kind navType text".
 std::string Command(const _tagCMD& cmd)
 {
@@ -412,7 +410,5 @@ TEST_F(SystemTest, TheRealLauncherUsesNoShell)
     EXPECT_FALSE(LaunchProgram({dir.path + "/missing"}));
     EXPECT_FALSE(LaunchProgram({}));
 }
-
-}  // namespace
 
 }  // namespace test_player_script_system

@@ -14,8 +14,6 @@
 
 namespace test_player_streamsource {
 
-namespace {
-
 // A stream over bytes that counts its references and logs the reads it serves. It can
 // claim a larger size than it delivers.
 class FakeStream : public IStream {
@@ -238,7 +236,5 @@ TEST(MakeBmpFromStream, ErrorsReachTheCallerAfterTheDecoderIsClosed)
     GetPicDecoder().MakeBmpFromStream(&stream, nullptr, &bmp, 32, nullptr);
     EXPECT_EQ(bmp.GetWidth(), 2);
 }
-
-}  // namespace
 
 }  // namespace test_player_streamsource

@@ -13,8 +13,6 @@
 
 namespace test_player_transition {
 
-namespace {
-
 const DWORD kBackground = 0xFF0F0F0F;
 
 // Pixels that tell where they came from: the new picture 0xFF 1 x y, the old 0xFF 2 x y.
@@ -402,7 +400,5 @@ TEST(Transition, StepsOfZeroDivideByNothing)
     InitTransition(&last.info);
     EXPECT_EQ(Points(past.info.hRgn), Points(last.info.hRgn));
 }
-
-}  // namespace
 
 }  // namespace test_player_transition

@@ -13,8 +13,6 @@
 
 namespace test_player_zvxhost {
 
-namespace {
-
 using hosttest::HostRun;
 
 class ZvxhostTest : public hosttest::HostTest {};
@@ -33,8 +31,6 @@ void ExpectMessageText(const QImage& frame)
             if (qGray(frame.pixel(x, y)) < 128) ++dark;
     EXPECT_GT(dark, 20);
 }
-
-}  // namespace
 
 TEST_F(ZvxhostTest, AWorkThatCannotBeOpenedShowsTheMessageText)
 {

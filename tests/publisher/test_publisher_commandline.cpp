@@ -9,8 +9,6 @@
 
 namespace test_publisher_commandline {
 
-namespace {
-
 struct Parsed {
     CPubrelayCommandLineInfo info;
     std::string Value(const char* key) const
@@ -29,8 +27,6 @@ void Parse(Parsed& p, std::initializer_list<const char*> args)
     for (std::string& s : store) argv.push_back(&s[0]);
     ParseCommandLine(static_cast<int>(argv.size()), argv.data(), p.info);
 }
-
-}  // namespace
 
 TEST(PubrelayCommandLine, KeysAndValues)
 {

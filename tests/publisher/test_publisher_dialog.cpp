@@ -33,8 +33,6 @@ using testftp::MakeDirs;
 using testftp::ReadFile;
 using testftp::WriteFile;
 
-namespace {
-
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { app_ = new zvui::Application(); }
@@ -97,8 +95,6 @@ public:
     }
     ~Script() { zvui::SetModalDialogHook(nullptr); }
 };
-
-}  // namespace
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -391,8 +387,6 @@ TEST_F(DialogTest, LocalBrowseTakesPickedFileOrFolder)
     dlg.DoModal();
 }
 
-namespace {
-
 // Holds the worker at the start of its first file until the test opens the gate or the
 // upload is cancelled.
 class HeldDlg : public CPubrelayDlg {
@@ -415,8 +409,6 @@ public:
     HANDLE started;
     HANDLE gate;
 };
-
-}  // namespace
 
 TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
 {

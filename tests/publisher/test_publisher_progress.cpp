@@ -18,8 +18,6 @@
 
 namespace test_publisher_progress {
 
-namespace {
-
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override { app_ = new zvui::Application(); }
@@ -225,7 +223,5 @@ TEST(OffscreenDC, DrawsInTargetCoordinatesInsideClipBoxWhenItEnds)
     EXPECT_EQ(gdi::ColorToPixel(RGB(0, 0, 255)), p.At(60, 29));
     EXPECT_EQ(gdi::ColorToPixel(RGB(0, 0, 255)), p.At(5, 40));
 }
-
-}  // namespace
 
 }  // namespace test_publisher_progress

@@ -16,8 +16,6 @@ namespace test_publisher_serverdir {
 using testftp::MakeDirs;
 using testftp::WriteFile;
 
-namespace {
-
 std::vector<std::string> Names(const CServerDirList& list)
 {
     std::vector<std::string> out;
@@ -32,8 +30,6 @@ int RowOf(const CServerDirList& list, const char* name)
     }
     return -1;
 }
-
-}  // namespace
 
 class ServerDirTest : public ::testing::Test {
 protected:

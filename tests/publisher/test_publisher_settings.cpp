@@ -14,8 +14,6 @@ namespace test_publisher_settings {
 using testftp::ReadFile;
 using testftp::WriteFile;
 
-namespace {
-
 class MemoryKeyring : public ftp::PasswordStore {
 public:
     bool Store(const CString& host, unsigned port, const CString& user, const CString& password) override
@@ -60,8 +58,6 @@ protected:
     MemoryKeyring keyring;
     CPubrelaySession session;
 };
-
-}  // namespace
 
 TEST_F(PubrelaySettingsTest, DefaultsAndMissingFile)
 {

@@ -24,8 +24,6 @@ using testftp::MakeDirs;
 using testftp::ReadFile;
 using testftp::WriteFile;
 
-namespace {
-
 std::string EveryByte(size_t repeat)
 {
     std::string s;
@@ -96,8 +94,6 @@ public:
     bool Store(const CString&, unsigned, const CString&, const CString&) override { return false; }
     bool Lookup(const CString&, unsigned, const CString&, CString&) override { return false; }
 };
-
-}  // namespace
 
 class UploadTest : public ::testing::Test {
 protected:

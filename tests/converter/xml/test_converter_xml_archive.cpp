@@ -14,8 +14,6 @@ using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
 
-namespace {
-
 BOOL CountItem(conv::CXMLArchive& ar, IXMLDOMElement*, void* data)
 {
     int v = 0;
@@ -25,8 +23,6 @@ BOOL CountItem(conv::CXMLArchive& ar, IXMLDOMElement*, void* data)
 }
 
 BOOL Failing(conv::CXMLArchive&, IXMLDOMElement*, void*) { throw std::runtime_error("callback failure"); }
-
-}  // namespace
 
 TEST(ConvXMLArchive, EmptyStringKeepsTheElementContent)
 {

@@ -16,8 +16,6 @@ using xmltest::Parse;
 using xmltest::Root;
 using xmltest::Xml;
 
-namespace {
-
 template <class Archive>
 using Action = std::string (*)(Archive& ar, IXMLDOMElement* root);
 
@@ -143,8 +141,6 @@ const Row kRows[] = {
         },
         "20,5,50,10", "50,10,20,5"),
 };
-
-}  // namespace
 
 TEST(XMLArchiveRevisions, Differences)
 {

@@ -15,8 +15,6 @@
 
 namespace test_objects_chemistry_data {
 
-namespace {
-
 using namespace chemtest;
 
 TEST(ChemIndex, FiftyOneTypesWithTheirIdsAndNames)
@@ -289,7 +287,5 @@ TEST(ChemData, DoubleKeys)
     EXPECT_EQ(missing.TestTubeRotate, 0.0);
     EXPECT_EQ(missing.LineWidth, 3);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_data

@@ -14,8 +14,6 @@
 
 namespace test_objects_chemistry_drawing {
 
-namespace {
-
 using namespace chemtest;
 
 constexpr uint32_t kRed = 0xFF0000;
@@ -327,7 +325,5 @@ TEST_F(ChemTest, KippsGeneratorLiquidsAndSolid)
     EXPECT_EQ(ctrl.Pixel(84, 200), kBlue);   // the long stem
     EXPECT_EQ(ctrl.Pixel(84, 30), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_drawing

@@ -13,8 +13,6 @@
 
 namespace test_objects_chemistry_geometry {
 
-namespace {
-
 using namespace chemtest;
 
 TEST_F(ChemTest, StraightVesselsAndBottles)
@@ -250,7 +248,5 @@ TEST_F(ChemTest, HugeKeysSaturate)
     });
     EXPECT_EQ(burette->Draw(0, 0), 2);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_geometry

@@ -7,8 +7,6 @@
 
 namespace test_objects_chemistry_glass {
 
-namespace {
-
 using namespace chemtest;
 
 template <class Model, class Data>
@@ -174,7 +172,5 @@ TEST_F(ChemTest, DryingTubeBulbBetweenTwoTubes)
     EXPECT_TRUE(Ink(ctrl.Pixel(140, 129)));
     EXPECT_TRUE(Ink(ctrl.Pixel(371, 114)));  // the slanted end
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_glass

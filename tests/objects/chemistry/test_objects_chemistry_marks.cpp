@@ -15,8 +15,6 @@
 
 namespace test_objects_chemistry_marks {
 
-namespace {
-
 using namespace chemtest;
 
 struct MarksTest : ChemTest {
@@ -552,7 +550,5 @@ TEST_F(ChemPagesTest, PageLoadsEveryRegisteredType)
         EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN) << ZVDChemIndex(types[i].kind).typeName;
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_marks

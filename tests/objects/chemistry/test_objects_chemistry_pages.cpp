@@ -6,8 +6,6 @@
 
 namespace test_objects_chemistry_pages {
 
-namespace {
-
 using namespace chemtest;
 
 std::string Element(const char* type, const std::string& name, int left, int top, const std::string& keys)
@@ -91,7 +89,5 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
     EXPECT_EQ(BackPixel(c, 40, 109), 0xFFFFFFu);
     EXPECT_EQ(BackPixel(c, 40, 60), 0xFFFFFFu);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_pages

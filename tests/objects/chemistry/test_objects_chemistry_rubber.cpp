@@ -9,8 +9,6 @@
 
 namespace test_objects_chemistry_rubber {
 
-namespace {
-
 using namespace chemtest;
 
 constexpr uint32_t kRed = 0xFF0000;
@@ -194,7 +192,5 @@ TEST_F(ChemPagesTest, PageLoadsATubeAndAWireAndLeavesOutOneWithoutItsList)
     EXPECT_EQ(c->FindObject("管2"), nullptr);
     EXPECT_EQ(BackPixel(c, 100, 70), kRed);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_rubber

@@ -11,8 +11,6 @@
 
 namespace test_objects_chemistry_stands {
 
-namespace {
-
 using namespace chemtest;
 
 // A black fill at a partial alpha over white.
@@ -215,7 +213,5 @@ TEST_F(ChemTest, TripodRingAndLegs)
     EXPECT_EQ(ctrl.Pixel(219, 130), kWhite);
     EXPECT_EQ(ctrl.Pixel(150, 120), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_stands

@@ -7,8 +7,6 @@
 
 namespace test_objects_chemistry_stoppers {
 
-namespace {
-
 using namespace chemtest;
 
 template <class Model, class Data>
@@ -112,7 +110,5 @@ TEST_F(ChemTest, UTubeLiquidLevelOnScreen)
     EXPECT_FALSE(Liquid(ctrl.Pixel(75, 130)));  // in the bend, above and below the surface
     EXPECT_TRUE(Liquid(ctrl.Pixel(75, 145)));
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_stoppers

@@ -8,8 +8,6 @@
 
 namespace test_objects_chemistry_tools {
 
-namespace {
-
 using namespace chemtest;
 
 struct ToolTest : ChemTest {
@@ -142,7 +140,5 @@ TEST_F(ToolTest, WeightKnobNeckAndBlock)
     EXPECT_TRUE(Near(ctrl.Pixel(200, 300), kBlue100));  // the block
     EXPECT_EQ(ctrl.Pixel(150, 160), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_chemistry_tools

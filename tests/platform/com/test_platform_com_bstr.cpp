@@ -9,8 +9,6 @@
 
 namespace test_platform_com_bstr {
 
-namespace {
-
 // 镕 is E9 46 and 堃 is 88 D2 in GBK; neither exists in GB2312.
 const char kGbk[] = "\xE9\x46\x88\xD2 \xD6\xD0\xCE\xC4 abc";
 const char16_t kWide[] = u"\x9555\x5803 \x4E2D\x6587 abc";
@@ -114,7 +112,5 @@ TEST(ComError, CarriesCodeMessageAndDescription)
     _com_error unknown(static_cast<HRESULT>(0x80041234u));
     EXPECT_STREQ(unknown.ErrorMessage(), "Unknown error 0x80041234");
 }
-
-}  // namespace
 
 }  // namespace test_platform_com_bstr

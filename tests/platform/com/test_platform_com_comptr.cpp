@@ -9,7 +9,6 @@
 #include "platform/com/variant_t.h"
 
 namespace test_platform_com_comptr {
-
 namespace {
 
 const IID IID_IFoo = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -65,6 +64,8 @@ HRESULT CreateThing(REFIID iid, void** ppv)
     t->Release();
     return hr;
 }
+
+}  // namespace
 
 TEST(ComPtr, CountsAndQueries)
 {
@@ -169,7 +170,5 @@ TEST(CComPtr, CountsCopiesAndQueries)
     }
     EXPECT_EQ(g_live, 0);
 }
-
-}  // namespace
 
 }  // namespace test_platform_com_comptr

@@ -13,8 +13,6 @@
 
 namespace test_platform_com_variant {
 
-namespace {
-
 _variant_t Text(const char16_t* s) { return _variant_t(s); }
 
 _variant_t Typed(VARTYPE vt, long long v)
@@ -391,7 +389,5 @@ TEST(VariantT, MoveAndDetachHandOverOwnership)
     EXPECT_EQ(raw.bstrVal, b);
     VariantClear(&raw);
 }
-
-}  // namespace
 
 }  // namespace test_platform_com_variant

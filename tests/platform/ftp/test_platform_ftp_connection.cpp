@@ -11,8 +11,6 @@
 
 namespace test_platform_ftp_connection {
 
-namespace {
-
 bool HasCommand(const std::vector<std::string>& log, const std::string& text)
 {
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -32,8 +30,6 @@ int ClosedPort()
     close(s);
     return port;
 }
-
-}  // namespace
 
 TEST(FtpLibrary, DefaultsOfTheConnectionRecord)
 {

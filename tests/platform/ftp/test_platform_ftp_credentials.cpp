@@ -8,8 +8,6 @@
 
 namespace test_platform_ftp_credentials {
 
-namespace {
-
 class MemoryStore : public ftp::PasswordStore {
 public:
     bool Store(const CString& host, unsigned port, const CString& user, const CString& password) override
@@ -26,8 +24,6 @@ public:
     }
     CString key, value;
 };
-
-}  // namespace
 
 TEST(FtpCredentials, StoreCanBeReplaced)
 {

@@ -6,8 +6,6 @@
 
 namespace test_platform_ftp_listing {
 
-namespace {
-
 int64_t Utc(int y, int mo, int d, int h, int mi, int s)
 {
     struct tm t = {};
@@ -19,8 +17,6 @@ int64_t Utc(int y, int mo, int d, int h, int mi, int s)
     t.tm_sec = s;
     return static_cast<int64_t>(timegm(&t));
 }
-
-}  // namespace
 
 TEST(FtpListing, UnixLines)
 {

@@ -19,8 +19,6 @@ using testftp::MakeDirs;
 using testftp::ReadFile;
 using testftp::WriteFile;
 
-namespace {
-
 std::string EveryByte(size_t repeat)
 {
     std::string s;
@@ -63,8 +61,6 @@ int RecordProgress(ftp::ConnectionInfo* conn, int mode)
     log->lastExpected = conn->expectedSize;
     return 1;
 }
-
-}  // namespace
 
 class FtpPutTest : public FtpClientTest {
 protected:

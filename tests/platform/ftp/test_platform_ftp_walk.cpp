@@ -10,8 +10,6 @@ namespace test_platform_ftp_walk {
 using testftp::MakeDirs;
 using testftp::WriteFile;
 
-namespace {
-
 struct Seen {
     std::vector<std::string> rows;  // "<depth> <type> <name> <size>"
     int stopAfter = -1;
@@ -28,8 +26,6 @@ int Record(const ftp::WalkInfo* info)
     if (seen->stopAfter >= 0 && static_cast<int>(seen->rows.size()) > seen->stopAfter) return -1;
     return seen->descend ? 1 : 0;
 }
-
-}  // namespace
 
 class FtpWalkTest : public FtpClientTest, public ::testing::WithParamInterface<bool> {
 protected:

@@ -11,8 +11,6 @@
 
 namespace test_platform_gdi_bitmap {
 
-namespace {
-
 BITMAPINFO Info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB)
 {
     BITMAPINFO info{};
@@ -26,8 +24,6 @@ BITMAPINFO Info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB)
 }
 
 uint32_t MemoryRow(const void* bits, int row, int width) { return static_cast<const uint32_t*>(bits)[row * width]; }
-
-}  // namespace
 
 TEST(Bitmap, DibRowOrderFollowsTheHeightSign)
 {

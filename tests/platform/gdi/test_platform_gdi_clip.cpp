@@ -10,8 +10,6 @@
 
 namespace test_platform_gdi_clip {
 
-namespace {
-
 RECT Box(HDC dc, int* type = nullptr)
 {
     RECT r{-1, -1, -1, -1};
@@ -21,8 +19,6 @@ RECT Box(HDC dc, int* type = nullptr)
 }
 
 bool Eq(const RECT& a, int l, int t, int r, int b) { return a.left == l && a.top == t && a.right == r && a.bottom == b; }
-
-}  // namespace
 
 TEST(Clip, SelectClipRgnTakesACopy)
 {

@@ -14,8 +14,6 @@
 
 namespace test_platform_gdi_font {
 
-namespace {
-
 LOGFONT Log(const char* face, LONG height)
 {
     LOGFONT log{};
@@ -30,8 +28,6 @@ class Font : public ::testing::Test {
 protected:
     void SetUp() override { EnsureGuiApp(); }
 };
-
-}  // namespace
 
 TEST_F(Font, FacesResolveThroughTheFaceMap)
 {

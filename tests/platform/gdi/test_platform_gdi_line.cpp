@@ -11,8 +11,6 @@
 
 namespace test_platform_gdi_line {
 
-namespace {
-
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 
@@ -26,8 +24,6 @@ struct Board : MemDC {
         return n;
     }
 };
-
-}  // namespace
 
 TEST(Lines, LineToLeavesOutTheEndPixelAndMovesTheCurrentPosition)
 {

@@ -18,9 +18,7 @@
 
 namespace test_platform_gdi_path {
 
-namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-}
 
 TEST(Paths, ShapesInAPathMakeItsRegion)
 {

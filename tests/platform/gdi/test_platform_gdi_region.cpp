@@ -9,8 +9,6 @@
 
 namespace test_platform_gdi_region {
 
-namespace {
-
 struct Rgn {
     HRGN h;
     explicit Rgn(HRGN handle) : h(handle) {}
@@ -34,8 +32,6 @@ bool Same(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
-
-}  // namespace
 
 TEST(Region, CombineRgnResultCodes)
 {

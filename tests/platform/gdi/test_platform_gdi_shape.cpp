@@ -15,8 +15,6 @@
 
 namespace test_platform_gdi_shape {
 
-namespace {
-
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -57,8 +55,6 @@ struct Tools {
         if (brush) DeleteObject(brush);
     }
 };
-
-}  // namespace
 
 TEST(Shapes, RectangleOutlineAndInterior)
 {

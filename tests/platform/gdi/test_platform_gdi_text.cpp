@@ -17,8 +17,6 @@
 
 namespace test_platform_gdi_text {
 
-namespace {
-
 class Text : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,8 +72,6 @@ RECT Changed(const MemDC& m, uint32_t v)
     if (box.right < 0) SetRectEmpty(&box);
     return box;
 }
-
-}  // namespace
 
 TEST_F(Text, AlignmentPlacesTheLine)
 {

@@ -14,10 +14,7 @@ namespace test_platform_gdiplus_font {
 
 using namespace Gdiplus;
 
-namespace {
 const WCHAR* W(const char16_t* s) { return reinterpret_cast<const WCHAR*>(s); }
-}  // namespace
-
 class Text : public ::testing::Test {
 protected:
     void SetUp() override { EnsureGuiApp(); }

@@ -14,8 +14,6 @@ namespace test_platform_gdiplus_image {
 
 using namespace Gdiplus;
 
-namespace {
-
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 std::string TempPath(const char* name)
@@ -23,8 +21,6 @@ std::string TempPath(const char* name)
     const char* dir = std::getenv("ZV_BINARY_DIR");
     return std::string(dir ? dir : "/tmp") + "/" + name;
 }
-
-}  // namespace
 
 TEST(Images, PixelsOfANewBitmap)
 {

@@ -10,8 +10,6 @@ namespace test_platform_gdiplus_path {
 
 using namespace Gdiplus;
 
-namespace {
-
 std::vector<BYTE> Kinds(const GraphicsPath& p)
 {
     std::vector<BYTE> out;
@@ -25,8 +23,6 @@ int Figures(const GraphicsPath& p)
     for (BYTE t : p.Types()) n += (t & PathPointTypePathTypeMask) == PathPointTypeStart ? 1 : 0;
     return n;
 }
-
-}  // namespace
 
 TEST(Paths, PiecesJoinTheCurrentFigureWithALine)
 {

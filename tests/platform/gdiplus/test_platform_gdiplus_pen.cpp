@@ -13,8 +13,6 @@ protected:
     void SetUp() override { EnsureGuiApp(); }
 };
 
-namespace {
-
 // Lengths of the inked and white runs along a row, in order, from x0 to x1.
 std::vector<int> Runs(const Canvas& c, int y, int x0, int x1)
 {
@@ -33,8 +31,6 @@ std::vector<int> Runs(const Canvas& c, int y, int x0, int x1)
     runs.push_back(inked ? length : -length);
     return runs;
 }
-
-}  // namespace
 
 TEST_F(Pens, DashLengthsScaleWithTheWidth)
 {

@@ -12,8 +12,6 @@ namespace test_platform_gdiplus_stroke {
 
 using namespace Gdiplus;
 
-namespace {
-
 int Figures(const GraphicsPath& p)
 {
     int n = 0;
@@ -37,8 +35,6 @@ GraphicsPath Figure(const GraphicsPath& p, int figure)
     }
     return pts.empty() ? out : GraphicsPath(pts.data(), types.data(), static_cast<INT>(pts.size()));
 }
-
-}  // namespace
 
 TEST(Stroke, CapsAndAnchorsOfALine)
 {

@@ -12,8 +12,6 @@ namespace test_platform_gdiplus_text {
 
 using namespace Gdiplus;
 
-namespace {
-
 const QChar kEllipsis(0x2026);
 
 text::Block Lay(const QString& s, StringTrimming trimming, INT flags, const RectF& box)
@@ -22,8 +20,6 @@ text::Block Lay(const QString& s, StringTrimming trimming, INT flags, const Rect
     format.SetTrimming(trimming);
     return text::Layout(s, QStringLiteral("Arial"), FontStyleRegular, 20, box, &format);
 }
-
-}  // namespace
 
 TEST(StringLayout, EllipsisTrimming)
 {

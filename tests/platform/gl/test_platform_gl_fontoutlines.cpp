@@ -14,8 +14,6 @@
 
 namespace test_platform_gl_fontoutlines {
 
-namespace {
-
 constexpr int kSize = 128;
 // The em square's view: x from -0.1 to 1.1, y from -0.3 to 0.9.
 constexpr double kLeft = -0.1, kTop = 0.9, kSpan = 1.2;
@@ -81,8 +79,6 @@ protected:
     HFONT font = nullptr;
     HGDIOBJ old = nullptr;
 };
-
-}  // namespace
 
 TEST_F(FontOutlinesTest, FilledGlyphsCoverWhatQtFills)
 {

@@ -13,8 +13,6 @@ namespace test_platform_metafile_metafile {
 
 using namespace mftest;
 
-namespace {
-
 std::unique_ptr<metafile::Metafile> Read(const std::string& bytes, std::string* error = nullptr)
 {
     return metafile::Metafile::FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
@@ -29,8 +27,6 @@ bool PlaysOn(const metafile::Metafile& mf)
     metafile::Play(painter, mf, QRectF(0, 0, 20, 20));
     return painter.isActive();
 }
-
-}  // namespace
 
 TEST(Metafile, KindsFramesAndNaturalSizes)
 {

@@ -16,8 +16,6 @@ namespace test_platform_metafile_player {
 
 using namespace mftest;
 
-namespace {
-
 const uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0;
 // COLORREF values (0x00BBGGRR).
 const uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000, kGreenRef = 0x00FF00;
@@ -46,8 +44,6 @@ public:
     }
     MemDC dc;
 };
-
-}  // namespace
 
 TEST(MetafilePlayer, WmfShapesPensAndBrushes)
 {

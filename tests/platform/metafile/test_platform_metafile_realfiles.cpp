@@ -15,8 +15,6 @@
 
 namespace test_platform_metafile_realfiles {
 
-namespace {
-
 const char* const kPstoedit = "/usr/bin/pstoedit";
 const char* const kGhostscript = "/usr/bin/gs";
 
@@ -52,8 +50,6 @@ int Distance(uint32_t a, uint32_t b)
     for (int shift : {16, 8, 0}) d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     return d;
 }
-
-}  // namespace
 
 TEST(RealMetafiles, PstoeditEmfLooksLikeGhostscriptsPage)
 {

@@ -15,8 +15,6 @@ namespace test_platform_metafile_wmfdecoder {
 
 using namespace mftest;
 
-namespace {
-
 int Decode(const std::string& bytes, const char* name, PLBmp* bmp)
 {
     PLAnyPicDecoder decoder;
@@ -28,8 +26,6 @@ int Decode(const std::string& bytes, const char* name, PLBmp* bmp)
     }
     return 0;
 }
-
-}  // namespace
 
 TEST(WmfDecoder, MetafilesByNameAtNaturalSize)
 {
@@ -57,8 +53,6 @@ TEST(WmfDecoder, MetafilesByNameAtNaturalSize)
     EXPECT_EQ(Decode("not a metafile at all", "c.wmf", &bad), PL_ERRFORMAT_UNKNOWN);
     EXPECT_TRUE(bad.IsEmpty());
 }
-
-namespace {
 
 // An EMF with shapes, a path and a red "T" (font 14 units high) at (8, 4) in a window of
 // 40 x 20 units, whose y runs upwards when yUp.
@@ -95,8 +89,6 @@ bool Upright(const std::function<uint32_t(int, int)>& rgb, int w, int h)
     }
     return counts.size() > 2 && counts.front() > counts.back();
 }
-
-}  // namespace
 
 TEST(WmfDecoder, DecodedPixelsAreThoseOfPlayingOntoATopDownContext)
 {

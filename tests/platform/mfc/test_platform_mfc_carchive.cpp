@@ -11,8 +11,6 @@
 
 namespace test_platform_mfc_carchive {
 
-namespace {
-
 class MemFile : public CFile {
 public:
     std::vector<BYTE> bytes;
@@ -88,8 +86,6 @@ int Cause(const std::function<void()>& f)
     }
     return -1;
 }
-
-}  // namespace
 
 TEST(CArchive, ValuesAreLittleEndianWithoutPadding)
 {

@@ -9,8 +9,6 @@
 
 namespace test_platform_mfc_carray {
 
-namespace {
-
 template <class A>
 std::vector<typename std::decay<decltype(std::declval<A&>()[0])>::type> Items(const A& a)
 {
@@ -122,7 +120,5 @@ TEST(CArray, OutOfRangeIsRefused)
     EXPECT_THROW(a.SetAtGrow(-1, 0), std::out_of_range);
     EXPECT_EQ(1, a.GetSize());
 }
-
-}  // namespace
 
 }  // namespace test_platform_mfc_carray

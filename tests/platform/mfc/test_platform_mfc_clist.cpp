@@ -9,8 +9,6 @@
 
 namespace test_platform_mfc_clist {
 
-namespace {
-
 std::vector<int> Forward(const CList<int, int>& l)
 {
     std::vector<int> v;
@@ -110,7 +108,5 @@ TEST(CList, ListsOfListsAndTypedLists)
     obs.AddTail(static_cast<CObject*>(nullptr));
     EXPECT_EQ(1, obs.GetCount());
 }
-
-}  // namespace
 
 }  // namespace test_platform_mfc_clist

@@ -10,8 +10,6 @@
 
 namespace test_platform_mfc_cmap {
 
-namespace {
-
 TEST(CMap, SetLookupRemove)
 {
     CMap<int, int, CString, const CString&> m;
@@ -113,7 +111,5 @@ TEST(CMap, TypedMapsAndALargerTable)
     }
     EXPECT_EQ(5000, visited);
 }
-
-}  // namespace
 
 }  // namespace test_platform_mfc_cmap

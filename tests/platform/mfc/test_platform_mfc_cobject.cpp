@@ -29,8 +29,6 @@ public:
 IMPLEMENT_SERIAL(CZVDObjData, CObject, VERSIONABLE_SCHEMA | 0x103)
 }  // namespace conv
 
-namespace {
-
 using conv::CZVDObjData;  // RUNTIME_CLASS takes a name without its namespace
 
 TEST(RuntimeClass, NamesAndDerivation)
@@ -84,7 +82,5 @@ TEST(RuntimeClass, LookupByName)
     EXPECT_EQ(nullptr, CRuntimeClass::CreateObject("CShape"));
     EXPECT_EQ(nullptr, CRuntimeClass::CreateObject("CNothing"));
 }
-
-}  // namespace
 
 }  // namespace test_platform_mfc_cobject

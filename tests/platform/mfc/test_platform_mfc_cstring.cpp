@@ -11,8 +11,6 @@
 
 namespace test_platform_mfc_cstring {
 
-namespace {
-
 // "\xD5\x5C" is one GBK character whose trail byte is '\'.
 const char kTrailBackslash[] = "\xD5\x5C";
 
@@ -174,7 +172,5 @@ TEST(CStringBuffer, GetBufferAndReleaseBuffer)
     s.ReleaseBuffer(3);
     EXPECT_EQ(CString("heX"), s);
 }
-
-}  // namespace
 
 }  // namespace test_platform_mfc_cstring

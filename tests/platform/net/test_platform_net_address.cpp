@@ -12,8 +12,6 @@ namespace test_platform_net_address {
 
 using namespace zvnet;
 
-namespace {
-
 struct Case {
     const char* address;
     AddressKind kind;
@@ -106,7 +104,5 @@ TEST(AddressTest, FileAddressesFindFilesWhateverTheirCase)
     EXPECT_EQ("", ResolveFileAddress(ParseAddress("Q:\\a.png")));
     EXPECT_EQ("", ResolveFileAddress(ParseAddress("http://h/a.png")));
 }
-
-}  // namespace
 
 }  // namespace test_platform_net_address

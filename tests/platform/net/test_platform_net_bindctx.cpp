@@ -11,8 +11,6 @@
 
 namespace test_platform_net_bindctx {
 
-namespace {
-
 OLECHAR kHolder[] = u"_BSCB_Holder_";
 
 TEST(BindCtxTest, ObjectParametersAreCountedAndReplaced)
@@ -96,7 +94,5 @@ TEST(BindCtxTest, CancelTokenTravelsWithTheContext)
     EXPECT_TRUE(zvnet::GetBindCancelToken(pbc).IsCancelled());
     EXPECT_FALSE(zvnet::CancelToken().IsCancelled());
 }
-
-}  // namespace
 
 }  // namespace test_platform_net_bindctx

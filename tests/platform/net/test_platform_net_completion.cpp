@@ -20,8 +20,6 @@ namespace test_platform_net_completion {
 
 using namespace zvnet::detail;
 
-namespace {
-
 TEST(CompletionTest, FinishesOnceOnTheExpectingThreadOfTheQtApplication)
 {
     zvui::Application app;
@@ -106,7 +104,5 @@ TEST(CompletionTest, WorkOfAThreadThatEndedIsDroppedUnrun)
     Post(ticket);                  // and posting to it is harmless
     EXPECT_FALSE(ran);
 }
-
-}  // namespace
 
 }  // namespace test_platform_net_completion

@@ -17,8 +17,6 @@ namespace test_platform_net_transfer {
 using namespace zvnet;
 using namespace zvnet::detail;
 
-namespace {
-
 std::string Text(const Transfer& t) { return std::string(t.data.begin(), t.data.end()); }
 
 Transfer Fetch(const std::string& address, uint32_t maxBytes = 1u << 20, CancelToken token = CancelToken())
@@ -166,7 +164,5 @@ TEST(TransferTest, ManyTransfersAtOnceEachEndOnce)
         EXPECT_EQ(std::string(1000 + i, 'a' + i % 26), Text(*transfers[i]));
     }
 }
-
-}  // namespace
 
 }  // namespace test_platform_net_transfer

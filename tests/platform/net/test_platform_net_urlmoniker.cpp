@@ -21,8 +21,6 @@ using nettest::RecordingCallback;
 using nettest::Utf16;
 using nettest::W;
 
-namespace {
-
 CComPtr<IMoniker> Moniker(const std::string& address)
 {
     CComPtr<IMoniker> pmk;
@@ -271,7 +269,5 @@ TEST(UrlMonikerTest, PlainBindContextBindsInTheCall)
     EXPECT_FALSE(none);
     EXPECT_EQ(E_NOINTERFACE, pmk->BindToStorage(plain, nullptr, IID_IStorage, reinterpret_cast<void**>(&none)));
 }
-
-}  // namespace
 
 }  // namespace test_platform_net_urlmoniker

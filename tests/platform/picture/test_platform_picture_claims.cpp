@@ -11,8 +11,6 @@
 
 namespace test_platform_picture_claims {
 
-namespace {
-
 std::string Hex(const char* hex)
 {
     std::string out;
@@ -48,7 +46,5 @@ TEST(PictureClaims, AnEmptyImageFarOutDoesNotGrowTheScreen)
     EXPECT_EQ(decoder.GetWidth(), 2);
     EXPECT_EQ(decoder.GetHeight(), 2);
 }
-
-}  // namespace
 
 }  // namespace test_platform_picture_claims

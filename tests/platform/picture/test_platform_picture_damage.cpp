@@ -12,8 +12,6 @@
 
 namespace test_platform_picture_damage {
 
-namespace {
-
 struct Sample {
     const char* target;
     std::vector<std::string> options;
@@ -101,7 +99,5 @@ TEST_P(Damage, CutAndCorruptedPicturesAreRefusedCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Damage, ::testing::Range<size_t>(0, sizeof kSamples / sizeof kSamples[0]));
-
-}  // namespace
 
 }  // namespace test_platform_picture_damage

@@ -15,8 +15,6 @@
 
 namespace test_platform_picture_decode {
 
-namespace {
-
 // The pictures a case starts from: a colour plasma, the same with an alpha ramp, and
 // quantised forms of them (ImageMagick's quantiser is slow, so they are made once).
 enum Base { kPlain, kAlpha, kColours16, kColours100, kMono, kBinaryAlpha, kBaseCount };
@@ -278,7 +276,5 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Differential, ::testing::Range<size_t>(0, Cases().size()), CaseName);
-
-}  // namespace
 
 }  // namespace test_platform_picture_decode

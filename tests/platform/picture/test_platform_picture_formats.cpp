@@ -13,8 +13,6 @@
 
 namespace test_platform_picture_formats {
 
-namespace {
-
 typedef std::vector<unsigned char> Bytes;
 
 void Put16(Bytes& b, unsigned v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); }
@@ -252,10 +250,6 @@ TEST(PICT, VersionOneBitmap)
     EXPECT_EQ(ErrorOf(empty), PL_ERRFORMAT_NOT_SUPPORTED);
 }
 
-}  // namespace
-
-namespace {
-
 // An uncompressed one-line TIFF of 8-bit CIELab pixels (L* 0..255, a* and b* signed).
 Bytes LabTiff(const std::vector<std::array<int, 3>>& pixels)
 {
@@ -283,8 +277,6 @@ Bytes LabTiff(const std::vector<std::array<int, 3>>& pixels)
         for (int v : p) b.push_back(static_cast<unsigned char>(v & 0xFF));
     return b;
 }
-
-}  // namespace
 
 TEST(TIFF, CieLabIsSrgbRelativeToItsWhite)
 {

@@ -10,8 +10,6 @@
 
 namespace test_platform_picture_plbmp {
 
-namespace {
-
 DWORD Row(const PLBmp& bmp, int line, int x) { return reinterpret_cast<DWORD*>(bmp.GetLineArray()[line])[x]; }
 
 TEST(PLBmp, LineZeroIsTheBottomLine)
@@ -83,7 +81,5 @@ TEST(PLDIBSection, DrawingThroughADeviceContextLandsInTheSamePixels)
     EXPECT_EQ(Row(dib, 3, 0) & 0x00FFFFFF, 0x00FF0000u);
     EXPECT_EQ(Row(dib, 0, 0), 0u);
 }
-
-}  // namespace
 
 }  // namespace test_platform_picture_plbmp

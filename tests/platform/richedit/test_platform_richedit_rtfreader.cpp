@@ -6,8 +6,6 @@
 
 namespace test_platform_richedit_rtfreader {
 
-namespace {
-
 COLORREF Color(const CHARFORMAT2W& cf) { return (cf.dwEffects & CFE_AUTOCOLOR) ? CLR_INVALID : cf.crTextColor; }
 
 std::string Face(const CHARFORMAT2W& cf)
@@ -16,8 +14,6 @@ std::string Face(const CHARFORMAT2W& cf)
     for (int i = 0; i < LF_FACESIZE && cf.szFaceName[i]; ++i) u.push_back(cf.szFaceName[i]);
     return text::Utf16ToGbk(u);
 }
-
-}  // namespace
 
 TEST(RtfReader, BoldColourAndGbkEscapesGiveTextAndFormats)
 {

@@ -8,8 +8,6 @@
 
 namespace test_platform_richedit_textservices {
 
-namespace {
-
 void Type(Services& s, const char* ascii)
 {
     for (const char* p = ascii; *p; ++p) s.Send(WM_CHAR, static_cast<unsigned char>(*p));
@@ -31,8 +29,6 @@ Ink Count(const MemDC& dc, int w, int h, const RECT& rc, uint32_t background)
             }
     return ink;
 }
-
-}  // namespace
 
 TEST(TextServices, TypingKeysAndInputMethodCharactersEditTheText)
 {

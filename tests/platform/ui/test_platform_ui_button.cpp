@@ -18,8 +18,6 @@
 
 namespace test_platform_ui_button {
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 class CDrawnButton : public CButton {
@@ -136,10 +134,6 @@ TEST(CheckBox, StateShowsOnQtControl)
     EXPECT_EQ(BST_CHECKED, box.GetCheck());
 }
 
-}  // namespace
-
-namespace {
-
 TEST(MenuResources, LoadedMenuPopsUpItsFirstPopup)
 {
     zvui::MenuItemTemplate popup;
@@ -166,7 +160,5 @@ TEST(MenuResources, LoadedMenuPopsUpItsFirstPopup)
     BCMenu none;
     EXPECT_FALSE(none.LoadMenu(931));
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_button

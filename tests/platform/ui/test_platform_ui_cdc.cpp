@@ -12,8 +12,6 @@
 
 namespace test_platform_ui_cdc {
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 uint32_t Pixel(HWND hwnd, int x, int y) { return zvui::GetWindowSurface(hwnd)->Line(y)[x] | 0xFF000000u; }
@@ -134,7 +132,5 @@ TEST(ProgressControl, PaintsPositionWithinRange)
     bar.StepIt();  // past the end: round again from the bottom
     EXPECT_EQ(50, bar.GetPos());
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_cdc

@@ -15,8 +15,6 @@ namespace test_platform_ui_clockdriver {
 
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 constexpr UINT kLoaded = WM_APP + 7;
@@ -84,7 +82,5 @@ TEST(ClockDriver, ALoadThatNeverArrivesStopsTheStepWithinItsBound)
     zvclock::EndLoad(load);
     EXPECT_TRUE(zvui::SettleLoads(0));
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_clockdriver

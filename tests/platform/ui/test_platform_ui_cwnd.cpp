@@ -11,8 +11,6 @@ namespace test_platform_ui_cwnd {
 
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 using Entries = std::vector<std::string>;
@@ -316,7 +314,5 @@ TEST(CWnd, ControlNotificationsAreReflectedToTheControlFirst)
     dialog.DestroyWindow();
     EXPECT_EQ(button.m_hWnd, nullptr);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_cwnd

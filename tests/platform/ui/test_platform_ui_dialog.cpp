@@ -24,8 +24,6 @@
 
 namespace test_platform_ui_dialog {
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 enum { IDD_TEST = 500, IDC_NAME = 1000, IDC_PORT = 1001, IDC_FILE = 1002, IDC_DIR = 1003, IDC_GO = 1004,
@@ -373,7 +371,5 @@ TEST(EditControl, MultiLineKeepsCrLfAndReadOnlyFollowsTheWindow)
     report.SetReadOnly(FALSE);
     EXPECT_FALSE(plain->isReadOnly());
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_dialog

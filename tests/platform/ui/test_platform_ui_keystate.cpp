@@ -17,8 +17,6 @@ namespace test_platform_ui_keystate {
 using uitest::Handler;
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 using Entries = std::vector<std::string>;
@@ -203,7 +201,5 @@ TEST(QtInput, TypedChineseArrivesAsGbkBytesOfWmChar)
     EXPECT_EQ(log.Entries(), (Entries{"key 65", "char 97", "char 214", "char 208"}));
     DestroyWindow(hwnd);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_keystate

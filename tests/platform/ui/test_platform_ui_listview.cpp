@@ -11,8 +11,6 @@
 
 namespace test_platform_ui_listview {
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 class CListParent : public CWnd {
@@ -124,7 +122,5 @@ TEST_F(ListTest, ImageListOfResourceIcons)
     EXPECT_EQ(nullptr, LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(901), IMAGE_ICON, 16, 16, 0));
     list.SetImageList(nullptr, LVSIL_SMALL);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_listview

@@ -9,8 +9,6 @@ namespace test_platform_ui_menu {
 using uitest::Handler;
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 using Entries = std::vector<std::string>;
@@ -138,7 +136,5 @@ TEST(Menu, TheSystemMenuBelongsToItsWindow)
     DestroyWindow(hwnd);
     EXPECT_FALSE(IsMenu(sys));
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_menu

@@ -8,8 +8,6 @@
 
 namespace test_platform_ui_messagebox {
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 TEST(MessageBox, HeadlessAnswersTheDefaultButtonAndLogsTheBox)
@@ -76,7 +74,5 @@ TEST(MessageBox, BoxesOfOtherThreadsNeverWait)
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(zvui::TakeMessageBoxLog().size(), 1u);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_messagebox

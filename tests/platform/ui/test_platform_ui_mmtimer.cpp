@@ -15,8 +15,6 @@ namespace test_platform_ui_mmtimer {
 
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 using Entries = std::vector<std::string>;
@@ -131,7 +129,5 @@ TEST(MultimediaTimer, InterleavesWithWindowTimersInTimeOrder)
     timeKillEvent(id);
     DestroyWindow(hwnd);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_mmtimer

@@ -15,8 +15,6 @@ namespace test_platform_ui_queue {
 using uitest::Handler;
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 constexpr UINT kUser = WM_USER + 1;
@@ -293,7 +291,5 @@ TEST(Queue, MsgWaitReportsSentMessagesAndSignalledObjectsWin)
     CloseHandle(event);
     DestroyWindow(hwnd);
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_queue

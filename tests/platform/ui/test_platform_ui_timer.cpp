@@ -11,8 +11,6 @@ namespace test_platform_ui_timer {
 using uitest::Handler;
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 // Logs "T<id>@<clock>" for each WM_TIMER and "U<n>" for WM_USER + n.
@@ -193,7 +191,5 @@ TEST(WindowTimer, ThreadTimersCallTheirProcedureThroughDispatch)
     EXPECT_TRUE(KillTimer(nullptr, id));
     g_procLog = nullptr;
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_timer

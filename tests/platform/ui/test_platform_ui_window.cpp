@@ -23,8 +23,6 @@ namespace test_platform_ui_window {
 using uitest::Handler;
 using uitest::Log;
 
-namespace {
-
 ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new uitest::QtEnvironment);
 
 using Entries = std::vector<std::string>;
@@ -349,7 +347,5 @@ TEST(Window, EachWindowOfTheQtThreadHasAWidgetThatFollowsIt)
         DestroyWindow(other);
     }).join();
 }
-
-}  // namespace
 
 }  // namespace test_platform_ui_window

@@ -13,8 +13,6 @@
 
 namespace test_platform_win_crtnumber {
 
-namespace {
-
 struct StrtodCase {
     const char* text;
     double value;
@@ -191,7 +189,5 @@ TEST(CrtNumber, IgnoresTheProcessLocale)
     CrtSnprintf(buffer, sizeof buffer, "%.1f", 2.25);
     EXPECT_STREQ("2.3", buffer);
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_crtnumber

@@ -11,8 +11,6 @@
 
 namespace test_platform_win_crtrand {
 
-namespace {
-
 // The generator written out independently of the code under test.
 struct Reference {
     uint32_t state;
@@ -61,7 +59,5 @@ TEST(CrtRand, StateIsSharedByAllThreads)
     EXPECT_EQ(18467, drawn);  // the other thread continued the sequence
     EXPECT_EQ(6334, CrtRand());
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_crtrand

@@ -17,8 +17,6 @@
 
 namespace test_platform_win_path {
 
-namespace {
-
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name)
@@ -201,7 +199,5 @@ TEST(CdromMount, FirstIso9660OrUdfMountPoint)
     EXPECT_EQ("", zvpath::FirstCdromMount("/dev/sda1 / ext4 rw 0 0\nbroken line\n"));
     EXPECT_EQ("", zvpath::FirstCdromMount(""));
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_path

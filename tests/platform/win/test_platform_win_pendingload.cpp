@@ -10,8 +10,6 @@
 
 namespace test_platform_win_pendingload {
 
-namespace {
-
 TEST(PendingLoad, AWaitEndsOnceEveryLoadOfTheThreadHasArrivedOrEnded)
 {
     const uint64_t picture = zvclock::BeginLoad("http://127.0.0.1/图片.png");
@@ -57,7 +55,5 @@ TEST(PendingLoad, AWaitEndsOnceEveryLoadOfTheThreadHasArrivedOrEnded)
     zvclock::EndLoad(dropped);
     EXPECT_TRUE(zvclock::WaitForLoadArrivals(0));
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_pendingload

@@ -10,8 +10,6 @@
 
 namespace test_platform_win_systime {
 
-namespace {
-
 class ScopedTZ {
 public:
     explicit ScopedTZ(const char* tz)
@@ -60,8 +58,6 @@ SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 }
 
 constexpr uint64_t kTicksPerHour = 36000000000ull;
-
-}  // namespace
 
 TEST(SysTime, SystemTimeToFileTimeKnownInstants)
 {

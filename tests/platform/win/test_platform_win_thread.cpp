@@ -13,8 +13,6 @@
 
 namespace test_platform_win_thread {
 
-namespace {
-
 struct GateArgs {
     HANDLE gate;
     DWORD seenId;
@@ -207,7 +205,5 @@ TEST(Interlocked, ReturnValuesFollowThePlatform)
     EXPECT_EQ(&b, InterlockedCompareExchangePointer(&p, &a, &a));
     EXPECT_EQ(&b, p);
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_thread

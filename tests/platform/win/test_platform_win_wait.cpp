@@ -15,8 +15,6 @@
 
 namespace test_platform_win_wait {
 
-namespace {
-
 // Closes the handles of a test.
 struct Handles {
     std::vector<HANDLE> list;
@@ -288,7 +286,5 @@ TEST_F(MsgWait, JoiningAThreadWhileServicingItsSentMessageDoesNotDeadlock)
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(7u, code);
 }
-
-}  // namespace
 
 }  // namespace test_platform_win_wait

@@ -9,8 +9,6 @@
 
 namespace test_platform_xml_dom {
 
-namespace {
-
 IXMLDOMDocumentPtr Load(const char16_t* xml)
 {
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
@@ -298,7 +296,5 @@ TEST(Dom, NodeKindsAndValues)
     EXPECT_EQ(Xml(copy), Xml(r));
     EXPECT_EQ(copy->GetparentNode(), nullptr);
 }
-
-}  // namespace
 
 }  // namespace test_platform_xml_dom

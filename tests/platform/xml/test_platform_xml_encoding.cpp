@@ -14,8 +14,6 @@
 
 namespace test_platform_xml_encoding {
 
-namespace {
-
 // Narrow literals are compiled to GBK: 镕 is E9 46, 堃 is 88 D2, neither in GB2312.
 const char kName[] = "朱镕基";
 const char kText[] = "堃 and 镕, 中文";
@@ -180,7 +178,5 @@ TEST(Encoding, BadBytesFailWithAReason)
     EXPECT_EQ(err->GeterrorCode(), XML_E_PARSE);
     EXPECT_NE(Gbk(err->Getreason()), "");
 }
-
-}  // namespace
 
 }  // namespace test_platform_xml_encoding

@@ -16,8 +16,6 @@
 
 namespace test_platform_xml_hostile {
 
-namespace {
-
 struct Refusal {
     long code;
     std::string reason;
@@ -219,7 +217,5 @@ TEST(Hostile, StylesheetsReadAndWriteNothing)
     EXPECT_NE(access(target.c_str(), F_OK), 0);
     std::remove(target.c_str());
 }
-
-}  // namespace
 
 }  // namespace test_platform_xml_hostile

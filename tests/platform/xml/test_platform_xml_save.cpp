@@ -13,8 +13,6 @@
 
 namespace test_platform_xml_save {
 
-namespace {
-
 // The stylesheet the converter holds as a constant.
 const char kIdentity[] =
     "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
@@ -135,7 +133,5 @@ TEST(Save, FailuresReportTheSystemError)
     EXPECT_THROW(doc->transformNodeToObject(style, _variant_t(out)), _com_error);
     EXPECT_EQ(out->GetdocumentElement(), nullptr);
 }
-
-}  // namespace
 
 }  // namespace test_platform_xml_save

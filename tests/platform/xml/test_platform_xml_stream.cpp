@@ -9,8 +9,6 @@
 
 namespace test_platform_xml_stream {
 
-namespace {
-
 const char kWork[] = "<?xml version=\"1.0\" encoding=\"GB2312\"?><ZaventaProject><ProjectInfo "
                      "ProjectName=\"朱镕基\"/></ZaventaProject>";
 
@@ -82,7 +80,5 @@ TEST(Stream, AFailingStreamFailsTheLoad)
     EXPECT_THROW(doc->save(_variant_t(static_cast<IUnknown*>(&broken))), _com_error);
     EXPECT_EQ(broken.refs, 1);
 }
-
-}  // namespace
 
 }  // namespace test_platform_xml_stream

@@ -19,8 +19,6 @@ namespace test_animpic_decoders {
 
 using namespace animtest;
 
-namespace {
-
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
 
 // Opens the decoder on a copy of the bytes that lives as long as the test.
@@ -61,8 +59,6 @@ std::string Frame(const std::string& subs, unsigned count, unsigned delay = 0)
     return FlicChunk(0xF1FA, count, delay, subs);
 }
 const std::vector<uint32_t> kPal = {kBlack, kRed, kGreen, kBlue, kWhite};
-
-}  // namespace
 
 TEST(AnimFlic, HeaderSpeedsAndFullFrames)
 {

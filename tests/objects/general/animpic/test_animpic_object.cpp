@@ -24,8 +24,6 @@ namespace test_animpic_object {
 
 using namespace animtest;
 
-namespace {
-
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 constexpr uint32_t kGround = 0x202020;
 
@@ -136,8 +134,6 @@ protected:
     pmtest::ScopedLink link;
     BOOL initResult = -1;
 };
-
-}  // namespace
 
 TEST(AnimateData, DefaultsTablesAndTypeNames)
 {
@@ -302,8 +298,6 @@ TEST_F(AnimateTest, StopHoldsTheFramePlayContinuesFromIt)
     EXPECT_FALSE(Call(*m, "Rewind"));
 }
 
-namespace {
-
 class AnimatePageTest : public pagestest::PagesTest {
 protected:
     void SetUp() override
@@ -312,8 +306,6 @@ protected:
         ZVDRegisterAnimPicTypes();
     }
 };
-
-}  // namespace
 
 TEST_F(AnimatePageTest, APageLoadsAndPlaysItsAnimation)
 {

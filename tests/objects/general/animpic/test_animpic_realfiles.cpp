@@ -13,8 +13,6 @@
 
 namespace test_animpic_realfiles {
 
-namespace {
-
 const char* const kGifsicle = "/usr/bin/gifsicle";
 const int kW = 24, kH = 16, kFrames = 4;
 
@@ -26,8 +24,6 @@ std::vector<uint32_t> Reference(const imtest::TempDir& dir, int n)
     for (size_t i = 0; i + 2 < raw.size(); i += 3) out.push_back((raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2]);
     return out;
 }
-
-}  // namespace
 
 TEST(RealGifs, FramesMatchImageMagicksCoalescedOnes)
 {

@@ -16,8 +16,6 @@
 
 namespace test_objects_general_group {
 
-namespace {
-
 using Names = std::vector<std::string>;
 std::vector<std::string> g_log;
 
@@ -418,7 +416,5 @@ TEST(GroupScripts, ActionsAreCheckedAgainstTheGroupsRowsAndReachTheMembers)
     EXPECT_EQ(ctrl.Run("v = GetObjProp('组对象3', 'Left')"), LUA40_OK);
     EXPECT_EQ(ctrl.Global("v"), "nil");
 }
-
-}  // namespace
 
 }  // namespace test_objects_general_group

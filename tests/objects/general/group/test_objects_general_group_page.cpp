@@ -10,8 +10,6 @@ namespace test_objects_general_group_page {
 
 using namespace pagestest;
 
-namespace {
-
 std::string Object(const std::string& name, const std::string& attributes, int left, int top, int right, int bottom,
                    int group = 0)
 {
@@ -169,7 +167,5 @@ TEST_F(GroupPageTest, LeavingThePageStopsAndDeletesEveryMemberOnce)
     }
     EXPECT_EQ(CTestData::s_live, 0);
 }
-
-}  // namespace
 
 }  // namespace test_objects_general_group_page

@@ -22,8 +22,6 @@ using pmtest::TestCtrl;
 using movietest::Materials;
 using zvtest::MovieKind;
 
-namespace {
-
 constexpr uint32_t kPageFrameMs = 30;
 
 // Movies written to a folder of their own; paths resolve into it.
@@ -241,7 +239,5 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
     }
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }
-
-}  // namespace
 
 }  // namespace test_objects_general_movie

@@ -19,8 +19,6 @@ using pmtest::TestCtrl;
 using movietest::Materials;
 using zvtest::MovieKind;
 
-namespace {
-
 constexpr uint32_t kPageFrameMs = 30;
 
 struct QTMovieTest : ::testing::Test {
@@ -156,7 +154,5 @@ TEST_F(QTMovieTest, NaturalSizeIsCutToTheObjectAndFailures)
         EXPECT_FALSE(bad->Init(&ctrl)) << (file ? file : "none");
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_general_qtmovie

@@ -22,8 +22,6 @@
 
 namespace test_objects_general_text3d_frames {
 
-namespace {
-
 constexpr uint32_t kGround = 0xFF203040;
 const char kTextureItem[] = "图片\\纹理.png";
 
@@ -242,8 +240,6 @@ protected:
     pmtest::TestCtrl ctrl{200, 150};
     pmtest::ScopedLink link;
 };
-
-}  // namespace
 
 TEST_F(Text3DTest, FramesMatchTheDirectRendering)
 {

@@ -30,8 +30,6 @@
 
 namespace test_objects_math_shapes {
 
-namespace {
-
 using namespace shapestest;
 
 // ---------------------------------------------------------------------------------------
@@ -567,10 +565,6 @@ TEST_F(ShapePagesTest, PageLoadsLineAndPoint)
     EXPECT_EQ(BackPixel(c, 130, 205), kWhite);
 }
 
-}  // namespace
-
-namespace {
-
 using namespace shapestest;
 
 // One object of every figure type on one page: none is left out, and each gets the play
@@ -598,10 +592,6 @@ TEST_F(ShapePagesTest, PageLoadsOneObjectOfEveryFigureType)
     }
 }
 
-}  // namespace
-
-namespace {
-
 using namespace shapestest;
 
 // The sample work's geometry page: every figure on it loads and draws inside its place.
@@ -626,7 +616,5 @@ TEST_F(ShapePagesTest, TheSampleGeometryPageShowsAFigureOfEachKind)
         EXPECT_TRUE(drawn) << name;
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes

@@ -11,8 +11,6 @@
 
 namespace test_objects_math_shapes_angle {
 
-namespace {
-
 using namespace shapestest;
 
 constexpr uint32_t kBlack = 0x000000;
@@ -220,7 +218,5 @@ TEST_F(ShapePagesTest, PageLoadsTriangleAndAngle)
     EXPECT_EQ(BackPixel(c, 300, 80), kBlue);
     EXPECT_EQ(BackPixel(c, 340, 80), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_angle

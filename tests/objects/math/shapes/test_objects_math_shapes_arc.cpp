@@ -10,8 +10,6 @@
 
 namespace test_objects_math_shapes_arc {
 
-namespace {
-
 using namespace shapestest;
 
 bool Reddish(uint32_t p) { return (p >> 16) >= 0xC0 && (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80; }
@@ -147,7 +145,5 @@ TEST_F(ShapePagesTest, PageLoadsAnArc)
     EXPECT_EQ(BackPixel(c, 70, 70), kRed);
     EXPECT_EQ(BackPixel(c, 130, 130), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_arc

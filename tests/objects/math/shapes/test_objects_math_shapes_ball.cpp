@@ -10,8 +10,6 @@
 
 namespace test_objects_math_shapes_ball {
 
-namespace {
-
 using namespace shapestest;
 
 uint32_t Red(uint32_t p) { return p >> 16; }
@@ -150,7 +148,5 @@ TEST_F(ShapePagesTest, PageLoadsASphere)
     EXPECT_EQ(BackPixel(c, 100, 60), kRed);
     EXPECT_EQ(BackPixel(c, 30, 30), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_ball

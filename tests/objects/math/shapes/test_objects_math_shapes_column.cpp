@@ -11,8 +11,6 @@
 
 namespace test_objects_math_shapes_column {
 
-namespace {
-
 using namespace shapestest;
 
 constexpr uint32_t kYellow = 0xFFFF00;
@@ -167,7 +165,5 @@ TEST_F(ShapePagesTest, PageLoadsEverySolidOfRevolution)
         EXPECT_EQ(BackPixel(c, 70 + 130 * i, 120), kBlue) << i;
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_column

@@ -12,8 +12,6 @@
 
 namespace test_objects_math_shapes_cube {
 
-namespace {
-
 using namespace shapestest;
 
 bool HalfBlue(uint32_t p) { return (p & 0xFF) == 0xFF && std::abs(static_cast<int>(p >> 16) - 127) <= 2; }
@@ -184,7 +182,5 @@ TEST_F(ShapePagesTest, PageLoadsEverySolidOverARectangle)
         EXPECT_EQ(BackPixel(c, 70 + 130 * i, 140), kBlue) << i;
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_cube

@@ -11,8 +11,6 @@
 
 namespace test_objects_math_shapes_curve {
 
-namespace {
-
 using namespace shapestest;
 
 bool Bluish(uint32_t p) { return (p & 0xFF) >= 0xC0 && (p >> 16) < 0x80; }
@@ -137,7 +135,5 @@ TEST_F(ShapePagesTest, PageLoadsACurveAndLeavesOutOneWithoutItsList)
     EXPECT_EQ(c->FindObject("曲2"), nullptr);
     EXPECT_EQ(BackPixel(c, 100, 70), kRed);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_curve

@@ -14,8 +14,6 @@
 
 namespace test_objects_math_shapes_parall {
 
-namespace {
-
 using namespace shapestest;
 
 bool Reddish(uint32_t p) { return (p >> 16) >= 0xC0 && (p & 0xFF) < 0x80; }
@@ -205,7 +203,5 @@ TEST_F(ShapePagesTest, PageLoadsParallelogramAndRegularPolygon)
     EXPECT_EQ(BackPixel(c, 250, 150), kBlue);
     EXPECT_EQ(BackPixel(c, 210, 110), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_parall

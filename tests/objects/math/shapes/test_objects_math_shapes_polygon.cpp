@@ -11,8 +11,6 @@
 
 namespace test_objects_math_shapes_polygon {
 
-namespace {
-
 using namespace shapestest;
 
 bool Reddish(uint32_t p) { return (p >> 16) >= 0xC0 && (p & 0xFF) < 0x80; }
@@ -207,7 +205,5 @@ TEST_F(ShapePagesTest, PageLoadsPolygonAndCurveAndLeavesOutOneWithoutItsList)
     EXPECT_EQ(BackPixel(c, 100, 60), kRed);
     EXPECT_EQ(BackPixel(c, 300, 100), kBlue);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_polygon

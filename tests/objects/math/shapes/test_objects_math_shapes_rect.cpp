@@ -12,8 +12,6 @@
 
 namespace test_objects_math_shapes_rect {
 
-namespace {
-
 using namespace shapestest;
 
 constexpr uint32_t kBlack = 0x000000;
@@ -304,7 +302,5 @@ TEST_F(ShapePagesTest, PageLoadsEveryShapeOfTheRectFamily)
     EXPECT_EQ(BackPixel(c, 60, 130), kBlue);
     EXPECT_EQ(BackPixel(c, 14, 104), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_math_shapes_rect

@@ -20,8 +20,6 @@
 
 namespace test_objects_physics_electric_data {
 
-namespace {
-
 using namespace phytest;
 
 void ChangeMeter(CZVDObjData& o)
@@ -277,7 +275,5 @@ TEST(PhyElectricData, CircuitSymbolsSaveTheStampOfTheirObjType)
                   std::string::npos);
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_electric_data

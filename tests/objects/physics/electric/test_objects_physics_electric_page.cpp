@@ -15,8 +15,6 @@
 
 namespace test_objects_physics_electric_page {
 
-namespace {
-
 using namespace phytest;
 using electrictest::Reddish;
 
@@ -116,7 +114,5 @@ TEST_F(ElectricPagesTest, EveryStampOfTheFamilyPlaysWithoutItsKeys)
     }
     Steps(3);
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_electric_page

@@ -16,8 +16,6 @@
 
 namespace test_objects_physics_electric_pictures {
 
-namespace {
-
 using namespace phytest;
 using electrictest::Reddish;
 
@@ -399,7 +397,5 @@ TEST_F(ElectricTest, PressureGaugeLevelsArePageRows)
     red->Draw(0, 0);
     EXPECT_TRUE(pagestest::Near(ctrl.Pixel(15, 170), 0xFF3737, 3)) << std::hex << ctrl.Pixel(15, 170);
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_electric_pictures

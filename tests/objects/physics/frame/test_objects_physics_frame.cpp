@@ -13,8 +13,6 @@
 
 namespace test_objects_physics_frame {
 
-namespace {
-
 using namespace phytest;
 
 constexpr uint32_t kBlue = 0x0000FF;
@@ -195,7 +193,5 @@ TEST_F(ApparatusTest, LabelsScaleWithThePicture)
     EXPECT_NEAR(two.right - two.left, 2 * (one.right - one.left), 3);
     EXPECT_NEAR(two.bottom, one.bottom, 1);
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_frame

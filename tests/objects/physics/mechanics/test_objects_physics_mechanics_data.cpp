@@ -16,8 +16,6 @@
 
 namespace test_objects_physics_mechanics_data {
 
-namespace {
-
 using namespace phytest;
 
 struct TypeCase {
@@ -187,7 +185,5 @@ TEST(PhyMechanicsData, CommonTables)
         std::free(props);
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_mechanics_data

@@ -7,8 +7,6 @@
 
 namespace test_objects_physics_mechanics_page {
 
-namespace {
-
 using namespace phytest;
 using mechtest::MechPagesTest;
 
@@ -78,7 +76,5 @@ TEST_F(MechPagesTest, PageLoadsEveryTypeAndAnswersScripts)
     EXPECT_NE(BackPixel(c, 125, 180), kWhite);
     EXPECT_EQ(BackPixel(c, 10, 10), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_mechanics_page

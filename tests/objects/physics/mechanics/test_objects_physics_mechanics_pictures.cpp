@@ -12,8 +12,6 @@
 
 namespace test_objects_physics_mechanics_pictures {
 
-namespace {
-
 using namespace phytest;
 
 constexpr RECT kAll = {0, 0, 400, 240};
@@ -330,7 +328,5 @@ TEST_F(MechTest, HugeSizesDrawABoundedPicture)
     EXPECT_EQ(ruler->Draw(0, 0), 2);
     Expect({{{10, 88}, 'k'}, {{20, 88}, 'w'}, {{35, 150}, 'n'}, {{395, 150}, 'n'}, {{203, 20}, 'n'}});
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_mechanics_pictures

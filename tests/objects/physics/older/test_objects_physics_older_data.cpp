@@ -33,8 +33,6 @@
 
 namespace test_objects_physics_older_data {
 
-namespace {
-
 using namespace phytest;
 
 const std::vector<TypeCase>& Cases()
@@ -259,7 +257,5 @@ TEST(PhyOlderData, MissingAndOddKeys)
     LoadFrom(bevel, "<LabelColor Red=\"0\" Green=\"0\" Blue=\"0\" Alpha=\"0\"/>");
     EXPECT_EQ(bevel.LabelColor, RGB(0, 255, 0));
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_older_data

@@ -17,8 +17,6 @@
 
 namespace test_objects_physics_older_page {
 
-namespace {
-
 using namespace phytest;
 
 TEST_F(PhyPagesTest, PageLoadsEveryTypeOfTheFamily)
@@ -83,7 +81,5 @@ TEST_F(PhyPagesTest, PageLoadsEveryTypeOfTheFamily)
     EXPECT_EQ(BackPixel(c, 250, 190), kWhite);
     EXPECT_EQ(BackPixel(c, 20, 45), kWhite);
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_older_page

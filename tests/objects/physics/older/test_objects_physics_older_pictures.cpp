@@ -30,8 +30,6 @@
 
 namespace test_objects_physics_older_pictures {
 
-namespace {
-
 using namespace phytest;
 
 constexpr RECT kAll = {0, 0, 400, 240};
@@ -472,7 +470,5 @@ TEST_F(PhyPictureTest, AQuarterTurnTurnsEveryPictureAboutItsCentre)
         model->ExecuteMethod("Hide", nullptr);
     }
 }
-
-}  // namespace
 
 }  // namespace test_objects_physics_older_pictures
