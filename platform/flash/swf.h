@@ -24,6 +24,7 @@ constexpr uint16_t kMaxFramesPerTimeline = 16000;
 constexpr size_t kMaxGlyphsPerText = 1u << 16;
 constexpr size_t kMaxGlyphShapesPerMovie = 1u << 17;  // outlines of all fonts
 constexpr size_t kMaxTextGlyphsPerMovie = 1u << 20;   // glyphs placed by all static texts
+constexpr size_t kMaxVideoFramesPerMovie = 1u << 18;  // frames of all video streams
 
 // Twips (1/20 pixel) unless named otherwise.
 struct SwfRect {
@@ -183,11 +184,23 @@ struct EditText {
     std::u16string text;  // tags of an HTML field already taken out
 };
 
+// A video stream: its frames as coded in the file, by frame number. A placement shows the
+// frame its ratio names, drawn over width x height pixels.
+struct VideoStream {
+    enum Codec : uint8_t { H263 = 2, ScreenVideo = 3, Vp6 = 4, Vp6Alpha = 5, ScreenVideo2 = 6 };
+    uint16_t declaredFrames = 0;
+    uint16_t width = 0, height = 0;
+    uint8_t deblocking = 0;
+    bool smoothing = false;
+    uint8_t codec = 0;
+    std::map<uint16_t, std::vector<uint8_t>> frames;
+};
+
 struct Timeline;
 
 // What a character id stands for.
 struct Character {
-    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind };
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind, VideoKind };
     Kind kind = ShapeKind;
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Bitmap> bitmap;
@@ -197,6 +210,7 @@ struct Character {
     std::shared_ptr<Text> text;
     std::shared_ptr<EditText> edit;
     std::shared_ptr<MorphShape> morph;
+    std::shared_ptr<VideoStream> video;
 };
 
 // A control tag of a frame, in file order.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/flash/swfrender.h"
+#include "platform/flash/swfvideo.h"
 
 namespace flash {
 
@@ -24,6 +25,8 @@ constexpr long kMaxWorkPerStep = 2000000;
 constexpr size_t kMaxEdgesPerDraw = 4000000;
 // Morph shapes kept at the ratios drawn; beyond it they are made again.
 constexpr size_t kMaxMorphsKept = 64;
+// Video decoders kept, one per stream drawn; beyond it they start again.
+constexpr size_t kMaxVideoDecoders = 16;
 
 }  // namespace
 
@@ -84,6 +87,19 @@ struct Player::Impl {
         auto it = morphs.find(key);
         if (it != morphs.end()) return it->second.get();
         return (morphs[key] = std::make_unique<Shape>(morph.At(ratio / 65535.0))).get();
+    }
+
+    std::map<const VideoStream*, std::unique_ptr<VideoDecoder>> videos;
+
+    // The picture of a stream's frame, decoded on first need.
+    const Bitmap* VideoAt(const std::shared_ptr<VideoStream>& stream, uint16_t frame)
+    {
+        auto it = videos.find(stream.get());
+        if (it == videos.end()) {
+            if (videos.size() >= kMaxVideoDecoders) videos.clear();
+            it = videos.emplace(stream.get(), std::make_unique<VideoDecoder>(stream)).first;
+        }
+        return it->second->FrameAt(frame);
     }
 
     // Between drawings only: a drawing holds on to the shapes it uses.
@@ -403,6 +419,12 @@ struct Player::Impl {
             else
                 renderer.DrawEditText(*inst.character->edit, m, cx, *movie, &left);
             edgesDrawn += before - left;
+            break;
+        }
+        case Character::VideoKind: {
+            const VideoStream& v = *inst.character->video;
+            if (const Bitmap* picture = VideoAt(inst.character->video, inst.ratio))
+                renderer.DrawVideo(*picture, v.width, v.height, v.smoothing, m, cx);
             break;
         }
         case Character::FontKind:

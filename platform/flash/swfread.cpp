@@ -13,6 +13,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include "platform/flash/swfvideo.h"
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
 #include "platform/picture/plpngdec.h"
@@ -447,6 +448,7 @@ struct Parser {
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
     size_t glyphShapes = 0, textGlyphs = 0;
+    size_t videoFrames = 0;  // of all streams so far
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -1151,6 +1153,39 @@ struct Parser {
         Define(id, Of(Character::ButtonKind, &Character::button, button));
     }
 
+    void DefineVideoStream(Reader& r)
+    {
+        uint16_t id = r.U16();
+        auto video = std::make_shared<VideoStream>();
+        video->declaredFrames = r.U16();
+        video->width = r.U16();
+        video->height = r.U16();
+        uint8_t flags = r.U8();
+        video->deblocking = (flags >> 1) & 7;
+        video->smoothing = flags & 1;
+        video->codec = r.U8();
+        if (!VideoDecoder::Plays(video->codec)) Skipped("video of other codecs");  // placed, drawn as nothing
+        Define(id, Of(Character::VideoKind, &Character::video, video));
+    }
+
+    // A frame of a stream defined before; the first data given for a frame number stays.
+    void VideoFrame(Reader& r)
+    {
+        if (r.Left() < 4) {
+            Skipped("damaged video frames");
+            return;
+        }
+        uint16_t id = r.U16();
+        uint16_t number = r.U16();
+        auto it = movie.characters.find(id);
+        if (it == movie.characters.end() || it->second.kind != Character::VideoKind) {
+            Skipped("video frames without their stream");
+            return;
+        }
+        if (++videoFrames > kMaxVideoFramesPerMovie) throw Bad("too many video frames");
+        it->second.video->frames.emplace(number, std::vector<uint8_t>(r.Here(), r.Here() + r.Left()));
+    }
+
     void SkipFilters(Reader& r)
     {
         // Filters are not drawn; their sizes are fixed by kind.
@@ -1240,6 +1275,9 @@ struct Parser {
             case 82:
                 Skipped("later script models");
                 break;
+            case 61:
+                VideoFrame(t);
+                break;
             default:
                 if (isSprite) {
                     Other(code);
@@ -1274,6 +1312,7 @@ struct Parser {
         case 11: DefineText(t, 1); break;
         case 33: DefineText(t, 2); break;
         case 37: DefineEditText(t); break;
+        case 60: DefineVideoStream(t); break;
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 39: {
@@ -1294,9 +1333,6 @@ struct Parser {
         switch (code) {
         case 14: case 15: case 18: case 19: case 45: case 89:
             Skipped("sound");
-            break;
-        case 60: case 61:
-            Skipped("video");
             break;
         case 90:
             Skipped("bitmaps with deblocking");

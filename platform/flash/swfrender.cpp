@@ -12,6 +12,7 @@
 #include <QRadialGradient>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/surface.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace flash {
@@ -300,6 +301,28 @@ void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxF
     d_->g->SetTransform(&gm);
     QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(d_->Image(bitmap, cx)));
     d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
+}
+
+void Renderer::DrawVideo(const Bitmap& picture, int width, int height, bool smoothing, const SwfMatrix& m,
+                         const SwfCxForm& cx)
+{
+    if (!d_->g || picture.width == 0 || picture.height == 0 || width <= 0 || height <= 0) return;
+    auto surface = gdi::Surface::Create(picture.width, picture.height, false);
+    if (!surface) return;
+    const bool plain = Plain(cx);
+    for (int y = 0; y < picture.height; ++y) {
+        uint32_t* line = surface->Line(y);
+        const uint32_t* src = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+        for (int x = 0; x < picture.width; ++x) line[x] = plain ? src[x] : cx.Apply(src[x]);
+    }
+    Gdiplus::Bitmap image(surface);
+    Gdiplus::Matrix gm = ToGdip(m);
+    d_->g->SetTransform(&gm);
+    d_->g->SetInterpolationMode(smoothing ? Gdiplus::InterpolationModeBilinear
+                                          : Gdiplus::InterpolationModeNearestNeighbor);
+    d_->g->DrawImage(&image, Gdiplus::RectF(0, 0, width * 20.0f, height * 20.0f), 0, 0, float(picture.width),
+                     float(picture.height), Gdiplus::UnitPixel, nullptr);
+    d_->g->SetInterpolationMode(Gdiplus::InterpolationModeBilinear);
 }
 
 namespace {

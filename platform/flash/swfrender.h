@@ -25,6 +25,10 @@ public:
     void Clear(const RECT& bounds, uint32_t argb);
     void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
     void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);
+    // A video picture stretched over width x height pixels of the video's own space,
+    // interpolated when smoothing, else nearest pixel.
+    void DrawVideo(const Bitmap& picture, int width, int height, bool smoothing, const SwfMatrix& m,
+                   const SwfCxForm& cx);
     // Glyph outlines of the text's fonts; edgeBudget is what may still be drawn, and shrinks.
     void DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
                   size_t* edgeBudget);

@@ -1,0 +1,225 @@
+// Video streams in SWF movies: files ffmpeg writes from its test pattern show the pictures
+// ffmpeg itself decodes from them, at the frames the timeline reaches, forward and back;
+// damaged, stray and unknown frames are passed over.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/ffmpegswf.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
+
+namespace {
+
+struct VideoTestDir {
+    std::string path;
+    VideoTestDir()
+    {
+        char tmpl[] = "/tmp/swfvideoXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~VideoTestDir() { std::filesystem::remove_all(path); }
+};
+
+std::shared_ptr<flash::Movie> ReadFile(const std::string& utf8Path)
+{
+    auto bytes = swftest::ReadFileBytes(utf8Path);
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    return movie;
+}
+
+// How far a drawing at (x0 + scale x, y0 + scale y) lies from an RGB24 picture: the mean
+// difference of a channel and the share of pixels off by more than 40 in a channel.
+struct PictureDiff {
+    double mean = 0;
+    double farShare = 0;
+};
+
+PictureDiff Compare(const MemDC& dc, const std::vector<uint8_t>& rgb, int w, int h, int scale = 1)
+{
+    PictureDiff d;
+    long sum = 0, far = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t got = dc.At(x * scale, y * scale);
+            const uint8_t* want = rgb.data() + (static_cast<size_t>(y) * w + x) * 3;
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {
+                int diff = std::abs(int((got >> (16 - 8 * c)) & 0xFF) - int(want[c]));
+                sum += diff;
+                worst = std::max(worst, diff);
+            }
+            far += worst > 40;
+        }
+    d.mean = double(sum) / (3.0 * w * h);
+    d.farShare = double(far) / (double(w) * h);
+    return d;
+}
+
+// Which of the pictures the drawing is nearest to (neighbouring frames of the pattern
+// differ little).
+int NearestPicture(const MemDC& dc, const std::vector<std::vector<uint8_t>>& pictures, int w, int h)
+{
+    int best = -1;
+    double bestMean = 1e9;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        double mean = Compare(dc, pictures[i], w, h).mean;
+        if (mean < bestMean) best = static_cast<int>(i), bestMean = mean;
+    }
+    return best;
+}
+
+std::vector<uint8_t> VideoStreamBody(uint16_t id, uint16_t frames, uint16_t w, uint16_t h, uint8_t flags,
+                                     uint8_t codec)
+{
+    swftest::Bits b;
+    b.U16(id), b.U16(frames), b.U16(w), b.U16(h), b.U8(flags), b.U8(codec);
+    return b.bytes;
+}
+
+std::vector<uint8_t> VideoFrameBody(uint16_t id, uint16_t frame, const std::vector<uint8_t>& data)
+{
+    swftest::Bits b;
+    b.U16(id), b.U16(frame);
+    b.Raw(data);
+    return b.bytes;
+}
+
+const flash::VideoStream* FirstVideo(const flash::Movie& movie)
+{
+    for (const auto& [id, c] : movie.characters)
+        if (c.kind == flash::Character::VideoKind) return c.video.get();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
+{
+    EnsureGuiApp();
+    VideoTestDir dir;
+    struct Case {
+        const char* name;
+        const char* options;
+        bool sound;
+    };
+    // One key frame at the start, or one every four frames (going back starts at the last).
+    for (const Case& c : {Case{u8"测试图案.swf", "-c:v flv1", false}, Case{u8"有声视频.swf", "-c:v flv1 -g 4", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path + "/" + c.name;
+        ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 160, 120, 10, c.options, c.sound));
+        auto movie = ReadFile(path);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->main.frames.size(), 10u);
+        EXPECT_EQ(movie->skipped.count("sound") > 0, c.sound);
+        const flash::VideoStream* video = FirstVideo(*movie);
+        ASSERT_TRUE(video);
+        EXPECT_EQ(video->codec, flash::VideoStream::H263);
+        EXPECT_EQ(video->frames.size(), 10u);
+        auto want = swftest::FfmpegFrames(path, dir.path + "/raw.rgb", 160, 120);
+        ASSERT_EQ(want.size(), 10u);
+
+        flash::Player player(movie);
+        MemDC dc(160, 120);
+        for (int f : {0, 5, 9, 6, 2, 0}) {
+            SCOPED_TRACE(f);
+            player.GotoFrame(f);
+            dc.Fill(0xFF808080);
+            player.Draw(dc.dc, RECT{0, 0, 160, 120}, false);
+            PictureDiff d = Compare(dc, want[f], 160, 120);
+            EXPECT_LT(d.mean, 1.0);
+            EXPECT_LT(d.farShare, 0.001);
+            EXPECT_EQ(NearestPicture(dc, want, 160, 120), f);
+        }
+        // Twice the size, unsmoothed: each picture pixel becomes a block of four.
+        player.GotoFrame(9);
+        MemDC big(320, 240);
+        player.Draw(big.dc, RECT{0, 0, 320, 240}, false);
+        int unlike = 0;
+        for (int y = 0; y < 240; y += 2)
+            for (int x = 0; x < 320; x += 2)
+                unlike += big.At(x + 1, y) != big.At(x, y) || big.At(x, y + 1) != big.At(x, y) ||
+                          big.At(x + 1, y + 1) != big.At(x, y);
+        EXPECT_EQ(unlike, 0);
+        EXPECT_LT(Compare(big, want[9], 160, 120, 2).mean, 1.0);
+    }
+}
+
+TEST(FlashVideo, DamagedStrayAndUnknownFramesArePassedOver)
+{
+    EnsureGuiApp();
+    VideoTestDir dir;
+    const std::string path = dir.path + "/pattern.swf";
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 32, 24, 3, "-c:v flv1", false));
+    auto source = ReadFile(path);
+    ASSERT_TRUE(source);
+    const flash::VideoStream* coded = FirstVideo(*source);
+    ASSERT_TRUE(coded && coded->frames.size() == 3u);
+    auto want = swftest::FfmpegFrames(path, dir.path + "/raw.rgb", 32, 24);
+    ASSERT_EQ(want.size(), 3u);
+
+    // The pattern's frames again, in a smoothed stream of its own with bad frames between,
+    // and a stream of a codec nobody plays beside it.
+    swftest::Movie m;
+    m.width = 32 * 20, m.height = 24 * 20;
+    m.Tag(60, VideoStreamBody(7, 5, 32, 24, 1, 2));
+    m.Tag(60, VideoStreamBody(8, 1, 32, 24, 0, 9));
+    m.Place(1, 7, 0, 0, "", false, 0, 0);
+    m.Place(2, 8, 0, 0);
+    m.Tag(61, VideoFrameBody(7, 0, coded->frames.at(0)));
+    m.Tag(61, VideoFrameBody(8, 0, coded->frames.at(0)));
+    m.ShowFrame();
+    m.Place(1, -1, 0, 0, "", true, 0, 1);
+    m.Tag(61, VideoFrameBody(7, 1, std::vector<uint8_t>(40, 0xFF)));  // no picture header
+    m.Tag(61, VideoFrameBody(9, 1, coded->frames.at(1)));                // no such stream
+    m.Tag(61, {7, 0});                                                  // cut short
+    m.ShowFrame();
+    const auto& half = coded->frames.at(1);
+    m.Place(1, -1, 0, 0, "", true, 0, 2);
+    m.Tag(61, VideoFrameBody(7, 2, std::vector<uint8_t>(half.begin(), half.begin() + half.size() / 2)));
+    m.ShowFrame();
+    m.Place(1, -1, 0, 0, "", true, 0, 3);
+    m.Tag(61, VideoFrameBody(7, 3, coded->frames.at(2)));
+    m.ShowFrame();
+    m.Place(1, -1, 0, 0, "", true, 0, 4);  // beyond the frames given
+    m.ShowFrame();
+
+    auto bytes = m.Bytes('C');
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_EQ(movie->skipped["video frames without their stream"], 1);
+    EXPECT_EQ(movie->skipped["damaged video frames"], 1);
+    EXPECT_EQ(movie->skipped["video of other codecs"], 1);
+
+    flash::Player player(movie);
+    MemDC dc(32, 24);
+    auto drawAt = [&](int frame) {
+        player.GotoFrame(frame);
+        dc.Fill(0xFF808080);
+        player.Draw(dc.dc, RECT{0, 0, 32, 24}, false);
+    };
+    drawAt(0);
+    EXPECT_LT(Compare(dc, want[0], 32, 24).mean, 1.0);
+    drawAt(1);  // the damaged frame keeps the picture before it
+    EXPECT_LT(Compare(dc, want[0], 32, 24).mean, 1.0);
+    drawAt(2);  // half a frame: whatever it shows, it shows without a fault
+    drawAt(4);
+    drawAt(0);
+    EXPECT_LT(Compare(dc, want[0], 32, 24).mean, 1.0);
+    // Smoothed at twice the size: neighbouring pixels blend.
+    MemDC big(64, 48);
+    player.Draw(big.dc, RECT{0, 0, 64, 48}, false);
+    int unlike = 0;
+    for (int y = 0; y < 48; y += 2)
+        for (int x = 0; x < 64; x += 2) unlike += big.At(x + 1, y) != big.At(x, y);
+    EXPECT_GT(unlike, 100);
+}
