@@ -20,6 +20,7 @@ constexpr size_t kMaxEdgesPerMovie = 1u << 22;
 constexpr size_t kMaxStylesPerShape = 4096;
 constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
+constexpr size_t kMaxBitmapPixelsPerMovie = 1u << 26;  // of all bitmaps, kept decoded
 constexpr uint16_t kMaxFramesPerTimeline = 16000;
 constexpr size_t kMaxGlyphsPerText = 1u << 16;
 constexpr size_t kMaxGlyphShapesPerMovie = 1u << 17;  // outlines of all fonts
@@ -215,7 +216,7 @@ struct Character {
 
 // A control tag of a frame, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Actions, Background } kind = Place;
+    enum Kind { Place, Remove, Actions, Background, Redefine } kind = Place;
     // Place: what is set.
     bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
          hasName = false, hasClipDepth = false;
@@ -230,6 +231,8 @@ struct ControlTag {
     ActionList actions;
     // Background.
     uint32_t argb = 0;
+    // Redefine: characterId stands for Movie::redefinitions[redefinition] from here on.
+    size_t redefinition = 0;
 };
 
 struct Frame {
@@ -249,7 +252,9 @@ struct Movie {
     double frameRate = 12;   // frames per second
     uint16_t declaredFrames = 0;
     Timeline main;
-    std::map<uint16_t, Character> characters;
+    std::map<uint16_t, Character> characters;  // as first defined
+    // Definitions of ids freed before, in force from their frame of the main timeline on.
+    std::vector<Character> redefinitions;
     // Tags the player does not play, by kind of tag ("sound", "video", "script", ...).
     std::map<std::string, int> skipped;
 };

@@ -90,6 +90,8 @@ struct Player::Impl {
     }
 
     std::map<const VideoStream*, std::unique_ptr<VideoDecoder>> videos;
+    // Ids given a new character by the main timeline so far.
+    std::map<uint16_t, const Character*> redefined;
 
     // The picture of a stream's frame, decoded on first need.
     const Bitmap* VideoAt(const std::shared_ptr<VideoStream>& stream, uint16_t frame)
@@ -121,6 +123,8 @@ struct Player::Impl {
 
     const Character* Find(uint16_t id) const
     {
+        auto again = redefined.find(id);
+        if (again != redefined.end()) return again->second;
         auto it = movie->characters.find(id);
         return it == movie->characters.end() ? nullptr : &it->second;
     }
@@ -152,6 +156,10 @@ struct Player::Impl {
         switch (t.kind) {
         case ControlTag::Background:
             if (&tl == &root) background = t.argb;
+            break;
+        case ControlTag::Redefine:
+            if (&tl == &root && t.redefinition < movie->redefinitions.size())
+                redefined[t.characterId] = &movie->redefinitions[t.redefinition];
             break;
         case ControlTag::Actions:
             if (runActions) pending.push_back({&tl, &t.actions});
@@ -203,7 +211,10 @@ struct Player::Impl {
         if (frame < tl.frame) {
             tl.list.clear();
             tl.frame = -1;
-            if (&tl == &root) background = 0xFFFFFFFF;
+            if (&tl == &root) {
+                background = 0xFFFFFFFF;
+                redefined.clear();
+            }
         }
         for (int f = tl.frame + 1; f <= frame; ++f)
             for (const auto& t : frames[f].tags)
@@ -533,6 +544,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler) : d_(s
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->root.timeline = &d_->movie->main;
+    d_->renderer.SetRedefined(&d_->redefined);
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include <csetjmp>
@@ -422,11 +423,21 @@ bool DecodePicture(const uint8_t* data, size_t size, bool png, Bitmap* out)
 }
 
 // JPEG data of a movie: leading end-of-image, start-of-image pairs (written by old tools)
-// dropped; tables, when given, put before the image's own markers.
+// and an empty block of tables before the image (start, end) dropped; tables, when given,
+// put before the image's own markers.
 std::vector<uint8_t> JpegStream(const uint8_t* p, size_t n, const std::vector<uint8_t>* tables)
 {
     auto strip = [](const uint8_t*& q, size_t& k) {
-        while (k >= 4 && q[0] == 0xFF && q[1] == 0xD9 && q[2] == 0xFF && q[3] == 0xD8) q += 4, k -= 4;
+        for (;;) {
+            if (k >= 4 && q[0] == 0xFF && q[1] == 0xD9 && q[2] == 0xFF && q[3] == 0xD8) {
+                q += 4, k -= 4;
+            } else if (k >= 6 && q[0] == 0xFF && q[1] == 0xD8 && q[2] == 0xFF && q[3] == 0xD9 && q[4] == 0xFF &&
+                       q[5] == 0xD8) {
+                q += 4, k -= 4;
+            } else {
+                break;
+            }
+        }
     };
     strip(p, n);
     std::vector<uint8_t> out;
@@ -444,11 +455,15 @@ std::vector<uint8_t> JpegStream(const uint8_t* p, size_t n, const std::vector<ui
 }
 
 struct Parser {
+    explicit Parser(Movie& m) : movie(m) {}
     Movie& movie;
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
     size_t glyphShapes = 0, textGlyphs = 0;
     size_t videoFrames = 0;  // of all streams so far
+    size_t bitmapPixels = 0;  // of all bitmaps so far
+    std::set<uint16_t> freed;  // ids whose character the main timeline let go
+    Frame* current = nullptr;  // the main timeline's frame being read
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -907,8 +922,26 @@ struct Parser {
 
     void Define(uint16_t id, Character c)
     {
-        // A second definition of an id keeps the first, as players do.
-        movie.characters.emplace(id, std::move(c));
+        // A second definition of an id keeps the first, as players do, unless the id was
+        // freed since: then the new one holds from its frame on.
+        const bool fresh = movie.characters.emplace(id, c).second;
+        const bool wasFreed = freed.erase(id) > 0;
+        if (fresh || !wasFreed || !current) return;
+        movie.redefinitions.push_back(std::move(c));
+        ControlTag t;
+        t.kind = ControlTag::Redefine;
+        t.characterId = id;
+        t.redefinition = movie.redefinitions.size() - 1;
+        current->tags.push_back(std::move(t));
+    }
+
+    // Whether a decoded bitmap still fits the movie's budget; counted when it does not.
+    bool KeepBitmap(int width, int height)
+    {
+        bitmapPixels += static_cast<size_t>(width) * height;
+        if (bitmapPixels <= kMaxBitmapPixelsPerMovie) return true;
+        Skipped("bitmaps beyond the memory limit");
+        return false;
     }
 
     void DefineJpeg(Reader& r, int version)
@@ -932,6 +965,7 @@ struct Parser {
             Skipped("damaged bitmaps");
             return;
         }
+        if (!KeepBitmap(bmp->width, bmp->height)) return;
         if (version == 3 && !isPng && !isGif) {
             r.Skip(imageLen);
             size_t count = static_cast<size_t>(bmp->width) * bmp->height;
@@ -970,6 +1004,7 @@ struct Parser {
             throw Bad("unknown bitmap format");
         }
         need = table + stride * h;
+        if (!KeepBitmap(w, h)) return;
         auto data = Inflate(r.Here(), r.Left(), need, false);
         if (data.size() < need) throw Bad("bitmap data too short");
         auto bmp = std::make_shared<Bitmap>();
@@ -1213,6 +1248,7 @@ struct Parser {
     void ReadTimeline(Reader& r, Timeline& tl, bool isSprite)
     {
         Frame frame;
+        if (!isSprite) current = &frame;
         size_t tags = 0;
         while (r.Left() >= 2) {
             if (++tags > kMaxTagsPerTimeline) throw Bad("too many tags");
@@ -1287,6 +1323,7 @@ struct Parser {
             }
         }
         if (!frame.tags.empty() || tl.frames.empty()) tl.frames.push_back(std::move(frame));
+        if (!isSprite) current = nullptr;
     }
 
     void Definition(unsigned code, Reader& t)
@@ -1313,6 +1350,7 @@ struct Parser {
         case 33: DefineText(t, 2); break;
         case 37: DefineEditText(t); break;
         case 60: DefineVideoStream(t); break;
+        case 3: freed.insert(t.U16()); break;
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 39: {
@@ -1380,7 +1418,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
         movie->declaredFrames = r.U16();
-        Parser p{*movie, {}, 0, 0, 0};
+        Parser p(*movie);
         p.ReadTimeline(r, movie->main, false);
     } catch (const Bad& e) {
         return fail(e.what());

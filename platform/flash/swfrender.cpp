@@ -157,6 +157,17 @@ struct Renderer::Impl {
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
     std::unordered_map<const Font*, std::unordered_map<uint16_t, size_t>> glyphIndex;  // glyph of a code
+    const std::map<uint16_t, const Character*>* redefined = nullptr;
+
+    const Character* Lookup(const Movie& movie, uint16_t id) const
+    {
+        if (redefined) {
+            auto it = redefined->find(id);
+            if (it != redefined->end()) return it->second;
+        }
+        auto it = movie.characters.find(id);
+        return it == movie.characters.end() ? nullptr : &it->second;
+    }
 
     const std::unordered_map<uint16_t, size_t>& GlyphIndex(const Font& font)
     {
@@ -214,9 +225,9 @@ struct Renderer::Impl {
                 brush);
         }
         default: {
-            auto it = movie.characters.find(f.bitmapId);
-            if (it == movie.characters.end() || it->second.kind != Character::BitmapKind) return nullptr;
-            const Bitmap& b = *it->second.bitmap;
+            const Character* c = Lookup(movie, f.bitmapId);
+            if (!c || c->kind != Character::BitmapKind) return nullptr;
+            const Bitmap& b = *c->bitmap;
             if (b.width == 0 || b.height == 0) return nullptr;
             QBrush brush(Image(b, cx));
             brush.setTransform(ToQt(f.matrix));
@@ -228,6 +239,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
+
+void Renderer::SetRedefined(const std::map<uint16_t, const Character*>* redefined) { d_->redefined = redefined; }
 
 bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
 {

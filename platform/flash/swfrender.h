@@ -2,6 +2,7 @@
 // into paths once (one filled path per fill style, one outline per line style) and kept.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,10 @@ public:
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
+
+    // Characters that stand for their ids instead of the movie's first definitions, looked
+    // up by bitmap fills; kept by the caller.
+    void SetRedefined(const std::map<uint16_t, const Character*>* redefined);
 
     // Drawing happens between Begin and End, clipped to bounds.
     bool Begin(HDC hdc, const RECT& bounds, bool antialias);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/swf.h"
@@ -321,6 +322,31 @@ TEST(FlashDraw, BitmapFillsAndMasks)
     EXPECT_EQ(s.At(75, 60), kBlue);   // inside the mask
     EXPECT_EQ(s.At(30, 60), kWhite);  // outside it
     EXPECT_EQ(s.At(75, 10), kWhite);  // the mask itself is not drawn
+}
+
+TEST(FlashDraw, AnIdFreedByTheTimelineTakesItsNextDefinitionFromThatFrameOn)
+{
+    swftest::Movie m;
+    m.Lossless2(5, 1, 1, {kRed});
+    ShapeBuilder b;
+    b.Rect(0, 0, 400, 400, 1);
+    b.End();
+    m.Shape(1, {Fill::Bitmap(5, 0x43, 8000, 0, 0)}, {}, b);
+    m.Place(1, 1);
+    m.ShowFrame();
+    m.Lossless2(5, 1, 1, {kGreen});  // not freed: the first definition stays
+    m.ShowFrame();
+    m.Tag(3, {5, 0});
+    m.Lossless2(5, 1, 1, {kBlue});
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    for (auto [frame, colour] : std::vector<std::pair<int, uint32_t>>{{0, kRed}, {1, kRed}, {2, kBlue}, {0, kRed}}) {
+        SCOPED_TRACE(frame);
+        p.GotoFrame(frame);
+        s.Draw(p);
+        EXPECT_TRUE(Near(s.At(10, 10), colour));
+    }
 }
 
 TEST(FlashDraw, JpegBitmapsOfTheThreeKinds)

@@ -1,4 +1,5 @@
-// Video streams in SWF movies: files ffmpeg writes from its test pattern show the pictures
+// Video in SWF movies: files ffmpeg writes from its test pattern (a video stream, or a
+// JPEG defined again for every frame), and screen video ffmpeg codes, show the pictures
 // ffmpeg itself decodes from them, at the frames the timeline reaches, forward and back;
 // damaged, stray and unknown frames are passed over.
 #include <gtest/gtest.h>
@@ -93,6 +94,25 @@ std::vector<uint8_t> VideoFrameBody(uint16_t id, uint16_t frame, const std::vect
     return b.bytes;
 }
 
+// The video packets of an FLV file, without their one-byte header (frame kind, codec).
+std::vector<std::vector<uint8_t>> FlvVideoPackets(const std::vector<uint8_t>& flv)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | flv[at + i];
+        return v;
+    };
+    if (flv.size() < 13) return packets;
+    for (size_t at = be(5, 4) + 4; at + 11 <= flv.size();) {
+        const size_t size = be(at + 1, 3);
+        if (at + 11 + size > flv.size()) break;
+        if (flv[at] == 9 && size > 1) packets.emplace_back(flv.begin() + at + 12, flv.begin() + at + 11 + size);
+        at += 11 + size + 4;
+    }
+    return packets;
+}
+
 const flash::VideoStream* FirstVideo(const flash::Movie& movie)
 {
     for (const auto& [id, c] : movie.characters)
@@ -110,9 +130,12 @@ TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
         const char* name;
         const char* options;
         bool sound;
+        bool stream;  // a video stream, else a JPEG bitmap defined again for every frame
     };
     // One key frame at the start, or one every four frames (going back starts at the last).
-    for (const Case& c : {Case{u8"测试图案.swf", "-c:v flv1", false}, Case{u8"有声视频.swf", "-c:v flv1 -g 4", true}}) {
+    for (const Case& c : {Case{u8"测试图案.swf", "-c:v flv1", false, true},
+                          Case{u8"有声视频.swf", "-c:v flv1 -g 4", true, true},
+                          Case{u8"逐帧图片.swf", "-c:v mjpeg -q:v 2", false, false}}) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.path + "/" + c.name;
         ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 160, 120, 10, c.options, c.sound));
@@ -121,9 +144,13 @@ TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
         EXPECT_EQ(movie->main.frames.size(), 10u);
         EXPECT_EQ(movie->skipped.count("sound") > 0, c.sound);
         const flash::VideoStream* video = FirstVideo(*movie);
-        ASSERT_TRUE(video);
-        EXPECT_EQ(video->codec, flash::VideoStream::H263);
-        EXPECT_EQ(video->frames.size(), 10u);
+        EXPECT_EQ(video != nullptr, c.stream);
+        if (video) {
+            EXPECT_EQ(video->codec, flash::VideoStream::H263);
+            EXPECT_EQ(video->frames.size(), 10u);
+        } else {
+            EXPECT_EQ(movie->redefinitions.size(), 9u);
+        }
         auto want = swftest::FfmpegFrames(path, dir.path + "/raw.rgb", 160, 120);
         ASSERT_EQ(want.size(), 10u);
 
@@ -139,6 +166,7 @@ TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
             EXPECT_LT(d.farShare, 0.001);
             EXPECT_EQ(NearestPicture(dc, want, 160, 120), f);
         }
+        if (!video) continue;
         // Twice the size, unsmoothed: each picture pixel becomes a block of four.
         player.GotoFrame(9);
         MemDC big(320, 240);
@@ -222,4 +250,40 @@ TEST(FlashVideo, DamagedStrayAndUnknownFramesArePassedOver)
     for (int y = 0; y < 48; y += 2)
         for (int x = 0; x < 64; x += 2) unlike += big.At(x + 1, y) != big.At(x, y);
     EXPECT_GT(unlike, 100);
+}
+
+TEST(FlashVideo, ScreenVideoFramesShowWhatFfmpegDecodes)
+{
+    EnsureGuiApp();
+    VideoTestDir dir;
+    const std::string flv = dir.path + "/screen.flv";
+    ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i testsrc=size=48x32:rate=10 -frames:v 4 -c:v flashsv " +
+                                   swftest::ShellQuoted(flv)));
+    auto packets = FlvVideoPackets(swftest::ReadFileBytes(flv));
+    ASSERT_EQ(packets.size(), 4u);
+    auto want = swftest::FfmpegFrames(flv, dir.path + "/raw.rgb", 48, 32);
+    ASSERT_EQ(want.size(), 4u);
+
+    swftest::Movie m;
+    m.width = 48 * 20, m.height = 32 * 20;
+    m.Tag(60, VideoStreamBody(1, 4, 48, 32, 0, 3));
+    for (uint16_t f = 0; f < 4; ++f) {
+        m.Place(1, f == 0 ? 1 : -1, 0, 0, "", f > 0, 0, f);
+        m.Tag(61, VideoFrameBody(1, f, packets[f]));
+        m.ShowFrame();
+    }
+    auto bytes = m.Bytes('F');
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_TRUE(movie->skipped.empty());
+    flash::Player player(movie);
+    MemDC dc(48, 32);
+    for (int f : {0, 3, 1}) {
+        SCOPED_TRACE(f);
+        player.GotoFrame(f);
+        player.Draw(dc.dc, RECT{0, 0, 48, 32}, false);
+        EXPECT_LT(Compare(dc, want[f], 48, 32).mean, 0.5);
+        EXPECT_EQ(NearestPicture(dc, want, 48, 32), f);
+    }
 }

@@ -1,7 +1,7 @@
 // The Flash object: its data and tables, the windowless host's answers, and the play
 // model running movies written by the tests' SWF writer on the manual clock: timer calls
 // at the movie's rate, the three actions one frame later, loops, drawing into the back
-// buffer and a button reacting to forwarded clicks.
+// buffer, a button reacting to forwarded clicks and a video movie written by ffmpeg.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/shellapi.h"
+#include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/playmobject_fixture.h"
 
@@ -334,4 +335,24 @@ TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
     // Without a host the messages go nowhere.
     m->Stop();
     EXPECT_EQ(m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside), 0);
+}
+
+TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
+{
+    const std::string path = Dir() + "/" + text::GbkToUtf8("视频.swf");
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 40, 30, 5, "-c:v flv1", true));
+    auto want = swftest::FfmpegFrames(path, Dir() + "/video.rgb", 40, 30);
+    ASSERT_EQ(want.size(), 5u);
+    CZVDPlayMFlash* m = Shown("视频.swf");
+    DWORD t = 0;
+    while (Frame(m) < 3 && t < 3000) Step(m, t += 30);
+    ASSERT_EQ(Frame(m), 3);
+    m->Draw(0, 0);
+    // The object stands at (10, 20), the movie's 40 x 30 pixels drawn one to one.
+    long diff = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int c = 0; c < 3; ++c)
+                diff += std::abs(int((Back(10 + x, 20 + y) >> (16 - 8 * c)) & 0xFF) - int(want[3][(y * 40 + x) * 3 + c]));
+    EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
 }
