@@ -255,7 +255,7 @@ struct Movie {
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.
     std::vector<Character> redefinitions;
-    // Tags the player does not play, by kind of tag ("sound", "video", "script", ...).
+    // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };
 
