@@ -58,23 +58,23 @@ bool SwfVideoIsKeyFrame(uint8_t codec, const std::vector<uint8_t>& data)
     }
 }
 
-void QuietLibav()
+void SwfVideoQuietLibav()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t SwfVideoClamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // One pixel from luma and chroma, ITU-R BT.601, limited or full range; 16.16 fixed point.
-uint32_t YuvToArgb(int y, int u, int v, bool fullRange)
+uint32_t SwfVideoYuvToArgb(int y, int u, int v, bool fullRange)
 {
     u -= 128, v -= 128;
     int c = fullRange ? y * 65536 : (y - 16) * 76309;
     int r = c + (fullRange ? 91881 : 104597) * v;
     int g = c - (fullRange ? 22554 : 25675) * u - (fullRange ? 46802 : 53279) * v;
     int b = c + (fullRange ? 116130 : 132201) * u;
-    auto ch = [](int x) { return uint32_t(ClampByte((x + 32768) >> 16)); };
+    auto ch = [](int x) { return uint32_t(SwfVideoClamp((x + 32768) >> 16)); };
     return 0xFF000000u | (ch(r) << 16) | (ch(g) << 8) | ch(b);
 }
 
@@ -102,7 +102,7 @@ bool SwfVideoToBitmap(const AVFrame& f, Bitmap* out)
         const uint8_t* pv = f.data[2] + static_cast<ptrdiff_t>(y / 2) * f.linesize[2];
         const uint8_t* pa = fmt == AV_PIX_FMT_YUVA420P ? f.data[3] + static_cast<ptrdiff_t>(y) * f.linesize[3] : nullptr;
         for (int x = 0; x < w; ++x) {
-            uint32_t c = YuvToArgb(py[x], pu[x / 2], pv[x / 2], full);
+            uint32_t c = SwfVideoYuvToArgb(py[x], pu[x / 2], pv[x / 2], full);
             line[x] = pa ? (c & 0x00FFFFFFu) | (uint32_t(pa[x]) << 24) : c;
         }
     }
@@ -188,7 +188,7 @@ struct VideoDecoder::Impl {
 
 VideoDecoder::VideoDecoder(std::shared_ptr<const VideoStream> stream) : d_(std::make_unique<Impl>())
 {
-    QuietLibav();
+    SwfVideoQuietLibav();
     d_->stream = std::move(stream);
     d_->open = d_->Open();
 }
