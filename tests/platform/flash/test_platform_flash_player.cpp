@@ -18,10 +18,10 @@
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
+namespace test_platform_flash_player {
+
 using swftest::Fill;
 using swftest::ShapeBuilder;
-
-namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
 
@@ -93,8 +93,6 @@ int WalkerX(Stage& s, flash::Player& p)
         if (s.At(x, 5) == kRed) return x;
     return -1;
 }
-
-}  // namespace
 
 TEST(FlashRead, TheThreeCompressionsGiveTheSameMovie)
 {
@@ -552,8 +550,6 @@ TEST(FlashButton, StatesAndReleaseActionsFollowTheMouse)
     EXPECT_FALSE(p.MouseMove(150, 80));
 }
 
-namespace {
-
 // Glyphs in an em square of em units above the baseline: 0 fills the whole em, 1 its
 // lower half.
 std::vector<ShapeBuilder> Glyphs(int32_t em)
@@ -585,8 +581,6 @@ Ink InkOf(const Stage& s, uint32_t colour, int tol = 80)
             }
     return ink;
 }
-
-}  // namespace
 
 TEST(FlashText, StaticTextDrawsGlyphsOfEachKindOfFont)
 {
@@ -759,3 +753,5 @@ TEST(FlashText, DamagedFontsAndTextsAreRefused)
         EXPECT_EQ(error, c.error) << c.what;
     }
 }
+
+}  // namespace test_platform_flash_player

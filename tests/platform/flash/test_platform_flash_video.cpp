@@ -16,7 +16,7 @@
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
-namespace {
+namespace test_platform_flash_video {
 
 struct VideoTestDir {
     std::string path;
@@ -119,8 +119,6 @@ const flash::VideoStream* FirstVideo(const flash::Movie& movie)
         if (c.kind == flash::Character::VideoKind) return c.video.get();
     return nullptr;
 }
-
-}  // namespace
 
 TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
 {
@@ -287,3 +285,5 @@ TEST(FlashVideo, ScreenVideoFramesShowWhatFfmpegDecodes)
         EXPECT_EQ(NearestPicture(dc, want, 48, 32), f);
     }
 }
+
+}  // namespace test_platform_flash_video
