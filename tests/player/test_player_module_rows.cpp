@@ -12,6 +12,7 @@
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/text/codepage.h"
+#include "platform/win/guid.h"
 #include "platform/xml/xmldom.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -55,7 +56,8 @@ const std::map<std::string, std::string>& FigureKeys()
         const std::string vertices =
             "<VertexList><Vertex X=\"120\" Y=\"80\"/><Vertex X=\"280\" Y=\"80\"/><Vertex X=\"200\" Y=\"220\"/>"
             "</VertexList>";
-        const std::string corners = "<Vertex1 X=\"120\" Y=\"220\"/><Vertex2 X=\"280\" Y=\"220\"/><Vertex3 X=\"120\" Y=\"80\"/>";
+        const std::string corners =
+            "<Vertex1 X=\"120\" Y=\"220\"/><Vertex2 X=\"280\" Y=\"220\"/><Vertex3 X=\"120\" Y=\"80\"/>";
         const std::string round =
             "<TopDot X=\"200\" Y=\"90\"/><DownDot X=\"200\" Y=\"210\"/><TopRadiiX>40</TopRadiiX>"
             "<TopRadiiY>10</TopRadiiY><DownRadiiX>50</DownRadiiX><DownRadiiY>15</DownRadiiY>";
@@ -86,7 +88,8 @@ const std::map<std::string, std::string>& FigureKeys()
              "<BeginPoint X=\"120\" Y=\"220\"/><InterPoint X=\"200\" Y=\"100\"/><EndPoint X=\"280\" Y=\"220\"/>"},
             {"Zaventa.TXMagnet", "<FirstPt X=\"120\" Y=\"150\"/><LastPt X=\"280\" Y=\"150\"/><Height>20</Height>"},
             {"Zaventa.WoodenBar", "<EndPos1 X=\"120\" Y=\"150\"/><EndPos2 X=\"280\" Y=\"150\"/>"},
-            {"Zaventa.Pressure", "<BottleWidth>80</BottleWidth><BottleHeight>100</BottleHeight><InsideWidth>50</InsideWidth>"},
+            {"Zaventa.Pressure",
+             "<BottleWidth>80</BottleWidth><BottleHeight>100</BottleHeight><InsideWidth>50</InsideWidth>"},
             {"Zaventa.Breaker", "<BreakerWidth>60</BreakerWidth><BreakerHeight>80</BreakerHeight>"},
             {"Zaventa.TestTube", "<TestTubeWidth>20</TestTubeWidth><TestTubeHeight>90</TestTubeHeight>"},
             {"Zaventa.Graduate", "<GraduateWidth>20</GraduateWidth><GraduateHeight>90</GraduateHeight>"},
@@ -109,12 +112,14 @@ const std::map<std::string, std::string>& FigureKeys()
             {"Zaventa.ApartFunnel", "<FunnelWidth>6</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
             {"Zaventa.RoundFunnel", "<FunnelWidth>8</FunnelWidth><FunnelHeight>40</FunnelHeight>"},
             {"Zaventa.QiPu", "<QiPuWidth>6</QiPuWidth>"},
-            {"Zaventa.Thermometer", "<ThermometerWidth>10</ThermometerWidth><ThermometerHeight>100</ThermometerHeight>"},
+            {"Zaventa.Thermometer",
+             "<ThermometerWidth>10</ThermometerWidth><ThermometerHeight>100</ThermometerHeight>"},
             {"Zaventa.BuretteStand", "<StandWidth>60</StandWidth><StandHeight>80</StandHeight><Height>40</Height>"},
             {"Zaventa.HobEstrade", "<PoleWidth>4</PoleWidth><PoleHeight>80</PoleHeight><BottomWidth>40</BottomWidth>"},
             {"Zaventa.TestTubeRack", "<StandWidth>60</StandWidth><StandHeight>80</StandHeight>"},
             {"Zaventa.GlassCanal", "<CanalHeight>10</CanalHeight><CanalWidth>60</CanalWidth>"},
-            {"Zaventa.DryCanal", "<CanalHeight>3</CanalHeight><CanalLeftWidth>10</CanalLeftWidth><CanalRightWidth>10</CanalRightWidth>"},
+            {"Zaventa.DryCanal",
+             "<CanalHeight>3</CanalHeight><CanalLeftWidth>10</CanalLeftWidth><CanalRightWidth>10</CanalRightWidth>"},
             {"Zaventa.CondenseCanal", "<CanalHeight>3</CanalHeight><CanalWidth>10</CanalWidth>"},
             {"Zaventa.GlassPipe", "<PipeWidth>6</PipeWidth><DownHeight>40</DownHeight><RightHeight>40</RightHeight>"},
             {"Zaventa.RandGlassPipe", "<PipeWidth>6</PipeWidth><DownHeight>40</DownHeight><Angle>120</Angle>"},
@@ -133,6 +138,14 @@ const std::map<std::string, std::string>& FigureKeys()
         };
     }();
     return keys;
+}
+
+// The element's text with the attribute left out.
+std::string WithoutAttribute(std::string element, const std::string& name)
+{
+    const size_t at = element.find(" " + name + "=\"");
+    if (at != std::string::npos) element.erase(at, element.find('"', at + name.size() + 3) + 1 - at);
+    return element;
 }
 
 class RegistryRowsTest : public pagestest::PagesTest {
@@ -171,9 +184,10 @@ protected:
 };
 
 // Each row's object, saved as made (with a figure when its own keys hold it), is loaded
-// with its page, enters it and plays five frames: it is on the page's list under its name
-// and inks its rectangle, unless its type is left out without a material or draws nothing;
-// those leave the page white.
+// with its page by its type name and, the stamp left out, by its class id; it enters the
+// page and plays five frames. It is on the page's list under its name and inks its
+// rectangle, unless its type is left out without a material or draws nothing: those leave
+// the page white.
 TEST_F(RegistryRowsTest, EveryRowPlaysOnAPage)
 {
     const ZVDTypeEntry* table = ZVDGetTypeTable();
@@ -188,8 +202,10 @@ TEST_F(RegistryRowsTest, EveryRowPlaysOnAPage)
         made->Location = RECT{100, 60, 300, 240};
         const auto figure = FigureKeys().find(type);
         if (figure != FigureKeys().end()) {
+            // Loading resets the header keys the element lacks: the scale and place again.
             IXMLDOMDocumentPtr keys(CLSID_DOMDocument);
-            const std::string scaled = "<ZaventaObj><ScaleX>1</ScaleX><ScaleY>1</ScaleY>" + figure->second + "</ZaventaObj>";
+            const std::string scaled =
+                "<ZaventaObj><ScaleX>1</ScaleX><ScaleY>1</ScaleY>" + figure->second + "</ZaventaObj>";
             ASSERT_EQ(keys->loadXML(_bstr_t(scaled.c_str())), VARIANT_TRUE);
             made->LoadXML(keys->GetdocumentElement());
             made->name = "物体";
@@ -198,40 +214,52 @@ TEST_F(RegistryRowsTest, EveryRowPlaysOnAPage)
         IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
         ASSERT_EQ(doc->loadXML(_bstr_t("<ZaventaObj/>")), VARIANT_TRUE);
         ASSERT_TRUE(made->SaveXML(doc->GetdocumentElement()));
-        const std::string element(static_cast<const char*>(doc->GetdocumentElement()->Getxml()));
+        const std::string saved(static_cast<const char*>(doc->GetdocumentElement()->Getxml()));
+        for (const bool byClassId : {false, true}) {
+            SCOPED_TRACE(byClassId ? "by class id" : "by type name");
+            // Without a "Stamp" the page makes the object from the row's class id (a type
+            // that saves no class id is given it).
+            std::string element = saved;
+            if (byClassId) {
+                char clsid[39];
+                GuidToString(row.ClassId, clsid);
+                element = "<ZaventaObj CLSID=\"" + std::string(clsid) + "\"" +
+                          WithoutAttribute(WithoutAttribute(element, "CLSID"), "Stamp").substr(11);
+            }
 
-        // A Chinese file name: UTF-8 on disk, GBK to the control.
-        const std::string path = text::Utf8ToGbk(dir_.WriteWork(
-            u8"页" + std::to_string(i) + ".xzv",
-            pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), element}}, "",
-                               " ScreenWidth=\"400\" ScreenHeight=\"300\"")));
-        pagestest::PagesCtrl* c = NewControl(RECT{0, 0, kRowsPageWidth, kRowsPageHeight});
-        Open(c, path);
-        Steps(5);
+            // A Chinese file name: UTF-8 on disk, GBK to the control.
+            const std::string path = text::Utf8ToGbk(dir_.WriteWork(
+                u8"页" + std::to_string(i) + (byClassId ? "c" : "s") + ".xzv",
+                pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), element}}, "",
+                                   " ScreenWidth=\"400\" ScreenHeight=\"300\"")));
+            pagestest::PagesCtrl* c = NewControl(RECT{0, 0, kRowsPageWidth, kRowsPageHeight});
+            Open(c, path);
+            Steps(5);
 
-        CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
-        ASSERT_NE(page, nullptr);
-        CZVDPlayMObject* m = c->FindObject("物体");
-        const RECT whole{0, 0, kRowsPageWidth, kRowsPageHeight};
-        if (LeftOutWithoutMaterial().count(type)) {
-            EXPECT_EQ(m, nullptr);
-            EXPECT_TRUE(page->GetObjectList().IsEmpty());
-            EXPECT_EQ(Inked(c, whole), 0);
-        } else {
-            ASSERT_NE(m, nullptr);
-            EXPECT_TRUE(typeid(*m->m_pData) == typeid(*made));
-            CObList& list = type == "Zaventa.AniPath" ? page->GetPathObjectList() : page->GetObjectList();
-            EXPECT_NE(list.Find(m), nullptr);
-            if (DrawNothing().count(type)) {
+            CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+            ASSERT_NE(page, nullptr);
+            CZVDPlayMObject* m = c->FindObject("物体");
+            const RECT whole{0, 0, kRowsPageWidth, kRowsPageHeight};
+            if (LeftOutWithoutMaterial().count(type)) {
+                EXPECT_EQ(m, nullptr);
+                EXPECT_TRUE(page->GetObjectList().IsEmpty());
                 EXPECT_EQ(Inked(c, whole), 0);
             } else {
-                EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
-                const RECT r = m->m_rcCurrent;
-                EXPECT_GT(Inked(c, r), 0) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                ASSERT_NE(m, nullptr);
+                EXPECT_TRUE(typeid(*m->m_pData) == typeid(*made));
+                CObList& list = type == "Zaventa.AniPath" ? page->GetPathObjectList() : page->GetObjectList();
+                EXPECT_NE(list.Find(m), nullptr);
+                if (DrawNothing().count(type)) {
+                    EXPECT_EQ(Inked(c, whole), 0);
+                } else {
+                    EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
+                    const RECT r = m->m_rcCurrent;
+                    EXPECT_GT(Inked(c, r), 0) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                }
             }
+            EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+            Drop(c);
         }
-        EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
-        Drop(c);
     }
 }
 
