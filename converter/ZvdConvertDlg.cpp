@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 #include "converter/Converter.h"
 #include "converter/DiskPath.h"
@@ -43,6 +44,7 @@ const char kOpenTitle[] = "打开原工程文件或素材库文件";
 const char kOpenFilter[] = "原Zaventa工程文件(*.zvn)|*.zvn|素材库文件(*.zvb)|*.zvb|所有文件(*.*)|*.*||";
 const char kSaveTitle[] = "创建新工程文件";
 const char kSaveFilter[] = "新Zaventa工程文件(*.XZV)|*.XZV|素材库文件(*.zvb)|*.zvb|所有文件(*.*)|*.*||";
+const char kTipBrowse[] = "浏览";
 const UINT kStepMs = 20;
 
 bool DlgEndsWith(const CString& s, const char* tail)
@@ -92,6 +94,11 @@ void CZvdConvertDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Control(pDX, IDC_BROWSE_OLD, m_btnBrowseOld);
+    DDX_Control(pDX, IDC_BROWSE_NEW, m_btnBrowseNew);
+    DDX_Control(pDX, IDOK, m_btnConvert);
+    DDX_Control(pDX, IDC_REPORT, m_btnReport);
+    DDX_Control(pDX, IDCANCEL, m_btnExit);
     DDX_Text(pDX, IDC_OLD_PATH, m_strOldPath);
     DDX_Text(pDX, IDC_NEW_PATH, m_strNewPath);
     DDX_Text(pDX, IDC_STATUS, m_strStatus);
@@ -116,6 +123,18 @@ BOOL CZvdConvertDlg::OnInitDialog()
     m_bConvertWork = m_bConvertLibrary = 1;
     CheckDlgButton(IDC_CONVERT_WORK, 1);
     CheckDlgButton(IDC_CONVERT_LIBRARY, 1);
+    // 4.
+    for (CFlatButton* browse : {&m_btnBrowseOld, &m_btnBrowseNew}) {
+        browse->SetIcon(IDI_BROWSE_HOT, IDI_BROWSE);
+        browse->SetDrawBorder(FALSE);
+        browse->SetTooltipText(kTipBrowse);
+    }
+    const std::pair<CFlatButton*, int> iconButtons[] = {
+        {&m_btnConvert, IDR_MAINFRAME}, {&m_btnReport, IDI_REPORT}, {&m_btnExit, IDI_EXIT}};
+    for (const auto& [button, icon] : iconButtons) {
+        button->SetIcon(icon, 0);
+        button->SetFlat(TRUE);
+    }
     // 5. The report pane starts folded.
     CRect window, frame;
     GetWindowRect(&window);
@@ -126,8 +145,11 @@ BOOL CZvdConvertDlg::OnInitDialog()
     // 6.
     m_nProgress = 0;
     m_progress.SetRange(0, 100);
-    m_progress.SetBarColor(RGB(0, 147, 0));
+    m_progress.SetStartColor(RGB(255, 255, 0));
+    m_progress.SetEndColor(RGB(0, 147, 0));
     m_progress.SetBkColor(RGB(230, 230, 250));
+    m_progress.SetTextColor(RGB(0, 0, 0));
+    m_progress.SetShowText(TRUE);
     m_progress.SetPos(0);
     // 7.
     m_strReport.Empty();

@@ -3,9 +3,9 @@
 // progress and reads its report in a pane that folds out below.
 #pragma once
 
-#include "platform/ui/CButton.h"
+#include "converter/FlatButton.h"
+#include "converter/GradientProgressCtrl.h"
 #include "platform/ui/CDialog.h"
-#include "platform/ui/CProgressCtrl.h"
 
 namespace conv {
 
@@ -33,7 +33,12 @@ public:
     HANDLE m_hStopEvent = nullptr;
     BOOL m_bRunning = FALSE;
     HICON m_hIcon;
-    CProgressCtrl m_progress;
+    CGradientProgressCtrl m_progress;
+    CFlatButton m_btnBrowseOld;
+    CFlatButton m_btnBrowseNew;
+    CFlatButton m_btnConvert;
+    CFlatButton m_btnReport;
+    CFlatButton m_btnExit;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -14,11 +14,13 @@
 #include "converter/resource.h"
 #include "converter_fixture.h"
 #include "old_work_builder.h"
+#include "platform/gdi/surface.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
 #include "platform/win/clock.h"
 
@@ -111,6 +113,12 @@ TEST_F(DialogTest, ConvertsAWorkAndShowsTheReport)
         HWND hwnd = dlg.m_hWnd;
         EXPECT_EQ(IsDlgButtonChecked(hwnd, IDC_CONVERT_WORK), BST_CHECKED);
         EXPECT_EQ(IsDlgButtonChecked(hwnd, IDC_CONVERT_LIBRARY), BST_CHECKED);
+        // The buttons draw themselves; the browse buttons carry their tooltip.
+        for (int id : {IDOK, IDCANCEL, IDC_BROWSE_OLD, IDC_BROWSE_NEW, IDC_REPORT})
+            EXPECT_EQ(GetWindowLongPtr(GetDlgItem(hwnd, id), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
+        CString tip;
+        dlg.m_btnBrowseNew.GetToolTip().GetText(tip, &dlg.m_btnBrowseNew, 1);
+        EXPECT_EQ(tip, CString("浏览"));
         CRect folded;
         dlg.GetWindowRect(&folded);
         EXPECT_EQ(folded.Height(), dlg.m_nFoldedHeight);
@@ -154,6 +162,17 @@ TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
         EXPECT_EQ(positions, (std::vector<int>{2, 5, 9, 9, 0}));
         EXPECT_EQ(dlg.m_progress.GetPos(), 100);
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
+        // The bar at 99 of 100: its ramp from yellow on the left to nearly green where it ends.
+        dlg.m_progress.SetPos(99);
+        dlg.m_progress.UpdateWindow();
+        CRect bar;
+        dlg.m_progress.GetClientRect(&bar);
+        auto surface = zvui::GetWindowSurface(dlg.m_progress.m_hWnd);
+        ASSERT_TRUE(surface);
+        const uint32_t left = surface->Line(0)[0], right = surface->Line(0)[bar.Width() * 99 / 100 - 1];
+        EXPECT_GE((left >> 16) & 0xFF, 250u) << std::hex << left;
+        EXPECT_LE((right >> 16) & 0xFF, 8u) << std::hex << right;
+        EXPECT_GE((right >> 8) & 0xFF, 147u) << std::hex << right;
         dlg.m_hThread = nullptr;
         // Without a job the text is dropped.
         char* late = static_cast<char*>(malloc(8));
