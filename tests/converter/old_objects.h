@@ -17,6 +17,7 @@ void EditBody(CArchive& ar);
 void RichTextBody(CArchive& ar);
 void ScrollBarBody(CArchive& ar);
 void ImageBody(CArchive& ar);
+std::function<void(CArchive&)> ImageBodyOf(int kind, const char* path);
 std::function<void(CArchive&)> CartonBody(BYTE speed, UINT total, UINT stored);
 std::function<void(CArchive&)> AnimationBody(int kind, const char* file, bool withKind);
 // Raw blocks of the old records.
@@ -25,7 +26,13 @@ void WriteCharFormat(CArchive& ar, LONG height, COLORREF colour);
 
 // An object of the class named "对象" with its own fields written by the body.
 Object OldObject(const char* className, std::function<void(CArchive&)> body, WORD schema = 0x103);
-// One object of every class, side by side.
+// One object of every class, side by side. The media objects, the picture, the frame
+// animation and the hot spots name these files beside the work.
 std::vector<Object> EveryClassObjects();
+extern const char kSoundFile[];    // a wave sound
+extern const char kMusicFile[];    // music of the MP3 object, a wave sound too
+extern const char kMovieFile[];    // an AVI movie
+extern const char kFlashFile[];    // a Flash movie
+extern const char kPictureFile[];  // a picture
 
 }  // namespace oldwork

@@ -1,9 +1,13 @@
 #include "old_work_builder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -264,6 +268,23 @@ void WriteLibrary(const std::string& diskPath, const Library& library)
     FillLibrary(root, library, diskPath.substr(0, slash) + "/" + folderName, text::Utf8ToGbk(folderName));
     root->Commit(STGC_DEFAULT);
     root->Release();
+}
+
+std::string CompoundFileBytes(const std::vector<std::pair<std::string, std::string>>& streams)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/oldwork-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) throw std::runtime_error("temporary file");
+    close(fd);
+    IStorage* root = CreateFile(path);
+    for (const auto& [name, bytes] : streams) PutStream(root, name, std::vector<BYTE>(bytes.begin(), bytes.end()));
+    root->Commit(STGC_DEFAULT);
+    root->Release();
+    std::ifstream in(path, std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return out;
 }
 
 void ReplaceStream(const std::string& diskPath, const std::string& storage, const std::string& stream,

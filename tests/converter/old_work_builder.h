@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/objidl.h"
@@ -80,6 +81,9 @@ std::vector<BYTE> ProjectInformationBytes(const Work& work);
 void WriteWork(const std::string& diskPath, const Work& work);
 // A stand-alone old library at the disk path; file-resident items in "_<file name>".
 void WriteLibrary(const std::string& diskPath, const Library& library);
+
+// The bytes of a compound file holding these streams (names GBK) in its root.
+std::string CompoundFileBytes(const std::vector<std::pair<std::string, std::string>>& streams);
 
 // Replaces one stream of an existing compound file (the path's "\"-free item path).
 void ReplaceStream(const std::string& diskPath, const std::string& storage, const std::string& stream,

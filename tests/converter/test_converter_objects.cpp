@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "converter/MaterialBase.h"
 #include "converter/ZVDSceneDocument.h"
@@ -16,15 +20,23 @@
 #include "objects/general/animpic/ZVDAnimate.h"
 #include "objects/general/button/ZVDButton.h"
 #include "objects/general/checkradio/ZVDButtonCheckRadio.h"
+#include "objects/general/drawboard/ZVDDrawPanel.h"
 #include "objects/general/edit/ZVDEdit.h"
+#include "objects/general/flash/ZVDFlash.h"
 #include "objects/general/frameanim/ZVDCarton.h"
+#include "objects/general/hotspot/ZVDHotspot.h"
 #include "objects/general/image/ZVDImage.h"
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/metafile/ZVDMetaFile.h"
+#include "objects/general/movie/ZVDMovie.h"
+#include "objects/general/ole/ZVDOleObj.h"
 #include "objects/general/richtext/ZVDRTFEdit.h"
 #include "objects/general/scrollbar/ZVDScrollBar.h"
+#include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/timer/ZVDTimer.h"
+#include "objects/math/funcgraph/FuncGraphType.h"
+#include "objects/math/shapes/MathShapeTypes.h"
 #include "player/ZVDAniPath.h"
 #include "old_objects.h"
 #include "old_work_builder.h"
@@ -576,23 +588,44 @@ TEST_F(ConverterTest, WorkWithEveryObjectClassConverts)
     for (auto reg : {ZVDRegisterLabelTypes, ZVDRegister3DTextTypes, ZVDRegisterButtonTypes, ZVDRegisterCheckRadioTypes,
                      ZVDRegisterEditTypes, ZVDRegisterRichTextTypes, ZVDRegisterScrollBarTypes, ZVDRegisterTimerTypes,
                      ZVDRegisterImageTypes, ZVDRegisterMetafileTypes, ZVDRegisterFrameAnimTypes,
-                     ZVDRegisterAnimPicTypes})
+                     ZVDRegisterAnimPicTypes, ZVDRegisterSoundTypes, ZVDRegisterMovieTypes, ZVDRegisterFlashTypes,
+                     ZVDRegisterOleTypes, ZVDRegisterMathShapeTypes, ZVDRegisterHotspotTypes,
+                     ZVDRegisterDrawBoardTypes, ZVDRegisterFuncGraphType})
         reg();
     std::vector<std::string> stamps;
+    std::map<std::string, std::string> firstMaterial;
     for (IXMLDOMNodePtr c = scene->GetfirstChild(); c; c = c->GetnextSibling()) {
         if (std::string(static_cast<const char*>(c->GetnodeName())) != "ZaventaObj") continue;
         IXMLDOMElementPtr element(c);
         stamps.push_back(xmltest::Attr(element, "Stamp"));
-        // The player makes its object of that type and loads it.
+        firstMaterial[stamps.back()] = Get(element, "MaterialSource/ELEMENT0");
+        // The player makes its object of that type and loads it; it has no music CD.
+        if (stamps.back() == "Zaventa.AudioCD") continue;
         std::unique_ptr<::CZVDObjData> data(CreateObjectByStamp(stamps.back().c_str()));
         ASSERT_TRUE(data) << stamps.back();
         EXPECT_TRUE(data->LoadXML(element)) << stamps.back();
     }
-    EXPECT_EQ(stamps, (std::vector<std::string>{"Zaventa.Label", "Zaventa.3DText", "Zaventa.Button",
-                                                "Zaventa.CheckButton", "Zaventa.RadioButton", "Zaventa.Edit",
-                                                "Zaventa.RTFEdit", "Zaventa.ScrollBar", "Zaventa.Timer",
-                                                "Zaventa.Image", "Zaventa.MetaFile", "Zaventa.Carton", "Zaventa.Flic",
-                                                "Zaventa.Gif"}));
+    EXPECT_EQ(stamps, (std::vector<std::string>{
+                          "Zaventa.Label",       "Zaventa.3DText",      "Zaventa.Button",   "Zaventa.CheckButton",
+                          "Zaventa.RadioButton", "Zaventa.Edit",        "Zaventa.RTFEdit",  "Zaventa.ScrollBar",
+                          "Zaventa.Timer",       "Zaventa.Image",       "Zaventa.MetaFile", "Zaventa.Carton",
+                          "Zaventa.Flic",        "Zaventa.Gif",         "Zaventa.Sound",    "Zaventa.Mp3",
+                          "Zaventa.AudioCD",     "Zaventa.Movie",       "Zaventa.Flash",    "Zaventa.OLE",
+                          "Zaventa.Line",        "Zaventa.RoundRect",   "Zaventa.Polygon",  "Zaventa.PolyHotspot",
+                          "Zaventa.RectHotspot", "Zaventa.DrawPanel",   "Zaventa.FuncGraphic"}));
+    // The media, the picture, the frame animation and the hot spots keep their files' paths;
+    // the OLE item went into the new library.
+    for (const auto& [stamp, file] : std::vector<std::pair<std::string, const char*>>{
+             {"Zaventa.Sound", oldwork::kSoundFile},
+             {"Zaventa.Mp3", oldwork::kMusicFile},
+             {"Zaventa.Movie", oldwork::kMovieFile},
+             {"Zaventa.Flash", oldwork::kFlashFile},
+             {"Zaventa.Image", oldwork::kPictureFile},
+             {"Zaventa.Carton", oldwork::kPictureFile},
+             {"Zaventa.RectHotspot", oldwork::kPictureFile}})
+        EXPECT_EQ(firstMaterial[stamp], file) << stamp;
+    const std::string own = "OLEBase://*;";
+    EXPECT_EQ(firstMaterial["Zaventa.OLE"].rfind(own + "OLEITEM", 0), 0u) << firstMaterial["Zaventa.OLE"];
     IXMLDOMElementPtr first = scene->selectSingleNode(_bstr_t("ZaventaObj"));
     EXPECT_EQ(Get(first, "@name"), "标签甲");
     EXPECT_EQ(Get(first, "Text"), "第一课");

@@ -278,6 +278,8 @@ TEST_F(PagesTest, CommandsQueuedWhileTheQueueDrainsWaitForTheNextTick)
 {
     // A page whose object asks for another page while the page starts (as a page-enter
     // script would): the request survives the drain that started the page.
+    const ZVDTypeEntry* timer = ZVDFindTypeByStamp("Zaventa.Timer");
+    const ZVDCreateFn timerCreate = timer ? timer->pfnCreate : nullptr;
     ZVDRegisterCreateFunction("Zaventa.Timer", &CTestData::Create);
     TempFolder dir;
     std::vector<PageSpec> pages = ThreePages();
@@ -294,7 +296,8 @@ TEST_F(PagesTest, CommandsQueuedWhileTheQueueDrainsWaitForTheNextTick)
     Step();
     EXPECT_STREQ(c->CurrentPage(), "C");
     EXPECT_EQ(c->QueuedCommands(), 0);
-    ZVDRegisterCreateFunction("Zaventa.Timer", nullptr);
+    // The timer type gets its own factory back for the tests after this one.
+    ZVDRegisterCreateFunction("Zaventa.Timer", timerCreate);
 }
 
 TEST_F(PagesTest, OpeningAWorkGoesFirstAndDropsTheNavigationsBehindIt)
@@ -481,6 +484,26 @@ TEST_F(PagesTest, ChangeProjectOpensTheNewWorkBesideItsOwnMaterials)
         return BackPixel(c, 5, 5) == 0xD9C9A3u;
     }));
     EXPECT_EQ(BackPixel(c, 40, 5), 0xF4EFE1u);
+}
+
+// The sample old work as the converter made it at build time: its page holds a play model
+// of every object the player has a type for (not the music CD). The OLE object is left out:
+// its item lies in the work's own new library ("OLEBase://*;"), which the player does not
+// open, so it finds no item.
+TEST_F(PagesTest, ConvertedSampleOldWorkKeepsEveryObject)
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    PagesCtrl* c = NewControl();
+    Open(c, text::Utf8ToGbk(std::string(bin ? bin : ".") + u8"/samples/旧作品/转换示例.XZV"));
+    Steps(3);
+    ASSERT_NE(c->GetCurrentSceneDoc(), nullptr);
+    const char* const names[] = {"标签甲",   "立体字", "按钮",     "复选",      "单选",   "编辑框",   "课文",
+                                 "滚动条",   "时钟",   "图片",     "矢量图",    "帧动画", "FLIC动画", "GIF动画",
+                                 "提示音",   "乐曲",   "视频",     "Flash动画", "直线",   "圆角矩形", "三角形",
+                                 "多边形热区", "矩形热区", "画板", "函数图"};
+    for (const char* name : names)
+        EXPECT_NE(c->GetCurrentSceneDoc()->FindObject(name), nullptr) << text::GbkToUtf8(name);
+    EXPECT_EQ(c->GetCurrentSceneDoc()->FindObject("音乐CD"), nullptr);
 }
 
 }  // namespace test_player_pages_navigation

@@ -214,8 +214,10 @@ TEST_F(HeadlessTest, ConvertedSampleOldWorkPlays)
     ASSERT_EQ(0, run.run.exitCode) << run.run.err;
     ASSERT_FALSE(run.frames.empty()) << run.run.out;
     const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames.back()));
-    EXPECT_EQ(frame.pixel(480, 215), qRgb(0, 255, 0)) << "rich-text box";
-    EXPECT_EQ(frame.pixel(300, 125), qRgb(255, 0, 128)) << "3D text background";
+    EXPECT_EQ(frame.pixel(70, 200), qRgb(0, 255, 0)) << "rich-text box";
+    EXPECT_EQ(frame.pixel(200, 100), qRgb(255, 0, 128)) << "3D text background";
+    EXPECT_EQ(frame.pixel(596, 440), qRgb(0, 192, 0)) << "triangle";
+    EXPECT_EQ(frame.pixel(200, 530), qRgb(224, 255, 224)) << "drawing board";
 }
 
 }  // namespace
