@@ -260,8 +260,8 @@ std::vector<Object> EveryClassObjects()
         OldObject("CZVDDrawPanel", [](CArchive& ar) { ar << 1 << 0 << DWORD(0xE0FFE0); }),
         OldObject("CZVDFuncGraphic",
                   [](CArchive& ar) {
-                      ar << CString("x*x") << DWORD(0xFFF0F0) << DWORD(0) << 1 << 1 << DWORD(0x800000) << 60 << 55
-                         << 10 << 10 << -3.0 << 3.0 << 0 << 0 << 0;
+                      ar << CString("x*x") << DWORD(0xFFF0F0) << DWORD(0) << 1 << 1 << DWORD(0x800000) << 0 << 20
+                         << 20 << 20 << -3.0 << 3.0 << 0 << 0 << 0;
                   }),
     };
     const char* const names[] = {"标签甲", "立体字",    "按钮",    "复选",     "单选",       "编辑框",
