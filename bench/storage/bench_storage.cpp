@@ -1,5 +1,6 @@
-// Material library speed: reading items through the library against reading the same
-// bytes from plain files, and writing a library item by item with a commit after each.
+// Material library speed: reading items through a library opened once against reading the
+// same bytes from plain files, opening the library against reading its directory stream,
+// and writing a library item by item with a commit after each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -81,15 +82,18 @@ const std::string& ReadLibraryPath()
     return path;
 }
 
+// As the player reads: the library opened once through the module's list, then its items
+// read again and again.
 void BM_ReadFromLibrary(benchmark::State& state)
 {
-    const std::string& path = ReadLibraryPath();
+    CList<tagMaterialInfo> list;
+    CMaterialBase* lib = FindOrOpenMaterialLibrary(list, ReadLibraryPath().c_str(), 1);
+    if (!lib) std::abort();
     std::vector<BYTE> buffer(kItemSize);
     for (auto _ : state) {
-        CMaterialBase lib(path.c_str(), FALSE, 0, 0);
         for (int i = 0; i < kReadItems; ++i) {
             void* p = nullptr;
-            if (lib.OpenMaterialStream(ItemPath(i).c_str(), &p, FALSE, 1) != 1) std::abort();
+            if (lib->OpenMaterialStream(ItemPath(i).c_str(), &p, FALSE, 1) != 1) std::abort();
             IStream* s = static_cast<IStream*>(p);
             ULONG got = 0;
             s->Read(buffer.data(), kItemSize, &got);
@@ -97,9 +101,76 @@ void BM_ReadFromLibrary(benchmark::State& state)
             s->Release();
         }
     }
+    CloseMaterialLibraries(list);
     state.SetBytesProcessed(state.iterations() * kReadItems * static_cast<int64_t>(kItemSize));
 }
 BENCHMARK(BM_ReadFromLibrary)->Unit(benchmark::kMillisecond);
+
+// Opening the library of 1,000 items and closing it again.
+void BM_ColdOpen(benchmark::State& state)
+{
+    const std::string& path = ReadLibraryPath();
+    for (auto _ : state) {
+        CMaterialBase lib(path.c_str(), FALSE, 0, 0);
+        if (!lib.m_pRootStorage) std::abort();
+        benchmark::DoNotOptimize(lib.m_pRootStorage);
+    }
+}
+BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMicrosecond);
+
+// Where the sectors of the library's directory stream lie in the file, as byte offsets,
+// found from the header and the allocation table (little-endian file, 512-byte sectors).
+std::vector<off_t> DirectorySectorOffsets(const std::string& path, size_t* sectorSize)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) std::abort();
+    std::vector<BYTE> file;
+    BYTE chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) file.insert(file.end(), chunk, chunk + n);
+    std::fclose(in);
+    auto get32 = [&](size_t at) {
+        return static_cast<uint32_t>(file[at] | (file[at + 1] << 8) | (file[at + 2] << 16)) |
+               (static_cast<uint32_t>(file[at + 3]) << 24);
+    };
+    const size_t ss = size_t{1} << (file[30] | (file[31] << 8));
+    const uint32_t perSector = static_cast<uint32_t>(ss / 4);
+    std::vector<uint32_t> fatSectors;
+    const uint32_t numFat = get32(44);
+    for (uint32_t i = 0; i < numFat && i < 109; ++i) fatSectors.push_back(get32(76 + 4 * i));
+    for (uint32_t d = get32(68); fatSectors.size() < numFat; d = get32((d + 1) * ss + ss - 4))
+        for (uint32_t j = 0; j + 1 < perSector && fatSectors.size() < numFat; ++j)
+            fatSectors.push_back(get32((d + 1) * ss + 4 * j));
+    auto next = [&](uint32_t s) { return get32((fatSectors[s / perSector] + 1) * ss + 4 * (s % perSector)); };
+    std::vector<off_t> offsets;
+    for (uint32_t s = get32(48); s < 0xFFFFFFFAu; s = next(s)) offsets.push_back(static_cast<off_t>((s + 1) * ss));
+    *sectorSize = ss;
+    return offsets;
+}
+
+// The least a cold open must do: read the directory stream's sectors, knowing where they lie.
+void BM_ReadDirectoryBytes(benchmark::State& state)
+{
+    const std::string& path = ReadLibraryPath();
+    size_t ss = 0;
+    const std::vector<off_t> offsets = DirectorySectorOffsets(path, &ss);
+    std::vector<BYTE> buffer(offsets.size() * ss);
+    for (auto _ : state) {
+        FILE* file = std::fopen(path.c_str(), "rb");  // unbuffered reads below
+        if (!file) std::abort();
+        const int fd = ::fileno(file);
+        for (size_t i = 0; i < offsets.size();) {
+            size_t j = i + 1;
+            while (j < offsets.size() && offsets[j] == offsets[j - 1] + static_cast<off_t>(ss)) ++j;
+            if (::pread(fd, &buffer[i * ss], (j - i) * ss, offsets[i]) != static_cast<ssize_t>((j - i) * ss))
+                std::abort();
+            i = j;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+BENCHMARK(BM_ReadDirectoryBytes)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadPlainFiles(benchmark::State& state)
 {
@@ -126,5 +197,6 @@ int main(int argc, char** argv)
     return bench::RunWithRatios(argc, argv,
                                 {
          {"BM_ReadFromLibrary", "BM_ReadPlainFiles", "reading the items through the library / plain files", "at most 1.25"},
+         {"BM_ColdOpen", "BM_ReadDirectoryBytes", "opening the library of 1,000 items / reading its directory stream", "at most 2"},
                                 });
 }
