@@ -30,4 +30,21 @@ inline int64_t RoundToInt64(double value)
     return static_cast<int64_t>(std::nearbyint(value));
 }
 
+// Small whole exponents of a positive base are computed by repeated squaring in extended
+// precision and rounded once: within 1 ulp of pow, at a fraction of its cost.
+constexpr int kMaxSquaredPower = 64;
+
+inline double PositivePower(double base, unsigned exponent)
+{
+    long double result = 1.0L;
+    long double square = base;
+    for (;;) {
+        if (exponent & 1u) result *= square;
+        exponent >>= 1;
+        if (!exponent) break;
+        square *= square;
+    }
+    return static_cast<double>(result);
+}
+
 }  // namespace expr

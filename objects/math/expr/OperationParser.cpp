@@ -127,6 +127,8 @@ double PowerOperator::Evaluate()
     // (correctly rounded), at a fraction of the cost; for a negative base it is also
     // what the repeated squaring below gives.
     if (r == 2) return l * l;
+    if (l > 0 && r >= 3 && r <= expr::kMaxSquaredPower && r == static_cast<int>(r))
+        return expr::PositivePower(l, static_cast<unsigned>(r));
     if (!(l < 0)) return std::pow(l, r);
     // A negative base takes the truncated exponent, by repeated squaring.
     int32_t n = FtoL32(r);

@@ -465,6 +465,15 @@ double Evaluate(const Node& n, const Values& values)
     }
     if (op == "^") {
         if (l == 0) return 0;
+        if (r == 2) return l * l;
+        // whole exponents 3 to 64 of a positive base: repeated squaring in long double,
+        // rounded once at the end
+        if (l > 0 && r >= 3 && r <= 64 && r == std::floor(r)) {
+            long double product = 1, power = l;
+            for (unsigned e = static_cast<unsigned>(r); e; e >>= 1, power *= power)
+                if (e & 1) product *= power;
+            return static_cast<double>(product);
+        }
         if (!(l < 0)) return std::pow(l, r);
         // repeated squaring over the bits of the truncated exponent, low bits first
         int64_t n = Low32(r);

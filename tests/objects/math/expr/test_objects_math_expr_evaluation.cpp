@@ -7,7 +7,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "expr_test_support.h"
@@ -166,6 +169,62 @@ TEST(ExprEvaluation, ValuesAndDomainErrors)
             ASSERT_TRUE(o.ok) << where << " code " << o.code;
             EXPECT_EQ(o.value, c.value) << where;
         }
+    }
+}
+
+// Distance in units of the last place between two finite doubles of one sign.
+int64_t UlpDistance(double a, double b)
+{
+    int64_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    return ia > ib ? ia - ib : ib - ia;
+}
+
+TEST(ExprEvaluation, WholePowersOfPositiveBasesStayWithinAnUlpOfPow)
+{
+    Built built = Build("x^y");
+    ASSERT_TRUE(built.ok());
+    FunctionInterpreter& f = *built.interpreter;
+    auto power = [&](double x, double y) {
+        f.SetVariable("x", x);
+        f.SetVariable("y", y);
+        return f.Evaluate();
+    };
+    // a table of bases over the whole range and every exponent computed by squaring
+    const double bases[] = {1e-300, 1e-103, 1e-20, 0.1, 0.3, 0.5, 0.7, 0.999999, 1, 1.0000001, 1.1, 1.5, 2,
+                            2.5, 3, M_PI, 7, 10, 123.456, 1e10, 1e100, 1e300, DBL_MIN, DBL_MAX, DBL_TRUE_MIN};
+    for (double x : bases)
+        for (int n = 2; n <= 64; ++n) {
+            const double expected = std::pow(x, n), got = power(x, n);
+            if (std::isinf(expected) || expected == 0)
+                EXPECT_EQ(got, expected) << x << "^" << n;
+            else
+                EXPECT_LE(UlpDistance(got, expected), 1) << x << "^" << n;
+        }
+    // random samples
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    std::uniform_int_distribution<int> binade(-40, 40), exponent(3, 64);
+    for (int k = 0; k < 20000; ++k) {
+        const double x = std::ldexp(mantissa(random), binade(random));
+        const int n = exponent(random);
+        const double expected = std::pow(x, n), got = power(x, n);
+        if (std::isinf(expected) || expected == 0)
+            EXPECT_EQ(got, expected) << x << "^" << n;
+        else
+            EXPECT_LE(UlpDistance(got, expected), 1) << x << "^" << n;
+    }
+    // large, negative and fractional exponents, and special bases, as pow gives them
+    const double others[][2] = {{2, 65},   {1.5, 100},   {1.0000001, 1e6}, {3, -3},   {0.5, -64}, {10, -1},
+                                {2, 1},    {7, 0},       {2, 2.5},         {3, 3.0000001}, {1e10, 0.5},
+                                {kInf, 3}, {kNaN, 3},    {kNaN, 0},        {2, kNaN},  {2, kInf},  {0.5, kInf}};
+    for (const auto& c : others) {
+        const double expected = std::pow(c[0], c[1]), got = power(c[0], c[1]);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << c[0] << "^" << c[1];
+        else
+            EXPECT_EQ(got, expected) << c[0] << "^" << c[1];
     }
 }
 
