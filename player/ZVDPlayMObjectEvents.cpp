@@ -3,6 +3,7 @@
 // and drop onto target rectangles, and the module-wide captured scroll bar.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "docmodel/SharedHelpers.h"
 #include "platform/script/lua40.h"
@@ -23,6 +24,13 @@ CZVDPlayMObject* g_pCapturedScrollBar = nullptr;
 // Custom-event Enable word: the low 16 bits arm it, this bit keeps it armed after firing.
 constexpr ULONG kTriggerArmed = 0xFFFF;
 constexpr ULONG kTriggerRepeat = 0x10000;
+
+// Whether name is that action name, as comparing the C strings does, without a call.
+template <size_t N>
+bool IsActionName(const CString& name, const char (&action)[N])
+{
+    return static_cast<size_t>(name.GetLength()) >= N - 1 && std::memcmp(name.GetString(), action, N) == 0;
+}
 
 // Argument i of an action as a number; false when the caller gave none.
 bool NumberArg(void** args, int i, double& value)
@@ -201,52 +209,52 @@ BOOL CZVDPlayMObject::ExecuteMethod(CString name, void** args)
     const bool pathBusy = m_bPathRunning && m_bPathIdle != 1;
     double a = 0.0, b = 0.0;
 
-    if (name == "PathAniStart") {
+    if (IsActionName(name, "PathAniStart")) {
         const char* path = StringArg(args, 0);
         if (path && *path) m_strPathObject = path;
         ResolvePathPoints();
         m_bPathRunning = 1;
         m_bPathIdle = 0;
         if (m_nPathPass > m_nAniPathLoop) m_nPathPass = 1;
-    } else if (name == "PathAniReset") {
+    } else if (IsActionName(name, "PathAniReset")) {
         m_nPathPass = 1;
         m_bPathRunning = 0;
         m_nPathIndex = 0;
         m_bPathIdle = 0;
         if (m_pData) m_ptPosition = POINT{m_pData->Location.left, m_pData->Location.top};
         m_dwPendingFlags |= ZVD_DRAW_DIRTY;
-    } else if (name == "PathAniStop") {
+    } else if (IsActionName(name, "PathAniStop")) {
         m_bPathRunning = 0;
-    } else if (name == "OffsetX") {
+    } else if (IsActionName(name, "OffsetX")) {
         if (!pathBusy && NumberArg(args, 0, a)) {
             m_ptPosition.x = Saturate(m_ptPosition.x + Trunc(a));
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
-    } else if (name == "OffsetY") {
+    } else if (IsActionName(name, "OffsetY")) {
         if (!pathBusy && NumberArg(args, 0, a)) {
             m_ptPosition.y = Saturate(m_ptPosition.y + Trunc(a));
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
-    } else if (name == "Show") {
+    } else if (IsActionName(name, "Show")) {
         if (!m_bVisible) {
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
             m_bVisible = 1;
         }
-    } else if (name == "Hide") {
+    } else if (IsActionName(name, "Hide")) {
         if (m_bVisible) {
             m_bVisible = 0;
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
         }
-    } else if (name == "ReverseShow") {
+    } else if (IsActionName(name, "ReverseShow")) {
         m_bVisible = !m_bVisible;
         m_dwPendingFlags |= ZVD_DRAW_DIRTY;
-    } else if (name == "ObjEnter") {
+    } else if (IsActionName(name, "ObjEnter")) {
         EnterOrExit(0);
-    } else if (name == "ObjExit") {
+    } else if (IsActionName(name, "ObjExit")) {
         EnterOrExit(1);
-    } else if (name == "ReverseEnter") {
+    } else if (IsActionName(name, "ReverseEnter")) {
         EnterOrExit(2);
-    } else if (name == "MoveTo") {
+    } else if (IsActionName(name, "MoveTo")) {
         if (!pathBusy && m_pData && NumberArg(args, 0, a) && NumberArg(args, 1, b)) {
             const long long w = playm::Width(m_pData->Location), h = playm::Height(m_pData->Location);
             m_ptPosition = POINT{Saturate(Trunc(a) - w / 2), Saturate(Trunc(b) - h / 2)};

@@ -1,6 +1,7 @@
 #include "player/ZVDPlaySceneDoc.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "docmodel/SharedHelpers.h"
@@ -413,14 +414,24 @@ void CZVDPlaySceneDoc::ExecuteSceneCommand(int kind, const CString& object, cons
 
 CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
 {
+    return FindObject(name.GetString(), static_cast<size_t>(name.GetLength()));
+}
+
+CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const char* name, size_t length)
+{
     if (!m_bNameIndexValid) BuildNameIndex();
-    auto it = m_nameIndex.find(std::string(name, static_cast<size_t>(name.GetLength())));
-    return it == m_nameIndex.end() ? nullptr : it->second;
+    if (m_pLastFound && m_lastFoundName.size() == length && std::memcmp(m_lastFoundName.data(), name, length) == 0)
+        return m_pLastFound;
+    m_lastFoundName.assign(name, length);
+    auto it = m_nameIndex.find(m_lastFoundName);
+    m_pLastFound = it == m_nameIndex.end() ? nullptr : it->second;
+    return m_pLastFound;
 }
 
 void CZVDPlaySceneDoc::BuildNameIndex()
 {
     m_nameIndex.clear();
+    m_pLastFound = nullptr;
     auto add = [this](CZVDPlayMObject* model) {
         if (!model) return;
         if (CString* own = model->GetName())

@@ -88,6 +88,7 @@ public:
     // The play model of that name (case-sensitive), group members and path objects
     // included; none when the page holds no such object.
     CZVDPlayMObject* FindObject(const CString& name);
+    CZVDPlayMObject* FindObject(const char* name, size_t length);
     void PostSceneCommand(const tagSceneCMD& cmd);
     // The topmost model under a point in work coordinates that takes the mouse (entering,
     // shown or leaving with a transition); a group answers through its members in the
@@ -158,6 +159,9 @@ private:
     tagSceneTransition m_transition;
     std::unordered_map<std::string, CZVDPlayMObject*> m_nameIndex;
     bool m_bNameIndexValid = false;
+    // The index's last answer (scripts ask for one object many times in a row).
+    std::string m_lastFoundName;
+    CZVDPlayMObject* m_pLastFound = nullptr;
     PLDIBSection* m_pPageImage;
     CList<tagSceneCMD, const tagSceneCMD&> m_sceneCommands;
     CZVDPlayMObject* m_pFocusObject;

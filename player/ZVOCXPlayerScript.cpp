@@ -24,7 +24,8 @@ const Row* FindRow(const Row* rows, int count, const char* name)
     const size_t n = std::strlen(name);
     if (n >= sizeof(rows->Name)) return nullptr;
     for (int i = 0; i < count; ++i)
-        if (rows[i].Name[0] == name[0] && std::memcmp(rows[i].Name, name, n + 1) == 0) return &rows[i];
+        if (rows[i].Name[0] == name[0] && rows[i].Name[n] == '\0' && std::memcmp(rows[i].Name, name, n) == 0)
+            return &rows[i];
     return nullptr;
 }
 
@@ -99,7 +100,8 @@ struct ZVScriptBinding {
         control = theApp.FindScriptControl(L);
         if (!control || !control->m_pCurSceneDoc) return nullptr;
         if (lua_gettop(L) < 2 || !lua_isstring(L, 1) || !lua_isstring(L, 2)) return nullptr;
-        return control->m_pCurSceneDoc->FindObject(CString(lua_tostring(L, 1)));
+        const char* name = lua_tostring(L, 1);
+        return control->m_pCurSceneDoc->FindObject(name, std::strlen(name));
     }
 
     static int Alert(lua_State* L)

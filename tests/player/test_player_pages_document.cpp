@@ -208,6 +208,36 @@ TEST_F(PageDocTest, FindObjectSeesGroupMembersAndPathObjects)
     ZVDRegisterCreateFunction("Zaventa.AniPath", nullptr);
 }
 
+TEST_F(PageDocTest, FindObjectFollowsChangesOfTheLists)
+{
+    // Two objects of one name: the first in the list answers, also after the order changed
+    // between two questions, and a name asked again after its object left gives none.
+    IXMLDOMDocumentPtr xml;
+    IXMLDOMElementPtr page = PageElement(xml, "<ZaventaScene name=\"P\"><SceneInfo/>" + Object("同名", "", 0, 0, 1, 1) +
+                                                  Object("同名", "", 5, 5, 1, 1) + Object("b", "", 9, 9, 1, 1) +
+                                                  "</ZaventaScene>");
+    PagesCtrl* c = NewControl();
+    c->PrepareView(800, 600);
+    CZVDPlaySceneDoc doc(c);
+    ASSERT_TRUE(doc.LoadXML(page));
+    CObList& list = doc.GetObjectList();
+    ASSERT_EQ(list.GetCount(), 3);
+    CObject* first = list.GetHead();
+    EXPECT_EQ(doc.FindObject("同名"), first);
+    EXPECT_EQ(doc.FindObject("同名"), first);
+    doc.GetObjectList().AddTail(doc.GetObjectList().RemoveHead());
+    CObject* second = list.GetHead();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(doc.FindObject("同名"), second);
+    POSITION at = list.FindIndex(1);
+    CObject* b = list.GetAt(at);
+    EXPECT_EQ(doc.FindObject("b"), b);
+    doc.GetObjectList().RemoveAt(at);
+    delete b;
+    EXPECT_EQ(doc.FindObject("b"), nullptr);
+    EXPECT_EQ(doc.FindObject("同名"), second);
+}
+
 TEST_F(PageDocTest, OfTwoObjectsOfOneNameTheFirstInTheListIsFound)
 {
     PagesCtrl* c = PlayPage("", Object("a", "Color=\"FF0000\"", 0, 0, 1, 1) + Object("b", "", 0, 0, 1, 1) +

@@ -313,6 +313,7 @@ TEST_F(EventTest, CommonActionsAndProperties)
     } cases[] = {
         {"Hide", 1, 0, 1},  {"Hide", 1, 0, 0},    {"Show", 1, 1, 1}, {"Show", 1, 1, 0},
         {"ReverseShow", 1, 0, 1}, {"ReverseShow", 1, 1, 1}, {"show", 0, 1, 0}, {"Unknown", 0, 1, 0},
+        {"Sho", 0, 1, 0}, {"Showing", 0, 1, 0}, {"Hidden", 0, 1, 0}, {"", 0, 1, 0},
         {"PathAniStop", 1, 1, 0},
     };
     for (const Case& c : cases) {
@@ -328,6 +329,9 @@ TEST_F(EventTest, CommonActionsAndProperties)
     EXPECT_EQ(m.ExecuteMethod("ObjExit", nullptr), 1);
     EXPECT_EQ(m.m_nEffectState, ZVD_EFFECT_EXITING);
     EXPECT_EQ(m.ExecuteMethod("OffsetX", nullptr), 1);  // a missing argument moves nothing
+    // The name is compared as a C string: what follows a zero byte does not count.
+    EXPECT_EQ(m.ExecuteMethod(CString("Hide\0!", 6), nullptr), 1);
+    EXPECT_EQ(m.m_bVisible, 0);
 
     // Numbers far outside the screen are held to the int range, never overflowing.
     TestModel far(RECT{-2147483647, 0, 2147483647, 10});
