@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace cfb {
@@ -36,45 +38,126 @@ HRESULT CfbFile::Load(std::shared_ptr<FileData> data, bool writable, std::unique
     return S_OK;
 }
 
-HRESULT CfbFile::ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::vector<uint32_t>& chain) const
-{
-    chain.clear();
-    const uint32_t* fat = fat_.data();
-    uint8_t* mark = claimed.data();
-    size_t length = 0;
-    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) {
-        // Each sector belongs to one chain only, which also ends every loop.
-        if (cur >= numSectors_ || mark[cur]) return STG_E_DOCFILECORRUPT;
-        mark[cur] = 1;
-        ++length;
+// The allocation table of a loaded file, read a sector at a time where chains lead, and
+// which sectors belong to a chain already (each belongs to one chain only, which also ends
+// every loop).
+class FatOnDemand : public ChainSource {
+public:
+    FatOnDemand(std::shared_ptr<FileData> data, std::vector<uint32_t> fatSectors, uint32_t shift, uint32_t numSectors)
+        : data_(std::move(data)),
+          fatSectors_(std::move(fatSectors)),
+          shift_(shift),
+          perSector_((1u << shift) / 4),
+          numSectors_(numSectors),
+          entries_(new uint32_t[fatSectors_.size() * perSector_]),  // filled as read
+          loaded_(fatSectors_.size(), 0),
+          claimed_(static_cast<uint8_t*>(std::calloc(numSectors > 0 ? numSectors : 1, 1)))
+    {
+        if (!claimed_) throw std::bad_alloc();
     }
-    // A sound chain: gathered in a second pass into a vector of its length.
-    chain.resize(length);
-    uint32_t* out = chain.data();
-    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) *out++ = cur;
-    return S_OK;
-}
 
-HRESULT CfbFile::ReadStreamChain(uint32_t start, std::vector<uint8_t>& claimed, SectorRuns& runs) const
-{
-    const uint32_t* fat = fat_.data();
-    uint8_t* mark = claimed.data();
-    const uint32_t limit = numSectors_;
-    uint32_t first = start, count = 0;  // the run being gathered (the first sector joins it)
-    for (uint32_t cur = start; cur != ENDOFCHAIN; cur = fat[cur]) {
-        if (cur >= limit || mark[cur]) return STG_E_DOCFILECORRUPT;
-        mark[cur] = 1;
-        if (cur - first == count) {
-            ++count;
-        } else {
-            runs.AddRun(first, count);
-            first = cur;
-            count = 1;
-        }
+    size_t size() const { return fatSectors_.size() * perSector_; }
+    const uint32_t* entries() const { return entries_.get(); }
+    bool Claimed(uint32_t s) const { return claimed_.get()[s] != 0; }
+    // False when the sector does not exist or belongs to a chain already.
+    bool Claim(uint32_t s)
+    {
+        if (s >= numSectors_ || claimed_.get()[s]) return false;
+        claimed_.get()[s] = 1;
+        return true;
     }
-    if (count > 0) runs.AddRun(first, count);
-    return S_OK;
-}
+
+    // A chain of the tables or the directory.
+    HRESULT Chain(uint32_t start, std::vector<uint32_t>& chain)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        chain.clear();
+        for (uint32_t cur = start; cur != ENDOFCHAIN;) {
+            if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
+            chain.push_back(cur);
+            HRESULT hr = Next(cur, &cur);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+
+    HRESULT Resolve(uint32_t start, uint64_t size, SectorRuns& runs) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        uint32_t first = start, count = 0;  // the run being gathered (the first sector joins it)
+        for (uint32_t cur = start; cur != ENDOFCHAIN;) {
+            if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
+            if (cur - first == count) {
+                ++count;
+            } else {
+                runs.AddRun(first, count);
+                first = cur;
+                count = 1;
+            }
+            HRESULT hr = Next(cur, &cur);
+            if (FAILED(hr)) return hr;
+        }
+        if (count > 0) runs.AddRun(first, count);
+        if ((static_cast<uint64_t>(runs.size()) << shift_) < size) return STG_E_DOCFILECORRUPT;
+        return S_OK;
+    }
+
+    // Every sector of the table not read yet; consecutive ones in one call.
+    HRESULT LoadEverything()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const size_t maxRun = kMaxRunBytes >> shift_;
+        for (size_t k = 0; k < fatSectors_.size();) {
+            if (loaded_[k]) {
+                ++k;
+                continue;
+            }
+            size_t j = k + 1;
+            while (j < fatSectors_.size() && j - k < maxRun && !loaded_[j] && fatSectors_[j] == fatSectors_[j - 1] + 1)
+                ++j;
+            HRESULT hr = Load(k, j);
+            if (FAILED(hr)) return hr;
+            k = j;
+        }
+        return S_OK;
+    }
+
+private:
+    // Table sectors [k, end), which lie one after another in the file.
+    HRESULT Load(size_t k, size_t end)
+    {
+        uint32_t* out = &entries_[k * perSector_];
+        HRESULT hr = data_->ReadAt(data_->SectorOffset(fatSectors_[k]), out, (end - k) << shift_);
+        if (FAILED(hr)) return hr;
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+        for (size_t i = 0; i < (end - k) * perSector_; ++i) out[i] = Get32(reinterpret_cast<const uint8_t*>(&out[i]));
+#endif
+        for (size_t i = k; i < end; ++i) loaded_[i] = 1;
+        return S_OK;
+    }
+
+    HRESULT Next(uint32_t s, uint32_t* next)
+    {
+        const size_t k = s / perSector_;  // s < numSectors_, which the table covers
+        if (!loaded_[k]) {
+            HRESULT hr = Load(k, k + 1);
+            if (FAILED(hr)) return hr;
+        }
+        *next = entries_[s];
+        return S_OK;
+    }
+
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::shared_ptr<FileData> data_;
+    const std::vector<uint32_t> fatSectors_;
+    const uint32_t shift_, perSector_, numSectors_;
+    std::unique_ptr<uint32_t[]> entries_;
+    std::vector<uint8_t> loaded_;
+    std::unique_ptr<uint8_t, FreeBytes> claimed_;  // zero pages until a chain reaches them
+    std::mutex lock_;
+};
 
 HRESULT CfbFile::ReadSectors(const std::vector<uint32_t>& sectors, uint8_t* out) const
 {
@@ -134,21 +217,23 @@ HRESULT CfbFile::LoadAll(bool writable)
     if (header_.numFatSectors == 0 || header_.numFatSectors > numSectors_ || header_.numDifatSectors > numSectors_ ||
         header_.numMiniFatSectors > numSectors_)
         return STG_E_DOCFILECORRUPT;
+    // Sectors the FAT cannot describe do not exist; the table's own sectors must.
+    const uint32_t numFat = header_.numFatSectors;
+    if (numSectors_ > static_cast<uint64_t>(numFat) * perSector)
+        numSectors_ = static_cast<uint32_t>(static_cast<uint64_t>(numFat) * perSector);
 
-    std::vector<uint8_t> claimed(numSectors_, 0);
     std::vector<uint8_t> buf(ss_);
 
     // FAT sector locations: the header's 109, then the DIFAT chain.
-    const uint32_t numFat = header_.numFatSectors;
     fatSectors_.clear();
     for (uint32_t i = 0; i < numFat && i < kHeaderDifatCount; ++i) {
         if (header_.difat[i] >= numSectors_) return STG_E_DOCFILECORRUPT;
         fatSectors_.push_back(header_.difat[i]);
     }
     uint32_t next = header_.firstDifatSector;
+    // Each DIFAT sector adds locations, so this ends; a sector met twice is refused below.
     while (fatSectors_.size() < numFat) {
-        if (next >= numSectors_ || claimed[next]) return STG_E_DOCFILECORRUPT;
-        claimed[next] = 1;
+        if (next >= numSectors_) return STG_E_DOCFILECORRUPT;
         difatSectors_.push_back(next);
         hr = data_->ReadAt(data_->SectorOffset(next), buf.data(), ss_);
         if (FAILED(hr)) return hr;
@@ -159,27 +244,15 @@ HRESULT CfbFile::LoadAll(bool writable)
         }
         next = Get32(&buf[4 * (perSector - 1)]);
     }
-    for (uint32_t s : fatSectors_) {
-        if (claimed[s]) return STG_E_DOCFILECORRUPT;
-        claimed[s] = 1;
-    }
-
-    fat_.resize(static_cast<size_t>(numFat) * perSector);
-    hr = ReadTable(fatSectors_, fat_);
-    if (FAILED(hr)) return hr;
-    // Sectors the FAT cannot describe do not exist; the table's own sectors must.
-    if (numSectors_ > fat_.size()) numSectors_ = static_cast<uint32_t>(fat_.size());
-    for (uint32_t s : fatSectors_)
-        if (s >= numSectors_) return STG_E_DOCFILECORRUPT;
+    table_ = std::make_shared<FatOnDemand>(data_, fatSectors_, shift_, numSectors_);
+    FatOnDemand& table = *table_;
     for (uint32_t s : difatSectors_)
-        if (s >= numSectors_) return STG_E_DOCFILECORRUPT;
-    // Mark the table's own sectors as such (some writers leave them free, which would
-    // let an allocation overwrite them).
-    for (uint32_t s : fatSectors_) SetFat(s, FATSECT);
-    for (uint32_t s : difatSectors_) SetFat(s, DIFSECT);
+        if (!table.Claim(s)) return STG_E_DOCFILECORRUPT;
+    for (uint32_t s : fatSectors_)
+        if (!table.Claim(s)) return STG_E_DOCFILECORRUPT;
 
     // Directory.
-    hr = ReadChain(header_.firstDirSector, claimed, dirSectors_);
+    hr = table.Chain(header_.firstDirSector, dirSectors_);
     if (FAILED(hr)) return hr;
     if (dirSectors_.empty()) return STG_E_DOCFILECORRUPT;
     const uint32_t perDirSector = ss_ / kDirEntrySize;
@@ -195,7 +268,7 @@ HRESULT CfbFile::LoadAll(bool writable)
 
     // Mini FAT.
     if (header_.firstMiniFatSector != ENDOFCHAIN && header_.firstMiniFatSector != FREESECT) {
-        hr = ReadChain(header_.firstMiniFatSector, claimed, miniFatSectors_);
+        hr = table.Chain(header_.firstMiniFatSector, miniFatSectors_);
         if (FAILED(hr)) return hr;
     }
     miniFat_.resize(miniFatSectors_.size() * perSector);
@@ -208,7 +281,7 @@ HRESULT CfbFile::LoadAll(bool writable)
     uint64_t rootSize = v3 ? (rootEntry.size & 0xFFFFFFFFull) : rootEntry.size;
     std::vector<uint32_t> container;
     if (rootSize > 0) {
-        hr = ReadChain(rootEntry.start, claimed, container);
+        hr = table.Chain(rootEntry.start, container);
         if (FAILED(hr)) return hr;
         if (static_cast<uint64_t>(container.size()) * ss_ < rootSize) return STG_E_DOCFILECORRUPT;
     }
@@ -297,11 +370,7 @@ HRESULT CfbFile::LoadAll(bool writable)
                     if (static_cast<uint64_t>(runs.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
                     node->content = Content::InFile(data_, true, std::move(runs), size);
                 } else {
-                    SectorRuns runs;
-                    hr = ReadStreamChain(d.start, claimed, runs);
-                    if (FAILED(hr)) return hr;
-                    if (static_cast<uint64_t>(runs.size()) * ss_ < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, false, std::move(runs), size);
+                    node->content = Content::Deferred(data_, table_, d.start, size);
                 }
                 if (size > 0) {
                     node->content->chained = true;
@@ -324,15 +393,53 @@ HRESULT CfbFile::LoadAll(bool writable)
         w.node->children = std::move(kids);
     }
 
-    // What is free: sectors, mini sectors and entries nothing reaches.
-    const uint32_t* fat = fat_.data();
-    const uint8_t* mark = claimed.data();
-    for (uint32_t s = numSectors_; s-- > 0;)
-        if (fat[s] == FREESECT && !mark[s]) freeSectors_.push_back(s);
+    // What is free: mini sectors and entries nothing reaches (sectors once complete).
     for (uint32_t m = miniSectorCount_; m-- > 0;)
         if (miniFat_[m] == FREESECT && !miniClaimed[m]) freeMini_.push_back(m);
     for (size_t e = dir_.size(); e-- > 1;)
         if (!reached_[e]) freeEntries_.push_back(static_cast<uint32_t>(e));
+    return writable ? Complete() : S_OK;
+}
+
+HRESULT CfbFile::Complete()
+{
+    if (!table_) return S_OK;
+    FatOnDemand& table = *table_;
+    HRESULT hr = table.LoadEverything();
+    if (FAILED(hr)) return hr;
+    // Every stream's chain, which also checks it against all the others.
+    std::vector<const Node*> work{root_.get()};
+    while (!work.empty()) {
+        const Node* n = work.back();
+        work.pop_back();
+        if (n->isStorage()) {
+            for (const auto& child : n->children) work.push_back(child.get());
+        } else if (n->content) {
+            hr = n->content->Locate();
+            if (FAILED(hr)) return hr;
+        }
+    }
+    fat_.assign(table.entries(), table.entries() + table.size());
+    // Mark the table's own sectors as such (some writers leave them free, which would
+    // let an allocation overwrite them).
+    for (uint32_t s : fatSectors_) SetFat(s, FATSECT);
+    for (uint32_t s : difatSectors_) SetFat(s, DIFSECT);
+    freeSectors_.clear();
+    for (uint32_t s = numSectors_; s-- > 0;)
+        if (fat_[s] == FREESECT && !table.Claimed(s)) freeSectors_.push_back(s);
+    table_.reset();
+    return S_OK;
+}
+
+HRESULT CfbFile::SetWritable()
+{
+    try {
+        HRESULT hr = Complete();
+        if (FAILED(hr)) return hr;
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    writable_ = true;
     return S_OK;
 }
 

@@ -1,4 +1,5 @@
-// The image of one compound file: reads and checks every structure on opening, and
+// The image of one compound file: reads and checks every structure on opening (or, for
+// reading only, a large stream's chain when the stream is first used), and
 // writes a new tree back by changing only what differs from the last written tree
 // (new stream data into free or appended sectors, then the touched table and directory
 // sectors and the header).
@@ -12,12 +13,16 @@
 
 namespace cfb {
 
+class FatOnDemand;
+
 // Storages nest at most this deep (deeper files are refused, deeper creation denied).
 constexpr size_t kMaxDepth = 64;
 
 class CfbFile {
 public:
-    // Reads and checks the file behind data; every inconsistency gives an error.
+    // Reads and checks the file behind data; every inconsistency gives an error. An image
+    // for reading reads the allocation table only where chains lead, and checks the chain
+    // of a large stream when the stream is first used.
     static HRESULT Load(std::shared_ptr<FileData> data, bool writable, std::unique_ptr<CfbFile>* out);
     // Writes an empty compound file (one root storage) over fd's file.
     static HRESULT WriteEmpty(int fd, uint32_t sectorShift);
@@ -25,7 +30,8 @@ public:
     const std::shared_ptr<Node>& root() const { return root_; }
     const std::shared_ptr<FileData>& data() const { return data_; }
     bool writable() const { return writable_; }
-    void SetWritable() { writable_ = true; }
+    // Reads and checks the rest of the file first; fails (staying read-only) on damage.
+    HRESULT SetWritable();
 
     // Makes the file hold newRoot. Nodes of newRoot that are also in the current tree are
     // known unchanged (nodes are never changed once written).
@@ -35,9 +41,9 @@ private:
     CfbFile() = default;
     HRESULT CommitTree(const std::shared_ptr<Node>& newRoot);
     HRESULT LoadAll(bool writable);
-    HRESULT ReadChain(uint32_t start, std::vector<uint8_t>& claimed, std::vector<uint32_t>& chain) const;
-    // A stream's chain, as ReadChain checks it.
-    HRESULT ReadStreamChain(uint32_t start, std::vector<uint8_t>& claimed, SectorRuns& runs) const;
+    // What writing needs beyond reading: the whole allocation table, every chain checked
+    // against the others, the free sectors.
+    HRESULT Complete();
     // The sectors, in order, into out (a sector's size each).
     HRESULT ReadSectors(const std::vector<uint32_t>& sectors, uint8_t* out) const;
     // A FAT or mini FAT from its sectors; table has room for them.
@@ -112,6 +118,8 @@ private:
 
     std::shared_ptr<Node> root_;
     std::vector<Node*> entryNode_;
+    // The allocation table as read so far, until Complete.
+    std::shared_ptr<FatOnDemand> table_;
 };
 
 }  // namespace cfb

@@ -136,8 +136,12 @@ HRESULT OpenRoot(int fd, const struct stat& st, DWORD mode, const OLECHAR* name,
                 return STG_E_SHAREVIOLATION;
             }
         if (write && !file->image->writable()) {
+            HRESULT hr = file->image->SetWritable();
+            if (FAILED(hr)) {
+                ::close(fd);
+                return hr;
+            }
             file->image->data()->ReplaceFd(fd);
-            file->image->SetWritable();
         } else {
             ::close(fd);
         }

@@ -212,6 +212,7 @@ void Content::LeaveFile()
 void Content::PinSectors()
 {
     if (!file_ || pinned_) return;
+    Locate();
     LeaveFile();
     file_->Pin(sectors_, mini_);
     pinned_ = true;
@@ -224,6 +225,30 @@ std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, 
     c->size_ = size;
     c->MoveToFile(file, mini, std::move(sectors));
     return c;
+}
+
+std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file, std::shared_ptr<ChainSource> source,
+                                           uint32_t start, uint64_t size)
+{
+    auto c = std::make_shared<Content>(0);
+    c->size_ = size;
+    c->deferred_ = true;
+    c->start_ = start;
+    c->source_ = std::move(source);
+    c->locateOnce_.reset(new std::once_flag);
+    c->MoveToFile(file, false, SectorRuns());
+    return c;
+}
+
+HRESULT Content::LocateDeferred() const
+{
+    std::call_once(*locateOnce_, [this] {
+        SectorRuns runs;
+        located_ = source_->Resolve(start_, size_, runs);
+        if (SUCCEEDED(located_)) sectors_ = std::move(runs);
+        source_.reset();
+    });
+    return located_;
 }
 
 void Content::MoveToFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors)
@@ -246,6 +271,8 @@ HRESULT Content::Read(uint64_t offset, void* buf, size_t len) const
         std::memcpy(buf, mem_.data() + offset, len);
         return S_OK;
     }
+    HRESULT located = Locate();
+    if (FAILED(located)) return located;
     // Bytes that lie next to each other in the file are read at once, and runs split only by
     // a few table sectors in one call.
     uint8_t* out = static_cast<uint8_t*>(buf);

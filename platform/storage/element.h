@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ private:
     Content* unpinnedHead_ = nullptr;
 };
 
+// Finds a stream's chain when the stream is first used: images opened for reading follow
+// the chains of large streams only then, so opening costs what the directory does.
+class ChainSource {
+public:
+    virtual ~ChainSource() = default;
+    // The chain from start, checked as loading checks it, for a stream of size bytes.
+    virtual HRESULT Resolve(uint32_t start, uint64_t size, SectorRuns& runs) = 0;
+};
+
 // The bytes of one stream: held in memory, or in sectors of a compound file.
 class Content {
 public:
@@ -118,12 +128,22 @@ public:
     // A content in a file: its whole chain (which may be longer than the size needs).
     static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
                                            uint64_t size);
+    // A content in a file whose chain (of whole sectors, from start) source finds on first use.
+    static std::shared_ptr<Content> Deferred(const std::shared_ptr<FileData>& file,
+                                             std::shared_ptr<ChainSource> source, uint32_t start, uint64_t size);
 
     uint64_t size() const { return size_; }
     bool inFile() const { return file_ != nullptr; }
     bool mini() const { return mini_; }
     const std::shared_ptr<FileData>& file() const { return file_; }
-    const SectorRuns& sectors() const { return sectors_; }
+    // Empty when a deferred chain turns out damaged.
+    const SectorRuns& sectors() const
+    {
+        Locate();
+        return sectors_;
+    }
+    // S_OK once the sectors are known; the error of a damaged deferred chain.
+    HRESULT Locate() const { return deferred_ ? LocateDeferred() : S_OK; }
 
     HRESULT Read(uint64_t offset, void* buf, size_t len) const;
     // Memory contents only.
@@ -150,7 +170,14 @@ private:
     std::vector<uint8_t> mem_;
     std::shared_ptr<FileData> file_;
     bool mini_ = false;
-    SectorRuns sectors_;
+    mutable SectorRuns sectors_;
+    // A deferred chain: found once, by the first user, whichever thread that is.
+    bool deferred_ = false;
+    uint32_t start_ = 0;
+    mutable std::shared_ptr<ChainSource> source_;
+    mutable HRESULT located_ = S_OK;
+    std::unique_ptr<std::once_flag> locateOnce_;
+    HRESULT LocateDeferred() const;
     friend class FileData;
     bool pinned_ = false;
     Content* prevUnpinned_ = nullptr;

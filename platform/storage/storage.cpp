@@ -274,6 +274,11 @@ HRESULT DocStorage::OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD g
     const Node* child = me->Child(NameKey(std::move(name)));
     if (!child || child->type != kTypeStream) return STG_E_FILENOTFOUND;
     if (IsOpen(child->key)) return STG_E_ACCESSDENIED;
+    // A damaged chain shows when its stream is opened.
+    if (child->content) {
+        hr = child->content->Locate();
+        if (FAILED(hr)) return hr;
+    }
     try {
         return OpenChildStream(*child, grfMode, ppstm);
     } catch (const std::bad_alloc&) {

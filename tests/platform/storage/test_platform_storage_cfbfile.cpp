@@ -406,10 +406,71 @@ TEST(CfbFileTest, DamagedFilesAreRefusedCleanly)
         d.apply(l);
         std::string file = dir.File("damaged.cfb");
         WriteFile(file, l.bytes);
+        // Opened for writing, every structure is checked at once.
         Ptr<IStorage> root;
-        EXPECT_EQ(d.expected, StgOpenStorage(U16(file).c_str(), nullptr, kRootRead, nullptr, 0, &root)) << d.what;
+        EXPECT_EQ(d.expected, StgOpenStorage(U16(file).c_str(), nullptr, kRootRW, nullptr, 0, &root)) << d.what;
         EXPECT_FALSE(root) << d.what;
+        // Opened for reading, a large stream's chain is checked when the stream is first
+        // used: the damage shows at the open or when the streams are read.
+        std::map<std::u16string, std::vector<uint8_t>> streams;
+        EXPECT_EQ(d.expected, DumpFile(U16(file), &streams)) << d.what;
     }
+}
+
+TEST(CfbFileTest, ImageOpenedForReadingBecomesWritable)
+{
+    TempDir dir;
+    const std::string file = dir.File("reopened.cfb");
+    const std::u16string path = U16(file);
+    const std::u16string big = u"大项目", other = u"其他";
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | kChild, 0, &root));
+        ASSERT_EQ(S_OK, PutStream(root.get(), big, Bytes(100000, 1)));
+        ASSERT_EQ(S_OK, PutStream(root.get(), other, Bytes(30000, 2)));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"small", Bytes(100, 3)));
+    }
+    {
+        // One large stream read through the image for reading, the other not yet, when a
+        // second root makes the image writable and replaces the first.
+        Ptr<IStorage> reader;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &reader));
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(S_OK, GetStream(reader.get(), other, &bytes));
+        EXPECT_EQ(Bytes(30000, 2), bytes);
+        Ptr<IStorage> writer;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &writer));
+        ASSERT_EQ(S_OK, writer->DestroyElement(big.c_str()));
+        ASSERT_EQ(S_OK, PutStream(writer.get(), u"新", Bytes(200000, 4)));
+        ASSERT_EQ(S_OK, writer->Commit(STGC_DEFAULT));
+        ASSERT_EQ(S_OK, GetStream(writer.get(), other, &bytes));
+        EXPECT_EQ(Bytes(30000, 2), bytes);
+    }
+    std::map<std::u16string, std::vector<uint8_t>> streams;
+    ASSERT_EQ(S_OK, DumpFile(path, &streams));
+    EXPECT_EQ(3u, streams.size());
+    EXPECT_EQ(Bytes(30000, 2), streams[other]);
+    EXPECT_EQ(Bytes(100, 3), streams[u"small"]);
+    EXPECT_EQ(Bytes(200000, 4), streams[u"新"]);
+    EXPECT_EQ("", CheckCompoundFile(ReadFile(file)).error);
+
+    // A damaged chain found when the image is made writable refuses the writer only.
+    Layout l;
+    l.bytes = ReadFile(file);
+    l.cf = CheckCompoundFile(l.bytes);
+    const auto& entry = l.cf.dir[static_cast<size_t>(l.Find(u"新"))];
+    l.SetFat(entry.start, entry.start);  // a loop
+    WriteFile(file, l.bytes);
+    Ptr<IStorage> reader;
+    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &reader));
+    Ptr<IStorage> writer;
+    EXPECT_EQ(STG_E_DOCFILECORRUPT, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &writer));
+    EXPECT_FALSE(writer);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(S_OK, GetStream(reader.get(), other, &bytes));
+    EXPECT_EQ(Bytes(30000, 2), bytes);
+    Ptr<IStream> damaged;
+    EXPECT_EQ(STG_E_DOCFILECORRUPT, reader->OpenStream(u"新", nullptr, kChildRead, 0, &damaged));
 }
 
 TEST(CfbFileTest, TolerableOddities)
