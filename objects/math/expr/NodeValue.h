@@ -11,7 +11,8 @@ inline double Parser::ValueOf(Parser* node)
     if (node->nodeKind == VARIABLE_NODE) {
         auto* variable = static_cast<Variable*>(node);
         FunctionInterpreter* table = variable->interpreter;
-        if (table && variable->index >= 0 && variable->index < table->count) return table->variables[variable->index].value;
+        if (table && static_cast<unsigned>(variable->index) < static_cast<unsigned>(table->count))
+            return table->variables[variable->index].value;
     }
     return node->Evaluate();
 }

@@ -122,11 +122,11 @@ double PowerOperator::Evaluate()
 {
     double l = ValueOf(left);
     double r = ValueOf(right);
-    if (l == 0) return 0.0;
     // The square every "x*x" is rewritten into: the product is what pow gives for it
     // (correctly rounded), at a fraction of the cost; for a negative base it is also
-    // what the repeated squaring below gives.
+    // what the repeated squaring below gives, and for a zero base the 0 below.
     if (r == 2) return l * l;
+    if (l == 0) return 0.0;
     if (l > 0 && r >= 3 && r <= expr::kMaxSquaredPower && r == static_cast<int>(r))
         return expr::PositivePower(l, static_cast<unsigned>(r));
     if (!(l < 0)) return std::pow(l, r);
