@@ -24,8 +24,9 @@ inline const char* ConvertPath() { return "/usr/bin/convert"; }
 
 inline bool HaveConvert() { return access(ConvertPath(), X_OK) == 0; }
 
-// Runs a program with the arguments (no shell, output dropped); true when it exits with 0.
-inline bool Run(const char* program, const std::vector<std::string>& args)
+// Runs a program with the arguments (no shell, output dropped, or its standard output
+// written to the file out); true when it exits with 0.
+inline bool Run(const char* program, const std::vector<std::string>& args, const std::string& out = {})
 {
     std::vector<char*> argv;
     std::string name = program;
@@ -35,7 +36,8 @@ inline bool Run(const char* program, const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // One thread: ImageMagick's thread start-up costs more than these tiny pictures.
     std::vector<std::string> env{"MAGICK_THREAD_LIMIT=1"};
