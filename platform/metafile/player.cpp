@@ -382,8 +382,33 @@ void Player::Shape(const QPainterPath& logical, bool fill, bool stroke)
     QPainterPath path = logical;
     path.setFillRule(state_.fillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
     painter_.setTransform(DeviceTransform());
+    const QPen pen = QtPen();
+    FillAndStroke(path, fill, stroke ? &pen : nullptr);
+}
+
+void Player::SetRop2(uint32_t rop2)
+{
+    if (rop2 >= R2_BLACK && rop2 <= R2_WHITE) state_.rop2 = static_cast<int>(rop2);
+}
+
+void Player::FillAndStroke(const QPainterPath& path, bool fill, const QPen* stroke)
+{
+    // R2_BLACK .. R2_WHITE in order (R2_NOP draws nothing; R2_COPYPEN paints over).
+    static const QPainter::CompositionMode kModes[] = {
+        QPainter::RasterOp_ClearDestination,           QPainter::RasterOp_NotSourceAndNotDestination,
+        QPainter::RasterOp_NotSourceAndDestination,    QPainter::RasterOp_NotSource,
+        QPainter::RasterOp_SourceAndNotDestination,    QPainter::RasterOp_NotDestination,
+        QPainter::RasterOp_SourceXorDestination,       QPainter::RasterOp_NotSourceOrNotDestination,
+        QPainter::RasterOp_SourceAndDestination,       QPainter::RasterOp_NotSourceXorDestination,
+        QPainter::CompositionMode_SourceOver,          QPainter::RasterOp_NotSourceOrDestination,
+        QPainter::CompositionMode_SourceOver,          QPainter::RasterOp_SourceOrNotDestination,
+        QPainter::RasterOp_SourceOrDestination,        QPainter::RasterOp_SetDestination,
+    };
+    if (state_.rop2 == R2_NOP) return;
+    painter_.setCompositionMode(kModes[state_.rop2 - 1]);
     if (fill) Fill(path);
-    if (stroke) painter_.strokePath(path, QtPen());
+    if (stroke) painter_.strokePath(path, *stroke);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void Player::Polyline(const QPolygonF& points)
@@ -635,12 +660,9 @@ void Player::FillPath(bool stroke, bool fill)
     QPainterPath p = path_;
     p.setFillRule(state_.fillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
     painter_.setTransform(pictureToDevice_);
-    if (fill) Fill(p);
-    if (stroke) {
-        QPen pen = QtPen();
-        if (pen.widthF() > 0) pen.setWidthF(pen.widthF() * Scale(LogicalToPicture()));
-        painter_.strokePath(p, pen);
-    }
+    QPen pen = QtPen();
+    if (pen.widthF() > 0) pen.setWidthF(pen.widthF() * Scale(LogicalToPicture()));
+    FillAndStroke(p, fill, stroke ? &pen : nullptr);
     path_ = QPainterPath();
 }
 

@@ -72,6 +72,7 @@ struct DcState {
     QColor bkColor = Qt::white;
     int bkMode = 2;    // OPAQUE
     int fillMode = 1;  // ALTERNATE
+    int rop2 = 13;     // R2_COPYPEN
     uint32_t textAlign = 0;
     int mapMode = 1;   // MM_TEXT
     QPointF windowOrg, windowExt{1, 1}, viewportOrg, viewportExt{1, 1};
@@ -101,6 +102,9 @@ public:
     // Logical coordinates to the picture's own, through world transform and mapping.
     QTransform LogicalToPicture() const;
     void MapModeChanged();
+
+    // The pens' and brushes' binary raster operation (R2_BLACK .. R2_WHITE; others are ignored).
+    void SetRop2(uint32_t rop2);
 
     void Save();
     void Restore(int level);
@@ -145,6 +149,8 @@ private:
     QPen QtPen() const;
     QBrush QtBrush() const;
     bool Fill(const QPainterPath& path);
+    // Fills and strokes path (in the painter's present coordinates) with the binary raster operation.
+    void FillAndStroke(const QPainterPath& path, bool fill, const QPen* stroke);
     void ApplyClip();
     // Inside a path, the figure the current position ends is continued by points (logical).
     void ContinueFigure(const QPolygonF& points, bool bezier);

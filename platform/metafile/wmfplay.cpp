@@ -14,6 +14,7 @@ enum : uint16_t {
     META_SAVEDC = 0x001E,
     META_SETBKMODE = 0x0102,
     META_SETMAPMODE = 0x0103,
+    META_SETROP2 = 0x0104,
     META_SETPOLYFILLMODE = 0x0106,
     META_RESTOREDC = 0x0127,
     META_SELECTOBJECT = 0x012D,
@@ -151,6 +152,7 @@ void PlayRecord(Player& p, const Record& rec)
     case META_SETBKMODE: s.bkMode = in.U16LE(); break;
     case META_SETMAPMODE: break;  // played as the anisotropic window-to-frame mapping
     case META_SETPOLYFILLMODE: s.fillMode = in.U16LE(); break;
+    case META_SETROP2: p.SetRop2(in.U16LE()); break;
     case META_SETTEXTALIGN: s.textAlign = in.U16LE(); break;
     case META_SETBKCOLOR: s.bkColor = ColorOf(in.U32LE()); break;
     case META_SETTEXTCOLOR: s.textColor = ColorOf(in.U32LE()); break;

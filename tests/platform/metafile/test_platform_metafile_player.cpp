@@ -8,6 +8,8 @@
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/player.h"
 #include "platform/gdi/clip.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/mix.h"
 #include "platform/gdi/region.h"
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/metafile/metafile_writer.h"
@@ -107,6 +109,47 @@ TEST(MetafilePlayer, WmfShapesPensAndBrushes)
         Canvas canvas(100, 50);
         ASSERT_TRUE(canvas.Play(w.Bytes())) << c.what;
         canvas.Expect(c.probes, c.what);
+    }
+}
+
+TEST(MetafilePlayer, BinaryRasterOperationsMixPensAndBrushesWithWhatIsThere)
+{
+    // Over a ground of one colour, each of the sixteen operations fills a column with a
+    // brush of another (a rectangle in the WMF, a filled path in the EMF) and crosses it with
+    // a pen line; R2_NOP leaves the ground.
+    const uint32_t ground = 0x336699, paint = 0xC0A050, line = 0x2080F0;
+    auto colorref = [](uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16); };
+    const uint32_t kWmfSetRop2 = 0x0104, kEmfSetRop2 = 20, kEmfLineTo = 54, kEmfMoveTo = 27, kEmfSelectStock = 0x80000000;
+    Wmf w(0, 0, 160, 20);
+    SolidNoPen(w, colorref(ground)).Rec(META_RECTANGLE, {21, 161, 0, 0});
+    w.Rec(META_DELETEOBJECT, {0}).Rec(META_CREATEBRUSHINDIRECT, Words({0}) + Longs({colorref(paint)}) + Words({0}));
+    w.Rec(META_SELECTOBJECT, {0});
+    w.Rec(META_CREATEPENINDIRECT, Words({0, 0, 0}) + Longs({colorref(line)})).Rec(META_SELECTOBJECT, {2});
+    Emf e(160, 20);
+    SolidNoPen(e, colorref(ground)).Rec(EMR_RECTANGLE, Longs({0, 0, 161, 21}));
+    e.Rec(EMR_CREATEBRUSHINDIRECT, Longs({2, 0, colorref(paint), 0})).Rec(EMR_SELECTOBJECT, Longs({2}));
+    e.Rec(EMR_CREATEPEN, Longs({3, 0, 0, 0, colorref(line)})).Rec(EMR_SELECTOBJECT, Longs({3}));
+    for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
+        const int x = (rop2 - 1) * 10;
+        w.Rec(kWmfSetRop2, {rop2}).Rec(META_RECTANGLE, {15, x + 9, 0, x + 1});  // its edges in the paint
+        w.Rec(META_MOVETO, {17, x}).Rec(META_LINETO, {17, x + 10});
+        e.Rec(kEmfSetRop2, Longs({rop2})).Rec(EMR_SELECTOBJECT, Longs({kEmfSelectStock + 8}));  // no pen
+        e.Rec(EMR_BEGINPATH, "").Rec(EMR_RECTANGLE, Longs({x, 0, x + 9, 15})).Rec(EMR_ENDPATH, "");
+        e.Rec(EMR_FILLPATH, Longs({0, 0, 0, 0})).Rec(EMR_SELECTOBJECT, Longs({3}));
+        e.Rec(kEmfMoveTo, Longs({x, 17})).Rec(kEmfLineTo, Longs({x + 10, 17}));
+    }
+    // No such operation: the last (R2_WHITE) holds.
+    w.Rec(kWmfSetRop2, {99}).Rec(META_RECTANGLE, {21, 160, 19, 0});
+    e.Rec(kEmfSetRop2, Longs({99})).Rec(EMR_RECTANGLE, Longs({0, 19, 160, 21}));
+    for (const std::string& bytes : {w.Bytes(), e.Bytes()}) {
+        Canvas canvas(160, 20);
+        ASSERT_TRUE(canvas.Play(bytes));
+        for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
+            const int x = (rop2 - 1) * 10 + 4;
+            EXPECT_EQ(canvas.dc.At(x, 5), (gdi::Rop2(rop2, paint, ground) & 0xFFFFFF) | 0xFF000000u) << "fill " << rop2;
+            EXPECT_EQ(canvas.dc.At(x, 17), (gdi::Rop2(rop2, line, ground) & 0xFFFFFF) | 0xFF000000u) << "line " << rop2;
+        }
+        EXPECT_EQ(canvas.Rgb(50, 19), kWhite);
     }
 }
 
