@@ -119,7 +119,8 @@ TEST(MetafilePlayer, BinaryRasterOperationsMixPensAndBrushesWithWhatIsThere)
     // a pen line; R2_NOP leaves the ground.
     const uint32_t ground = 0x336699, paint = 0xC0A050, line = 0x2080F0;
     auto colorref = [](uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16); };
-    const uint32_t kWmfSetRop2 = 0x0104, kEmfSetRop2 = 20, kEmfLineTo = 54, kEmfMoveTo = 27, kEmfSelectStock = 0x80000000;
+    const uint32_t kWmfSetRop2 = 0x0104, kEmfSetRop2 = 20, kEmfLineTo = 54, kEmfMoveTo = 27;
+    const uint32_t kEmfSelectStock = 0x80000000;
     Wmf w(0, 0, 160, 20);
     SolidNoPen(w, colorref(ground)).Rec(META_RECTANGLE, {21, 161, 0, 0});
     w.Rec(META_DELETEOBJECT, {0}).Rec(META_CREATEBRUSHINDIRECT, Words({0}) + Longs({colorref(paint)}) + Words({0}));
@@ -131,7 +132,7 @@ TEST(MetafilePlayer, BinaryRasterOperationsMixPensAndBrushesWithWhatIsThere)
     e.Rec(EMR_CREATEPEN, Longs({3, 0, 0, 0, colorref(line)})).Rec(EMR_SELECTOBJECT, Longs({3}));
     for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
         const int x = (rop2 - 1) * 10;
-        w.Rec(kWmfSetRop2, {rop2}).Rec(META_RECTANGLE, {15, x + 9, 0, x + 1});  // its edges in the paint
+        w.Rec(kWmfSetRop2, {rop2}).Rec(META_RECTANGLE, {15, x + 9, 0, x + 1});  // outlined by the pen
         w.Rec(META_MOVETO, {17, x}).Rec(META_LINETO, {17, x + 10});
         e.Rec(kEmfSetRop2, Longs({rop2})).Rec(EMR_SELECTOBJECT, Longs({kEmfSelectStock + 8}));  // no pen
         e.Rec(EMR_BEGINPATH, "").Rec(EMR_RECTANGLE, Longs({x, 0, x + 9, 15})).Rec(EMR_ENDPATH, "");

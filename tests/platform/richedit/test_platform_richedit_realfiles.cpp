@@ -37,7 +37,8 @@ std::string Words(const std::string& utf8)
 std::string UnrtfText(const imtest::TempDir& dir, const std::string& rtf)
 {
     const std::string out = dir.File("unrtf.txt");
-    if (!imtest::Run("/usr/bin/unrtf", {"--nopict", "-P", dir.Path() + ":/usr/share/unrtf", "-t", "utext", rtf}, out)) return "(unrtf failed)";
+    const std::vector<std::string> args{"--nopict", "-P", dir.Path() + ":/usr/share/unrtf", "-t", "utext", rtf};
+    if (!imtest::Run("/usr/bin/unrtf", args, out)) return "(unrtf failed)";
     const std::vector<unsigned char> bytes = imtest::ReadFile(out);
     std::string text(bytes.begin(), bytes.end());
     const size_t body = text.find("-----------------\n");
