@@ -602,7 +602,14 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
 void Player::Blit(const QRectF& dest, const QImage& image, const QRectF& source, uint32_t rop)
 {
     if (inPath_ || image.isNull()) return;
-    painter_.setTransform(DeviceTransform());
+    // A width or height negative on one side only mirrors the bitmap, as StretchBlt does.
+    const QRectF to = dest.normalized();
+    const QPointF c = to.center();
+    const QTransform mirror = QTransform::fromTranslate(-c.x(), -c.y()) *
+                              QTransform::fromScale((dest.width() < 0) != (source.width() < 0) ? -1 : 1,
+                                                    (dest.height() < 0) != (source.height() < 0) ? -1 : 1) *
+                              QTransform::fromTranslate(c.x(), c.y());
+    painter_.setTransform(mirror * DeviceTransform());
     painter_.save();
     switch (rop) {
     case kSrcAnd: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
@@ -611,7 +618,7 @@ void Player::Blit(const QRectF& dest, const QImage& image, const QRectF& source,
     case kNotSrcCopy: painter_.setCompositionMode(QPainter::RasterOp_NotSource); break;
     default: break;
     }
-    painter_.drawImage(dest, image, source);
+    painter_.drawImage(to, image, source.normalized());
     painter_.restore();
 }
 

@@ -191,11 +191,23 @@ TEST(MetafilePlayer, WmfClipsAndSavedStates)
 TEST(MetafilePlayer, WmfBitmapsAreStretchedIntoTheirRectangles)
 {
     const std::string dib = PackedDib(2, 2, {kRed, kBlue, kGreen, kWhite});
-    Wmf w(0, 0, 100, 50);
-    w.Rec(META_STRETCHDIB, Longs({0xCC0020}) + Words({0, 2, 2, 0, 0, 50, 100, 0, 0}) + dib);
-    Canvas canvas(100, 50);
-    ASSERT_TRUE(canvas.Play(w.Bytes()));
-    canvas.Expect({{10, 10, kRed}, {90, 10, kBlue}, {10, 40, kGreen}, {90, 40, kWhite}}, "stretch");
+    // Destination x, y, width, height; a negative width or height mirrors the bitmap.
+    const struct {
+        int x, y, w, h;
+        uint32_t topLeft, topRight, bottomLeft;
+    } stretches[] = {
+        {0, 0, 100, 50, kRed, kBlue, kGreen},
+        {100, 0, -100, 50, kBlue, kRed, kWhite},
+        {0, 50, 100, -50, kGreen, kWhite, kRed},
+        {100, 50, -100, -50, kWhite, kGreen, kBlue},
+    };
+    for (const auto& s : stretches) {
+        Wmf w(0, 0, 100, 50);
+        w.Rec(META_STRETCHDIB, Longs({0xCC0020}) + Words({0, 2, 2, 0, 0, s.h, s.w, s.y, s.x}) + dib);
+        Canvas canvas(100, 50);
+        ASSERT_TRUE(canvas.Play(w.Bytes()));
+        canvas.Expect({{10, 10, s.topLeft}, {90, 10, s.topRight}, {10, 40, s.bottomLeft}}, "stretch");
+    }
 
     // The blit form takes the top row of the source.
     Wmf b(0, 0, 100, 50);
@@ -293,6 +305,14 @@ TEST(MetafilePlayer, EmfShapesTransformsPathsClipsAndBitmaps)
                                              static_cast<long long>(dib.size() - 40), 0, 0xCC0020, 100, 50}) + dib);
          },
          {{10, 25, kRed}, {90, 25, kBlue}}},
+        {"stretched bitmap drawn from its bottom edge up: turned upside down",
+         [](Emf& e) {
+             const uint32_t off = 8 + 72;
+             const std::string dib2 = PackedDib(1, 2, {kRed, kBlue});
+             e.Rec(EMR_STRETCHDIBITS, Longs({0, 0, 99, 49, 0, 50, 0, 0, 1, 2, off, 40, off + 40,
+                                             static_cast<long long>(dib2.size() - 40), 0, 0xCC0020, 100, -50}) + dib2);
+         },
+         {{50, 10, kBlue}, {50, 40, kRed}}},
     };
     for (const auto& c : cases) {
         Emf e(100, 50);
