@@ -1,5 +1,6 @@
 #include "platform/gdi/bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gdi {
@@ -102,19 +103,17 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     if (!surface) return nullptr;
     const bool mono = bitsPerPixel == 1;
     const uint8_t* in = static_cast<const uint8_t*>(bits);
+    // Without bits a colour bitmap stays zeroed and a monochrome one is black.
     const size_t stride = mono ? static_cast<size_t>((width + 15) / 16 * 2) : static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         uint32_t* line = surface->Line(y);
         const uint8_t* row = in ? in + stride * static_cast<size_t>(y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            if (mono) {
-                const bool set = row && ((row[x / 8] >> (7 - x % 8)) & 1);
-                line[x] = set ? 0xFFFFFFFFu : 0xFF000000u;
-            } else {
-                uint32_t v = 0;
-                if (row) std::memcpy(&v, row + 4 * x, 4);
-                line[x] = v;
-            }
+        if (!mono) {
+            if (row) std::memcpy(line, row, static_cast<size_t>(width) * 4);
+        } else if (!row) {
+            std::fill_n(line, width, 0xFF000000u);
+        } else {
+            for (int x = 0; x < width; ++x) line[x] = ((row[x / 8] >> (7 - x % 8)) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
         }
     }
     return static_cast<HBITMAP>(gdi::Register(new gdi::Bitmap(std::move(surface), false, height, mono)));

@@ -34,6 +34,12 @@ uint32_t Rop3(uint8_t index, uint32_t pattern, uint32_t source, uint32_t destina
     return r;
 }
 
+namespace {
+bool g_blitFastPaths = true;
+}  // namespace
+
+void SetBlitFastPaths(bool on) { g_blitFastPaths = on; }
+
 }  // namespace gdi
 
 namespace {
@@ -72,6 +78,54 @@ struct Conversion {
         }
     }
 };
+
+// Four pixels at a time, for the rows below.
+using PixelQuad = uint32_t __attribute__((vector_size(16)));
+
+// A plain copy (SRCCOPY) between a colour and a monochrome context: only the conversion.
+void ConvertRow(uint32_t* out, const uint32_t* in, int n, const Conversion& convert)
+{
+    if (convert.kind == Conversion::ColourToMono) {
+        const uint32_t key = convert.key;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            PixelQuad v;
+            std::memcpy(&v, in + i, sizeof v);
+            const PixelQuad isKey = reinterpret_cast<PixelQuad>((v & 0x00FFFFFFu) == key);
+            const PixelQuad r = (isKey & 0x00FFFFFFu) | 0xFF000000u;
+            std::memcpy(out + i, &r, sizeof r);
+        }
+        for (; i < n; ++i)
+            out[i] = 0xFF000000u | ((0u - static_cast<uint32_t>((in[i] & 0x00FFFFFFu) == key)) & 0x00FFFFFFu);
+    } else {
+        const uint32_t white = convert.white, black = convert.black;
+        for (int i = 0; i < n; ++i) out[i] = (in[i] & 0x00FFFFFFu) ? white : black;
+    }
+}
+
+// A masked row where each side keeps the destination or copies the source: the source
+// pixel where the mask is white and the foreground copies, or black and the background does.
+void ChooseRow(uint32_t* out, const uint32_t* in, const uint32_t* mask, int n, bool foreCopies, bool backCopies)
+{
+    if (!foreCopies && !backCopies) return;
+    if (foreCopies && backCopies) {
+        std::memcpy(out, in, static_cast<size_t>(n) * 4);
+        return;
+    }
+    const uint32_t flip = foreCopies ? 0u : 0xFFFFFFFFu;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        PixelQuad m, s, d;
+        std::memcpy(&m, mask + i, sizeof m);
+        std::memcpy(&s, in + i, sizeof s);
+        std::memcpy(&d, out + i, sizeof d);
+        const PixelQuad copy = reinterpret_cast<PixelQuad>((m & 0x00FFFFFFu) != 0) ^ flip;
+        const PixelQuad r = (s & copy) | (d & ~copy);
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < n; ++i)
+        if (((mask[i] & 0x00FFFFFFu) != 0) == foreCopies) out[i] = in[i];
+}
 
 // The pattern at a device pixel for a raster operation; the destination where the brush
 // leaves a pixel alone.
@@ -167,9 +221,13 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
 
     const QPoint shift = from - to;  // destination point + shift = source point
     const Conversion convert = s ? Conversion::Between(*s, *d) : Conversion();
-    SourceRows rows;
-    if (source) rows = ReadSource(source, region.boundingRect().translated(shift), source == target, convert);
     const bool plainCopy = index == 0xCC && convert.kind == Conversion::None;
+    // A converting copy converts row by row as it writes.
+    const bool convertingCopy = index == 0xCC && !plainCopy && gdi::g_blitFastPaths;
+    SourceRows rows;
+    if (source)
+        rows = ReadSource(source, region.boundingRect().translated(shift), source == target,
+                          convertingCopy ? Conversion() : convert);
 
     for (const QRect& r : region) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
@@ -177,6 +235,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
             const uint32_t* in = source ? rows.Row(row + shift.y()) + (r.left() + shift.x() - rows.rect.left()) : nullptr;
             if (plainCopy)
                 std::memcpy(out, in, static_cast<size_t>(r.width()) * 4);
+            else if (convertingCopy)
+                ConvertRow(out, in, r.width(), convert);
             else
                 RopRow(out, in, r.width(), index, *d, r.left(), row);
         }
@@ -219,11 +279,21 @@ BOOL MaskBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, in
     const gdi::Brush* brush = d->SelectedBrush();
     const gdi::BrushColors colors = gdi::ColorsOf(*d);
     const bool mono = d->Monochrome();
+    // When each side either keeps the destination or copies the (converted) source, the
+    // mask only chooses between the two pixels.
+    const auto selects = [](uint8_t i) { return i == 0xAA || i == 0xCC; };
+    const bool choosing = selects(fore) && selects(back) && gdi::g_blitFastPaths;
+    const bool foreCopies = fore == 0xCC, backCopies = back == 0xCC;
     for (const QRect& r : region) {
         for (int row = r.top(); row <= r.bottom(); ++row) {
             uint32_t* out = target->Line(row);
             const uint32_t* in = source ? rows.Row(row + shift.y()) - rows.rect.left() + shift.x() : nullptr;
             const uint32_t* bits = maskBits.Line(row - to.y() + maskY) - to.x() + maskX;
+            if (choosing) {
+                ChooseRow(out + r.left(), in ? in + r.left() : nullptr, bits + r.left(), r.width(), foreCopies,
+                          backCopies);
+                continue;
+            }
             for (int col = r.left(); col <= r.right(); ++col) {
                 const uint8_t index = (bits[col] & 0x00FFFFFFu) ? fore : back;
                 if (index == 0xAA) continue;

@@ -47,4 +47,9 @@ inline uint8_t Rop3Index(DWORD rop) { return static_cast<uint8_t>((rop >> 16) & 
 inline bool RopUsesSource(uint8_t index) { return (((index >> 2) ^ index) & 0x33) != 0; }
 inline bool RopUsesPattern(uint8_t index) { return (((index >> 4) ^ index) & 0x0F) != 0; }
 
+// Copies between colour and monochrome contexts, and masked blits that only choose between
+// source and destination, skip the per-pixel raster operation; off, they take it (the two
+// give the same pixels).
+void SetBlitFastPaths(bool on);
+
 }  // namespace gdi

@@ -81,6 +81,7 @@ CZVDPlayM3DText::~CZVDPlayM3DText()
         DeleteDC(m_hMemDC);
     }
     if (m_hBitmap) DeleteObject(m_hBitmap);
+    DeleteMask();
     if (m_pMoniker) m_pMoniker->Release();
 }
 
@@ -416,13 +417,39 @@ int CZVDPlayM3DText::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     // 6. Black pixels of the rendering give 1 in the mask and keep what lies beneath; the
     // others are copied. (One masked blit does what AND-ing the mask and OR-ing the
     // rendering onto a copy of the back buffer does.)
-    HDC maskDC = CreateCompatibleDC(back);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
-    HGDIOBJ oldMask = SelectObject(maskDC, mask);
+    HDC maskDC = MaskDC(w, h);
+    if (!maskDC) return kDrawn;
     BitBlt(maskDC, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
-    SelectObject(maskDC, oldMask);
-    DeleteDC(maskDC);
-    MaskBlt(back, x, y, w, h, m_hMemDC, 0, 0, mask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY));
-    DeleteObject(mask);
+    MaskBlt(back, x, y, w, h, m_hMemDC, 0, 0, m_hMask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY));
     return kDrawn;
+}
+
+HDC CZVDPlayM3DText::MaskDC(int w, int h)
+{
+    if (m_hMaskDC && w == m_nMaskWidth && h == m_nMaskHeight) return m_hMaskDC;
+    DeleteMask();
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+    HDC dc = mask ? CreateCompatibleDC(m_hMemDC) : nullptr;
+    if (!dc) {
+        if (mask) DeleteObject(mask);
+        return nullptr;
+    }
+    m_hMask = mask;
+    m_hMaskDC = dc;
+    m_hOldMask = SelectObject(dc, mask);
+    m_nMaskWidth = w;
+    m_nMaskHeight = h;
+    return dc;
+}
+
+void CZVDPlayM3DText::DeleteMask()
+{
+    if (m_hMaskDC) {
+        SelectObject(m_hMaskDC, m_hOldMask);
+        DeleteDC(m_hMaskDC);
+    }
+    if (m_hMask) DeleteObject(m_hMask);
+    m_hMaskDC = nullptr;
+    m_hMask = nullptr;
+    m_hOldMask = nullptr;
 }

@@ -84,6 +84,16 @@ private:
     // Some step has a non-zero X, Y or Z.
     bool Animated();
     void MakeTexture(IStream* pStream);
+    // The memory DC holding the transparency mask, a monochrome bitmap of w x h kept from
+    // frame to frame while the size stays; null when it cannot be made.
+    HDC MaskDC(int w, int h);
+    void DeleteMask();
+
+    HDC m_hMaskDC = nullptr;
+    HBITMAP m_hMask = nullptr;
+    HGDIOBJ m_hOldMask = nullptr;
+    int m_nMaskWidth = 0;
+    int m_nMaskHeight = 0;
 };
 
 // The 3D text's model as owner of its texture's download.

@@ -36,15 +36,22 @@ struct CallLog : gdi::Recorder {
     }
 };
 
-// A memory device context holding a w x h DIB section; the bitmap goes with it.
+// A memory device context holding a w x h DIB section (or a monochrome bitmap); the
+// bitmap goes with it.
 struct MemDC {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     void* bits = nullptr;
 
-    MemDC(int w, int h, bool bottomUp = false)
+    MemDC(int w, int h, bool bottomUp = false, bool mono = false)
     {
+        if (mono) {
+            dc = CreateCompatibleDC(nullptr);
+            bitmap = CreateBitmap(w, h, 1, 1, nullptr);
+            old = SelectObject(dc, bitmap);
+            return;
+        }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;

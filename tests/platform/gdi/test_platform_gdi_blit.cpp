@@ -4,6 +4,9 @@
 // outside the source leave the destination alone.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/gdi/blit.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/clip.h"
@@ -223,6 +226,95 @@ TEST(Blit, HalftoneAveragesWhenShrinking)
     EXPECT_EQ(0xFF808080u, dst.At(1, 0));
     StretchBlt(plain, 0, 0, 2, 1, src, 0, 0, 4, 2, SRCCOPY);  // nearest pixel
     EXPECT_TRUE(plain.At(0, 0) == 0xFF000000u || plain.At(0, 0) == 0xFFFFFFFFu);
+}
+
+// A colour (top-down or bottom-up) or monochrome memory context filled with a fixed
+// pseudo-random picture in which some pixels have the colour `key`.
+struct BlitPane : MemDC {
+    BlitPane(int w, int h, bool mono, bool bottomUp, uint32_t seed, COLORREF key) : MemDC(w, h, bottomUp, mono)
+    {
+        const uint32_t keyPixel = gdi::ColorToPixel(key) & 0x00FFFFFFu;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t r = seed >> 8;
+                uint32_t v;
+                if (mono)
+                    v = (r & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+                else if (r % 3 == 0)
+                    v = keyPixel | (r & 0xFF000000u);  // the key colour, any alpha
+                else
+                    v = r * 2654435761u;
+                Set(x, y, v);
+            }
+    }
+    std::vector<uint32_t> Pixels() const
+    {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < Surface().Height(); ++y)
+            out.insert(out.end(), Surface().Line(y), Surface().Line(y) + Surface().Width());
+        return out;
+    }
+};
+
+struct FastPathsOff {
+    FastPathsOff() { gdi::SetBlitFastPaths(false); }
+    ~FastPathsOff() { gdi::SetBlitFastPaths(true); }
+};
+
+// The copies between colour and monochrome contexts and the masked blits that choose
+// between source and destination skip the per-pixel operation: they must give the same
+// pixels as the per-pixel operation does.
+TEST(Blit, FastPathsGiveThePixelsOfTheRasterOperation)
+{
+    const COLORREF key = RGB(0x10, 0x20, 0x30);
+    struct Case {
+        const char* name;
+        bool srcMono, dstMono, bottomUp;
+        int x, y, w, h, sx, sy;  // destination rectangle and source point (logical)
+        QRect clip;              // destination clip; empty for none
+        QPoint origin;           // destination viewport origin
+    } cases[] = {
+        {"colour to mono, whole", false, true, false, 0, 0, 13, 7, 0, 0, {}, {}},
+        {"colour to mono, odd offsets", false, true, true, 3, 1, 9, 5, 2, 1, {}, {}},
+        {"colour to mono, source partly outside", false, true, false, 1, 2, 13, 7, -3, -2, {}, {}},
+        {"colour to mono, clipped", false, true, false, 0, 0, 13, 7, 0, 0, QRect(2, 1, 5, 3), {}},
+        {"mono to colour, offsets", true, false, true, 2, 1, 11, 6, 1, 0, {}, {}},
+        {"mono to colour, clipped, moved origin", true, false, false, 0, 0, 13, 7, 0, 0, QRect(1, 1, 7, 4), {2, 1}},
+        {"colour to colour", false, false, false, 1, 1, 11, 5, 0, 1, QRect(0, 2, 13, 2), {}},
+        {"mono to mono", true, true, false, 0, 1, 13, 5, 1, 0, {}, {}},
+    };
+    const DWORD maskOps[] = {MAKEROP4(0x00AA0029u, SRCCOPY), MAKEROP4(SRCCOPY, 0x00AA0029u),
+                             MAKEROP4(SRCCOPY, SRCCOPY), MAKEROP4(0x00AA0029u, 0x00AA0029u)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlitPane src(13, 7, c.srcMono, c.bottomUp, 7, key);
+        BlitPane mask(15, 9, true, false, 11, key);
+        SetBkColor(src.dc, key);
+        // The blit, the masked blits (mask shifted by one pixel), and a masked blit of the
+        // destination onto itself one pixel further on, each with and without fast paths.
+        auto run = [&](bool fast, int op) {
+            std::unique_ptr<FastPathsOff> off(fast ? nullptr : new FastPathsOff);
+            auto dst = std::make_unique<BlitPane>(15, 9, c.dstMono, c.bottomUp, 3, key);
+            SetBkColor(dst->dc, RGB(0xF0, 0xE0, 0xD0));
+            SetTextColor(dst->dc, RGB(0x01, 0x02, 0x03));
+            SetViewportOrgEx(dst->dc, c.origin.x(), c.origin.y(), nullptr);
+            if (!c.clip.isEmpty()) {
+                HRGN clip = CreateRectRgn(c.clip.left(), c.clip.top(), c.clip.right() + 1, c.clip.bottom() + 1);
+                SelectClipRgn(dst->dc, clip);
+                DeleteObject(clip);
+            }
+            if (op < 0)
+                EXPECT_TRUE(BitBlt(dst->dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, SRCCOPY));
+            else if (op < 4)
+                EXPECT_TRUE(MaskBlt(dst->dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, mask.bitmap, 1, 1, maskOps[op]));
+            else
+                EXPECT_TRUE(MaskBlt(dst->dc, c.x + 1, c.y, c.w, c.h, dst->dc, c.x, c.y, mask.bitmap, 0, 2,
+                                    maskOps[op - 4]));
+            return dst->Pixels();
+        };
+        for (int op = -1; op < 8; ++op) EXPECT_EQ(run(false, op), run(true, op)) << "operation " << op;
+    }
 }
 
 }  // namespace test_platform_gdi_blit

@@ -295,6 +295,12 @@ TEST_F(Text3DTest, FramesMatchTheDirectRendering)
         EXPECT_EQ(Back(19, 60), kGround);
         EXPECT_EQ(Back(180, 60), kGround);
         EXPECT_EQ(Back(100, 110), kGround);
+        // A smaller rectangle of odd size gets a mask of its own.
+        ClearBack();
+        m->m_rcCurrent = RECT{25, 33, 146, 96};
+        m->Draw(0, 0);
+        EXPECT_EQ(Compare(*m, c.text, false).first, 0);
+        EXPECT_EQ(Back(146, 60), kGround);
     }
 }
 
