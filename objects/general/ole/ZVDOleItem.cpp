@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "objects/general/ole/ZVDOleObj.h"
 #include "platform/com/objidl.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/pen.h"
+#include "platform/gdi/shape.h"
 #include "platform/metafile/metafile.h"
 #include "platform/picture/plbmp.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/memstream.h"
 #include "player/PicDecoder.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 const char CZVDOleItem::kClassName[] = "CZVDOleItem";
 
@@ -27,6 +32,10 @@ const char16_t kPresentationPrefix[] = u"\x0002OlePres";
 constexpr DWORD kStandardFormat = 0xFFFFFFFF;
 constexpr DWORD kStandardFormatMac = 0xFFFFFFFE;
 constexpr DWORD kNoTargetDevice = 4;
+// The storage's object stream: its version, then flags whose lowest bit marks a link.
+const char16_t kObjectStreamName[] = u"\x0001Ole";
+constexpr DWORD kObjectStreamVersion = 0x02000001;
+constexpr DWORD kLinkedFlag = 0x00000001;
 constexpr size_t kMaxStreamBytes = 64u << 20;
 
 // Little-endian reads that fail past the end.
@@ -63,16 +72,26 @@ private:
     size_t at_ = 0;
 };
 
-std::vector<uint8_t> ReadStream(IStream* stream)
+// The bytes of the storage's stream of that name; empty when it cannot be read.
+std::vector<uint8_t> ReadStream(IStorage* storage, const char16_t* name)
 {
+    IStream* stream = nullptr;
+    if (FAILED(storage->OpenStream(reinterpret_cast<const OLECHAR*>(name), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                   0, &stream)) ||
+        !stream)
+        return {};
     std::vector<uint8_t> out;
     uint8_t buffer[4096];
     for (;;) {
         ULONG got = 0;
         if (FAILED(stream->Read(buffer, sizeof buffer, &got)) || got == 0) break;
-        if (out.size() + got > kMaxStreamBytes) return {};
+        if (out.size() + got > kMaxStreamBytes) {
+            out.clear();
+            break;
+        }
         out.insert(out.end(), buffer, buffer + got);
     }
+    stream->Release();
     return out;
 }
 
@@ -106,7 +125,7 @@ std::string BmpFileOf(const uint8_t* dib, size_t size)
 
 }  // namespace
 
-CZVDOleItem::CZVDOleItem() : m_pOleObj(nullptr), m_dwFormat(0) {}
+CZVDOleItem::CZVDOleItem() : m_pOleObj(nullptr), m_dwFormat(0), m_bLinked(false) {}
 
 CZVDOleItem::~CZVDOleItem() = default;
 
@@ -129,6 +148,7 @@ std::unique_ptr<CZVDOleItem> CZVDOleItem::Load(const uint8_t* data, size_t size)
     IStorage* storage = nullptr;
     if (SUCCEEDED(cfb::OpenDocfileOnBytes(at, static_cast<size_t>(end - at), &storage)) && storage) {
         item->ReadPresentation(storage);
+        item->ReadObjectFlags(storage);
         storage->Release();
     }
     return item;
@@ -152,13 +172,7 @@ void CZVDOleItem::ReadPresentation(IStorage* storage)
     list->Release();
     std::sort(names.begin(), names.end());
     for (const std::u16string& name : names) {
-        IStream* stream = nullptr;
-        if (FAILED(storage->OpenStream(reinterpret_cast<const OLECHAR*>(name.c_str()), nullptr,
-                                       STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)) ||
-            !stream)
-            continue;
-        const std::vector<uint8_t> bytes = ReadStream(stream);
-        stream->Release();
+        const std::vector<uint8_t> bytes = ReadStream(storage, name.c_str());
         // Clipboard format, target device, aspect, index, advise flags, a reserved field,
         // width, height, then the data with its size.
         Reader r(bytes.data(), bytes.size());
@@ -169,6 +183,14 @@ void CZVDOleItem::ReadPresentation(IStorage* storage)
         if (!r.Skip(24) || !r.DWord(dataSize) || dataSize > r.Left()) continue;
         if (UsePresentation(format, r.Here(), dataSize)) return;
     }
+}
+
+void CZVDOleItem::ReadObjectFlags(IStorage* storage)
+{
+    const std::vector<uint8_t> bytes = ReadStream(storage, kObjectStreamName);
+    Reader r(bytes.data(), bytes.size());
+    DWORD version = 0, flags = 0;
+    if (r.DWord(version) && version == kObjectStreamVersion && r.DWord(flags)) m_bLinked = (flags & kLinkedFlag) != 0;
 }
 
 bool CZVDOleItem::UsePresentation(DWORD format, const uint8_t* data, size_t size)
@@ -205,6 +227,33 @@ bool CZVDOleItem::UsePresentation(DWORD format, const uint8_t* data, size_t size
 }
 
 bool CZVDOleItem::Draw(HDC dc, const RECT& rc) const
+{
+    if (!HasPicture()) return false;
+    // The picture is the Location with the frame one pixel around it; the Location's part
+    // of the rectangle, at the picture's scale.
+    const RECT loc = m_pOleObj ? m_pOleObj->Location : RECT{0, 0, 0, 0};
+    auto inner = [](LONG from, LONG to, long long locSize) {
+        const double pixel = static_cast<double>(static_cast<long long>(to) - from) / static_cast<double>(locSize + 2);
+        return std::pair<LONG, LONG>(playm::Saturate(playm::Round(from + pixel)),
+                                     playm::Saturate(playm::Round(to - pixel)));
+    };
+    const auto [left, right] = inner(rc.left, rc.right, std::max(0LL, static_cast<long long>(loc.right) - loc.left));
+    const auto [top, bottom] = inner(rc.top, rc.bottom, std::max(0LL, static_cast<long long>(loc.bottom) - loc.top));
+    DrawPresentation(dc, RECT{left, top, right, bottom});
+
+    // The frame: one pixel wide at the picture's edge, black dots with the gaps left as they are.
+    const int saved = SaveDC(dc);
+    HPEN pen = CreatePen(m_bLinked ? PS_DOT : PS_SOLID, 0, RGB(0, 0, 0));
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
+    RestoreDC(dc, saved);
+    DeleteObject(pen);
+    return true;
+}
+
+bool CZVDOleItem::DrawPresentation(HDC dc, const RECT& rc) const
 {
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
     if (m_pMetafile) return metafile::PlayMetafile(dc, *m_pMetafile, QRectF(rc.left, rc.top, w, h)) != FALSE;

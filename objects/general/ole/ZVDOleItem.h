@@ -37,15 +37,20 @@ public:
     static std::unique_ptr<CZVDOleItem> Load(const uint8_t* data, size_t size);
 
     bool HasPicture() const { return m_pMetafile || m_pPicture; }
-    // The presentation stretched onto the rectangle; false when there is none.
+    // The item's picture stretched onto the rectangle: the presentation where the object's
+    // Location lies in it, framed one pixel outside by a dotted line for a linked item, a
+    // solid one otherwise; false when there is no presentation.
     bool Draw(HDC dc, const RECT& rc) const;
 
     CZVDOleObj* m_pOleObj;  // not owned; set once loaded
     DWORD m_dwFormat;       // clipboard format of the presentation drawn, 0 without one
+    bool m_bLinked;         // the storage describes a linked object
     std::unique_ptr<metafile::Metafile> m_pMetafile;
     std::unique_ptr<PLDIBSection> m_pPicture;
 
 private:
     void ReadPresentation(IStorage* storage);
+    void ReadObjectFlags(IStorage* storage);
+    bool DrawPresentation(HDC dc, const RECT& rc) const;
     bool UsePresentation(DWORD format, const uint8_t* data, size_t size);
 };

@@ -1,7 +1,8 @@
 // OLE objects: the data's defaults, rows and "Size"; client items built here (the archive's
 // class header and item data around a compound file made with the storage layer and
-// checked by olefile) draw their cached presentation of each kind stretched to the
-// object's rectangle grown by one pixel; damaged items are refused and draw nothing.
+// checked by olefile) draw their cached presentation of each kind on the object's
+// rectangle, framed one pixel outside it (dotted for a link); damaged items are refused and
+// draw nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,6 +129,9 @@ protected:
                                                  {pres, Presentation(14, HalvesEmf(100, 20))}});
         // The first presentation is of a kind not drawn; the next one is used.
         const std::string dib = CompoundFile(d, {{pres, Presentation(2, "x")}, {pres1, Presentation(8, HalvesDib(8, 4))}});
+        // The object stream of a link: version, flags with the link bit, update option, reserved.
+        const std::string linked = CompoundFile(d, {{u"\x0001Ole", Longs({0x02000001, 1, 1, 0, 0})},
+                                                    {pres, Presentation(14, HalvesEmf(100, 20))}});
         s_cfbBytes = emf.size();
         ASSERT_EQ(OlefileStreamSize(emf, d, "^BOlePres000"), static_cast<long>(Presentation(14, HalvesEmf(100, 20)).size()));
         ASSERT_EQ(OlefileStreamSize(dib, d, "^BOlePres001"), static_cast<long>(Presentation(8, HalvesDib(8, 4)).size()));
@@ -142,6 +146,7 @@ protected:
             {{"对象\\图表.ole", ItemArchive(wmf)},
              {"对象\\公式.ole", ItemArchive(emf)},
              {"对象\\位图.ole", ItemArchive(dib)},
+             {"对象\\链接.ole", ItemArchive(linked)},
              {"坏\\text", "not an archive at all"},
              {"坏\\class", ItemArchive(emf, "CZVDOtherItem")},
              {"坏\\header", Words({0xFFFF, 0x0103})},
@@ -161,16 +166,14 @@ protected:
         s_dir = nullptr;
     }
 
-    OleTest()
+    OleTest() { PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString&) -> BOOL { return 0; }; }
+
+    // A model on a cleared back buffer.
+    std::unique_ptr<CZVDPlayMOle> Make(const std::string& item, RECT loc = RECT{20, 20, 60, 60})
     {
-        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString&) -> BOOL { return 0; };
         PLBmp* back = ctrl.GetBackBuffer();
         for (int y = 0; y < back->GetHeight(); ++y)
             for (int x = 0; x < back->GetWidth(); ++x) back->SetPixel(x, y, 0xFF000000u | kGround);
-    }
-
-    std::unique_ptr<CZVDPlayMOle> Make(const std::string& item, RECT loc = RECT{20, 20, 60, 60})
-    {
         auto* data = new CZVDOleObj;
         if (!item.empty()) data->MaterialSource.Add(("OLEBase://" + s_library + ";" + item).c_str());
         data->Location = loc;
@@ -182,6 +185,21 @@ protected:
         return model;
     }
     uint32_t Rgb(int x, int y) { return ctrl.GetBackBuffer()->GetPixel(x, y) & 0xFFFFFFu; }
+    // The pixels on the edge of r (right and bottom exclusive): black ones, ground ones and others.
+    struct Ring {
+        int black = 0, ground = 0, other = 0;
+    };
+    Ring RingOf(const RECT& r)
+    {
+        Ring ring;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                if (x != r.left && x != r.right - 1 && y != r.top && y != r.bottom - 1) continue;
+                const uint32_t v = Rgb(x, y);
+                (v == 0 ? ring.black : v == kGround ? ring.ground : ring.other) += 1;
+            }
+        return ring;
+    }
 
     static inline pagestest::TempFolder* s_dir = nullptr;
     static inline std::string s_library;
@@ -233,12 +251,16 @@ TEST(OleData, DefaultsTablesSizeAndRegistration)
     ZVDRegisterCreateFunction("Zaventa.OLE", nullptr);
 }
 
-TEST_F(OleTest, PresentationsOfEachKindDrawGrownByOnePixel)
+TEST_F(OleTest, PresentationsOfEachKindDrawFramedOnePixelLarger)
 {
     struct Case {
         const char* item;
         DWORD format;
-    } cases[] = {{"对象\\图表.ole", 3}, {"对象\\公式.ole", 14}, {"对象\\位图.ole", 8}};
+        bool linked;
+    } cases[] = {{"对象\\图表.ole", 3, false},
+                 {"对象\\公式.ole", 14, false},
+                 {"对象\\位图.ole", 8, false},
+                 {"对象\\链接.ole", 14, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         auto m = Make(c.item);
@@ -246,20 +268,40 @@ TEST_F(OleTest, PresentationsOfEachKindDrawGrownByOnePixel)
         EXPECT_NE(m->m_pMoniker, nullptr);
         ASSERT_TRUE(m->m_pItem);
         EXPECT_EQ(m->m_pItem->m_dwFormat, c.format);
+        EXPECT_EQ(m->m_pItem->m_bLinked, c.linked);
         EXPECT_EQ(m->m_pItem->m_pOleObj, m->m_pData);
         EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
         EXPECT_TRUE(m->GetDrawFlags() & ZVD_DRAW_NEEDS_BENEATH);
         EXPECT_EQ(m->Draw(0, 0), 2);
-        // (19, 19) to (60, 60): one pixel more on every side.
-        EXPECT_EQ(Rgb(19, 40), kRed);
-        EXPECT_EQ(Rgb(30, 19), kRed);
+        // The picture covers (19, 19) to (60, 60), one pixel more on every side: the
+        // presentation on the object's rectangle, the frame on the pixel around it.
+        EXPECT_EQ(Rgb(20, 40), kRed);
+        EXPECT_EQ(Rgb(30, 20), kRed);
         EXPECT_EQ(Rgb(38, 40), kRed);
         EXPECT_EQ(Rgb(42, 40), kBlue);
-        EXPECT_EQ(Rgb(60, 60), kBlue);
+        EXPECT_EQ(Rgb(59, 59), kBlue);
+        const Ring frame = RingOf(RECT{19, 19, 61, 61});
+        EXPECT_EQ(frame.other, 0);
+        if (c.linked) {
+            // Dotted: about half the pixels black, the gaps showing what lies beneath.
+            EXPECT_GT(frame.black, 60);
+            EXPECT_GT(frame.ground, 60);
+        } else {
+            EXPECT_EQ(frame.ground, 0);
+        }
         EXPECT_EQ(Rgb(18, 40), kGround);
         EXPECT_EQ(Rgb(61, 40), kGround);
         EXPECT_EQ(Rgb(40, 61), kGround);
     }
+    // A rectangle larger than the Location scales the picture, the frame staying one
+    // pixel wide at its edge.
+    auto m = Make("对象\\位图.ole");
+    m->m_rcCurrent = RECT{10, 5, 90, 75};
+    EXPECT_EQ(m->Draw(0, 0), 2);
+    EXPECT_EQ(RingOf(RECT{9, 4, 91, 76}).black, 2 * 82 + 2 * 72 - 4);
+    EXPECT_EQ(RingOf(RECT{10, 5, 90, 75}).black, 0);
+    EXPECT_EQ(Rgb(12, 40), kRed);
+    EXPECT_EQ(Rgb(87, 40), kBlue);
 }
 
 TEST_F(OleTest, DamagedItemsAreRefusedAndDrawNothing)
