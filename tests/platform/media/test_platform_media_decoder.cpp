@@ -11,9 +11,9 @@
 #include "platform/win/pendingload.h"
 #include "tests/platform/media/media_fixture.h"
 
-using zvtest::SoundKind;
+namespace test_platform_media_decoder {
 
-namespace {
+using zvtest::SoundKind;
 
 double Rms(const zvmedia::Pcm& pcm)
 {
@@ -104,4 +104,4 @@ TEST(Decoder, AStalledPipelineEndsAtTheStallLimit)
     EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
-}  // namespace
+}  // namespace test_platform_media_decoder

@@ -10,9 +10,9 @@
 #include "platform/win/clock.h"
 #include "tests/platform/media/media_fixture.h"
 
-using zvtest::SoundKind;
+namespace test_platform_media_dmusic {
 
-namespace {
+using zvtest::SoundKind;
 
 struct DirectMusic : ::testing::Test {
     zvclock::ScopedManualClock clock{100};
@@ -100,4 +100,4 @@ TEST_F(DirectMusic, PerformancePlaysRepeatsStopsAndSetsTheVolume)
     EXPECT_EQ(performance->SetGlobalParam(GUID_DirectMusicAllTypes, nullptr, 0), E_INVALIDARG);
 }
 
-}  // namespace
+}  // namespace test_platform_media_dmusic

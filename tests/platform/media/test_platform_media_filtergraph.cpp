@@ -10,9 +10,9 @@
 #include "platform/win/clock.h"
 #include "tests/platform/media/media_fixture.h"
 
-using zvtest::SoundKind;
+namespace test_platform_media_filtergraph {
 
-namespace {
+using zvtest::SoundKind;
 
 struct FilterGraphTest : ::testing::Test {
     zvclock::ScopedManualClock clock{100};
@@ -110,4 +110,4 @@ TEST_F(FilterGraphTest, ASecondSourceReusesTheRendererAndNoiseDoesNotRender)
     EXPECT_EQ(Open("c.wav", std::vector<uint8_t>(5000, 0x33)), VFW_E_CANNOT_RENDER);
 }
 
-}  // namespace
+}  // namespace test_platform_media_filtergraph

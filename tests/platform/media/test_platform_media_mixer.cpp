@@ -5,7 +5,7 @@
 
 #include "platform/media/mixer.h"
 
-namespace {
+namespace test_platform_media_mixer {
 
 class MixerTest : public ::testing::Test {
 protected:
@@ -123,4 +123,4 @@ TEST_F(MixerTest, RefusesWhatItDoesNotOffer)
     EXPECT_EQ(Details(control.dwControlID + 7, 1, values, true), MIXERR_INVALCONTROL);
 }
 
-}  // namespace
+}  // namespace test_platform_media_mixer

@@ -12,10 +12,10 @@
 #include "platform/storage/memstream.h"
 #include "tests/platform/media/media_fixture.h"
 
+namespace test_platform_media_movie {
+
 using zvmedia::MovieDecoder;
 using zvtest::MovieKind;
-
-namespace {
 
 constexpr int kFrames = 40;
 
@@ -124,4 +124,4 @@ TEST(MovieDecoder, WhatDoesNotDecodeFailsToOpen)
     EXPECT_FALSE(none.Open(nullptr));
 }
 
-}  // namespace
+}  // namespace test_platform_media_movie

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using zvmedia::Timeline;
+namespace test_platform_media_timeline {
 
-namespace {
+using zvmedia::Timeline;
 
 // 1000 frames a second: frames and milliseconds read alike.
 TEST(Timeline, PositionsPlaysAndEnds)
@@ -68,4 +68,4 @@ TEST(Timeline, NothingToPlayHasEnded)
     EXPECT_FALSE(t.Now(0).ended);  // not started yet: stands at the start
 }
 
-}  // namespace
+}  // namespace test_platform_media_timeline

@@ -11,10 +11,10 @@
 #include "platform/win/clock.h"
 #include "tests/platform/media/media_fixture.h"
 
+namespace test_platform_media_voice {
+
 using zvmedia::Voice;
 using zvtest::SoundKind;
-
-namespace {
 
 uint64_t FramesOf(uint64_t ms) { return ms * 44100 / 1000; }
 
@@ -159,4 +159,4 @@ TEST_F(VoiceTest, BytesThatAreNoSoundPlayNothing)
     EXPECT_EQ(voice.PositionMs(), 0u);
 }
 
-}  // namespace
+}  // namespace test_platform_media_voice

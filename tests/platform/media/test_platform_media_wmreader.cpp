@@ -12,7 +12,7 @@
 #include "platform/storage/memstream.h"
 #include "tests/platform/media/media_fixture.h"
 
-namespace {
+namespace test_platform_media_wmreader {
 
 struct Read {
     std::vector<uint8_t> bytes;
@@ -240,4 +240,4 @@ TEST(WmReader, DamagedOrCutDataIsRefused)
     }
 }
 
-}  // namespace
+}  // namespace test_platform_media_wmreader

@@ -17,7 +17,7 @@
 
 #include "platform/registry/registry.h"
 
-namespace {
+namespace test_platform_registry_registry {
 
 const LONG kOk = ERROR_SUCCESS;
 
@@ -79,8 +79,6 @@ protected:
     bool hadOld_ = false;
     std::string old_;
 };
-
-}  // namespace
 
 TEST_F(Registry, CreateOpenAndValuesRoundTrip)
 {
@@ -377,3 +375,5 @@ TEST_F(Registry, LocationComesFromTheEnvironment)
     if (xdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
     setenv("ZV_REGISTRY", path_.c_str(), 1);
 }
+
+}  // namespace test_platform_registry_registry

@@ -5,6 +5,8 @@
 
 #include "platform/registry/store.h"
 
+namespace test_platform_registry_store {
+
 TEST(RegistryStore, NamesIgnoreCaseOutsideDoubleByteCharacters)
 {
     reg::Key root;
@@ -68,3 +70,5 @@ TEST(RegistryStore, PathsSplitOnBackslashesOnly)
     EXPECT_EQ(0, reg::RootIndex("hkey_classes_root"));
     EXPECT_EQ(-1, reg::RootIndex("HKEY_NOWHERE"));
 }
+
+}  // namespace test_platform_registry_store

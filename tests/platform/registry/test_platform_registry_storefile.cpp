@@ -12,7 +12,7 @@
 
 #include "platform/registry/storefile.h"
 
-namespace {
+namespace test_platform_registry_storefile {
 
 bool SameKey(const reg::Key& a, const reg::Key& b)
 {
@@ -39,8 +39,6 @@ std::vector<uint8_t> Sz(const std::string& s)
     d.push_back(0);
     return d;
 }
-
-}  // namespace
 
 TEST(RegistryStoreFile, RoundTripKeepsEverything)
 {
@@ -162,3 +160,5 @@ TEST(RegistryStoreFile, SaveReplacesTheFileWhole)
     EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(dir);
 }
+
+}  // namespace test_platform_registry_storefile

@@ -7,9 +7,9 @@
 #include "platform/storage/docfile.h"
 #include "storage_test_util.h"
 
-using namespace stgtest;
+namespace test_platform_storage_cfbfile {
 
-namespace {
+using namespace stgtest;
 
 const DWORD kRootRW = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READWRITE;
 const DWORD kRootRead = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READ;
@@ -508,4 +508,4 @@ TEST(CfbFileTest, TolerableOddities)
     }
 }
 
-}  // namespace
+}  // namespace test_platform_storage_cfbfile

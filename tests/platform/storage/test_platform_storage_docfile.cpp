@@ -6,9 +6,9 @@
 #include "platform/storage/oleconv.h"
 #include "storage_test_util.h"
 
-using namespace stgtest;
+namespace test_platform_storage_docfile {
 
-namespace {
+using namespace stgtest;
 
 const DWORD kRootRW = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READWRITE;
 const DWORD kRootRead = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READ;
@@ -628,8 +628,6 @@ TEST_F(DocfileTest, RewritingReusesFreedSectors)
     EXPECT_EQ(Bytes(50000, 19), got);
 }
 
-}  // namespace
-
 TEST_F(DocfileTest, CompoundFilesOpenFromMemoryForReading)
 {
     MakeSample();
@@ -660,3 +658,5 @@ TEST_F(DocfileTest, CompoundFilesOpenFromMemoryForReading)
     EXPECT_TRUE(FAILED(cfb::OpenDocfileOnBytes(nullptr, 0, &bad)));
     EXPECT_EQ(cfb::OpenDocfileOnBytes(bytes.data(), bytes.size(), nullptr), STG_E_INVALIDPOINTER);
 }
+
+}  // namespace test_platform_storage_docfile

@@ -12,9 +12,9 @@
 #include "platform/storage/docfile.h"
 #include "storage_test_util.h"
 
-using namespace stgtest;
+namespace test_platform_storage_interop {
 
-namespace {
+using namespace stgtest;
 
 const DWORD kRootRW = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READWRITE;
 const DWORD kRootRead = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_READ;
@@ -260,4 +260,4 @@ TEST_F(InteropTest, WeReadWhatGsfWritesAndEditItCleanly)
     EXPECT_TRUE(cf.error.empty() || cf.error == "unused entry not cleared") << cf.error;
 }
 
-}  // namespace
+}  // namespace test_platform_storage_interop

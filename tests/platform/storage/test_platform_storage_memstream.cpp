@@ -2,9 +2,9 @@
 #include "platform/storage/memstream.h"
 #include "storage_test_util.h"
 
-using namespace stgtest;
+namespace test_platform_storage_memstream {
 
-namespace {
+using namespace stgtest;
 
 TEST(MemStreamTest, ReadWriteSeekAndGrow)
 {
@@ -91,4 +91,4 @@ TEST(MemStreamTest, ClonesShareBytesNotPosition)
     EXPECT_EQ(E_INVALIDARG, CreateStreamOnHGlobal(some, FALSE, &e));
 }
 
-}  // namespace
+}  // namespace test_platform_storage_memstream

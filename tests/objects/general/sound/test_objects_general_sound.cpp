@@ -21,11 +21,11 @@
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
+namespace test_objects_general_sound {
+
 using pmtest::ScopedLink;
 using pmtest::TestCtrl;
 using zvtest::SoundKind;
-
-namespace {
 
 // Music time of milliseconds (1536 ticks a second), to the nearest tick.
 MUSIC_TIME Mt(uint64_t ms) { return static_cast<MUSIC_TIME>((ms * 1536 + 500) / 1000); }
@@ -427,4 +427,4 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
     for (ULONG i = 0; i < n; ++i) f[i]->Release();
 }
 
-}  // namespace
+}  // namespace test_objects_general_sound

@@ -24,9 +24,9 @@
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-using zvtest::SoundKind;
+namespace test_objects_general_sound_asf {
 
-namespace {
+using zvtest::SoundKind;
 
 struct Delivered {
     std::vector<uint8_t> bytes;
@@ -512,4 +512,4 @@ TEST_F(AsfPlayerTest, SoundObjectPlaysLibraryWindowsMediaThroughTheFilter)
     EXPECT_NEAR(static_cast<double>(Ms(m->m_pDSAudio->m_pSeeking, true)), 400, 60);
 }
 
-}  // namespace
+}  // namespace test_objects_general_sound_asf

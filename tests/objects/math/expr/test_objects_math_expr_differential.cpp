@@ -19,7 +19,7 @@
 
 #include "objects/math/expr/FunctionInterpreter.h"
 
-namespace {
+namespace test_objects_math_expr_differential {
 
 // ======================================================================================
 // Reference
@@ -895,4 +895,4 @@ TEST(ExprDifferential, ReferenceReadsTheDocumentedExamples)
     }
 }
 
-}  // namespace
+}  // namespace test_objects_math_expr_differential

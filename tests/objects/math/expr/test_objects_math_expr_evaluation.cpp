@@ -16,9 +16,9 @@
 #include "expr_test_support.h"
 #include "platform/win/crtrand.h"
 
-using namespace exprtest;
+namespace test_objects_math_expr_evaluation {
 
-namespace {
+using namespace exprtest;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -379,4 +379,4 @@ TEST(ExprEvaluation, IntegerConversionsAreDefinedForEveryValue)
     EXPECT_EQ(BuildAndRun("(-2)^x", {{"x", kInf}}).value, 1);  // the exponent converts to 0
 }
 
-}  // namespace
+}  // namespace test_objects_math_expr_evaluation

@@ -10,9 +10,9 @@
 #include "expr_test_support.h"
 #include "tests/platform/win/german_locale.h"
 
-using namespace exprtest;
+namespace test_objects_math_expr_parser {
 
-namespace {
+using namespace exprtest;
 
 struct ShapeCase {
     const char* text;
@@ -342,4 +342,4 @@ TEST(ExprParser, DeepNestingIsRefusedWithoutExhaustingTheStack)
     EXPECT_EQ(ShapeOf(std::string(100000, '(') + "x" + std::string(100000, ')')), "x");
 }
 
-}  // namespace
+}  // namespace test_objects_math_expr_parser

@@ -7,9 +7,9 @@
 
 #include "expr_test_support.h"
 
-using namespace exprtest;
+namespace test_objects_math_expr_simplify {
 
-namespace {
+using namespace exprtest;
 
 struct SimplifyCase {
     const char* text;
@@ -171,4 +171,4 @@ TEST(ExprSimplify, TheDerivativeTextShrinksBack)
     EXPECT_EQ(PrintedOf(text.get()), "3");
 }
 
-}  // namespace
+}  // namespace test_objects_math_expr_simplify

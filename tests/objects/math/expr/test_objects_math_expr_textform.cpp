@@ -13,9 +13,9 @@
 
 #include "expr_test_support.h"
 
-using namespace exprtest;
+namespace test_objects_math_expr_textform {
 
-namespace {
+using namespace exprtest;
 
 std::string Print(Parser* node)
 {
@@ -469,4 +469,4 @@ TEST(ExprTextForm, PrintThenParseGivesAnEqualTree)
     EXPECT_GT(compared, 2000) << "seed " << seed;
 }
 
-}  // namespace
+}  // namespace test_objects_math_expr_textform
