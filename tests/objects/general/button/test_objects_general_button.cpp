@@ -21,7 +21,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_button {
 
 // The classic scheme's button face, highlight and shadow, and the back buffer's ground.
 constexpr uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kDark = 0x808080, kGround = 0x204060;
@@ -570,4 +570,4 @@ TEST_F(ButtonPageTest, APageShowsItsButtonsAndAClickRunsTheScript)
     EXPECT_EQ(BackPixel(c, 100, 100), kLight);
 }
 
-}  // namespace
+}  // namespace test_objects_general_button

@@ -20,7 +20,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_checkradio {
 
 constexpr uint32_t kGround = 0x204060, kWhite = 0xFFFFFF, kBlack = 0x000000, kGrey = 0x808080;
 
@@ -632,4 +632,4 @@ TEST_F(CheckRadioPageTest, GroupedRadiosAndACheckButtonPlayOnAPage)
     EXPECT_EQ(ctrl->LuaGlobal("t"), "好");
 }
 
-}  // namespace
+}  // namespace test_objects_general_checkradio

@@ -19,7 +19,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/script_fixture.h"
 
-namespace {
+namespace test_objects_general_drawboard {
 
 using Gdiplus::ARGB;
 
@@ -779,4 +779,4 @@ TEST_F(BoardPagesTest, PageLoadsTheBoardAndTheMouseDrawsOnIt)
     EXPECT_EQ(BackPixel(c, 200, 160), kBlue);
 }
 
-}  // namespace
+}  // namespace test_objects_general_drawboard

@@ -18,13 +18,11 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_edit {
 
 constexpr uint32_t kGround = 0x204060;
 
 uint32_t Rgb(PLBmp* bmp, int x, int y) { return bmp->GetPixel(x, y) & 0xFFFFFFu; }
-
-
 
 // The host's text as GBK ("\r" between paragraphs).
 std::string HostText(CZVDPlayMEdit& m)
@@ -555,4 +553,4 @@ TEST_F(EditPageTest, AClickGivesAnEditableBoxTheKeyboard)
     Step();
 }
 
-}  // namespace
+}  // namespace test_objects_general_edit

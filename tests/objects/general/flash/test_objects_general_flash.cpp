@@ -23,10 +23,10 @@
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/playmobject_fixture.h"
 
+namespace test_objects_general_flash {
+
 using pmtest::ScopedLink;
 using pmtest::TestCtrl;
-
-namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
@@ -144,8 +144,6 @@ struct FlashTest : ::testing::Test {
         return reinterpret_cast<uint32_t*>(ctrl.GetBackBuffer()->GetLineArray()[ctrl.GetBackBuffer()->GetHeight() - 1 - y])[x];
     }
 };
-
-}  // namespace
 
 TEST(FlashData, DefaultsTablesAndTypeName)
 {
@@ -356,3 +354,5 @@ TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
                 diff += std::abs(int((Back(10 + x, 20 + y) >> (16 - 8 * c)) & 0xFF) - int(want[3][(y * 40 + x) * 3 + c]));
     EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
 }
+
+}  // namespace test_objects_general_flash

@@ -20,7 +20,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_frameanim {
 
 // A binary PPM picture of top-down pixels 0xRRGGBB.
 std::string Ppm(int w, int h, const std::vector<uint32_t>& pixels)
@@ -736,4 +736,4 @@ TEST_F(CartonPageTest, APagePlaysItsAnimationAndScriptsDriveIt)
     EXPECT_EQ(anim->m_nPlayState, ZVD_CARTON_PLAYING);
 }
 
-}  // namespace
+}  // namespace test_objects_general_frameanim

@@ -16,7 +16,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_hotspot {
 
 // A bitmap file of w x h pixels of one colour (0xRRGGBB).
 std::string SolidBmp(int w, int h, uint32_t rgb)
@@ -639,4 +639,4 @@ TEST_F(HotspotPageTest, APageLoadsBothKindsDrawsThemAndTakesClicksInside)
     EXPECT_EQ(BackPixel(c, 15, 15), kRed);
 }
 
-}  // namespace
+}  // namespace test_objects_general_hotspot

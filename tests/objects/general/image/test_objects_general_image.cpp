@@ -17,7 +17,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_image {
 
 // A 32-bit bitmap file of top-down pixels 0xAARRGGBB; without alpha the top byte is not
 // read.
@@ -589,4 +589,4 @@ TEST_F(ImagePageTest, APageDrawsItsPictureObjectsOnceTheirFilesArrive)
     EXPECT_EQ(static_cast<CZVDPlayMImage*>(page->FindObject("broken"))->m_nEffectState, ZVD_EFFECT_LOADING);
 }
 
-}  // namespace
+}  // namespace test_objects_general_image

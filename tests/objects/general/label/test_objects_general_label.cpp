@@ -22,7 +22,7 @@
 #include "tests/player/playmobject_fixture.h"
 #include "tests/player/script_fixture.h"
 
-namespace {
+namespace test_objects_general_label {
 
 constexpr uint32_t kGround = 0x202020;  // the back buffer before drawing, 0xRRGGBB
 
@@ -784,4 +784,4 @@ TEST_F(LabelPageTest, APageShowsItsLabels)
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
-}  // namespace
+}  // namespace test_objects_general_label

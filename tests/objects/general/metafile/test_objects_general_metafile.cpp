@@ -15,9 +15,9 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-using namespace mftest;
+namespace test_objects_general_metafile {
 
-namespace {
+using namespace mftest;
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGround = 0x202020;
 
@@ -80,8 +80,6 @@ protected:
     pmtest::ScopedLink link;
     BOOL initResult = -1;
 };
-
-}  // namespace
 
 TEST(MetafileData, DefaultsTablesKeysAndRegistration)
 {
@@ -210,8 +208,6 @@ TEST_F(MetafileTest, MetafilesThatCannotBeHad)
     EXPECT_EQ(Rgb(5, 10), kGround);
 }
 
-namespace {
-
 class MetafilePageTest : public pagestest::PagesTest {
 protected:
     void SetUp() override
@@ -225,8 +221,6 @@ protected:
         ZVDRegisterCreateFunction("Zaventa.MetaFile", nullptr);
     }
 };
-
-}  // namespace
 
 TEST_F(MetafilePageTest, APageDrawsItsMetafileObjectOnceTheFileArrives)
 {
@@ -246,3 +240,5 @@ TEST_F(MetafilePageTest, APageDrawsItsMetafileObjectOnceTheFileArrives)
     EXPECT_EQ(BackPixel(c, 45, 30), kBlue);
     EXPECT_EQ(BackPixel(c, 55, 30), 0x000080u);
 }
+
+}  // namespace test_objects_general_metafile

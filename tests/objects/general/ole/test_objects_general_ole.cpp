@@ -23,9 +23,9 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-using namespace mftest;
+namespace test_objects_general_ole {
 
-namespace {
+using namespace mftest;
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGround = 0x202020;
 
@@ -210,8 +210,6 @@ protected:
     BOOL initResult = -1;
 };
 
-}  // namespace
-
 TEST(OleData, DefaultsTablesSizeAndRegistration)
 {
     CZVDOleObj d;
@@ -340,3 +338,5 @@ TEST_F(OleTest, DamagedItemsAreRefusedAndDrawNothing)
     auto missing = Make("坏\\missing");
     EXPECT_FALSE(initResult);
 }
+
+}  // namespace test_objects_general_ole

@@ -20,7 +20,7 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
 
-namespace {
+namespace test_objects_general_quiz {
 
 std::vector<CString> Texts(std::initializer_list<const char*> texts)
 {
@@ -324,4 +324,4 @@ TEST_F(QuizPageTest, ThreeQuizzesLoadTheirChildrenAndScore)
     EXPECT_EQ(BackPixel(ctrl, 53, 265), 0x204060u);  // the box icon is gone
 }
 
-}  // namespace
+}  // namespace test_objects_general_quiz

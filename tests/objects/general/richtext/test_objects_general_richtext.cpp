@@ -22,7 +22,7 @@
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
-namespace {
+namespace test_objects_general_richtext {
 
 constexpr uint32_t kGround = 0x204060, kWhite = 0xFFFFFF;
 
@@ -520,4 +520,4 @@ TEST_F(RichTextPageTest, BoxAndBarScrollEachOtherUnderTheMouseAndKeys)
     EXPECT_TRUE(anyRed());
 }
 
-}  // namespace
+}  // namespace test_objects_general_richtext

@@ -21,7 +21,7 @@
 #include "tests/player/playmobject_fixture.h"
 #include "tests/player/script_fixture.h"
 
-namespace {
+namespace test_objects_general_scrollbar {
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kShadow = 0x808080, kGround = 0x204060;
 constexpr int kLButtonMove = ZVD_INPUT_MOUSEMOVE | (MK_LBUTTON << 16);
@@ -556,4 +556,4 @@ TEST_F(ScrollBarPageTest, APageShowsItsBarAndTheControlSendsItTheRelease)
     EXPECT_EQ(BackPixel(c, 100, 100), kBlack);
 }
 
-}  // namespace
+}  // namespace test_objects_general_scrollbar

@@ -19,7 +19,7 @@
 #include "platform/ui/window.h"
 #include "tests/platform/gdi/support.h"
 
-namespace {
+namespace test_objects_general_texthost {
 
 struct Owner {
     std::vector<DWORD> notified;
@@ -95,8 +95,6 @@ protected:
     CTxtWinHost* host = nullptr;
     Owner owner;
 };
-
-}  // namespace
 
 TEST_F(TextHostTest, CreationGeometryUnitsAndDefaults)
 {
@@ -397,3 +395,5 @@ TEST_F(TextHostTest, InterfacesAndReferenceCount)
     SysFreeString(b);
     EXPECT_EQ(other->Release(), 0u);
 }
+
+}  // namespace test_objects_general_texthost

@@ -14,9 +14,9 @@
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/script_fixture.h"
 
-using scripttest::ScriptCtrl;
+namespace test_objects_general_timer {
 
-namespace {
+using scripttest::ScriptCtrl;
 
 const char kCount[] = "n = (n or 0) + 1";
 
@@ -344,4 +344,4 @@ TEST_F(TimerTest, PageLoadsTheTimerByTypeNameOrClassId)
     ZVDRegisterCreateFunction("Zaventa.Timer", nullptr);
 }
 
-}  // namespace
+}  // namespace test_objects_general_timer
