@@ -165,7 +165,7 @@ private:
     }
 
     // Where the text lies in the host window: the client rectangle (or bounds) less the
-    // view inset.
+    // view inset. Sides are held far outside any window, so that no size overflows.
     QRect FormatRect(const RECT* bounds)
     {
         RECT client{0, 0, 0, 0};
@@ -173,10 +173,14 @@ private:
         else host_->TxGetClientRect(&client);
         RECT inset{0, 0, 0, 0};
         host_->TxGetViewInset(&inset);
-        const int left = client.left + MulDiv(inset.left, dpiX_, 2540);
-        const int top = client.top + MulDiv(inset.top, dpiY_, 2540);
-        const int right = client.right - MulDiv(inset.right, dpiX_, 2540);
-        const int bottom = client.bottom - MulDiv(inset.bottom, dpiY_, 2540);
+        static constexpr long long kSideLimit = 1LL << 29;
+        auto side = [](long long edge, long long insetBy) {
+            return static_cast<int>(std::clamp(edge + insetBy, -kSideLimit, kSideLimit));
+        };
+        const int left = side(client.left, MulDiv(inset.left, dpiX_, 2540));
+        const int top = side(client.top, MulDiv(inset.top, dpiY_, 2540));
+        const int right = side(client.right, -static_cast<long long>(MulDiv(inset.right, dpiX_, 2540)));
+        const int bottom = side(client.bottom, -static_cast<long long>(MulDiv(inset.bottom, dpiY_, 2540)));
         return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
     }
     void Layout(const QRect& format) { doc_.setTextWidth(std::max(1, format.width())); }

@@ -21,6 +21,7 @@
 #include "platform/ui/queue.h"
 #include "platform/ui/sysmetrics.h"
 #include "platform/ui/timer.h"
+#include "player/ZVDPlayMObjectInternal.h"
 
 const IID IID_ITextEditControl = {0xF6642620, 0xD266, 0x11CE, {0xA8, 0x9E, 0x00, 0xAA, 0x00, 0x6C, 0xAD, 0xC5}};
 
@@ -182,7 +183,7 @@ BOOL CTxtWinHost::Init(HWND hwnd, const CREATESTRUCT* pcs, PTXTNOTIFYCALLBACK pf
     }
     // 10.
     const int x = pcs ? pcs->x : 0, y = pcs ? pcs->y : 0, cx = pcs ? pcs->cx : 0, cy = pcs ? pcs->cy : 0;
-    m_rcClient = RECT{x, y, x + cx, y + cy};
+    m_rcClient = RECT{x, y, playm::Saturate(static_cast<long long>(x) + cx), playm::Saturate(static_cast<long long>(y) + cy)};
     m_sizelExtent = SIZE{HimetricX(InnerExtent(0, cx)), HimetricY(InnerExtent(0, cy))};
     // 11.
     return SUCCEEDED(m_pserv->OnTxInPlaceActivate(&m_rcClient)) ? TRUE : FALSE;

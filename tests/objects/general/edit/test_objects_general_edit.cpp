@@ -471,6 +471,13 @@ TEST_F(EditTest, DamagedSizesDoNotBreakTheBox)
         request.rc = RECT{0, 0, 2147483647, 2147483647};
         m->OnTextNotify(EN_REQUESTRESIZE, &request);
     }
+    // A box at the end of the int range keeps its sides in order.
+    auto far = Make(boxes[3], "text");
+    ASSERT_EQ(initResult, 1);
+    RECT client{};
+    far->m_textHost.pHost->TxGetClientRect(&client);
+    EXPECT_LT(client.left, client.right) << pmtest::Str(client);
+    EXPECT_LT(client.top, client.bottom) << pmtest::Str(client);
 
     // A model that never got its host does nothing with text.
     CZVDPlayMEdit bare;
