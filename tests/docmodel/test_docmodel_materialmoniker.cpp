@@ -382,6 +382,7 @@ TEST(MaterialMonikerTest, ChineseNamesFromTheirGbkSpelling)
         s->Release();
         item->Release();
     }
+    CloseMaterialLibraries(GetMaterialLibraryList());  // as the module does when it unloads
 }
 
 TEST(MaterialMonikerTest, MissingFileAndRefusedConnectionCompleteWithFailure)
