@@ -32,7 +32,7 @@ struct Rect {
     short right;
 };
 
-// A file specification: here the path itself (UTF-8).
+// Where a movie file lies: here the path itself (UTF-8).
 struct FSSpec {
     std::string path;
 };
