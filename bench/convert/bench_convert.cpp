@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/cputime_reporter.h"
 #include "converter/Converter.h"
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVDObjData.h"
@@ -79,10 +80,11 @@ void Convert()
 void BM_ConvertOldWork(benchmark::State& state)
 {
     TheFiles();  // the old work is written before timing starts
+    Convert();   // and converted once: the process's first run pays one-time costs
     for (auto _ : state) Convert();
     // The posted progress of the runs is dropped with the thread's queue.
 }
-BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_LoadConvertedWork(benchmark::State& state)
 {
@@ -111,8 +113,15 @@ void BM_LoadConvertedWork(benchmark::State& state)
         benchmark::DoNotOptimize(info.PageTree.GetCount());
     }
 }
-BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"BM_ConvertOldWork", "BM_LoadConvertedWork",
+                                     "converting the old work / loading the converted work", "at most 3"},
+                                });
+}
