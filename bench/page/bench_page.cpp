@@ -47,9 +47,14 @@ const int kPageWidth = 800;
 const int kPageHeight = 600;
 const int kAnimationFrames = 4;
 
+std::string g_pageTempPath;  // the work's folder while it exists
+
+// Stops the program with the reason, leaving no work files behind.
 [[noreturn]] void Fail(const std::string& why)
 {
     std::fprintf(stderr, "bench_page: %s\n", why.c_str());
+    std::error_code ignored;
+    if (!g_pageTempPath.empty()) std::filesystem::remove_all(g_pageTempPath, ignored);
     std::exit(1);
 }
 
@@ -126,12 +131,13 @@ public:
     {
         char dir[] = "/tmp/zvbenchpageXXXXXX";
         if (!mkdtemp(dir)) Fail("no temporary folder");
-        path_ = dir;
+        path_ = g_pageTempPath = dir;
     }
     ~PageTempFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
+        g_pageTempPath.clear();
     }
     const std::string& Path() const { return path_; }
 
