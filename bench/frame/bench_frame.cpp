@@ -10,40 +10,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_driver.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/application.h"
-#include "platform/ui/clockdriver.h"
-#include "platform/ui/mmtimer.h"
 #include "platform/ui/paint.h"
-#include "platform/ui/queue.h"
-#include "platform/win/clock.h"
-#include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
 
 const int kWidth = 800;
 const int kHeight = 600;
 
-// A control playing a page that never has anything to draw.
-class IdleControl : public CZVOCXPlayerCtrl {
-public:
-    bool Create()
-    {
-        RECT rc{0, 0, kWidth, kHeight};
-        if (FAILED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc))) return false;
-        m_rcView = ComputeViewRect(m_rcWindow, kWidth, kHeight);
-        if (!CreateBackBuffer()) return false;
-        m_nPlayState = PLAYSTATE_PLAYING;
-        return true;
-    }
-
-protected:
-    BOOL HasCurrentPage() const override { return TRUE; }
-};
-
 struct Fixture {
     std::unique_ptr<zvclock::ScopedManualClock> clock;
-    IdleControl* control = nullptr;
+    bench::IdleControl* control = nullptr;
 
     Fixture()
     {
@@ -51,8 +30,8 @@ struct Fixture {
         static zvui::Application* app = new zvui::Application;
         (void)app;
         clock = std::make_unique<zvclock::ScopedManualClock>(0);
-        control = new IdleControl;
-        if (!control->Create()) {
+        control = new bench::IdleControl;
+        if (!control->Create(kWidth, kHeight)) {
             std::fprintf(stderr, "bench_frame: the control window could not be created\n");
             std::exit(1);
         }
@@ -66,21 +45,10 @@ Fixture& F()
     return *f;
 }
 
-// One frame interval: the present request of the multimedia tick, then the frame tick.
-void IdleFrame(zvclock::ManualClock& clock)
-{
-    clock.Advance(FRAME_INTERVAL);
-    zvui::detail::RunDueMultimediaTimers();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessage(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
-    zvui::PumpMessages();
-}
-
 void BM_IdleFrame(benchmark::State& state)
 {
     Fixture& f = F();
-    for (auto _ : state) IdleFrame(f.clock->clock());
+    for (auto _ : state) bench::FrameStep(f.clock->clock());
 }
 BENCHMARK(BM_IdleFrame)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -29,14 +29,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/cputime_reporter.h"
+#include "bench/frame_driver.h"
 #include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "objects/general/frameanim/ZVDPlayMCarton.h"
 #include "platform/gdi/gdi.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
-#include "platform/ui/clockdriver.h"
-#include "platform/ui/mmtimer.h"
 #include "platform/win/clock.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -273,34 +272,6 @@ PageWork MakePageWork(const std::string& libraryGbk)
 // ---------------------------------------------------------------------------------------
 // The controls and the frame step.
 
-// One frame interval: the present request of the multimedia tick, then the frame tick.
-void FrameStep(zvclock::ManualClock& clock)
-{
-    clock.Advance(FRAME_INTERVAL);
-    zvui::detail::RunDueMultimediaTimers();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessage(&msg, reinterpret_cast<HWND>(static_cast<intptr_t>(-1)), WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE);
-    zvui::PumpMessages();
-}
-
-// A control playing a page that never has anything to draw (bench_frame's idle frame).
-class IdlePageControl : public CZVOCXPlayerCtrl {
-public:
-    bool Create()
-    {
-        RECT rc{0, 0, kPageWidth, kPageHeight};
-        if (FAILED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc))) return false;
-        m_rcView = ComputeViewRect(m_rcWindow, kPageWidth, kPageHeight);
-        if (!CreateBackBuffer()) return false;
-        m_nPlayState = PLAYSTATE_PLAYING;
-        return true;
-    }
-
-protected:
-    BOOL HasCurrentPage() const override { return TRUE; }
-};
-
 class PlayingControl : public CZVOCXPlayerCtrl {
 public:
     bool Create()
@@ -381,7 +352,7 @@ struct PlayingPage {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (control->PlayState() != PLAYSTATE_PLAYING) Fail("the work did not start playing");
-        for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) FrameStep(s.clock->clock());
+        for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) bench::FrameStep(s.clock->clock());
         if (!control->GetCurrentSceneDoc()) Fail("the page did not load");
         std::string missing;
         for (const std::string& name : s.names)
@@ -391,7 +362,7 @@ struct PlayingPage {
         if (!animation) Fail("the animation is no frame animation");
         std::set<int> shown;
         for (int i = 0; i < 2000 && shown.size() < static_cast<size_t>(kAnimationFrames); ++i) {
-            FrameStep(s.clock->clock());
+            bench::FrameStep(s.clock->clock());
             zvui::PumpMessages();
             shown.insert(animation->m_nCurFrame);
         }
@@ -405,10 +376,10 @@ struct PlayingPage {
 void BM_IdleFrame(benchmark::State& state)
 {
     PageSetting& s = Setting();
-    auto* idle = new IdlePageControl;
-    if (!idle->Create()) Fail("the idle control could not be created");
+    auto* idle = new bench::IdleControl;
+    if (!idle->Create(kPageWidth, kPageHeight)) Fail("the idle control could not be created");
     zvui::PumpMessages();
-    for (auto _ : state) FrameStep(s.clock->clock());
+    for (auto _ : state) bench::FrameStep(s.clock->clock());
     CloseControl(idle);
 }
 BENCHMARK(BM_IdleFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -420,7 +391,7 @@ void BM_PageFrame(benchmark::State& state)
     int switches = 0;
     for (auto _ : state) {
         const int before = page.animation->m_nCurFrame;
-        FrameStep(s.clock->clock());
+        bench::FrameStep(s.clock->clock());
         switches += page.animation->m_nCurFrame != before;
     }
     // The animation must have moved on every frame, or the figure is not the one it names.
@@ -435,7 +406,7 @@ void BM_PageFullFrame(benchmark::State& state)
     const RECT whole{0, 0, kPageWidth, kPageHeight};
     for (auto _ : state) {
         page.control->AddPendingRect(whole);
-        FrameStep(s.clock->clock());
+        bench::FrameStep(s.clock->clock());
     }
 }
 BENCHMARK(BM_PageFullFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
