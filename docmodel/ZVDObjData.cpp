@@ -95,6 +95,8 @@ BOOL CZVDObjData::GetPropertyTable(ZVDPropertyRow** /*rows*/, int* count)
 
 CZVDPlayMObject* CZVDObjData::CreatePlayModel() { return nullptr; }
 
+const ZVDActionRow* CZVDObjData::GetFixedActionTable(int* /*count*/) { return nullptr; }
+
 BOOL CZVDObjData::LoadXML(IXMLDOMElement* node)
 {
     if (!node) return FALSE;

@@ -70,6 +70,10 @@ public:
     virtual BOOL LoadXML(IXMLDOMElement* node);
     // A new play model that owns this object; the base makes none.
     virtual CZVDPlayMObject* CreatePlayModel();
+    // The rows GetActionTable copies, in place, for a type whose rows are one fixed table
+    // (sets *count); none when the rows are only handed out by GetActionTable (the base).
+    // A class that answers here answers with the very rows its GetActionTable copies.
+    virtual const ZVDActionRow* GetFixedActionTable(int* count);
 
     // The first key event of that key, TRUE when there is one.
     BOOL FindKeyEvent(UINT key, tagKeyEventInfo*& record);

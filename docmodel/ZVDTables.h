@@ -92,3 +92,11 @@ inline BOOL CopyTableRows(const ZVDPropertyRow (&table)[N], ZVDPropertyRow** row
 {
     return CopyPropertyRows(table, static_cast<int>(N) - 1, rows, count);
 }
+
+// The rows of a table before its closing "Dummy" row, in place: sets *count.
+template <size_t N>
+inline const ZVDActionRow* FixedTableRows(const ZVDActionRow (&table)[N], int* count)
+{
+    if (count) *count = static_cast<int>(N) - 1;
+    return table;
+}

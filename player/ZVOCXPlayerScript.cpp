@@ -41,14 +41,14 @@ unsigned ColorComponent(double v)
 
 // The five functions; they reach the page through the control of their state.
 struct ZVScriptBinding {
-    // The action rows the object publishes, copied afresh on each call: a type's rows may
-    // depend on the object's mode. A run-time group has no data object and publishes its own.
+    // The action rows the object publishes when its type has no fixed table, copied afresh
+    // on each call: such a type's rows may depend on the object's mode. A run-time group has
+    // no data object and publishes its own.
     struct FreeRows {
         void operator()(ZVDActionRow* rows) const { std::free(rows); }
     };
     using ActionRowBlock = std::unique_ptr<ZVDActionRow, FreeRows>;
 
-    // The model's own copy of its action rows, asked for afresh on each call.
     static ActionRowBlock ActionRows(CZVDPlayMObject* model, int* count)
     {
         ZVDActionRow* rows = nullptr;
@@ -119,9 +119,17 @@ struct ZVScriptBinding {
         CZVDPlayMObject* model = FindObject(L, control);
         if (!model) return 0;
         const char* action = lua_tostring(L, 2);
+        // A type whose rows are one fixed table shows them in place; others hand out a copy.
         int count = 0;
-        const ActionRowBlock rows = ActionRows(model, &count);
-        const ZVDActionRow* row = FindRow(rows.get(), count, action);
+        const ZVDActionRow* rows = model->m_pData ? model->m_pData->GetFixedActionTable(&count) : nullptr;
+        ActionRowBlock copied;
+        if (rows) {
+            if (count < 0) count = 0;
+        } else {
+            copied = ActionRows(model, &count);
+            rows = copied.get();
+        }
+        const ZVDActionRow* row = FindRow(rows, count, action);
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];
         if (row && ConvertArguments(L, 3, *row, numbers, args)) model->ExecuteMethod(CString(action), args);

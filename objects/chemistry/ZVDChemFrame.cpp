@@ -128,6 +128,8 @@ CZVDChemObj::~CZVDChemObj() = default;
 
 BOOL CZVDChemObj::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDChemObj::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDChemObj::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

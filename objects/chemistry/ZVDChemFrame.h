@@ -103,6 +103,7 @@ public:
     ~CZVDChemObj() override;
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE (after the common header) with
     // neither.

@@ -36,6 +36,8 @@ BOOL CZVDRubberTube::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(kTubeActions, rows, count);
 }
 
+const ZVDActionRow* CZVDRubberTube::GetFixedActionTable(int* count) { return FixedTableRows(kTubeActions, count); }
+
 CZVDObjData* CZVDRubberTube::CreateWire()
 {
     CZVDObjData* wire = Create<CZVDRubberTube>();

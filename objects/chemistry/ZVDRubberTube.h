@@ -15,6 +15,7 @@ public:
     CZVDPlayMObject* CreatePlayModel() override;
     // The 18 common rows, "SetFillColor" and "SetBkAlpha".
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     // A rubber tube named "导线"; it saves as a rubber tube.
     static CZVDObjData* CreateWire();
 

@@ -2,6 +2,8 @@
 // its type name is saved, its element is the one object of a work's white page, and the
 // control loads the work and plays it a few frames on the manual clock.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -260,6 +262,28 @@ TEST_F(RegistryRowsTest, EveryRowPlaysOnAPage)
             EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
             Drop(c);
         }
+    }
+}
+
+// A type that shows its action rows in place shows exactly the rows its GetActionTable
+// hands out, so scripts find the same actions either way; subclasses included.
+TEST_F(RegistryRowsTest, FixedActionTablesAreTheRowsHandedOut)
+{
+    const ZVDTypeEntry* table = ZVDGetTypeTable();
+    for (int i = 1; i <= ZVD_TYPE_ENTRY_COUNT; ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + table[i].TypeName);
+        std::unique_ptr<CZVDObjData> made(CreateObjectByStamp(table[i].TypeName));
+        ASSERT_NE(made, nullptr);
+        int fixedCount = -1;
+        const ZVDActionRow* fixed = made->GetFixedActionTable(&fixedCount);
+        if (!fixed) continue;
+        ZVDActionRow* copied = nullptr;
+        int copiedCount = -1;
+        ASSERT_TRUE(made->GetActionTable(&copied, &copiedCount));
+        std::unique_ptr<ZVDActionRow, void (*)(void*)> owned(copied, std::free);
+        ASSERT_EQ(fixedCount, copiedCount);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::memcmp(fixed, copied, sizeof(ZVDActionRow) * static_cast<size_t>(fixedCount)), 0);
     }
 }
 

@@ -45,6 +45,8 @@ BOOL CZVDAnimate::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(kActions, rows, count);
 }
 
+const ZVDActionRow* CZVDAnimate::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDAnimate::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

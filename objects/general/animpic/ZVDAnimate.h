@@ -14,6 +14,7 @@ public:
 
     // Heap copies of the common rows (and, for actions, the animation's own).
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // Keys equal to their defaults are removed rather than written.
     BOOL SaveXML(IXMLDOMElement* node) override;

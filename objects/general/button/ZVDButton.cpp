@@ -51,6 +51,8 @@ CZVDObjData* CZVDButton::Create() { return new CZVDButton; }
 
 BOOL CZVDButton::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDButton::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDButton::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

@@ -135,6 +135,8 @@ BOOL CZVDButtonCheck::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(kCheckActions, rows, count);
 }
 
+const ZVDActionRow* CZVDButtonCheck::GetFixedActionTable(int* count) { return FixedTableRows(kCheckActions, count); }
+
 BOOL CZVDButtonCheck::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kCheckProperties, rows, count);
@@ -161,6 +163,8 @@ BOOL CZVDButtonRadio::GetActionTable(ZVDActionRow** rows, int* count)
 {
     return CopyTableRows(kRadioActions, rows, count);
 }
+
+const ZVDActionRow* CZVDButtonRadio::GetFixedActionTable(int* count) { return FixedTableRows(kRadioActions, count); }
 
 BOOL CZVDButtonRadio::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {

@@ -50,6 +50,7 @@ public:
     CZVDButtonCheck();
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     CZVDPlayMObject* CreatePlayModel() override;
 
@@ -62,6 +63,7 @@ public:
     CZVDButtonRadio();
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     CZVDPlayMObject* CreatePlayModel() override;
 

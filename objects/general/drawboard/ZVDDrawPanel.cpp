@@ -60,6 +60,8 @@ CZVDObjData* CZVDDrawPanel::Create() { return new CZVDDrawPanel; }
 
 BOOL CZVDDrawPanel::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDDrawPanel::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDDrawPanel::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

@@ -14,6 +14,7 @@ public:
 
     // The 18 common actions and the board's own; the 7 common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither.
     BOOL SaveXML(IXMLDOMElement* node) override;

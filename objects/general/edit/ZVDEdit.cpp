@@ -67,6 +67,8 @@ CZVDObjData* CZVDEdit::Create() { return new CZVDEdit; }
 
 BOOL CZVDEdit::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDEdit::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDEdit::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 
 CZVDPlayMObject* CZVDEdit::CreatePlayModel()

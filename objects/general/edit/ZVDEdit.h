@@ -17,6 +17,7 @@ public:
 
     // Heap copies of the common rows followed by the edit box's own.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither.
     BOOL SaveXML(IXMLDOMElement* node) override;

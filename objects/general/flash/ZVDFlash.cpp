@@ -36,6 +36,8 @@ CZVDObjData* CZVDFlash::Create() { return new (std::nothrow) CZVDFlash; }
 
 BOOL CZVDFlash::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDFlash::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDFlash::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

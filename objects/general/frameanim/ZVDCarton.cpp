@@ -44,6 +44,8 @@ CZVDObjData* CZVDCarton::Create() { return new CZVDCarton; }
 
 BOOL CZVDCarton::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDCarton::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDCarton::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

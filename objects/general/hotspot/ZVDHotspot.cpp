@@ -57,6 +57,11 @@ BOOL CZVDRectHotspot::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(g_ZVDCommonActions, rows, count);
 }
 
+const ZVDActionRow* CZVDRectHotspot::GetFixedActionTable(int* count)
+{
+    return FixedTableRows(g_ZVDCommonActions, count);
+}
+
 BOOL CZVDRectHotspot::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);
@@ -94,6 +99,11 @@ CZVDObjData* CZVDPolyHotspot::Create() { return new CZVDPolyHotspot; }
 BOOL CZVDPolyHotspot::GetActionTable(ZVDActionRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonActions, rows, count);
+}
+
+const ZVDActionRow* CZVDPolyHotspot::GetFixedActionTable(int* count)
+{
+    return FixedTableRows(g_ZVDCommonActions, count);
 }
 
 BOOL CZVDPolyHotspot::GetPropertyTable(ZVDPropertyRow** rows, int* count)

@@ -25,6 +25,7 @@ public:
 
     // Heap copies of the common rows; the type has none of its own.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header and "Stamp" (no "CLSID"); the kept element is used when none is
     // given, FALSE with neither.
@@ -41,6 +42,7 @@ public:
     ~CZVDPolyHotspot() override;
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header, then "VertexList" with one "Vertex" point per corner.
     BOOL SaveXML(IXMLDOMElement* node) override;

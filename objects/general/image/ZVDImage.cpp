@@ -91,6 +91,8 @@ BOOL CZVDImage::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(g_ZVDCommonActions, rows, count);
 }
 
+const ZVDActionRow* CZVDImage::GetFixedActionTable(int* count) { return FixedTableRows(g_ZVDCommonActions, count); }
+
 BOOL CZVDImage::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

@@ -53,6 +53,8 @@ CZVDObjData* CZVDLabel::Create() { return new CZVDLabel; }
 
 BOOL CZVDLabel::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDLabel::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDLabel::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 
 CZVDPlayMObject* CZVDLabel::CreatePlayModel()

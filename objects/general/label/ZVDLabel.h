@@ -34,6 +34,7 @@ public:
 
     // The common rows, then "SetText" and "SetTextColor" / "Text".
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither. Every own key is
     // written, defaults included.

@@ -33,6 +33,8 @@ CZVDObjData* CZVDMetaFile::Create() { return new CZVDMetaFile; }
 
 BOOL CZVDMetaFile::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDMetaFile::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDMetaFile::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

@@ -15,6 +15,7 @@ public:
 
     // Heap copies: the common rows and "Rotate"; the common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header only (with the type stamp when saving); the kept element is used
     // when none is given, FALSE with neither.

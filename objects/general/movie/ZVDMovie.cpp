@@ -44,6 +44,8 @@ LONGLONG CZVDMovie::PackedTimeTo100ns(UINT packed)
 
 BOOL CZVDMovie::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDMovie::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDMovie::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

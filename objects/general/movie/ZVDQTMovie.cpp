@@ -35,6 +35,8 @@ CZVDObjData* CZVDQTMovie::Create() { return new (std::nothrow) CZVDQTMovie; }
 
 BOOL CZVDQTMovie::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kQTActions, rows, count); }
 
+const ZVDActionRow* CZVDQTMovie::GetFixedActionTable(int* count) { return FixedTableRows(kQTActions, count); }
+
 BOOL CZVDQTMovie::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

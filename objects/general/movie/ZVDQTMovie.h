@@ -13,6 +13,7 @@ public:
     ~CZVDQTMovie() override;
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     BOOL SaveXML(IXMLDOMElement* node) override;
     BOOL LoadXML(IXMLDOMElement* node) override;

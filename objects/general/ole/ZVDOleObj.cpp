@@ -25,6 +25,8 @@ BOOL CZVDOleObj::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(g_ZVDCommonActions, rows, count);
 }
 
+const ZVDActionRow* CZVDOleObj::GetFixedActionTable(int* count) { return FixedTableRows(g_ZVDCommonActions, count); }
+
 BOOL CZVDOleObj::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

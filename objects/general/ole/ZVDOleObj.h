@@ -14,6 +14,7 @@ public:
 
     // The common rows and the common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header, then "Size"; the kept element is used when none is given.
     BOOL LoadXML(IXMLDOMElement* node) override;

@@ -54,6 +54,8 @@ CZVDQuizData::CZVDQuizData(const char* objectName, const char* typeName, const C
 
 BOOL CZVDQuizData::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDQuizData::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDQuizData::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

@@ -18,6 +18,7 @@ class CZVDQuizData : public CZVDObjData {
 public:
     // The common rows; the common properties and "GetValue".
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither.
     BOOL LoadXML(IXMLDOMElement* node) override;

@@ -57,6 +57,8 @@ CZVDObjData* CZVDRTFEdit::Create() { return new CZVDRTFEdit; }
 
 BOOL CZVDRTFEdit::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDRTFEdit::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDRTFEdit::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

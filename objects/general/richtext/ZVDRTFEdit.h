@@ -15,6 +15,7 @@ public:
 
     // Heap copies of the common rows followed by the box's own.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header, the type stamp and every own key; the kept element is used when
     // none is given, FALSE with neither.

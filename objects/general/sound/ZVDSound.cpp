@@ -51,6 +51,8 @@ DWORD CZVDSound::GetSupportedEvents() { return kSupportedEvents; }
 
 BOOL CZVDSound::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDSound::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDSound::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 
 CZVDPlayMObject* CZVDSound::CreatePlayModel()

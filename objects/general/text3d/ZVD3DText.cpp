@@ -117,6 +117,8 @@ CZVDObjData* CZVD3DText::Create() { return new CZVD3DText; }
 
 BOOL CZVD3DText::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVD3DText::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVD3DText::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 
 CZVDPlayMObject* CZVD3DText::CreatePlayModel()

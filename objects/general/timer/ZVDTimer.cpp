@@ -40,6 +40,8 @@ DWORD CZVDTimer::GetSupportedEvents() { return kSupportedEvents; }
 
 BOOL CZVDTimer::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDTimer::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDTimer::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(kProperties, rows, count);

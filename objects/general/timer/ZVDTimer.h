@@ -21,6 +21,7 @@ public:
     DWORD GetSupportedEvents() override;
     // Only the timer's own rows: no common actions or properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither.
     BOOL SaveXML(IXMLDOMElement* node) override;

@@ -51,6 +51,8 @@ CZVDObjData* CZVDFuncGraphic::Create() { return new CZVDFuncGraphic; }
 
 BOOL CZVDFuncGraphic::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDFuncGraphic::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDFuncGraphic::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

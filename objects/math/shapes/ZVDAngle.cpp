@@ -88,6 +88,11 @@ BOOL CZVDAngleAngle::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(kAngleAngleActions, rows, count);
 }
 
+const ZVDActionRow* CZVDAngleAngle::GetFixedActionTable(int* count)
+{
+    return FixedTableRows(kAngleAngleActions, count);
+}
+
 BOOL CZVDAngleAngle::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

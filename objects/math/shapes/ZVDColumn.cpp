@@ -47,6 +47,8 @@ CZVDColumn::~CZVDColumn() = default;
 
 BOOL CZVDColumn::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDColumn::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 BOOL CZVDColumn::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

@@ -39,6 +39,8 @@ CZVDObjData* CZVDLine::Create() { return new CZVDLine; }
 
 BOOL CZVDLine::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kLineActions, rows, count); }
 
+const ZVDActionRow* CZVDLine::GetFixedActionTable(int* count) { return FixedTableRows(kLineActions, count); }
+
 BOOL CZVDLine::GetPropertyTable(ZVDPropertyRow** rows, int* count) { return CopyTableRows(kProperties, rows, count); }
 
 CZVDPlayMObject* CZVDLine::CreatePlayModel() { return NewPlayModel<CZVDPlayMLine>(); }

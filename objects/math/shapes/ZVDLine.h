@@ -23,6 +23,7 @@ public:
     // The 18 common rows, "SetPoint1", "SetPoint2", "SetLineColor"; the end points'
     // coordinates and "DragDropResult" instead of the common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     CZVDPlayMObject* CreatePlayModel() override;
 

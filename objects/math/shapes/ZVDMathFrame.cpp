@@ -110,16 +110,30 @@ CZVDMathFigure::CZVDMathFigure(DWORD lineColor)
 
 CZVDMathFigure::~CZVDMathFigure() = default;
 
-BOOL CZVDMathFigure::GetActionTable(ZVDActionRow** rows, int* count)
+namespace {
+
+using MathFillActionRows = ZVDActionRow[ZVD_COMMON_ACTION_COUNT + 3];
+
+// The common rows, "SetFillColor" and "SetBkAlpha", closed by "Dummy".
+const MathFillActionRows& MathFillActions()
 {
-    static const ZVDActionRow kFillActions[] = {
+    static const MathFillActionRows rows = {
         ZVD_COMMON_ACTION_ROWS,
         ZVD_MATH_SETFILLCOLOR_ROW,
         ZVD_MATH_SETBKALPHA_ROW,
         ZVD_DUMMY_ACTION_ROW,
     };
-    return CopyTableRows(kFillActions, rows, count);
+    return rows;
 }
+
+}  // namespace
+
+BOOL CZVDMathFigure::GetActionTable(ZVDActionRow** rows, int* count)
+{
+    return CopyTableRows(MathFillActions(), rows, count);
+}
+
+const ZVDActionRow* CZVDMathFigure::GetFixedActionTable(int* count) { return FixedTableRows(MathFillActions(), count); }
 
 BOOL CZVDMathFigure::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {

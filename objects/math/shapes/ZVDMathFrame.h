@@ -71,6 +71,7 @@ public:
     ~CZVDMathFigure() override;
 
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
 
     int LineWidth;

@@ -28,6 +28,8 @@ CZVDObjData* CZVDPoint::Create() { return new CZVDPoint; }
 
 BOOL CZVDPoint::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kPointActions, rows, count); }
 
+const ZVDActionRow* CZVDPoint::GetFixedActionTable(int* count) { return FixedTableRows(kPointActions, count); }
+
 BOOL CZVDPoint::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

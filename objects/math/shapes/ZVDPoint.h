@@ -15,6 +15,7 @@ public:
 
     // The 18 common rows, "SetText", "SetFillColor"; the 7 common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     CZVDPlayMObject* CreatePlayModel() override;
 

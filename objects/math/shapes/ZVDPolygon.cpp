@@ -45,6 +45,8 @@ CZVDPolygon::~CZVDPolygon()
 
 BOOL CZVDPolygon::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kPolygonActions, rows, count); }
 
+const ZVDActionRow* CZVDPolygon::GetFixedActionTable(int* count) { return FixedTableRows(kPolygonActions, count); }
+
 BOOL CZVDPolygon::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

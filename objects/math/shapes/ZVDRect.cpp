@@ -45,6 +45,8 @@ CZVDRect::~CZVDRect() = default;
 
 BOOL CZVDRect::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kRectActions, rows, count); }
 
+const ZVDActionRow* CZVDRect::GetFixedActionTable(int* count) { return FixedTableRows(kRectActions, count); }
+
 BOOL CZVDRect::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

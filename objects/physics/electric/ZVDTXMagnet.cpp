@@ -49,6 +49,8 @@ CZVDPlayMObject* CZVDTXMagnet::CreatePlayModel() { return NewPlayModel<CZVDPlayM
 
 BOOL CZVDTXMagnet::GetActionTable(ZVDActionRow** rows, int* count) { return CopyTableRows(kActions, rows, count); }
 
+const ZVDActionRow* CZVDTXMagnet::GetFixedActionTable(int* count) { return FixedTableRows(kActions, count); }
+
 void CZVDTXMagnet::LoadKeys(CXMLArchive& ar)
 {
     ar.ReadInt("LineWidth", LineWidth);

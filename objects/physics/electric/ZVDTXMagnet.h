@@ -13,6 +13,7 @@ public:
     CZVDPlayMObject* CreatePlayModel() override;
     // The common actions and "SetBkAlpha".
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     static const tagPhyTypeInfo Type;
     static CZVDObjData* Create() { return new CZVDTXMagnet; }
 

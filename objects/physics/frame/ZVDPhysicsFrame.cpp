@@ -14,6 +14,11 @@ BOOL CZVDPhysicsObj::GetActionTable(ZVDActionRow** rows, int* count)
     return CopyTableRows(g_ZVDCommonActions, rows, count);
 }
 
+const ZVDActionRow* CZVDPhysicsObj::GetFixedActionTable(int* count)
+{
+    return FixedTableRows(g_ZVDCommonActions, count);
+}
+
 BOOL CZVDPhysicsObj::GetPropertyTable(ZVDPropertyRow** rows, int* count)
 {
     return CopyTableRows(g_ZVDCommonProperties, rows, count);

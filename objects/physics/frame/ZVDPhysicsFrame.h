@@ -24,6 +24,7 @@ public:
 
     // The 18 common actions and the 7 common properties.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The common header, then (with an element) "Stamp", "CLSID" and the own keys in the
     // type's order. The kept element is used when none is given; FALSE with neither.
