@@ -22,20 +22,28 @@ const int kCalls = 10000;
 const ZVDActionRow kActions[] = {ZVD_COMMON_ACTION_ROWS, ZVD_DUMMY_ACTION_ROW};
 const ZVDPropertyRow kProperties[] = {ZVD_COMMON_PROPERTY_ROWS, ZVD_DUMMY_PROPERTY_ROW};
 
-// An object type with the common rows only, as the simplest types have.
+// An object type with the common rows only, as the simplest types have: one fixed table.
 class BenchData : public CZVDObjData {
 public:
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override { return CopyTableRows(kActions, rows, count); }
+    const ZVDActionRow* GetFixedActionTable(int* count) override { return FixedTableRows(kActions, count); }
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override
     {
         return CopyTableRows(kProperties, rows, count);
     }
 };
 
+// The same rows from a type that only hands them out as copies (rows built on each call).
+class BenchCopiedData : public BenchData {
+public:
+    const ZVDActionRow* GetFixedActionTable(int*) override { return nullptr; }
+};
+
 int EmptyFunction(lua_State*) { return 0; }
 
 // A control with its script state registered as its window would, and a page of objects
 // "对象0" to "对象99".
+template <class Data>
 class BenchControl : public CZVOCXPlayerCtrl {
 public:
     BenchControl()
@@ -46,7 +54,7 @@ public:
         lua_register(m_pLuaState, "EmptyFunction", &EmptyFunction);
         m_pCurSceneDoc = new CZVDPlaySceneDoc(this);
         for (int i = 0; i < kObjects; ++i) {
-            auto* data = new BenchData;
+            auto* data = new Data;
             data->name.Format("对象%d", i);
             data->Location = RECT{0, 0, 10, 10};
             auto* model = new CZVDPlayMObject;
@@ -65,16 +73,17 @@ public:
     lua_State* Lua() const { return m_pLuaState; }
 };
 
-BenchControl& Control()
+template <class Data>
+lua_State* ControlState()
 {
-    static BenchControl* control = new BenchControl;
-    return *control;
+    static BenchControl<Data>* control = new BenchControl<Data>;
+    return control->Lua();
 }
 
 // Compiles the loop once; each iteration runs it.
-void RunLoop(benchmark::State& state, const char* function, const char* object)
+void RunLoop(benchmark::State& state, const char* function, const char* object,
+             lua_State* L = ControlState<BenchData>())
 {
-    lua_State* L = Control().Lua();
     char source[256];
     std::snprintf(source, sizeof(source), "for i = 1, %d do %s('%s', 'OffsetX', 1) end", kCalls, function, object);
     if (luaL_loadbuffer(L, source, std::strlen(source), "=bench") != 0) {
@@ -97,11 +106,16 @@ void BM_EmptyFunction(benchmark::State& state) { RunLoop(state, "EmptyFunction",
 void BM_ExecObjMethodFirst(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象0"); }
 void BM_ExecObjMethodMiddle(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象50"); }
 void BM_ExecObjMethodLast(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象99"); }
+void BM_ExecObjMethodLastCopiedRows(benchmark::State& state)
+{
+    RunLoop(state, "ExecObjMethod", "对象99", ControlState<BenchCopiedData>());
+}
 
 BENCHMARK(BM_EmptyFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecObjMethodFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecObjMethodMiddle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecObjMethodLast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecObjMethodLastCopiedRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -111,5 +125,6 @@ int main(int argc, char** argv)
                                 {
          {"BM_ExecObjMethodMiddle", "BM_EmptyFunction", "ExecObjMethod on the 50th of 100 objects / an empty function", "at most 5"},
          {"BM_ExecObjMethodLast", "BM_EmptyFunction", "ExecObjMethod on the last of 100 objects / an empty function", "at most 5"},
+         {"BM_ExecObjMethodLastCopiedRows", "BM_EmptyFunction", "the same with rows handed out as copies / an empty function", "none, for comparison"},
                                 });
 }
