@@ -1,7 +1,6 @@
 #include "player/ZVDPlaySceneDoc.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "docmodel/SharedHelpers.h"
@@ -420,8 +419,13 @@ CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const CString& name)
 CZVDPlayMObject* CZVDPlaySceneDoc::FindObject(const char* name, size_t length)
 {
     if (!m_bNameIndexValid) BuildNameIndex();
-    if (m_pLastFound && m_lastFoundName.size() == length && std::memcmp(m_lastFoundName.data(), name, length) == 0)
-        return m_pLastFound;
+    if (m_pLastFound && m_lastFoundName.size() == length) {
+        // Names are short: compared without a call.
+        const char* last = m_lastFoundName.data();
+        size_t i = 0;
+        while (i < length && last[i] == name[i]) ++i;
+        if (i == length) return m_pLastFound;
+    }
     m_lastFoundName.assign(name, length);
     auto it = m_nameIndex.find(m_lastFoundName);
     m_pLastFound = it == m_nameIndex.end() ? nullptr : it->second;

@@ -16,17 +16,30 @@
 
 namespace {
 
-// The row of that name (case-sensitive) among count rows, or none. Row names fill at most
-// 99 bytes and their terminator.
+// Whether the first n bytes of a and b are equal; names are short, so without a call.
+bool SameScriptName(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The row of that name (case-sensitive, n = its length) among count rows, or none. Row
+// names fill at most 99 bytes and their terminator.
+template <class Row>
+const Row* FindRow(const Row* rows, int count, const char* name, size_t n)
+{
+    if (n >= sizeof(rows->Name)) return nullptr;
+    for (int i = 0; i < count; ++i)
+        if (rows[i].Name[0] == name[0] && rows[i].Name[n] == '\0' && SameScriptName(rows[i].Name, name, n))
+            return &rows[i];
+    return nullptr;
+}
+
 template <class Row>
 const Row* FindRow(const Row* rows, int count, const char* name)
 {
-    const size_t n = std::strlen(name);
-    if (n >= sizeof(rows->Name)) return nullptr;
-    for (int i = 0; i < count; ++i)
-        if (rows[i].Name[0] == name[0] && rows[i].Name[n] == '\0' && std::memcmp(rows[i].Name, name, n) == 0)
-            return &rows[i];
-    return nullptr;
+    return FindRow(rows, count, name, std::strlen(name));
 }
 
 // The lowest 8 bits of a number truncated to an integer. Numbers outside the integer
@@ -129,10 +142,12 @@ struct ZVScriptBinding {
             copied = ActionRows(model, &count);
             rows = copied.get();
         }
-        const ZVDActionRow* row = FindRow(rows, count, action);
+        const size_t length = std::strlen(action);
+        const ZVDActionRow* row = FindRow(rows, count, action, length);
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];
-        if (row && ConvertArguments(L, 3, *row, numbers, args)) model->ExecuteMethod(CString(action), args);
+        if (row && ConvertArguments(L, 3, *row, numbers, args))
+            model->ExecuteMethod(CString(action, static_cast<int>(length)), args);
         return 0;
     }
 
