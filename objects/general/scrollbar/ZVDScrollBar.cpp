@@ -16,6 +16,21 @@ const char kDefaultName[] = "滚动条";
 constexpr int kOfferedActions[] = {0, 1, 2, 9, 10, 11};
 constexpr int kOfferedCount = sizeof(kOfferedActions) / sizeof(kOfferedActions[0]);
 
+struct ScrollBarOfferedRows {
+    ZVDActionRow rows[kOfferedCount];
+};
+
+// The six rows the bar offers, in that order, made on first use.
+const ScrollBarOfferedRows& ScrollBarOffered()
+{
+    static const ScrollBarOfferedRows offered = [] {
+        ScrollBarOfferedRows made;
+        for (int i = 0; i < kOfferedCount; ++i) made.rows[i] = g_ZVDCommonActions[kOfferedActions[i]];
+        return made;
+    }();
+    return offered;
+}
+
 }  // namespace
 
 CZVDScrollBar::CZVDScrollBar() : Style(0), Delta(1), Type(0) { name = kDefaultName; }
@@ -28,9 +43,13 @@ DWORD CZVDScrollBar::GetSupportedEvents() { return 0; }
 
 BOOL CZVDScrollBar::GetActionTable(ZVDActionRow** rows, int* count)
 {
-    ZVDActionRow offered[kOfferedCount];
-    for (int i = 0; i < kOfferedCount; ++i) offered[i] = g_ZVDCommonActions[kOfferedActions[i]];
-    return CopyActionRows(offered, kOfferedCount, rows, count);
+    return CopyActionRows(ScrollBarOffered().rows, kOfferedCount, rows, count);
+}
+
+const ZVDActionRow* CZVDScrollBar::GetFixedActionTable(int* count)
+{
+    if (count) *count = kOfferedCount;
+    return ScrollBarOffered().rows;
 }
 
 BOOL CZVDScrollBar::GetPropertyTable(ZVDPropertyRow** rows, int* count)

@@ -15,6 +15,7 @@ public:
     DWORD GetSupportedEvents() override;
     // Show, Hide, ReverseShow, OffsetX, OffsetY and MoveTo of the common rows.
     BOOL GetActionTable(ZVDActionRow** rows, int* count) override;
+    const ZVDActionRow* GetFixedActionTable(int* count) override;
     BOOL GetPropertyTable(ZVDPropertyRow** rows, int* count) override;
     // The kept element is used when none is given; FALSE with neither.
     BOOL SaveXML(IXMLDOMElement* node) override;
