@@ -1,9 +1,9 @@
 #include "docmodel/XMLArchiveCore.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "docmodel/ISO8601.h"
+#include "platform/text/codepage.h"
 #include "platform/win/crtnumber.h"
 
 namespace xmlcore {
@@ -17,29 +17,41 @@ void Check(HRESULT hr)
     if (FAILED(hr)) _com_issue_error(hr);
 }
 
+// An attribute converted to vt and taken by fromVariant when there is one; false on a
+// DOM or conversion error.
+template <class FromVariant>
+bool ReadAttributeValue(IXMLDOMElement* e, const CString& name, VARTYPE vt, FromVariant fromVariant)
+{
+    return Guarded([&] {
+        _variant_t v;
+        if (GetAttribute(e, name, v)) {
+            v.ChangeType(vt);
+            fromVariant(v);
+        }
+    });
+}
+
+// An int attribute as ReadInt reads it, for the parts of a point or rectangle.
+void ReadIntAttribute(IXMLDOMElement* e, const CString& name, int& value)
+{
+    ReadAttributeValue(e, name, VT_INT, [&](const _variant_t& v) { value = v.intVal; });
+}
+
 // One value: an attribute converted to vt and taken by fromVariant, or the text of the
 // key child taken by fromText.
 template <class FromText, class FromVariant>
 IXMLDOMElementPtr ReadValue(IXMLDOMElement* e, const CString& name, BOOL attribute, VARTYPE vt, FromText fromText,
                             FromVariant fromVariant)
 {
+    if (attribute) return ReadAttributeValue(e, name, vt, fromVariant) ? e : nullptr;
     IXMLDOMElementPtr result;
     Guarded([&] {
-        if (attribute) {
-            _variant_t v;
-            if (GetAttribute(e, name, v)) {
-                v.ChangeType(vt);
-                fromVariant(v);
-            }
-            result = e;
-            return;
-        }
         IXMLDOMElementPtr child = FindChildElement(e, name);
         if (!child) return;
         CString text;
         GetNodeText(child, text);
         fromText(text);
-        result = child;
+        result = std::move(child);
     });
     return result;
 }
@@ -62,7 +74,7 @@ IXMLDOMElementPtr ReadTextValue(IXMLDOMElement* e, const CString& name, BOOL att
         if (!child) return;
         GetNodeText(child, text);
         fromText(text);
-        result = child;
+        result = std::move(child);
     });
     return result;
 }
@@ -71,6 +83,49 @@ IXMLDOMElementPtr WriteValue(IXMLDOMElement* e, const CString& name, BOOL attrib
                              const CString& text)
 {
     return attribute ? WriteAttribute(e, name, v) : WriteText(e, name, text);
+}
+
+bool AsciiBytes(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF, no NUL):
+// text that passes through UTF-16 unchanged.
+bool WellFormedUtf8(const std::string& s)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (c == 0) return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= extra || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 CString Decimal(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -225,7 +280,7 @@ IXMLDOMElementPtr ReadDouble(IXMLDOMElement* e, const CString& name, double& val
 
 IXMLDOMElementPtr ReadString(IXMLDOMElement* e, const CString& name, CString& value, BOOL attribute)
 {
-    return ReadTextValue(e, name, attribute, [&](const CString& t) { value = t; });
+    return ReadTextValue(e, name, attribute, [&](CString& t) { value = std::move(t); });
 }
 
 IXMLDOMElementPtr ReadPoint(IXMLDOMElement* e, const CString& name, POINT& value, BOOL attribute)
@@ -233,14 +288,14 @@ IXMLDOMElementPtr ReadPoint(IXMLDOMElement* e, const CString& name, POINT& value
     int x = value.x, y = value.y;
     IXMLDOMElementPtr result;
     if (attribute) {
-        ReadInt(e, name + "_X", x, TRUE);
-        ReadInt(e, name + "_Y", y, TRUE);
+        ReadIntAttribute(e, name + "_X", x);
+        ReadIntAttribute(e, name + "_Y", y);
         result = e;
     } else {
         Guarded([&] { result = FindChildElement(e, name); });
         if (result) {
-            ReadInt(result, "X", x, TRUE);
-            ReadInt(result, "Y", y, TRUE);
+            ReadIntAttribute(result, "X", x);
+            ReadIntAttribute(result, "Y", y);
         }
     }
     value.x = x;
@@ -253,18 +308,18 @@ IXMLDOMElementPtr ReadRect(IXMLDOMElement* e, const CString& name, RECT& value, 
     int top = value.top, left = value.left, right = value.right, bottom = value.bottom;
     IXMLDOMElementPtr result;
     if (attribute) {
-        ReadInt(e, name + "_Top", top, TRUE);
-        ReadInt(e, name + "_Left", left, TRUE);
-        ReadInt(e, name + "_Right", right, TRUE);
-        ReadInt(e, name + "_Bottom", bottom, TRUE);
+        ReadIntAttribute(e, name + "_Top", top);
+        ReadIntAttribute(e, name + "_Left", left);
+        ReadIntAttribute(e, name + "_Right", right);
+        ReadIntAttribute(e, name + "_Bottom", bottom);
         result = e;
     } else {
         Guarded([&] { result = FindChildElement(e, name); });
         if (result) {
-            ReadInt(result, "Top", top, TRUE);
-            ReadInt(result, "Left", left, TRUE);
-            ReadInt(result, "Right", right, TRUE);
-            ReadInt(result, "Bottom", bottom, TRUE);
+            ReadIntAttribute(result, "Top", top);
+            ReadIntAttribute(result, "Left", left);
+            ReadIntAttribute(result, "Right", right);
+            ReadIntAttribute(result, "Bottom", bottom);
         }
     }
     value.top = top;
@@ -312,39 +367,13 @@ IXMLDOMElementPtr ReadItemTexts(IXMLDOMElement* e, const CString& name, CStringA
     Guarded([&] {
         list = FindChildElement(e, name);
         if (!list) return;
-        // One pass over the children finds the first "ELEMENT<i>" of every index, so a
-        // long list costs no more than its length.
-        IXMLDOMNodeListPtr children;
-        Check(list->get_childNodes(&children));
-        long count = 0;
-        if (children) Check(children->get_length(&count));
-        std::vector<IXMLDOMNodePtr> byIndex(static_cast<size_t>(count));
-        for (long k = 0; k < count; ++k) {
-            IXMLDOMNodePtr node;
-            Check(children->get_item(k, &node));
-            DOMNodeType type = NODE_INVALID;
-            if (!node || FAILED(node->get_nodeType(&type)) || type != NODE_ELEMENT) continue;
-            BSTR tag = nullptr;
-            Check(node->get_nodeName(&tag));
-            // Exactly the text ItemName gives: "ELEMENT" and a decimal without leading zeros.
-            static const char16_t kPrefix[] = u"ELEMENT";
-            size_t p = 0;
-            while (kPrefix[p] && tag && tag[p] == kPrefix[p]) ++p;
-            bool match = !kPrefix[p] && tag && tag[p] >= u'0' && tag[p] <= u'9' && !(tag[p] == u'0' && tag[p + 1]);
-            size_t index = 0;
-            for (size_t q = p; match && tag[q]; ++q) {
-                if (tag[q] < u'0' || tag[q] > u'9' || index >= static_cast<size_t>(count)) {
-                    match = false;
-                    break;
-                }
-                index = index * 10 + static_cast<size_t>(tag[q] - u'0');
-            }
-            SysFreeString(tag);
-            if (match && index < byIndex.size() && !byIndex[index]) byIndex[index] = node;
-        }
-        for (size_t i = 0; i < byIndex.size() && byIndex[i]; ++i) {
+        // Item i is the first child named ItemName(i); the list ends at the first index
+        // without one. Each lookup is one probe where the list is long.
+        for (size_t i = 0;; ++i) {
+            IXMLDOMElementPtr item = FindChildElement(list, ItemName(i));
+            if (!item) break;
             CString text;
-            GetNodeText(byIndex[i], text);
+            GetNodeText(item, text);
             items.Add(text);
         }
     });
@@ -536,6 +565,14 @@ IXMLDOMNodeListPtr SelectElements(IXMLDOMElement* e, const CString& name)
 IXMLDOMElementPtr FindChildElement(IXMLDOMElement* element, const CString& name)
 {
     if (!element) _com_issue_error(E_POINTER);
+    const std::string& bytes = name.str();
+    if (xmlcore::AsciiBytes(bytes)) {
+        // An ASCII name is its own UTF-8.
+        IXMLDOMElement* child = nullptr;
+        HRESULT hr = element->raw_selectChildElement(bytes.data(), bytes.size(), &child);
+        if (FAILED(hr)) _com_issue_error(hr);
+        return IXMLDOMElementPtr(child, false);
+    }
     IXMLDOMNodePtr node;
     HRESULT hr = element->raw_selectSingleNode(xmlcore::ScopedBstr(name), &node);
     if (FAILED(hr)) _com_issue_error(hr);
@@ -545,8 +582,20 @@ IXMLDOMElementPtr FindChildElement(IXMLDOMElement* element, const CString& name)
 void GetNodeText(IXMLDOMNode* node, CString& text)
 {
     if (!node) _com_issue_error(E_POINTER);
+    std::string utf8;
+    HRESULT hr = node->get_textUtf8(&utf8);
+    if (FAILED(hr)) _com_issue_error(hr);
+    if (xmlcore::AsciiBytes(utf8)) {
+        text = CString(std::move(utf8));
+        return;
+    }
+    if (xmlcore::WellFormedUtf8(utf8)) {
+        text = CString(::text::Utf8ToGbk(utf8));
+        return;
+    }
+    // Anything else as the BSTR shows it.
     BSTR b = nullptr;
-    HRESULT hr = node->get_text(&b);
+    hr = node->get_text(&b);
     if (FAILED(hr)) {
         SysFreeString(b);
         _com_issue_error(hr);

@@ -19,6 +19,8 @@ struct IXMLDOMElement : public IXMLDOMNode {
     // (nothing else, never XPath): "name", "*", "name//name", "name//*" (the second part
     // below an element of the first name).
     virtual HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) = 0;
+    // selectSingleNode for a name given as UTF-8 bytes, handing out the element itself.
+    virtual HRESULT raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child) = 0;
 
     _bstr_t GettagName();
     _variant_t getAttribute(const _bstr_t& name);

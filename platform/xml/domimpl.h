@@ -8,6 +8,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -42,13 +44,42 @@ public:
     // A new node not yet in any tree.
     void Adopt(xmlNodePtr root) { detached_.insert(root); }
 
+    // Counts the changes to the children of any node of the tree (links, unlinks, frees):
+    // what was learnt about a node's children holds while the count stays the same.
+    uint64_t Generation() const { return generation_; }
+    void Changed() { ++generation_; }
+
 private:
     ~XmlTree();
     void FreeIfUnheld(xmlNodePtr root);
 
+    uint64_t generation_ = 1;
     std::atomic<long> refs_{1};
     xmlDocPtr doc_;
     std::unordered_set<xmlNodePtr> detached_;
+};
+
+// The first child element of each name of one element, found by a hash of the name
+// (prefix:local, as the DOM shows it); built for elements with many children, whose
+// keys would otherwise each cost a pass over the children.
+class ChildIndex {
+public:
+    static constexpr size_t kMinChildren = 8;
+
+    uint64_t Generation() const { return generation_; }
+    // Indexes the element children of parent (elements: how many there are) as of
+    // generation; false when out of memory.
+    bool Build(xmlNodePtr parent, size_t elements, uint64_t generation);
+    xmlNodePtr Find(const char* name, size_t len) const;
+
+private:
+    struct Slot {
+        xmlNodePtr node;
+        uint32_t hash;
+    };
+    std::unique_ptr<Slot[]> slots_;
+    size_t mask_ = 0;
+    uint64_t generation_ = 0;
 };
 
 class DomObject final : public IXMLDOMElement,
@@ -99,6 +130,7 @@ public:
     HRESULT raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes) override;
     HRESULT raw_selectSingleNode(BSTR expression, IXMLDOMNode** node) override;
     HRESULT raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT outputObject) override;
+    HRESULT get_textUtf8(std::string* text) override;
 
     // IXMLDOMElement
     HRESULT get_tagName(BSTR* name) override;
@@ -106,6 +138,7 @@ public:
     HRESULT raw_setAttribute(BSTR name, VARIANT value) override;
     HRESULT raw_removeAttribute(BSTR name) override;
     HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) override;
+    HRESULT raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child) override;
 
     // IXMLDOMText, IXMLDOMProcessingInstruction
     HRESULT get_data(BSTR* data) override;
@@ -143,11 +176,20 @@ private:
     HRESULT WrapOut(xmlNodePtr node, IXMLDOMNode** out);
     VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url);
     HRESULT Serialize(std::string& bytes);
+    // The first child element named name (UTF-8; "*" any); S_FALSE when there is none,
+    // E_INVALIDARG for a name that is no plain tag name.
+    HRESULT FindChild(const char* name, size_t len, xmlNodePtr& found);
+    // The index of this element's children while it is current, else null.
+    const ChildIndex* Index() const;
+    // After a pass that went over passed element children without the index: builds it
+    // when the pass was long.
+    void Indexed(size_t passed);
 
     std::atomic<long> refs_{1};
     DomObject* document_;  // owner document (counted); null for a document object
     XmlTree* tree_;        // counted
     xmlNodePtr node_;
+    std::unique_ptr<ChildIndex> index_;
 
     // Document objects only.
     HRESULT errorCode_ = S_OK;

@@ -14,6 +14,8 @@
 //   if (n != NULL) text = CString((const char*)n->Gettext());
 #pragma once
 
+#include <string>
+
 #include "platform/com/bstr_t.h"
 #include "platform/com/comptr.h"
 #include "platform/com/variant_t.h"
@@ -108,6 +110,8 @@ struct IXMLDOMNode : public IUnknown {
     // result document into outputObject (VT_UNKNOWN / VT_DISPATCH of an IXMLDOMDocument).
     // The stylesheet may read and write no files and reach no network.
     virtual HRESULT raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT outputObject) = 0;
+    // The text get_text gives, as the UTF-8 the document holds (no BSTR in between).
+    virtual HRESULT get_textUtf8(std::string* text) = 0;
 
     // Wrappers: throw _com_error on failure.
     _bstr_t GetnodeName();

@@ -1,5 +1,7 @@
 // Nodes: tree walking, editing, text, attributes and selection by tag name.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <libxml/tree.h>
 
@@ -100,7 +102,7 @@ inline bool SameText(const char* text, const char* q, size_t len)
     return text[i] == 0;
 }
 
-bool NameIs(xmlNodePtr n, const char* q, size_t len)
+inline bool NameIs(xmlNodePtr n, const char* q, size_t len)
 {
     const char* local = Str(n->name);
     if (!local) return false;
@@ -114,6 +116,28 @@ bool NameIs(xmlNodePtr n, const char* q, size_t len)
 }
 
 bool NameIs(xmlNodePtr n, const std::string& q) { return NameIs(n, q.data(), q.size()); }
+
+// FNV-1a over the bytes of a name.
+constexpr uint32_t kNameHashSeed = 2166136261u;
+
+uint32_t HashNameBytes(uint32_t h, const char* s, size_t len)
+{
+    for (size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h;
+}
+
+// The hash of the name NameIs compares with (prefix:local).
+uint32_t HashNodeName(xmlNodePtr n)
+{
+    uint32_t h = kNameHashSeed;
+    if (n->ns && n->ns->prefix) {
+        const char* prefix = Str(n->ns->prefix);
+        h = HashNameBytes(h, prefix, std::strlen(prefix));
+        h = HashNameBytes(h, ":", 1);
+    }
+    const char* local = Str(n->name);
+    return HashNameBytes(h, local, std::strlen(local));
+}
 
 // libxml2's test of a name; names of ASCII letters, digits and "_-.:" that start with a
 // letter, "_" or ":" pass without it (the test's own first step).
@@ -179,6 +203,36 @@ std::string Content(xmlNodePtr n)
     return s;
 }
 
+// The text of a node as the DOM shows it: the content of a text-like node, else the
+// texts of all descendant text and CDATA nodes joined. A lone text node's content is
+// handed back in place; otherwise the text is put into joined and null returned.
+const char* TextOf(xmlNodePtr node, std::string& joined)
+{
+    if (TextLike(node)) {
+        joined = Content(node);
+        return nullptr;
+    }
+    auto isText = [](xmlNodePtr n) {
+        return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content;
+    };
+    xmlNodePtr only = nullptr;
+    bool many = false;
+    for (xmlNodePtr cur = NextInSubtree(node, node); cur; cur = NextInSubtree(cur, node)) {
+        if (!isText(cur)) continue;
+        if (!only && !many) {
+            only = cur;
+            continue;
+        }
+        if (only) {
+            joined = Str(only->content);
+            only = nullptr;
+            many = true;
+        }
+        joined += Str(cur->content);
+    }
+    return only ? Str(only->content) : nullptr;
+}
+
 HRESULT NewList(std::vector<IXMLDOMNode*>&& nodes, IXMLDOMNodeList** out)
 {
     if (!out) {
@@ -200,6 +254,46 @@ std::string QualifiedName(xmlNodePtr n)
     }
     if (n->name) q += Str(n->name);
     return q;
+}
+
+// ---- ChildIndex ----
+
+bool ChildIndex::Build(xmlNodePtr parent, size_t elements, uint64_t generation)
+{
+    // At most half full, so that a probe for a missing name ends soon.
+    size_t size = 16;
+    while (size < 2 * elements) size *= 2;
+    if (!slots_ || mask_ + 1 != size) {
+        slots_.reset(new (std::nothrow) Slot[size]);
+        if (!slots_) {
+            mask_ = 0;
+            generation_ = 0;
+            return false;
+        }
+        mask_ = size - 1;
+    }
+    std::fill(slots_.get(), slots_.get() + size, Slot{nullptr, 0});
+    for (xmlNodePtr c = parent->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+        uint32_t h = HashNodeName(c);
+        std::string qualified = c->ns && c->ns->prefix ? QualifiedName(c) : std::string();
+        const char* q = qualified.empty() ? Str(c->name) : qualified.c_str();
+        size_t len = qualified.empty() ? std::strlen(q) : qualified.size();
+        size_t i = h & mask_;
+        // A later child of a name already held is never the first of it.
+        while (slots_[i].node && !(slots_[i].hash == h && NameIs(slots_[i].node, q, len))) i = (i + 1) & mask_;
+        if (!slots_[i].node) slots_[i] = Slot{c, h};
+    }
+    generation_ = generation;
+    return true;
+}
+
+xmlNodePtr ChildIndex::Find(const char* name, size_t len) const
+{
+    uint32_t h = HashNameBytes(kNameHashSeed, name, len);
+    for (size_t i = h & mask_; slots_[i].node; i = (i + 1) & mask_)
+        if (slots_[i].hash == h && NameIs(slots_[i].node, name, len)) return slots_[i].node;
+    return nullptr;
 }
 
 // ---- XmlTree ----
@@ -239,6 +333,7 @@ void XmlTree::FreeIfUnheld(xmlNodePtr root)
     auto it = detached_.find(root);
     if (it == detached_.end() || HasHolder(root)) return;
     detached_.erase(it);
+    Changed();
     xmlFreeNode(root);
 }
 
@@ -467,6 +562,7 @@ HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr repl
         }
     }
     if (c != ref) {
+        tree_->Changed();
         xmlNodePtr oldTop = nullptr;
         if (c->parent) {
             oldTop = Top(c);
@@ -513,6 +609,7 @@ HRESULT DomObject::raw_replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild
     }
     HRESULT hr = Insert(newChild, old->node_, old->node_, nullptr);
     if (FAILED(hr)) return hr;
+    tree_->Changed();
     xmlUnlinkNode(old->node_);
     tree_->Detached(old->node_);
     if (out) {
@@ -528,6 +625,7 @@ HRESULT DomObject::raw_removeChild(IXMLDOMNode* child, IXMLDOMNode** out)
     DomObject* c = From(child);
     if (!c || c->tree_ != tree_ || c->IsDocument() || c->node_->parent != node_) return E_INVALIDARG;
     c->AddRef();  // keeps the node while it is cut out
+    tree_->Changed();
     xmlUnlinkNode(c->node_);
     tree_->Detached(c->node_);
     if (out)
@@ -586,33 +684,22 @@ HRESULT DomObject::raw_cloneNode(VARIANT_BOOL deep, IXMLDOMNode** clone)
 HRESULT DomObject::get_text(BSTR* text)
 {
     if (!text) return E_POINTER;
-    if (TextLike(node_)) return ToBstrOut(Content(node_).c_str(), text);
-    // The texts joined; most elements hold one, which is taken as it stands.
-    auto isText = [](xmlNodePtr n) {
-        return (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) && n->content;
-    };
-    xmlNodePtr root = node_;
-    xmlNodePtr only = nullptr;
-    std::string s;
-    bool joined = false;
-    for (xmlNodePtr cur = NextInSubtree(root, root); cur; cur = NextInSubtree(cur, root)) {
-        if (!isText(cur)) continue;
-        if (!only && !joined) {
-            only = cur;
-            continue;
-        }
-        if (only) {
-            s = Str(only->content);
-            only = nullptr;
-            joined = true;
-        }
-        s += Str(cur->content);
-    }
-    if (only)
-        *text = ToBstr(Str(only->content));
-    else
-        *text = ToBstr(s.data(), s.size());
+    std::string joined;
+    const char* s = TextOf(node_, joined);
+    *text = s ? ToBstr(s) : ToBstr(joined.data(), joined.size());
     return *text ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DomObject::get_textUtf8(std::string* text)
+{
+    if (!text) return E_POINTER;
+    std::string joined;
+    const char* s = TextOf(node_, joined);
+    if (s)
+        text->assign(s);
+    else
+        *text = std::move(joined);
+    return S_OK;
 }
 
 HRESULT DomObject::put_text(BSTR text)
@@ -620,6 +707,7 @@ HRESULT DomObject::put_text(BSTR text)
     if (IsDocument()) return E_FAIL;
     if (TextLike(node_)) return put_data(text);
     std::string value = ToUtf8(text);
+    tree_->Changed();
     xmlNodePtr c = node_->children;
     while (c) {
         xmlNodePtr next = c->next;
@@ -656,6 +744,49 @@ HRESULT DomObject::get_xml(BSTR* xml)
     return *xml ? S_OK : E_OUTOFMEMORY;
 }
 
+const ChildIndex* DomObject::Index() const
+{
+    return index_ && index_->Generation() == tree_->Generation() ? index_.get() : nullptr;
+}
+
+void DomObject::Indexed(size_t passed)
+{
+    // Only a pass over many children is worth an index for the next lookups.
+    if (passed < ChildIndex::kMinChildren || node_->type != XML_ELEMENT_NODE) return;
+    size_t elements = 0;
+    for (xmlNodePtr c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) ++elements;
+    if (!index_) index_.reset(new (std::nothrow) ChildIndex);
+    // Out of memory: the children are searched one by one.
+    if (index_ && !index_->Build(node_, elements, tree_->Generation())) index_.reset();
+}
+
+HRESULT DomObject::FindChild(const char* name, size_t len, xmlNodePtr& found)
+{
+    found = nullptr;
+    // An element's name is always a valid name, so the text is validated only when
+    // nothing matched.
+    bool any = len == 1 && name[0] == '*';
+    if (!TextLike(node_) && len > 0) {
+        if (const ChildIndex* index = any ? nullptr : Index()) {
+            found = index->Find(name, len);
+        } else {
+            size_t passed = 0;
+            for (xmlNodePtr c = node_->children; c && !found; c = c->next) {
+                if (c->type != XML_ELEMENT_NODE) continue;
+                if (any || NameIs(c, name, len))
+                    found = c;
+                else
+                    ++passed;
+            }
+            Indexed(passed);
+        }
+        if (found) return S_OK;
+    }
+    if (!PlainName(name, len, any)) return E_INVALIDARG;
+    return S_FALSE;
+}
+
 HRESULT DomObject::raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes)
 {
     if (!nodes) return E_POINTER;
@@ -665,9 +796,16 @@ HRESULT DomObject::raw_selectNodes(BSTR expression, IXMLDOMNodeList** nodes)
     if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
     std::vector<IXMLDOMNode*> found;
     if (!TextLike(node_)) {
-        for (xmlNodePtr c = node_->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && (any || NameIs(c, name.data(), name.size())))
-                found.push_back(Wrap(Owner(), tree_, c));
+        // No child before the first of that name matches.
+        const ChildIndex* index = any ? nullptr : Index();
+        xmlNodePtr first = index ? index->Find(name.data(), name.size()) : node_->children;
+        size_t passed = 0;
+        for (xmlNodePtr c = first; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            ++passed;
+            if (any || NameIs(c, name.data(), name.size())) found.push_back(Wrap(Owner(), tree_, c));
+        }
+        if (!index && !any) Indexed(passed);
     }
     return NewList(std::move(found), nodes);
 }
@@ -676,20 +814,22 @@ HRESULT DomObject::raw_selectSingleNode(BSTR expression, IXMLDOMNode** node)
 {
     if (!node) return E_POINTER;
     *node = nullptr;
-    // An element's name is always a valid name, so the text is validated only when
-    // nothing matched (the common lookup then costs one pass over the children).
     Utf8Name name(expression);
-    bool any = name.size() == 1 && name.data()[0] == '*';
-    if (!TextLike(node_) && name.size() > 0) {
-        for (xmlNodePtr c = node_->children; c; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE) continue;
-            bool match = any || (c->ns && c->ns->prefix ? NameIs(c, name.data(), name.size())
-                                                        : c->name && SameText(Str(c->name), name.data(), name.size()));
-            if (match) return WrapOut(c, node);
-        }
-    }
-    if (!PlainName(name.data(), name.size(), any)) return E_INVALIDARG;
-    return S_FALSE;
+    xmlNodePtr found = nullptr;
+    HRESULT hr = FindChild(name.data(), name.size(), found);
+    return hr == S_OK ? WrapOut(found, node) : hr;
+}
+
+HRESULT DomObject::raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child)
+{
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (!name && len > 0) return E_POINTER;
+    xmlNodePtr found = nullptr;
+    HRESULT hr = FindChild(name, len, found);
+    if (hr != S_OK) return hr;
+    *child = static_cast<IXMLDOMElement*>(WrapObject(Owner(), tree_, found));
+    return S_OK;
 }
 
 // ---- IXMLDOMElement ----
@@ -709,7 +849,10 @@ HRESULT DomObject::raw_getAttribute(BSTR name, VARIANT* value)
     Utf8Name n(name);
     xmlAttrPtr a = FindAttribute(node_, n.data(), n.size());
     if (!a) return S_FALSE;
-    BSTR b = ToBstr(Content(reinterpret_cast<xmlNodePtr>(a)).c_str());
+    // Most values are one text node, read in place.
+    xmlNodePtr t = a->children;
+    bool single = t && !t->next && (t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE);
+    BSTR b = single ? ToBstr(t->content ? Str(t->content) : "") : ToBstr(Content(reinterpret_cast<xmlNodePtr>(a)).c_str());
     if (!b) return E_OUTOFMEMORY;
     value->vt = VT_BSTR;
     value->bstrVal = b;

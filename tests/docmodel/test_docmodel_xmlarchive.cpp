@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "docmodel/XMLArchive.h"
 #include "tests/docmodel/xml_fixture.h"
@@ -124,6 +125,31 @@ TEST(XMLArchive, StringsInBothModes)
     EXPECT_EQ(Xml(e), "<S>new</S>");
     out.WriteString("S", "");
     EXPECT_EQ(Xml(Root(doc)), "<r><S/></r>");
+}
+
+TEST(XMLArchive, ElementTextReadsAsTheDomShowsIt)
+{
+    // Texts in and beyond GBK, and texts split over several nodes: the archive gives
+    // the GBK of the element's whole text (a character GBK cannot hold as "?").
+    const char16_t* texts[] = {u"plain", u"标签1", u"镕堃", u"a\U00020000b", u"€", u"x<![CDATA[中]]>y<i>文</i>",
+                               u"  "};
+    for (const char16_t* t : texts) {
+        std::u16string xml = std::u16string(u"<r><K>") + t + u"</K><L><ELEMENT0>" + t + u"</ELEMENT0></L></r>";
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        ASSERT_EQ(doc->loadXML(_bstr_t(xml.c_str())), VARIANT_TRUE);
+        IXMLDOMElementPtr root = Root(doc);
+        CString expected = CStringFromBSTR(root->selectSingleNode("K")->Gettext());
+        SCOPED_TRACE(expected.GetString());
+        CXMLArchive in;
+        in.SetLoadingNode(root);
+        CString value;
+        EXPECT_TRUE(in.ReadString("K", value));
+        EXPECT_EQ(value, expected);
+        CStringArray items;
+        EXPECT_TRUE(in.ReadStringArray("L", items));
+        ASSERT_EQ(items.GetSize(), 1);
+        EXPECT_EQ(items[0], expected);
+    }
 }
 
 TEST(XMLArchive, ElementTextUsesTheCParse)

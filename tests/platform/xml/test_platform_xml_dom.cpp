@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/text/codepage.h"
 #include "platform/xml/xmldom.h"
 
 namespace test_platform_xml_dom {
@@ -19,6 +21,11 @@ IXMLDOMDocumentPtr Load(const char16_t* xml)
 std::string Xml(IXMLDOMNode* n) { return static_cast<const char*>(n->Getxml()); }
 std::string Text(IXMLDOMNode* n) { return static_cast<const char*>(n->Gettext()); }
 std::string Name(IXMLDOMNode* n) { return static_cast<const char*>(n->GetnodeName()); }
+std::string ToUtf8ForTest(const char16_t* s)
+{
+    std::string gbk = text::Utf16ToGbk(std::u16string(s));
+    return text::GbkToUtf8(gbk);
+}
 
 TEST(Dom, DocumentsComeFromTheRegisteredClass)
 {
@@ -85,6 +92,76 @@ TEST(Dom, SelectionNeverEvaluatesExpressions)
         EXPECT_EQ(root->raw_selectSingleNode(_bstr_t(e).GetBSTR(), &out), E_INVALIDARG);
         EXPECT_EQ(out, nullptr);
     }
+}
+
+// The child elements of that name ("*" any), found by walking the children.
+std::vector<IXMLDOMNodePtr> AllByWalk(IXMLDOMNode* parent, const _bstr_t& name)
+{
+    std::vector<IXMLDOMNodePtr> all;
+    for (IXMLDOMNodePtr c = parent->GetfirstChild(); c; c = c->GetnextSibling())
+        if (c->GetnodeType() == NODE_ELEMENT && (name == "*" || c->GetnodeName() == name)) all.push_back(c);
+    return all;
+}
+
+// Every way of selecting children by name agrees with the walk, for each name, asked in
+// the order given (out of document order, repeated, missing).
+void ExpectLookupsAgree(IXMLDOMElement* parent, const std::vector<const char16_t*>& names)
+{
+    for (const char16_t* n : names) {
+        _bstr_t name(n);
+        std::string utf8 = ToUtf8ForTest(n);
+        SCOPED_TRACE(utf8);
+        std::vector<IXMLDOMNodePtr> all = AllByWalk(parent, name);
+        IXMLDOMNodePtr expected = all.empty() ? nullptr : all[0];
+        EXPECT_EQ(parent->selectSingleNode(name), expected);
+        IXMLDOMElement* raw = nullptr;
+        EXPECT_EQ(parent->raw_selectChildElement(utf8.data(), utf8.size(), &raw), expected ? S_OK : S_FALSE);
+        EXPECT_EQ(IXMLDOMNodePtr(IXMLDOMElementPtr(raw, false)), expected);
+        IXMLDOMNodeListPtr list = parent->selectNodes(name);
+        ASSERT_EQ(list->Getlength(), static_cast<long>(all.size()));
+        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(list->Getitem(static_cast<long>(i)), all[i]);
+    }
+}
+
+TEST(Dom, LookupsOnManyChildrenFollowEveryEdit)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r xmlns:p='urn:p'><a i='0'/><b i='1'/>text<!--c--><c i='2'/><a i='3'/>"
+                                  u"<d i='4'/><p:e i='5'/><e i='6'/><名称 i='7'/><c i='8'/><f i='9'/><g i='10'/>"
+                                  u"<h i='11'/></r><!--after-->");
+    IXMLDOMElementPtr r = doc->GetdocumentElement();
+    const std::vector<const char16_t*> names = {u"h", u"a", u"missing", u"c", u"名称", u"p:e", u"e",
+                                                u"b", u"a", u"名", u"*",       u"g", u"p:x", u"E"};
+    ExpectLookupsAgree(r, names);
+    ExpectLookupsAgree(r, names);  // now with what the first round learnt
+
+    IXMLDOMElementPtr newB = doc->createElement("b");
+    r->insertBefore(newB, _variant_t(static_cast<IUnknown*>(r->GetfirstChild().GetInterfacePtr())));
+    ExpectLookupsAgree(r, names);
+    EXPECT_EQ(IXMLDOMNodePtr(r->selectSingleNode("b")), IXMLDOMNodePtr(newB));
+
+    IXMLDOMNodePtr removed = r->removeChild(r->selectSingleNode("c"));  // held, so not freed
+    ExpectLookupsAgree(r, names);
+
+    // A child moved under another element leaves this one.
+    IXMLDOMElementPtr g = r->selectSingleNode("g");
+    g->appendChild(r->selectSingleNode("a"));
+    ExpectLookupsAgree(r, names);
+    ExpectLookupsAgree(g, names);
+
+    r->replaceChild(doc->createElement("missing"), r->selectSingleNode(u"名称"));
+    ExpectLookupsAgree(r, names);
+
+    r->Puttext("gone");
+    ExpectLookupsAgree(r, names);
+    for (const char* n : {"x", "y", "x", "z", "w", "v", "u", "t", "s", "r", "x"})
+        r->appendChild(doc->createElement(n));
+    ExpectLookupsAgree(r, {u"x", u"s", u"t", u"missing", u"x"});
+
+    // The names a selection refuses are refused the same way with UTF-8 bytes.
+    IXMLDOMElement* raw = nullptr;
+    EXPECT_EQ(r->raw_selectChildElement("a/b", 3, &raw), E_INVALIDARG);
+    EXPECT_EQ(r->raw_selectChildElement("", 0, &raw), E_INVALIDARG);
+    EXPECT_EQ(raw, nullptr);
 }
 
 TEST(Dom, TextIsTheWholeContentAsItStands)
