@@ -36,8 +36,14 @@ constexpr int kMaxSquaredPower = 64;
 
 inline double PositivePower(double base, unsigned exponent)
 {
-    long double result = 1.0L;
     long double square = base;
+    // The steps of the loop below for the commonest exponents, without its branches.
+    if (exponent == 3) return static_cast<double>(square * (square * square));
+    if (exponent == 4) {
+        square *= square;
+        return static_cast<double>(square * square);
+    }
+    long double result = 1.0L;
     for (;;) {
         if (exponent & 1u) result *= square;
         exponent >>= 1;

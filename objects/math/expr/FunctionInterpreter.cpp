@@ -25,6 +25,8 @@ FunctionInterpreter::~FunctionInterpreter() { FreeAll(); }
 
 void FunctionInterpreter::FreeAll()
 {
+    delete program;
+    program = nullptr;
     delete root;
     root = nullptr;
     for (int i = 0; i < count; ++i) delete[] variables[i].name;
@@ -40,10 +42,50 @@ bool FunctionInterpreter::ReplaceChild(Parser* oldNode, Parser* newNode)
     if (root && oldNode != root) return false;
     // Bound before the old root goes, so a failure changes nothing.
     if (newNode) newNode->SetInterpreter(this);
+    expr::NoteTreeChange();
     delete root;
     root = newNode;
     if (newNode) newNode->parent = this;
     return true;
+}
+
+// ---- Evaluation -----------------------------------------------------------------------
+
+void FunctionInterpreter::Recompile()
+{
+    delete program;
+    program = root ? expr::Program::Compile(*this) : nullptr;
+}
+
+double FunctionInterpreter::EvaluateAfterChange()
+{
+    if (!root) RaiseError(PE_EMPTY, -1, -1);
+    Recompile();
+    if (!program) return ValueOf(root);  // an exhausted heap: the tree as it is
+    const expr::Outcome outcome = program->Run();
+    if (outcome.error != expr::kNoError) RaiseError(outcome.error, -1, -1);
+    return outcome.value;
+}
+
+bool FunctionInterpreter::TryEvaluate(double& value, int& code)
+{
+    if (root && !(program && program->IsCurrentFor(root))) Recompile();
+    if (program && program->IsCurrentFor(root) && !program->UsesTree()) {
+        const expr::Outcome outcome = program->Run();
+        if (outcome.error != expr::kNoError) {
+            code = outcome.error;
+            return false;
+        }
+        value = outcome.value;
+        return true;
+    }
+    try {
+        value = Evaluate();
+        return true;
+    } catch (const ParseErrorMsg& error) {
+        code = error.code;
+        return false;
+    }
 }
 
 // ---- Variable table -------------------------------------------------------------------
@@ -101,6 +143,7 @@ void FunctionInterpreter::AddVariable(const char* name)
     delete[] variables;
     variables = grown;
     ++count;
+    expr::NoteTreeChange();  // the compiled form points into the old table
 }
 
 int FunctionInterpreter::GetVariableIndex(const char* name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "objects/math/expr/Parser.h"
+#include "objects/math/expr/Program.h"
 
 class Variable;
 
@@ -20,7 +21,11 @@ public:
     ~FunctionInterpreter() override;
 
     // The root's value (PE_EMPTY without a root). Inline: it runs once per sample point.
+    // The tree is compiled when first evaluated after a change of its shape.
     double Evaluate() override;
+    // As Evaluate, but a value outside a domain (any error Evaluate raises) gives false
+    // and the error's code instead of an exception.
+    bool TryEvaluate(double& value, int& code);
     bool IsConstant() override;
     bool ReplaceChild(Parser* oldNode, Parser* newNode) override;
     void Simplify() override;
@@ -42,6 +47,7 @@ public:
     virtual bool SetVariable(const char* name, double value);
     virtual bool SetVariable(int index, double value)
     {
+        // Read in place by the compiled form: nothing to recompile.
         if (index < 0 || index >= count) return false;
         variables[index].value = value;
         return true;
@@ -59,12 +65,21 @@ public:
 
 private:
     void FreeAll();
+    void Recompile();
+    // Evaluate when the compiled form is missing or stale.
+    double EvaluateAfterChange();
+
+    expr::Program* program = nullptr;
 };
 
 #include "objects/math/expr/NodeValue.h"
 
 inline double FunctionInterpreter::Evaluate()
 {
-    if (!root) RaiseError(PE_EMPTY, -1, -1);
-    return ValueOf(root);
+    if (program && program->IsCurrentFor(root)) {
+        const expr::Outcome outcome = program->Run();
+        if (outcome.error == expr::kNoError) return outcome.value;
+        RaiseError(outcome.error, -1, -1);
+    }
+    return EvaluateAfterChange();
 }

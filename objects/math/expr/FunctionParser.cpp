@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "objects/math/expr/ExprNumbers.h"
+#include "objects/math/expr/NodeMath.h"
 #include "objects/math/expr/NodeValue.h"
 #include "platform/win/crtrand.h"
 
@@ -25,6 +25,7 @@ FunctionParser::~FunctionParser() { delete child; }
 bool FunctionParser::ReplaceChild(Parser* oldNode, Parser* newNode)
 {
     if (!oldNode || oldNode != child) return false;
+    expr::NoteTreeChange();
     delete child;
     child = newNode;
     if (newNode) newNode->parent = this;
@@ -38,141 +39,45 @@ void FunctionParser::SetInterpreter(FunctionInterpreter* interpreter)
 
 // ---- Values ---------------------------------------------------------------------------
 
-double LnFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (!(a > 0)) RaiseError(PE_LN_DOMAIN, -1, -1);
-    return std::log(a);
-}
+#define EXPR_FUNCTION_EVALUATE(Class, Id)                                       \
+    double Class::Evaluate()                                                    \
+    {                                                                           \
+        double result = 0;                                                      \
+        int code = expr::FunctionValue<Id>(ValueOf(child), result);             \
+        if (code != expr::kNoError) RaiseError(code, -1, -1);                   \
+        return result;                                                          \
+    }
 
-double LogFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (!(a > 0)) RaiseError(PE_LOG_DOMAIN, -1, -1);
-    return std::log10(a);
-}
+EXPR_FUNCTION_EVALUATE(LnFunction, FN_LN)
+EXPR_FUNCTION_EVALUATE(LogFunction, FN_LOG)
+EXPR_FUNCTION_EVALUATE(ExpFunction, FN_EXP)
+EXPR_FUNCTION_EVALUATE(AbsFunction, FN_ABS)
+EXPR_FUNCTION_EVALUATE(SqrtFunction, FN_SQRT)
+EXPR_FUNCTION_EVALUATE(NegFunction, FN_NEG)
+EXPR_FUNCTION_EVALUATE(SinFunction, FN_SIN)
+EXPR_FUNCTION_EVALUATE(CosFunction, FN_COS)
+EXPR_FUNCTION_EVALUATE(TanFunction, FN_TAN)
+EXPR_FUNCTION_EVALUATE(SecFunction, FN_SEC)
+EXPR_FUNCTION_EVALUATE(CscFunction, FN_CSC)
+EXPR_FUNCTION_EVALUATE(CotFunction, FN_COT)
+EXPR_FUNCTION_EVALUATE(ArcSinFunction, FN_ASIN)
+EXPR_FUNCTION_EVALUATE(ArcCosFunction, FN_ACOS)
+EXPR_FUNCTION_EVALUATE(ArcTanFunction, FN_ATAN)
+EXPR_FUNCTION_EVALUATE(ArcSecFunction, FN_ASEC)
+EXPR_FUNCTION_EVALUATE(ArcCscFunction, FN_ACSC)
+EXPR_FUNCTION_EVALUATE(ArcCotFunction, FN_ACOT)
+EXPR_FUNCTION_EVALUATE(HSinFunction, FN_SINH)
+EXPR_FUNCTION_EVALUATE(HCosFunction, FN_COSH)
+EXPR_FUNCTION_EVALUATE(HTanFunction, FN_TANH)
+EXPR_FUNCTION_EVALUATE(HSecFunction, FN_SECH)
+EXPR_FUNCTION_EVALUATE(HCscFunction, FN_CSCH)
+EXPR_FUNCTION_EVALUATE(HCotFunction, FN_COTH)
+EXPR_FUNCTION_EVALUATE(NotFunction, FN_NOT)
+EXPR_FUNCTION_EVALUATE(BitwiseCompliment, FN_COMPLEMENT)
+EXPR_FUNCTION_EVALUATE(CeilingFunction, FN_CEIL)
+EXPR_FUNCTION_EVALUATE(FloorFunction, FN_FLOOR)
 
-double ExpFunction::Evaluate() { return std::exp(ValueOf(child)); }
-
-double AbsFunction::Evaluate() { return std::fabs(ValueOf(child)); }
-
-double SqrtFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a < 0) RaiseError(PE_SQRT_DOMAIN, -1, -1);
-    return std::sqrt(a);
-}
-
-double NegFunction::Evaluate() { return ValueOf(child) * -1.0; }
-
-double SinFunction::Evaluate() { return std::sin(ValueOf(child)); }
-
-double CosFunction::Evaluate() { return std::cos(ValueOf(child)); }
-
-double TanFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (std::cos(a) == 0) RaiseError(PE_TAN_DOMAIN, -1, -1);
-    return std::tan(a);
-}
-
-double SecFunction::Evaluate()
-{
-    double c = std::cos(ValueOf(child));
-    if (c == 0) RaiseError(PE_SEC_DOMAIN, -1, -1);
-    return 1.0 / c;
-}
-
-double CscFunction::Evaluate()
-{
-    double s = std::sin(ValueOf(child));
-    if (s == 0) RaiseError(PE_CSC_DOMAIN, -1, -1);
-    return 1.0 / s;
-}
-
-double CotFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (std::sin(a) == 0) RaiseError(PE_COT_DOMAIN, -1, -1);
-    return 1.0 / std::tan(a);
-}
-
-double ArcSinFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a > 1 || a < -1) RaiseError(PE_ASIN_DOMAIN, -1, -1);
-    return std::asin(a);
-}
-
-double ArcCosFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a > 1 || a < -1) RaiseError(PE_ACOS_DOMAIN, -1, -1);
-    return std::acos(a);
-}
-
-double ArcTanFunction::Evaluate() { return std::atan(ValueOf(child)); }
-
-double ArcSecFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a >= -1 && a <= 1) RaiseError(PE_ASEC_DOMAIN, -1, -1);
-    return std::acos(1.0 / a);
-}
-
-double ArcCscFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a >= -1 && a <= 1) RaiseError(PE_ACSC_DOMAIN, -1, -1);
-    return std::asin(1.0 / a);
-}
-
-double ArcCotFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (a == 0) RaiseError(PE_ACOT_DOMAIN, -1, -1);
-    return std::atan(1.0 / a);
-}
-
-double HSinFunction::Evaluate() { return std::sinh(ValueOf(child)); }
-
-double HCosFunction::Evaluate() { return std::cosh(ValueOf(child)); }
-
-double HTanFunction::Evaluate()
-{
-    double a = ValueOf(child);
-    if (std::cosh(a) == 0) RaiseError(PE_TANH_DOMAIN, -1, -1);
-    return std::tanh(a);
-}
-
-double HSecFunction::Evaluate()
-{
-    double c = std::cosh(ValueOf(child));
-    if (c == 0) RaiseError(PE_SECH_DOMAIN, -1, -1);
-    return 1.0 / c;
-}
-
-double HCscFunction::Evaluate()
-{
-    double s = std::sinh(ValueOf(child));
-    if (s == 0) RaiseError(PE_CSCH_DOMAIN, -1, -1);
-    return 1.0 / s;
-}
-
-double HCotFunction::Evaluate()
-{
-    double t = std::tanh(ValueOf(child));
-    if (t == 0) RaiseError(PE_COTH_DOMAIN, -1, -1);
-    return 1.0 / t;
-}
-
-double NotFunction::Evaluate() { return ValueOf(child) == 0 ? 1.0 : 0.0; }
-
-double BitwiseCompliment::Evaluate() { return static_cast<double>(~expr::FtoL32(ValueOf(child))); }
-
-double CeilingFunction::Evaluate() { return std::ceil(ValueOf(child)); }
-
-double FloorFunction::Evaluate() { return std::floor(ValueOf(child)); }
+#undef EXPR_FUNCTION_EVALUATE
 
 // ---- RAND -----------------------------------------------------------------------------
 
@@ -211,12 +116,13 @@ void RandomFunction::TakeArgument(Parser* argument)
 double RandomFunction::Evaluate()
 {
     double a = child ? ValueOf(child) : value;
-    return CrtRand() * a * (1.0 / 32767);
+    return expr::RandomValue(CrtRand(), a);
 }
 
 bool RandomFunction::ReplaceChild(Parser* oldNode, Parser* newNode)
 {
     if (!oldNode || oldNode != child) return false;
+    expr::NoteTreeChange();
     delete child;
     child = newNode;
     if (newNode) newNode->parent = this;

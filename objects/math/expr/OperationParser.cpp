@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "objects/math/expr/ExprNumbers.h"
+#include "objects/math/expr/NodeMath.h"
 #include "objects/math/expr/NodeValue.h"
-
-using expr::FtoL32;
 
 // ---- The base of two-operand operators ------------------------------------------------
 
@@ -45,6 +43,7 @@ bool OperationParser::ReplaceChild(Parser* oldNode, Parser* newNode)
     if (!oldNode) return false;
     Parser** slot = oldNode == left ? &left : oldNode == right ? &right : nullptr;
     if (!slot) return false;
+    expr::NoteTreeChange();
     delete *slot;
     *slot = newNode;
     if (newNode) newNode->parent = this;
@@ -77,113 +76,49 @@ bool OperationParser::HasValue(Parser* operand, double value)
 
 // ---- Values (the order in which operands are evaluated is part of the behaviour) -----
 
-double PlusOperator::Evaluate()
-{
+// Operands in the order of the operator, and the divisor checked before the dividend is
+// evaluated.
+#define EXPR_OPERANDS_LEFT_FIRST       \
+    double l = ValueOf(left);          \
     double r = ValueOf(right);
+#define EXPR_OPERANDS_RIGHT_FIRST      \
+    double r = ValueOf(right);         \
     double l = ValueOf(left);
-    return l + r;
-}
+#define EXPR_OPERANDS_DIVISOR_FIRST                          \
+    double r = ValueOf(right);                               \
+    if (r == 0) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);       \
+    double l = ValueOf(left);
 
-double MinusOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l - r;
-}
-
-double MultiplyOperator::Evaluate()
-{
-    double r = ValueOf(right);
-    double l = ValueOf(left);
-    return l * r;
-}
-
-double DivideOperator::Evaluate()
-{
-    double r = ValueOf(right);
-    if (r == 0) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);
-    double l = ValueOf(left);
-    return l / r;
-}
-
-double ModulusOperator::Evaluate()
-{
-    double r = ValueOf(right);
-    if (r == 0) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);
-    double l = ValueOf(left);
-    int32_t divisor = FtoL32(r);
-    int32_t dividend = FtoL32(l);
-    // The integer remainder is undefined for these; they get the division error.
-    if (divisor == 0 || (dividend == INT32_MIN && divisor == -1)) RaiseError(PE_DIVIDE_BY_ZERO, -1, -1);
-    return static_cast<double>(dividend % divisor);
-}
-
-double PowerOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    // The square every "x*x" is rewritten into: the product is what pow gives for it
-    // (correctly rounded), at a fraction of the cost; for a negative base it is also
-    // what the repeated squaring below gives, and for a zero base the 0 below.
-    if (r == 2) return l * l;
-    if (l == 0) return 0.0;
-    if (l > 0 && r >= 3 && r <= expr::kMaxSquaredPower && r == static_cast<int>(r))
-        return expr::PositivePower(l, static_cast<unsigned>(r));
-    if (!(l < 0)) return std::pow(l, r);
-    // A negative base takes the truncated exponent, by repeated squaring.
-    int32_t n = FtoL32(r);
-    uint32_t bits = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    double result = 1.0;
-    double square = l;
-    while (bits) {
-        if (bits & 1u) result *= square;
-        square *= square;
-        bits >>= 1;
+#define EXPR_OPERATOR_EVALUATE(Class, Id, Order)                   \
+    double Class::Evaluate()                                       \
+    {                                                              \
+        EXPR_OPERANDS_##Order                                      \
+        double result = 0;                                         \
+        int code = expr::OperatorValue<Id>(l, r, result);          \
+        if (code != expr::kNoError) RaiseError(code, -1, -1);      \
+        return result;                                             \
     }
-    return n < 0 ? 1.0 / result : result;
-}
 
-double IsLessThanOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l < r ? 1.0 : 0.0;
-}
+EXPR_OPERATOR_EVALUATE(PlusOperator, OP_PLUS, RIGHT_FIRST)
+EXPR_OPERATOR_EVALUATE(MinusOperator, OP_MINUS, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(MultiplyOperator, OP_MULTIPLY, RIGHT_FIRST)
+EXPR_OPERATOR_EVALUATE(DivideOperator, OP_DIVIDE, DIVISOR_FIRST)
+EXPR_OPERATOR_EVALUATE(ModulusOperator, OP_MODULUS, DIVISOR_FIRST)
+EXPR_OPERATOR_EVALUATE(PowerOperator, OP_POWER, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsLessThanOperator, OP_LESS, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsGreaterThanOperator, OP_GREATER, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsEqualToOperator, OP_EQUAL, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsNotEqualToOperator, OP_NOT_EQUAL, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsLessThanOrEqualToOperator, OP_LESS_EQUAL, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(IsGreaterThanOrEqualToOperator, OP_GREATER_EQUAL, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(BitwiseAndOperator, OP_BIT_AND, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(BitwiseInclusiveOrOperator, OP_BIT_OR, LEFT_FIRST)
+EXPR_OPERATOR_EVALUATE(BitwiseExclusiveOrOperator, OP_BIT_XOR, LEFT_FIRST)
 
-double IsGreaterThanOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l > r ? 1.0 : 0.0;
-}
-
-double IsEqualToOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l == r ? 1.0 : 0.0;
-}
-
-double IsNotEqualToOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l != r ? 1.0 : 0.0;
-}
-
-double IsLessThanOrEqualToOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l <= r ? 1.0 : 0.0;
-}
-
-double IsGreaterThanOrEqualToOperator::Evaluate()
-{
-    double l = ValueOf(left);
-    double r = ValueOf(right);
-    return l >= r ? 1.0 : 0.0;
-}
+#undef EXPR_OPERATOR_EVALUATE
+#undef EXPR_OPERANDS_LEFT_FIRST
+#undef EXPR_OPERANDS_RIGHT_FIRST
+#undef EXPR_OPERANDS_DIVISOR_FIRST
 
 double AndOperator::Evaluate()
 {
@@ -195,27 +130,6 @@ double OrOperator::Evaluate()
 {
     if (ValueOf(left) != 0) return 1.0;
     return ValueOf(right) != 0 ? 1.0 : 0.0;
-}
-
-double BitwiseAndOperator::Evaluate()
-{
-    int32_t l = FtoL32(ValueOf(left));
-    int32_t r = FtoL32(ValueOf(right));
-    return static_cast<double>(l & r);
-}
-
-double BitwiseInclusiveOrOperator::Evaluate()
-{
-    int32_t l = FtoL32(ValueOf(left));
-    int32_t r = FtoL32(ValueOf(right));
-    return static_cast<double>(l | r);
-}
-
-double BitwiseExclusiveOrOperator::Evaluate()
-{
-    int32_t l = FtoL32(ValueOf(left));
-    int32_t r = FtoL32(ValueOf(right));
-    return static_cast<double>(l ^ r);
 }
 
 double ThenElseOperator::Evaluate() { RaiseError(PE_THEN_ELSE_ALONE, -1, -1); }

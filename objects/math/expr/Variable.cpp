@@ -33,6 +33,7 @@ double Variable::Evaluate()
 
 void Variable::SetInterpreter(FunctionInterpreter* interpreter)
 {
+    expr::NoteTreeChange();
     this->interpreter = interpreter;
     if (interpreter) index = name ? interpreter->GetVariableIndex(name) : -1;
 }

@@ -1,0 +1,77 @@
+// The compiled form of an interpreter's tree: a flat list of instructions over an
+// accumulator and a value stack, built from the tree when it is first evaluated and
+// giving exactly the tree's values and errors. Leaves are read through pointers, so a
+// new variable or constant value needs no recompiling; a change to the tree's shape
+// (ReplaceChild, SetInterpreter, a new variable) makes the form stale.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class FunctionInterpreter;
+class Parser;
+
+namespace expr {
+
+// What the evaluation steps return when there is no error.
+constexpr int kNoError = -1;
+
+// Counts the changes to the shape of any tree: a compiled form is current while the
+// count is the one it was built at.
+extern std::atomic<unsigned long long> treeChanges;
+
+inline unsigned long long TreeChanges() { return treeChanges.load(std::memory_order_relaxed); }
+inline void NoteTreeChange() { treeChanges.fetch_add(1, std::memory_order_relaxed); }
+
+// A value, or the code of the error the tree raises instead (returned in registers).
+struct Outcome {
+    double value;
+    int error;
+};
+
+struct Instruction {
+    uint8_t op;
+    int32_t target;  // jumps: index of the next instruction when taken
+    const double* a;
+    union {
+        const double* b;
+        Parser* node;  // evaluated by the tree
+    };
+};
+
+class Program {
+public:
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    // The compiled form of the interpreter's tree (which must have a root); null when
+    // the heap is exhausted.
+    static Program* Compile(FunctionInterpreter& interpreter);
+
+    bool IsCurrentFor(const Parser* root) const { return root == root_ && changes_ == TreeChanges(); }
+    // A part the form leaves to the tree may throw as the tree does.
+    Outcome Run() const { return runner_(*this); }
+    // Whether Run may throw: some part is evaluated by the tree.
+    bool UsesTree() const { return usesTree_; }
+
+private:
+    Program() = default;
+
+    using Runner = Outcome (*)(const Program& program);
+    // The general loop, or one made for the form's only instruction.
+    static Outcome RunLoop(const Program& program);
+    template <uint8_t Op>
+    static Outcome RunSingle(const Program& program);
+    static Runner SingleRunner(uint8_t op);
+
+    Runner runner_ = RunLoop;
+    Instruction* code_ = nullptr;
+    const Parser* root_ = nullptr;
+    unsigned long long changes_ = 0;
+    bool usesTree_ = false;
+
+    friend class ProgramBuilder;
+};
+
+}  // namespace expr
