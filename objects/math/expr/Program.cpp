@@ -25,30 +25,60 @@ constexpr int kProgramStack = 64;
 
 enum ProgramOp : uint8_t {
     I_END,
-    I_LOAD,             // acc = *a
-    I_PUSH,             // the stack takes acc
-    I_CALL,             // acc = the node's value, by the tree
-    I_CHECK_DIVISOR,    // acc == 0: division by zero
-    I_CHECK_DIVISOR_AT, // *a == 0: division by zero
+    I_LOAD,                 // acc = *a
+    I_PUSH_LOAD,            // the stack takes acc, then I_LOAD
+    I_PUSH,                 // the stack takes acc
+    I_CALL,                 // acc = the node's value, by the tree
+    I_CHECK_DIVISOR,        // acc == 0: division by zero
+    I_CHECK_DIVISOR_AT,     // *a == 0: division by zero
     I_JUMP,
-    I_AND,              // acc == 0: acc = 0 and jump
-    I_OR,               // acc != 0: acc = 1 and jump
-    I_TRUTH,            // acc = acc != 0
-    I_IF,               // acc rounds to 0: jump
-    I_RAND,             // RAND of acc
-    I_RAND_AT,          // RAND of *a
-    kOperatorOps = 16,  // + 4 * operator id + OperandForm
-    kFunctionOps = kOperatorOps + 4 * (OP_IF + 1),  // + 2 * function row + 1 when the argument is *a
+    I_AND,                  // acc == 0: acc = 0 and jump
+    I_OR,                   // acc != 0: acc = 1 and jump
+    I_TRUTH,                // acc = acc != 0
+    I_IF,                   // acc rounds to 0: jump
+    I_RAND,                 // RAND of acc
+    I_RAND_AT,              // RAND of *a
+    I_PUSH_RAND_AT,
+    I_SCALED_POWER,         // acc = *a * (*b ^ *c)
+    I_PUSH_SCALED_POWER,
+    kOperatorOps = 20,      // + 5 * operator id + OperandForm
+    kFunctionOps = kOperatorOps + 5 * (OP_IF + 1),  // + 3 * function row + ArgumentForm
 };
 
 // Where an operator's operands are: the one evaluated first on the stack and the other in
-// acc, or leaves read through a and b.
-enum OperandForm { FORM_STACK, FORM_ACC_AT, FORM_AT_ACC, FORM_AT_AT };
+// acc, or leaves read through a and b (after the stack has taken acc, for the last form).
+enum OperandForm { FORM_STACK, FORM_ACC_AT, FORM_AT_ACC, FORM_AT_AT, FORM_PUSH_AT_AT };
+enum ArgumentForm { ARGUMENT_ACC, ARGUMENT_AT, ARGUMENT_PUSH_AT };
 
-static_assert(kFunctionOps + 2 * FN_NOT_IN_TABLE < 256, "operation codes fit in a byte");
+static_assert(kFunctionOps + 3 * FN_NOT_IN_TABLE < 256, "operation codes fit in a byte");
 
-constexpr uint8_t OperatorOp(int id, OperandForm form) { return static_cast<uint8_t>(kOperatorOps + 4 * id + form); }
-constexpr uint8_t FunctionOp(int row, bool atA) { return static_cast<uint8_t>(kFunctionOps + 2 * row + (atA ? 1 : 0)); }
+constexpr uint8_t OperatorOp(int id, OperandForm form) { return static_cast<uint8_t>(kOperatorOps + 5 * id + form); }
+constexpr uint8_t FunctionOp(int row, ArgumentForm form) { return static_cast<uint8_t>(kFunctionOps + 3 * row + form); }
+
+// The operation that first lets the stack take acc and then does op; I_END for an op
+// that reads acc.
+uint8_t PushingOp(uint8_t op)
+{
+    switch (op) {
+    case I_LOAD:
+        return I_PUSH_LOAD;
+    case I_RAND_AT:
+        return I_PUSH_RAND_AT;
+    case I_SCALED_POWER:
+        return I_PUSH_SCALED_POWER;
+    default:
+        break;
+    }
+    if (op >= kFunctionOps) {
+        const int form = (op - kFunctionOps) % 3;
+        return form == ARGUMENT_AT ? static_cast<uint8_t>(op + 1) : static_cast<uint8_t>(I_END);
+    }
+    if (op >= kOperatorOps) {
+        const int form = (op - kOperatorOps) % 5;
+        return form == FORM_AT_AT ? static_cast<uint8_t>(op + 1) : static_cast<uint8_t>(I_END);
+    }
+    return I_END;
+}
 
 #define EXPR_OPERATOR_CLASSES(X)                                                                   \
     X(OP_PLUS, PlusOperator) X(OP_MINUS, MinusOperator) X(OP_MULTIPLY, MultiplyOperator)           \
@@ -98,6 +128,15 @@ OperandOrder ProgramOrderOf(int id)
     return LEFT_FIRST;
 }
 
+// The product and the power as the tree's nodes give them.
+inline double ScaledPower(const Instruction& step)
+{
+    double power = 0, product = 0;
+    OperatorValue<OP_POWER>(*step.b, *step.c, power);
+    OperatorValue<OP_MULTIPLY>(*step.a, power, product);
+    return product;
+}
+
 }  // namespace
 
 // Translates a tree; too deep a stack gives up (the whole tree is then left to the tree).
@@ -116,21 +155,31 @@ public:
     bool usesTree = false;
 
 private:
-    size_t Add(uint8_t op, const double* a = nullptr, const double* b = nullptr)
+    size_t Add(uint8_t op, const double* a = nullptr, const double* b = nullptr, const double* c = nullptr)
     {
+        if (pendingPush_) {
+            pendingPush_ = false;
+            const uint8_t pushing = PushingOp(op);
+            if (pushing != I_END)
+                op = pushing;
+            else
+                Add(I_PUSH);
+        }
         Instruction instruction{};
         instruction.op = op;
         instruction.a = a;
         instruction.b = b;
+        instruction.c = c;
         code.push_back(instruction);
         return code.size() - 1;
     }
 
     void Land(size_t jump) { code[jump].target = static_cast<int32_t>(code.size()); }
 
+    // The stack takes acc before the next instruction, or as its first step.
     void Push()
     {
-        Add(I_PUSH);
+        pendingPush_ = true;
         if (++depth_ > kProgramStack) tooDeep_ = true;
     }
 
@@ -169,10 +218,10 @@ private:
             Parser* child = static_cast<FunctionParser*>(node)->child;
             if (child) {
                 if (const double* at = Leaf(child)) {
-                    Add(FunctionOp(row, true), at);
+                    Add(FunctionOp(row, ARGUMENT_AT), at);
                 } else {
                     Emit(child);
-                    Add(FunctionOp(row, false));
+                    Add(FunctionOp(row, ARGUMENT_ACC));
                 }
                 return;
             }
@@ -222,6 +271,16 @@ private:
         const OperandOrder order = ProgramOrderOf(id);
         const double* l = Leaf(left);
         const double* r = Leaf(right);
+        // c * x^n, the term of a polynomial, in one step.
+        if (id == OP_MULTIPLY && l && typeid(*right) == typeid(PowerOperator)) {
+            auto* power = static_cast<OperationParser*>(right);
+            const double* base = power->left ? Leaf(power->left) : nullptr;
+            const double* exponent = power->right ? Leaf(power->right) : nullptr;
+            if (base && exponent) {
+                Add(I_SCALED_POWER, l, base, exponent);
+                return;
+            }
+        }
         if (l && r) {
             Add(OperatorOp(id, FORM_AT_AT), l, r);
         } else if (l) {
@@ -244,6 +303,7 @@ private:
     FunctionInterpreter& interpreter_;
     int depth_ = 0;
     bool tooDeep_ = false;
+    bool pendingPush_ = false;
 };
 
 Program::~Program() { delete[] code_; }
@@ -274,8 +334,8 @@ Program* Program::Compile(FunctionInterpreter& interpreter)
         delete program;
         return nullptr;
     }
-    if (program->code_[0].op != I_END && program->code_[1].op == I_END)
-        program->runner_ = SingleRunner(program->code_[0].op);
+    program->single_ = program->code_[0].op != I_END && program->code_[1].op == I_END;
+    program->one_ = program->code_[0];
     program->root_ = root;
     program->changes_ = TreeChanges();
     return program;
@@ -283,15 +343,18 @@ Program* Program::Compile(FunctionInterpreter& interpreter)
 
 #define FAIL_WITH(failure) return Outcome{0.0, failure}
 
-Outcome Program::RunLoop(const Program& program)
+Outcome Program::RunLoop() const
 {
-    const Instruction* const code = program.code_;
+    const Instruction* const code = code_;
     double stack[kProgramStack];
     double* top = stack;
     double acc = 0;
     const Instruction* ip = code;
     while (ip->op != I_END) {
         switch (ip->op) {
+        case I_PUSH_LOAD:
+            *top++ = acc;
+            [[fallthrough]];
         case I_LOAD:
             acc = *ip->a;
             break;
@@ -336,8 +399,17 @@ Outcome Program::RunLoop(const Program& program)
         case I_RAND:
             acc = RandomValue(CrtRand(), acc);
             break;
+        case I_PUSH_RAND_AT:
+            *top++ = acc;
+            [[fallthrough]];
         case I_RAND_AT:
             acc = RandomValue(CrtRand(), *ip->a);
+            break;
+        case I_PUSH_SCALED_POWER:
+            *top++ = acc;
+            [[fallthrough]];
+        case I_SCALED_POWER:
+            acc = ScaledPower(*ip);
             break;
 
 #define EXPR_OPERATOR_CASES(Id, Order)                                                       \
@@ -358,6 +430,9 @@ Outcome Program::RunLoop(const Program& program)
         if (failed != kNoError) FAIL_WITH(failed);                                                   \
         break;                                                                               \
     }                                                                                        \
+    case OperatorOp(Id, FORM_PUSH_AT_AT):                                                    \
+        *top++ = acc;                                                                        \
+        [[fallthrough]];                                                                     \
     case OperatorOp(Id, FORM_AT_AT): {                                                       \
         const int failed = OperatorValue<Id>(*ip->a, *ip->b, acc);                             \
         if (failed != kNoError) FAIL_WITH(failed);                                                   \
@@ -367,12 +442,15 @@ Outcome Program::RunLoop(const Program& program)
 #undef EXPR_OPERATOR_CASES
 
 #define EXPR_FUNCTION_CASES(Row)                                                             \
-    case FunctionOp(Row, false): {                                                           \
+    case FunctionOp(Row, ARGUMENT_ACC): {                                                    \
         const int failed = FunctionValue<Row>(acc, acc);                                       \
         if (failed != kNoError) FAIL_WITH(failed);                                                   \
         break;                                                                               \
     }                                                                                        \
-    case FunctionOp(Row, true): {                                                            \
+    case FunctionOp(Row, ARGUMENT_PUSH_AT):                                                  \
+        *top++ = acc;                                                                        \
+        [[fallthrough]];                                                                     \
+    case FunctionOp(Row, ARGUMENT_AT): {                                                     \
         const int failed = FunctionValue<Row>(*ip->a, acc);                                    \
         if (failed != kNoError) FAIL_WITH(failed);                                                   \
         break;                                                                               \
@@ -381,46 +459,42 @@ Outcome Program::RunLoop(const Program& program)
 #undef EXPR_FUNCTION_CASES
 
         default:
-            FAIL_WITH(PE_NOT_SUPPORTED);
+            // Only the builder writes operation codes, all of them handled above.
+            __builtin_unreachable();
         }
         ++ip;
     }
     return Outcome{acc, kNoError};
 }
 
-// A form of one instruction needs no loop: the operator or function of its leaves.
-template <uint8_t Op>
-Outcome Program::RunSingle(const Program& program)
+#undef FAIL_WITH
+
+Outcome Program::RunOne() const
 {
-    const Instruction& only = *program.code_;
+    const Instruction& only = one_;
     double result = 0;
     int failed = kNoError;
-    if constexpr (Op >= kFunctionOps) {
-        failed = FunctionValue<(Op - kFunctionOps) / 2>(*only.a, result);
-    } else {
-        failed = OperatorValue<(Op - kOperatorOps) / 4>(*only.a, *only.b, result);
+    switch (only.op) {
+    case I_LOAD:
+        return Outcome{*only.a, kNoError};
+    case I_SCALED_POWER:
+        return Outcome{ScaledPower(only), kNoError};
+#define EXPR_OPERATOR_ONE(Id, Order)                             \
+    case OperatorOp(Id, FORM_AT_AT):                             \
+        failed = OperatorValue<Id>(*only.a, *only.b, result);    \
+        break;
+        EXPR_FOR_EACH_OPERATOR(EXPR_OPERATOR_ONE)
+#undef EXPR_OPERATOR_ONE
+#define EXPR_FUNCTION_ONE(Row)                          \
+    case FunctionOp(Row, ARGUMENT_AT):                  \
+        failed = FunctionValue<Row>(*only.a, result);   \
+        break;
+        EXPR_FOR_EACH_FUNCTION(EXPR_FUNCTION_ONE)
+#undef EXPR_FUNCTION_ONE
+    default:
+        return RunLoop();
     }
     return Outcome{result, failed};
 }
-
-Program::Runner Program::SingleRunner(uint8_t op)
-{
-    switch (op) {
-#define EXPR_OPERATOR_SINGLE(Id, Order) \
-    case OperatorOp(Id, FORM_AT_AT):    \
-        return RunSingle<OperatorOp(Id, FORM_AT_AT)>;
-        EXPR_FOR_EACH_OPERATOR(EXPR_OPERATOR_SINGLE)
-#undef EXPR_OPERATOR_SINGLE
-#define EXPR_FUNCTION_SINGLE(Row) \
-    case FunctionOp(Row, true):   \
-        return RunSingle<FunctionOp(Row, true)>;
-        EXPR_FOR_EACH_FUNCTION(EXPR_FUNCTION_SINGLE)
-#undef EXPR_FUNCTION_SINGLE
-    default:
-        return RunLoop;
-    }
-}
-
-#undef FAIL_WITH
 
 }  // namespace expr

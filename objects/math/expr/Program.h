@@ -33,8 +33,9 @@ struct Instruction {
     uint8_t op;
     int32_t target;  // jumps: index of the next instruction when taken
     const double* a;
+    const double* b;
     union {
-        const double* b;
+        const double* c;
         Parser* node;  // evaluated by the tree
     };
 };
@@ -51,25 +52,22 @@ public:
 
     bool IsCurrentFor(const Parser* root) const { return root == root_ && changes_ == TreeChanges(); }
     // A part the form leaves to the tree may throw as the tree does.
-    Outcome Run() const { return runner_(*this); }
+    Outcome Run() const { return single_ ? RunOne() : RunLoop(); }
     // Whether Run may throw: some part is evaluated by the tree.
     bool UsesTree() const { return usesTree_; }
 
 private:
     Program() = default;
+    // A form of one instruction, without the loop and its stack.
+    Outcome RunOne() const;
+    Outcome RunLoop() const;
 
-    using Runner = Outcome (*)(const Program& program);
-    // The general loop, or one made for the form's only instruction.
-    static Outcome RunLoop(const Program& program);
-    template <uint8_t Op>
-    static Outcome RunSingle(const Program& program);
-    static Runner SingleRunner(uint8_t op);
-
-    Runner runner_ = RunLoop;
     Instruction* code_ = nullptr;
     const Parser* root_ = nullptr;
     unsigned long long changes_ = 0;
     bool usesTree_ = false;
+    bool single_ = false;
+    Instruction one_{};  // the only instruction of a single one, near the fields read with it
 
     friend class ProgramBuilder;
 };
