@@ -34,17 +34,13 @@ CString PrepareText(const CString& text)
     return s;
 }
 
-// A value that is not a number is an evaluation error like a domain error.
-double Checked(double v)
-{
-    if (!std::isfinite(v)) ThrowParseError(PE_NOT_SUPPORTED);
-    return v;
-}
-
-double Evaluate(FunctionInterpreter& f, const char* name, double value)
+// The function's value at value; false outside its domain. A value that is not a
+// number counts as outside.
+bool SampleAt(FunctionInterpreter& f, const char* name, double value, double& result)
 {
     f.SetVariable(name, value);
-    return Checked(f.Evaluate());
+    int code;
+    return f.TryEvaluate(result, code) && std::isfinite(result);
 }
 
 // t moved on by step, and at least to the next double.
@@ -113,12 +109,8 @@ int CZVDPlayMFuncGraphic::SampleGeneral(const tagFunOption& f, const CString& te
         if (x > f.varMax) break;
         e->SetVariable(variable, x);
         double y;
-        try {
-            y = e->Evaluate();
-        } catch (const ParseErrorMsg&) {
-            continue;
-        }
-        if (std::isnan(y)) continue;
+        int code;
+        if (!e->TryEvaluate(y, code) || std::isnan(y)) continue;
         if (y > d.YMax)
             y = kOutOfRange;
         else if (y < d.YMin)
@@ -157,59 +149,68 @@ int CZVDPlayMFuncGraphic::SampleParametric(const tagFunOption& f, const CString&
     INT_PTR count = 0;
     int refinements = 0;
     for (long steps = 0; t < f.varMax && steps < kMaxSamplingSteps; ++steps) {
-        try {
-            const double y = Evaluate(*Y, "t", t);
-            if (y > d.YMax || y < d.YMin) {
-                broken = true;
-                step = kBreakStep;
-                t = Advance(t, kBreakStep);
-                continue;
-            }
-            double x = Evaluate(*X, "t", t);
-            if (x > d.XMax || x < d.XMin) {
-                broken = true;
-                step = kBreakStep;
-                t = Advance(t, kBreakStep);
-                continue;
-            }
-            if (count > 0 && !broken) {
-                const double previous = points[count - 1].x;
-                const double V = (x - previous) * m_xScale;
-                if ((V > kTooFar || V < -kTooFar) && refinements < kMaxRefinements) {
-                    t -= step;
-                    step *= kShrink;
-                    t = Advance(t, step);
-                    ++refinements;
-                    continue;
-                }
-                if (V > -kTooNear && V < kTooNear) {
-                    step *= 2;
-                    t = Advance(t, step);
-                    continue;
-                }
-                // A jump that no step resolves is kept as it is: the drawing lifts the pen.
-                if (V <= kTooFar && V >= -kTooFar) x = V > 0 ? previous + 1 / m_xScale : previous - 1 / m_xScale;
-            }
-            broken = false;
-            double slope = Evaluate(*D, "t", t);
-            if (slope > kSlopeMax)
-                slope = kSlopeMax;
-            else if (slope < -kSlopeMax)
-                slope = -kSlopeMax;
-            else if (slope > 0 && slope < kSlopeMin)
-                slope = kSlopeMin;
-            else if (slope < 0 && slope > -kSlopeMin)
-                slope = -kSlopeMin;
-            step = slope == 0 ? kDefaultStep : std::fabs(1 / slope / m_xScale);
-            AddPoint(points, playm::Trunc((x - g.lx) * m_xScale) + g.ox, g.oy - playm::Trunc((y - g.ly) * m_yScale), x,
-                     y);
-            ++count;
-            refinements = 0;
-            t = Advance(t, step);
-        } catch (const ParseErrorMsg&) {
-            // The sample is left out; before the first point the step is still 0.
-            t = Advance(t, step > 0 ? step : kBreakStep);
+        // A sample outside a domain is left out; before the first point the step is still 0.
+        const double skip = step > 0 ? step : kBreakStep;
+        double y;
+        if (!SampleAt(*Y, "t", t, y)) {
+            t = Advance(t, skip);
+            continue;
         }
+        if (y > d.YMax || y < d.YMin) {
+            broken = true;
+            step = kBreakStep;
+            t = Advance(t, kBreakStep);
+            continue;
+        }
+        double x;
+        if (!SampleAt(*X, "t", t, x)) {
+            t = Advance(t, skip);
+            continue;
+        }
+        if (x > d.XMax || x < d.XMin) {
+            broken = true;
+            step = kBreakStep;
+            t = Advance(t, kBreakStep);
+            continue;
+        }
+        if (count > 0 && !broken) {
+            const double previous = points[count - 1].x;
+            const double V = (x - previous) * m_xScale;
+            if ((V > kTooFar || V < -kTooFar) && refinements < kMaxRefinements) {
+                t -= step;
+                step *= kShrink;
+                t = Advance(t, step);
+                ++refinements;
+                continue;
+            }
+            if (V > -kTooNear && V < kTooNear) {
+                step *= 2;
+                t = Advance(t, step);
+                continue;
+            }
+            // A jump that no step resolves is kept as it is: the drawing lifts the pen.
+            if (V <= kTooFar && V >= -kTooFar) x = V > 0 ? previous + 1 / m_xScale : previous - 1 / m_xScale;
+        }
+        broken = false;
+        double slope;
+        if (!SampleAt(*D, "t", t, slope)) {
+            t = Advance(t, skip);
+            continue;
+        }
+        if (slope > kSlopeMax)
+            slope = kSlopeMax;
+        else if (slope < -kSlopeMax)
+            slope = -kSlopeMax;
+        else if (slope > 0 && slope < kSlopeMin)
+            slope = kSlopeMin;
+        else if (slope < 0 && slope > -kSlopeMin)
+            slope = -kSlopeMin;
+        step = slope == 0 ? kDefaultStep : std::fabs(1 / slope / m_xScale);
+        AddPoint(points, playm::Trunc((x - g.lx) * m_xScale) + g.ox, g.oy - playm::Trunc((y - g.ly) * m_yScale), x,
+                 y);
+        ++count;
+        refinements = 0;
+        t = Advance(t, step);
     }
     return 0;
 }
