@@ -43,6 +43,15 @@ bool SampleAt(FunctionInterpreter& f, const char* name, double value, double& re
     return f.TryEvaluate(result, code) && std::isfinite(result);
 }
 
+enum SampleKind { SAMPLE_ON_PLOT, SAMPLE_OFF_PLOT, SAMPLE_OUTSIDE_DOMAIN };
+
+// A parametric part's value at t, and whether it lies within [low, high].
+SampleKind SampleWithin(FunctionInterpreter& f, double t, double low, double high, double& value)
+{
+    if (!SampleAt(f, "t", t, value)) return SAMPLE_OUTSIDE_DOMAIN;
+    return value > high || value < low ? SAMPLE_OFF_PLOT : SAMPLE_ON_PLOT;
+}
+
 // t moved on by step, and at least to the next double.
 double Advance(double t, double step)
 {
@@ -151,23 +160,14 @@ int CZVDPlayMFuncGraphic::SampleParametric(const tagFunOption& f, const CString&
     for (long steps = 0; t < f.varMax && steps < kMaxSamplingSteps; ++steps) {
         // A sample outside a domain is left out; before the first point the step is still 0.
         const double skip = step > 0 ? step : kBreakStep;
-        double y;
-        if (!SampleAt(*Y, "t", t, y)) {
+        double y = 0, x = 0;
+        SampleKind kind = SampleWithin(*Y, t, d.YMin, d.YMax, y);
+        if (kind == SAMPLE_ON_PLOT) kind = SampleWithin(*X, t, d.XMin, d.XMax, x);
+        if (kind == SAMPLE_OUTSIDE_DOMAIN) {
             t = Advance(t, skip);
             continue;
         }
-        if (y > d.YMax || y < d.YMin) {
-            broken = true;
-            step = kBreakStep;
-            t = Advance(t, kBreakStep);
-            continue;
-        }
-        double x;
-        if (!SampleAt(*X, "t", t, x)) {
-            t = Advance(t, skip);
-            continue;
-        }
-        if (x > d.XMax || x < d.XMin) {
+        if (kind == SAMPLE_OFF_PLOT) {
             broken = true;
             step = kBreakStep;
             t = Advance(t, kBreakStep);

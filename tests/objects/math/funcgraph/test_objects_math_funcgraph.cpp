@@ -503,6 +503,47 @@ TEST(FuncGraphSampling, EverySamplingEnds)
     EXPECT_EQ(runs[1].front().px, 280);
 }
 
+TEST(FuncGraphSampling, ParametricSamplesOutsideADomainAreLeftOut)
+{
+    struct Case {
+        const char* what;
+        int style;
+        const char* text;
+        double min, max;
+        // What the sampling gives: the points, the first and last, and sums that change
+        // with any point moved, added or lost.
+        size_t count;
+        int firstPx, firstPy, lastPx, lastPy;
+        long long sumPx, sumPy;
+    };
+    const Case cases[] = {
+        {"y(t) outside", 1, "x=t;y=sqrt(t)", -1, 1, 40, 200, 150, 239, 124, 8780, 5313},
+        {"x(t) outside", 1, "x=sqrt(t);y=t", -1, 1, 41, 200, 150, 240, 124, 9020, 5797},
+        {"the slope outside at the first t", 1, "x=sqrt(t*t);y=t", 0, 1, 40, 200, 150, 239, 124, 8780, 5472},
+        // 0/0 below t = -0.89 and inf/inf above t = 0.89.
+        {"values that are not numbers", 1, "x=t;y=(exp(800*t)-exp(800*t*1.0001))/exp(800*t)", -2, 2,
+         73, 164, 149, 235, 151, 14564, 10950},
+        {"a polar radius outside", 2, "r=ln(q-3)", 0, 6.28, 210, 355, 162, 246, 152, 55162, 32429},
+    };
+    for (const Case& c : cases) {
+        CZVDFuncGraphic* d = NewGraph(RECT{0, 0, 400, 300}, {{c.style, c.text, c.min, c.max}});
+        auto m = Sampled(d);
+        const auto p = Points(*m, 0);
+        long long sumPx = 0, sumPy = 0;
+        for (const _PointData& pt : p) {
+            sumPx += pt.px;
+            sumPy += pt.py;
+        }
+        ASSERT_EQ(p.size(), c.count) << c.what;
+        EXPECT_EQ(p.front().px, c.firstPx) << c.what;
+        EXPECT_EQ(p.front().py, c.firstPy) << c.what;
+        EXPECT_EQ(p.back().px, c.lastPx) << c.what;
+        EXPECT_EQ(p.back().py, c.lastPy) << c.what;
+        EXPECT_EQ(sumPx, c.sumPx) << c.what;
+        EXPECT_EQ(sumPy, c.sumPy) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Drawing.
 
