@@ -34,16 +34,10 @@ inline int64_t RoundToInt64(double value)
 // precision and rounded once: within 1 ulp of pow, at a fraction of its cost.
 constexpr int kMaxSquaredPower = 64;
 
-inline double PositivePower(double base, unsigned exponent)
+inline double SquaringPower(double base, unsigned exponent)
 {
-    long double square = base;
-    // The steps of the loop below for the commonest exponents, without its branches.
-    if (exponent == 3) return static_cast<double>(square * (square * square));
-    if (exponent == 4) {
-        square *= square;
-        return static_cast<double>(square * square);
-    }
     long double result = 1.0L;
+    long double square = base;
     for (;;) {
         if (exponent & 1u) result *= square;
         exponent >>= 1;
@@ -51,6 +45,18 @@ inline double PositivePower(double base, unsigned exponent)
         square *= square;
     }
     return static_cast<double>(result);
+}
+
+// SquaringPower, with the steps of its loop for the commonest exponents written out.
+inline double PositivePower(double base, unsigned exponent)
+{
+    long double square = base;
+    if (exponent == 3) return static_cast<double>(square * (square * square));
+    if (exponent == 4) {
+        square *= square;
+        return static_cast<double>(square * square);
+    }
+    return SquaringPower(base, exponent);
 }
 
 }  // namespace expr
