@@ -29,10 +29,13 @@ struct Result {
     double value;
 };
 
+// The same bits, but any NaN for a NaN: which operand's NaN an operation passes on is
+// the compiler's choice, in the tree as much as in the compiled form.
 bool SameResult(const Result& a, const Result& b)
 {
     if (a.ok != b.ok) return false;
     if (!a.ok) return a.code == b.code;
+    if (std::isnan(a.value)) return std::isnan(b.value);
     return std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
 }
 
