@@ -468,6 +468,8 @@ Outcome Program::RunLoop() const
 }
 
 #undef FAIL_WITH
+#undef EXPR_OPERATOR_CLASSES
+#undef EXPR_FUNCTION_CLASSES
 
 Outcome Program::RunOne() const
 {
