@@ -362,7 +362,8 @@ TEST(FuncGraphSampling, GeneralFunctionsOnePointPerColumnWithTheirBreaks)
         d->HaveNote = 0;
         d->LogicalOrigin = POINT{2, 1};
         auto m = Sampled(d);
-        const _PointData* at = AtColumn(Points(*m, 0), 240);
+        const auto p = Points(*m, 0);
+        const _PointData* at = AtColumn(p, 240);
         ASSERT_NE(at, nullptr);
         EXPECT_EQ(at->x, 3.0);
         EXPECT_EQ(at->y, 2.0);
