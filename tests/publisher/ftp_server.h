@@ -81,5 +81,7 @@ bool ReadFile(const std::string& path, std::string& bytes);
 void MakeDirs(const std::string& path);
 void RemoveTree(const std::string& path);
 bool Exists(const std::string& path);
+// The %XX escapes of a URL's path as bytes.
+std::string PercentDecoded(const std::string& s);
 
 }  // namespace testftp

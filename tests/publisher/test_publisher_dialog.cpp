@@ -138,6 +138,21 @@ protected:
         dlg.m_conn.xferTimeout = 10;
     }
 
+    // Presses Upload with the local path typed in, waits until the worker ended and its
+    // progress reached the window; returns the upload log.
+    std::string UploadAndWait(CPubrelayDlg& dlg, const std::string& lfile) const
+    {
+        HWND hwnd = dlg.m_hWnd;
+        SetDlgItemText(hwnd, IDC_LFILE, lfile.c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });  // the progress messages still queued
+        std::string log;
+        EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+        return log;
+    }
+
     // The login of the test server and the remote directory, typed into the dialog.
     void TypeLogin(HWND hwnd, const char* rdir) const
     {
@@ -485,16 +500,7 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         HWND hwnd = dlg.m_hWnd;
         QuickDial(dlg);
         TypeLogin(hwnd, "/pub");
-        auto upload = [&](const std::string& lfile) {
-            SetDlgItemText(hwnd, IDC_LFILE, lfile.c_str());
-            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
-            Click(hwnd, IDC_UPLOAD);
-            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
-            PumpUntil([] { return true; });  // the progress messages still queued
-            std::string log;
-            EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
-            return log;
-        };
+        auto upload = [&](const std::string& lfile) { return UploadAndWait(dlg, lfile); };
         EXPECT_EQ("", upload(work + "/a.XZV"));
         EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
 
@@ -534,16 +540,13 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
     ASSERT_TRUE(server.Start(options)) << server.error();
     port = std::to_string(server.port());
     CPubrelayApp app;
+    std::string log;
     Script script;
     script.main = [&](CPubrelayDlg& dlg) {
         HWND hwnd = dlg.m_hWnd;
         QuickDial(dlg);
         TypeLogin(hwnd, "/发布");
-        SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
-        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
-        Click(hwnd, IDC_UPLOAD);
-        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
-        PumpUntil([] { return true; });  // the progress messages still queued
+        log = UploadAndWait(dlg, work + "/a.XZV");
         EXPECT_STREQ("服务器拒绝了文件：b.png", ItemText(hwnd, IDC_CURFILE));
         EXPECT_LT(dlg.m_progress.GetPos(), 100);
         Click(hwnd, IDCANCEL);
@@ -552,8 +555,6 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
     CPubrelayCommandLineInfo none;
     dlg.m_pCmdInfo = &none;
     EXPECT_EQ(IDCANCEL, dlg.DoModal());
-    std::string log;
-    ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
     const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
     EXPECT_EQ(refused + "本地文件：" + work + "/./img/b.png 上传目录/发布/img/!\r\n" + refused + "本地文件：" + work +
                   "/a.XZV 上传目录/发布!\r\n" + refused + "本地文件：" + work + "/a.html 上传目录/发布!\r\n",

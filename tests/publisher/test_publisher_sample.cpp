@@ -19,25 +19,13 @@
 
 namespace test_publisher_sample {
 
+using testftp::PercentDecoded;
+
 class NoKeyring : public ftp::PasswordStore {
 public:
     bool Store(const CString&, unsigned, const CString&, const CString&) override { return false; }
     bool Lookup(const CString&, unsigned, const CString&, CString&) override { return false; }
 };
-
-std::string PercentDecoded(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 bool Near(QRgb got, QRgb want, int tolerance)
 {

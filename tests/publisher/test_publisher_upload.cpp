@@ -22,6 +22,7 @@ namespace test_publisher_upload {
 
 using testftp::Exists;
 using testftp::MakeDirs;
+using testftp::PercentDecoded;
 using testftp::ReadFile;
 using testftp::WriteFile;
 
@@ -45,21 +46,6 @@ std::string WorkXml(const std::vector<std::string>& materials)
     }
     xml += "</ZaventaScene></ZaventaProject>\r\n";
     return xml;
-}
-
-// The %XX escapes of a URL's path as bytes.
-std::string PercentDecoded(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 // The path on the server the player asks for over http for a material (GBK) of a work
