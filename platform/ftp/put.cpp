@@ -307,15 +307,14 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
         createsFile = known && !exists;
         if (exists && remoteSize >= 0) {
             bool older = !hasTime || remoteTime < localTime;
-            // A remote file that is not the local one's beginning is sent again whole, whatever
-            // its time says.
-            if (!older && remoteSize <= localSize && RemoteTailMatches(conn, dir, name, fd, remoteSize)) {
-                if (remoteSize == localSize) {
-                    close(fd);
-                    return kErrUpToDate;
-                }
-                start = remoteSize;
+            if (!older && remoteSize == localSize) {
+                close(fd);
+                return kErrUpToDate;
             }
+            // A shorter file that is not the local one's beginning is sent again whole, whatever
+            // its time says.
+            if (!older && remoteSize < localSize && RemoteTailMatches(conn, dir, name, fd, remoteSize))
+                start = remoteSize;
         }
     }
 

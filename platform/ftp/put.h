@@ -16,8 +16,8 @@ struct PutOptions {
     CString remoteName;
 };
 
-// How much of a remote file's end is compared with the local file before it is completed
-// or left alone.
+// How much of a shorter remote file's end is compared with the local file before the
+// file is completed.
 const int64_t kResumeCheckBytes = 64 * 1024;
 
 // A file or directory that was not sent whole.
@@ -37,11 +37,11 @@ struct PutFailure {
 // names are GBK too and travel in UTF-8. A pattern's expansion and the files below a
 // directory keep their disk names, which are UTF-8 already.
 //
-// With resume on, a remote file that is not older than the local one and not longer is
-// first checked: its last bytes (up to kResumeCheckBytes) must equal the local file's bytes
-// at the same offsets. When they do, a file of equal size is left alone and a shorter one
-// is completed from its end; when they differ, or cannot be read, the whole file is sent.
-// Any other remote file is replaced. The cancel flag is cleared when each file starts; once
+// With resume on, a remote file that is not older than the local one is left alone when its
+// size is equal (its bytes are not read: that would cost a retrieve for every unchanged
+// file). A shorter one is completed from its end when its last bytes (up to
+// kResumeCheckBytes) equal the local file's bytes at the same offsets; when they differ,
+// or cannot be read, the whole file is sent. Any other remote file is replaced. The cancel flag is cleared when each file starts; once
 // set, it ends the current file with kErrAborted and nothing more is sent.
 //
 // A file the server refuses (a negative reply to the store or at its end) fails with

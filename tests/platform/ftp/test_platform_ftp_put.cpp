@@ -159,7 +159,8 @@ TEST_P(FtpResumeTest, ResumeRules)
         {"equal size, remote newer: skipped", content, -600, false, false},
         {"equal size, remote as old: skipped", content, 0, false, false},
         {"equal size, remote older: sent again", std::string(content.size(), 'x'), 600, true, false},
-        {"equal size, remote newer, other bytes: sent again", Other(content), -600, true, false},
+        // Equal sizes are taken for the same file unless the remote one is older: nothing is read.
+        {"equal size, remote newer, other bytes: skipped", Other(content), -600, false, false},
         {"shorter, remote newer: completed", content.substr(0, 1000), -600, true, true},
         {"shorter, remote newer, longer than the check: completed", content.substr(0, 70000), -600, true, true},
         // A material replaced by a larger file with an older time, as cp -p, tar and unzip leave it.
@@ -186,11 +187,12 @@ TEST_P(FtpResumeTest, ResumeRules)
         std::vector<std::string> fresh(log.begin() + static_cast<long>(before), log.end());
         EXPECT_EQ(HasCommand(fresh, "STOR " + name) || HasCommand(fresh, "APPE " + name), c.sent) << c.what;
         EXPECT_EQ(HasCommand(fresh, "APPE " + name), c.appended) << c.what;
-        // Skipped, completed or replaced, the remote file ends equal to the local one.
-        EXPECT_EQ(RemoteBytes(dir + "/" + name), content) << c.what;
-        // The check reads no more than the remote file's last bytes.
-        if (c.remote.size() > static_cast<size_t>(ftp::kResumeCheckBytes) && c.remoteAge <= 0 &&
-            c.remote.size() <= content.size()) {
+        // Completed or replaced, the remote file ends equal to the local one.
+        EXPECT_EQ(RemoteBytes(dir + "/" + name), c.sent ? content : c.remote) << c.what;
+        // Only a shorter remote file that is not older is read, and no more than its last bytes.
+        const bool checked = c.remoteAge <= 0 && !c.remote.empty() && c.remote.size() < content.size();
+        EXPECT_EQ(HasCommand(fresh, "RETR " + name), checked) << c.what;
+        if (checked && c.remote.size() > static_cast<size_t>(ftp::kResumeCheckBytes)) {
             EXPECT_TRUE(HasCommand(fresh, "REST " + std::to_string(c.remote.size() - ftp::kResumeCheckBytes)))
                 << c.what;
         }
