@@ -41,8 +41,10 @@ struct PutFailure {
 // size is equal (its bytes are not read: that would cost a retrieve for every unchanged
 // file). A shorter one is completed from its end when its last bytes (up to
 // kResumeCheckBytes) equal the local file's bytes at the same offsets; when they differ,
-// or cannot be read, the whole file is sent. Any other remote file is replaced. The cancel flag is cleared when each file starts; once
-// set, it ends the current file with kErrAborted and nothing more is sent.
+// or cannot be read, the whole file is sent. Any other remote file is replaced.
+//
+// The cancel flag is cleared when each file starts; once set, it ends the current file
+// with kErrAborted and nothing more is sent.
 //
 // A file the server refuses (a negative reply to the store or at its end) fails with
 // kErrStoreRefused; when the file did not exist on the server before (known with resume
