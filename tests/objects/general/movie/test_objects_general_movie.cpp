@@ -45,7 +45,7 @@ struct MovieTest : ::testing::Test {
     static void TearDownTestSuite() { Materials::Close(); }
     void SetUp() override
     {
-        Materials::Resolve();
+        Materials::Resolve(ctrl);
         zvui::TakeMessageBoxLog();
     }
     CZVDPlayMMovie* Make(std::vector<const char*> files, UINT loop = 1, BOOL playOn = 1, BOOL endThenExit = 1)
