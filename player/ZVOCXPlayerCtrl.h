@@ -273,6 +273,7 @@ protected:
     // The column's layout: the first one by the layout kind, a repeated one after a drag
     // or a fold; then the column's windows at their places.
     void LayoutPanes(BOOL bFirst);
+    void LayoutPanesForArrival();
     // The page tree and the splitters by the pane's rectangle, and the pane itself.
     void PlaceColumn(BOOL bPane);
     // The page tree's selection follows the page shown.

@@ -175,6 +175,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
         // A recording that arrives after the panes were made still gets its video shown.
         if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo);
+        LayoutPanesForArrival();
         m_pMoniker.Attach(StartDownload(this, m_strRecordWork, 1));
         return;
     }
@@ -236,6 +237,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     m_rcView = ComputeViewRect(m_rcWindow, static_cast<int>(m_projectInfo.ScreenWidth),
                                static_cast<int>(m_projectInfo.ScreenHeight));
     CreateBackBuffer();
+    LayoutPanesForArrival();
 
     // 12.
     StartBackgroundMusic();

@@ -10,8 +10,8 @@
 #include "platform/media/moviedecoder.h"
 #include "platform/media/timeline.h"
 #include "platform/storage/memstream.h"
-#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
+#include "platform/win/path.h"
 
 struct MovieRecord {
     zvmedia::MovieDecoder decoder;
@@ -49,7 +49,7 @@ uint64_t Now() { return zvclock::Current().NowMs(); }
 OSErr NativePathNameToFSSpec(const char* path, FSSpec* file, long)
 {
     if (!path || !*path || !file) return paramErr;
-    file->path = text::GbkToUtf8(std::string(path));
+    file->path = zvpath::Resolve(std::string(path));
     return noErr;
 }
 

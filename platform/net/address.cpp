@@ -139,7 +139,9 @@ Address ParseAddress(const std::string& gbk)
         if (path.empty()) return a;
         a.kind = AddressKind::File;
         a.location = path;
-    } else if (HasDriveLetter(gbk, 0) || (gbk.size() > 2 && gbk[0] == '\\' && gbk[1] == '\\') || gbk[0] == '/') {
+    } else if (HasDriveLetter(gbk, 0) || IsSeparator(gbk[0])) {
+        // From the root, written with either separator (a local work's folder is kept with
+        // "\\"), or a network path.
         a.kind = AddressKind::File;
         a.location = gbk;
     }
