@@ -119,6 +119,7 @@ public:
         transfer->address = address_;
         transfer->settings = zvnet::GetSettings();
         transfer->token = zvnet::GetBindCancelToken(pbc);
+        transfer->redirectSite = zvnet::GetBindRedirectSite(pbc);
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;

@@ -17,6 +17,7 @@ constexpr HRESULT INET_E_DATA_NOT_AVAILABLE = static_cast<HRESULT>(0x800C0007u);
 constexpr HRESULT INET_E_CONNECTION_TIMEOUT = static_cast<HRESULT>(0x800C000Bu);
 constexpr HRESULT INET_E_UNKNOWN_PROTOCOL = static_cast<HRESULT>(0x800C000Du);
 constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
+constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 
 // szURL (UTF-16) is an "http://" or "https://" URL, a "file:" URL, or a file path: one
 // with a drive letter, a "\\server\share" path or a path from "/". Anything else, and a
@@ -34,6 +35,9 @@ constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
 //   a headless run does not move its clock while the resource is on its way.
 // - Otherwise the fetch runs in the call: the stream is the result (S_OK), and a callback,
 //   if any, hears the same notifications before the call returns.
+// - Redirects lead only to http and https addresses on the site the bind context allows
+//   (zvnet::SetBindRedirectSite; by default the site of the address), at most 10 hops;
+//   any other ends the binding with INET_E_REDIRECT_FAILED before it is requested.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
 HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk);
