@@ -177,8 +177,8 @@ BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
     // A model that downloads its materials keeps to the work's site.
-    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this))
-        owner->SetDownloadSite(control ? control->GetWorkDownloadSite() : std::string());
+    m_strWorkSite = control ? control->GetWorkDownloadSite() : std::string();
+    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(m_strWorkSite);
     // Every model reads its data object from here on.
     if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;

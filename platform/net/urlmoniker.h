@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/moniker.h"
@@ -36,7 +37,8 @@ constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 // - Otherwise the fetch runs in the call: the stream is the result (S_OK), and a callback,
 //   if any, hears the same notifications before the call returns.
 // - Redirects lead only to http and https addresses on the site the bind context allows
-//   (zvnet::SetBindRedirectSite; by default the site of the address), at most 10 hops;
+//   (zvnet::SetBindRedirectSite), else the moniker (zvnet::SetMonikerRedirectSite), else
+//   the site of the address itself, at most 10 hops;
 //   any other ends the binding with INET_E_REDIRECT_FAILED before it is requested.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
@@ -47,5 +49,9 @@ namespace zvnet {
 // Asynchronous bindings started on the calling thread whose end has not yet been
 // handled by its message loop.
 size_t PendingBindings();
+
+// Where the redirects of this URL moniker's bindings may lead when their bind context
+// does not say (see SetBindRedirectSite). E_INVALIDARG for any other moniker.
+HRESULT SetMonikerRedirectSite(IMoniker* pmk, const std::string& site);
 
 }  // namespace zvnet
