@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 
@@ -63,6 +64,8 @@ void Image::Load(const WCHAR* filename)
         return;
     }
     QImageReader reader(&file);
+    // The name's extension is a hint, as it is when the reader opens the file itself.
+    reader.setFormat(QFileInfo(PathOf(filename)).suffix().toLower().toLatin1());
     QImage picture = reader.read();
     if (picture.isNull()) {
         last_ = reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
