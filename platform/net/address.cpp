@@ -148,9 +148,12 @@ Address ParseAddress(const std::string& gbk)
     return a;
 }
 
-std::string SiteOf(const std::string& gbk)
+const char kAnySite[] = "*";
+
+std::string SiteOf(const std::string& gbk) { return SiteOf(ParseAddress(gbk)); }
+
+std::string SiteOf(const Address& a)
 {
-    const Address a = ParseAddress(gbk);
     if (a.kind != AddressKind::Http && a.kind != AddressKind::Https) return std::string();
     const bool https = a.kind == AddressKind::Https;
     const size_t start = https ? 8 : 7;

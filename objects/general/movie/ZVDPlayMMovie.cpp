@@ -117,7 +117,7 @@ HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
 // Windows Media clips, from files or material libraries alike, are read by the same stream.
 HRESULT CZVDPlayMMovie::OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path)
 {
-    IMoniker* moniker = CreateMaterialMoniker(path);
+    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite);
     if (!moniker) return E_FAIL;
     const HRESULT hr = stream->OpenMoniker(nullptr, moniker, 0);
     moniker->Release();
