@@ -102,6 +102,13 @@ int CZVOCXPlayerCtrl::ResolveLibraryItemPath(CString& path, const std::string& s
         library = GetOwnLibraryPath();
         path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
         changed = 1;
+    } else if (!library.IsEmpty() && library.Find(':') < 0 && library[0] != '\\' && library[0] != '/') {
+        // Named relative to the work, the library lies beside it, on the disk or on the
+        // work's site, wherever the work was moved to.
+        if (MakePathAbsolute(library)) {
+            path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
+            changed = 1;
+        }
     }
     // Nothing to open, or a library off the site of a work from a site (a file of this
     // machine included).

@@ -420,7 +420,9 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"/srv/works", "/srv/x.png", "/srv/x.png", 0},
         {"c:\\works", "*:\\media\\x.png", "F:\\media\\x.png", 1},
         {"c:\\works", "*\\x.png", "c:\\works\\*\\x.png", 1},
-        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://lib.zvb;Image\\a.png", 0},
+        // A library named relative to the work lies beside it.
+        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://c:\\works\\lib.zvb;Image\\a.png", 1},
+        {"c:\\课件", "OLEBase://.\\素材\\库.zvb;图\\a.png", "OLEBase://c:\\课件\\素材\\库.zvb;图\\a.png", 1},
         {"", "a.png", "a.png", 0},
         {"c:\\works", "", "", 0},
         // A work from a site reaches its site and the libraries on it, nothing else.
@@ -428,7 +430,8 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"http://host/works", "HTTP://HOST:80/x.png", "HTTP://HOST:80/x.png", 0},
         {"http://host/works", "OLEBase://c:\\lib.zvb;Image\\a.png", "", 1},
         {"http://host/works", "OLEBase:///srv/lib.zvb;a.png", "", 1},
-        {"http://host/works", "OLEBase://lib.zvb;a.png", "", 1},
+        {"http://host/works", "OLEBase://lib.zvb;a.png", "OLEBase://http://host/works\\lib.zvb;a.png", 1},
+        {"http://host/课件", "OLEBase://.\\素材.zvb;a.png", "OLEBase://http://host/课件\\素材.zvb;a.png", 1},
         {"http://host/works", "OLEBase://http://other/lib.zvb;a.png", "", 1},
         {"http://host/works", "OLEBase://http://host/素材/库.zvb;a.png", "OLEBase://http://host/素材/库.zvb;a.png", 0},
         {"http://host/works", "c:\\x.png", "", 1},

@@ -63,10 +63,7 @@ protected:
     CPubrelaySession session;
 };
 
-// Off while the player opens a library that a work from a site names relative to itself
-// from the local disk instead of from the site, and the sample names its library by an
-// absolute path.
-TEST_F(SampleTest, DISABLED_PublishedSamplePlaysFromTheServer)
+TEST_F(SampleTest, PublishedSamplePlaysFromTheServer)
 {
     const std::string sample = bin_ + u8"/samples/示例作品/演示.xzv";
     ASSERT_EQ(access(sample.c_str(), R_OK), 0) << sample;
