@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
@@ -152,19 +153,35 @@ TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
 {
     RunDialog([&](conv::CZvdConvertDlg& dlg) {
         dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
-        std::vector<int> positions;
-        for (int percent : {1, 4, 8, 3, 100}) {
+        auto progress = [&](int percent) {
             char* text = static_cast<char*>(malloc(8));
             strcpy(text, "步骤");
             dlg.SendMessage(WM_CONVERT_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(text));
-            positions.push_back(dlg.m_nProgress);
+        };
+        // Each 20 ms the bar takes one step towards the highest percent it was given; a
+        // percent below the count does not move it. At 100 the count starts again.
+        std::vector<int> positions, counts;
+        for (int percent : {1, 4, 8, 3, 100}) {
+            progress(percent);
+            for (int tick = 0; tick < 110; ++tick) {
+                zvui::AdvanceClock(20);
+                const int pos = dlg.m_progress.GetPos();
+                if (positions.empty() || positions.back() != pos) positions.push_back(pos);
+            }
+            counts.push_back(dlg.m_nProgress);
         }
-        EXPECT_EQ(positions, (std::vector<int>{2, 5, 9, 9, 0}));
-        EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+        // The two messages in one tick's time climb on together.
+        progress(30);
+        progress(31);
+        zvui::AdvanceClock(20 * 32);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 31);
+        std::vector<int> climb;
+        for (int i = 0; i <= 100; ++i) climb.push_back(i);
+        EXPECT_EQ(positions, climb);
+        EXPECT_EQ(counts, (std::vector<int>{2, 5, 9, 9, 0}));
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
         // The bar at 99 of 100: its ramp from yellow on the left to nearly green where it ends.
         dlg.m_progress.SetPos(99);
-        dlg.m_progress.UpdateWindow();
         CRect bar;
         dlg.m_progress.GetClientRect(&bar);
         auto surface = zvui::GetWindowSurface(dlg.m_progress.m_hWnd);
