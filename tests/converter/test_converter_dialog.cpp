@@ -4,6 +4,7 @@
 // messages and start nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -222,6 +223,20 @@ TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
         });
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message}) << c.oldName;
     }
+    // A folder the job could not write in is refused before anything starts.
+    ASSERT_EQ(mkdir(Disk(u8"只读").c_str(), 0555), 0);
+    {
+        AsOrdinaryUser user(dir_);
+        RunDialog([&](conv::CZvdConvertDlg& dlg) {
+            SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"有效.zvn"));
+            SetDlgItemText(dlg.m_hWnd, IDC_NEW_PATH, Gbk(u8"只读/新.XZV"));
+            Click(dlg.m_hWnd, IDOK);
+            EXPECT_FALSE(dlg.m_bRunning);
+            EXPECT_EQ(dlg.m_hThread, nullptr);
+        });
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"文件错误，新作品所在的文件夹不能写入！"});
+    EXPECT_FALSE(Exists(Disk(u8"只读/新_report.log")));
     RunDialog([&](conv::CZvdConvertDlg& dlg) {
         SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"有效.zvn"));
         Click(dlg.m_hWnd, IDC_CONVERT_WORK);

@@ -3,7 +3,6 @@
 // line and no output taken for a success.
 #include <gtest/gtest.h>
 
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,27 +359,6 @@ TEST_F(ConverterTest, StandAloneLibraries)
     EXPECT_NE(Report(u8"新版_new").find("素材库为2.0版,无需转换"), std::string::npos);
     EXPECT_FALSE(Exists(Disk(u8"新版_new.zvb")));
 }
-
-// File permissions as an ordinary user meets them, for the calling thread: root writes
-// into folders without write permission otherwise.
-class AsOrdinaryUser {
-public:
-    explicit AsOrdinaryUser(const std::string& dir)
-    {
-        // The test folder lies in a private temporary folder the user must pass through.
-        chmod(dir.substr(0, dir.rfind('/')).c_str(), 0755);
-        chmod(dir.c_str(), 0777);
-        setfsgid(65534);
-        setfsuid(65534);
-    }
-    ~AsOrdinaryUser()
-    {
-        setfsuid(0);
-        setfsgid(0);
-    }
-    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
-    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
-};
 
 TEST_F(ConverterTest, FailedSaveEndsTheJobAsAFailureWithoutALibrary)
 {
