@@ -69,6 +69,7 @@ bool IsReadOnlyFile(const CString& path)
     struct stat st {};
     return FileExists(path) && stat(DiskPath(path).c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
+
 // The job writes the new work, its library and the report there: a file is made and
 // removed again to be sure, whatever the permission bits say.
 bool CanWriteIn(const CString& folder)

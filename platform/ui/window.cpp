@@ -837,7 +837,6 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt)
 
 namespace {
 
-// The deepest visible window under a screen point, searching from the top of the z-order.
 // Group boxes and statics that do not notify answer hit tests as transparent: a point
 // over them belongs to the window under them (a group box lies under its whole group).
 bool TransparentToHits(const WindowRecord& w)
@@ -849,6 +848,7 @@ bool TransparentToHits(const WindowRecord& w)
     return false;
 }
 
+// The deepest visible window under a screen point, searching from the top of the z-order.
 HWND HitLocked(WindowRecord* w, POINT pt)
 {
     for (HWND c : w->children) {
