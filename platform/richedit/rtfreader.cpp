@@ -60,6 +60,9 @@ public:
         Group g;
         g.style = base;
         g.para = basePara;
+        // Bytes that no code page or font of the document claims are in the character set
+        // of the text they become (GB2312 for the hosts' default font).
+        g.codePage = CodePageOfCharset(base.charset, defaultCodePage_);
         stack_.push_back(g);
         runStyle_ = base;
     }

@@ -15,6 +15,23 @@ std::string Face(const CHARFORMAT2W& cf)
     return text::Utf16ToGbk(u);
 }
 
+TEST(RtfReader, BytesNoCodePageClaimsAreInTheDefaultFontsCharacterSet)
+{
+    // The host's default font is GB2312 (the literals are compiled to GBK).
+    FakeHost host;
+    Services s(&host);
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\\rtf1 正文}", u8"正文"},
+        {"{\\rtf1 \\'d5\\'fd\\'ce\\'c4}", u8"正文"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\'e9}", u8"é"},  // a font says otherwise
+        {"{\\rtf1\\ansi \\'e9}", u8"é"},                                          // so does the document
+    };
+    for (const auto& [rtf, want] : cases) {
+        s.Stream(rtf, SF_RTF);
+        EXPECT_EQ(s.Text(), want) << rtf;
+    }
+}
+
 TEST(RtfReader, BoldColourAndGbkEscapesGiveTextAndFormats)
 {
     FakeHost host;
