@@ -71,9 +71,9 @@ void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
 
 bool Build(Output& o, bool device)
 {
+    if (device && DeviceSinkName().empty()) return false;
     o.pipeline = gst_pipeline_new(nullptr);
     o.source = gst_element_factory_make("appsrc", nullptr);
-    if (device && DeviceSinkName().empty()) return false;
     GstElement* sink = gst_element_factory_make(device ? DeviceSinkName().c_str() : "fakesink", nullptr);
     GstElement* convert = device ? gst_element_factory_make("audioconvert", nullptr) : nullptr;
     GstElement* resample = device ? gst_element_factory_make("audioresample", nullptr) : nullptr;
