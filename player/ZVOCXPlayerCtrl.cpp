@@ -237,6 +237,8 @@ void CZVOCXPlayerCtrl::DoPropExchange(CPropExchange* pPX)
     ExchangeVersion(pPX, kPropVersion);
     COleControl::DoPropExchange(pPX);
     PX_String(pPX, "SRC", m_strSRC, "");
+    // A host may name the page to start at, as "ChangeProject" does; it is never saved.
+    if (pPX->GetMode() == CPropExchange::Loading) PX_String(pPX, "StartPage", m_strStartPage, "");
 }
 
 void CZVOCXPlayerCtrl::OnResetState() { COleControl::OnResetState(); }

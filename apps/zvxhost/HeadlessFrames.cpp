@@ -1,7 +1,11 @@
 #include "apps/zvxhost/HeadlessFrames.h"
 
+#include <dirent.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "platform/ui/clockdriver.h"
@@ -31,6 +35,21 @@ bool ServeNextSentMessage(int timeoutMs)
     return true;
 }
 
+void RemoveOldFrames(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        // frame-NNNN.png and nothing else.
+        const char* n = e->d_name;
+        if (std::strlen(n) != 14 || std::strncmp(n, "frame-", 6) != 0 || std::strcmp(n + 10, ".png") != 0) continue;
+        bool digits = true;
+        for (int i = 6; i < 10; ++i) digits = digits && std::isdigit(static_cast<unsigned char>(n[i]));
+        if (digits) std::remove((dir + "/" + n).c_str());
+    }
+    closedir(d);
+}
+
 HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
                                  int loadTimeoutMs)
 {
@@ -51,7 +70,7 @@ HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int 
         }
         if (zvui::GetWindowSurfaceVersion(control) != before) {
             char name[32];
-            std::snprintf(name, sizeof(name), "/frame-%04d.png", result.framesWritten + 1);
+            std::snprintf(name, sizeof(name), "/frame-%04d.png", frame);
             if (zvui::SaveWindowImage(control, (dir + name).c_str())) ++result.framesWritten;
         }
         // The frame tick of this interval; the last interval only presents.

@@ -18,11 +18,15 @@ struct HeadlessResult {
 };
 
 // Runs frames frame intervals and serves the present of the last one; the control window
-// must have been created while clock was installed. Files are dir/frame-0001.png, ...
+// must have been created while clock was installed. A frame whose picture changed is
+// written as dir/frame-NNNN.png, NNNN its number: frame n shows the page after n ticks.
 // The run stops when something fetched has not arrived loadTimeoutMs after a step began
 // to wait for it.
 HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
                                  int loadTimeoutMs);
+
+// Removes the frame files an earlier run left in dir, so that the folder holds one run's.
+void RemoveOldFrames(const std::string& dir);
 
 // Waits, in real time and at most timeoutMs, for a message another thread sends to the
 // calling thread, and serves it without taking any other message. False when none came.

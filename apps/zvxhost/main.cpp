@@ -3,8 +3,8 @@
 // control, hands it SRC (and PlayMode) and shows its window; headless it runs frames on
 // the manual clock and writes them as PNG files.
 //
-//   zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR
-//           --load-timeout MS] SRC
+//   zvxhost [--mode Normal|Capture|PlayVideo] [--page NAME] [--headless --frames N
+//           --out DIR --load-timeout MS] SRC
 #include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@
 
 #include "apps/zvxhost/HeadlessFrames.h"
 #include "apps/zvxhost/PropertyBag.h"
+#include "apps/zvxhost/WorkScreen.h"
 #include "platform/com/classfactory.h"
 #include "platform/com/ocidl.h"
 #include "platform/com/oleidl.h"
@@ -39,20 +40,24 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zvxhost [--mode Normal|Capture|PlayVideo] [--headless --frames N --out DIR\n"
-    "               --load-timeout MS] SRC\n"
+    "usage: zvxhost [--mode Normal|Capture|PlayVideo] [--page NAME] [--headless --frames N\n"
+    "               --out DIR --load-timeout MS] SRC\n"
+    "Plays a work in a window of the work's screen size, or headless into PNG files.\n"
     "  SRC         a work (.xzv) or recording (.vzv) file, or a URL\n"
     "  --mode      PlayMode of the control (default Normal)\n"
-    "  --headless  no window: run N frames (default 30) and write DIR/frame-NNNN.png\n"
-    "              (DIR default ./zvxhost-frames); time stands still until what the\n"
-    "              work fetched has arrived, and the run fails when something has not\n"
-    "              arrived within MS milliseconds (default 30000)\n";
-
-const int kDefaultWidth = 800;
-const int kDefaultHeight = 600;
+    "  --page      start at the page of that name instead of the work's start page\n"
+    "  --headless  no window: run N frames (default 30) of 30 ms each and write the\n"
+    "              frames whose picture changed, each as DIR/frame-NNNN.png where NNNN\n"
+    "              is its frame number (DIR default ./zvxhost-frames, cleared of an\n"
+    "              earlier run's frame files); time stands still until what the work\n"
+    "              fetched has arrived, and the run fails when something has not arrived\n"
+    "              within MS milliseconds (default 30000)\n"
+    "  --help, -h, /?  this text\n"
+    "A window needs a display (DISPLAY or WAYLAND_DISPLAY); --headless needs none.\n";
 
 struct Options {
     std::string mode;
+    std::string page;  // UTF-8, as given
     bool headless = false;
     int frames = 30;
     std::string out = "zvxhost-frames";
@@ -89,7 +94,7 @@ std::optional<Options> ParseArgs(int argc, char** argv, int* exitCode)
             }
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") {
+        if (a == "--help" || a == "-h" || a == "/?") {
             std::fputs(kUsage, stdout);
             *exitCode = 0;
             return std::nullopt;
@@ -101,6 +106,14 @@ std::optional<Options> ParseArgs(int argc, char** argv, int* exitCode)
                 *exitCode = UsageError("--mode is one of Normal, Capture, PlayVideo");
                 return std::nullopt;
             }
+        } else if (a == "--page") {
+            const char* v = value("--page");
+            if (!v) return std::nullopt;
+            if (!*v) {
+                *exitCode = UsageError("--page needs a page name");
+                return std::nullopt;
+            }
+            o.page = v;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
@@ -228,7 +241,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-HWND CreateFrame(const std::string& title, bool visible)
+HWND CreateFrame(const std::string& title, bool visible, const WorkScreen& screen)
 {
     WNDCLASS wc{};
     wc.lpfnWndProc = &FrameProc;
@@ -236,7 +249,7 @@ HWND CreateFrame(const std::string& title, bool visible)
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RegisterClass(&wc);
     return CreateWindowEx(0, "ZvxHostFrame", title.c_str(), WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0,
-                          kDefaultWidth, kDefaultHeight, nullptr, nullptr, nullptr, nullptr);
+                          screen.width, screen.height, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The page's side of the control: it hears when the work cannot be played, says so on
@@ -307,6 +320,8 @@ IOleObject* CreateControl(void* library, const Options& o, const std::string& sr
     if (SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist)))) {
         auto* bag = new CHostPropertyBag;
         bag->Set("SRC", src);
+        // The page's parameter for the start page; the name crosses into GBK here.
+        if (!o.page.empty()) bag->Set("StartPage", text::Utf8ToGbk(o.page));
         persist->Load(bag, nullptr);
         bag->Release();
         persist->Release();
@@ -358,10 +373,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvxhost: %s: no such file\n", o.src.c_str());
         return 1;
     }
+    if (!o.headless && !zvui::RequireDisplay("zvxhost", "--headless writes the frames as PNG files without one"))
+        return 1;
     if (o.headless && !MakeFolder(o.out)) {
         std::fprintf(stderr, "zvxhost: cannot create the folder %s: %s\n", o.out.c_str(), std::strerror(errno));
         return 1;
     }
+    if (o.headless) RemoveOldFrames(o.out);
 
     gdi::PrepareFontMap();
     if (o.headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -376,7 +394,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    HWND frame = CreateFrame("zvxhost - " + src, !o.headless);
+    // The control reads its window's size once, when it opens the work.
+    const WorkScreen screen = IsUrl(src) ? WorkScreen() : ReadWorkScreen(src);
+    HWND frame = CreateFrame("zvxhost - " + src, !o.headless, screen);
     if (!frame) {
         std::fprintf(stderr, "zvxhost: cannot create the host window\n");
         return 1;
@@ -400,7 +420,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zvxhost: %s did not arrive within %d ms\n", frames.lateLoad.c_str(), o.loadTimeoutMs);
             result = 1;
         }
-        std::printf("zvxhost: wrote %d frames to %s\n", frames.framesWritten, o.out.c_str());
+        std::printf("zvxhost: wrote %d of %d frames to %s (only the frames whose picture changed, each named by its "
+                    "frame number)\n",
+                    frames.framesWritten, o.frames, o.out.c_str());
         g_control->Close(OLECLOSE_NOSAVE);
         DestroyWindow(frame);
     } else {

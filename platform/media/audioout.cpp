@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/devicesink.h"
 #include "platform/media/gstinit.h"
 #include "platform/win/clock.h"
 #include "platform/win/event.h"
@@ -70,10 +71,10 @@ void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
 
 bool Build(Output& o, bool device)
 {
+    if (device && DeviceSinkName().empty()) return false;
     o.pipeline = gst_pipeline_new(nullptr);
     o.source = gst_element_factory_make("appsrc", nullptr);
-    GstElement* sink = device ? gst_element_factory_make("autoaudiosink", nullptr)
-                              : gst_element_factory_make("fakesink", nullptr);
+    GstElement* sink = gst_element_factory_make(device ? DeviceSinkName().c_str() : "fakesink", nullptr);
     GstElement* convert = device ? gst_element_factory_make("audioconvert", nullptr) : nullptr;
     GstElement* resample = device ? gst_element_factory_make("audioresample", nullptr) : nullptr;
     if (!o.pipeline || !o.source || !sink || (device && (!convert || !resample))) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/media/devicesink.h"
+
 namespace {
 
 constexpr DWORD kSpeakersLineID = 0;
@@ -31,20 +33,12 @@ struct HMIXER__ {
 
 namespace {
 
-void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// Without a sound card the library reports its failed lookups on the error output; here
-// they only mean that the kept level is used.
-class QuietAlsa {
-public:
-    QuietAlsa() { snd_lib_error_set_handler(&QuietAlsaError); }
-    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
-};
-
 // The ALSA master volume of the default device; false (and nothing held) without one.
 bool OpenAlsa(HMIXER__& m)
 {
-    QuietAlsa quiet;
+    // Without a sound card the library reports its failed lookups on the error output;
+    // here they only mean that the kept level is used.
+    zvmedia::QuietAlsaMessages();
     snd_mixer_t* mixer = nullptr;
     if (snd_mixer_open(&mixer, 0) < 0 || !mixer) return false;
     snd_mixer_selem_id_t* sid = nullptr;

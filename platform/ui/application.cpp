@@ -1,6 +1,8 @@
 #include "platform/ui/application.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -27,8 +29,7 @@ Application::Application() { Init(g_defaultArgc, g_defaultArgv); }
 void Application::Init(int& argc, char** argv)
 {
     if (!QCoreApplication::instance()) {
-        bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        if (!display && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         owned_ = std::make_unique<QApplication>(argc, argv);
     }
     g_instance = this;
@@ -42,6 +43,30 @@ Application::~Application()
 int Application::Run() { return RunMessageLoop(); }
 
 Application* Application::Instance() { return g_instance; }
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+bool RequireDisplay(const char* program, const char* hint)
+{
+    if (HasDisplay()) return true;
+    std::fprintf(stderr, "%s: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)%s%s\n",
+                 program, hint ? "; " : "", hint ? hint : "");
+    return false;
+}
+
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "/?")) return true;
+    return false;
+}
 
 bool IsHeadless()
 {

@@ -29,6 +29,17 @@ private:
     std::unique_ptr<QApplication> owned_;
 };
 
+// True when windows can be shown: a display is named (DISPLAY or WAYLAND_DISPLAY) or
+// QT_QPA_PLATFORM chooses Qt's platform.
+bool HasDisplay();
+
+// For a program whose windows are its purpose: true when HasDisplay; otherwise says so on
+// stderr, as "program: ...", with the hint when one is given, and returns false.
+bool RequireDisplay(const char* program, const char* hint = nullptr);
+
+// True when an argument asks for the usage text: "--help", "-h" or "/?".
+bool AsksForHelp(int argc, char** argv);
+
 // True without a QApplication and under the offscreen or minimal platforms: windows are
 // not seen, message boxes and menus answer by themselves.
 bool IsHeadless();

@@ -31,17 +31,16 @@ protected:
         return Host("--headless --frames " + std::to_string(frames) + " --out '" + out + "' '" + work + "'");
     }
 
-    // The last frame written (frames are written when the window changed).
-    static QImage LastFrame(const std::string& out)
+    // The last frame written (frames are written, under their numbers, when the window
+    // changed).
+    static QImage LastFrame(const std::string& out, int frames)
     {
-        QImage last;
-        for (int i = 1;; ++i) {
+        for (int i = frames; i >= 0; --i) {
             char name[32];
             std::snprintf(name, sizeof(name), "/frame-%04d.png", i);
-            if (access((out + name).c_str(), F_OK) != 0) break;
-            last = QImage(QString::fromStdString(out + name));
+            if (access((out + name).c_str(), F_OK) == 0) return QImage(QString::fromStdString(out + name));
         }
-        return last;
+        return QImage();
     }
 };
 
@@ -52,7 +51,7 @@ TEST_F(PagesHostTest, TheSampleShowsItsStartPage)
     // Chinese names in a library with a Chinese name.
     hosttest::HostRun r = Play(bin_ + u8"/samples/示例作品/演示.xzv", 60, out);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    QImage frame = LastFrame(out);
+    QImage frame = LastFrame(out, 60);
     ASSERT_FALSE(frame.isNull()) << r.out;
     ASSERT_EQ(frame.width(), 800);
     ASSERT_EQ(frame.height(), 600);
@@ -71,7 +70,7 @@ TEST_F(PagesHostTest, AWorkWithoutPagesShowsItsMessage)
     const std::string out = dir_ + "/frames";
     hosttest::HostRun r = Play(work, 10, out);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    QImage frame = LastFrame(out);
+    QImage frame = LastFrame(out, 10);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.pixel(10, 300) & 0xFFFFFFu, 0xFFFFFFu);
     int dark = 0;

@@ -41,7 +41,7 @@ TEST_F(ZvxhostTest, AWorkThatCannotBeOpenedShowsTheMessageText)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("zvxhost: " + work + u8": 该作品无法读取，它不是有效的作品文件..."), std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("wrote 5 frames to " + out), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote 5 of 5 frames to " + out), std::string::npos) << r.out;
     for (int i = 1; i <= 5; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%04d.png", i);
@@ -74,17 +74,23 @@ TEST_F(ZvxhostTest, AMissingFileIsReported)
 TEST_F(ZvxhostTest, CommandLineMistakesShowTheUsage)
 {
     const std::string work = WriteFile("w.xzv", "x");
-    const char* bad[] = {"", "--headless --frames 0 w.xzv", "--frames x w.xzv", "--mode Fast w.xzv",
-                         "--what w.xzv", "a.xzv b.xzv", "--out", "--load-timeout 0 w.xzv", "--load-timeout"};
+    const char* bad[] = {"",           "--headless --frames 0 w.xzv", "--frames x w.xzv",      "--mode Fast w.xzv",
+                         "--what w.xzv", "a.xzv b.xzv",                "--out",                 "--load-timeout 0 w.xzv",
+                         "--load-timeout", "--page",                   "--page '' w.xzv"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
         HostRun r = Host(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.err.find("usage: zvxhost"), std::string::npos);
     }
-    HostRun help = Host("--help");
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    for (const char* asks : {"--help", "-h", "'/?'", "--headless --help w.xzv"}) {
+        SCOPED_TRACE(asks);
+        HostRun help = Host(asks);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("usage: zvxhost"), std::string::npos);
+        EXPECT_NE(help.out.find("--page"), std::string::npos);
+        EXPECT_TRUE(help.err.empty()) << help.err;
+    }
 }
 
 }  // namespace test_player_zvxhost

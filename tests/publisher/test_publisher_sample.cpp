@@ -91,12 +91,12 @@ TEST_F(SampleTest, PublishedSamplePlaysFromTheServer)
         "http://127.0.0.1:" + std::to_string(server.httpPort()) + u8"/课件/示例/演示.xzv";
     hosttest::HostRun run = Host("--headless --frames 60 --out '" + out + "' '" + address + "'", "play");
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Frames are written under their numbers when the picture changed: the last one written.
     QImage last;
-    for (int i = 1;; ++i) {
+    for (int i = 60; i >= 0 && last.isNull(); --i) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.png", i);
-        if (access((out + name).c_str(), F_OK) != 0) break;
-        last = QImage(QString::fromStdString(out + name));
+        if (access((out + name).c_str(), F_OK) == 0) last = QImage(QString::fromStdString(out + name));
     }
     ASSERT_FALSE(last.isNull()) << run.out;
     // The cover page's picture, from the library on the server: its sun in the middle.

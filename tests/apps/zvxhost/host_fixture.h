@@ -45,7 +45,10 @@ protected:
 
     // Runs zvxhost with the arguments (already quoted where needed); its output goes to
     // files named after the run.
-    HostRun Host(const std::string& args, const std::string& name = "run")
+    HostRun Host(const std::string& args, const std::string& name = "run") { return Run(host_, args, name); }
+
+    // Runs a program of the build (its command, with any environment changes before it).
+    HostRun Run(const std::string& program, const std::string& args, const std::string& name = "run")
     {
         HostRun r;
         const std::string out = dir_ + "/" + name + ".stdout";
@@ -55,7 +58,7 @@ protected:
         // the twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string env = std::string("ASAN_OPTIONS='") + (asan ? asan : "") + ":detect_odr_violation=0' ";
-        int status = std::system((env + host_ + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+        int status = std::system((env + program + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadFile(out);
         r.err = ReadFile(err);

@@ -25,7 +25,7 @@ const char kSampleWork[] = u8"/samples/示例作品/演示.xzv";
 
 struct FramesRun {
     hosttest::HostRun run;
-    std::vector<std::string> frames;  // the bytes of each frame file, in order
+    std::vector<std::string> frames;  // the bytes of each frame file, in frame order
 };
 
 class HeadlessTest : public hosttest::HostTest {
@@ -38,11 +38,11 @@ protected:
         r.run = Host("--headless --frames " + std::to_string(frames) + " --out '" + out + "' " + options + " '" +
                          work + "'",
                      name);
-        for (int i = 1;; ++i) {
+        // Only frames whose picture changed are written, each under its frame number.
+        for (int i = 0; i <= frames; ++i) {
             char file[32];
             std::snprintf(file, sizeof(file), "/frame-%04d.png", i);
-            if (access((out + file).c_str(), F_OK) != 0) break;
-            r.frames.push_back(ReadFile(out + file));
+            if (access((out + file).c_str(), F_OK) == 0) r.frames.push_back(ReadFile(out + file));
         }
         return r;
     }
@@ -218,6 +218,113 @@ TEST_F(HeadlessTest, ConvertedSampleOldWorkPlays)
     EXPECT_EQ(frame.pixel(200, 100), qRgb(255, 0, 128)) << "3D text background";
     EXPECT_EQ(frame.pixel(596, 440), qRgb(0, 192, 0)) << "triangle";
     EXPECT_EQ(frame.pixel(200, 530), qRgb(224, 255, 224)) << "drawing board";
+}
+
+// The files of a run are named by their frame numbers, and the last line says how many of
+// how many frames were written: the cover changes in few of its 60 frames.
+TEST_F(HeadlessTest, FramesAreNamedByTheirNumbers)
+{
+    const std::string out = dir_ + "/cover";
+    const hosttest::HostRun run = Host("--headless --frames 60 --out '" + out + "' '" + bin_ + kSampleWork + "'");
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    std::vector<int> numbers;
+    for (int i = 0; i <= 100; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof(file), "/frame-%04d.png", i);
+        if (access((out + file).c_str(), F_OK) == 0) numbers.push_back(i);
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_LT(numbers.size(), 10u);
+    EXPECT_LE(numbers.back(), 60);
+    
+    const std::string last = "zvxhost: wrote " + std::to_string(numbers.size()) + " of 60 frames to " + out;
+    EXPECT_NE(run.out.find(last), std::string::npos) << run.out;
+}
+
+// --page starts at the page of that name (UTF-8 on the command line, Chinese names); a
+// name the work does not list starts its first page.
+TEST_F(HeadlessTest, PageChoosesTheStartPage)
+{
+    const std::string work = bin_ + kSampleWork;
+    struct Case {
+        const char* page;
+        int x, y;
+        QRgb colour;
+    } cases[] = {
+        {u8"几何图形", 707, 145, qRgb(0, 160, 0)},  // the rectangle
+        {u8"第一页", 700, 20, qRgb(214, 232, 255)},  // its background
+        {u8"没有这一页", 490, 250, qRgb(0xFF, 0xF3, 0xB0)},  // the cover's sun
+    };
+    // One folder for all: each run's frames replace the earlier run's.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const FramesRun run = Play(work, 40, "page", std::string("--page '") + c.page + "'");
+        ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+        ASSERT_FALSE(run.frames.empty());
+        const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames.back()));
+        EXPECT_TRUE(Near(frame.pixel(c.x, c.y), c.colour)) << std::hex << frame.pixel(c.x, c.y);
+    }
+}
+
+// The frames (and a window) have the work's screen size; a side missing or too large
+// keeps 800 or 600 (the control's view then spans that side).
+TEST_F(HeadlessTest, FramesHaveTheWorksScreenSize)
+{
+    struct Case {
+        const char* attributes;
+        int width, height;
+    } cases[] = {
+        {" ScreenWidth=\"1000\" ScreenHeight=\"750\"", 1000, 750},
+        {" ScreenWidth=\"640\" ScreenHeight=\"480\"", 640, 480},
+        {"", 800, 600},
+        {" ScreenWidth=\"640\" ScreenHeight=\"99999\"", 640, 600},
+        {" ScreenWidth=\"5000\"", 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        std::string page = PicturesPage("", {});
+        const std::string size = " ScreenWidth=\"800\" ScreenHeight=\"600\"";
+        page.replace(page.find(size), size.size(), c.attributes);
+        const FramesRun run = Play(WriteFile(u8"大小.xzv", page), 3, "size");
+        ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+        ASSERT_FALSE(run.frames.empty());
+        const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames.back()));
+        EXPECT_EQ(frame.width(), c.width);
+        EXPECT_EQ(frame.height(), c.height);
+        EXPECT_TRUE(Near(frame.pixel(c.width - 1, c.height - 1), qRgb(0, 0, 128)));
+    }
+}
+
+// Programs that need a window say so and end when there is no display; asked for help
+// they print their usage without opening one.
+TEST_F(HeadlessTest, ProgramsExplainThemselvesAndNeedADisplay)
+{
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 ";
+    const std::string work = bin_ + kSampleWork;
+    const struct {
+        std::string program;
+        std::string args;
+    } programs[] = {{bin_ + "/bin/zvxhost", "'" + work + "'"},
+                    {bin_ + "/bin/ZvdConvert", ""},
+                    {bin_ + "/publisher/Pubrelay", "/host 127.0.0.1"}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        const hosttest::HostRun none = Run(noDisplay + p.program, p.args, "none");
+        EXPECT_EQ(1, none.exitCode);
+        EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
+        EXPECT_TRUE(none.out.empty()) << none.out;
+        for (const char* asks : {"--help", "-h", "'/?'"}) {
+            SCOPED_TRACE(asks);
+            const hosttest::HostRun help = Run(noDisplay + p.program, asks, "help");
+            EXPECT_EQ(0, help.exitCode);
+            EXPECT_EQ(0u, help.out.find("usage: "));
+            EXPECT_TRUE(help.err.empty()) << help.err;
+        }
+    }
+    // Headless, zvxhost needs none.
+    const hosttest::HostRun headless =
+        Run(noDisplay + bin_ + "/bin/zvxhost", "--headless --frames 2 --out '" + dir_ + "/h' '" + work + "'");
+    EXPECT_EQ(0, headless.exitCode) << headless.err;
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The sample work's pages as a teacher sees them: the circuit page's parts whole on one
+// closed wire loop, its switch closing the circuit when clicked (the lamp lights, the
+// meters move) and opening it again; the quiz's score with one decimal, whole in its label.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/player/pages_fixture.h"
+
+namespace test_player_pages_sample {
+
+using pagestest::Near;
+using pagestest::PagesCtrl;
+
+// Ink of a line or a part: no channel light (antialiased edges of a wire included).
+bool Red(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 16) & 0xFF) - ((rgb >> 8) & 0xFF) > 40; }
+
+bool Ink(uint32_t rgb) { return std::min({(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF}) < 160; }
+
+class SampleTest : public pagestest::PagesTest {
+protected:
+    // The sample at the page, its entry finished.
+    PagesCtrl* OpenAt(const char* page)
+    {
+        PagesCtrl* c = NewControl();
+        Open(c, pagestest::SampleWork());
+        Steps(2);
+        c->QueueNavigation(1, page);
+        Steps(2);
+        for (int i = 0; i < 60 && c->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i) Step();
+        EXPECT_STREQ(c->CurrentPage(), page);
+        Steps(3);
+        EXPECT_EQ(c->GetWindow(&hwnd_), S_OK);
+        return c;
+    }
+    void Click(int x, int y)
+    {
+        SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        SendMessage(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessage(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Steps(3);
+    }
+    // Points without ink on the straight run from (x0, y0) to (x1, y1).
+    static int GapsAlong(PagesCtrl* c, int x0, int y0, int x1, int y1)
+    {
+        int gaps = 0;
+        const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int i = 0; i <= n; ++i) {
+            const int x = x0 + (x1 - x0) * i / n, y = y0 + (y1 - y0) * i / n;
+            if (!Ink(BackPixel(c, x, y))) ++gaps;
+        }
+        return gaps;
+    }
+
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(SampleTest, TheCircuitIsOneClosedLoopOfWholePartsThatTheSwitchCloses)
+{
+    PagesCtrl* c = OpenAt("电路");
+
+    // The loop, corner to corner, through every part: each run of wire is unbroken and
+    // meets the part's terminal (battery leads, switch and lamp terminals, the meters'
+    // terminals, the rheostat's screws).
+    struct Run {
+        const char* what;
+        int x0, y0, x1, y1;
+    };
+    const Run loop[] = {
+        {"battery's minus lead", 85, 480, 115, 480}, {"battery's plus lead", 150, 480, 185, 480},
+        {"battery to switch", 185, 480, 272, 480},
+        {"switch to rheostat", 358, 480, 462, 480}, {"rheostat's bar screw", 638, 457, 740, 457},
+        {"right side", 740, 457, 740, 290},       {"to the lamp", 740, 290, 478, 290},
+        {"lamp to ammeter", 412, 290, 188, 290},  {"into the ammeter", 188, 290, 188, 193},
+        {"out of the ammeter", 118, 193, 118, 290}, {"left side", 118, 290, 60, 290},
+        {"down to the battery", 60, 290, 60, 480}, {"to the battery", 60, 480, 85, 480},
+        {"voltmeter's minus", 373, 193, 373, 290}, {"voltmeter's plus", 443, 193, 443, 224},
+        {"voltmeter's branch", 443, 224, 520, 224}, {"voltmeter's junction", 520, 224, 520, 290},
+    };
+    for (const Run& r : loop) EXPECT_EQ(0, GapsAlong(c, r.x0, r.y0, r.x1, r.y1)) << r.what;
+    // Whole parts: the ammeter's case keeps its right and bottom borders, the rheostat its
+    // far end, the battery's plates stand on the wire.
+    EXPECT_EQ(0, GapsAlong(c, 247, 90, 247, 200)) << "ammeter's right border";
+    EXPECT_EQ(0, GapsAlong(c, 110, 217, 230, 217)) << "ammeter's bottom border";
+    EXPECT_TRUE(Ink(BackPixel(c, 636, 480))) << "rheostat's far coil screw";
+    EXPECT_TRUE(Ink(BackPixel(c, 115, 476))) << "battery's plate";
+
+    // Open: the raised blade's black handle, a dark bulb, both needles at zero.
+    const int handle[2] = {336, 421}, bulb[2] = {445, 243}, ammeterNeedle[2] = {170, 99};
+    EXPECT_TRUE(Ink(BackPixel(c, handle[0], handle[1])));
+    EXPECT_TRUE(Near(BackPixel(c, bulb[0], bulb[1]), 0xFFFFFF));
+    EXPECT_FALSE(Red(BackPixel(c, ammeterNeedle[0], ammeterNeedle[1])));
+
+    // Clicking the switch closes it: the blade lies in the posts, the lamp lights, the
+    // ammeter's needle stands up.
+    Click(310, 488);
+    EXPECT_TRUE(Near(BackPixel(c, handle[0], handle[1]), 0xFFFFFF)) << std::hex << BackPixel(c, 336, 421);
+    EXPECT_EQ(0, GapsAlong(c, 300, 465, 345, 465)) << "the closed blade";
+    EXPECT_TRUE(Near(BackPixel(c, bulb[0], bulb[1]), 0xFFDC00, 20)) << std::hex << BackPixel(c, 445, 243);
+    EXPECT_TRUE(Red(BackPixel(c, ammeterNeedle[0], ammeterNeedle[1])))
+        << std::hex << BackPixel(c, 170, 99);
+
+    // Clicking it again, on its closed blade, opens it.
+    Click(330, 465);
+    EXPECT_TRUE(Ink(BackPixel(c, handle[0], handle[1])));
+    EXPECT_TRUE(Near(BackPixel(c, bulb[0], bulb[1]), 0xFFFFFF));
+}
+
+TEST_F(SampleTest, TheQuizScoreHasOneDecimalAndFitsItsLabel)
+{
+    PagesCtrl* c = OpenAt("测验");
+    Click(300, 130);  // 北京: right
+    Click(100, 240);  // 苹果 only: two of the three choices right
+    Click(160, 440);  // 评分
+    EXPECT_NEAR(std::atof(c->LuaGlobal("Score").c_str()), 10 + 20.0 / 3, 1e-9);
+
+    // "得分：16.7": ink from the label's left over the width of those characters, none
+    // further right (the unrounded number ran on for twelve more), every glyph whole.
+    int right = 0, top = 460, bottom = 420;
+    for (int y = 420; y < 460; ++y)
+        for (int x = 300; x < 740; ++x)
+            if (!Near(BackPixel(c, x, y), BackPixel(c, 750, y), 60)) {
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(right, 360) << "the score is written";
+    EXPECT_LT(right, 450) << "one decimal";
+    EXPECT_GT(top, 420) << "whole glyphs";
+    EXPECT_LT(bottom, 459) << "whole glyphs";
+}
+
+}  // namespace test_player_pages_sample
