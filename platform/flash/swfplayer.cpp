@@ -2,19 +2,28 @@
 #include "platform/flash/swfplayer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/text/codepage.h"
 
 namespace flash {
 
 namespace {
 
-// Actions one Advance or mouse event may run, goto chains included.
-constexpr int kMaxActionsPerStep = 10000;
+// Action blocks and event handlers one Advance or mouse event may run, goto chains included.
+constexpr int kMaxBlocksPerStep = 10000;
+// Depth of the first instance a script places ("depth 0" to scripts).
+constexpr int kScriptDepthBase = 16384;
 // Nesting of sprites inside sprites, placed at run time.
 constexpr int kMaxNesting = 32;
 // Sprite instances alive at once (a sprite may place itself, twice).
@@ -43,6 +52,9 @@ struct Instance {
     uint16_t clipDepth = 0;
     std::unique_ptr<TimelineState> sprite;
     enum ButtonState { Up, Over, Down, OutDown } buttonState = Up;
+    const std::vector<ClipAction>* events = nullptr;
+    bool visible = true;
+    bool scripted = false;  // moved by a script: the timeline no longer moves it
 };
 
 struct TimelineState {
@@ -50,21 +62,34 @@ struct TimelineState {
     int frame = -1;
     bool playing = true;
     int nesting = 0;
-    std::map<uint16_t, Instance> list;  // by depth
-    int* live = nullptr;                // the player's count of sprite timelines
+    std::map<int, Instance> list;  // by depth
+    int* live = nullptr;           // the player's count of sprite timelines
+    TimelineState* parent = nullptr;
+    Instance* instance = nullptr;  // where the parent shows it; null for the main timeline
+    avm::Object* object = nullptr;  // the clip to scripts
+    long born = -1;                 // the step that placed it
     ~TimelineState()
     {
         if (live) --*live;
+        if (object) object->native = nullptr;
     }
 };
 
+// A script waiting to run: an action block, or an event method of the owner's clip.
 struct PendingActions {
     TimelineState* owner;
-    const ActionList* actions;
+    ActionCode code;
+    const char* method = nullptr;
 };
 
-struct Player::Impl {
+TimelineState* TimelineOf(avm::Object* o)
+{
+    return o && o->kind == avm::Object::Kind::Clip ? static_cast<TimelineState*>(o->native) : nullptr;
+}
+
+struct Player::Impl : avm::Host {
     std::shared_ptr<const Movie> movie;
+    std::unique_ptr<avm::Vm> vm;
     TimelineState root;
     bool loop = true;
     bool highQuality = true;
@@ -72,7 +97,17 @@ struct Player::Impl {
     int viewW = 0, viewH = 0;
     bool mouseDown = false;
     std::function<void(const std::string&, const std::string&)> urlHandler;
-    std::vector<PendingActions> pending;
+    std::function<void(const std::string&)> traceHandler;
+    std::deque<PendingActions> pending;
+    std::deque<PendingActions> initPending;  // init actions run before the rest
+    std::set<uint16_t> initDone;             // sprites whose init actions ran
+    bool running = false;
+    long steps = 0;                          // frames advanced, the scripts' clock
+    double mouseX = 0, mouseY = 0;           // stage twips
+    avm::Object* dragged = nullptr;
+    bool dragLock = false, dragBounded = false;
+    double dragBox[4] = {0, 0, 0, 0};
+    double dragDX = 0, dragDY = 0;
     Renderer renderer;
     int liveSprites = 0;
     long work = 0;
@@ -129,17 +164,35 @@ struct Player::Impl {
         return it == movie->characters.end() ? nullptr : &it->second;
     }
 
-    void InitSprite(Instance& inst, int nesting, bool runActions = true)
+    // A sprite's own timeline; a clip to scripts when it has a parent on the stage.
+    void InitSprite(Instance& inst, int nesting, bool runActions = true, TimelineState* parent = nullptr)
     {
         if (!inst.character || inst.character->kind != Character::SpriteKind || nesting >= kMaxNesting ||
             liveSprites >= kMaxSprites)
             return;
         inst.sprite = std::make_unique<TimelineState>();
-        inst.sprite->live = &liveSprites;
+        TimelineState& tl = *inst.sprite;
+        tl.live = &liveSprites;
         ++liveSprites;
-        inst.sprite->timeline = inst.character->sprite.get();
-        inst.sprite->nesting = nesting + 1;
-        EnterFrame(*inst.sprite, 0, runActions);
+        tl.timeline = inst.character->sprite.get();
+        tl.nesting = nesting + 1;
+        tl.born = steps;
+        if (parent) {
+            tl.parent = parent;
+            tl.instance = &inst;
+            tl.object = vm->NewClipObject(&tl);
+            if (runActions) QueueEvent(tl, EventLoad, "onLoad");
+        }
+        EnterFrame(tl, 0, runActions);
+    }
+
+    // The clip event actions of a timeline's placement for an event, and its method.
+    void QueueEvent(TimelineState& tl, uint32_t event, const char* method)
+    {
+        if (tl.instance && tl.instance->events)
+            for (const auto& a : *tl.instance->events)
+                if (a.events & event) pending.push_back({&tl, a.code});
+        if (method && tl.object && vm->HasProperty(tl.object, method)) pending.push_back({&tl, nullptr, method});
     }
 
     // Whether a timeline is still on the display (actions may remove what queued them).
@@ -162,7 +215,10 @@ struct Player::Impl {
                 redefined[t.characterId] = &movie->redefinitions[t.redefinition];
             break;
         case ControlTag::Actions:
-            if (runActions) pending.push_back({&tl, &t.actions});
+            if (runActions) pending.push_back({&tl, t.code});
+            break;
+        case ControlTag::InitActions:
+            if (initDone.insert(t.characterId).second) initPending.push_back({&tl, t.code});
             break;
         case ControlTag::Remove:
             tl.list.erase(t.depth);
@@ -179,19 +235,22 @@ struct Player::Impl {
                         inst->characterId = t.characterId;
                         inst->character = c;
                         inst->sprite.reset();
-                        InitSprite(*inst, tl.nesting);
+                        InitSprite(*inst, tl.nesting, true, &tl);
                     }
                 } else {
                     Instance fresh;
                     fresh.characterId = t.characterId;
                     fresh.character = c;
+                    if (!t.clipActions.empty()) fresh.events = &t.clipActions;
+                    if (t.hasName) fresh.name = t.name;
                     inst = &(tl.list[t.depth] = std::move(fresh));
-                    InitSprite(*inst, tl.nesting);
+                    InitSprite(*inst, tl.nesting, true, &tl);
                 }
             } else {
                 if (it == tl.list.end()) return;
                 inst = &it->second;
             }
+            if (inst->scripted && t.move) return;  // a script moved it: the timeline lets it be
             if (t.hasMatrix) inst->matrix = t.matrix;
             if (t.hasCxForm) inst->cxform = t.cxform;
             if (t.hasRatio) inst->ratio = t.ratio;
@@ -227,6 +286,7 @@ struct Player::Impl {
     bool Step(TimelineState& tl, bool isRoot)
     {
         bool moved = false;
+        if (tl.object) QueueEvent(tl, EventEnterFrame, "onEnterFrame");
         if (tl.playing) {
             int last = static_cast<int>(tl.timeline->frames.size()) - 1;
             if (tl.frame < last) {
@@ -238,102 +298,36 @@ struct Player::Impl {
                 tl.playing = false;
             }
         }
+        // Clips placed by this step show their first frame first.
         for (auto& [depth, inst] : tl.list)
-            if (inst.sprite && Step(*inst.sprite, false)) moved = true;
+            if (inst.sprite && inst.sprite->born != steps && Step(*inst.sprite, false)) moved = true;
         return moved;
     }
 
-    TimelineState* Target(TimelineState* base, const std::string& path)
-    {
-        if (path.empty()) return base;
-        // Named children from the main timeline ("/a/b") or from the current one ("a/b").
-        TimelineState* tl = path[0] == '/' ? &root : base;
-        size_t pos = 0;
-        while (tl && pos < path.size()) {
-            size_t next = path.find_first_of("/.", pos);
-            if (next == std::string::npos) next = path.size();
-            std::string name = path.substr(pos, next - pos);
-            pos = next + 1;
-            if (name.empty() || name == "_root") {
-                if (name == "_root") tl = &root;
-                continue;
-            }
-            TimelineState* found = nullptr;
-            for (auto& [depth, inst] : tl->list)
-                if (inst.sprite && inst.name == name) {
-                    found = inst.sprite.get();
-                    break;
-                }
-            tl = found;
-        }
-        return tl;
-    }
-
-    // Runs the queued actions; ends every step that changes the movie.
+    // Runs the queued scripts, init actions first; what they queue runs after them. Ends
+    // every step that changes the movie.
     void RunPending()
     {
-        int budget = kMaxActionsPerStep;
-        for (size_t i = 0; i < pending.size() && budget > 0; ++i) {
-            PendingActions p = pending[i];
-            if (!Alive(p.owner, root)) continue;
-            TimelineState* target = p.owner;
-            for (const auto& a : *p.actions) {
-                if (--budget <= 0) break;
-                if (!Alive(p.owner, root)) break;
-                if (target && !Alive(target, root)) target = nullptr;
-                Run(p.owner, target, a);
+        if (running) return;
+        running = true;
+        int blocks = 0;
+        while (blocks < kMaxBlocksPerStep && (!initPending.empty() || !pending.empty())) {
+            auto& queue = initPending.empty() ? pending : initPending;
+            PendingActions p = std::move(queue.front());
+            queue.pop_front();
+            if (!Alive(p.owner, root) || !p.owner->object) continue;
+            ++blocks;
+            if (p.code) {
+                vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
+            } else if (p.method) {
+                vm->CallMethod(p.owner->object, p.method);
             }
         }
         pending.clear();
+        initPending.clear();
+        running = false;
         work = 0;
-    }
-
-    void Run(TimelineState* owner, TimelineState*& target, const Action& a)
-    {
-        if (a.code == Action::SetTarget) {
-            target = Target(owner, a.text);
-            return;
-        }
-        if (a.code == Action::ToggleQuality) {
-            highQuality = !highQuality;
-            return;
-        }
-        if (a.code == Action::GetUrl) {
-            // FSCommands and levels load nothing here.
-            if (a.text.compare(0, 10, "FSCommand:") == 0 || a.text.compare(0, 10, "fscommand:") == 0) return;
-            if (a.target.compare(0, 6, "_level") == 0) return;
-            if (urlHandler) urlHandler(a.text, a.target);
-            return;
-        }
-        if (!target) return;  // a target that names nothing: the action does nothing
-        TimelineState& tl = *target;
-        int last = static_cast<int>(tl.timeline->frames.size()) - 1;
-        switch (a.code) {
-        case Action::Play:
-            tl.playing = true;
-            break;
-        case Action::Stop:
-            tl.playing = false;
-            break;
-        case Action::NextFrame:
-            if (tl.frame < last) EnterFrame(tl, tl.frame + 1, true);
-            tl.playing = false;
-            break;
-        case Action::PreviousFrame:
-            if (tl.frame > 0) EnterFrame(tl, tl.frame - 1, true);
-            tl.playing = false;
-            break;
-        case Action::GotoFrame:
-            EnterFrame(tl, a.frame, true);
-            break;
-        case Action::GotoLabel: {
-            int f = tl.timeline->FrameOfLabel(a.text);
-            if (f >= 0) EnterFrame(tl, f, true);
-            break;
-        }
-        default:
-            break;  // sounds, waiting for frames that are all here
-        }
+        vm->CollectIfDue();
     }
 
     // ---------------------------------------------------------------- view
@@ -359,6 +353,7 @@ struct Player::Impl {
                 renderer.PopClip();
                 clipUntil = -1;
             }
+            if (!inst.visible) continue;
             SwfMatrix im = m * inst.matrix;
             SwfCxForm icx = cx * inst.cxform;
             if (inst.clipDepth > 0) {
@@ -490,7 +485,15 @@ struct Player::Impl {
     void Fire(Instance& b, TimelineState& owner, uint16_t condition)
     {
         for (const auto& ca : b.character->button->actions)
-            if (ca.conditions & condition) pending.push_back({&owner, &ca.actions});
+            if (ca.conditions & condition) pending.push_back({&owner, ca.code});
+    }
+
+    // Clip events of the mouse, to every clip that has them, children first.
+    void MouseEvents(TimelineState& tl, uint32_t event, const char* method)
+    {
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) MouseEvents(*inst.sprite, event, method);
+        if (tl.object) QueueEvent(tl, event, method);
     }
 
     enum class Mouse { Move, Down, Up };
@@ -499,6 +502,13 @@ struct Player::Impl {
     {
         if (viewW <= 0 || viewH <= 0) return false;
         SwfMatrix view = StageToView(viewW, viewH);
+        if (view.a != 0 && view.d != 0) {
+            mouseX = (x - view.tx) / view.a;
+            mouseY = (y - view.ty) / view.d;
+        }
+        if (kind == Mouse::Move) Drag();
+        MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove,
+                    kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove");
         Hit hit;
         FindButton(root, view, x, y, &hit);
         if (kind == Mouse::Down) mouseDown = true;
@@ -537,13 +547,432 @@ struct Player::Impl {
         RunPending();
         return changed;
     }
+
+    // ---------------------------------------------------------------- scripts' host
+
+    // Where a timeline's clip is on the stage: its instance's matrix after its parents'.
+    SwfMatrix GlobalMatrix(const TimelineState* tl) const
+    {
+        SwfMatrix m;
+        std::vector<const SwfMatrix*> chain;
+        for (; tl && tl->instance; tl = tl->parent) chain.push_back(&tl->instance->matrix);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * **it;
+        return m;
+    }
+
+    static bool Invert(const SwfMatrix& m, SwfMatrix* out)
+    {
+        double det = m.a * m.d - m.b * m.c;
+        if (det == 0 || !std::isfinite(det)) return false;
+        out->a = m.d / det, out->b = -m.b / det, out->c = -m.c / det, out->d = m.a / det;
+        out->tx = -(out->a * m.tx + out->c * m.ty);
+        out->ty = -(out->b * m.tx + out->d * m.ty);
+        return true;
+    }
+
+    // Bounds in twips of what a timeline draws, in the space of m; false when it draws nothing.
+    bool Bounds(const TimelineState& tl, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        bool any = false;
+        for (const auto& [depth, inst] : tl.list) {
+            if (!inst.character || budget <= 0) continue;
+            SwfMatrix im = m * inst.matrix;
+            SwfRect r;
+            bool has = false;
+            if (inst.sprite) {
+                has = Bounds(*inst.sprite, im, &r, budget - 1);
+            } else if (const SwfRect* local = LocalBounds(inst)) {
+                has = true;
+                double xs[4] = {double(local->xmin), double(local->xmax), double(local->xmin), double(local->xmax)};
+                double ys[4] = {double(local->ymin), double(local->ymin), double(local->ymax), double(local->ymax)};
+                for (int i = 0; i < 4; ++i) {
+                    int32_t x = static_cast<int32_t>(std::lround(im.a * xs[i] + im.c * ys[i] + im.tx));
+                    int32_t y = static_cast<int32_t>(std::lround(im.b * xs[i] + im.d * ys[i] + im.ty));
+                    if (i == 0) r = SwfRect{x, x, y, y};
+                    r.xmin = std::min(r.xmin, x), r.xmax = std::max(r.xmax, x);
+                    r.ymin = std::min(r.ymin, y), r.ymax = std::max(r.ymax, y);
+                }
+            }
+            if (!has) continue;
+            if (!any) *out = r;
+            out->xmin = std::min(out->xmin, r.xmin), out->xmax = std::max(out->xmax, r.xmax);
+            out->ymin = std::min(out->ymin, r.ymin), out->ymax = std::max(out->ymax, r.ymax);
+            any = true;
+        }
+        return any;
+    }
+
+    const SwfRect* LocalBounds(const Instance& inst)
+    {
+        switch (inst.character->kind) {
+        case Character::ShapeKind: return &inst.character->shape->bounds;
+        case Character::MorphKind: return &inst.character->morph->start.bounds;
+        case Character::TextKind: return &inst.character->text->bounds;
+        case Character::EditTextKind: return &inst.character->edit->bounds;
+        default: return nullptr;
+        }
+    }
+
+    double ToNumber(const avm::Value& v) { return vm->ToNumber(v); }
+
+    // Scale (per cent) and rotation (degrees) of a matrix, as scripts see them.
+    static void Decompose(const SwfMatrix& m, double* xs, double* ys, double* rot)
+    {
+        *xs = std::sqrt(m.a * m.a + m.b * m.b) * 100;
+        *ys = std::sqrt(m.c * m.c + m.d * m.d) * 100;
+        if (m.a * m.d - m.b * m.c < 0) *ys = -*ys;
+        *rot = std::atan2(m.b, m.a) * 180 / M_PI;
+    }
+
+    static void Compose(SwfMatrix* m, double xs, double ys, double rot)
+    {
+        double r = rot * M_PI / 180;
+        m->a = xs / 100 * std::cos(r), m->b = xs / 100 * std::sin(r);
+        m->c = -ys / 100 * std::sin(r), m->d = ys / 100 * std::cos(r);
+    }
+
+    avm::Object* RootClip() override { return root.object; }
+    avm::Object* LevelClip(int level) override { return level == 0 ? root.object : nullptr; }
+
+    avm::Object* ParentClip(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl && tl->parent ? tl->parent->object : nullptr;
+    }
+
+    avm::Object* ChildClip(avm::Object* clip, const std::string& key) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        for (auto& [depth, inst] : tl->list)
+            if (inst.sprite && inst.sprite->object && !inst.name.empty() && vm->Key(inst.name) == key)
+                return inst.sprite->object;
+        return nullptr;
+    }
+
+    void ChildNames(avm::Object* clip, std::vector<std::string>* names) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        for (auto it = tl->list.rbegin(); it != tl->list.rend(); ++it)
+            if (it->second.sprite && it->second.sprite->object && !it->second.name.empty())
+                names->push_back(it->second.name);
+    }
+
+    bool GetSpecial(avm::Object* o, const std::string& key, avm::Value* out) override
+    {
+        int index = avm::ClipPropIndex(key);
+        if (index < 0) return false;
+        TimelineState* tl = TimelineOf(o);
+        if (!tl) {
+            *out = avm::Value();
+            return true;
+        }
+        Instance* inst = tl->instance;
+        SwfMatrix m = inst ? inst->matrix : SwfMatrix();
+        double xs, ys, rot;
+        Decompose(m, &xs, &ys, &rot);
+        using avm::Value;
+        switch (index) {
+        case avm::PropX: *out = Value::Num(m.tx / 20); break;
+        case avm::PropY: *out = Value::Num(m.ty / 20); break;
+        case avm::PropXScale: *out = Value::Num(xs); break;
+        case avm::PropYScale: *out = Value::Num(ys); break;
+        case avm::PropRotation: *out = Value::Num(rot); break;
+        case avm::PropCurrentFrame: *out = Value::Num(tl->frame + 1); break;
+        case avm::PropTotalFrames:
+        case avm::PropFramesLoaded: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropAlpha: *out = Value::Num(inst ? inst->cxform.am * 100 : 100); break;
+        case avm::PropVisible: *out = Value::Bool(inst ? inst->visible : true); break;
+        case avm::PropWidth:
+        case avm::PropHeight: {
+            SwfRect r;
+            double size = 0;
+            if (Bounds(*tl, m, &r, kMaxNesting))
+                size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
+            *out = Value::Num(size);
+            break;
+        }
+        case avm::PropTarget: *out = Value::Str(SlashPath(o)); break;
+        case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
+        case avm::PropUrl: *out = Value::Str(""); break;
+        case avm::PropDropTarget: *out = Value::Str(""); break;
+        case avm::PropHighQuality: *out = Value::Num(highQuality ? 1 : 0); break;
+        case avm::PropQuality: *out = Value::Str(highQuality ? "HIGH" : "LOW"); break;
+        case avm::PropFocusRect: *out = Value::Bool(true); break;
+        case avm::PropSoundBufTime: *out = Value::Num(5); break;
+        case avm::PropXMouse:
+        case avm::PropYMouse: {
+            SwfMatrix inv;
+            double x = 0, y = 0;
+            if (Invert(GlobalMatrix(tl), &inv)) {
+                x = inv.a * mouseX + inv.c * mouseY + inv.tx;
+                y = inv.b * mouseX + inv.d * mouseY + inv.ty;
+            }
+            *out = Value::Num(std::round(index == avm::PropXMouse ? x / 20 : y / 20));
+            break;
+        }
+        default: *out = Value(); break;
+        }
+        return true;
+    }
+
+    bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& v) override
+    {
+        int index = avm::ClipPropIndex(key);
+        if (index < 0) return false;
+        TimelineState* tl = TimelineOf(o);
+        Instance* inst = tl ? tl->instance : nullptr;
+        if (index == avm::PropHighQuality || index == avm::PropQuality) {
+            highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
+            return true;
+        }
+        if (!inst) return true;
+        double n = ToNumber(v);
+        bool finite = std::isfinite(n);
+        SwfMatrix& m = inst->matrix;
+        double xs, ys, rot;
+        Decompose(m, &xs, &ys, &rot);
+        switch (index) {
+        case avm::PropX:
+            if (finite) m.tx = n * 20, inst->scripted = true;
+            break;
+        case avm::PropY:
+            if (finite) m.ty = n * 20, inst->scripted = true;
+            break;
+        case avm::PropXScale:
+            if (finite) Compose(&m, n, ys, rot), inst->scripted = true;
+            break;
+        case avm::PropYScale:
+            if (finite) Compose(&m, xs, n, rot), inst->scripted = true;
+            break;
+        case avm::PropRotation:
+            if (finite) {
+                n = std::fmod(n, 360);
+                if (n > 180) n -= 360;
+                if (n < -180) n += 360;
+                Compose(&m, xs, ys, n), inst->scripted = true;
+            }
+            break;
+        case avm::PropAlpha:
+            if (finite) inst->cxform.am = n / 100;
+            break;
+        case avm::PropVisible:
+            inst->visible = vm->ToBoolean(v);
+            break;
+        case avm::PropWidth:
+        case avm::PropHeight: {
+            SwfRect r;
+            if (!finite || n < 0 || !Bounds(*tl, m, &r, kMaxNesting)) break;
+            double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
+            if (size <= 0) break;
+            if (index == avm::PropWidth) Compose(&m, xs * n / size, ys, rot);
+            else Compose(&m, xs, ys * n / size, rot);
+            inst->scripted = true;
+            break;
+        }
+        case avm::PropName:
+            inst->name = vm->ToString(v);
+            break;
+        default:
+            break;  // read-only
+        }
+        return true;
+    }
+
+    std::string TargetPath(avm::Object* clip) override
+    {
+        std::vector<std::string> names;
+        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out = "_level0";
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "." + *it;
+        return out;
+    }
+
+    std::string SlashPath(avm::Object* clip) override
+    {
+        std::vector<std::string> names;
+        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "/" + *it;
+        return out.empty() ? "/" : out;
+    }
+
+    void Goto(avm::Object* clip, int frame, int play) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        EnterFrame(*tl, std::max(0, frame), true);
+        if (play >= 0) tl->playing = play > 0;
+    }
+
+    bool GotoLabel(avm::Object* clip, const std::string& label, int play) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return false;
+        int f = tl->timeline->FrameOfLabel(label);
+        if (f < 0) return false;
+        EnterFrame(*tl, f, true);
+        if (play >= 0) tl->playing = play > 0;
+        return true;
+    }
+
+    void SetPlaying(avm::Object* clip, bool playing) override
+    {
+        if (TimelineState* tl = TimelineOf(clip)) tl->playing = playing;
+    }
+
+    void Step(avm::Object* clip, int delta) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        int last = static_cast<int>(tl->timeline->frames.size()) - 1;
+        int to = tl->frame + delta;
+        if (to >= 0 && to <= last) EnterFrame(*tl, to, true);
+        tl->playing = false;
+    }
+
+    int FrameOfLabel(avm::Object* clip, const std::string& label) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl ? tl->timeline->FrameOfLabel(label) : -1;
+    }
+
+    int TotalFrames(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl ? static_cast<int>(tl->timeline->frames.size()) : 0;
+    }
+
+    void CallFrame(avm::Object* clip, int frame) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || frame < 0 || frame >= static_cast<int>(tl->timeline->frames.size())) return;
+        for (const auto& t : tl->timeline->frames[static_cast<size_t>(frame)].tags)
+            if (t.kind == ControlTag::Actions && t.code) vm->Run(avm::Code{t.code, 0, t.code->size()}, clip);
+    }
+
+    void CloneClip(avm::Object* clip, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->instance || !tl->parent || depth < 0 || depth > 2 * kScriptDepthBase + 1048575) return;
+        TimelineState& parent = *tl->parent;
+        Instance copy;
+        const Instance& from = *tl->instance;
+        copy.characterId = from.characterId;
+        copy.character = from.character;
+        copy.matrix = from.matrix;
+        copy.cxform = from.cxform;
+        copy.events = from.events;
+        copy.visible = from.visible;
+        copy.name = name;
+        copy.scripted = true;
+        Instance& inst = parent.list[depth] = std::move(copy);
+        InitSprite(inst, parent.nesting, true, &parent);
+    }
+
+    void RemoveClip(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->parent) return;
+        for (auto it = tl->parent->list.begin(); it != tl->parent->list.end(); ++it)
+            if (it->second.sprite.get() == tl) {
+                if (it->first >= kScriptDepthBase) tl->parent->list.erase(it);
+                return;
+            }
+    }
+
+    void StartDrag(avm::Object* clip, bool lockCenter, const double* box) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->instance) return;
+        dragged = clip;
+        dragLock = lockCenter;
+        dragBounded = box != nullptr;
+        if (box) std::copy(box, box + 4, dragBox);
+        // The offset between the mouse and the clip's origin, in the parent's space.
+        double px, py;
+        ParentPoint(*tl, &px, &py);
+        dragDX = lockCenter ? 0 : tl->instance->matrix.tx - px;
+        dragDY = lockCenter ? 0 : tl->instance->matrix.ty - py;
+        Drag();
+    }
+
+    void StopDrag() override { dragged = nullptr; }
+
+    // The mouse in the space of a timeline's parent, twips.
+    void ParentPoint(const TimelineState& tl, double* x, double* y)
+    {
+        SwfMatrix inv;
+        *x = mouseX, *y = mouseY;
+        if (tl.parent && Invert(GlobalMatrix(tl.parent), &inv)) {
+            *x = inv.a * mouseX + inv.c * mouseY + inv.tx;
+            *y = inv.b * mouseX + inv.d * mouseY + inv.ty;
+        }
+    }
+
+    void Drag()
+    {
+        TimelineState* tl = TimelineOf(dragged);
+        if (!tl || !tl->instance) {
+            dragged = nullptr;
+            return;
+        }
+        double x, y;
+        ParentPoint(*tl, &x, &y);
+        x += dragDX, y += dragDY;
+        if (dragBounded) {
+            x = std::max(std::min(dragBox[0], dragBox[2]) * 20, std::min(x, std::max(dragBox[0], dragBox[2]) * 20));
+            y = std::max(std::min(dragBox[1], dragBox[3]) * 20, std::min(y, std::max(dragBox[1], dragBox[3]) * 20));
+        }
+        tl->instance->matrix.tx = x;
+        tl->instance->matrix.ty = y;
+        tl->instance->scripted = true;
+    }
+
+    void ToggleQuality() override { highQuality = !highQuality; }
+    void StopSounds() override {}
+
+    void Trace(const std::string& text) override
+    {
+        // Movies before version 6 write their texts in the system's code page.
+        std::string utf8 = movie->version >= 6 ? text : text::GbkToUtf8(text);
+        if (std::getenv("ZV_SCRIPT_ALERTS")) std::fprintf(stderr, "flash: %s\n", utf8.c_str());
+        if (traceHandler) traceHandler(utf8);
+    }
+
+    void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
+                bool loadVariables) override
+    {
+        // FSCommands, levels, loading into clips and loading variables fetch nothing here.
+        if (url.compare(0, 10, "FSCommand:") == 0 || url.compare(0, 10, "fscommand:") == 0) return;
+        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
+        if (urlHandler) urlHandler(url, target);
+    }
+
+    double Timer() override { return movie->frameRate > 0 ? steps * 1000.0 / movie->frameRate : steps * 83.0; }
+
+    void Roots(std::vector<avm::Object*>* roots) override
+    {
+        std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
+            if (tl.object) roots->push_back(tl.object);
+            for (auto& [depth, inst] : tl.list)
+                if (inst.sprite) walk(*inst.sprite);
+        };
+        walk(root);
+        if (dragged) roots->push_back(dragged);
+    }
 };
 
-Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler) : d_(std::make_unique<Impl>())
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler)
+    : d_(std::make_unique<Impl>())
 {
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
+    d_->traceHandler = std::move(traceHandler);
+    d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
     d_->root.timeline = &d_->movie->main;
+    d_->root.object = d_->vm->NewClipObject(&d_->root);
     d_->renderer.SetRedefined(&d_->redefined);
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -567,6 +996,16 @@ void Player::SetUrlHandler(UrlHandler handler)
     d_->urlHandler = std::move(handler);
 }
 
+void Player::SetTraceHandler(TraceHandler handler)
+{
+    d_->traceHandler = std::move(handler);
+}
+
+size_t Player::ScriptObjects() const
+{
+    return d_->vm->heap().Count();
+}
+
 void Player::Rewind()
 {
     GotoFrame(0);
@@ -581,10 +1020,14 @@ void Player::GotoFrame(int frame)
 
 bool Player::Advance()
 {
+    ++d_->steps;
     bool moved = d_->Step(d_->root, true);
-    bool ran = !d_->pending.empty();
+    bool ran = !d_->pending.empty() || !d_->initPending.empty();
     d_->RunPending();
-    return moved || ran;
+    size_t before = d_->vm->heap().Count();
+    d_->vm->RunIntervals(d_->Timer());
+    d_->RunPending();
+    return moved || ran || before != d_->vm->heap().Count();
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)

@@ -863,13 +863,16 @@ struct Parser {
         if (f2 & 0x80) r.String();  // a font class of a later script model: a device font here
         if (f1 & 0x01 || f2 & 0x80) edit->height = r.U16();
         if (f1 & 0x04) edit->argb = r.Rgba();
-        if (f1 & 0x02) r.U16();  // maximum length: only typing cares
+        if (f1 & 0x02) edit->maxLength = r.U16();
+        edit->readOnly = f1 & 0x08;
+        edit->selectable = !(f2 & 0x10);
+        edit->html = f2 & 0x02;
         if (f2 & 0x20) {
             edit->align = r.U8();
             edit->leftMargin = r.U16(), edit->rightMargin = r.U16();
             r.U16(), r.U16();  // indent, leading
         }
-        r.String();  // the variable: nothing sets it without a later script model
+        edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
         if (f2 & 0x02) edit->text = PlainText(edit->text);
         Define(id, Of(Character::EditTextKind, &Character::edit, edit));
@@ -1039,48 +1042,35 @@ struct Parser {
         Define(id, Of(Character::BitmapKind, &Character::bitmap, bmp));
     }
 
-    ActionList ReadActions(Reader& r, bool* laterModel)
+    // The next n bytes (or what is left of them) as an action block; the block may lack its
+    // closing zero.
+    static ActionCode Block(Reader& r, size_t n)
     {
-        ActionList list;
-        for (;;) {
-            uint8_t code = r.U8();
-            if (code == 0) break;
-            size_t len = code >= 0x80 ? r.U16() : 0;
-            r.Need(len);
-            Reader a(r.Here(), len);
-            r.Skip(len);
-            Action act;
-            act.code = code;
-            switch (code) {
-            case Action::NextFrame:
-            case Action::PreviousFrame:
-            case Action::Play:
-            case Action::Stop:
-            case Action::ToggleQuality:
-            case Action::StopSounds:
-                break;
-            case Action::GotoFrame:
-                act.frame = a.U16();
-                break;
-            case Action::GetUrl:
-                act.text = a.String();
-                act.target = a.String();
-                break;
-            case Action::WaitForFrame:
-                act.frame = a.U16();
-                act.skip = a.U8();
-                break;
-            case Action::SetTarget:
-            case Action::GotoLabel:
-                act.text = a.String();
-                break;
-            default:
-                *laterModel = true;
-                continue;
+        n = std::min(n, r.Left());
+        auto code = std::make_shared<std::vector<uint8_t>>(r.Here(), r.Here() + n);
+        r.Skip(n);
+        return code;
+    }
+
+    // Clip actions of a placement: event flags of 16 bits up to version 5, 32 after.
+    void ReadClipActions(Reader& r, ControlTag& t)
+    {
+        const bool wide = movie.version >= 6;
+        auto flags = [&]() -> uint32_t { return wide ? r.U32() : r.U16(); };
+        r.U16();
+        flags();  // all events
+        while (r.Left() > 0) {
+            ClipAction a;
+            a.events = flags();
+            if (a.events == 0) break;
+            size_t size = r.U32();
+            if ((a.events & EventKeyPress) && size > 0) {
+                a.key = r.U8();
+                --size;
             }
-            list.push_back(std::move(act));
+            a.code = Block(r, size);
+            t.clipActions.push_back(std::move(a));
         }
-        return list;
     }
 
     ControlTag Place1(Reader& r)
@@ -1120,6 +1110,16 @@ struct Parser {
         if (t.hasName) t.name = r.String();
         if (t.hasClipDepth) t.clipDepth = r.U16();
         if (flags2 & 0x03) Skipped("filters and blend modes");
+        if (flags2 & 0x01) SkipFilters(r);
+        if (flags2 & 0x02) r.U8();
+        if (flags2 & 0x04) r.U8();  // bitmap caching
+        if (flags & 0x80) {
+            try {
+                ReadClipActions(r, t);
+            } catch (const Bad&) {
+                Skipped("damaged clip actions");  // the events read so far stay
+            }
+        }
         return t;
     }
 
@@ -1149,16 +1149,15 @@ struct Parser {
             }
             button->records.push_back(b);
         }
-        bool later = false;
         if (version == 1) {
             ButtonCondAction ca;
             ca.conditions = CondOverDownToOverUp;
-            ca.actions = ReadActions(r, &later);
+            ca.code = Block(r, r.Left());
             button->actions.push_back(std::move(ca));
-        } else if (actionsAt) {
-            if (actionsAt < r.Pos()) throw Bad("button actions overlap its records");
-            r.Skip(actionsAt - r.Pos());
-            for (;;) {
+        } else if (actionsAt && actionsAt < r.Pos() + r.Left()) {
+            // Records that end past the offset: the actions start where the records end.
+            if (actionsAt > r.Pos()) r.Skip(actionsAt - r.Pos());
+            while (r.Left() >= 4) {
                 size_t start = r.Pos();
                 uint16_t size = r.U16();
                 uint16_t cond = r.U16();
@@ -1177,14 +1176,14 @@ struct Parser {
                 if (hi & 0x01) c |= CondIdleToOverUp;
                 if (cond & 0x0100) c |= CondOverDownToIdle;
                 ca.conditions = c;
-                ca.actions = ReadActions(r, &later);
+                ca.key = static_cast<uint8_t>(cond >> 9);
+                size_t end = size == 0 || start + size > r.Pos() + r.Left() ? r.Pos() + r.Left() : start + size;
+                if (end < r.Pos()) break;
+                ca.code = Block(r, end - r.Pos());
                 button->actions.push_back(std::move(ca));
                 if (size == 0) break;
-                if (start + size < r.Pos()) throw Bad("button action overlaps the next");
-                r.Skip(start + size - r.Pos());
             }
         }
-        if (later) Skipped("later script models");
         Define(id, Of(Character::ButtonKind, &Character::button, button));
     }
 
@@ -1295,18 +1294,20 @@ struct Parser {
                 frame.label = t.String();
                 break;
             case 12: {
-                bool later = false;
                 ControlTag c;
                 c.kind = ControlTag::Actions;
-                c.actions = ReadActions(t, &later);
-                if (later) {
-                    Skipped("later script models");  // the whole block: half a script is worse
-                } else {
-                    frame.tags.push_back(std::move(c));
-                }
+                c.code = Block(t, t.Left());
+                frame.tags.push_back(std::move(c));
                 break;
             }
-            case 59:
+            case 59: {
+                ControlTag c;
+                c.kind = ControlTag::InitActions;
+                c.characterId = t.U16();
+                c.code = Block(t, t.Left());
+                frame.tags.push_back(std::move(c));
+                break;
+            }
             case 72:
             case 82:
                 Skipped("later script models");

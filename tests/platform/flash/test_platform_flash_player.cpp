@@ -464,13 +464,12 @@ TEST(FlashTimeline, FrameActionsOfTheFirstModel)
     m.ShowFrame();                                            // 4
     m.DoAction({swftest::Movie::Goto(3)});
     m.ShowFrame();                                            // 5
-    // A later script model: skipped whole and counted.
+    // A damaged push ends its block: the stop after it does not run.
     m.Tag(12, {0x96, 1, 0, 0, 0x07, 0});
     m.ShowFrame();                                            // 6
     flash::Player p(Read(m));
     std::vector<std::string> urls;
     p.SetUrlHandler([&](const std::string& url, const std::string& target) { urls.push_back(url + " " + target); });
-    EXPECT_EQ(p.GetMovie().skipped.at("later script models"), 1);
     p.Advance();
     p.Advance();  // frame 2: to "end" (4), its actions run
     EXPECT_EQ(p.CurrentFrame(), 4);
@@ -481,7 +480,7 @@ TEST(FlashTimeline, FrameActionsOfTheFirstModel)
     p.GotoFrame(6);
     p.Play();
     p.Advance();
-    EXPECT_EQ(p.CurrentFrame(), 0);  // the skipped stop did not run
+    EXPECT_EQ(p.CurrentFrame(), 0);  // the stop after the damaged push did not run
 }
 
 TEST(FlashTimeline, SpritesPlayTheirOwnTimelineAndAnswerSetTarget)
