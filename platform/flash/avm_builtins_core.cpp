@@ -11,11 +11,6 @@ namespace flash::avm {
 
 namespace {
 
-Value Arg(const std::vector<Value>& args, size_t i)
-{
-    return i < args.size() ? args[i] : Value();
-}
-
 Object* SelfObject(const Value& self)
 {
     return self.IsObject() ? self.o : nullptr;
@@ -137,10 +132,10 @@ Value Unwatch(Vm& vm, const Value& self, std::vector<Value>& args)
 Value RegisterClass(Vm& vm, const Value&, std::vector<Value>& args)
 {
     // Linkage names to classes, read by attachMovie.
-    Value registry = vm.Get(vm.objectProto, "__registry");
+    Value registry = vm.Get(vm.objectCtor, "__registry");
     if (!registry.IsObject()) {
         registry = Value::Obj(vm.NewObject());
-        vm.objectProto->Put(vm.Key("__registry"), "__registry", registry, DontEnum);
+        vm.objectCtor->Put(vm.Key("__registry"), "__registry", registry, DontEnum);
     }
     vm.Set(registry.o, vm.ToString(Arg(args, 0)), Arg(args, 1));
     return Value::Bool(true);
@@ -185,7 +180,7 @@ std::string Join(Vm& vm, Object* a, const std::string& sep)
     std::string out;
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
-        const Value& v = a->elems[i];
+        Value v = a->elems[i];  // a toString may change the array
         if (!v.IsNullish()) out += vm.ToString(v);
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         vm.Spend(1);
@@ -273,12 +268,22 @@ size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback)
     return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(size))));
 }
 
+// Arguments as numbers before the array is read: their valueOf may change it.
+std::vector<Value> Numbers(Vm& vm, const std::vector<Value>& args, size_t count)
+{
+    std::vector<Value> out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(i < args.size() && !args[i].IsUndefined() ? Value::Num(vm.ToInteger(args[i])) : Value());
+    return out;
+}
+
 Value ArraySlice(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    std::vector<Value> bounds = Numbers(vm, args, 2);
     Object* a = ArrayOf(self);
     if (!a) return Value();
     size_t n = a->elems.size();
-    size_t from = Clamp(vm, Arg(args, 0), n, 0), to = Clamp(vm, Arg(args, 1), n, n);
+    size_t from = Clamp(vm, bounds[0], n, 0), to = Clamp(vm, bounds[1], n, n);
     std::vector<Value> out;
     if (from < to) out.assign(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(to));
     return Value::Obj(vm.NewArray(std::move(out)));
@@ -286,12 +291,13 @@ Value ArraySlice(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    std::vector<Value> bounds = Numbers(vm, args, 2);
     Object* a = ArrayOf(self);
     if (!a || args.empty()) return Value();
     size_t n = a->elems.size();
-    size_t from = Clamp(vm, args[0], n, 0);
+    size_t from = Clamp(vm, bounds[0], n, 0);
     size_t count = n - from;
-    if (args.size() > 1) count = static_cast<size_t>(std::max(0.0, std::min(vm.ToInteger(args[1]), double(n - from))));
+    if (args.size() > 1) count = static_cast<size_t>(std::max(0.0, std::min(bounds[1].IsUndefined() ? 0.0 : bounds[1].n, double(n - from))));
     std::vector<Value> removed(a->elems.begin() + static_cast<long>(from),
                                a->elems.begin() + static_cast<long>(from + count));
     a->elems.erase(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(from + count));
@@ -309,11 +315,13 @@ enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnInde
 // equal values.
 Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::function<Value(const Value&)>& keyOf)
 {
+    // The values as they were: a comparison may change the array.
+    const std::vector<Value> elems = a->elems;
     std::vector<Value> order;
-    for (size_t i = 0; i < a->elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
+    for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
     auto compare = [&](const Value& x, const Value& y) -> double {
         vm.Spend(1);
-        Value kx = keyOf(a->elems[static_cast<size_t>(x.n)]), ky = keyOf(a->elems[static_cast<size_t>(y.n)]);
+        Value kx = keyOf(elems[static_cast<size_t>(x.n)]), ky = keyOf(elems[static_cast<size_t>(y.n)]);
         if (fn.IsObject()) {
             std::vector<Value> args{kx, ky};
             return vm.ToNumber(vm.Call(fn, Value(), args));
@@ -338,7 +346,7 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::funct
     if ((flags & UniqueSort) && equal) return Value::Num(0);
     if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
     std::vector<Value> sorted;
-    for (auto& i : order) sorted.push_back(a->elems[static_cast<size_t>(i.n)]);
+    for (auto& i : order) sorted.push_back(elems[static_cast<size_t>(i.n)]);
     a->elems = std::move(sorted);
     return Value::Obj(a);
 }

@@ -174,6 +174,24 @@ Value Vm::GetVariable(Frame& f, const std::string& name)
     return LookupName(f, name, &found);
 }
 
+Value Vm::GetVariableAt(Object* clip, const std::string& name)
+{
+    Frame f;
+    f.clip = f.target = clip;
+    f.thisv = Value::Obj(clip);
+    f.scope.push_back(clip);
+    return GetVariable(f, name);
+}
+
+void Vm::SetVariableAt(Object* clip, const std::string& name, Value v)
+{
+    Frame f;
+    f.clip = f.target = clip;
+    f.thisv = Value::Obj(clip);
+    f.scope.push_back(clip);
+    SetVariable(f, name, std::move(v));
+}
+
 void Vm::SetVariable(Frame& f, const std::string& name, Value v)
 {
     std::string path, var;

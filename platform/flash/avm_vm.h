@@ -61,6 +61,25 @@ public:
     virtual void ToggleQuality() = 0;
     virtual void StopSounds() = 0;
 
+    // Movie clip methods. Depths are as scripts see them (timeline instances below 0).
+    virtual Object* AttachMovie(Object* clip, const std::string& linkage, const std::string& name, int depth) = 0;
+    virtual Object* CreateEmptyClip(Object* clip, const std::string& name, int depth) = 0;
+    virtual Object* CreateTextField(Object* clip, const std::string& name, int depth, const double* box) = 0;
+    virtual bool DepthOf(Object* o, int* depth) = 0;
+    virtual int NextHighestDepth(Object* clip) = 0;
+    virtual Object* InstanceAtDepth(Object* clip, int depth) = 0;
+    virtual void SwapDepths(Object* o, int depth, Object* with) = 0;
+    // Stage points and rectangles in pixels, in the space of a clip (null: the stage).
+    virtual bool ToStage(Object* clip, double* x, double* y) = 0;
+    virtual bool FromStage(Object* clip, double* x, double* y) = 0;
+    virtual bool BoundsIn(Object* o, Object* space, double* box) = 0;  // xmin, xmax, ymin, ymax
+    virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
+    virtual void SetMask(Object* clip, Object* mask) = 0;
+    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo.
+    virtual void Draw(Object* clip, int op, const double* args, size_t count) = 0;
+    // The script variable a text field shows changed, or a field's text was set.
+    virtual void FieldsChanged() = 0;
+
     virtual void Trace(const std::string& text) = 0;
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
@@ -147,6 +166,10 @@ public:
     // Charges work to the current run's budget; throws Abort past it.
     void Spend(long n);
 
+    // A variable by name or path ("a", "/b:c", "_root.d") as a script on the clip sees it.
+    Value GetVariableAt(Object* clip, const std::string& name);
+    void SetVariableAt(Object* clip, const std::string& name, Value v);
+
     // ---- clip paths
     // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
     Object* ResolveTarget(Object* from, const std::string& path);
@@ -199,6 +222,12 @@ private:
     int depth_ = 0;
     long budget_ = 0;
 };
+
+// A native's argument, undefined when not given.
+inline Value Arg(const std::vector<Value>& args, size_t i)
+{
+    return i < args.size() ? args[i] : Value();
+}
 
 // One running action block or function body.
 struct Vm::Frame {

@@ -266,9 +266,14 @@ struct Movie {
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.
     std::vector<Character> redefinitions;
+    // Characters exported for scripts, by linkage name.
+    std::map<std::string, uint16_t> exports;
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };
+
+// The text of an HTML text field without its tags, line and paragraph ends as line breaks.
+std::u16string PlainTextOfHtml(const std::u16string& html);
 
 // Reads a whole SWF file. On failure returns null and says why in *error.
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);

@@ -42,6 +42,30 @@ constexpr size_t kMaxVideoDecoders = 16;
 // The state of the stage: placed instances, timelines and the actions they wait to run.
 struct TimelineState;
 
+// A script object that stands for something the player owns; cleared when that goes.
+struct ScriptRef {
+    avm::Object* object = nullptr;
+    ScriptRef() = default;
+    ScriptRef(ScriptRef&& o) noexcept : object(o.object) { o.object = nullptr; }
+    ScriptRef& operator=(ScriptRef&& o) noexcept
+    {
+        if (this != &o) {
+            Clear();
+            object = o.object;
+            o.object = nullptr;
+        }
+        return *this;
+    }
+    ScriptRef(const ScriptRef&) = delete;
+    ScriptRef& operator=(const ScriptRef&) = delete;
+    ~ScriptRef() { Clear(); }
+    void Clear()
+    {
+        if (object) object->native = nullptr;
+        object = nullptr;
+    }
+};
+
 struct Instance {
     uint16_t characterId = 0;
     const Character* character = nullptr;
@@ -55,6 +79,11 @@ struct Instance {
     const std::vector<ClipAction>* events = nullptr;
     bool visible = true;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
+    // Text fields: their own text, the timeline they are on and their object.
+    std::shared_ptr<EditText> edit;
+    TimelineState* owner = nullptr;
+    bool bound = false;  // the variable it shows was read once
+    ScriptRef field;
 };
 
 struct TimelineState {
@@ -68,6 +97,11 @@ struct TimelineState {
     Instance* instance = nullptr;  // where the parent shows it; null for the main timeline
     avm::Object* object = nullptr;  // the clip to scripts
     long born = -1;                 // the step that placed it
+    // What the drawing methods drew, under the children; the pen and open styles.
+    std::unique_ptr<Shape> drawing;
+    int drawFill = -1, drawLine = -1;
+    double penX = 0, penY = 0, fillX = 0, fillY = 0;
+    avm::Object* mask = nullptr;  // setMask
     ~TimelineState()
     {
         if (live) --*live;
@@ -75,16 +109,32 @@ struct TimelineState {
     }
 };
 
-// A script waiting to run: an action block, or an event method of the owner's clip.
+// A script waiting to run: an action block, an event method of the owner's clip, or the
+// constructor of its registered class.
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
+    avm::Object* ctor = nullptr;
 };
 
 TimelineState* TimelineOf(avm::Object* o)
 {
     return o && o->kind == avm::Object::Kind::Clip ? static_cast<TimelineState*>(o->native) : nullptr;
+}
+
+// The instance a clip or text field object stands for, and the timeline it is on.
+Instance* InstanceOf(avm::Object* o)
+{
+    if (TimelineState* tl = TimelineOf(o)) return tl->instance;
+    return o && o->kind == avm::Object::Kind::TextField ? static_cast<Instance*>(o->native) : nullptr;
+}
+
+TimelineState* OwnerOf(avm::Object* o)
+{
+    if (TimelineState* tl = TimelineOf(o)) return tl->parent;
+    Instance* inst = InstanceOf(o);
+    return inst ? inst->owner : nullptr;
 }
 
 struct Player::Impl : avm::Host {
@@ -105,6 +155,11 @@ struct Player::Impl : avm::Host {
     long steps = 0;                          // frames advanced, the scripts' clock
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
+    std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
+    SwfMatrix drawView;                  // stage to view of the drawing under way
+    avm::Object* hoverClip = nullptr;    // the clip with button events under the mouse
+    avm::Object* pressedClip = nullptr;  // the one pressed
+    Character emptySprite, emptyField;   // what scripts' own clips and fields stand on
     bool dragLock = false, dragBounded = false;
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
@@ -181,9 +236,36 @@ struct Player::Impl : avm::Host {
             tl.parent = parent;
             tl.instance = &inst;
             tl.object = vm->NewClipObject(&tl);
+            if (avm::Object* ctor = RegisteredClass(inst.characterId)) {
+                avm::Value proto = vm->Get(ctor, "prototype");
+                if (proto.IsObject()) tl.object->proto = proto.o;
+                if (runActions) pending.push_back({&tl, nullptr, nullptr, ctor});
+            }
             if (runActions) QueueEvent(tl, EventLoad, "onLoad");
         }
         EnterFrame(tl, 0, runActions);
+    }
+
+    // A text field's own copy of its text and its object.
+    void InitField(Instance& inst, TimelineState& tl, const EditText& edit)
+    {
+        inst.edit = std::make_shared<EditText>(edit);
+        inst.owner = &tl;
+        inst.field.object = vm->NewTextFieldObject(&inst);
+    }
+
+    // The class a script registered for the linkage name a sprite is exported under.
+    avm::Object* RegisteredClass(uint16_t id)
+    {
+        if (!id) return nullptr;
+        avm::Value registry = vm->Get(vm->objectCtor, "__registry");
+        if (!registry.IsObject()) return nullptr;
+        for (const auto& [name, exported] : movie->exports)
+            if (exported == id) {
+                avm::Value c = vm->Get(registry.o, name);
+                if (c.IsObject() && c.o->IsCallable()) return c.o;
+            }
+        return nullptr;
     }
 
     // The clip event actions of a timeline's placement for an event, and its method.
@@ -245,6 +327,7 @@ struct Player::Impl : avm::Host {
                     if (t.hasName) fresh.name = t.name;
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
+                    if (c->kind == Character::EditTextKind) InitField(*inst, tl, *c->edit);
                 }
             } else {
                 if (it == tl.list.end()) return;
@@ -286,7 +369,6 @@ struct Player::Impl : avm::Host {
     bool Step(TimelineState& tl, bool isRoot)
     {
         bool moved = false;
-        if (tl.object) QueueEvent(tl, EventEnterFrame, "onEnterFrame");
         if (tl.playing) {
             int last = static_cast<int>(tl.timeline->frames.size()) - 1;
             if (tl.frame < last) {
@@ -321,8 +403,11 @@ struct Player::Impl : avm::Host {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
             } else if (p.method) {
                 vm->CallMethod(p.owner->object, p.method);
+            } else if (p.ctor) {
+                vm->CallFromHost(avm::Value::Obj(p.ctor), avm::Value::Obj(p.owner->object), {});
             }
         }
+        SyncFields(root);
         pending.clear();
         initPending.clear();
         running = false;
@@ -347,6 +432,7 @@ struct Player::Impl : avm::Host {
 
     void DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxForm& cx, int budget)
     {
+        if (tl.drawing) renderer.DrawShape(*tl.drawing, m, cx, *movie);
         int clipUntil = -1;
         for (auto& [depth, inst] : tl.list) {
             if (clipUntil >= 0 && depth > clipUntil) {
@@ -354,12 +440,21 @@ struct Player::Impl : avm::Host {
                 clipUntil = -1;
             }
             if (!inst.visible) continue;
+            if (inst.sprite && inst.sprite->object && masks.count(inst.sprite->object)) continue;
             SwfMatrix im = m * inst.matrix;
             SwfCxForm icx = cx * inst.cxform;
             if (inst.clipDepth > 0) {
                 if (clipUntil >= 0) renderer.PopClip();
                 renderer.PushClip(Outline(inst, im));
                 clipUntil = inst.clipDepth;
+                continue;
+            }
+            // A clip masked by another one from a script: drawn inside the mask's shapes.
+            TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
+            if (mask && mask->instance && Alive(mask, root)) {
+                renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
+                DrawInstance(inst, im, icx, budget);
+                renderer.PopClip();
                 continue;
             }
             DrawInstance(inst, im, icx, budget);
@@ -371,6 +466,7 @@ struct Player::Impl : avm::Host {
     {
         std::vector<std::pair<const Shape*, SwfMatrix>> out;
         if (const Shape* shape = ShapeOf(inst)) out.push_back({shape, m});
+        if (inst.sprite && inst.sprite->drawing) out.push_back({inst.sprite->drawing.get(), m});
         if (inst.sprite)
             for (auto& [d, child] : inst.sprite->list) {
                 auto more = Outline(child, m * child.matrix);
@@ -423,7 +519,7 @@ struct Player::Impl : avm::Host {
             if (inst.character->kind == Character::TextKind)
                 renderer.DrawText(*inst.character->text, m, cx, *movie, &left);
             else
-                renderer.DrawEditText(*inst.character->edit, m, cx, *movie, &left);
+                renderer.DrawEditText(inst.edit ? *inst.edit : *inst.character->edit, m, cx, *movie, &left);
             edgesDrawn += before - left;
             break;
         }
@@ -488,6 +584,14 @@ struct Player::Impl : avm::Host {
             if (ca.conditions & condition) pending.push_back({&owner, ca.code});
     }
 
+    // Enter-frame events of every clip on the stage, before the frames move on.
+    void EnterFrameEvents(TimelineState& tl)
+    {
+        if (tl.object) QueueEvent(tl, EventEnterFrame, "onEnterFrame");
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) EnterFrameEvents(*inst.sprite);
+    }
+
     // Clip events of the mouse, to every clip that has them, children first.
     void MouseEvents(TimelineState& tl, uint32_t event, const char* method)
     {
@@ -511,6 +615,9 @@ struct Player::Impl : avm::Host {
                     kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove");
         Hit hit;
         FindButton(root, view, x, y, &hit);
+        avm::Object* overClip = nullptr;
+        if (!hit.button) FindClip(root, view, x, y, &overClip);
+        ClipButtons(kind, overClip);
         if (kind == Mouse::Down) mouseDown = true;
         if (kind == Mouse::Up) mouseDown = false;
         bool changed = false;
@@ -570,36 +677,51 @@ struct Player::Impl : avm::Host {
         return true;
     }
 
+    static void Extend(SwfRect* out, const SwfRect& r, bool* any)
+    {
+        if (!*any) *out = r;
+        out->xmin = std::min(out->xmin, r.xmin), out->xmax = std::max(out->xmax, r.xmax);
+        out->ymin = std::min(out->ymin, r.ymin), out->ymax = std::max(out->ymax, r.ymax);
+        *any = true;
+    }
+
+    static SwfRect Transform(const SwfRect& local, const SwfMatrix& m)
+    {
+        SwfRect r;
+        double xs[4] = {double(local.xmin), double(local.xmax), double(local.xmin), double(local.xmax)};
+        double ys[4] = {double(local.ymin), double(local.ymin), double(local.ymax), double(local.ymax)};
+        for (int i = 0; i < 4; ++i) {
+            auto x = static_cast<int32_t>(std::max(-2e9, std::min(2e9, std::round(m.a * xs[i] + m.c * ys[i] + m.tx))));
+            auto y = static_cast<int32_t>(std::max(-2e9, std::min(2e9, std::round(m.b * xs[i] + m.d * ys[i] + m.ty))));
+            if (i == 0) r = SwfRect{x, x, y, y};
+            r.xmin = std::min(r.xmin, x), r.xmax = std::max(r.xmax, x);
+            r.ymin = std::min(r.ymin, y), r.ymax = std::max(r.ymax, y);
+        }
+        return r;
+    }
+
     // Bounds in twips of what a timeline draws, in the space of m; false when it draws nothing.
     bool Bounds(const TimelineState& tl, const SwfMatrix& m, SwfRect* out, int budget)
     {
         bool any = false;
+        if (tl.drawing && !tl.drawing->edges.empty()) Extend(out, Transform(tl.drawing->bounds, m), &any);
         for (const auto& [depth, inst] : tl.list) {
-            if (!inst.character || budget <= 0) continue;
-            SwfMatrix im = m * inst.matrix;
             SwfRect r;
-            bool has = false;
-            if (inst.sprite) {
-                has = Bounds(*inst.sprite, im, &r, budget - 1);
-            } else if (const SwfRect* local = LocalBounds(inst)) {
-                has = true;
-                double xs[4] = {double(local->xmin), double(local->xmax), double(local->xmin), double(local->xmax)};
-                double ys[4] = {double(local->ymin), double(local->ymin), double(local->ymax), double(local->ymax)};
-                for (int i = 0; i < 4; ++i) {
-                    int32_t x = static_cast<int32_t>(std::lround(im.a * xs[i] + im.c * ys[i] + im.tx));
-                    int32_t y = static_cast<int32_t>(std::lround(im.b * xs[i] + im.d * ys[i] + im.ty));
-                    if (i == 0) r = SwfRect{x, x, y, y};
-                    r.xmin = std::min(r.xmin, x), r.xmax = std::max(r.xmax, x);
-                    r.ymin = std::min(r.ymin, y), r.ymax = std::max(r.ymax, y);
-                }
-            }
-            if (!has) continue;
-            if (!any) *out = r;
-            out->xmin = std::min(out->xmin, r.xmin), out->xmax = std::max(out->xmax, r.xmax);
-            out->ymin = std::min(out->ymin, r.ymin), out->ymax = std::max(out->ymax, r.ymax);
-            any = true;
+            if (InstanceBounds(inst, m, &r, budget)) Extend(out, r, &any);
         }
         return any;
+    }
+
+    // Bounds of one instance placed in the space of m.
+    bool InstanceBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        if (!inst.character || budget <= 0) return false;
+        SwfMatrix im = m * inst.matrix;
+        if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
+        const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
+        if (!local) return false;
+        *out = Transform(*local, im);
+        return true;
     }
 
     const SwfRect* LocalBounds(const Instance& inst)
@@ -645,8 +767,7 @@ struct Player::Impl : avm::Host {
         TimelineState* tl = TimelineOf(clip);
         if (!tl) return nullptr;
         for (auto& [depth, inst] : tl->list)
-            if (inst.sprite && inst.sprite->object && !inst.name.empty() && vm->Key(inst.name) == key)
-                return inst.sprite->object;
+            if (!inst.name.empty() && ObjectOf(inst) && vm->Key(inst.name) == key) return ObjectOf(inst);
         return nullptr;
     }
 
@@ -655,17 +776,46 @@ struct Player::Impl : avm::Host {
         TimelineState* tl = TimelineOf(clip);
         if (!tl) return;
         for (auto it = tl->list.rbegin(); it != tl->list.rend(); ++it)
-            if (it->second.sprite && it->second.sprite->object && !it->second.name.empty())
-                names->push_back(it->second.name);
+            if (ObjectOf(it->second) && !it->second.name.empty()) names->push_back(it->second.name);
     }
 
     bool GetSpecial(avm::Object* o, const std::string& key, avm::Value* out) override
     {
+        Instance* field = o->kind == avm::Object::Kind::TextField ? InstanceOf(o) : nullptr;
+        if (field && field->edit && FieldGet(*field, key, out)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
-        if (!tl) {
+        if (!tl && !field) {
             *out = avm::Value();
+            return true;
+        }
+        if (field) {
+            // A text field has the display properties of a clip, without frames.
+            SwfMatrix m = field->matrix;
+            double xs, ys, rot;
+            Decompose(m, &xs, &ys, &rot);
+            SwfRect r;
+            switch (index) {
+            case avm::PropX: *out = avm::Value::Num(m.tx / 20); break;
+            case avm::PropY: *out = avm::Value::Num(m.ty / 20); break;
+            case avm::PropXScale: *out = avm::Value::Num(xs); break;
+            case avm::PropYScale: *out = avm::Value::Num(ys); break;
+            case avm::PropRotation: *out = avm::Value::Num(rot); break;
+            case avm::PropAlpha: *out = avm::Value::Num(field->cxform.am * 100); break;
+            case avm::PropVisible: *out = avm::Value::Bool(field->visible); break;
+            case avm::PropWidth:
+            case avm::PropHeight:
+                InstanceBounds(*field, SwfMatrix(), &r, 1);
+                *out = avm::Value::Num(index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0);
+                break;
+            case avm::PropName: *out = avm::Value::Str(field->name); break;
+            case avm::PropTarget:
+                *out = avm::Value::Str((field->owner && field->owner->instance ? SlashPath(field->owner->object) : "") + "/" +
+                                       field->name);
+                break;
+            default: *out = avm::Value(); break;
+            }
             return true;
         }
         Instance* inst = tl->instance;
@@ -717,12 +867,16 @@ struct Player::Impl : avm::Host {
         return true;
     }
 
-    bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& v) override
+    bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
+        // Converted before anything is looked up: a valueOf may change the stage.
+        const avm::Value v = vm->ToPrimitive(value);
+        Instance* field = o->kind == avm::Object::Kind::TextField ? InstanceOf(o) : nullptr;
+        if (field && field->edit && FieldSet(*field, key, v)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
-        Instance* inst = tl ? tl->instance : nullptr;
+        Instance* inst = tl ? tl->instance : field;
         if (index == avm::PropHighQuality || index == avm::PropQuality) {
             highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
             return true;
@@ -763,7 +917,7 @@ struct Player::Impl : avm::Host {
         case avm::PropWidth:
         case avm::PropHeight: {
             SwfRect r;
-            if (!finite || n < 0 || !Bounds(*tl, m, &r, kMaxNesting)) break;
+            if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
             double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
             if (size <= 0) break;
             if (index == avm::PropWidth) Compose(&m, xs * n / size, ys, rot);
@@ -871,15 +1025,14 @@ struct Player::Impl : avm::Host {
         InitSprite(inst, parent.nesting, true, &parent);
     }
 
-    void RemoveClip(avm::Object* clip) override
+    // Only what sits at a script depth (0 and above) can be removed.
+    void RemoveClip(avm::Object* o) override
     {
-        TimelineState* tl = TimelineOf(clip);
-        if (!tl || !tl->parent) return;
-        for (auto it = tl->parent->list.begin(); it != tl->parent->list.end(); ++it)
-            if (it->second.sprite.get() == tl) {
-                if (it->first >= kScriptDepthBase) tl->parent->list.erase(it);
-                return;
-            }
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst) return;
+        auto it = Find(*owner, inst);
+        if (it != owner->list.end() && it->first >= kScriptDepthBase) owner->list.erase(it);
     }
 
     void StartDrag(avm::Object* clip, bool lockCenter, const double* box) override
@@ -930,6 +1083,493 @@ struct Player::Impl : avm::Host {
         tl->instance->scripted = true;
     }
 
+    // ---------------------------------------------------------------- clips made by scripts
+
+    // Script depth to the display list's key and back.
+    static int KeyOf(int depth) { return depth + kScriptDepthBase; }
+    static int DepthOfKey(int key) { return key - kScriptDepthBase; }
+
+    // Where an object's instance is in its timeline's list.
+    std::map<int, Instance>::iterator Find(TimelineState& owner, const Instance* inst)
+    {
+        for (auto it = owner.list.begin(); it != owner.list.end(); ++it)
+            if (&it->second == inst) return it;
+        return owner.list.end();
+    }
+
+    avm::Object* ObjectOf(Instance& inst) { return inst.sprite ? inst.sprite->object : inst.field.object; }
+
+    // A new instance of a character at a script depth, replacing what was there.
+    Instance* PlaceScripted(TimelineState& tl, const Character* c, uint16_t id, const std::string& name, int depth)
+    {
+        if (depth < -kScriptDepthBase || depth > 2130690045 - kScriptDepthBase) return nullptr;
+        Instance fresh;
+        fresh.characterId = id;
+        fresh.character = c;
+        fresh.name = name;
+        fresh.scripted = true;
+        Instance& inst = tl.list[KeyOf(depth)] = std::move(fresh);
+        return &inst;
+    }
+
+    avm::Object* AttachMovie(avm::Object* clip, const std::string& linkage, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        for (const auto& [exported, id] : movie->exports) {
+            if (vm->Key(exported) != vm->Key(linkage)) continue;
+            const Character* c = Find(id);
+            if (!c || c->kind != Character::SpriteKind) return nullptr;
+            Instance* inst = PlaceScripted(*tl, c, id, name, depth);
+            if (!inst) return nullptr;
+            InitSprite(*inst, tl->nesting, true, tl);
+            if (!inst->sprite) return nullptr;
+            // The registered class constructs the clip now, before anything queued for it.
+            avm::Object* object = inst->sprite->object;
+            avm::Object* ctor = nullptr;
+            for (auto& p : pending)
+                if (p.owner == inst->sprite.get() && p.ctor) {
+                    ctor = p.ctor;
+                    p.ctor = nullptr;
+                    break;
+                }
+            if (ctor) vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(object), {});
+            return object;
+        }
+        return nullptr;
+    }
+
+    avm::Object* CreateEmptyClip(avm::Object* clip, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        Instance* inst = PlaceScripted(*tl, &emptySprite, 0, name, depth);
+        if (!inst) return nullptr;
+        InitSprite(*inst, tl->nesting, true, tl);
+        return inst->sprite ? inst->sprite->object : nullptr;
+    }
+
+    avm::Object* CreateTextField(avm::Object* clip, const std::string& name, int depth, const double* box) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        Instance* inst = PlaceScripted(*tl, &emptyField, 0, name, depth);
+        if (!inst) return nullptr;
+        EditText edit;
+        edit.bounds = SwfRect{0, static_cast<int32_t>(std::max(0.0, std::min(box[2], 1e5)) * 20), 0,
+                              static_cast<int32_t>(std::max(0.0, std::min(box[3], 1e5)) * 20)};
+        InitField(*inst, *tl, edit);
+        inst->matrix.tx = std::max(-1e7, std::min(box[0], 1e7)) * 20;
+        inst->matrix.ty = std::max(-1e7, std::min(box[1], 1e7)) * 20;
+        return inst->field.object;
+    }
+
+    bool DepthOf(avm::Object* o, int* depth) override
+    {
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst) return false;
+        auto it = Find(*owner, inst);
+        if (it == owner->list.end()) return false;
+        *depth = DepthOfKey(it->first);
+        return true;
+    }
+
+    int NextHighestDepth(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || tl->list.empty()) return 0;
+        return std::max(0, DepthOfKey(tl->list.rbegin()->first) + 1);
+    }
+
+    avm::Object* InstanceAtDepth(avm::Object* clip, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        auto it = tl->list.find(KeyOf(depth));
+        return it == tl->list.end() ? nullptr : ObjectOf(it->second);
+    }
+
+    void SwapDepths(avm::Object* o, int depth, avm::Object* with) override
+    {
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst || (with && OwnerOf(with) != owner)) return;
+        auto it = Find(*owner, inst);
+        if (it == owner->list.end()) return;
+        int from = it->first, to = KeyOf(depth);
+        if (from == to) return;
+        // Nodes keep their addresses: the objects' links to them stay good.
+        auto mine = owner->list.extract(it);
+        auto theirs = owner->list.extract(to);
+        mine.key() = to;
+        mine.mapped().scripted = true;
+        owner->list.insert(std::move(mine));
+        if (!theirs.empty()) {
+            theirs.key() = from;
+            theirs.mapped().scripted = true;
+            owner->list.insert(std::move(theirs));
+        }
+    }
+
+    // Stage twips of an object's space.
+    bool SpaceOf(avm::Object* o, SwfMatrix* m)
+    {
+        if (!o) {
+            *m = SwfMatrix();
+            return true;
+        }
+        if (TimelineState* tl = TimelineOf(o)) {
+            *m = GlobalMatrix(tl);
+            return true;
+        }
+        Instance* inst = InstanceOf(o);
+        if (!inst || !inst->owner) return false;
+        *m = GlobalMatrix(inst->owner) * inst->matrix;
+        return true;
+    }
+
+    bool ToStage(avm::Object* clip, double* x, double* y) override
+    {
+        SwfMatrix m;
+        if (!SpaceOf(clip, &m)) return false;
+        double px = *x * 20, py = *y * 20;
+        *x = (m.a * px + m.c * py + m.tx) / 20;
+        *y = (m.b * px + m.d * py + m.ty) / 20;
+        return true;
+    }
+
+    bool FromStage(avm::Object* clip, double* x, double* y) override
+    {
+        SwfMatrix m, inv;
+        if (!SpaceOf(clip, &m) || !Invert(m, &inv)) return false;
+        double px = *x * 20, py = *y * 20;
+        *x = (inv.a * px + inv.c * py + inv.tx) / 20;
+        *y = (inv.b * px + inv.d * py + inv.ty) / 20;
+        return true;
+    }
+
+    bool BoundsIn(avm::Object* o, avm::Object* space, double* box) override
+    {
+        SwfMatrix own, in, inv;
+        if (!SpaceOf(o, &own) || !SpaceOf(space, &in) || !Invert(in, &inv)) return false;
+        SwfRect r;
+        SwfMatrix m = inv * own;
+        bool any = false;
+        if (TimelineState* tl = TimelineOf(o)) {
+            any = Bounds(*tl, m, &r, kMaxNesting);
+        } else if (Instance* inst = InstanceOf(o)) {
+            SwfMatrix unplaced = m * Inverse(inst->matrix);
+            any = InstanceBounds(*inst, unplaced, &r, kMaxNesting);
+        }
+        if (!any) return false;
+        box[0] = r.xmin / 20.0, box[1] = r.xmax / 20.0, box[2] = r.ymin / 20.0, box[3] = r.ymax / 20.0;
+        return true;
+    }
+
+    static SwfMatrix Inverse(const SwfMatrix& m)
+    {
+        SwfMatrix inv;
+        Invert(m, &inv);
+        return inv;
+    }
+
+    bool HitsPoint(avm::Object* o, double x, double y, bool shape) override
+    {
+        if (!shape) {
+            double box[4];
+            return BoundsIn(o, nullptr, box) && x >= box[0] && x <= box[1] && y >= box[2] && y <= box[3];
+        }
+        TimelineState* tl = TimelineOf(o);
+        if (!tl || !tl->instance) return false;
+        SwfMatrix pixels;
+        pixels.a = pixels.d = 1 / 20.0;
+        SwfMatrix m = pixels * GlobalMatrix(tl);
+        for (const auto& [part, pm] : Outline(*tl->instance, m))
+            if (Renderer::Contains(*part, pm, x, y)) return true;
+        return false;
+    }
+
+    void SetMask(avm::Object* clip, avm::Object* mask) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        if (tl->mask) masks.erase(tl->mask);
+        tl->mask = mask != clip ? mask : nullptr;
+        if (tl->mask) masks.insert(tl->mask);
+    }
+
+    void Draw(avm::Object* clip, int op, const double* a, size_t count) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        if (tl->drawing) renderer.Forget(*tl->drawing);
+        auto need = [&]() -> Shape& {
+            if (!tl->drawing) tl->drawing = std::make_unique<Shape>();
+            return *tl->drawing;
+        };
+        auto colour = [](double rgb, double alpha) {
+            uint32_t c = avm::ToUint32(rgb) & 0xFFFFFF;
+            double al = std::max(0.0, std::min(alpha, 100.0));
+            return (static_cast<uint32_t>(al * 2.55 + 0.5) << 24) | c;
+        };
+        auto edge = [&](double cx, double cy, double x, double y, bool curve) {
+            Shape& s = need();
+            if (s.edges.size() >= kMaxEdgesPerShape) return;
+            ShapeEdge e;
+            e.x0 = static_cast<int32_t>(tl->penX), e.y0 = static_cast<int32_t>(tl->penY);
+            e.cx = static_cast<int32_t>(cx), e.cy = static_cast<int32_t>(cy);
+            e.x1 = static_cast<int32_t>(x), e.y1 = static_cast<int32_t>(y);
+            e.curve = curve;
+            e.fill0 = -1, e.fill1 = tl->drawFill, e.line = tl->drawLine;
+            s.edges.push_back(e);
+            tl->penX = x, tl->penY = y;
+        };
+        auto closeFill = [&]() {
+            if (tl->drawFill >= 0 && (tl->penX != tl->fillX || tl->penY != tl->fillY)) {
+                int line = tl->drawLine;
+                tl->drawLine = -1;
+                edge(tl->fillX, tl->fillY, tl->fillX, tl->fillY, false);
+                tl->drawLine = line;
+            }
+        };
+        auto twips = [](double v) { return std::max(-1e8, std::min(v * 20, 1e8)); };
+        switch (op) {
+        case 0:
+            tl->drawing.reset();
+            tl->drawFill = tl->drawLine = -1;
+            tl->penX = tl->penY = 0;
+            break;
+        case 1: {
+            if (count == 0) {
+                tl->drawLine = -1;
+                break;
+            }
+            Shape& s = need();
+            if (s.lines.size() >= kMaxStylesPerShape) break;
+            LineStyle l;
+            l.width = static_cast<uint16_t>(std::max(1.0, std::min(a[0] * 20, 5100.0)));
+            l.argb = colour(count > 1 ? a[1] : 0, count > 2 ? a[2] : 100);
+            s.lines.push_back(l);
+            tl->drawLine = static_cast<int>(s.lines.size()) - 1;
+            break;
+        }
+        case 2: {
+            closeFill();
+            Shape& s = need();
+            if (count == 0 || s.fills.size() >= kMaxStylesPerShape) {
+                tl->drawFill = -1;
+                break;
+            }
+            FillStyle f;
+            f.argb = colour(a[0], count > 1 ? a[1] : 100);
+            s.fills.push_back(f);
+            tl->drawFill = static_cast<int>(s.fills.size()) - 1;
+            tl->fillX = tl->penX, tl->fillY = tl->penY;
+            break;
+        }
+        case 3:
+            closeFill();
+            tl->drawFill = -1;
+            break;
+        case 4:
+            closeFill();
+            tl->penX = tl->fillX = twips(a[0]);
+            tl->penY = tl->fillY = twips(a[1]);
+            break;
+        case 5:
+            edge(twips(a[0]), twips(a[1]), twips(a[0]), twips(a[1]), false);
+            break;
+        case 6:
+            edge(twips(a[0]), twips(a[1]), twips(a[2]), twips(a[3]), true);
+            break;
+        default:
+            break;
+        }
+        if (tl->drawing) {
+            // The bounds the drawing covers, for hit tests and sizes.
+            SwfRect& b = tl->drawing->bounds;
+            bool first = true;
+            for (const auto& e : tl->drawing->edges) {
+                for (auto [x, y] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
+                    if (first) b = SwfRect{x, x, y, y}, first = false;
+                    b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
+                    b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
+                }
+            }
+        }
+    }
+
+    // ---------------------------------------------------------------- text fields
+
+    std::u16string FromScript(const std::string& s) const
+    {
+        return avm::Utf8To16(movie->version >= 6 ? s : text::GbkToUtf8(s));
+    }
+
+    std::string ToScript(const std::u16string& s) const
+    {
+        std::string utf8 = avm::Utf16To8(s);
+        return movie->version >= 6 ? utf8 : text::Utf8ToGbk(utf8);
+    }
+
+    void SetFieldText(Instance& inst, const std::string& text, bool html)
+    {
+        std::u16string t = FromScript(text);
+        inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+    }
+
+    // Fields show the variables they are bound to; a variable not yet set takes the text.
+    // Reading a variable may run a getter, which may change the stage: the fields are
+    // gathered first and found again through their objects.
+    void SyncFields(TimelineState& top)
+    {
+        std::vector<avm::Object*> fields;
+        std::function<void(TimelineState&)> gather = [&](TimelineState& tl) {
+            for (auto& [depth, inst] : tl.list) {
+                if (inst.sprite) gather(*inst.sprite);
+                if (inst.edit && !inst.edit->variable.empty() && inst.field.object) fields.push_back(inst.field.object);
+            }
+        };
+        gather(top);
+        for (avm::Object* field : fields) {
+            Instance* inst = InstanceOf(field);
+            if (!inst || !inst->owner || !inst->owner->object) continue;
+            avm::Object* timeline = inst->owner->object;
+            std::string variable = inst->edit->variable;
+            avm::Value v = vm->GetVariableAt(timeline, variable);
+            if (!v.IsUndefined()) v = avm::Value::Str(vm->ToString(v));
+            inst = InstanceOf(field);
+            if (!inst) continue;
+            if (v.IsUndefined()) {
+                bool bound = inst->bound;
+                inst->bound = true;
+                if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(ToScript(inst->edit->text)));
+            } else {
+                SetFieldText(*inst, v.s, false);
+                inst->bound = true;
+            }
+        }
+    }
+
+    void FieldsChanged() override {}
+
+    bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
+    {
+        using avm::Value;
+        if (key == vm->Key("text")) {
+            *out = Value::Str(ToScript(inst.edit->text));
+        } else if (key == vm->Key("htmlText")) {
+            *out = Value::Str(ToScript(inst.edit->text));
+        } else if (key == vm->Key("textColor")) {
+            *out = Value::Num(inst.edit->argb & 0xFFFFFF);
+        } else if (key == vm->Key("variable")) {
+            *out = inst.edit->variable.empty() ? Value::NullValue() : Value::Str(inst.edit->variable);
+        } else if (key == vm->Key("length")) {
+            *out = Value::Num(static_cast<double>(inst.edit->text.size()));
+        } else if (key == vm->Key("html")) {
+            *out = Value::Bool(inst.edit->html);
+        } else if (key == vm->Key("multiline")) {
+            *out = Value::Bool(inst.edit->multiline);
+        } else if (key == vm->Key("wordWrap")) {
+            *out = Value::Bool(inst.edit->wordWrap);
+        } else if (key == vm->Key("border")) {
+            *out = Value::Bool(inst.edit->border);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool FieldSet(Instance& inst, const std::string& key, const avm::Value& v)
+    {
+        if (key == vm->Key("text") || key == vm->Key("htmlText")) {
+            SetFieldText(inst, vm->ToString(v), key == vm->Key("htmlText"));
+            if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
+                vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+        } else if (key == vm->Key("textColor")) {
+            inst.edit->argb = 0xFF000000 | (avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF);
+        } else if (key == vm->Key("variable")) {
+            inst.edit->variable = v.IsNullish() ? "" : vm->ToString(v);
+            inst.bound = false;
+        } else if (key == vm->Key("html")) {
+            inst.edit->html = vm->ToBoolean(v);
+        } else if (key == vm->Key("multiline")) {
+            inst.edit->multiline = vm->ToBoolean(v);
+        } else if (key == vm->Key("wordWrap")) {
+            inst.edit->wordWrap = vm->ToBoolean(v);
+        } else if (key == vm->Key("border")) {
+            inst.edit->border = vm->ToBoolean(v);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- clips as buttons
+
+    static constexpr uint32_t kButtonEvents = EventPress | EventRelease | EventReleaseOutside | EventRollOver |
+                                              EventRollOut | EventDragOver | EventDragOut;
+
+    bool HasButtonEvents(TimelineState& tl)
+    {
+        if (!tl.object) return false;
+        if (tl.instance && tl.instance->events)
+            for (const auto& a : *tl.instance->events)
+                if (a.events & kButtonEvents) return true;
+        for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
+            if (vm->HasProperty(tl.object, m)) return true;
+        return false;
+    }
+
+    // The topmost clip with button events whose shapes are under the view point.
+    void FindClip(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (!inst.sprite || !inst.visible) continue;
+            SwfMatrix im = m * inst.matrix;
+            avm::Object* before = *hit;
+            FindClip(*inst.sprite, im, x, y, hit);
+            if (*hit != before) continue;
+            if (!HasButtonEvents(*inst.sprite)) continue;
+            for (const auto& [part, pm] : Outline(inst, im))
+                if (Renderer::Contains(*part, pm, x, y)) {
+                    *hit = inst.sprite->object;
+                    break;
+                }
+        }
+    }
+
+    void ClipEvent(avm::Object* clip, uint32_t event, const char* method)
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (tl && Alive(tl, root)) QueueEvent(*tl, event, method);
+    }
+
+    void ClipButtons(Mouse kind, avm::Object* over)
+    {
+        if (over != hoverClip) {
+            if (hoverClip) {
+                bool drag = pressedClip == hoverClip;
+                ClipEvent(hoverClip, drag ? EventDragOut : EventRollOut, drag ? "onDragOut" : "onRollOut");
+            }
+            if (over && (!mouseDown || pressedClip == over)) {
+                bool drag = pressedClip == over;
+                ClipEvent(over, drag ? EventDragOver : EventRollOver, drag ? "onDragOver" : "onRollOver");
+            }
+            hoverClip = over;
+        }
+        if (kind == Mouse::Down && over) {
+            pressedClip = over;
+            ClipEvent(over, EventPress, "onPress");
+        }
+        if (kind == Mouse::Up && pressedClip) {
+            bool inside = pressedClip == over;
+            ClipEvent(pressedClip, inside ? EventRelease : EventReleaseOutside, inside ? "onRelease" : "onReleaseOutside");
+            pressedClip = nullptr;
+        }
+    }
+
     void ToggleQuality() override { highQuality = !highQuality; }
     void StopSounds() override {}
 
@@ -956,11 +1596,18 @@ struct Player::Impl : avm::Host {
     {
         std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
             if (tl.object) roots->push_back(tl.object);
-            for (auto& [depth, inst] : tl.list)
+            if (tl.mask) roots->push_back(tl.mask);
+            for (auto& [depth, inst] : tl.list) {
                 if (inst.sprite) walk(*inst.sprite);
+                if (inst.field.object) roots->push_back(inst.field.object);
+            }
         };
         walk(root);
-        if (dragged) roots->push_back(dragged);
+        for (avm::Object* o : {dragged, hoverClip, pressedClip})
+            if (o) roots->push_back(o);
+        for (avm::Object* o : masks) roots->push_back(o);
+        for (const auto& p : pending)
+            if (p.ctor) roots->push_back(p.ctor);
     }
 };
 
@@ -973,6 +1620,11 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
     d_->root.timeline = &d_->movie->main;
     d_->root.object = d_->vm->NewClipObject(&d_->root);
+    d_->emptySprite.kind = Character::SpriteKind;
+    d_->emptySprite.sprite = std::make_shared<Timeline>();
+    d_->emptySprite.sprite->frames.resize(1);
+    d_->emptyField.kind = Character::EditTextKind;
+    d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -1021,6 +1673,7 @@ void Player::GotoFrame(int frame)
 bool Player::Advance()
 {
     ++d_->steps;
+    d_->EnterFrameEvents(d_->root);
     bool moved = d_->Step(d_->root, true);
     bool ran = !d_->pending.empty() || !d_->initPending.empty();
     d_->RunPending();
@@ -1038,6 +1691,7 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     SwfMatrix view = d_->StageToView(w, h);
     view.tx += bounds.left;
     view.ty += bounds.top;
+    d_->drawView = view;
     if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;

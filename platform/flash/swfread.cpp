@@ -1352,6 +1352,14 @@ struct Parser {
         case 37: DefineEditText(t); break;
         case 60: DefineVideoStream(t); break;
         case 3: freed.insert(t.U16()); break;
+        case 56: {
+            unsigned count = t.U16();
+            for (unsigned i = 0; i < count; ++i) {
+                uint16_t id = t.U16();
+                movie.exports[t.String()] = id;
+            }
+            break;
+        }
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 39: {
@@ -1388,6 +1396,11 @@ struct Parser {
 };
 
 }  // namespace
+
+std::u16string PlainTextOfHtml(const std::u16string& html)
+{
+    return Parser::PlainText(html);
+}
 
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
 {

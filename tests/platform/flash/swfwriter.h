@@ -339,7 +339,8 @@ public:
     // DefineEditText: bounds in twips, a font (0 for none), the two flag bytes as the file
     // has them (text, font, colour and layout flags are set here), alignment.
     void EditText(uint16_t id, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint16_t font, uint16_t height,
-                  uint32_t argb, const std::string& text, unsigned flags1 = 0, unsigned flags2 = 0, uint8_t align = 0)
+                  uint32_t argb, const std::string& text, unsigned flags1 = 0, unsigned flags2 = 0, uint8_t align = 0,
+                  const std::string& variable = "var")
     {
         Bits b;
         b.U16(id);
@@ -349,9 +350,18 @@ public:
         if (font) b.U16(font), b.U16(height);
         b.Rgba(argb);
         b.U8(align), b.U16(0), b.U16(0), b.U16(0), b.U16(0);
-        b.Str("var");
+        b.Str(variable);
         b.Str(text);
         Tag(37, b.bytes);
+    }
+    // ExportAssets of one character under a linkage name.
+    void Export(uint16_t id, const std::string& name)
+    {
+        Bits b;
+        b.U16(1);
+        b.U16(id);
+        b.Str(name);
+        Tag(56, b.bytes);
     }
     // DefineMorphShape (1) or DefineMorphShape2: solid fills and plain lines from their start
     // to their end values, the start and end edges (ended ShapeBuilders of the same edges).
