@@ -17,7 +17,8 @@ namespace flash {
 constexpr size_t kMaxMovieBytes = 64u << 20;     // uncompressed file length
 constexpr size_t kMaxEdgesPerShape = 1u << 16;
 constexpr size_t kMaxEdgesPerMovie = 1u << 22;
-constexpr size_t kMaxStylesPerShape = 4096;
+constexpr size_t kMaxStylesPerShape = 1u << 18;   // fill or line styles, new ones included
+constexpr size_t kMaxStylesPerMovie = 1u << 21;   // of all shapes
 constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
 constexpr size_t kMaxBitmapPixelsPerMovie = 1u << 26;  // of all bitmaps, kept decoded

@@ -312,25 +312,35 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, boo
     return out;
 }
 
+// expected: the unpacked length, or 0 when the file does not say (the stream then runs to
+// its end or its end mark, up to the limit on movies).
 std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
 {
     // The file keeps the five property bytes; the decoder wants them followed by the size.
     if (size < 5) throw Bad("truncated LZMA header");
     std::vector<uint8_t> in(data, data + 5);
-    for (int i = 0; i < 8; ++i) in.push_back(static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i)
+        in.push_back(expected ? static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF) : 0xFF);
     in.insert(in.end(), data + 5, data + size);
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&s, 256u << 20) != LZMA_OK) throw Bad("LZMA failed");
-    std::vector<uint8_t> out(expected);
+    const size_t limit = expected ? expected : kMaxMovieBytes;
+    std::vector<uint8_t> out;
     s.next_in = in.data();
     s.avail_in = in.size();
-    s.next_out = out.data();
-    s.avail_out = out.size();
-    lzma_ret rc = lzma_code(&s, LZMA_FINISH);
-    size_t got = expected - s.avail_out;
+    lzma_ret rc = LZMA_OK;
+    while (rc == LZMA_OK && out.size() < limit) {
+        size_t have = out.size();
+        out.resize(std::min(limit, have + (1u << 20)));
+        s.next_out = out.data() + have;
+        s.avail_out = out.size() - have;
+        rc = lzma_code(&s, LZMA_FINISH);
+        out.resize(out.size() - s.avail_out);
+        if (rc == LZMA_OK && s.avail_in == 0 && s.avail_out > 0) break;
+    }
     lzma_end(&s);
-    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR) throw Bad("bad LZMA data");
-    out.resize(got);
+    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR && !(rc == LZMA_DATA_ERROR && !expected))
+        throw Bad("bad LZMA data");
     return out;
 }
 
@@ -459,6 +469,7 @@ struct Parser {
     Movie& movie;
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
+    size_t styles = 0;  // fill and line styles of all shapes so far
     size_t glyphShapes = 0, textGlyphs = 0;
     size_t videoFrames = 0;  // of all streams so far
     size_t bitmapPixels = 0;  // of all bitmaps so far
@@ -626,6 +637,7 @@ struct Parser {
         }
         if (shape.fills.size() > kMaxStylesPerShape || shape.lines.size() > kMaxStylesPerShape)
             throw Bad("too many styles");
+        if ((styles += count) > kMaxStylesPerMovie) throw Bad("too many styles");
     }
 
     // Shape records after the styles; version 1 for glyphs (no styles, no new styles).
@@ -731,9 +743,16 @@ struct Parser {
         if (end > tagLeft) throw Bad("glyph beyond the tag");
         if ((glyphShapes += offsets.size()) > kMaxGlyphShapesPerMovie) throw Bad("too many glyphs");
         font.glyphs.resize(offsets.size());
+        // A glyph ends where the next one in the file starts: offsets may come in any order.
+        std::vector<size_t> starts(offsets);
+        starts.push_back(end);
+        std::sort(starts.begin(), starts.end());
         for (size_t i = 0; i < offsets.size(); ++i) {
-            size_t from = offsets[i], to = i + 1 < offsets.size() ? offsets[i + 1] : end;
-            if (from > to || to > tagLeft) throw Bad("bad glyph offset");
+            size_t from = offsets[i];
+            auto next = std::upper_bound(starts.begin(), starts.end(), from);
+            size_t to = next == starts.end() ? from : *next;
+            if (from > tagLeft) throw Bad("bad glyph offset");
+            if (from > end) to = from;  // among the codes: an empty glyph
             Shape& glyph = font.glyphs[i];
             glyph.fills.push_back(FillStyle());  // the text's colour, given when drawn
             Reader g(start + from, to - from);
@@ -1134,7 +1153,7 @@ struct Parser {
             uint16_t offset = r.U16();
             actionsAt = offset ? offsetPos + offset : 0;
         }
-        for (;;) {
+        while (r.Left() > 0) {  // a button may end without its records' end or any actions
             uint8_t flags = r.U8();
             if (flags == 0) break;
             ButtonRecord b;
@@ -1254,8 +1273,12 @@ struct Parser {
             uint16_t head = r.U16();
             unsigned code = head >> 6;
             size_t len = head & 0x3F;
-            if (len == 0x3F) len = r.U32();
-            if (len > r.Left()) throw Bad("tag longer than the file");
+            if (len == 0x3F) len = r.Left() >= 4 ? r.U32() : SIZE_MAX;
+            if (len > r.Left()) {
+                // Cut short: what came before plays.
+                Skipped("tags cut short by the end of the file");
+                break;
+            }
             Reader t(r.Here(), len);
             r.Skip(len);
             if (code == 0) break;
@@ -1412,6 +1435,9 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     char sig = static_cast<char>(data[0]);
     if ((sig != 'F' && sig != 'C' && sig != 'Z') || data[1] != 'W' || data[2] != 'S') return fail("not a SWF file");
     uint32_t length = data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24);
+    // A length of 0 (some tools write none) stands for as much as there is.
+    const bool unknownLength = length == 0;
+    if (unknownLength) length = static_cast<uint32_t>(kMaxMovieBytes);
     if (length < 8 || length > kMaxMovieBytes) return fail("file length out of range");
     auto movie = std::make_shared<Movie>();
     movie->version = data[3];
@@ -1426,7 +1452,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
             if (size < 12) return fail("truncated LZMA header");
             uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
-            body = Unlzma(data + 12, avail, length - 8);
+            body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
         }
         Reader r(body.data(), body.size());
         movie->frameSize = r.Rect();
@@ -1439,8 +1465,9 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     }
+    // An empty stage: the authoring tool's default of 550 x 400 pixels.
     if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
-        return fail("empty stage");
+        movie->frameSize = SwfRect{0, 550 * 20, 0, 400 * 20};
     return movie;
 }
 

@@ -415,6 +415,15 @@ TEST(FlashScript, MalformedBytecodeEndsItsBlockOnly)
     }
 }
 
+TEST(FlashScript, BlocksWithoutTheirClosingByteRunToTheirEnd)
+{
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"first\"\ntrace", false));
+    m.Tag(12, ActionAssembler::Assemble("push \"second\"\ntrace\npush 1", false));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->traces, (Lines{"first", "second"}));
+}
+
 TEST(FlashScript, LongLessonsKeepTheHeapBounded)
 {
     // Every frame makes objects that point at each other and drops them.
