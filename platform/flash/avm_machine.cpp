@@ -58,6 +58,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     global = heap_.New(Object::Kind::Plain, objectProto);
     InstallCoreBuiltins(*this);
     InstallClipBuiltins(*this);
+    InstallStageBuiltins(*this);
 }
 
 Vm::~Vm() = default;
@@ -104,6 +105,13 @@ Object* Vm::NewTextFieldObject(void* native)
     return o;
 }
 
+Object* Vm::NewButtonObject(void* native)
+{
+    Object* o = heap_.New(Object::Kind::Button, buttonProto);
+    o->native = native;
+    return o;
+}
+
 void Vm::Method(Object* o, const std::string& name, NativeFn fn)
 {
     o->Put(Key(name), name, Value::Obj(NewFunction(fn, name)), DontEnum);
@@ -135,7 +143,7 @@ Value Vm::Get(Object* o, const std::string& name)
     if (key == "__proto__") return Value::Obj(o->proto);
     if (o->kind == Object::Kind::Super) return o->related ? Get(o->related, name) : Value();
     Value special;
-    if ((o->kind == Object::Kind::Clip || o->kind == Object::Kind::TextField) && host_->GetSpecial(o, key, &special))
+    if (o->OnStage() && host_->GetSpecial(o, key, &special))
         return special;
     Object* p = o;
     for (int hops = 0; p && hops < 256; ++hops, p = p->proto) {
@@ -203,7 +211,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         std::vector<Value> args{Value::Str(name), Get(o, name), v, data};
         v = Call(Value::Obj(fn), Value::Obj(o), args);
     }
-    if ((o->kind == Object::Kind::Clip || o->kind == Object::Kind::TextField) && host_->SetSpecial(o, key, v)) return;
+    if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
     if (o->kind == Object::Kind::Array) {
         if (key == "length") {
             double n = ToNumber(v);
@@ -297,7 +305,7 @@ bool Vm::HasOwn(Object* o, const std::string& name)
         if (key == "length" || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
     }
     Value unused;
-    if ((o->kind == Object::Kind::Clip || o->kind == Object::Kind::TextField) && host_->GetSpecial(o, key, &unused))
+    if (o->OnStage() && host_->GetSpecial(o, key, &unused))
         return true;
     return o->kind == Object::Kind::Clip && host_->ChildClip(o, key);
 }

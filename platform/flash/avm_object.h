@@ -55,7 +55,7 @@ struct FunctionData {
 
 class Object {
 public:
-    enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Activation, Super };
+    enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Button, Activation, Super };
     explicit Object(Kind k) : kind(k) {}
 
     Kind kind;
@@ -63,8 +63,8 @@ public:
     std::unique_ptr<FunctionData> fn;
     std::vector<Value> elems;  // Array
     Value boxed;               // Number, String, Boolean, Date (its time)
-    void* native = nullptr;    // what a clip or text field object stands for (null when gone)
-    Object* related = nullptr;  // a Color's or Sound's clip, a super's home object
+    void* native = nullptr;    // what a clip, text field or button object stands for (null when gone)
+    Object* related = nullptr;  // a Color's clip, a super's home object
     Value self;                 // a super object's this
     std::unordered_map<std::string, Property> props;  // by folded name
     struct Watch {
@@ -95,6 +95,8 @@ public:
         return it->second;
     }
     bool IsCallable() const { return fn != nullptr; }
+    // Clips, text fields and buttons: their display properties come from the player.
+    bool OnStage() const { return kind == Kind::Clip || kind == Kind::TextField || kind == Kind::Button; }
 };
 
 // Limits of one movie's heap.

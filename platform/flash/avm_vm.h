@@ -77,8 +77,11 @@ public:
     virtual void SetMask(Object* clip, Object* mask) = 0;
     // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo.
     virtual void Draw(Object* clip, int op, const double* args, size_t count) = 0;
-    // The script variable a text field shows changed, or a field's text was set.
-    virtual void FieldsChanged() = 0;
+    // A clip's colour transform: multipliers (per cent) and offsets of red, green, blue
+    // and alpha.
+    virtual bool GetColor(Object* clip, double* t) = 0;
+    virtual void SetColor(Object* clip, const double* t) = 0;
+    virtual void StageSize(double* width, double* height) = 0;
 
     virtual void Trace(const std::string& text) = 0;
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
@@ -129,6 +132,7 @@ public:
     Object* NewFunction(NativeFn fn, const std::string& name = "", NativeFn construct = nullptr);
     Object* NewClipObject(void* native, Object* proto = nullptr);
     Object* NewTextFieldObject(void* native);
+    Object* NewButtonObject(void* native);
     void Method(Object* o, const std::string& name, NativeFn fn);  // a hidden native method
     void Constant(Object* o, const std::string& name, Value v);  // hidden, read-only
 
@@ -187,6 +191,9 @@ public:
     Object* clipProto = nullptr;
     Object* textFieldProto = nullptr;
     Object* buttonProto = nullptr;
+    Object* mouse = nullptr;  // Mouse, Key and Stage: broadcasters the player tells
+    Object* key = nullptr;
+    Object* stage = nullptr;
     Object* errorProto = nullptr;
     Object* objectCtor = nullptr;
     Object* arrayCtor = nullptr;
@@ -245,5 +252,6 @@ struct Vm::Frame {
 
 void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
+void InstallStageBuiltins(Vm& vm);
 
 }  // namespace flash::avm

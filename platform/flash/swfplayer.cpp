@@ -83,7 +83,7 @@ struct Instance {
     std::shared_ptr<EditText> edit;
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
-    ScriptRef field;
+    ScriptRef ref;  // a text field's or a button's object
 };
 
 struct TimelineState {
@@ -109,28 +109,30 @@ struct TimelineState {
     }
 };
 
-// A script waiting to run: an action block, an event method of the owner's clip, or the
-// constructor of its registered class.
+// A script waiting to run: an action block, an event method of the owner's clip (or of
+// target, a button or broadcaster, when given), or the constructor of its registered class.
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
     avm::Object* ctor = nullptr;
+    avm::Object* target = nullptr;
+    const char* message = nullptr;  // a broadcaster's message
 };
 
-TimelineState* TimelineOf(avm::Object* o)
+static TimelineState* TimelineOf(avm::Object* o)
 {
     return o && o->kind == avm::Object::Kind::Clip ? static_cast<TimelineState*>(o->native) : nullptr;
 }
 
 // The instance a clip or text field object stands for, and the timeline it is on.
-Instance* InstanceOf(avm::Object* o)
+static Instance* InstanceOf(avm::Object* o)
 {
     if (TimelineState* tl = TimelineOf(o)) return tl->instance;
-    return o && o->kind == avm::Object::Kind::TextField ? static_cast<Instance*>(o->native) : nullptr;
+    return o && o->OnStage() ? static_cast<Instance*>(o->native) : nullptr;
 }
 
-TimelineState* OwnerOf(avm::Object* o)
+static TimelineState* OwnerOf(avm::Object* o)
 {
     if (TimelineState* tl = TimelineOf(o)) return tl->parent;
     Instance* inst = InstanceOf(o);
@@ -251,7 +253,7 @@ struct Player::Impl : avm::Host {
     {
         inst.edit = std::make_shared<EditText>(edit);
         inst.owner = &tl;
-        inst.field.object = vm->NewTextFieldObject(&inst);
+        inst.ref.object = vm->NewTextFieldObject(&inst);
     }
 
     // The class a script registered for the linkage name a sprite is exported under.
@@ -328,6 +330,10 @@ struct Player::Impl : avm::Host {
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
                     if (c->kind == Character::EditTextKind) InitField(*inst, tl, *c->edit);
+                    if (c->kind == Character::ButtonKind) {
+                        inst->owner = &tl;
+                        inst->ref.object = vm->NewButtonObject(inst);
+                    }
                 }
             } else {
                 if (it == tl.list.end()) return;
@@ -401,6 +407,10 @@ struct Player::Impl : avm::Host {
             ++blocks;
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
+            } else if (p.target && p.message) {
+                vm->CallMethod(p.target, "broadcastMessage", {avm::Value::Str(p.message)});
+            } else if (p.target) {
+                if (p.target->native) vm->CallMethod(p.target, p.method);
             } else if (p.method) {
                 vm->CallMethod(p.owner->object, p.method);
             } else if (p.ctor) {
@@ -582,6 +592,16 @@ struct Player::Impl : avm::Host {
     {
         for (const auto& ca : b.character->button->actions)
             if (ca.conditions & condition) pending.push_back({&owner, ca.code});
+        // The button object's event methods.
+        static const std::pair<uint16_t, const char*> methods[] = {
+            {CondIdleToOverUp, "onRollOver"}, {CondOverUpToIdle, "onRollOut"}, {CondOverUpToOverDown, "onPress"},
+            {CondOverDownToOverUp, "onRelease"}, {CondOverDownToOutDown, "onDragOut"},
+            {CondOutDownToOverDown, "onDragOver"}, {CondOutDownToIdle, "onReleaseOutside"},
+            {CondOverDownToIdle, "onReleaseOutside"}};
+        avm::Object* self = b.ref.object;
+        if (!self) return;
+        for (const auto& [bit, method] : methods)
+            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, nullptr, self});
     }
 
     // Enter-frame events of every clip on the stage, before the frames move on.
@@ -611,8 +631,11 @@ struct Player::Impl : avm::Host {
             mouseY = (y - view.ty) / view.d;
         }
         if (kind == Mouse::Move) Drag();
-        MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove,
-                    kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove");
+        const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
+        MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
+        avm::Value listeners = vm->Get(vm->mouse, "_listeners");
+        if (listeners.IsObject() && !listeners.o->elems.empty())
+            pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
         Hit hit;
         FindButton(root, view, x, y, &hit);
         avm::Object* overClip = nullptr;
@@ -781,7 +804,7 @@ struct Player::Impl : avm::Host {
 
     bool GetSpecial(avm::Object* o, const std::string& key, avm::Value* out) override
     {
-        Instance* field = o->kind == avm::Object::Kind::TextField ? InstanceOf(o) : nullptr;
+        Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldGet(*field, key, out)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
@@ -871,7 +894,7 @@ struct Player::Impl : avm::Host {
     {
         // Converted before anything is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
-        Instance* field = o->kind == avm::Object::Kind::TextField ? InstanceOf(o) : nullptr;
+        Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldSet(*field, key, v)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
@@ -1097,7 +1120,7 @@ struct Player::Impl : avm::Host {
         return owner.list.end();
     }
 
-    avm::Object* ObjectOf(Instance& inst) { return inst.sprite ? inst.sprite->object : inst.field.object; }
+    avm::Object* ObjectOf(Instance& inst) { return inst.sprite ? inst.sprite->object : inst.ref.object; }
 
     // A new instance of a character at a script depth, replacing what was there.
     Instance* PlaceScripted(TimelineState& tl, const Character* c, uint16_t id, const std::string& name, int depth)
@@ -1161,7 +1184,7 @@ struct Player::Impl : avm::Host {
         InitField(*inst, *tl, edit);
         inst->matrix.tx = std::max(-1e7, std::min(box[0], 1e7)) * 20;
         inst->matrix.ty = std::max(-1e7, std::min(box[1], 1e7)) * 20;
-        return inst->field.object;
+        return inst->ref.object;
     }
 
     bool DepthOf(avm::Object* o, int* depth) override
@@ -1428,7 +1451,7 @@ struct Player::Impl : avm::Host {
         std::function<void(TimelineState&)> gather = [&](TimelineState& tl) {
             for (auto& [depth, inst] : tl.list) {
                 if (inst.sprite) gather(*inst.sprite);
-                if (inst.edit && !inst.edit->variable.empty() && inst.field.object) fields.push_back(inst.field.object);
+                if (inst.edit && !inst.edit->variable.empty() && inst.ref.object) fields.push_back(inst.ref.object);
             }
         };
         gather(top);
@@ -1451,8 +1474,6 @@ struct Player::Impl : avm::Host {
             }
         }
     }
-
-    void FieldsChanged() override {}
 
     bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
     {
@@ -1570,6 +1591,33 @@ struct Player::Impl : avm::Host {
         }
     }
 
+    bool GetColor(avm::Object* clip, double* t) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return false;
+        const SwfCxForm& c = inst->cxform;
+        double v[8] = {c.rm * 100, c.gm * 100, c.bm * 100, c.am * 100, double(c.ra), double(c.ga), double(c.ba), double(c.aa)};
+        std::copy(v, v + 8, t);
+        return true;
+    }
+
+    void SetColor(avm::Object* clip, const double* t) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return;
+        auto offset = [](double v) { return static_cast<int>(std::max(-255.0, std::min(255.0, v))); };
+        auto mult = [](double v) { return std::max(-256.0, std::min(256.0, v / 100)); };
+        SwfCxForm& c = inst->cxform;
+        c.rm = mult(t[0]), c.gm = mult(t[1]), c.bm = mult(t[2]), c.am = mult(t[3]);
+        c.ra = offset(t[4]), c.ga = offset(t[5]), c.ba = offset(t[6]), c.aa = offset(t[7]);
+    }
+
+    void StageSize(double* width, double* height) override
+    {
+        *width = (movie->frameSize.xmax - movie->frameSize.xmin) / 20.0;
+        *height = (movie->frameSize.ymax - movie->frameSize.ymin) / 20.0;
+    }
+
     void ToggleQuality() override { highQuality = !highQuality; }
     void StopSounds() override {}
 
@@ -1599,7 +1647,7 @@ struct Player::Impl : avm::Host {
             if (tl.mask) roots->push_back(tl.mask);
             for (auto& [depth, inst] : tl.list) {
                 if (inst.sprite) walk(*inst.sprite);
-                if (inst.field.object) roots->push_back(inst.field.object);
+                if (inst.ref.object) roots->push_back(inst.ref.object);
             }
         };
         walk(root);

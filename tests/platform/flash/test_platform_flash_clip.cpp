@@ -299,6 +299,32 @@ TEST(FlashClip, TextFieldsMadeByScriptsKeepTheirText)
     EXPECT_EQ(p->Take(), (Lines{u8"汉字", "100", "bold & plain", "7"}));
 }
 
+TEST(FlashClip, ButtonObjectsMouseListenersStageAndColor)
+{
+    swftest::Movie m;
+    m.version = 6;
+    RedSquare(m);
+    m.SolidRect(3, 0, 0, 400, 400, kBlue);
+    m.Button2(10, {{0x0F, 3, 1}}, 0, {});
+    m.Place(1, 2, 0, 0, "a");
+    m.Place(2, 10, 2000, 0, "btn");
+    Script(m, Get("btn") + "push \"onRelease\"\nfunction2 - 2 0x01\npush \"pressed \", r:1, \"_name\"\ngetmember\n"
+                           "add2\ntrace\nend\nsetmember\n"
+                           "push \"l\", 0\ninitobject\nsetvariable\n" +
+                  Get("l") + "push \"onMouseDown\"\nfunction -\npush \"down\"\ntrace\nend\nsetmember\n" + Get("l") +
+                  "push 1\n" + Get("Mouse") + "push \"addListener\"\ncallmethod\npop\n" + Trace("Stage.width") +
+                  "push \"c\", \"a\", 1, \"Color\"\nnewobject\nsetvariable\n" + Call("c", "setRGB", {"255"}) + "pop\n" +
+                  Call("c", "getRGB") + "trace\n" + Trace("Key.LEFT") + "stop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"200", "255", "37"}));
+    EXPECT_EQ(p->At(5, 5), kBlue);  // the red square coloured blue
+    p->player->MouseMove(105, 5);
+    p->player->MouseDown(105, 5);
+    p->player->MouseUp(105, 5);
+    EXPECT_EQ(p->Take(), (Lines{"down", "pressed btn"}));
+}
+
 TEST(FlashClip, IntervalsRunOnTheFramesClock)
 {
     swftest::Movie m;
