@@ -585,7 +585,6 @@ Value Vm::Execute(Frame& f)
                 }
                 case 0x20:
                     f.target = targetOf(pop());
-                    if (!f.target) f.target = nullptr;
                     break;
                 case 0x22: {
                     int index = static_cast<int>(ToInteger(pop()));

@@ -59,6 +59,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallCoreBuiltins(*this);
     InstallClipBuiltins(*this);
     InstallStageBuiltins(*this);
+    InstallDateBuiltins(*this);
 }
 
 Vm::~Vm() = default;
@@ -168,6 +169,15 @@ Value Vm::Get(Object* o, const std::string& name)
         if (p == o && o->kind == Object::Kind::Clip)
             if (Object* child = host_->ChildClip(o, key)) return Value::Obj(child);
     }
+    return Value();
+}
+
+Value Vm::Peek(Object* o, const std::string& name)
+{
+    const std::string key = Key(name);
+    int hops = 0;
+    for (Object* p = o; p && hops < 256; p = p->proto, ++hops)
+        if (Property* prop = p->Find(key)) return prop->getter || prop->setter ? Value() : prop->value;
     return Value();
 }
 
@@ -362,6 +372,7 @@ double Vm::ToNumber(const Value& v)
         return TextToNumber(v.s, version_);
     case Value::ObjectRef: {
         if (v.o->kind == Object::Kind::Clip) return std::nan("");
+        if (v.o->kind == Object::Kind::Date && v.o->boxed.type == Value::Number) return v.o->boxed.n;
         Value p = ToPrimitive(v);
         return p.IsObject() ? std::nan("") : ToNumber(p);
     }

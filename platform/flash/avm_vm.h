@@ -88,6 +88,7 @@ public:
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
+    virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
     virtual void Roots(std::vector<Object*>* roots) = 0;
 };
@@ -137,6 +138,8 @@ public:
     void Constant(Object* o, const std::string& name, Value v);  // hidden, read-only
 
     Value Get(Object* o, const std::string& name);
+    // A data property along the chain, without running getters (for the player, mid-frame).
+    Value Peek(Object* o, const std::string& name);
     Value GetMember(const Value& target, const std::string& name);
     void Set(Object* o, const std::string& name, Value v);
     void SetMember(const Value& target, const std::string& name, Value v);
@@ -221,7 +224,6 @@ private:
     void SetVariable(Frame& f, const std::string& name, Value v);
     Value LookupName(Frame& f, const std::string& name, bool* found);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
-    Value Enumerate(Frame& f, std::vector<Value>& stack, const Value& v);
 
     int version_;
     Host* host_;
@@ -253,5 +255,6 @@ struct Vm::Frame {
 void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
+void InstallDateBuiltins(Vm& vm);
 
 }  // namespace flash::avm

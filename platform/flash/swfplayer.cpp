@@ -2,6 +2,7 @@
 #include "platform/flash/swfplayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,7 @@ struct Player::Impl : avm::Host {
     std::set<uint16_t> initDone;             // sprites whose init actions ran
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
+    double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
     std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
@@ -239,7 +241,7 @@ struct Player::Impl : avm::Host {
             tl.instance = &inst;
             tl.object = vm->NewClipObject(&tl);
             if (avm::Object* ctor = RegisteredClass(inst.characterId)) {
-                avm::Value proto = vm->Get(ctor, "prototype");
+                avm::Value proto = vm->Peek(ctor, "prototype");
                 if (proto.IsObject()) tl.object->proto = proto.o;
                 if (runActions) pending.push_back({&tl, nullptr, nullptr, ctor});
             }
@@ -260,11 +262,11 @@ struct Player::Impl : avm::Host {
     avm::Object* RegisteredClass(uint16_t id)
     {
         if (!id) return nullptr;
-        avm::Value registry = vm->Get(vm->objectCtor, "__registry");
+        avm::Value registry = vm->Peek(vm->objectCtor, "__registry");
         if (!registry.IsObject()) return nullptr;
         for (const auto& [name, exported] : movie->exports)
             if (exported == id) {
-                avm::Value c = vm->Get(registry.o, name);
+                avm::Value c = vm->Peek(registry.o, name);
                 if (c.IsObject() && c.o->IsCallable()) return c.o;
             }
         return nullptr;
@@ -357,7 +359,9 @@ struct Player::Impl : avm::Host {
         frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
         if (frame == tl.frame) return;
         if (frame < tl.frame) {
-            tl.list.clear();
+            // Back to the start: what scripts placed (depth 0 and above) stays.
+            for (auto it = tl.list.begin(); it != tl.list.end();)
+                it = it->first < kScriptDepthBase ? tl.list.erase(it) : std::next(it);
             tl.frame = -1;
             if (&tl == &root) {
                 background = 0xFFFFFFFF;
@@ -633,7 +637,7 @@ struct Player::Impl : avm::Host {
         if (kind == Mouse::Move) Drag();
         const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
         MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
-        avm::Value listeners = vm->Get(vm->mouse, "_listeners");
+        avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
             pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
         Hit hit;
@@ -1638,6 +1642,8 @@ struct Player::Impl : avm::Host {
         if (urlHandler) urlHandler(url, target);
     }
 
+    double Now() override { return dateOrigin + Timer(); }
+
     double Timer() override { return movie->frameRate > 0 ? steps * 1000.0 / movie->frameRate : steps * 83.0; }
 
     void Roots(std::vector<avm::Object*>* roots) override
@@ -1665,6 +1671,9 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->traceHandler = std::move(traceHandler);
+    d_->dateOrigin = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
     d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
     d_->root.timeline = &d_->movie->main;
     d_->root.object = d_->vm->NewClipObject(&d_->root);
@@ -1699,6 +1708,11 @@ void Player::SetUrlHandler(UrlHandler handler)
 void Player::SetTraceHandler(TraceHandler handler)
 {
     d_->traceHandler = std::move(handler);
+}
+
+void Player::SetDateOrigin(double msSince1970)
+{
+    d_->dateOrigin = msSince1970 - d_->Timer();
 }
 
 size_t Player::ScriptObjects() const

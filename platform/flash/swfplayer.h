@@ -65,6 +65,9 @@ public:
     // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the
     // error output.
     void SetTraceHandler(TraceHandler handler);
+    // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
+    // the system's time when the player was made unless set. Dates move on with the frames.
+    void SetDateOrigin(double msSince1970);
     // Objects the scripts' heap holds (after the last collection and what came since).
     size_t ScriptObjects() const;
 

@@ -159,6 +159,24 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
+TEST(FlashClip, ClipsOfScriptsOutliveTheTimelineGoingBack)
+{
+    swftest::Movie m;
+    RedSquare(m);
+    m.Place(1, 2, 0, 0, "a");
+    m.ShowFrame();
+    Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" + Call("c", "beginFill", {"255"}) +
+                  "pop\n" + Call("c", "moveTo", {"100", "0"}) + "pop\n" + Call("c", "lineTo", {"120", "0"}) + "pop\n" +
+                  Call("c", "lineTo", {"120", "20"}) + "pop\n" + Call("c", "lineTo", {"100", "20"}) + "pop\n" +
+                  Call("c", "endFill") + "pop\ngotoframe 0\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    p->player->Advance();
+    EXPECT_EQ(p->player->CurrentFrame(), 0);
+    EXPECT_EQ(p->At(110, 10), kBlue);
+    EXPECT_EQ(p->At(5, 5), kRed);
+}
+
 TEST(FlashClip, AttachedClipsAreMadeByTheirRegisteredClass)
 {
     swftest::Movie m;
@@ -323,6 +341,40 @@ TEST(FlashClip, ButtonObjectsMouseListenersStageAndColor)
     p->player->MouseDown(105, 5);
     p->player->MouseUp(105, 5);
     EXPECT_EQ(p->Take(), (Lines{"down", "pressed btn"}));
+}
+
+TEST(FlashClip, MasksSetByScriptsClipTheirClip)
+{
+    swftest::Movie m;
+    RedSquare(m);
+    m.Place(1, 2, 0, 0, "a");
+    Script(m, Call("_root", "createEmptyMovieClip", {"\"mask\"", "3"}) + "pop\n" +
+                  Call("mask", "beginFill", {"0"}) + "pop\n" + Call("mask", "lineTo", {"10", "0"}) + "pop\n" +
+                  Call("mask", "lineTo", {"10", "10"}) + "pop\n" + Call("mask", "lineTo", {"0", "10"}) + "pop\n" +
+                  Call("mask", "endFill") + "pop\n" + Get("mask") + "push 1\n" + Get("a") +
+                  "push \"setMask\"\ncallmethod\npop\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->At(5, 5), kRed);
+    EXPECT_EQ(p->At(15, 15), kWhite);  // outside the mask
+}
+
+TEST(FlashClip, DatesFollowThePlayersClock)
+{
+    swftest::Movie m;
+    Script(m, "stop");
+    m.ShowFrame();
+    Script(m, "push \"d\", 0, \"Date\"\nnewobject\nsetvariable\n" + Call("d", "getUTCFullYear") + "trace\n" +
+                  Call("d", "getUTCMonth") + "trace\n" + Call("d", "getUTCDate") + "trace\n" + Call("d", "getUTCHours") +
+                  "trace\n" + Call("d", "getUTCDay") + "trace\n" + Call("Date", "UTC", {"2000", "1", "29"}) + "trace\n" +
+                  "push 31, 0, 2000, 3, \"Date\"\nnewobject\npush \"e\"\nstackswap\nsetvariable\n" +
+                  Call("e", "setMonth", {"1"}) + "pop\n" + Call("e", "getMonth") + "trace\n" + Call("e", "getDate") +
+                  "trace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    p->player->SetDateOrigin(1797298200000.0);  // 2026-12-15 01:30 UTC
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->Take(), (Lines{"2026", "11", "15", "1", "2", "951782400000", "2", "2"}));
 }
 
 TEST(FlashClip, IntervalsRunOnTheFramesClock)
