@@ -23,6 +23,22 @@ Value Zero(Vm&, const Value&, std::vector<Value>&)
     return Value::Num(0);
 }
 
+Value IsDown(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    double code = vm.ToNumber(Arg(args, 0));
+    return Value::Bool(std::isfinite(code) && vm.host().KeyIsDown(static_cast<int>(code)));
+}
+
+Value GetCode(Vm& vm, const Value&, std::vector<Value>&)
+{
+    return Value::Num(vm.host().LastKey(false));
+}
+
+Value GetAscii(Vm& vm, const Value&, std::vector<Value>&)
+{
+    return Value::Num(vm.host().LastKey(true));
+}
+
 Value StageWidth(Vm& vm, const Value&, std::vector<Value>&)
 {
     double w = 0, h = 0;
@@ -120,12 +136,11 @@ void InstallStageBuiltins(Vm& vm)
     vm.Method(vm.mouse, "show", Zero);
     vm.Method(vm.mouse, "hide", Zero);
 
-    // Keys: the player takes no keyboard input, so no key is ever down.
     vm.key = Broadcaster(vm, "Key");
-    vm.Method(vm.key, "isDown", False);
+    vm.Method(vm.key, "isDown", IsDown);
     vm.Method(vm.key, "isToggled", False);
-    vm.Method(vm.key, "getCode", Zero);
-    vm.Method(vm.key, "getAscii", Zero);
+    vm.Method(vm.key, "getCode", GetCode);
+    vm.Method(vm.key, "getAscii", GetAscii);
     const std::pair<const char*, int> keys[] = {
         {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
         {"ENTER", 13}, {"ESCAPE", 27}, {"HOME", 36}, {"INSERT", 45}, {"LEFT", 37}, {"PGDN", 34}, {"PGUP", 33},

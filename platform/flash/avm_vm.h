@@ -82,6 +82,8 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    virtual bool KeyIsDown(int code) = 0;
+    virtual int LastKey(bool ascii) = 0;
 
     virtual void Trace(const std::string& text) = 0;
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.

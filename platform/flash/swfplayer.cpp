@@ -159,6 +159,8 @@ struct Player::Impl : avm::Host {
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
+    std::set<int> keysDown;
+    int lastKey = 0, lastAscii = 0;
     std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
     SwfMatrix drawView;                  // stage to view of the drawing under way
     avm::Object* hoverClip = nullptr;    // the clip with button events under the mouse
@@ -616,7 +618,7 @@ struct Player::Impl : avm::Host {
             if (inst.sprite) EnterFrameEvents(*inst.sprite);
     }
 
-    // Clip events of the mouse, to every clip that has them, children first.
+    // Clip events of the mouse and keys, to every clip that has them, children first.
     void MouseEvents(TimelineState& tl, uint32_t event, const char* method)
     {
         for (auto& [depth, inst] : tl.list)
@@ -1616,6 +1618,51 @@ struct Player::Impl : avm::Host {
         c.ra = offset(t[4]), c.ga = offset(t[5]), c.ba = offset(t[6]), c.aa = offset(t[7]);
     }
 
+    bool KeyIsDown(int code) override { return keysDown.count(code) > 0; }
+    int LastKey(bool ascii) override { return ascii ? lastAscii : lastKey; }
+
+    // The code a key press condition names a key by: its own for the keys that type
+    // nothing, the character for the rest.
+    static int PressCode(int code, int ascii)
+    {
+        static const std::pair<int, int> special[] = {{37, 1}, {39, 2}, {36, 3}, {35, 4}, {45, 5}, {46, 6}, {8, 8},
+                                                      {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18}, {27, 19}};
+        for (auto [vk, press] : special)
+            if (vk == code) return press;
+        return ascii >= 32 && ascii < 256 ? ascii : 0;
+    }
+
+    void KeyPressActions(TimelineState& tl, int press)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (inst.sprite) KeyPressActions(*inst.sprite, press);
+            if (inst.sprite && inst.events)
+                for (const auto& a : *inst.events)
+                    if ((a.events & EventKeyPress) && a.key == press) pending.push_back({inst.sprite.get(), a.code});
+            if (inst.character && inst.character->kind == Character::ButtonKind)
+                for (const auto& ca : inst.character->button->actions)
+                    if (ca.key && ca.key == press) pending.push_back({&tl, ca.code});
+        }
+    }
+
+    bool OnKey(bool down, int code, int ascii)
+    {
+        if (down) {
+            keysDown.insert(code);
+            lastKey = code, lastAscii = ascii;
+        } else {
+            keysDown.erase(code);
+        }
+        MouseEvents(root, down ? EventKeyDown : EventKeyUp, nullptr);
+        avm::Value listeners = vm->Peek(vm->key, "_listeners");
+        if (listeners.IsObject() && !listeners.o->elems.empty())
+            pending.push_back({&root, nullptr, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
+        if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
+        bool ran = !pending.empty();
+        RunPending();
+        return ran;
+    }
+
     void StageSize(double* width, double* height) override
     {
         *width = (movie->frameSize.xmax - movie->frameSize.xmin) / 20.0;
@@ -1768,6 +1815,8 @@ void Player::SetViewSize(int width, int height)
     d_->viewH = height;
 }
 
+bool Player::KeyDown(int code, int ascii) { return d_->OnKey(true, code, ascii); }
+bool Player::KeyUp(int code, int ascii) { return d_->OnKey(false, code, ascii); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }

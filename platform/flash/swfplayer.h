@@ -58,6 +58,11 @@ public:
     bool MouseDown(int x, int y);
     bool MouseUp(int x, int y);
 
+    // Keyboard input: a virtual key code and, for keys that type one, its character code.
+    // True when scripts ran.
+    bool KeyDown(int code, int ascii);
+    bool KeyUp(int code, int ascii);
+
     uint32_t BackgroundColor() const;
     bool HighQuality() const;
     // GetURL actions of the movie, other than FSCommands and "_level" targets.

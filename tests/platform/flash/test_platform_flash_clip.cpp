@@ -343,6 +343,33 @@ TEST(FlashClip, ButtonObjectsMouseListenersStageAndColor)
     EXPECT_EQ(p->Take(), (Lines{"down", "pressed btn"}));
 }
 
+TEST(FlashClip, KeysReachClipEventsListenersAndKeyPresses)
+{
+    swftest::Movie m;
+    m.version = 6;
+    RedSquare(m);
+    auto enter = ActionAssembler::Assemble("push \"enter pressed\"\ntrace");
+    enter.insert(enter.begin(), 13);  // the key the press event waits for
+    m.PlaceWithEvents(1, 2, 0, 0, "a",
+                      {{flash::EventKeyDown, ActionAssembler::Assemble("push \"clip keydown\"\ntrace")},
+                       {flash::EventKeyPress, enter}});
+    Script(m, "push \"l\", 0\ninitobject\nsetvariable\n" + Get("l") +
+                  "push \"onKeyDown\"\nfunction -\npush \"listener \"\n" + Call("Key", "getCode") +
+                  "add2\ntrace\nend\nsetmember\n" + Get("l") + "push 1\n" + Get("Key") +
+                  "push \"addListener\"\ncallmethod\npop\nstop");
+    m.ShowFrame();
+    Script(m, Call("Key", "isDown", {"37"}) + "trace\n" + Call("Key", "isDown", {"13"}) + "trace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_TRUE(p->player->KeyDown(13, 13));
+    EXPECT_EQ(p->Take(), (Lines{"clip keydown", "listener 13", "enter pressed"}));
+    p->player->KeyUp(13, 13);
+    p->player->KeyDown(37, 0);
+    EXPECT_EQ(p->Take(), (Lines{"clip keydown", "listener 37"}));
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->Take(), (Lines{"true", "false"}));
+}
+
 TEST(FlashClip, MasksSetByScriptsClipTheirClip)
 {
     swftest::Movie m;
