@@ -97,7 +97,8 @@ Value DateConstruct(Vm& vm, const Value&, std::vector<Value>& args)
 {
     Value ctor = vm.Get(vm.global, "Date");
     Value proto = ctor.IsObject() ? vm.Get(ctor.o, "prototype") : Value();
-    Object* d = vm.heap().New(Object::Kind::Date, proto.IsObject() ? proto.o : vm.objectProto);
+    Object* d = vm.NewObject(proto.IsObject() ? proto.o : nullptr);
+    d->kind = Object::Kind::Date;
     double t;
     if (args.empty()) {
         t = vm.host().Now();

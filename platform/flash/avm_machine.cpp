@@ -69,14 +69,21 @@ std::string Vm::Key(const std::string& name) const
     return version_ <= 6 ? Lower(name) : name;
 }
 
+Object* Vm::Alloc(Object::Kind kind, Object* proto)
+{
+    // Scripts that make objects past the heap's limits end; the player's own always get one.
+    if (depth_ > 0 && heap_.Full()) throw Abort{"out of script memory"};
+    return heap_.New(kind, proto);
+}
+
 Object* Vm::NewObject(Object* proto)
 {
-    return heap_.New(Object::Kind::Plain, proto ? proto : objectProto);
+    return Alloc(Object::Kind::Plain, proto ? proto : objectProto);
 }
 
 Object* Vm::NewArray(std::vector<Value> elems)
 {
-    Object* a = heap_.New(Object::Kind::Array, arrayProto);
+    Object* a = Alloc(Object::Kind::Array, arrayProto);
     heap_.Charge(elems.size(), 0);
     a->elems = std::move(elems);
     return a;
@@ -84,7 +91,7 @@ Object* Vm::NewArray(std::vector<Value> elems)
 
 Object* Vm::NewFunction(NativeFn fn, const std::string& name, NativeFn construct)
 {
-    Object* f = heap_.New(Object::Kind::Function, functionProto);
+    Object* f = Alloc(Object::Kind::Function, functionProto);
     f->fn = std::make_unique<FunctionData>();
     f->fn->native = fn;
     f->fn->construct = construct;
@@ -449,7 +456,7 @@ Object* Vm::ToObject(const Value& v)
     case Value::Number:
     case Value::Boolean: {
         Object* proto = v.type == Value::String ? stringProto : v.type == Value::Number ? numberProto : booleanProto;
-        Object* box = heap_.New(Object::Kind::Boxed, proto);
+        Object* box = Alloc(Object::Kind::Boxed, proto);
         box->boxed = v;
         return box;
     }
@@ -590,7 +597,7 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     f.thisv = self;
     f.superProto = superProto;
     f.callee = fnObj;
-    f.activation = heap_.New(Object::Kind::Activation, nullptr);
+    f.activation = Alloc(Object::Kind::Activation, nullptr);
     f.scope = d.scope;
     if (f.scope.empty()) f.scope.push_back(d.baseClip);
     f.scope.push_back(f.activation);
@@ -598,7 +605,7 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     arguments->Put(Key("callee"), "callee", Value::Obj(fnObj), DontEnum);
     Value superValue;
     if (superProto) {
-        Object* s = heap_.New(Object::Kind::Super, nullptr);
+        Object* s = Alloc(Object::Kind::Super, nullptr);
         s->related = superProto;
         s->self = self;
         superValue = Value::Obj(s);
@@ -755,7 +762,7 @@ void Vm::RunIntervals(double now)
 
 void Vm::CollectIfDue(bool force)
 {
-    if (depth_ > 0 || (!force && !heap_.Due())) return;
+    if (depth_ > 0 || (!force && !heap_.Due() && !heap_.Full())) return;
     std::vector<Object*> roots{global, objectProto, functionProto};
     for (const auto& i : intervals) {
         roots.push_back(i.obj);

@@ -100,10 +100,10 @@ public:
 };
 
 // Limits of one movie's heap.
-constexpr size_t kMaxObjects = 1u << 20;
-constexpr size_t kMaxCells = 1u << 23;         // properties and array elements of all objects
+constexpr size_t kMaxObjects = 1u << 19;
+constexpr size_t kMaxCells = 1u << 21;         // objects, properties and array elements
 constexpr size_t kMaxStringBytes = 1u << 24;   // one string
-constexpr size_t kMaxTextBytes = 1u << 28;     // of strings kept in objects, all together
+constexpr size_t kMaxTextBytes = 1u << 27;     // of strings kept in objects, all together
 
 class Heap {
 public:

@@ -227,6 +227,8 @@ private:
     Value LookupName(Frame& f, const std::string& name, bool* found);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
+    Object* Alloc(Object::Kind kind, Object* proto);
+
     int version_;
     Host* host_;
     Heap heap_;

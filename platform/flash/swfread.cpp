@@ -614,6 +614,7 @@ struct Parser {
     {
         size_t count = r.U8();
         if (count == 0xFF && version >= 2) count = r.U16();
+        if ((styles += count) > kMaxStylesPerMovie) throw Bad("too many styles");
         for (size_t i = 0; i < count; ++i) shape.fills.push_back(ReadFill(r, version));
         count = r.U8();
         if (count == 0xFF && version >= 2) count = r.U16();
