@@ -46,6 +46,14 @@ void OpenMovieUrl(const std::string& url)
     ShellExecute(nullptr, "open", url.c_str(), nullptr, nullptr, 1);
 }
 
+// The character a virtual key types without modifiers, 0 for none.
+int AsciiOf(int vk)
+{
+    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
+    if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == 8 || vk == 9 || vk == 13 || vk == 27) return vk;
+    return 0;
+}
+
 std::u16string Str(BSTR s)
 {
     std::u16string out;
@@ -260,7 +268,7 @@ public:
         if (player_) player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
         return S_OK;
     }
-    HRESULT OnWindowMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) override
+    HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override
     {
         if (result) *result = 0;
         if (!player_) return S_FALSE;
@@ -279,6 +287,12 @@ public:
         case WM_LBUTTONUP:
             changed = player_->MouseUp(x, y);
             if (windowless_) windowless_->SetCapture(FALSE);
+            break;
+        case WM_KEYDOWN:
+            changed = player_->KeyDown(static_cast<int>(wParam), AsciiOf(static_cast<int>(wParam)));
+            break;
+        case WM_KEYUP:
+            changed = player_->KeyUp(static_cast<int>(wParam), AsciiOf(static_cast<int>(wParam)));
             break;
         default:
             return S_FALSE;

@@ -1,7 +1,7 @@
 // A SWF movie as read from its file: header, character dictionary and the control tags of
 // each frame, for the main timeline and every sprite. The reader checks every length,
 // count and id against the file and against fixed limits; what it cannot play (sound,
-// video, later script models, fonts it does not know) is skipped and counted.
+// video, fonts it does not know) is skipped and counted.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,8 @@ namespace flash {
 constexpr size_t kMaxMovieBytes = 64u << 20;     // uncompressed file length
 constexpr size_t kMaxEdgesPerShape = 1u << 16;
 constexpr size_t kMaxEdgesPerMovie = 1u << 22;
-constexpr size_t kMaxStylesPerShape = 4096;
+constexpr size_t kMaxStylesPerShape = 1u << 18;   // fill or line styles, new ones included
+constexpr size_t kMaxStylesPerMovie = 1u << 21;   // of all shapes
 constexpr size_t kMaxTagsPerTimeline = 1u << 18;
 constexpr size_t kMaxBitmapPixels = 4096u * 4096u;
 constexpr size_t kMaxBitmapPixelsPerMovie = 1u << 26;  // of all bitmaps, kept decoded
@@ -102,18 +103,9 @@ struct Bitmap {
     std::vector<uint32_t> pixels;
 };
 
-// Actions of the first action model, as far as the player runs them.
-struct Action {
-    enum Code : uint8_t { NextFrame = 0x04, PreviousFrame = 0x05, Play = 0x06, Stop = 0x07,
-                          ToggleQuality = 0x08, StopSounds = 0x09, GotoFrame = 0x81, GetUrl = 0x83,
-                          WaitForFrame = 0x8A, SetTarget = 0x8B, GotoLabel = 0x8C };
-    uint8_t code = 0;
-    uint16_t frame = 0;   // GotoFrame, WaitForFrame
-    uint8_t skip = 0;     // WaitForFrame
-    std::string text;     // GetUrl's address, SetTarget's and GotoLabel's names
-    std::string target;   // GetUrl's window
-};
-using ActionList = std::vector<Action>;
+// The bytes of an action block, run by the script machine; shared with the functions it
+// defines.
+using ActionCode = std::shared_ptr<const std::vector<uint8_t>>;
 
 struct ButtonRecord {
     uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit test
@@ -124,8 +116,9 @@ struct ButtonRecord {
 };
 
 struct ButtonCondAction {
-    uint16_t conditions = 0;  // bit 0 idle to over-up ... as stored in the file
-    ActionList actions;
+    uint16_t conditions = 0;  // ButtonCondition bits
+    uint8_t key = 0;          // a key press that runs the actions, 0 for none
+    ActionCode code;
 };
 
 // Button conditions by their bits in ButtonCondAction::conditions.
@@ -183,6 +176,9 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
     std::u16string text;  // tags of an HTML field already taken out
+    std::string variable;  // the script variable the field shows, or empty
+    bool html = false, readOnly = false, selectable = true;
+    uint16_t maxLength = 0;
 };
 
 // A video stream: its frames as coded in the file, by frame number. A placement shows the
@@ -214,9 +210,24 @@ struct Character {
     std::shared_ptr<VideoStream> video;
 };
 
+// Clip events by their bits in ClipAction::events.
+enum ClipEvent : uint32_t {
+    EventLoad = 0x1, EventEnterFrame = 0x2, EventUnload = 0x4, EventMouseMove = 0x8, EventMouseDown = 0x10,
+    EventMouseUp = 0x20, EventKeyDown = 0x40, EventKeyUp = 0x80, EventData = 0x100, EventInitialize = 0x200,
+    EventPress = 0x400, EventRelease = 0x800, EventReleaseOutside = 0x1000, EventRollOver = 0x2000,
+    EventRollOut = 0x4000, EventDragOver = 0x8000, EventDragOut = 0x10000, EventKeyPress = 0x20000,
+    EventConstruct = 0x40000,
+};
+
+struct ClipAction {
+    uint32_t events = 0;
+    uint8_t key = 0;  // EventKeyPress: the key
+    ActionCode code;
+};
+
 // A control tag of a frame, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Actions, Background, Redefine } kind = Place;
+    enum Kind { Place, Remove, Actions, InitActions, Background, Redefine } kind = Place;
     // Place: what is set.
     bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
          hasName = false, hasClipDepth = false;
@@ -227,8 +238,9 @@ struct ControlTag {
     uint16_t ratio = 0;
     std::string name;
     uint16_t clipDepth = 0;
-    // Actions.
-    ActionList actions;
+    std::vector<ClipAction> clipActions;
+    // Actions, and InitActions of the sprite characterId.
+    ActionCode code;
     // Background.
     uint32_t argb = 0;
     // Redefine: characterId stands for Movie::redefinitions[redefinition] from here on.
@@ -255,9 +267,14 @@ struct Movie {
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.
     std::vector<Character> redefinitions;
+    // Characters exported for scripts, by linkage name.
+    std::map<std::string, uint16_t> exports;
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };
+
+// The text of an HTML text field without its tags, line and paragraph ends as line breaks.
+std::u16string PlainTextOfHtml(const std::u16string& html);
 
 // Reads a whole SWF file. On failure returns null and says why in *error.
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);

@@ -2,19 +2,29 @@
 #include "platform/flash/swfplayer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/text/codepage.h"
 
 namespace flash {
 
 namespace {
 
-// Actions one Advance or mouse event may run, goto chains included.
-constexpr int kMaxActionsPerStep = 10000;
+// Action blocks and event handlers one Advance or mouse event may run, goto chains included.
+constexpr int kMaxBlocksPerStep = 10000;
+// Depth of the first instance a script places ("depth 0" to scripts).
+constexpr int kScriptDepthBase = 16384;
 // Nesting of sprites inside sprites, placed at run time.
 constexpr int kMaxNesting = 32;
 // Sprite instances alive at once (a sprite may place itself, twice).
@@ -33,6 +43,30 @@ constexpr size_t kMaxVideoDecoders = 16;
 // The state of the stage: placed instances, timelines and the actions they wait to run.
 struct TimelineState;
 
+// A script object that stands for something the player owns; cleared when that goes.
+struct ScriptRef {
+    avm::Object* object = nullptr;
+    ScriptRef() = default;
+    ScriptRef(ScriptRef&& o) noexcept : object(o.object) { o.object = nullptr; }
+    ScriptRef& operator=(ScriptRef&& o) noexcept
+    {
+        if (this != &o) {
+            Clear();
+            object = o.object;
+            o.object = nullptr;
+        }
+        return *this;
+    }
+    ScriptRef(const ScriptRef&) = delete;
+    ScriptRef& operator=(const ScriptRef&) = delete;
+    ~ScriptRef() { Clear(); }
+    void Clear()
+    {
+        if (object) object->native = nullptr;
+        object = nullptr;
+    }
+};
+
 struct Instance {
     uint16_t characterId = 0;
     const Character* character = nullptr;
@@ -43,6 +77,14 @@ struct Instance {
     uint16_t clipDepth = 0;
     std::unique_ptr<TimelineState> sprite;
     enum ButtonState { Up, Over, Down, OutDown } buttonState = Up;
+    const std::vector<ClipAction>* events = nullptr;
+    bool visible = true;
+    bool scripted = false;  // moved by a script: the timeline no longer moves it
+    // Text fields: their own text, the timeline they are on and their object.
+    std::shared_ptr<EditText> edit;
+    TimelineState* owner = nullptr;
+    bool bound = false;  // the variable it shows was read once
+    ScriptRef ref;  // a text field's or a button's object
 };
 
 struct TimelineState {
@@ -50,21 +92,57 @@ struct TimelineState {
     int frame = -1;
     bool playing = true;
     int nesting = 0;
-    std::map<uint16_t, Instance> list;  // by depth
-    int* live = nullptr;                // the player's count of sprite timelines
+    std::map<int, Instance> list;  // by depth
+    int* live = nullptr;           // the player's count of sprite timelines
+    TimelineState* parent = nullptr;
+    Instance* instance = nullptr;  // where the parent shows it; null for the main timeline
+    avm::Object* object = nullptr;  // the clip to scripts
+    long born = -1;                 // the step that placed it
+    // What the drawing methods drew, under the children; the pen and open styles.
+    std::unique_ptr<Shape> drawing;
+    int drawFill = -1, drawLine = -1;
+    double penX = 0, penY = 0, fillX = 0, fillY = 0;
+    avm::Object* mask = nullptr;  // setMask
     ~TimelineState()
     {
         if (live) --*live;
+        if (object) object->native = nullptr;
     }
 };
 
+// A script waiting to run: an action block, an event method of the owner's clip (or of
+// target, a button or broadcaster, when given), or the constructor of its registered class.
 struct PendingActions {
     TimelineState* owner;
-    const ActionList* actions;
+    ActionCode code;
+    const char* method = nullptr;
+    avm::Object* ctor = nullptr;
+    avm::Object* target = nullptr;
+    const char* message = nullptr;  // a broadcaster's message
 };
 
-struct Player::Impl {
+static TimelineState* TimelineOf(avm::Object* o)
+{
+    return o && o->kind == avm::Object::Kind::Clip ? static_cast<TimelineState*>(o->native) : nullptr;
+}
+
+// The instance a clip or text field object stands for, and the timeline it is on.
+static Instance* InstanceOf(avm::Object* o)
+{
+    if (TimelineState* tl = TimelineOf(o)) return tl->instance;
+    return o && o->OnStage() ? static_cast<Instance*>(o->native) : nullptr;
+}
+
+static TimelineState* OwnerOf(avm::Object* o)
+{
+    if (TimelineState* tl = TimelineOf(o)) return tl->parent;
+    Instance* inst = InstanceOf(o);
+    return inst ? inst->owner : nullptr;
+}
+
+struct Player::Impl : avm::Host {
     std::shared_ptr<const Movie> movie;
+    std::unique_ptr<avm::Vm> vm;
     TimelineState root;
     bool loop = true;
     bool highQuality = true;
@@ -72,7 +150,25 @@ struct Player::Impl {
     int viewW = 0, viewH = 0;
     bool mouseDown = false;
     std::function<void(const std::string&, const std::string&)> urlHandler;
-    std::vector<PendingActions> pending;
+    std::function<void(const std::string&)> traceHandler;
+    std::deque<PendingActions> pending;
+    std::deque<PendingActions> initPending;  // init actions run before the rest
+    std::set<uint16_t> initDone;             // sprites whose init actions ran
+    bool running = false;
+    long steps = 0;                          // frames advanced, the scripts' clock
+    double dateOrigin = 0;                   // the scripts' dates at the first frame
+    double mouseX = 0, mouseY = 0;           // stage twips
+    avm::Object* dragged = nullptr;
+    std::set<int> keysDown;
+    int lastKey = 0, lastAscii = 0;
+    std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
+    SwfMatrix drawView;                  // stage to view of the drawing under way
+    avm::Object* hoverClip = nullptr;    // the clip with button events under the mouse
+    avm::Object* pressedClip = nullptr;  // the one pressed
+    Character emptySprite, emptyField;   // what scripts' own clips and fields stand on
+    bool dragLock = false, dragBounded = false;
+    double dragBox[4] = {0, 0, 0, 0};
+    double dragDX = 0, dragDY = 0;
     Renderer renderer;
     int liveSprites = 0;
     long work = 0;
@@ -129,17 +225,62 @@ struct Player::Impl {
         return it == movie->characters.end() ? nullptr : &it->second;
     }
 
-    void InitSprite(Instance& inst, int nesting, bool runActions = true)
+    // A sprite's own timeline; a clip to scripts when it has a parent on the stage.
+    void InitSprite(Instance& inst, int nesting, bool runActions = true, TimelineState* parent = nullptr)
     {
         if (!inst.character || inst.character->kind != Character::SpriteKind || nesting >= kMaxNesting ||
             liveSprites >= kMaxSprites)
             return;
         inst.sprite = std::make_unique<TimelineState>();
-        inst.sprite->live = &liveSprites;
+        TimelineState& tl = *inst.sprite;
+        tl.live = &liveSprites;
         ++liveSprites;
-        inst.sprite->timeline = inst.character->sprite.get();
-        inst.sprite->nesting = nesting + 1;
-        EnterFrame(*inst.sprite, 0, runActions);
+        tl.timeline = inst.character->sprite.get();
+        tl.nesting = nesting + 1;
+        tl.born = steps;
+        if (parent) {
+            tl.parent = parent;
+            tl.instance = &inst;
+            tl.object = vm->NewClipObject(&tl);
+            if (avm::Object* ctor = RegisteredClass(inst.characterId)) {
+                avm::Value proto = vm->Peek(ctor, "prototype");
+                if (proto.IsObject()) tl.object->proto = proto.o;
+                if (runActions) pending.push_back({&tl, nullptr, nullptr, ctor});
+            }
+            if (runActions) QueueEvent(tl, EventLoad, "onLoad");
+        }
+        EnterFrame(tl, 0, runActions);
+    }
+
+    // A text field's own copy of its text and its object.
+    void InitField(Instance& inst, TimelineState& tl, const EditText& edit)
+    {
+        inst.edit = std::make_shared<EditText>(edit);
+        inst.owner = &tl;
+        inst.ref.object = vm->NewTextFieldObject(&inst);
+    }
+
+    // The class a script registered for the linkage name a sprite is exported under.
+    avm::Object* RegisteredClass(uint16_t id)
+    {
+        if (!id) return nullptr;
+        avm::Value registry = vm->Peek(vm->objectCtor, "__registry");
+        if (!registry.IsObject()) return nullptr;
+        for (const auto& [name, exported] : movie->exports)
+            if (exported == id) {
+                avm::Value c = vm->Peek(registry.o, name);
+                if (c.IsObject() && c.o->IsCallable()) return c.o;
+            }
+        return nullptr;
+    }
+
+    // The clip event actions of a timeline's placement for an event, and its method.
+    void QueueEvent(TimelineState& tl, uint32_t event, const char* method)
+    {
+        if (tl.instance && tl.instance->events)
+            for (const auto& a : *tl.instance->events)
+                if (a.events & event) pending.push_back({&tl, a.code});
+        if (method && tl.object && vm->HasProperty(tl.object, method)) pending.push_back({&tl, nullptr, method});
     }
 
     // Whether a timeline is still on the display (actions may remove what queued them).
@@ -162,7 +303,10 @@ struct Player::Impl {
                 redefined[t.characterId] = &movie->redefinitions[t.redefinition];
             break;
         case ControlTag::Actions:
-            if (runActions) pending.push_back({&tl, &t.actions});
+            if (runActions) pending.push_back({&tl, t.code});
+            break;
+        case ControlTag::InitActions:
+            if (initDone.insert(t.characterId).second) initPending.push_back({&tl, t.code});
             break;
         case ControlTag::Remove:
             tl.list.erase(t.depth);
@@ -179,19 +323,27 @@ struct Player::Impl {
                         inst->characterId = t.characterId;
                         inst->character = c;
                         inst->sprite.reset();
-                        InitSprite(*inst, tl.nesting);
+                        InitSprite(*inst, tl.nesting, true, &tl);
                     }
                 } else {
                     Instance fresh;
                     fresh.characterId = t.characterId;
                     fresh.character = c;
+                    if (!t.clipActions.empty()) fresh.events = &t.clipActions;
+                    if (t.hasName) fresh.name = t.name;
                     inst = &(tl.list[t.depth] = std::move(fresh));
-                    InitSprite(*inst, tl.nesting);
+                    InitSprite(*inst, tl.nesting, true, &tl);
+                    if (c->kind == Character::EditTextKind) InitField(*inst, tl, *c->edit);
+                    if (c->kind == Character::ButtonKind) {
+                        inst->owner = &tl;
+                        inst->ref.object = vm->NewButtonObject(inst);
+                    }
                 }
             } else {
                 if (it == tl.list.end()) return;
                 inst = &it->second;
             }
+            if (inst->scripted && t.move) return;  // a script moved it: the timeline lets it be
             if (t.hasMatrix) inst->matrix = t.matrix;
             if (t.hasCxForm) inst->cxform = t.cxform;
             if (t.hasRatio) inst->ratio = t.ratio;
@@ -209,7 +361,9 @@ struct Player::Impl {
         frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
         if (frame == tl.frame) return;
         if (frame < tl.frame) {
-            tl.list.clear();
+            // Back to the start: what scripts placed (depth 0 and above) stays.
+            for (auto it = tl.list.begin(); it != tl.list.end();)
+                it = it->first < kScriptDepthBase ? tl.list.erase(it) : std::next(it);
             tl.frame = -1;
             if (&tl == &root) {
                 background = 0xFFFFFFFF;
@@ -238,102 +392,43 @@ struct Player::Impl {
                 tl.playing = false;
             }
         }
+        // Clips placed by this step show their first frame first.
         for (auto& [depth, inst] : tl.list)
-            if (inst.sprite && Step(*inst.sprite, false)) moved = true;
+            if (inst.sprite && inst.sprite->born != steps && Step(*inst.sprite, false)) moved = true;
         return moved;
     }
 
-    TimelineState* Target(TimelineState* base, const std::string& path)
-    {
-        if (path.empty()) return base;
-        // Named children from the main timeline ("/a/b") or from the current one ("a/b").
-        TimelineState* tl = path[0] == '/' ? &root : base;
-        size_t pos = 0;
-        while (tl && pos < path.size()) {
-            size_t next = path.find_first_of("/.", pos);
-            if (next == std::string::npos) next = path.size();
-            std::string name = path.substr(pos, next - pos);
-            pos = next + 1;
-            if (name.empty() || name == "_root") {
-                if (name == "_root") tl = &root;
-                continue;
-            }
-            TimelineState* found = nullptr;
-            for (auto& [depth, inst] : tl->list)
-                if (inst.sprite && inst.name == name) {
-                    found = inst.sprite.get();
-                    break;
-                }
-            tl = found;
-        }
-        return tl;
-    }
-
-    // Runs the queued actions; ends every step that changes the movie.
+    // Runs the queued scripts, init actions first; what they queue runs after them. Ends
+    // every step that changes the movie.
     void RunPending()
     {
-        int budget = kMaxActionsPerStep;
-        for (size_t i = 0; i < pending.size() && budget > 0; ++i) {
-            PendingActions p = pending[i];
-            if (!Alive(p.owner, root)) continue;
-            TimelineState* target = p.owner;
-            for (const auto& a : *p.actions) {
-                if (--budget <= 0) break;
-                if (!Alive(p.owner, root)) break;
-                if (target && !Alive(target, root)) target = nullptr;
-                Run(p.owner, target, a);
+        if (running) return;
+        running = true;
+        int blocks = 0;
+        while (blocks < kMaxBlocksPerStep && (!initPending.empty() || !pending.empty())) {
+            auto& queue = initPending.empty() ? pending : initPending;
+            PendingActions p = std::move(queue.front());
+            queue.pop_front();
+            if (!Alive(p.owner, root) || !p.owner->object) continue;
+            ++blocks;
+            if (p.code) {
+                vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
+            } else if (p.target && p.message) {
+                vm->CallMethod(p.target, "broadcastMessage", {avm::Value::Str(p.message)});
+            } else if (p.target) {
+                if (p.target->native) vm->CallMethod(p.target, p.method);
+            } else if (p.method) {
+                vm->CallMethod(p.owner->object, p.method);
+            } else if (p.ctor) {
+                vm->CallFromHost(avm::Value::Obj(p.ctor), avm::Value::Obj(p.owner->object), {});
             }
         }
+        SyncFields(root);
         pending.clear();
+        initPending.clear();
+        running = false;
         work = 0;
-    }
-
-    void Run(TimelineState* owner, TimelineState*& target, const Action& a)
-    {
-        if (a.code == Action::SetTarget) {
-            target = Target(owner, a.text);
-            return;
-        }
-        if (a.code == Action::ToggleQuality) {
-            highQuality = !highQuality;
-            return;
-        }
-        if (a.code == Action::GetUrl) {
-            // FSCommands and levels load nothing here.
-            if (a.text.compare(0, 10, "FSCommand:") == 0 || a.text.compare(0, 10, "fscommand:") == 0) return;
-            if (a.target.compare(0, 6, "_level") == 0) return;
-            if (urlHandler) urlHandler(a.text, a.target);
-            return;
-        }
-        if (!target) return;  // a target that names nothing: the action does nothing
-        TimelineState& tl = *target;
-        int last = static_cast<int>(tl.timeline->frames.size()) - 1;
-        switch (a.code) {
-        case Action::Play:
-            tl.playing = true;
-            break;
-        case Action::Stop:
-            tl.playing = false;
-            break;
-        case Action::NextFrame:
-            if (tl.frame < last) EnterFrame(tl, tl.frame + 1, true);
-            tl.playing = false;
-            break;
-        case Action::PreviousFrame:
-            if (tl.frame > 0) EnterFrame(tl, tl.frame - 1, true);
-            tl.playing = false;
-            break;
-        case Action::GotoFrame:
-            EnterFrame(tl, a.frame, true);
-            break;
-        case Action::GotoLabel: {
-            int f = tl.timeline->FrameOfLabel(a.text);
-            if (f >= 0) EnterFrame(tl, f, true);
-            break;
-        }
-        default:
-            break;  // sounds, waiting for frames that are all here
-        }
+        vm->CollectIfDue();
     }
 
     // ---------------------------------------------------------------- view
@@ -353,18 +448,29 @@ struct Player::Impl {
 
     void DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxForm& cx, int budget)
     {
+        if (tl.drawing) renderer.DrawShape(*tl.drawing, m, cx, *movie);
         int clipUntil = -1;
         for (auto& [depth, inst] : tl.list) {
             if (clipUntil >= 0 && depth > clipUntil) {
                 renderer.PopClip();
                 clipUntil = -1;
             }
+            if (!inst.visible) continue;
+            if (inst.sprite && inst.sprite->object && masks.count(inst.sprite->object)) continue;
             SwfMatrix im = m * inst.matrix;
             SwfCxForm icx = cx * inst.cxform;
             if (inst.clipDepth > 0) {
                 if (clipUntil >= 0) renderer.PopClip();
                 renderer.PushClip(Outline(inst, im));
                 clipUntil = inst.clipDepth;
+                continue;
+            }
+            // A clip masked by another one from a script: drawn inside the mask's shapes.
+            TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
+            if (mask && mask->instance && Alive(mask, root)) {
+                renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
+                DrawInstance(inst, im, icx, budget);
+                renderer.PopClip();
                 continue;
             }
             DrawInstance(inst, im, icx, budget);
@@ -376,6 +482,7 @@ struct Player::Impl {
     {
         std::vector<std::pair<const Shape*, SwfMatrix>> out;
         if (const Shape* shape = ShapeOf(inst)) out.push_back({shape, m});
+        if (inst.sprite && inst.sprite->drawing) out.push_back({inst.sprite->drawing.get(), m});
         if (inst.sprite)
             for (auto& [d, child] : inst.sprite->list) {
                 auto more = Outline(child, m * child.matrix);
@@ -428,7 +535,7 @@ struct Player::Impl {
             if (inst.character->kind == Character::TextKind)
                 renderer.DrawText(*inst.character->text, m, cx, *movie, &left);
             else
-                renderer.DrawEditText(*inst.character->edit, m, cx, *movie, &left);
+                renderer.DrawEditText(inst.edit ? *inst.edit : *inst.character->edit, m, cx, *movie, &left);
             edgesDrawn += before - left;
             break;
         }
@@ -490,7 +597,33 @@ struct Player::Impl {
     void Fire(Instance& b, TimelineState& owner, uint16_t condition)
     {
         for (const auto& ca : b.character->button->actions)
-            if (ca.conditions & condition) pending.push_back({&owner, &ca.actions});
+            if (ca.conditions & condition) pending.push_back({&owner, ca.code});
+        // The button object's event methods.
+        static const std::pair<uint16_t, const char*> methods[] = {
+            {CondIdleToOverUp, "onRollOver"}, {CondOverUpToIdle, "onRollOut"}, {CondOverUpToOverDown, "onPress"},
+            {CondOverDownToOverUp, "onRelease"}, {CondOverDownToOutDown, "onDragOut"},
+            {CondOutDownToOverDown, "onDragOver"}, {CondOutDownToIdle, "onReleaseOutside"},
+            {CondOverDownToIdle, "onReleaseOutside"}};
+        avm::Object* self = b.ref.object;
+        if (!self) return;
+        for (const auto& [bit, method] : methods)
+            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, nullptr, self});
+    }
+
+    // Enter-frame events of every clip on the stage, before the frames move on.
+    void EnterFrameEvents(TimelineState& tl)
+    {
+        if (tl.object) QueueEvent(tl, EventEnterFrame, "onEnterFrame");
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) EnterFrameEvents(*inst.sprite);
+    }
+
+    // Clip events of the mouse and keys, to every clip that has them, children first.
+    void MouseEvents(TimelineState& tl, uint32_t event, const char* method)
+    {
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) MouseEvents(*inst.sprite, event, method);
+        if (tl.object) QueueEvent(tl, event, method);
     }
 
     enum class Mouse { Move, Down, Up };
@@ -499,8 +632,21 @@ struct Player::Impl {
     {
         if (viewW <= 0 || viewH <= 0) return false;
         SwfMatrix view = StageToView(viewW, viewH);
+        if (view.a != 0 && view.d != 0) {
+            mouseX = (x - view.tx) / view.a;
+            mouseY = (y - view.ty) / view.d;
+        }
+        if (kind == Mouse::Move) Drag();
+        const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
+        MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
+        avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
+        if (listeners.IsObject() && !listeners.o->elems.empty())
+            pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
         Hit hit;
         FindButton(root, view, x, y, &hit);
+        avm::Object* overClip = nullptr;
+        if (!hit.button) FindClip(root, view, x, y, &overClip);
+        ClipButtons(kind, overClip);
         if (kind == Mouse::Down) mouseDown = true;
         if (kind == Mouse::Up) mouseDown = false;
         bool changed = false;
@@ -537,13 +683,1052 @@ struct Player::Impl {
         RunPending();
         return changed;
     }
+
+    // ---------------------------------------------------------------- scripts' host
+
+    // Where a timeline's clip is on the stage: its instance's matrix after its parents'.
+    SwfMatrix GlobalMatrix(const TimelineState* tl) const
+    {
+        SwfMatrix m;
+        std::vector<const SwfMatrix*> chain;
+        for (; tl && tl->instance; tl = tl->parent) chain.push_back(&tl->instance->matrix);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * **it;
+        return m;
+    }
+
+    static bool Invert(const SwfMatrix& m, SwfMatrix* out)
+    {
+        double det = m.a * m.d - m.b * m.c;
+        if (det == 0 || !std::isfinite(det)) return false;
+        out->a = m.d / det, out->b = -m.b / det, out->c = -m.c / det, out->d = m.a / det;
+        out->tx = -(out->a * m.tx + out->c * m.ty);
+        out->ty = -(out->b * m.tx + out->d * m.ty);
+        return true;
+    }
+
+    static void Extend(SwfRect* out, const SwfRect& r, bool* any)
+    {
+        if (!*any) *out = r;
+        out->xmin = std::min(out->xmin, r.xmin), out->xmax = std::max(out->xmax, r.xmax);
+        out->ymin = std::min(out->ymin, r.ymin), out->ymax = std::max(out->ymax, r.ymax);
+        *any = true;
+    }
+
+    static SwfRect Transform(const SwfRect& local, const SwfMatrix& m)
+    {
+        SwfRect r;
+        double xs[4] = {double(local.xmin), double(local.xmax), double(local.xmin), double(local.xmax)};
+        double ys[4] = {double(local.ymin), double(local.ymin), double(local.ymax), double(local.ymax)};
+        for (int i = 0; i < 4; ++i) {
+            auto x = static_cast<int32_t>(std::max(-2e9, std::min(2e9, std::round(m.a * xs[i] + m.c * ys[i] + m.tx))));
+            auto y = static_cast<int32_t>(std::max(-2e9, std::min(2e9, std::round(m.b * xs[i] + m.d * ys[i] + m.ty))));
+            if (i == 0) r = SwfRect{x, x, y, y};
+            r.xmin = std::min(r.xmin, x), r.xmax = std::max(r.xmax, x);
+            r.ymin = std::min(r.ymin, y), r.ymax = std::max(r.ymax, y);
+        }
+        return r;
+    }
+
+    // Bounds in twips of what a timeline draws, in the space of m; false when it draws nothing.
+    bool Bounds(const TimelineState& tl, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        bool any = false;
+        if (tl.drawing && !tl.drawing->edges.empty()) Extend(out, Transform(tl.drawing->bounds, m), &any);
+        for (const auto& [depth, inst] : tl.list) {
+            SwfRect r;
+            if (InstanceBounds(inst, m, &r, budget)) Extend(out, r, &any);
+        }
+        return any;
+    }
+
+    // Bounds of one instance placed in the space of m.
+    bool InstanceBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        if (!inst.character || budget <= 0) return false;
+        SwfMatrix im = m * inst.matrix;
+        if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
+        const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
+        if (!local) return false;
+        *out = Transform(*local, im);
+        return true;
+    }
+
+    const SwfRect* LocalBounds(const Instance& inst)
+    {
+        switch (inst.character->kind) {
+        case Character::ShapeKind: return &inst.character->shape->bounds;
+        case Character::MorphKind: return &inst.character->morph->start.bounds;
+        case Character::TextKind: return &inst.character->text->bounds;
+        case Character::EditTextKind: return &inst.character->edit->bounds;
+        default: return nullptr;
+        }
+    }
+
+    double ToNumber(const avm::Value& v) { return vm->ToNumber(v); }
+
+    // Scale (per cent) and rotation (degrees) of a matrix, as scripts see them.
+    static void Decompose(const SwfMatrix& m, double* xs, double* ys, double* rot)
+    {
+        *xs = std::sqrt(m.a * m.a + m.b * m.b) * 100;
+        *ys = std::sqrt(m.c * m.c + m.d * m.d) * 100;
+        if (m.a * m.d - m.b * m.c < 0) *ys = -*ys;
+        *rot = std::atan2(m.b, m.a) * 180 / M_PI;
+    }
+
+    static void Compose(SwfMatrix* m, double xs, double ys, double rot)
+    {
+        double r = rot * M_PI / 180;
+        m->a = xs / 100 * std::cos(r), m->b = xs / 100 * std::sin(r);
+        m->c = -ys / 100 * std::sin(r), m->d = ys / 100 * std::cos(r);
+    }
+
+    avm::Object* RootClip() override { return root.object; }
+    avm::Object* LevelClip(int level) override { return level == 0 ? root.object : nullptr; }
+
+    avm::Object* ParentClip(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl && tl->parent ? tl->parent->object : nullptr;
+    }
+
+    avm::Object* ChildClip(avm::Object* clip, const std::string& key) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        for (auto& [depth, inst] : tl->list)
+            if (!inst.name.empty() && ObjectOf(inst) && vm->Key(inst.name) == key) return ObjectOf(inst);
+        return nullptr;
+    }
+
+    void ChildNames(avm::Object* clip, std::vector<std::string>* names) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        for (auto it = tl->list.rbegin(); it != tl->list.rend(); ++it)
+            if (ObjectOf(it->second) && !it->second.name.empty()) names->push_back(it->second.name);
+    }
+
+    bool GetSpecial(avm::Object* o, const std::string& key, avm::Value* out) override
+    {
+        Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
+        if (field && field->edit && FieldGet(*field, key, out)) return true;
+        int index = avm::ClipPropIndex(key);
+        if (index < 0) return false;
+        TimelineState* tl = TimelineOf(o);
+        if (!tl && !field) {
+            *out = avm::Value();
+            return true;
+        }
+        if (field) {
+            // A text field has the display properties of a clip, without frames.
+            SwfMatrix m = field->matrix;
+            double xs, ys, rot;
+            Decompose(m, &xs, &ys, &rot);
+            SwfRect r;
+            switch (index) {
+            case avm::PropX: *out = avm::Value::Num(m.tx / 20); break;
+            case avm::PropY: *out = avm::Value::Num(m.ty / 20); break;
+            case avm::PropXScale: *out = avm::Value::Num(xs); break;
+            case avm::PropYScale: *out = avm::Value::Num(ys); break;
+            case avm::PropRotation: *out = avm::Value::Num(rot); break;
+            case avm::PropAlpha: *out = avm::Value::Num(field->cxform.am * 100); break;
+            case avm::PropVisible: *out = avm::Value::Bool(field->visible); break;
+            case avm::PropWidth:
+            case avm::PropHeight:
+                InstanceBounds(*field, SwfMatrix(), &r, 1);
+                *out = avm::Value::Num(index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0);
+                break;
+            case avm::PropName: *out = avm::Value::Str(field->name); break;
+            case avm::PropTarget:
+                *out = avm::Value::Str((field->owner && field->owner->instance ? SlashPath(field->owner->object) : "") + "/" +
+                                       field->name);
+                break;
+            default: *out = avm::Value(); break;
+            }
+            return true;
+        }
+        Instance* inst = tl->instance;
+        SwfMatrix m = inst ? inst->matrix : SwfMatrix();
+        double xs, ys, rot;
+        Decompose(m, &xs, &ys, &rot);
+        using avm::Value;
+        switch (index) {
+        case avm::PropX: *out = Value::Num(m.tx / 20); break;
+        case avm::PropY: *out = Value::Num(m.ty / 20); break;
+        case avm::PropXScale: *out = Value::Num(xs); break;
+        case avm::PropYScale: *out = Value::Num(ys); break;
+        case avm::PropRotation: *out = Value::Num(rot); break;
+        case avm::PropCurrentFrame: *out = Value::Num(tl->frame + 1); break;
+        case avm::PropTotalFrames:
+        case avm::PropFramesLoaded: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropAlpha: *out = Value::Num(inst ? inst->cxform.am * 100 : 100); break;
+        case avm::PropVisible: *out = Value::Bool(inst ? inst->visible : true); break;
+        case avm::PropWidth:
+        case avm::PropHeight: {
+            SwfRect r;
+            double size = 0;
+            if (Bounds(*tl, m, &r, kMaxNesting))
+                size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
+            *out = Value::Num(size);
+            break;
+        }
+        case avm::PropTarget: *out = Value::Str(SlashPath(o)); break;
+        case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
+        case avm::PropUrl: *out = Value::Str(""); break;
+        case avm::PropDropTarget: *out = Value::Str(""); break;
+        case avm::PropHighQuality: *out = Value::Num(highQuality ? 1 : 0); break;
+        case avm::PropQuality: *out = Value::Str(highQuality ? "HIGH" : "LOW"); break;
+        case avm::PropFocusRect: *out = Value::Bool(true); break;
+        case avm::PropSoundBufTime: *out = Value::Num(5); break;
+        case avm::PropXMouse:
+        case avm::PropYMouse: {
+            SwfMatrix inv;
+            double x = 0, y = 0;
+            if (Invert(GlobalMatrix(tl), &inv)) {
+                x = inv.a * mouseX + inv.c * mouseY + inv.tx;
+                y = inv.b * mouseX + inv.d * mouseY + inv.ty;
+            }
+            *out = Value::Num(std::round(index == avm::PropXMouse ? x / 20 : y / 20));
+            break;
+        }
+        default: *out = Value(); break;
+        }
+        return true;
+    }
+
+    bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
+    {
+        // Converted before anything is looked up: a valueOf may change the stage.
+        const avm::Value v = vm->ToPrimitive(value);
+        Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
+        if (field && field->edit && FieldSet(*field, key, v)) return true;
+        int index = avm::ClipPropIndex(key);
+        if (index < 0) return false;
+        TimelineState* tl = TimelineOf(o);
+        Instance* inst = tl ? tl->instance : field;
+        if (index == avm::PropHighQuality || index == avm::PropQuality) {
+            highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
+            return true;
+        }
+        if (!inst) return true;
+        double n = ToNumber(v);
+        bool finite = std::isfinite(n);
+        SwfMatrix& m = inst->matrix;
+        double xs, ys, rot;
+        Decompose(m, &xs, &ys, &rot);
+        switch (index) {
+        case avm::PropX:
+            if (finite) m.tx = n * 20, inst->scripted = true;
+            break;
+        case avm::PropY:
+            if (finite) m.ty = n * 20, inst->scripted = true;
+            break;
+        case avm::PropXScale:
+            if (finite) Compose(&m, n, ys, rot), inst->scripted = true;
+            break;
+        case avm::PropYScale:
+            if (finite) Compose(&m, xs, n, rot), inst->scripted = true;
+            break;
+        case avm::PropRotation:
+            if (finite) {
+                n = std::fmod(n, 360);
+                if (n > 180) n -= 360;
+                if (n < -180) n += 360;
+                Compose(&m, xs, ys, n), inst->scripted = true;
+            }
+            break;
+        case avm::PropAlpha:
+            if (finite) inst->cxform.am = n / 100;
+            break;
+        case avm::PropVisible:
+            inst->visible = vm->ToBoolean(v);
+            break;
+        case avm::PropWidth:
+        case avm::PropHeight: {
+            SwfRect r;
+            if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
+            double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
+            if (size <= 0) break;
+            if (index == avm::PropWidth) Compose(&m, xs * n / size, ys, rot);
+            else Compose(&m, xs, ys * n / size, rot);
+            inst->scripted = true;
+            break;
+        }
+        case avm::PropName:
+            inst->name = vm->ToString(v);
+            break;
+        default:
+            break;  // read-only
+        }
+        return true;
+    }
+
+    std::string TargetPath(avm::Object* clip) override
+    {
+        std::vector<std::string> names;
+        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out = "_level0";
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "." + *it;
+        return out;
+    }
+
+    std::string SlashPath(avm::Object* clip) override
+    {
+        std::vector<std::string> names;
+        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "/" + *it;
+        return out.empty() ? "/" : out;
+    }
+
+    void Goto(avm::Object* clip, int frame, int play) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        EnterFrame(*tl, std::max(0, frame), true);
+        if (play >= 0) tl->playing = play > 0;
+    }
+
+    bool GotoLabel(avm::Object* clip, const std::string& label, int play) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return false;
+        int f = tl->timeline->FrameOfLabel(label);
+        if (f < 0) return false;
+        EnterFrame(*tl, f, true);
+        if (play >= 0) tl->playing = play > 0;
+        return true;
+    }
+
+    void SetPlaying(avm::Object* clip, bool playing) override
+    {
+        if (TimelineState* tl = TimelineOf(clip)) tl->playing = playing;
+    }
+
+    void Step(avm::Object* clip, int delta) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        int last = static_cast<int>(tl->timeline->frames.size()) - 1;
+        int to = tl->frame + delta;
+        if (to >= 0 && to <= last) EnterFrame(*tl, to, true);
+        tl->playing = false;
+    }
+
+    int FrameOfLabel(avm::Object* clip, const std::string& label) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl ? tl->timeline->FrameOfLabel(label) : -1;
+    }
+
+    int TotalFrames(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl ? static_cast<int>(tl->timeline->frames.size()) : 0;
+    }
+
+    void CallFrame(avm::Object* clip, int frame) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || frame < 0 || frame >= static_cast<int>(tl->timeline->frames.size())) return;
+        for (const auto& t : tl->timeline->frames[static_cast<size_t>(frame)].tags)
+            if (t.kind == ControlTag::Actions && t.code) vm->Run(avm::Code{t.code, 0, t.code->size()}, clip);
+    }
+
+    void CloneClip(avm::Object* clip, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->instance || !tl->parent || depth < 0 || depth > 2 * kScriptDepthBase + 1048575) return;
+        TimelineState& parent = *tl->parent;
+        Instance copy;
+        const Instance& from = *tl->instance;
+        copy.characterId = from.characterId;
+        copy.character = from.character;
+        copy.matrix = from.matrix;
+        copy.cxform = from.cxform;
+        copy.events = from.events;
+        copy.visible = from.visible;
+        copy.name = name;
+        copy.scripted = true;
+        Instance& inst = parent.list[depth] = std::move(copy);
+        InitSprite(inst, parent.nesting, true, &parent);
+    }
+
+    // Only what sits at a script depth (0 and above) can be removed.
+    void RemoveClip(avm::Object* o) override
+    {
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst) return;
+        auto it = Find(*owner, inst);
+        if (it != owner->list.end() && it->first >= kScriptDepthBase) owner->list.erase(it);
+    }
+
+    void StartDrag(avm::Object* clip, bool lockCenter, const double* box) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->instance) return;
+        dragged = clip;
+        dragLock = lockCenter;
+        dragBounded = box != nullptr;
+        if (box) std::copy(box, box + 4, dragBox);
+        // The offset between the mouse and the clip's origin, in the parent's space.
+        double px, py;
+        ParentPoint(*tl, &px, &py);
+        dragDX = lockCenter ? 0 : tl->instance->matrix.tx - px;
+        dragDY = lockCenter ? 0 : tl->instance->matrix.ty - py;
+        Drag();
+    }
+
+    void StopDrag() override { dragged = nullptr; }
+
+    // The mouse in the space of a timeline's parent, twips.
+    void ParentPoint(const TimelineState& tl, double* x, double* y)
+    {
+        SwfMatrix inv;
+        *x = mouseX, *y = mouseY;
+        if (tl.parent && Invert(GlobalMatrix(tl.parent), &inv)) {
+            *x = inv.a * mouseX + inv.c * mouseY + inv.tx;
+            *y = inv.b * mouseX + inv.d * mouseY + inv.ty;
+        }
+    }
+
+    void Drag()
+    {
+        TimelineState* tl = TimelineOf(dragged);
+        if (!tl || !tl->instance) {
+            dragged = nullptr;
+            return;
+        }
+        double x, y;
+        ParentPoint(*tl, &x, &y);
+        x += dragDX, y += dragDY;
+        if (dragBounded) {
+            x = std::max(std::min(dragBox[0], dragBox[2]) * 20, std::min(x, std::max(dragBox[0], dragBox[2]) * 20));
+            y = std::max(std::min(dragBox[1], dragBox[3]) * 20, std::min(y, std::max(dragBox[1], dragBox[3]) * 20));
+        }
+        tl->instance->matrix.tx = x;
+        tl->instance->matrix.ty = y;
+        tl->instance->scripted = true;
+    }
+
+    // ---------------------------------------------------------------- clips made by scripts
+
+    // Script depth to the display list's key and back.
+    static int KeyOf(int depth) { return depth + kScriptDepthBase; }
+    static int DepthOfKey(int key) { return key - kScriptDepthBase; }
+
+    // Where an object's instance is in its timeline's list.
+    std::map<int, Instance>::iterator Find(TimelineState& owner, const Instance* inst)
+    {
+        for (auto it = owner.list.begin(); it != owner.list.end(); ++it)
+            if (&it->second == inst) return it;
+        return owner.list.end();
+    }
+
+    avm::Object* ObjectOf(Instance& inst) { return inst.sprite ? inst.sprite->object : inst.ref.object; }
+
+    // A new instance of a character at a script depth, replacing what was there.
+    Instance* PlaceScripted(TimelineState& tl, const Character* c, uint16_t id, const std::string& name, int depth)
+    {
+        if (depth < -kScriptDepthBase || depth > 2130690045 - kScriptDepthBase) return nullptr;
+        Instance fresh;
+        fresh.characterId = id;
+        fresh.character = c;
+        fresh.name = name;
+        fresh.scripted = true;
+        Instance& inst = tl.list[KeyOf(depth)] = std::move(fresh);
+        return &inst;
+    }
+
+    avm::Object* AttachMovie(avm::Object* clip, const std::string& linkage, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        for (const auto& [exported, id] : movie->exports) {
+            if (vm->Key(exported) != vm->Key(linkage)) continue;
+            const Character* c = Find(id);
+            if (!c || c->kind != Character::SpriteKind) return nullptr;
+            Instance* inst = PlaceScripted(*tl, c, id, name, depth);
+            if (!inst) return nullptr;
+            InitSprite(*inst, tl->nesting, true, tl);
+            if (!inst->sprite) return nullptr;
+            // The registered class constructs the clip now, before anything queued for it.
+            avm::Object* object = inst->sprite->object;
+            avm::Object* ctor = nullptr;
+            for (auto& p : pending)
+                if (p.owner == inst->sprite.get() && p.ctor) {
+                    ctor = p.ctor;
+                    p.ctor = nullptr;
+                    break;
+                }
+            if (ctor) vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(object), {});
+            return object;
+        }
+        return nullptr;
+    }
+
+    avm::Object* CreateEmptyClip(avm::Object* clip, const std::string& name, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        Instance* inst = PlaceScripted(*tl, &emptySprite, 0, name, depth);
+        if (!inst) return nullptr;
+        InitSprite(*inst, tl->nesting, true, tl);
+        return inst->sprite ? inst->sprite->object : nullptr;
+    }
+
+    avm::Object* CreateTextField(avm::Object* clip, const std::string& name, int depth, const double* box) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        Instance* inst = PlaceScripted(*tl, &emptyField, 0, name, depth);
+        if (!inst) return nullptr;
+        EditText edit;
+        edit.bounds = SwfRect{0, static_cast<int32_t>(std::max(0.0, std::min(box[2], 1e5)) * 20), 0,
+                              static_cast<int32_t>(std::max(0.0, std::min(box[3], 1e5)) * 20)};
+        InitField(*inst, *tl, edit);
+        inst->matrix.tx = std::max(-1e7, std::min(box[0], 1e7)) * 20;
+        inst->matrix.ty = std::max(-1e7, std::min(box[1], 1e7)) * 20;
+        return inst->ref.object;
+    }
+
+    bool DepthOf(avm::Object* o, int* depth) override
+    {
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst) return false;
+        auto it = Find(*owner, inst);
+        if (it == owner->list.end()) return false;
+        *depth = DepthOfKey(it->first);
+        return true;
+    }
+
+    int NextHighestDepth(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || tl->list.empty()) return 0;
+        return std::max(0, DepthOfKey(tl->list.rbegin()->first) + 1);
+    }
+
+    avm::Object* InstanceAtDepth(avm::Object* clip, int depth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return nullptr;
+        auto it = tl->list.find(KeyOf(depth));
+        return it == tl->list.end() ? nullptr : ObjectOf(it->second);
+    }
+
+    void SwapDepths(avm::Object* o, int depth, avm::Object* with) override
+    {
+        TimelineState* owner = OwnerOf(o);
+        Instance* inst = InstanceOf(o);
+        if (!owner || !inst || (with && OwnerOf(with) != owner)) return;
+        auto it = Find(*owner, inst);
+        if (it == owner->list.end()) return;
+        int from = it->first, to = KeyOf(depth);
+        if (from == to) return;
+        // Nodes keep their addresses: the objects' links to them stay good.
+        auto mine = owner->list.extract(it);
+        auto theirs = owner->list.extract(to);
+        mine.key() = to;
+        mine.mapped().scripted = true;
+        owner->list.insert(std::move(mine));
+        if (!theirs.empty()) {
+            theirs.key() = from;
+            theirs.mapped().scripted = true;
+            owner->list.insert(std::move(theirs));
+        }
+    }
+
+    // Stage twips of an object's space.
+    bool SpaceOf(avm::Object* o, SwfMatrix* m)
+    {
+        if (!o) {
+            *m = SwfMatrix();
+            return true;
+        }
+        if (TimelineState* tl = TimelineOf(o)) {
+            *m = GlobalMatrix(tl);
+            return true;
+        }
+        Instance* inst = InstanceOf(o);
+        if (!inst || !inst->owner) return false;
+        *m = GlobalMatrix(inst->owner) * inst->matrix;
+        return true;
+    }
+
+    bool ToStage(avm::Object* clip, double* x, double* y) override
+    {
+        SwfMatrix m;
+        if (!SpaceOf(clip, &m)) return false;
+        double px = *x * 20, py = *y * 20;
+        *x = (m.a * px + m.c * py + m.tx) / 20;
+        *y = (m.b * px + m.d * py + m.ty) / 20;
+        return true;
+    }
+
+    bool FromStage(avm::Object* clip, double* x, double* y) override
+    {
+        SwfMatrix m, inv;
+        if (!SpaceOf(clip, &m) || !Invert(m, &inv)) return false;
+        double px = *x * 20, py = *y * 20;
+        *x = (inv.a * px + inv.c * py + inv.tx) / 20;
+        *y = (inv.b * px + inv.d * py + inv.ty) / 20;
+        return true;
+    }
+
+    bool BoundsIn(avm::Object* o, avm::Object* space, double* box) override
+    {
+        SwfMatrix own, in, inv;
+        if (!SpaceOf(o, &own) || !SpaceOf(space, &in) || !Invert(in, &inv)) return false;
+        SwfRect r;
+        SwfMatrix m = inv * own;
+        bool any = false;
+        if (TimelineState* tl = TimelineOf(o)) {
+            any = Bounds(*tl, m, &r, kMaxNesting);
+        } else if (Instance* inst = InstanceOf(o)) {
+            SwfMatrix unplaced = m * Inverse(inst->matrix);
+            any = InstanceBounds(*inst, unplaced, &r, kMaxNesting);
+        }
+        if (!any) return false;
+        box[0] = r.xmin / 20.0, box[1] = r.xmax / 20.0, box[2] = r.ymin / 20.0, box[3] = r.ymax / 20.0;
+        return true;
+    }
+
+    static SwfMatrix Inverse(const SwfMatrix& m)
+    {
+        SwfMatrix inv;
+        Invert(m, &inv);
+        return inv;
+    }
+
+    bool HitsPoint(avm::Object* o, double x, double y, bool shape) override
+    {
+        if (!shape) {
+            double box[4];
+            return BoundsIn(o, nullptr, box) && x >= box[0] && x <= box[1] && y >= box[2] && y <= box[3];
+        }
+        TimelineState* tl = TimelineOf(o);
+        if (!tl || !tl->instance) return false;
+        SwfMatrix pixels;
+        pixels.a = pixels.d = 1 / 20.0;
+        SwfMatrix m = pixels * GlobalMatrix(tl);
+        for (const auto& [part, pm] : Outline(*tl->instance, m))
+            if (Renderer::Contains(*part, pm, x, y)) return true;
+        return false;
+    }
+
+    void SetMask(avm::Object* clip, avm::Object* mask) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        if (tl->mask) masks.erase(tl->mask);
+        tl->mask = mask != clip ? mask : nullptr;
+        if (tl->mask) masks.insert(tl->mask);
+    }
+
+    void Draw(avm::Object* clip, int op, const double* a, size_t count) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        if (tl->drawing) renderer.Forget(*tl->drawing);
+        auto need = [&]() -> Shape& {
+            if (!tl->drawing) tl->drawing = std::make_unique<Shape>();
+            return *tl->drawing;
+        };
+        auto colour = [](double rgb, double alpha) {
+            uint32_t c = avm::ToUint32(rgb) & 0xFFFFFF;
+            double al = std::max(0.0, std::min(alpha, 100.0));
+            return (static_cast<uint32_t>(al * 2.55 + 0.5) << 24) | c;
+        };
+        auto edge = [&](double cx, double cy, double x, double y, bool curve) {
+            Shape& s = need();
+            if (s.edges.size() >= kMaxEdgesPerShape) return;
+            ShapeEdge e;
+            e.x0 = static_cast<int32_t>(tl->penX), e.y0 = static_cast<int32_t>(tl->penY);
+            e.cx = static_cast<int32_t>(cx), e.cy = static_cast<int32_t>(cy);
+            e.x1 = static_cast<int32_t>(x), e.y1 = static_cast<int32_t>(y);
+            e.curve = curve;
+            e.fill0 = -1, e.fill1 = tl->drawFill, e.line = tl->drawLine;
+            s.edges.push_back(e);
+            tl->penX = x, tl->penY = y;
+        };
+        auto closeFill = [&]() {
+            if (tl->drawFill >= 0 && (tl->penX != tl->fillX || tl->penY != tl->fillY)) {
+                int line = tl->drawLine;
+                tl->drawLine = -1;
+                edge(tl->fillX, tl->fillY, tl->fillX, tl->fillY, false);
+                tl->drawLine = line;
+            }
+        };
+        auto twips = [](double v) { return std::max(-1e8, std::min(v * 20, 1e8)); };
+        switch (op) {
+        case 0:
+            tl->drawing.reset();
+            tl->drawFill = tl->drawLine = -1;
+            tl->penX = tl->penY = 0;
+            break;
+        case 1: {
+            if (count == 0) {
+                tl->drawLine = -1;
+                break;
+            }
+            Shape& s = need();
+            if (s.lines.size() >= kMaxStylesPerShape) break;
+            LineStyle l;
+            l.width = static_cast<uint16_t>(std::max(1.0, std::min(a[0] * 20, 5100.0)));
+            l.argb = colour(count > 1 ? a[1] : 0, count > 2 ? a[2] : 100);
+            s.lines.push_back(l);
+            tl->drawLine = static_cast<int>(s.lines.size()) - 1;
+            break;
+        }
+        case 2: {
+            closeFill();
+            Shape& s = need();
+            if (count == 0 || s.fills.size() >= kMaxStylesPerShape) {
+                tl->drawFill = -1;
+                break;
+            }
+            FillStyle f;
+            f.argb = colour(a[0], count > 1 ? a[1] : 100);
+            s.fills.push_back(f);
+            tl->drawFill = static_cast<int>(s.fills.size()) - 1;
+            tl->fillX = tl->penX, tl->fillY = tl->penY;
+            break;
+        }
+        case 3:
+            closeFill();
+            tl->drawFill = -1;
+            break;
+        case 4:
+            closeFill();
+            tl->penX = tl->fillX = twips(a[0]);
+            tl->penY = tl->fillY = twips(a[1]);
+            break;
+        case 5:
+            edge(twips(a[0]), twips(a[1]), twips(a[0]), twips(a[1]), false);
+            break;
+        case 6:
+            edge(twips(a[0]), twips(a[1]), twips(a[2]), twips(a[3]), true);
+            break;
+        default:
+            break;
+        }
+        if (tl->drawing) {
+            // The bounds the drawing covers, for hit tests and sizes.
+            SwfRect& b = tl->drawing->bounds;
+            bool first = true;
+            for (const auto& e : tl->drawing->edges) {
+                for (auto [x, y] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
+                    if (first) b = SwfRect{x, x, y, y}, first = false;
+                    b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
+                    b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
+                }
+            }
+        }
+    }
+
+    // ---------------------------------------------------------------- text fields
+
+    std::u16string FromScript(const std::string& s) const
+    {
+        return avm::Utf8To16(movie->version >= 6 ? s : text::GbkToUtf8(s));
+    }
+
+    std::string ToScript(const std::u16string& s) const
+    {
+        std::string utf8 = avm::Utf16To8(s);
+        return movie->version >= 6 ? utf8 : text::Utf8ToGbk(utf8);
+    }
+
+    void SetFieldText(Instance& inst, const std::string& text, bool html)
+    {
+        std::u16string t = FromScript(text);
+        inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+    }
+
+    // Fields show the variables they are bound to; a variable not yet set takes the text.
+    // Reading a variable may run a getter, which may change the stage: the fields are
+    // gathered first and found again through their objects.
+    void SyncFields(TimelineState& top)
+    {
+        std::vector<avm::Object*> fields;
+        std::function<void(TimelineState&)> gather = [&](TimelineState& tl) {
+            for (auto& [depth, inst] : tl.list) {
+                if (inst.sprite) gather(*inst.sprite);
+                if (inst.edit && !inst.edit->variable.empty() && inst.ref.object) fields.push_back(inst.ref.object);
+            }
+        };
+        gather(top);
+        for (avm::Object* field : fields) {
+            Instance* inst = InstanceOf(field);
+            if (!inst || !inst->owner || !inst->owner->object) continue;
+            avm::Object* timeline = inst->owner->object;
+            std::string variable = inst->edit->variable;
+            avm::Value v = vm->GetVariableAt(timeline, variable);
+            if (!v.IsUndefined()) v = avm::Value::Str(vm->ToString(v));
+            inst = InstanceOf(field);
+            if (!inst) continue;
+            if (v.IsUndefined()) {
+                bool bound = inst->bound;
+                inst->bound = true;
+                if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(ToScript(inst->edit->text)));
+            } else {
+                SetFieldText(*inst, v.s, false);
+                inst->bound = true;
+            }
+        }
+    }
+
+    bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
+    {
+        using avm::Value;
+        if (key == vm->Key("text")) {
+            *out = Value::Str(ToScript(inst.edit->text));
+        } else if (key == vm->Key("htmlText")) {
+            *out = Value::Str(ToScript(inst.edit->text));
+        } else if (key == vm->Key("textColor")) {
+            *out = Value::Num(inst.edit->argb & 0xFFFFFF);
+        } else if (key == vm->Key("variable")) {
+            *out = inst.edit->variable.empty() ? Value::NullValue() : Value::Str(inst.edit->variable);
+        } else if (key == vm->Key("length")) {
+            *out = Value::Num(static_cast<double>(inst.edit->text.size()));
+        } else if (key == vm->Key("html")) {
+            *out = Value::Bool(inst.edit->html);
+        } else if (key == vm->Key("multiline")) {
+            *out = Value::Bool(inst.edit->multiline);
+        } else if (key == vm->Key("wordWrap")) {
+            *out = Value::Bool(inst.edit->wordWrap);
+        } else if (key == vm->Key("border")) {
+            *out = Value::Bool(inst.edit->border);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool FieldSet(Instance& inst, const std::string& key, const avm::Value& v)
+    {
+        if (key == vm->Key("text") || key == vm->Key("htmlText")) {
+            SetFieldText(inst, vm->ToString(v), key == vm->Key("htmlText"));
+            if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
+                vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+        } else if (key == vm->Key("textColor")) {
+            inst.edit->argb = 0xFF000000 | (avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF);
+        } else if (key == vm->Key("variable")) {
+            inst.edit->variable = v.IsNullish() ? "" : vm->ToString(v);
+            inst.bound = false;
+        } else if (key == vm->Key("html")) {
+            inst.edit->html = vm->ToBoolean(v);
+        } else if (key == vm->Key("multiline")) {
+            inst.edit->multiline = vm->ToBoolean(v);
+        } else if (key == vm->Key("wordWrap")) {
+            inst.edit->wordWrap = vm->ToBoolean(v);
+        } else if (key == vm->Key("border")) {
+            inst.edit->border = vm->ToBoolean(v);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- clips as buttons
+
+    static constexpr uint32_t kButtonEvents = EventPress | EventRelease | EventReleaseOutside | EventRollOver |
+                                              EventRollOut | EventDragOver | EventDragOut;
+
+    bool HasButtonEvents(TimelineState& tl)
+    {
+        if (!tl.object) return false;
+        if (tl.instance && tl.instance->events)
+            for (const auto& a : *tl.instance->events)
+                if (a.events & kButtonEvents) return true;
+        for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
+            if (vm->HasProperty(tl.object, m)) return true;
+        return false;
+    }
+
+    // The topmost clip with button events whose shapes are under the view point.
+    void FindClip(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (!inst.sprite || !inst.visible) continue;
+            SwfMatrix im = m * inst.matrix;
+            avm::Object* before = *hit;
+            FindClip(*inst.sprite, im, x, y, hit);
+            if (*hit != before) continue;
+            if (!HasButtonEvents(*inst.sprite)) continue;
+            for (const auto& [part, pm] : Outline(inst, im))
+                if (Renderer::Contains(*part, pm, x, y)) {
+                    *hit = inst.sprite->object;
+                    break;
+                }
+        }
+    }
+
+    void ClipEvent(avm::Object* clip, uint32_t event, const char* method)
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (tl && Alive(tl, root)) QueueEvent(*tl, event, method);
+    }
+
+    void ClipButtons(Mouse kind, avm::Object* over)
+    {
+        if (over != hoverClip) {
+            if (hoverClip) {
+                bool drag = pressedClip == hoverClip;
+                ClipEvent(hoverClip, drag ? EventDragOut : EventRollOut, drag ? "onDragOut" : "onRollOut");
+            }
+            if (over && (!mouseDown || pressedClip == over)) {
+                bool drag = pressedClip == over;
+                ClipEvent(over, drag ? EventDragOver : EventRollOver, drag ? "onDragOver" : "onRollOver");
+            }
+            hoverClip = over;
+        }
+        if (kind == Mouse::Down && over) {
+            pressedClip = over;
+            ClipEvent(over, EventPress, "onPress");
+        }
+        if (kind == Mouse::Up && pressedClip) {
+            bool inside = pressedClip == over;
+            ClipEvent(pressedClip, inside ? EventRelease : EventReleaseOutside, inside ? "onRelease" : "onReleaseOutside");
+            pressedClip = nullptr;
+        }
+    }
+
+    bool GetColor(avm::Object* clip, double* t) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return false;
+        const SwfCxForm& c = inst->cxform;
+        double v[8] = {c.rm * 100, c.gm * 100, c.bm * 100, c.am * 100, double(c.ra), double(c.ga), double(c.ba), double(c.aa)};
+        std::copy(v, v + 8, t);
+        return true;
+    }
+
+    void SetColor(avm::Object* clip, const double* t) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return;
+        auto offset = [](double v) { return static_cast<int>(std::max(-255.0, std::min(255.0, v))); };
+        auto mult = [](double v) { return std::max(-256.0, std::min(256.0, v / 100)); };
+        SwfCxForm& c = inst->cxform;
+        c.rm = mult(t[0]), c.gm = mult(t[1]), c.bm = mult(t[2]), c.am = mult(t[3]);
+        c.ra = offset(t[4]), c.ga = offset(t[5]), c.ba = offset(t[6]), c.aa = offset(t[7]);
+    }
+
+    bool KeyIsDown(int code) override { return keysDown.count(code) > 0; }
+    int LastKey(bool ascii) override { return ascii ? lastAscii : lastKey; }
+
+    // The code a key press condition names a key by: its own for the keys that type
+    // nothing, the character for the rest.
+    static int PressCode(int code, int ascii)
+    {
+        static const std::pair<int, int> special[] = {{37, 1}, {39, 2}, {36, 3}, {35, 4}, {45, 5}, {46, 6}, {8, 8},
+                                                      {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18}, {27, 19}};
+        for (auto [vk, press] : special)
+            if (vk == code) return press;
+        return ascii >= 32 && ascii < 256 ? ascii : 0;
+    }
+
+    void KeyPressActions(TimelineState& tl, int press)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (inst.sprite) KeyPressActions(*inst.sprite, press);
+            if (inst.sprite && inst.events)
+                for (const auto& a : *inst.events)
+                    if ((a.events & EventKeyPress) && a.key == press) pending.push_back({inst.sprite.get(), a.code});
+            if (inst.character && inst.character->kind == Character::ButtonKind)
+                for (const auto& ca : inst.character->button->actions)
+                    if (ca.key && ca.key == press) pending.push_back({&tl, ca.code});
+        }
+    }
+
+    bool OnKey(bool down, int code, int ascii)
+    {
+        if (down) {
+            keysDown.insert(code);
+            lastKey = code, lastAscii = ascii;
+        } else {
+            keysDown.erase(code);
+        }
+        MouseEvents(root, down ? EventKeyDown : EventKeyUp, nullptr);
+        avm::Value listeners = vm->Peek(vm->key, "_listeners");
+        if (listeners.IsObject() && !listeners.o->elems.empty())
+            pending.push_back({&root, nullptr, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
+        if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
+        bool ran = !pending.empty();
+        RunPending();
+        return ran;
+    }
+
+    void StageSize(double* width, double* height) override
+    {
+        *width = (movie->frameSize.xmax - movie->frameSize.xmin) / 20.0;
+        *height = (movie->frameSize.ymax - movie->frameSize.ymin) / 20.0;
+    }
+
+    void ToggleQuality() override { highQuality = !highQuality; }
+    void StopSounds() override {}
+
+    void Trace(const std::string& text) override
+    {
+        // Movies before version 6 write their texts in the system's code page.
+        std::string utf8 = movie->version >= 6 ? text : text::GbkToUtf8(text);
+        if (std::getenv("ZV_SCRIPT_ALERTS")) std::fprintf(stderr, "flash: %s\n", utf8.c_str());
+        if (traceHandler) traceHandler(utf8);
+    }
+
+    void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
+                bool loadVariables) override
+    {
+        // FSCommands, levels, loading into clips and loading variables fetch nothing here.
+        if (url.compare(0, 10, "FSCommand:") == 0 || url.compare(0, 10, "fscommand:") == 0) return;
+        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
+        if (urlHandler) urlHandler(url, target);
+    }
+
+    double Now() override { return dateOrigin + Timer(); }
+
+    double Timer() override { return movie->frameRate > 0 ? steps * 1000.0 / movie->frameRate : steps * 83.0; }
+
+    void Roots(std::vector<avm::Object*>* roots) override
+    {
+        std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
+            if (tl.object) roots->push_back(tl.object);
+            if (tl.mask) roots->push_back(tl.mask);
+            for (auto& [depth, inst] : tl.list) {
+                if (inst.sprite) walk(*inst.sprite);
+                if (inst.ref.object) roots->push_back(inst.ref.object);
+            }
+        };
+        walk(root);
+        for (avm::Object* o : {dragged, hoverClip, pressedClip})
+            if (o) roots->push_back(o);
+        for (avm::Object* o : masks) roots->push_back(o);
+        for (const auto& p : pending)
+            if (p.ctor) roots->push_back(p.ctor);
+    }
 };
 
-Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler) : d_(std::make_unique<Impl>())
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler)
+    : d_(std::make_unique<Impl>())
 {
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
+    d_->traceHandler = std::move(traceHandler);
+    d_->dateOrigin = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
     d_->root.timeline = &d_->movie->main;
+    d_->root.object = d_->vm->NewClipObject(&d_->root);
+    d_->emptySprite.kind = Character::SpriteKind;
+    d_->emptySprite.sprite = std::make_shared<Timeline>();
+    d_->emptySprite.sprite->frames.resize(1);
+    d_->emptyField.kind = Character::EditTextKind;
+    d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -567,6 +1752,21 @@ void Player::SetUrlHandler(UrlHandler handler)
     d_->urlHandler = std::move(handler);
 }
 
+void Player::SetTraceHandler(TraceHandler handler)
+{
+    d_->traceHandler = std::move(handler);
+}
+
+void Player::SetDateOrigin(double msSince1970)
+{
+    d_->dateOrigin = msSince1970 - d_->Timer();
+}
+
+size_t Player::ScriptObjects() const
+{
+    return d_->vm->heap().Count();
+}
+
 void Player::Rewind()
 {
     GotoFrame(0);
@@ -581,10 +1781,15 @@ void Player::GotoFrame(int frame)
 
 bool Player::Advance()
 {
+    ++d_->steps;
+    d_->EnterFrameEvents(d_->root);
     bool moved = d_->Step(d_->root, true);
-    bool ran = !d_->pending.empty();
+    bool ran = !d_->pending.empty() || !d_->initPending.empty();
     d_->RunPending();
-    return moved || ran;
+    size_t before = d_->vm->heap().Count();
+    d_->vm->RunIntervals(d_->Timer());
+    d_->RunPending();
+    return moved || ran || before != d_->vm->heap().Count();
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
@@ -595,6 +1800,7 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     SwfMatrix view = d_->StageToView(w, h);
     view.tx += bounds.left;
     view.ty += bounds.top;
+    d_->drawView = view;
     if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
@@ -609,6 +1815,8 @@ void Player::SetViewSize(int width, int height)
     d_->viewH = height;
 }
 
+bool Player::KeyDown(int code, int ascii) { return d_->OnKey(true, code, ascii); }
+bool Player::KeyUp(int code, int ascii) { return d_->OnKey(false, code, ascii); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }

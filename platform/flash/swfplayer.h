@@ -1,7 +1,8 @@
 // Plays a read SWF movie: the display list and timelines of the movie and its sprites,
-// the actions of the first action model, buttons driven by mouse input, and drawing of
-// the stage into a device context through GDI+. Nothing here reads a clock: each call
-// of Advance is one frame, made by whoever owns the timer.
+// the movie's scripts (frame, init, clip and button actions), buttons and clip events
+// driven by mouse input, and drawing of the stage into a device context through GDI+.
+// Nothing here reads a clock: each call of Advance is one frame, made by whoever owns
+// the timer, and the scripts' clock counts those frames.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,10 @@ namespace flash {
 class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
-    // The first frame's actions run here already, GetURL ones through the handler given.
-    explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr);
+    using TraceHandler = std::function<void(const std::string& text)>;
+    // The first frame's actions run here already, through the handlers given.
+    explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
+                    TraceHandler traceHandler = nullptr);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -55,10 +58,23 @@ public:
     bool MouseDown(int x, int y);
     bool MouseUp(int x, int y);
 
+    // Keyboard input: a virtual key code and, for keys that type one, its character code.
+    // True when scripts ran.
+    bool KeyDown(int code, int ascii);
+    bool KeyUp(int code, int ascii);
+
     uint32_t BackgroundColor() const;
     bool HighQuality() const;
     // GetURL actions of the movie, other than FSCommands and "_level" targets.
     void SetUrlHandler(UrlHandler handler);
+    // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the
+    // error output.
+    void SetTraceHandler(TraceHandler handler);
+    // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
+    // the system's time when the player was made unless set. Dates move on with the frames.
+    void SetDateOrigin(double msSince1970);
+    // Objects the scripts' heap holds (after the last collection and what came since).
+    size_t ScriptObjects() const;
 
 private:
     struct Impl;

@@ -312,25 +312,35 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, boo
     return out;
 }
 
+// expected: the unpacked length, or 0 when the file does not say (the stream then runs to
+// its end or its end mark, up to the limit on movies).
 std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
 {
     // The file keeps the five property bytes; the decoder wants them followed by the size.
     if (size < 5) throw Bad("truncated LZMA header");
     std::vector<uint8_t> in(data, data + 5);
-    for (int i = 0; i < 8; ++i) in.push_back(static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i)
+        in.push_back(expected ? static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF) : 0xFF);
     in.insert(in.end(), data + 5, data + size);
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_alone_decoder(&s, 256u << 20) != LZMA_OK) throw Bad("LZMA failed");
-    std::vector<uint8_t> out(expected);
+    const size_t limit = expected ? expected : kMaxMovieBytes;
+    std::vector<uint8_t> out;
     s.next_in = in.data();
     s.avail_in = in.size();
-    s.next_out = out.data();
-    s.avail_out = out.size();
-    lzma_ret rc = lzma_code(&s, LZMA_FINISH);
-    size_t got = expected - s.avail_out;
+    lzma_ret rc = LZMA_OK;
+    while (rc == LZMA_OK && out.size() < limit) {
+        size_t have = out.size();
+        out.resize(std::min(limit, have + (1u << 20)));
+        s.next_out = out.data() + have;
+        s.avail_out = out.size() - have;
+        rc = lzma_code(&s, LZMA_FINISH);
+        out.resize(out.size() - s.avail_out);
+        if (rc == LZMA_OK && s.avail_in == 0 && s.avail_out > 0) break;
+    }
     lzma_end(&s);
-    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR) throw Bad("bad LZMA data");
-    out.resize(got);
+    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR && !(rc == LZMA_DATA_ERROR && !expected))
+        throw Bad("bad LZMA data");
     return out;
 }
 
@@ -459,6 +469,7 @@ struct Parser {
     Movie& movie;
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
+    size_t styles = 0;  // fill and line styles of all shapes so far
     size_t glyphShapes = 0, textGlyphs = 0;
     size_t videoFrames = 0;  // of all streams so far
     size_t bitmapPixels = 0;  // of all bitmaps so far
@@ -603,6 +614,7 @@ struct Parser {
     {
         size_t count = r.U8();
         if (count == 0xFF && version >= 2) count = r.U16();
+        if ((styles += count) > kMaxStylesPerMovie) throw Bad("too many styles");
         for (size_t i = 0; i < count; ++i) shape.fills.push_back(ReadFill(r, version));
         count = r.U8();
         if (count == 0xFF && version >= 2) count = r.U16();
@@ -626,6 +638,7 @@ struct Parser {
         }
         if (shape.fills.size() > kMaxStylesPerShape || shape.lines.size() > kMaxStylesPerShape)
             throw Bad("too many styles");
+        if ((styles += count) > kMaxStylesPerMovie) throw Bad("too many styles");
     }
 
     // Shape records after the styles; version 1 for glyphs (no styles, no new styles).
@@ -731,9 +744,16 @@ struct Parser {
         if (end > tagLeft) throw Bad("glyph beyond the tag");
         if ((glyphShapes += offsets.size()) > kMaxGlyphShapesPerMovie) throw Bad("too many glyphs");
         font.glyphs.resize(offsets.size());
+        // A glyph ends where the next one in the file starts: offsets may come in any order.
+        std::vector<size_t> starts(offsets);
+        starts.push_back(end);
+        std::sort(starts.begin(), starts.end());
         for (size_t i = 0; i < offsets.size(); ++i) {
-            size_t from = offsets[i], to = i + 1 < offsets.size() ? offsets[i + 1] : end;
-            if (from > to || to > tagLeft) throw Bad("bad glyph offset");
+            size_t from = offsets[i];
+            auto next = std::upper_bound(starts.begin(), starts.end(), from);
+            size_t to = next == starts.end() ? from : *next;
+            if (from > tagLeft) throw Bad("bad glyph offset");
+            if (from > end) to = from;  // among the codes: an empty glyph
             Shape& glyph = font.glyphs[i];
             glyph.fills.push_back(FillStyle());  // the text's colour, given when drawn
             Reader g(start + from, to - from);
@@ -863,13 +883,16 @@ struct Parser {
         if (f2 & 0x80) r.String();  // a font class of a later script model: a device font here
         if (f1 & 0x01 || f2 & 0x80) edit->height = r.U16();
         if (f1 & 0x04) edit->argb = r.Rgba();
-        if (f1 & 0x02) r.U16();  // maximum length: only typing cares
+        if (f1 & 0x02) edit->maxLength = r.U16();
+        edit->readOnly = f1 & 0x08;
+        edit->selectable = !(f2 & 0x10);
+        edit->html = f2 & 0x02;
         if (f2 & 0x20) {
             edit->align = r.U8();
             edit->leftMargin = r.U16(), edit->rightMargin = r.U16();
             r.U16(), r.U16();  // indent, leading
         }
-        r.String();  // the variable: nothing sets it without a later script model
+        edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
         if (f2 & 0x02) edit->text = PlainText(edit->text);
         Define(id, Of(Character::EditTextKind, &Character::edit, edit));
@@ -1039,48 +1062,35 @@ struct Parser {
         Define(id, Of(Character::BitmapKind, &Character::bitmap, bmp));
     }
 
-    ActionList ReadActions(Reader& r, bool* laterModel)
+    // The next n bytes (or what is left of them) as an action block; the block may lack its
+    // closing zero.
+    static ActionCode Block(Reader& r, size_t n)
     {
-        ActionList list;
-        for (;;) {
-            uint8_t code = r.U8();
-            if (code == 0) break;
-            size_t len = code >= 0x80 ? r.U16() : 0;
-            r.Need(len);
-            Reader a(r.Here(), len);
-            r.Skip(len);
-            Action act;
-            act.code = code;
-            switch (code) {
-            case Action::NextFrame:
-            case Action::PreviousFrame:
-            case Action::Play:
-            case Action::Stop:
-            case Action::ToggleQuality:
-            case Action::StopSounds:
-                break;
-            case Action::GotoFrame:
-                act.frame = a.U16();
-                break;
-            case Action::GetUrl:
-                act.text = a.String();
-                act.target = a.String();
-                break;
-            case Action::WaitForFrame:
-                act.frame = a.U16();
-                act.skip = a.U8();
-                break;
-            case Action::SetTarget:
-            case Action::GotoLabel:
-                act.text = a.String();
-                break;
-            default:
-                *laterModel = true;
-                continue;
+        n = std::min(n, r.Left());
+        auto code = std::make_shared<std::vector<uint8_t>>(r.Here(), r.Here() + n);
+        r.Skip(n);
+        return code;
+    }
+
+    // Clip actions of a placement: event flags of 16 bits up to version 5, 32 after.
+    void ReadClipActions(Reader& r, ControlTag& t)
+    {
+        const bool wide = movie.version >= 6;
+        auto flags = [&]() -> uint32_t { return wide ? r.U32() : r.U16(); };
+        r.U16();
+        flags();  // all events
+        while (r.Left() > 0) {
+            ClipAction a;
+            a.events = flags();
+            if (a.events == 0) break;
+            size_t size = r.U32();
+            if ((a.events & EventKeyPress) && size > 0) {
+                a.key = r.U8();
+                --size;
             }
-            list.push_back(std::move(act));
+            a.code = Block(r, size);
+            t.clipActions.push_back(std::move(a));
         }
-        return list;
     }
 
     ControlTag Place1(Reader& r)
@@ -1120,6 +1130,16 @@ struct Parser {
         if (t.hasName) t.name = r.String();
         if (t.hasClipDepth) t.clipDepth = r.U16();
         if (flags2 & 0x03) Skipped("filters and blend modes");
+        if (flags2 & 0x01) SkipFilters(r);
+        if (flags2 & 0x02) r.U8();
+        if (flags2 & 0x04) r.U8();  // bitmap caching
+        if (flags & 0x80) {
+            try {
+                ReadClipActions(r, t);
+            } catch (const Bad&) {
+                Skipped("damaged clip actions");  // the events read so far stay
+            }
+        }
         return t;
     }
 
@@ -1134,7 +1154,7 @@ struct Parser {
             uint16_t offset = r.U16();
             actionsAt = offset ? offsetPos + offset : 0;
         }
-        for (;;) {
+        while (r.Left() > 0) {  // a button may end without its records' end or any actions
             uint8_t flags = r.U8();
             if (flags == 0) break;
             ButtonRecord b;
@@ -1149,16 +1169,15 @@ struct Parser {
             }
             button->records.push_back(b);
         }
-        bool later = false;
         if (version == 1) {
             ButtonCondAction ca;
             ca.conditions = CondOverDownToOverUp;
-            ca.actions = ReadActions(r, &later);
+            ca.code = Block(r, r.Left());
             button->actions.push_back(std::move(ca));
-        } else if (actionsAt) {
-            if (actionsAt < r.Pos()) throw Bad("button actions overlap its records");
-            r.Skip(actionsAt - r.Pos());
-            for (;;) {
+        } else if (actionsAt && actionsAt < r.Pos() + r.Left()) {
+            // Records that end past the offset: the actions start where the records end.
+            if (actionsAt > r.Pos()) r.Skip(actionsAt - r.Pos());
+            while (r.Left() >= 4) {
                 size_t start = r.Pos();
                 uint16_t size = r.U16();
                 uint16_t cond = r.U16();
@@ -1177,14 +1196,14 @@ struct Parser {
                 if (hi & 0x01) c |= CondIdleToOverUp;
                 if (cond & 0x0100) c |= CondOverDownToIdle;
                 ca.conditions = c;
-                ca.actions = ReadActions(r, &later);
+                ca.key = static_cast<uint8_t>(cond >> 9);
+                size_t end = size == 0 || start + size > r.Pos() + r.Left() ? r.Pos() + r.Left() : start + size;
+                if (end < r.Pos()) break;
+                ca.code = Block(r, end - r.Pos());
                 button->actions.push_back(std::move(ca));
                 if (size == 0) break;
-                if (start + size < r.Pos()) throw Bad("button action overlaps the next");
-                r.Skip(start + size - r.Pos());
             }
         }
-        if (later) Skipped("later script models");
         Define(id, Of(Character::ButtonKind, &Character::button, button));
     }
 
@@ -1255,8 +1274,12 @@ struct Parser {
             uint16_t head = r.U16();
             unsigned code = head >> 6;
             size_t len = head & 0x3F;
-            if (len == 0x3F) len = r.U32();
-            if (len > r.Left()) throw Bad("tag longer than the file");
+            if (len == 0x3F) len = r.Left() >= 4 ? r.U32() : SIZE_MAX;
+            if (len > r.Left()) {
+                // Cut short: what came before plays.
+                Skipped("tags cut short by the end of the file");
+                break;
+            }
             Reader t(r.Here(), len);
             r.Skip(len);
             if (code == 0) break;
@@ -1295,18 +1318,20 @@ struct Parser {
                 frame.label = t.String();
                 break;
             case 12: {
-                bool later = false;
                 ControlTag c;
                 c.kind = ControlTag::Actions;
-                c.actions = ReadActions(t, &later);
-                if (later) {
-                    Skipped("later script models");  // the whole block: half a script is worse
-                } else {
-                    frame.tags.push_back(std::move(c));
-                }
+                c.code = Block(t, t.Left());
+                frame.tags.push_back(std::move(c));
                 break;
             }
-            case 59:
+            case 59: {
+                ControlTag c;
+                c.kind = ControlTag::InitActions;
+                c.characterId = t.U16();
+                c.code = Block(t, t.Left());
+                frame.tags.push_back(std::move(c));
+                break;
+            }
             case 72:
             case 82:
                 Skipped("later script models");
@@ -1351,6 +1376,14 @@ struct Parser {
         case 37: DefineEditText(t); break;
         case 60: DefineVideoStream(t); break;
         case 3: freed.insert(t.U16()); break;
+        case 56: {
+            unsigned count = t.U16();
+            for (unsigned i = 0; i < count; ++i) {
+                uint16_t id = t.U16();
+                movie.exports[t.String()] = id;
+            }
+            break;
+        }
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 39: {
@@ -1388,6 +1421,11 @@ struct Parser {
 
 }  // namespace
 
+std::u16string PlainTextOfHtml(const std::u16string& html)
+{
+    return Parser::PlainText(html);
+}
+
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
 {
     auto fail = [&](const std::string& why) {
@@ -1398,6 +1436,9 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     char sig = static_cast<char>(data[0]);
     if ((sig != 'F' && sig != 'C' && sig != 'Z') || data[1] != 'W' || data[2] != 'S') return fail("not a SWF file");
     uint32_t length = data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24);
+    // A length of 0 (some tools write none) stands for as much as there is.
+    const bool unknownLength = length == 0;
+    if (unknownLength) length = static_cast<uint32_t>(kMaxMovieBytes);
     if (length < 8 || length > kMaxMovieBytes) return fail("file length out of range");
     auto movie = std::make_shared<Movie>();
     movie->version = data[3];
@@ -1412,7 +1453,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
             if (size < 12) return fail("truncated LZMA header");
             uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
-            body = Unlzma(data + 12, avail, length - 8);
+            body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
         }
         Reader r(body.data(), body.size());
         movie->frameSize = r.Rect();
@@ -1425,8 +1466,9 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     }
+    // An empty stage: the authoring tool's default of 550 x 400 pixels.
     if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
-        return fail("empty stage");
+        movie->frameSize = SwfRect{0, 550 * 20, 0, 400 * 20};
     return movie;
 }
 

@@ -339,7 +339,8 @@ public:
     // DefineEditText: bounds in twips, a font (0 for none), the two flag bytes as the file
     // has them (text, font, colour and layout flags are set here), alignment.
     void EditText(uint16_t id, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint16_t font, uint16_t height,
-                  uint32_t argb, const std::string& text, unsigned flags1 = 0, unsigned flags2 = 0, uint8_t align = 0)
+                  uint32_t argb, const std::string& text, unsigned flags1 = 0, unsigned flags2 = 0, uint8_t align = 0,
+                  const std::string& variable = "var")
     {
         Bits b;
         b.U16(id);
@@ -349,9 +350,18 @@ public:
         if (font) b.U16(font), b.U16(height);
         b.Rgba(argb);
         b.U8(align), b.U16(0), b.U16(0), b.U16(0), b.U16(0);
-        b.Str("var");
+        b.Str(variable);
         b.Str(text);
         Tag(37, b.bytes);
+    }
+    // ExportAssets of one character under a linkage name.
+    void Export(uint16_t id, const std::string& name)
+    {
+        Bits b;
+        b.U16(1);
+        b.U16(id);
+        b.Str(name);
+        Tag(56, b.bytes);
     }
     // DefineMorphShape (1) or DefineMorphShape2: solid fills and plain lines from their start
     // to their end values, the start and end edges (ended ShapeBuilders of the same edges).
@@ -435,6 +445,40 @@ public:
         return out;
     }
     void DoAction(const std::vector<std::vector<uint8_t>>& list) { Tag(12, Actions(list)); }
+    // DoInitAction of a sprite with an assembled block.
+    void InitAction(uint16_t sprite, const std::vector<uint8_t>& code)
+    {
+        Bits b;
+        b.U16(sprite);
+        b.Raw(code);
+        Tag(59, b.bytes);
+    }
+    // PlaceObject2 of a new instance with clip actions: (event bits, block) pairs; event
+    // bits of 32 bits from version 6 on, 16 before.
+    void PlaceWithEvents(uint16_t depth, uint16_t id, int32_t tx, int32_t ty, const std::string& name,
+                         const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& events)
+    {
+        Bits b;
+        b.U8(0x80 | 0x04 | 0x02 | (name.empty() ? 0 : 0x20));
+        b.U16(depth);
+        b.U16(id);
+        b.Matrix(1, 0, 0, 1, tx, ty);
+        if (!name.empty()) b.Str(name);
+        auto flags = [&](uint32_t v) {
+            if (version >= 6) b.U32(v); else b.U16(v);
+        };
+        b.U16(0);
+        uint32_t all = 0;
+        for (auto& e : events) all |= e.first;
+        flags(all);
+        for (auto& e : events) {
+            flags(e.first);
+            b.U32(static_cast<uint32_t>(e.second.size()));
+            b.Raw(e.second);
+        }
+        flags(0);
+        Tag(26, b.bytes);
+    }
     // DefineSprite with tags written by fill (on a fresh Movie whose tags are taken).
     void Sprite(uint16_t id, Movie& inner)
     {

@@ -113,6 +113,116 @@ TEST(FlashRead, TheThreeCompressionsGiveTheSameMovie)
     }
 }
 
+// What the real player plays despite the damage: a tag running past the end (the frames
+// before it play), an empty stage rectangle, a header length of 0, glyph offsets out of
+// order, more than 4,096 fill styles, a button that ends without its actions.
+TEST(FlashRead, DamageThePlayerPlaysThroughIsRead)
+{
+    {
+        auto bytes = Walker(3).Bytes('F');
+        // A long tag whose length is far beyond the end, after the three frames.
+        bytes.insert(bytes.end() - 2, {0x7F, 0x02, 0xFF, 0xFF, 0, 0, 1, 2, 3});
+        bytes[4] = static_cast<uint8_t>(bytes.size());
+        bytes[5] = static_cast<uint8_t>(bytes.size() >> 8);
+        std::string error;
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(movie) << error;
+        EXPECT_EQ(movie->main.frames.size(), 3u);
+        EXPECT_EQ(movie->skipped.at("tags cut short by the end of the file"), 1);
+    }
+    {
+        auto m = Walker(2);
+        m.width = 0;
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->frameSize.xmax, 550 * 20);
+        EXPECT_EQ(movie->frameSize.ymax, 400 * 20);
+    }
+    for (char c : {'F', 'C', 'Z'}) {
+        auto bytes = Walker(2).Bytes(c);
+        std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+        std::string error;
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(movie) << c << ": " << error;
+        EXPECT_EQ(movie->main.frames.size(), 2u) << c;
+    }
+    {
+        // Two glyphs, the offset table naming the second one's outline first.
+        swftest::Movie m;
+        ShapeBuilder full, half;
+        full.fillBits = half.fillBits = 1, full.lineBits = half.lineBits = 0;
+        full.Rect(0, -1024, 1024, 1024, 1), full.End();
+        half.Rect(0, -512, 1024, 512, 1), half.End();
+        auto a = swftest::Movie::GlyphBytes(half), b = swftest::Movie::GlyphBytes(full);
+        // DefineFont2: id, flags, language, name, two glyphs, their offsets, the codes' offset.
+        std::vector<uint8_t> body{7, 0, 0, 0, 1, 'x', 2, 0};
+        size_t codes = 6 + a.size() + b.size();
+        for (size_t offset : {6 + a.size(), size_t(6), codes})
+            body.push_back(uint8_t(offset)), body.push_back(uint8_t(offset >> 8));
+        body.insert(body.end(), a.begin(), a.end());
+        body.insert(body.end(), b.begin(), b.end());
+        body.push_back('A'), body.push_back('B');
+        m.Tag(48, body);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        const auto& glyphs = movie->characters.at(7).font->glyphs;
+        ASSERT_EQ(glyphs.size(), 2u);
+        auto top = [](const flash::Shape& g) {
+            int32_t y = 0;
+            for (const auto& e : g.edges) y = std::min({y, e.y0, e.y1});
+            return y;
+        };
+        EXPECT_EQ(top(glyphs[0]), -1024);
+        EXPECT_EQ(top(glyphs[1]), -512);
+    }
+    {
+        swftest::Movie m;
+        std::vector<Fill> fills(5000, Fill::Solid(kRed));
+        ShapeBuilder edges;
+        edges.fillBits = 13;
+        edges.Rect(0, 0, 400, 400, 4999);
+        edges.End();
+        swftest::Bits b;
+        b.U16(1);
+        b.Rect(0, 400, 0, 400);
+        b.U8(0xFF), b.U16(5000);
+        for (auto& f : fills) b.Raw(f.bytes);
+        b.U8(0);
+        b.UB(13, 4), b.UB(0, 4);
+        b.Raw(edges.b.bytes);
+        m.Tag(32, b.bytes);
+        m.Place(1, 1);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->characters.at(1).shape->fills.size(), 5000u);
+    }
+    {
+        // A button whose records end with the tag: no end mark, no actions.
+        swftest::Movie m;
+        m.SolidRect(1, 0, 0, 400, 400, kRed);
+        swftest::Bits b;
+        b.U16(10);
+        b.U8(0x0F), b.U16(1), b.U16(1);
+        b.Matrix();
+        m.Tag(7, b.bytes);
+        m.Place(1, 10);
+        m.ShowFrame();
+        auto movie = Read(m);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->characters.at(10).button->records.size(), 1u);
+        flash::Player p(movie);
+        Stage s;
+        s.Draw(p);
+        EXPECT_EQ(s.At(5, 5), kRed);
+        p.SetViewSize(200, 100);
+        p.MouseMove(5, 5);
+        p.MouseDown(5, 5);
+        p.MouseUp(5, 5);
+    }
+}
+
 TEST(FlashRead, DamagedFilesAreRefusedWithAReason)
 {
     auto good = Walker(2).Bytes('F');
@@ -126,13 +236,6 @@ TEST(FlashRead, DamagedFilesAreRefusedWithAReason)
     auto bigLength = good;
     bigLength[7] = 0x7F;
     cases.push_back({"length beyond the limit", bigLength});
-    auto longTag = good;
-    // The first tag (background, short form) claims more bytes than the file has.
-    const uint8_t background[] = {0x43, 0x02};  // code 9, 3 bytes
-    auto tag = std::search(longTag.begin(), longTag.end(), background, background + 2);
-    ASSERT_NE(tag, longTag.end());
-    tag[0] = 0x7F;  // now a long tag whose length is far beyond the end
-    cases.push_back({"tag beyond the file", longTag});
     for (auto& c : cases) {
         std::string error;
         EXPECT_FALSE(flash::ReadMovie(c.bytes.data(), c.bytes.size(), &error)) << c.what;
@@ -464,13 +567,12 @@ TEST(FlashTimeline, FrameActionsOfTheFirstModel)
     m.ShowFrame();                                            // 4
     m.DoAction({swftest::Movie::Goto(3)});
     m.ShowFrame();                                            // 5
-    // A later script model: skipped whole and counted.
+    // A damaged push ends its block: the stop after it does not run.
     m.Tag(12, {0x96, 1, 0, 0, 0x07, 0});
     m.ShowFrame();                                            // 6
     flash::Player p(Read(m));
     std::vector<std::string> urls;
     p.SetUrlHandler([&](const std::string& url, const std::string& target) { urls.push_back(url + " " + target); });
-    EXPECT_EQ(p.GetMovie().skipped.at("later script models"), 1);
     p.Advance();
     p.Advance();  // frame 2: to "end" (4), its actions run
     EXPECT_EQ(p.CurrentFrame(), 4);
@@ -481,7 +583,7 @@ TEST(FlashTimeline, FrameActionsOfTheFirstModel)
     p.GotoFrame(6);
     p.Play();
     p.Advance();
-    EXPECT_EQ(p.CurrentFrame(), 0);  // the skipped stop did not run
+    EXPECT_EQ(p.CurrentFrame(), 0);  // the stop after the damaged push did not run
 }
 
 TEST(FlashTimeline, SpritesPlayTheirOwnTimelineAndAnswerSetTarget)

@@ -1,0 +1,314 @@
+// The movie clip and text field classes of the scripts: timeline control, depths, clips
+// made by scripts, geometry, dragging and the drawing API, through the host.
+#include <cmath>
+
+#include "platform/flash/avm_vm.h"
+
+namespace flash::avm {
+
+namespace {
+
+Object* Clip(const Value& self)
+{
+    return self.IsObject() && self.o->kind == Object::Kind::Clip ? self.o : nullptr;
+}
+
+void Goto(Vm& vm, const Value& self, std::vector<Value>& args, int play)
+{
+    Object* clip = Clip(self);
+    if (!clip || args.empty()) return;
+    const Value& frame = args[0];
+    if (frame.type == Value::String) {
+        double n = TextToNumber(frame.s, 5);
+        if (std::isnan(n)) {
+            vm.host().GotoLabel(clip, frame.s, play);
+            return;
+        }
+        vm.host().Goto(clip, static_cast<int>(n) - 1, play);
+        return;
+    }
+    double n = vm.ToNumber(frame);
+    if (std::isfinite(n)) vm.host().Goto(clip, static_cast<int>(std::max(-1.0, std::min(n, 1e6))) - 1, play);
+}
+
+Value Play(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = Clip(self)) vm.host().SetPlaying(c, true);
+    return Value();
+}
+
+Value Stop(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = Clip(self)) vm.host().SetPlaying(c, false);
+    return Value();
+}
+
+Value GotoAndPlay(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Goto(vm, self, args, 1);
+    return Value();
+}
+
+Value GotoAndStop(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Goto(vm, self, args, 0);
+    return Value();
+}
+
+Value NextFrame(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = Clip(self)) vm.host().Step(c, 1);
+    return Value();
+}
+
+Value PrevFrame(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = Clip(self)) vm.host().Step(c, -1);
+    return Value();
+}
+
+// A depth argument: an integer, or nothing.
+bool DepthArg(Vm& vm, const Value& v, int* depth)
+{
+    double d = vm.ToNumber(v);
+    if (!std::isfinite(d) || d < -16384 || d > 2130690045) return false;
+    *depth = static_cast<int>(d);
+    return true;
+}
+
+Value GetDepth(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    int depth = 0;
+    if (!self.IsObject() || !vm.host().DepthOf(self.o, &depth)) return Value();
+    return Value::Num(depth);
+}
+
+Value GetNextHighestDepth(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    Object* c = Clip(self);
+    return c ? Value::Num(vm.host().NextHighestDepth(c)) : Value();
+}
+
+Value GetInstanceAtDepth(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    int depth = 0;
+    if (!c || !DepthArg(vm, Arg(args, 0), &depth)) return Value();
+    return Value::Obj(vm.host().InstanceAtDepth(c, depth));
+}
+
+Value SwapDepths(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    Value to = Arg(args, 0);
+    Object* other = nullptr;
+    int depth = 0;
+    if (to.IsObject()) {
+        other = to.o;
+        if (!vm.host().DepthOf(other, &depth)) return Value();
+    } else if (to.type == Value::String) {
+        other = vm.ResolveTarget(vm.host().ParentClip(self.o), to.s);
+        if (!other || !vm.host().DepthOf(other, &depth)) return Value();
+    } else if (!DepthArg(vm, to, &depth)) {
+        return Value();
+    }
+    vm.host().SwapDepths(self.o, depth, other);
+    return Value();
+}
+
+// Copies the properties of an init object onto a new clip.
+void InitFrom(Vm& vm, Object* clip, const Value& init)
+{
+    if (!clip || !init.IsObject()) return;
+    for (const std::string& name : vm.EnumerableNames(init.o)) vm.Set(clip, name, vm.Get(init.o, name));
+}
+
+Value AttachMovie(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    int depth = 0;
+    if (!c || args.size() < 3 || !DepthArg(vm, args[2], &depth)) return Value();
+    Object* made = vm.host().AttachMovie(c, vm.ToString(args[0]), vm.ToString(args[1]), depth);
+    InitFrom(vm, made, Arg(args, 3));
+    return Value::Obj(made);
+}
+
+Value DuplicateMovieClip(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    int depth = 0;
+    if (!c || args.size() < 2 || !DepthArg(vm, args[1], &depth)) return Value();
+    std::string name = vm.ToString(args[0]);
+    vm.host().CloneClip(c, name, depth + 16384);
+    Object* made = vm.host().InstanceAtDepth(vm.host().ParentClip(c), depth);
+    InitFrom(vm, made, Arg(args, 2));
+    return Value::Obj(made);
+}
+
+Value CreateEmptyMovieClip(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    int depth = 0;
+    if (!c || args.size() < 2 || !DepthArg(vm, args[1], &depth)) return Value();
+    return Value::Obj(vm.host().CreateEmptyClip(c, vm.ToString(args[0]), depth));
+}
+
+Value CreateTextField(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    int depth = 0;
+    if (!c || args.size() < 6 || !DepthArg(vm, args[1], &depth)) return Value();
+    double box[4];
+    for (int i = 0; i < 4; ++i) {
+        box[i] = vm.ToNumber(args[2 + static_cast<size_t>(i)]);
+        if (!std::isfinite(box[i])) box[i] = 0;
+    }
+    return Value::Obj(vm.host().CreateTextField(c, vm.ToString(args[0]), depth, box));
+}
+
+Value RemoveMovieClip(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = Clip(self)) vm.host().RemoveClip(c);
+    return Value();
+}
+
+Value HitTest(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value::Bool(false);
+    if (args.size() >= 2) {
+        double x = vm.ToNumber(args[0]), y = vm.ToNumber(args[1]);
+        if (!std::isfinite(x) || !std::isfinite(y)) return Value::Bool(false);
+        return Value::Bool(vm.host().HitsPoint(self.o, x, y, vm.ToBoolean(Arg(args, 2))));
+    }
+    Object* other = Arg(args, 0).IsObject() ? args[0].o : vm.ResolveTarget(self.o, vm.ToString(Arg(args, 0)));
+    double a[4], b[4];
+    if (!other || !vm.host().BoundsIn(self.o, nullptr, a) || !vm.host().BoundsIn(other, nullptr, b))
+        return Value::Bool(false);
+    return Value::Bool(a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3]);
+}
+
+Value GetBounds(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    Value space = Arg(args, 0);
+    Object* in = space.IsObject() ? space.o : space.IsUndefined() ? self.o : vm.ResolveTarget(self.o, vm.ToString(space));
+    double box[4] = {6710886.35, 6710886.35, 6710886.35, 6710886.35};  // the player's answer for nothing
+    vm.host().BoundsIn(self.o, in ? in : self.o, box);
+    Object* r = vm.NewObject();
+    vm.Set(r, "xMin", Value::Num(box[0]));
+    vm.Set(r, "xMax", Value::Num(box[1]));
+    vm.Set(r, "yMin", Value::Num(box[2]));
+    vm.Set(r, "yMax", Value::Num(box[3]));
+    return Value::Obj(r);
+}
+
+Value ConvertPoint(Vm& vm, const Value& self, std::vector<Value>& args, bool toStage)
+{
+    Object* c = Clip(self);
+    Value pt = Arg(args, 0);
+    if (!c || !pt.IsObject()) return Value();
+    double x = vm.ToNumber(vm.Get(pt.o, "x")), y = vm.ToNumber(vm.Get(pt.o, "y"));
+    if (!std::isfinite(x) || !std::isfinite(y)) return Value();
+    if (toStage ? vm.host().ToStage(c, &x, &y) : vm.host().FromStage(c, &x, &y)) {
+        vm.Set(pt.o, "x", Value::Num(x));
+        vm.Set(pt.o, "y", Value::Num(y));
+    }
+    return Value();
+}
+
+Value LocalToGlobal(Vm& vm, const Value& self, std::vector<Value>& args) { return ConvertPoint(vm, self, args, true); }
+Value GlobalToLocal(Vm& vm, const Value& self, std::vector<Value>& args) { return ConvertPoint(vm, self, args, false); }
+
+Value StartDrag(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    if (!c) return Value();
+    double box[4];
+    bool bounded = args.size() >= 5;
+    for (size_t i = 0; bounded && i < 4; ++i) box[i] = vm.ToNumber(args[i + 1]);
+    vm.host().StartDrag(c, vm.ToBoolean(Arg(args, 0)), bounded ? box : nullptr);
+    return Value();
+}
+
+Value StopDrag(Vm& vm, const Value&, std::vector<Value>&)
+{
+    vm.host().StopDrag();
+    return Value();
+}
+
+Value SetMask(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    if (c) vm.host().SetMask(c, Clip(Arg(args, 0)));
+    return Value();
+}
+
+Value GetUrl(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::string method = vm.ToString(Arg(args, 2));
+    int m = method == "GET" ? 1 : method == "POST" ? 2 : 0;
+    vm.host().GetUrl(Clip(self), vm.ToString(Arg(args, 0)), vm.ToString(Arg(args, 1)), m, false, false);
+    return Value();
+}
+
+Value BytesTotal(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    // Everything is loaded: the clip's frames stand for its bytes.
+    Object* c = Clip(self);
+    return Value::Num(c ? vm.host().TotalFrames(c) : 0);
+}
+
+template <int Op, size_t Count>
+Value DrawOp(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    if (!c) return Value();
+    double a[Count > 0 ? Count : 1] = {};
+    size_t given = std::min(args.size(), Count);
+    for (size_t i = 0; i < given; ++i) a[i] = vm.ToNumber(args[i]);
+    for (size_t i = 0; i < given; ++i)
+        if (!std::isfinite(a[i])) a[i] = 0;
+    vm.host().Draw(c, Op, a, given);
+    return Value();
+}
+
+Value RemoveTextField(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject() && self.o->kind == Object::Kind::TextField) vm.host().RemoveClip(self.o);
+    return Value();
+}
+
+}  // namespace
+
+void InstallClipBuiltins(Vm& vm)
+{
+    auto makeClass = [&](const std::string& name, Object* proto) {
+        Object* ctor = vm.NewFunction([](Vm&, const Value&, std::vector<Value>&) { return Value(); }, name);
+        ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
+        proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
+        vm.global->Put(vm.Key(name), name, Value::Obj(ctor), DontEnum);
+    };
+    vm.clipProto = vm.NewObject();
+    makeClass("MovieClip", vm.clipProto);
+    const std::pair<const char*, NativeFn> methods[] = {
+        {"play", Play}, {"stop", Stop}, {"gotoAndPlay", GotoAndPlay}, {"gotoAndStop", GotoAndStop},
+        {"nextFrame", NextFrame}, {"prevFrame", PrevFrame}, {"getDepth", GetDepth},
+        {"getNextHighestDepth", GetNextHighestDepth}, {"getInstanceAtDepth", GetInstanceAtDepth},
+        {"swapDepths", SwapDepths}, {"attachMovie", AttachMovie}, {"duplicateMovieClip", DuplicateMovieClip},
+        {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
+        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds},
+        {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
+        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", BytesTotal},
+        {"getBytesTotal", BytesTotal}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
+        {"beginFill", DrawOp<2, 2>}, {"endFill", DrawOp<3, 0>}, {"moveTo", DrawOp<4, 2>}, {"lineTo", DrawOp<5, 2>},
+        {"curveTo", DrawOp<6, 4>}};
+    for (auto& [name, fn] : methods) vm.Method(vm.clipProto, name, fn);
+
+    vm.textFieldProto = vm.NewObject();
+    makeClass("TextField", vm.textFieldProto);
+    vm.Method(vm.textFieldProto, "removeTextField", RemoveTextField);
+    vm.Method(vm.textFieldProto, "getDepth", GetDepth);
+    vm.Method(vm.textFieldProto, "swapDepths", SwapDepths);
+}
+
+}  // namespace flash::avm

@@ -1,0 +1,958 @@
+// The core built-in classes of the movie scripts: Object, Function, Array, String, Number,
+// Boolean, Math, Error, AsBroadcaster and the global functions.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "platform/flash/avm_vm.h"
+
+namespace flash::avm {
+
+namespace {
+
+Object* SelfObject(const Value& self)
+{
+    return self.IsObject() ? self.o : nullptr;
+}
+
+// Text units as the version indexes them: UTF-16 from version 6 on, bytes before.
+std::u16string Units(Vm& vm, const std::string& s)
+{
+    if (vm.version() >= 6) return Utf8To16(s);
+    std::u16string out;
+    for (char c : s) out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string FromUnits(Vm& vm, const std::u16string& u)
+{
+    if (vm.version() >= 6) return Utf16To8(u);
+    std::string out;
+    for (char16_t c : u) out.push_back(static_cast<char>(c & 0xFF));
+    return out;
+}
+
+std::string SelfText(Vm& vm, const Value& self)
+{
+    if (self.IsObject() && self.o->kind == Object::Kind::Boxed) return vm.ToString(self.o->boxed);
+    return vm.ToString(self);
+}
+
+// A merge sort that stays in bounds whatever the comparison answers.
+void MergeSort(std::vector<Value>& v, const std::function<bool(const Value&, const Value&)>& less)
+{
+    if (v.size() < 2) return;
+    std::vector<Value> tmp(v.size());
+    for (size_t width = 1; width < v.size(); width *= 2) {
+        for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];
+            while (i < mid) tmp[k++] = v[i++];
+            while (j < hi) tmp[k++] = v[j++];
+        }
+        v.swap(tmp);
+    }
+}
+
+// ------------------------------------------------------------------ Object
+
+Value ObjectCall(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    Value v = Arg(args, 0);
+    Object* o = vm.ToObject(v);
+    return Value::Obj(o ? o : vm.NewObject());
+}
+
+Value ObjectToString(Vm&, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject() && self.o->IsCallable()) return Value::Str("[type Function]");
+    return Value::Str("[object Object]");
+}
+
+Value ObjectValueOf(Vm&, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject() && self.o->kind == Object::Kind::Boxed) return self.o->boxed;
+    return self;
+}
+
+Value HasOwnProperty(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    return Value::Bool(o && vm.HasOwn(o, vm.ToString(Arg(args, 0))));
+}
+
+Value IsPropertyEnumerable(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    if (!o) return Value::Bool(false);
+    Property* p = o->Find(vm.Key(vm.ToString(Arg(args, 0))));
+    return Value::Bool(p && !(p->flags & DontEnum));
+}
+
+Value IsPrototypeOf(Vm&, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    Value v = Arg(args, 0);
+    if (!o || !v.IsObject()) return Value::Bool(false);
+    int hops = 0;
+    for (Object* p = v.o->proto; p && hops < 256; p = p->proto, ++hops)
+        if (p == o) return Value::Bool(true);
+    return Value::Bool(false);
+}
+
+Value AddProperty(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    std::string name = vm.ToString(Arg(args, 0));
+    Value getter = Arg(args, 1), setter = Arg(args, 2);
+    if (!o || name.empty() || !getter.IsObject() || !getter.o->IsCallable()) return Value::Bool(false);
+    Property& p = o->Put(vm.Key(name), name, Value());
+    p.getter = getter.o;
+    p.setter = setter.IsObject() && setter.o->IsCallable() ? setter.o : nullptr;
+    return Value::Bool(true);
+}
+
+Value Watch(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    Value fn = Arg(args, 1);
+    if (!o || !fn.IsObject() || !fn.o->IsCallable()) return Value::Bool(false);
+    o->watches[vm.Key(vm.ToString(Arg(args, 0)))] = Object::Watch{fn.o, Arg(args, 2)};
+    return Value::Bool(true);
+}
+
+Value Unwatch(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* o = SelfObject(self);
+    return Value::Bool(o && o->watches.erase(vm.Key(vm.ToString(Arg(args, 0)))) > 0);
+}
+
+Value RegisterClass(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    // Linkage names to classes, read by attachMovie.
+    Value registry = vm.Get(vm.objectCtor, "__registry");
+    if (!registry.IsObject()) {
+        registry = Value::Obj(vm.NewObject());
+        vm.objectCtor->Put(vm.Key("__registry"), "__registry", registry, DontEnum);
+    }
+    vm.Set(registry.o, vm.ToString(Arg(args, 0)), Arg(args, 1));
+    return Value::Bool(true);
+}
+
+// ------------------------------------------------------------------ Function
+
+Value FunctionCall(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::vector<Value> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    return vm.Call(self, Arg(args, 0), rest);
+}
+
+Value FunctionApply(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::vector<Value> list;
+    Value a = Arg(args, 1);
+    if (a.IsObject() && a.o->kind == Object::Kind::Array) list = a.o->elems;
+    return vm.Call(self, Arg(args, 0), list);
+}
+
+// ------------------------------------------------------------------ Array
+
+Object* ArrayOf(const Value& self)
+{
+    return self.IsObject() && self.o->kind == Object::Kind::Array ? self.o : nullptr;
+}
+
+Value ArrayConstruct(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    if (args.size() == 1 && args[0].type == Value::Number) {
+        Object* a = vm.NewArray();
+        double n = args[0].n;
+        if (n >= 0 && n <= kMaxArrayLength) vm.SetLength(a, static_cast<size_t>(n));
+        return Value::Obj(a);
+    }
+    return Value::Obj(vm.NewArray(args));
+}
+
+std::string Join(Vm& vm, Object* a, const std::string& sep)
+{
+    std::string out;
+    for (size_t i = 0; i < a->elems.size(); ++i) {
+        if (i) out += sep;
+        Value v = a->elems[i];  // a toString may change the array
+        if (!v.IsNullish()) out += vm.ToString(v);
+        if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+        vm.Spend(1);
+    }
+    return out;
+}
+
+Value ArrayJoin(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    std::string sep = args.empty() || args[0].IsUndefined() ? "," : vm.ToString(args[0]);
+    return Value::Str(Join(vm, a, sep));
+}
+
+Value ArrayToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    Object* a = ArrayOf(self);
+    return a ? Value::Str(Join(vm, a, ",")) : Value::Str("[object Object]");
+}
+
+Value ArrayPush(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    for (auto& v : args) vm.AddElement(a, v);
+    return Value::Num(static_cast<double>(a->elems.size()));
+}
+
+Value ArrayPop(Vm&, const Value& self, std::vector<Value>&)
+{
+    Object* a = ArrayOf(self);
+    if (!a || a->elems.empty()) return Value();
+    Value v = a->elems.back();
+    a->elems.pop_back();
+    return v;
+}
+
+Value ArrayShift(Vm&, const Value& self, std::vector<Value>&)
+{
+    Object* a = ArrayOf(self);
+    if (!a || a->elems.empty()) return Value();
+    Value v = a->elems.front();
+    a->elems.erase(a->elems.begin());
+    return v;
+}
+
+Value ArrayUnshift(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    size_t old = a->elems.size();
+    vm.SetLength(a, old + args.size());
+    std::move_backward(a->elems.begin(), a->elems.begin() + static_cast<long>(old), a->elems.end());
+    std::copy(args.begin(), args.end(), a->elems.begin());
+    return Value::Num(static_cast<double>(a->elems.size()));
+}
+
+Value ArrayConcat(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    Object* out = vm.NewArray(a ? a->elems : std::vector<Value>());
+    for (auto& v : args) {
+        if (Object* b = ArrayOf(v)) {
+            for (auto& e : b->elems) vm.AddElement(out, e);
+        } else {
+            vm.AddElement(out, v);
+        }
+    }
+    return Value::Obj(out);
+}
+
+Value ArrayReverse(Vm&, const Value& self, std::vector<Value>&)
+{
+    if (Object* a = ArrayOf(self)) std::reverse(a->elems.begin(), a->elems.end());
+    return self;
+}
+
+// Start and end of slice-like arguments: negative counts from the end.
+size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback)
+{
+    if (v.IsUndefined()) return fallback;
+    double d = vm.ToInteger(v);
+    if (d < 0) d += static_cast<double>(size);
+    return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(size))));
+}
+
+// Arguments as numbers before the array is read: their valueOf may change it.
+std::vector<Value> Numbers(Vm& vm, const std::vector<Value>& args, size_t count)
+{
+    std::vector<Value> out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(i < args.size() && !args[i].IsUndefined() ? Value::Num(vm.ToInteger(args[i])) : Value());
+    return out;
+}
+
+Value ArraySlice(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::vector<Value> bounds = Numbers(vm, args, 2);
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    size_t n = a->elems.size();
+    size_t from = Clamp(vm, bounds[0], n, 0), to = Clamp(vm, bounds[1], n, n);
+    std::vector<Value> out;
+    if (from < to) out.assign(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(to));
+    return Value::Obj(vm.NewArray(std::move(out)));
+}
+
+Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::vector<Value> bounds = Numbers(vm, args, 2);
+    Object* a = ArrayOf(self);
+    if (!a || args.empty()) return Value();
+    size_t n = a->elems.size();
+    size_t from = Clamp(vm, bounds[0], n, 0);
+    size_t count = n - from;
+    if (args.size() > 1) count = static_cast<size_t>(std::max(0.0, std::min(bounds[1].IsUndefined() ? 0.0 : bounds[1].n, double(n - from))));
+    std::vector<Value> removed(a->elems.begin() + static_cast<long>(from),
+                               a->elems.begin() + static_cast<long>(from + count));
+    a->elems.erase(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(from + count));
+    if (args.size() > 2) {
+        if (a->elems.size() + args.size() - 2 > kMaxArrayLength) throw Abort{"an array grew too long"};
+        vm.heap().Charge(args.size() - 2, 0);
+        a->elems.insert(a->elems.begin() + static_cast<long>(from), args.begin() + 2, args.end());
+    }
+    return Value::Obj(vm.NewArray(std::move(removed)));
+}
+
+enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
+
+// Sorts values (or the indices of them) by a function or the flags; 0 when UNIQUESORT found
+// equal values.
+Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::function<Value(const Value&)>& keyOf)
+{
+    // The values as they were: a comparison may change the array.
+    const std::vector<Value> elems = a->elems;
+    std::vector<Value> order;
+    for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
+    auto compare = [&](const Value& x, const Value& y) -> double {
+        vm.Spend(1);
+        Value kx = keyOf(elems[static_cast<size_t>(x.n)]), ky = keyOf(elems[static_cast<size_t>(y.n)]);
+        if (fn.IsObject()) {
+            std::vector<Value> args{kx, ky};
+            return vm.ToNumber(vm.Call(fn, Value(), args));
+        }
+        if (flags & Numeric) {
+            double dx = vm.ToNumber(kx), dy = vm.ToNumber(ky);
+            return dx < dy ? -1 : dx > dy ? 1 : 0;
+        }
+        std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
+        if (flags & CaseInsensitive) {
+            for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return sx < sy ? -1 : sx > sy ? 1 : 0;
+    };
+    bool equal = false;
+    MergeSort(order, [&](const Value& x, const Value& y) {
+        double c = compare(x, y);
+        if (c == 0) equal = true;
+        return (flags & Descending) ? c > 0 : c < 0;
+    });
+    if ((flags & UniqueSort) && equal) return Value::Num(0);
+    if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
+    std::vector<Value> sorted;
+    for (auto& i : order) sorted.push_back(elems[static_cast<size_t>(i.n)]);
+    a->elems = std::move(sorted);
+    return Value::Obj(a);
+}
+
+Value ArraySort(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    Value fn;
+    int flags = 0;
+    if (!args.empty() && args[0].IsObject() && args[0].o->IsCallable()) {
+        fn = args[0];
+        flags = static_cast<int>(vm.ToInteger(Arg(args, 1)));
+    } else if (!args.empty()) {
+        flags = static_cast<int>(vm.ToInteger(args[0]));
+    }
+    return SortValues(vm, a, fn, flags, [](const Value& v) { return v; });
+}
+
+Value ArraySortOn(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* a = ArrayOf(self);
+    if (!a) return Value();
+    std::string field = vm.ToString(Arg(args, 0));
+    int flags = static_cast<int>(vm.ToInteger(Arg(args, 1)));
+    return SortValues(vm, a, Value(), flags, [&](const Value& v) { return vm.GetMember(v, field); });
+}
+
+// ------------------------------------------------------------------ String
+
+Value StringCall(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Str(args.empty() ? "" : vm.ToString(args[0]));
+}
+
+Value StringConstruct(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Obj(vm.ToObject(StringCall(vm, Value(), args)));
+}
+
+Value FromCharCode(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    std::u16string u;
+    for (auto& a : args) u.push_back(static_cast<char16_t>(ToUint32(vm.ToNumber(a)) & 0xFFFF));
+    return Value::Str(FromUnits(vm, u));
+}
+
+Value StringToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    return Value::Str(SelfText(vm, self));
+}
+
+Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    double i = vm.ToInteger(Arg(args, 0));
+    if (i < 0 || i >= static_cast<double>(u.size())) return Value::Str("");
+    return Value::Str(FromUnits(vm, u.substr(static_cast<size_t>(i), 1)));
+}
+
+Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    double i = vm.ToInteger(Arg(args, 0));
+    if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));
+    return Value::Num(u[static_cast<size_t>(i)]);
+}
+
+Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::string s = SelfText(vm, self);
+    for (auto& a : args) {
+        s += vm.ToString(a);
+        if (s.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+    }
+    return Value::Str(s);
+}
+
+Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self)), what = Units(vm, vm.ToString(Arg(args, 0)));
+    double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
+    if (from > static_cast<double>(u.size())) return Value::Num(-1);
+    size_t at = u.find(what, static_cast<size_t>(from));
+    return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+
+Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self)), what = Units(vm, vm.ToString(Arg(args, 0)));
+    size_t from = std::u16string::npos;
+    if (args.size() > 1) {
+        double d = vm.ToInteger(args[1]);
+        if (d < 0) return Value::Num(-1);
+        from = static_cast<size_t>(std::min(d, 1e9));
+    }
+    size_t at = u.rfind(what, from);
+    return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));
+}
+
+Value StringSlice(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0), to = Clamp(vm, Arg(args, 1), u.size(), u.size());
+    return Value::Str(from < to ? FromUnits(vm, u.substr(from, to - from)) : "");
+}
+
+Value Substring(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    auto bound = [&](const Value& v, double fallback) {
+        double d = v.IsUndefined() ? fallback : vm.ToInteger(v);
+        return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(u.size()))));
+    };
+    size_t a = bound(Arg(args, 0), 0), b = bound(Arg(args, 1), static_cast<double>(u.size()));
+    if (a > b) std::swap(a, b);
+    return Value::Str(FromUnits(vm, u.substr(a, b - a)));
+}
+
+Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
+    double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
+    if (count <= 0) return Value::Str("");
+    return Value::Str(FromUnits(vm, u.substr(from, static_cast<size_t>(std::min(count, 1e9)))));
+}
+
+Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    Object* out = vm.NewArray();
+    Value sepValue = Arg(args, 0);
+    if (sepValue.IsUndefined()) {
+        vm.AddElement(out, Value::Str(FromUnits(vm, u)));
+        return Value::Obj(out);
+    }
+    std::u16string sep = Units(vm, vm.ToString(sepValue));
+    size_t limit = args.size() > 1 && !args[1].IsUndefined() ? static_cast<size_t>(std::max(0.0, std::min(vm.ToInteger(args[1]), 1e9)))
+                                                              : kMaxArrayLength;
+    if (sep.empty()) {
+        for (size_t i = 0; i < u.size() && out->elems.size() < limit; ++i)
+            vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(i, 1))));
+        return Value::Obj(out);
+    }
+    size_t pos = 0;
+    while (out->elems.size() < limit) {
+        size_t at = u.find(sep, pos);
+        vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(pos, at == std::u16string::npos ? std::u16string::npos : at - pos))));
+        if (at == std::u16string::npos) break;
+        pos = at + sep.size();
+    }
+    return Value::Obj(out);
+}
+
+Value ChangeCase(Vm& vm, const Value& self, bool upper)
+{
+    std::u16string u = Units(vm, SelfText(vm, self));
+    for (auto& c : u) {
+        if (upper && ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))) c = static_cast<char16_t>(c - 32);
+        else if (!upper && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))) c = static_cast<char16_t>(c + 32);
+    }
+    return Value::Str(FromUnits(vm, u));
+}
+
+Value ToUpper(Vm& vm, const Value& self, std::vector<Value>&) { return ChangeCase(vm, self, true); }
+Value ToLower(Vm& vm, const Value& self, std::vector<Value>&) { return ChangeCase(vm, self, false); }
+
+// ------------------------------------------------------------------ Number and Boolean
+
+Value NumberCall(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Num(args.empty() ? 0 : vm.ToNumber(args[0]));
+}
+
+Value NumberConstruct(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Obj(vm.ToObject(NumberCall(vm, Value(), args)));
+}
+
+Value NumberToString(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    double d = self.IsObject() && self.o->kind == Object::Kind::Boxed ? vm.ToNumber(self.o->boxed) : vm.ToNumber(self);
+    int radix = args.empty() || args[0].IsUndefined() ? 10 : static_cast<int>(vm.ToInteger(args[0]));
+    return Value::Str(NumberToRadix(d, radix));
+}
+
+Value BooleanCall(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Bool(!args.empty() && vm.ToBoolean(args[0]));
+}
+
+Value BooleanConstruct(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Obj(vm.ToObject(BooleanCall(vm, Value(), args)));
+}
+
+Value BooleanToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    Value v = self.IsObject() && self.o->kind == Object::Kind::Boxed ? self.o->boxed : self;
+    return Value::Str(vm.ToBoolean(v) ? "true" : "false");
+}
+
+// ------------------------------------------------------------------ Math
+
+double Num(Vm& vm, std::vector<Value>& args, size_t i)
+{
+    return i < args.size() ? vm.ToNumber(args[i]) : std::nan("");
+}
+
+#define MATH1(NAME, EXPR)                                                  \
+    Value Math##NAME(Vm& vm, const Value&, std::vector<Value>& args)      \
+    {                                                                      \
+        double x = Num(vm, args, 0);                                       \
+        return Value::Num(EXPR);                                           \
+    }
+MATH1(Abs, std::fabs(x))
+MATH1(Acos, std::acos(x))
+MATH1(Asin, std::asin(x))
+MATH1(Atan, std::atan(x))
+MATH1(Ceil, std::ceil(x))
+MATH1(Cos, std::cos(x))
+MATH1(Exp, std::exp(x))
+MATH1(Floor, std::floor(x))
+MATH1(Log, std::log(x))
+MATH1(Round, std::floor(x + 0.5))
+MATH1(Sin, std::sin(x))
+MATH1(Sqrt, std::sqrt(x))
+MATH1(Tan, std::tan(x))
+#undef MATH1
+
+Value MathAtan2(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Num(std::atan2(Num(vm, args, 0), Num(vm, args, 1)));
+}
+
+Value MathPow(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Num(std::pow(Num(vm, args, 0), Num(vm, args, 1)));
+}
+
+Value MathMax(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    if (args.empty()) return Value::Num(-INFINITY);
+    double x = Num(vm, args, 0), y = args.size() > 1 ? Num(vm, args, 1) : -INFINITY;
+    return Value::Num(std::isnan(x) || std::isnan(y) ? std::nan("") : std::max(x, y));
+}
+
+Value MathMin(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    if (args.empty()) return Value::Num(INFINITY);
+    double x = Num(vm, args, 0), y = args.size() > 1 ? Num(vm, args, 1) : INFINITY;
+    return Value::Num(std::isnan(x) || std::isnan(y) ? std::nan("") : std::min(x, y));
+}
+
+Value MathRandom(Vm& vm, const Value&, std::vector<Value>&)
+{
+    return Value::Num(vm.Random());
+}
+
+// ------------------------------------------------------------------ global functions
+
+Value ParseInt(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    std::string s = vm.ToString(Arg(args, 0));
+    int radix = args.size() > 1 && !args[1].IsUndefined() ? static_cast<int>(vm.ToInteger(args[1])) : 0;
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (radix == 0) {
+        radix = 10;
+        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+            radix = 16;
+            i += 2;
+        } else if (i + 1 < s.size() && s[i] == '0') {
+            radix = 8;
+        }
+    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+    }
+    if (radix < 2 || radix > 36) return Value::Num(std::nan(""));
+    double v = 0;
+    size_t digits = 0;
+    for (; i < s.size(); ++i, ++digits) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+        if (d >= radix) break;
+        v = v * radix + d;
+    }
+    if (!digits) return Value::Num(std::nan(""));
+    return Value::Num(negative ? -v : v);
+}
+
+Value ParseFloat(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    std::string s = vm.ToString(Arg(args, 0));
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+    // The longest prefix that is a number.
+    for (size_t n = s.size() - i; n > 0; --n) {
+        double d = TextToNumber(s.substr(i, n), 5);
+        if (!std::isnan(d) && s[i + n - 1] != ' ') return Value::Num(d);
+    }
+    return Value::Num(std::nan(""));
+}
+
+Value IsNaN(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Bool(std::isnan(Num(vm, args, 0)));
+}
+
+Value IsFinite(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Bool(std::isfinite(Num(vm, args, 0)));
+}
+
+Value Escape(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    std::string s = vm.ToString(Arg(args, 0)), out;
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : s) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("@-_.*+/", c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return vm.MakeString(out);
+}
+
+Value Unescape(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    std::string s = vm.ToString(Arg(args, 0)), out;
+    auto hexValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() + 0 && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return Value::Str(out);
+}
+
+Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    Object* o = SelfObject(Arg(args, 0));
+    if (!o) return Value();
+    Value names = Arg(args, 1);
+    uint8_t set = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 2))) & 7);
+    uint8_t clear = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 3))) & 7);
+    std::vector<std::string> list;
+    if (names.IsObject() && names.o->kind == Object::Kind::Array) {
+        for (auto& v : names.o->elems) list.push_back(vm.Key(vm.ToString(v)));
+    } else if (names.type == Value::String) {
+        std::string s = names.s;
+        size_t pos = 0;
+        for (;;) {
+            size_t comma = s.find(',', pos);
+            list.push_back(vm.Key(s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+    }
+    for (auto& [key, p] : o->props)
+        if (names.IsNullish() || std::find(list.begin(), list.end(), key) != list.end())
+            p.flags = static_cast<uint8_t>((p.flags & ~clear) | set);
+    return Value();
+}
+
+Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    Vm::Interval iv;
+    size_t next = 1;
+    Value first = Arg(args, 0);
+    if (first.IsObject() && first.o->IsCallable()) {
+        iv.fn = first;
+    } else if (first.IsObject() && args.size() >= 3) {
+        iv.obj = first.o;
+        iv.fn = Value::Str(vm.ToString(args[1]));
+        next = 2;
+    } else {
+        return Value();
+    }
+    double period = vm.ToNumber(Arg(args, next));
+    if (std::isnan(period) || vm.intervals.size() >= 1000) return Value();
+    iv.period = std::max(1.0, period);
+    iv.args.assign(args.begin() + static_cast<long>(std::min(args.size(), next + 1)), args.end());
+    iv.id = vm.nextInterval++;
+    iv.due = vm.host().Timer() + iv.period;
+    vm.intervals.push_back(std::move(iv));
+    return Value::Num(vm.intervals.back().id);
+}
+
+Value ClearInterval(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    int id = static_cast<int>(vm.ToInteger(Arg(args, 0)));
+    vm.intervals.erase(std::remove_if(vm.intervals.begin(), vm.intervals.end(), [&](const Vm::Interval& i) { return i.id == id; }),
+                       vm.intervals.end());
+    return Value();
+}
+
+Value GetTimer(Vm& vm, const Value&, std::vector<Value>&)
+{
+    return Value::Num(std::floor(vm.host().Timer()));
+}
+
+Value Trace(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    Value v = Arg(args, 0);
+    vm.host().Trace(v.IsUndefined() ? "undefined" : vm.ToString(v));
+    return Value();
+}
+
+// ------------------------------------------------------------------ Error and AsBroadcaster
+
+Value ErrorCall(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (Object* o = SelfObject(self))
+        if (!args.empty() && !args[0].IsUndefined()) vm.Set(o, "message", args[0]);
+    return Value();
+}
+
+Value ErrorToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    return Value::Str(vm.ToString(vm.GetMember(self, "message")));
+}
+
+Value Listeners(Vm& vm, const Value& self)
+{
+    return vm.GetMember(self, "_listeners");
+}
+
+Value AddListener(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Value list = Listeners(vm, self);
+    if (!list.IsObject() || list.o->kind != Object::Kind::Array) return Value::Bool(false);
+    Value l = Arg(args, 0);
+    for (auto& v : list.o->elems)
+        if (vm.StrictEquals(v, l)) return Value::Bool(true);
+    vm.AddElement(list.o, l);
+    return Value::Bool(true);
+}
+
+Value RemoveListener(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Value list = Listeners(vm, self);
+    if (!list.IsObject() || list.o->kind != Object::Kind::Array) return Value::Bool(false);
+    auto& e = list.o->elems;
+    for (size_t i = 0; i < e.size(); ++i)
+        if (vm.StrictEquals(e[i], Arg(args, 0))) {
+            e.erase(e.begin() + static_cast<long>(i));
+            return Value::Bool(true);
+        }
+    return Value::Bool(false);
+}
+
+Value BroadcastMessage(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Value list = Listeners(vm, self);
+    if (!list.IsObject() || list.o->kind != Object::Kind::Array || args.empty()) return Value();
+    std::string name = vm.ToString(args[0]);
+    std::vector<Value> rest(args.begin() + 1, args.end());
+    std::vector<Value> copy = list.o->elems;  // listeners may change the list
+    for (auto& l : copy) {
+        std::vector<Value> a = rest;
+        vm.Call(vm.GetMember(l, name), l, a);
+    }
+    return Value::Bool(!copy.empty());
+}
+
+Value BroadcasterInitialize(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    Object* o = SelfObject(Arg(args, 0));
+    if (!o) return Value();
+    o->Put(vm.Key("_listeners"), "_listeners", Value::Obj(vm.NewArray()), DontEnum);
+    vm.Method(o, "addListener", AddListener);
+    vm.Method(o, "removeListener", RemoveListener);
+    vm.Method(o, "broadcastMessage", BroadcastMessage);
+    return Value();
+}
+
+}  // namespace
+
+void InstallCoreBuiltins(Vm& vm)
+{
+    Object* g = vm.global;
+    auto hidden = [&](Object* o, const std::string& name, Value v) { o->Put(vm.Key(name), name, std::move(v), DontEnum); };
+    // A class: its constructor, with prototype and constructor links.
+    auto makeClass = [&](const std::string& name, NativeFn call, NativeFn construct, Object* proto) {
+        Object* ctor = vm.NewFunction(call, name, construct);
+        hidden(ctor, "prototype", Value::Obj(proto));
+        hidden(proto, "constructor", Value::Obj(ctor));
+        hidden(g, name, Value::Obj(ctor));
+        return ctor;
+    };
+
+    Object* op = vm.objectProto;
+    vm.objectCtor = makeClass("Object", ObjectCall, ObjectCall, op);
+    vm.Method(op, "toString", ObjectToString);
+    vm.Method(op, "toLocaleString", ObjectToString);
+    vm.Method(op, "valueOf", ObjectValueOf);
+    vm.Method(op, "hasOwnProperty", HasOwnProperty);
+    vm.Method(op, "isPropertyEnumerable", IsPropertyEnumerable);
+    vm.Method(op, "isPrototypeOf", IsPrototypeOf);
+    vm.Method(op, "addProperty", AddProperty);
+    vm.Method(op, "watch", Watch);
+    vm.Method(op, "unwatch", Unwatch);
+    vm.Method(vm.objectCtor, "registerClass", RegisterClass);
+
+    Object* fp = vm.functionProto;
+    Object* functionCtor = makeClass("Function", ObjectCall, nullptr, fp);
+    (void)functionCtor;
+    vm.Method(fp, "call", FunctionCall);
+    vm.Method(fp, "apply", FunctionApply);
+
+    vm.arrayProto = vm.NewObject();
+    vm.arrayCtor = makeClass("Array", ArrayConstruct, ArrayConstruct, vm.arrayProto);
+    Object* ap = vm.arrayProto;
+    vm.Method(ap, "push", ArrayPush);
+    vm.Method(ap, "pop", ArrayPop);
+    vm.Method(ap, "shift", ArrayShift);
+    vm.Method(ap, "unshift", ArrayUnshift);
+    vm.Method(ap, "concat", ArrayConcat);
+    vm.Method(ap, "join", ArrayJoin);
+    vm.Method(ap, "toString", ArrayToString);
+    vm.Method(ap, "reverse", ArrayReverse);
+    vm.Method(ap, "slice", ArraySlice);
+    vm.Method(ap, "splice", ArraySplice);
+    vm.Method(ap, "sort", ArraySort);
+    vm.Method(ap, "sortOn", ArraySortOn);
+    const std::pair<const char*, int> sortFlags[] = {{"CASEINSENSITIVE", CaseInsensitive}, {"DESCENDING", Descending},
+                                                     {"UNIQUESORT", UniqueSort}, {"RETURNINDEXEDARRAY", ReturnIndexedArray},
+                                                     {"NUMERIC", Numeric}};
+    for (auto& [name, bit] : sortFlags) vm.Constant(vm.arrayCtor, name, Value::Num(bit));
+
+    vm.stringProto = vm.NewObject();
+    Object* stringCtor = makeClass("String", StringCall, StringConstruct, vm.stringProto);
+    vm.Method(stringCtor, "fromCharCode", FromCharCode);
+    Object* sp = vm.stringProto;
+    vm.Method(sp, "toString", StringToString);
+    vm.Method(sp, "valueOf", StringToString);
+    vm.Method(sp, "charAt", CharAt);
+    vm.Method(sp, "charCodeAt", CharCodeAt);
+    vm.Method(sp, "concat", StringConcat);
+    vm.Method(sp, "indexOf", IndexOfText);
+    vm.Method(sp, "lastIndexOf", LastIndexOfText);
+    vm.Method(sp, "slice", StringSlice);
+    vm.Method(sp, "substring", Substring);
+    vm.Method(sp, "substr", Substr);
+    vm.Method(sp, "split", Split);
+    vm.Method(sp, "toUpperCase", ToUpper);
+    vm.Method(sp, "toLowerCase", ToLower);
+
+    vm.numberProto = vm.NewObject();
+    Object* numberCtor = makeClass("Number", NumberCall, NumberConstruct, vm.numberProto);
+    vm.Method(vm.numberProto, "toString", NumberToString);
+    vm.Method(vm.numberProto, "valueOf", ObjectValueOf);
+    vm.Constant(numberCtor, "MAX_VALUE", Value::Num(1.7976931348623158e308));
+    vm.Constant(numberCtor, "MIN_VALUE", Value::Num(4.9406564584124654e-324));
+    vm.Constant(numberCtor, "NaN", Value::Num(std::nan("")));
+    vm.Constant(numberCtor, "POSITIVE_INFINITY", Value::Num(INFINITY));
+    vm.Constant(numberCtor, "NEGATIVE_INFINITY", Value::Num(-INFINITY));
+
+    vm.booleanProto = vm.NewObject();
+    makeClass("Boolean", BooleanCall, BooleanConstruct, vm.booleanProto);
+    vm.Method(vm.booleanProto, "toString", BooleanToString);
+    vm.Method(vm.booleanProto, "valueOf", ObjectValueOf);
+
+    Object* math = vm.NewObject();
+    hidden(g, "Math", Value::Obj(math));
+    const std::pair<const char*, NativeFn> mathFns[] = {
+        {"abs", MathAbs}, {"acos", MathAcos}, {"asin", MathAsin}, {"atan", MathAtan}, {"atan2", MathAtan2},
+        {"ceil", MathCeil}, {"cos", MathCos}, {"exp", MathExp}, {"floor", MathFloor}, {"log", MathLog},
+        {"max", MathMax}, {"min", MathMin}, {"pow", MathPow}, {"random", MathRandom}, {"round", MathRound},
+        {"sin", MathSin}, {"sqrt", MathSqrt}, {"tan", MathTan}};
+    for (auto& [name, fn] : mathFns) vm.Method(math, name, fn);
+    const std::pair<const char*, double> mathConsts[] = {
+        {"E", 2.718281828459045}, {"LN10", 2.302585092994046}, {"LN2", 0.6931471805599453},
+        {"LOG10E", 0.4342944819032518}, {"LOG2E", 1.4426950408889634}, {"PI", 3.141592653589793},
+        {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
+    for (auto& [name, v] : mathConsts) vm.Constant(math, name, Value::Num(v));
+
+    vm.errorProto = vm.NewObject();
+    makeClass("Error", ErrorCall, nullptr, vm.errorProto);
+    hidden(vm.errorProto, "name", Value::Str("Error"));
+    hidden(vm.errorProto, "message", Value::Str("Error"));
+    vm.Method(vm.errorProto, "toString", ErrorToString);
+
+    Object* broadcaster = vm.NewObject();
+    hidden(g, "AsBroadcaster", Value::Obj(broadcaster));
+    vm.Method(broadcaster, "initialize", BroadcasterInitialize);
+
+    const std::pair<const char*, NativeFn> globals[] = {
+        {"parseInt", ParseInt}, {"parseFloat", ParseFloat}, {"isNaN", IsNaN}, {"isFinite", IsFinite},
+        {"escape", Escape}, {"unescape", Unescape}, {"ASSetPropFlags", SetPropFlags},
+        {"setInterval", SetInterval}, {"clearInterval", ClearInterval}, {"getTimer", GetTimer}, {"trace", Trace}};
+    for (auto& [name, fn] : globals) vm.Method(g, name, fn);
+    vm.Constant(g, "NaN", Value::Num(std::nan("")));
+    vm.Constant(g, "Infinity", Value::Num(INFINITY));
+}
+
+}  // namespace flash::avm

@@ -1,0 +1,839 @@
+// The script machine's object model: property access along prototypes, getters, setters
+// and watches, conversions, calls and constructors, clip paths, and the heap's roots.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/flash/avm_vm.h"
+
+namespace flash::avm {
+
+namespace {
+
+const char* const kClipProps[PropCount] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+
+std::string Lower(const std::string& s)
+{
+    std::string out = s;
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// An array index ("0", "12"), or -1.
+long IndexOf(const std::string& key)
+{
+    if (key.empty() || key.size() > 9 || (key.size() > 1 && key[0] == '0')) return -1;
+    long v = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+int ClipPropIndex(const std::string& name)
+{
+    if (name.empty() || name[0] != '_') return -1;
+    std::string lower = Lower(name);
+    for (int i = 0; i < PropCount; ++i)
+        if (lower == kClipProps[i]) return i;
+    return -1;
+}
+
+const char* ClipPropName(int index)
+{
+    return index >= 0 && index < PropCount ? kClipProps[index] : "";
+}
+
+Vm::Vm(int version, Host* host) : version_(version), host_(host)
+{
+    objectProto = heap_.New(Object::Kind::Plain, nullptr);
+    functionProto = heap_.New(Object::Kind::Plain, objectProto);
+    global = heap_.New(Object::Kind::Plain, objectProto);
+    InstallCoreBuiltins(*this);
+    InstallClipBuiltins(*this);
+    InstallStageBuiltins(*this);
+    InstallDateBuiltins(*this);
+}
+
+Vm::~Vm() = default;
+
+std::string Vm::Key(const std::string& name) const
+{
+    return version_ <= 6 ? Lower(name) : name;
+}
+
+Object* Vm::Alloc(Object::Kind kind, Object* proto)
+{
+    // Scripts that make objects past the heap's limits end; the player's own always get one.
+    if (depth_ > 0 && heap_.Full()) throw Abort{"out of script memory"};
+    return heap_.New(kind, proto);
+}
+
+Object* Vm::NewObject(Object* proto)
+{
+    return Alloc(Object::Kind::Plain, proto ? proto : objectProto);
+}
+
+Object* Vm::NewArray(std::vector<Value> elems)
+{
+    Object* a = Alloc(Object::Kind::Array, arrayProto);
+    heap_.Charge(elems.size(), 0);
+    a->elems = std::move(elems);
+    return a;
+}
+
+Object* Vm::NewFunction(NativeFn fn, const std::string& name, NativeFn construct)
+{
+    Object* f = Alloc(Object::Kind::Function, functionProto);
+    f->fn = std::make_unique<FunctionData>();
+    f->fn->native = fn;
+    f->fn->construct = construct;
+    f->fn->name = name;
+    return f;
+}
+
+Object* Vm::NewClipObject(void* native, Object* proto)
+{
+    Object* o = heap_.New(Object::Kind::Clip, proto ? proto : clipProto);
+    o->native = native;
+    return o;
+}
+
+Object* Vm::NewTextFieldObject(void* native)
+{
+    Object* o = heap_.New(Object::Kind::TextField, textFieldProto);
+    o->native = native;
+    return o;
+}
+
+Object* Vm::NewButtonObject(void* native)
+{
+    Object* o = heap_.New(Object::Kind::Button, buttonProto);
+    o->native = native;
+    return o;
+}
+
+void Vm::Method(Object* o, const std::string& name, NativeFn fn)
+{
+    o->Put(Key(name), name, Value::Obj(NewFunction(fn, name)), DontEnum);
+}
+
+void Vm::Constant(Object* o, const std::string& name, Value v)
+{
+    o->Put(Key(name), name, std::move(v), DontEnum | DontDelete | ReadOnly);
+}
+
+void Vm::Spend(long n)
+{
+    budget_ -= n;
+    if (budget_ < 0) throw Abort{"the script ran too long"};
+}
+
+Value Vm::MakeString(std::string s)
+{
+    if (s.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+    return Value::Str(std::move(s));
+}
+
+// ------------------------------------------------------------------ properties
+
+Value Vm::Get(Object* o, const std::string& name)
+{
+    if (!o) return Value();
+    const std::string key = Key(name);
+    if (key == "__proto__") return Value::Obj(o->proto);
+    if (o->kind == Object::Kind::Super) return o->related ? Get(o->related, name) : Value();
+    Value special;
+    if (o->OnStage() && host_->GetSpecial(o, key, &special))
+        return special;
+    Object* p = o;
+    for (int hops = 0; p && hops < 256; ++hops, p = p->proto) {
+        if (p->kind == Object::Kind::Array) {
+            if (key == "length") return Value::Num(static_cast<double>(p->elems.size()));
+            long i = IndexOf(key);
+            if (i >= 0) {
+                if (static_cast<size_t>(i) < p->elems.size()) return p->elems[static_cast<size_t>(i)];
+                if (p == o) return Value();
+            }
+        }
+        if (p->kind == Object::Kind::Boxed && p->boxed.type == Value::String && key == "length")
+            return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(p->boxed.s).size() : p->boxed.s.size()));
+        if (Property* prop = p->Find(key)) {
+            if (prop->getter) {
+                std::vector<Value> none;
+                return Call(Value::Obj(prop->getter), Value::Obj(o), none);
+            }
+            if (prop->setter) return Value();
+            return prop->value;
+        }
+        if (p == o && o->kind == Object::Kind::Clip)
+            if (Object* child = host_->ChildClip(o, key)) return Value::Obj(child);
+    }
+    return Value();
+}
+
+Value Vm::Peek(Object* o, const std::string& name)
+{
+    const std::string key = Key(name);
+    int hops = 0;
+    for (Object* p = o; p && hops < 256; p = p->proto, ++hops)
+        if (Property* prop = p->Find(key)) return prop->getter || prop->setter ? Value() : prop->value;
+    return Value();
+}
+
+Value Vm::GetMember(const Value& target, const std::string& name)
+{
+    switch (target.type) {
+    case Value::ObjectRef:
+        return Get(target.o, name);
+    case Value::String:
+        if (Key(name) == "length")
+            return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(target.s).size() : target.s.size()));
+        return Get(stringProto, name);
+    case Value::Number:
+        return Get(numberProto, name);
+    case Value::Boolean:
+        return Get(booleanProto, name);
+    default:
+        return Value();
+    }
+}
+
+void Vm::Set(Object* o, const std::string& name, Value v)
+{
+    if (!o) return;
+    const std::string key = Key(name);
+    if (key == "__proto__") {
+        o->proto = v.IsObject() ? v.o : nullptr;
+        // A chain that loops back on itself is cut.
+        for (Object* p = o->proto; p; p = p->proto)
+            if (p == o) {
+                o->proto = nullptr;
+                break;
+            }
+        return;
+    }
+    if (o->kind == Object::Kind::Super) return;
+    auto watch = o->watches.find(key);
+    if (watch != o->watches.end()) {
+        Object* fn = watch->second.fn;
+        Value data = watch->second.data;
+        std::vector<Value> args{Value::Str(name), Get(o, name), v, data};
+        v = Call(Value::Obj(fn), Value::Obj(o), args);
+    }
+    if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
+    if (o->kind == Object::Kind::Array) {
+        if (key == "length") {
+            double n = ToNumber(v);
+            if (n >= 0 && n <= kMaxArrayLength) SetLength(o, static_cast<size_t>(n));
+            return;
+        }
+        long i = IndexOf(key);
+        if (i >= 0) {
+            if (static_cast<size_t>(i) >= kMaxArrayLength) throw Abort{"an array grew too long"};
+            if (static_cast<size_t>(i) >= o->elems.size()) SetLength(o, static_cast<size_t>(i) + 1);
+            heap_.Charge(0, v.s.size());
+            o->elems[static_cast<size_t>(i)] = std::move(v);
+            return;
+        }
+    }
+    if (Property* own = o->Find(key)) {
+        if (own->setter) {
+            std::vector<Value> args{v};
+            Call(Value::Obj(own->setter), Value::Obj(o), args);
+            return;
+        }
+        if (own->getter || (own->flags & ReadOnly)) return;
+        heap_.Charge(0, v.s.size());
+        own->value = std::move(v);
+        return;
+    }
+    // A setter further up the chain takes the value for this object.
+    int hops = 0;
+    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops)
+        if (Property* prop = p->Find(key)) {
+            if (prop->setter) {
+                std::vector<Value> args{v};
+                Call(Value::Obj(prop->setter), Value::Obj(o), args);
+                return;
+            }
+            if (prop->getter) return;
+            break;
+        }
+    if (o->props.size() >= kMaxCells) throw Abort{"too many properties"};
+    heap_.Charge(1, v.s.size());
+    if (heap_.Full()) throw Abort{"out of script memory"};
+    o->Put(key, name, std::move(v));
+}
+
+void Vm::SetMember(const Value& target, const std::string& name, Value v)
+{
+    if (target.IsObject()) Set(target.o, name, std::move(v));
+}
+
+void Vm::SetLength(Object* array, size_t length)
+{
+    if (length > kMaxArrayLength) throw Abort{"an array grew too long"};
+    if (length > array->elems.size()) {
+        heap_.Charge(length - array->elems.size(), 0);
+        if (heap_.Full()) throw Abort{"out of script memory"};
+    }
+    array->elems.resize(length);
+}
+
+void Vm::AddElement(Object* array, Value v)
+{
+    SetLength(array, array->elems.size() + 1);
+    array->elems.back() = std::move(v);
+}
+
+bool Vm::Delete(Object* o, const std::string& name)
+{
+    if (!o) return false;
+    std::string key = Key(name);
+    auto it = o->props.find(key);
+    if (it == o->props.end()) {
+        long i = IndexOf(key);
+        if (o->kind == Object::Kind::Array && i >= 0 && static_cast<size_t>(i) < o->elems.size()) {
+            o->elems[static_cast<size_t>(i)] = Value();
+            return true;
+        }
+        return false;
+    }
+    if (it->second.flags & DontDelete) return false;
+    o->props.erase(it);
+    return true;
+}
+
+bool Vm::HasOwn(Object* o, const std::string& name)
+{
+    if (!o) return false;
+    std::string key = Key(name);
+    if (o->Find(key)) return true;
+    if (o->kind == Object::Kind::Array) {
+        long i = IndexOf(key);
+        if (key == "length" || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
+    }
+    Value unused;
+    if (o->OnStage() && host_->GetSpecial(o, key, &unused))
+        return true;
+    return o->kind == Object::Kind::Clip && host_->ChildClip(o, key);
+}
+
+bool Vm::HasProperty(Object* o, const std::string& name)
+{
+    if (!o) return false;
+    if (HasOwn(o, name)) return true;
+    std::string key = Key(name);
+    int hops = 0;
+    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops)
+        if (p->Find(key)) return true;
+    return false;
+}
+
+std::vector<std::string> Vm::EnumerableNames(Object* o)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    int hops = 0;
+    for (Object* p = o; p && hops < 256; p = p->proto, ++hops) {
+        std::vector<const Property*> props;
+        for (const auto& [key, prop] : p->props)
+            if (!(prop.flags & DontEnum)) props.push_back(&prop);
+        std::sort(props.begin(), props.end(), [](const Property* a, const Property* b) { return a->order > b->order; });
+        for (const Property* prop : props) {
+            std::string key = Key(prop->name);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            seen.push_back(key);
+            names.push_back(prop->name);
+        }
+        if (p->kind == Object::Kind::Array)
+            for (size_t i = p->elems.size(); i-- > 0;)
+                if (!p->elems[i].IsUndefined()) names.push_back(std::to_string(i));
+        if (p->kind == Object::Kind::Clip) host_->ChildNames(p, &names);
+        Spend(static_cast<long>(p->props.size()));
+    }
+    return names;
+}
+
+// ------------------------------------------------------------------ conversions
+
+double Vm::ToNumber(const Value& v)
+{
+    switch (v.type) {
+    case Value::Undefined:
+    case Value::Null:
+        return version_ >= 7 ? std::nan("") : 0.0;
+    case Value::Boolean:
+        return v.b ? 1 : 0;
+    case Value::Number:
+        return v.n;
+    case Value::String:
+        return TextToNumber(v.s, version_);
+    case Value::ObjectRef: {
+        if (v.o->kind == Object::Kind::Clip) return std::nan("");
+        if (v.o->kind == Object::Kind::Date && v.o->boxed.type == Value::Number) return v.o->boxed.n;
+        Value p = ToPrimitive(v);
+        return p.IsObject() ? std::nan("") : ToNumber(p);
+    }
+    }
+    return std::nan("");
+}
+
+std::string Vm::ToString(const Value& v)
+{
+    switch (v.type) {
+    case Value::Undefined:
+        return version_ >= 7 ? "undefined" : "";
+    case Value::Null:
+        return "null";
+    case Value::Boolean:
+        return v.b ? "true" : "false";
+    case Value::Number:
+        return NumberToText(v.n);
+    case Value::String:
+        return v.s;
+    case Value::ObjectRef: {
+        if (v.o->kind == Object::Kind::Clip) return host_->TargetPath(v.o);
+        Value p = ToPrimitive(v, true);
+        if (p.IsObject()) return p.o->IsCallable() ? "[type Function]" : "[object Object]";
+        return ToString(p);
+    }
+    }
+    return "";
+}
+
+bool Vm::ToBoolean(const Value& v) const
+{
+    switch (v.type) {
+    case Value::Boolean:
+        return v.b;
+    case Value::Number:
+        return v.n != 0 && !std::isnan(v.n);
+    case Value::String: {
+        if (version_ >= 7) return !v.s.empty();
+        double n = TextToNumber(v.s, version_);
+        return n != 0 && !std::isnan(n);
+    }
+    case Value::ObjectRef:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Value Vm::ToPrimitive(const Value& v, bool preferString)
+{
+    if (!v.IsObject()) return v;
+    Object* o = v.o;
+    if (o->kind == Object::Kind::Boxed && !preferString) return o->boxed;
+    if (o->kind == Object::Kind::Date) preferString = true;
+    const char* order[2] = {preferString ? "toString" : "valueOf", preferString ? "valueOf" : "toString"};
+    for (const char* name : order) {
+        Value fn = Get(o, name);
+        if (fn.IsObject() && fn.o->IsCallable()) {
+            std::vector<Value> none;
+            Value r = Call(fn, v, none);
+            if (!r.IsObject()) return r;
+        }
+    }
+    return v;
+}
+
+Object* Vm::ToObject(const Value& v)
+{
+    switch (v.type) {
+    case Value::ObjectRef:
+        return v.o;
+    case Value::String:
+    case Value::Number:
+    case Value::Boolean: {
+        Object* proto = v.type == Value::String ? stringProto : v.type == Value::Number ? numberProto : booleanProto;
+        Object* box = Alloc(Object::Kind::Boxed, proto);
+        box->boxed = v;
+        return box;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+double Vm::ToInteger(const Value& v)
+{
+    double d = ToNumber(v);
+    if (std::isnan(d)) return 0;
+    return std::trunc(d);
+}
+
+std::string Vm::TypeOf(const Value& v)
+{
+    switch (v.type) {
+    case Value::Undefined: return "undefined";
+    case Value::Null: return "null";
+    case Value::Boolean: return "boolean";
+    case Value::Number: return "number";
+    case Value::String: return "string";
+    case Value::ObjectRef:
+        if (v.o->kind == Object::Kind::Clip) return "movieclip";
+        return v.o->IsCallable() ? "function" : "object";
+    }
+    return "undefined";
+}
+
+bool Vm::StrictEquals(const Value& a, const Value& b) const
+{
+    if (a.type != b.type) return false;
+    switch (a.type) {
+    case Value::Undefined:
+    case Value::Null: return true;
+    case Value::Boolean: return a.b == b.b;
+    case Value::Number: return a.n == b.n;
+    case Value::String: return a.s == b.s;
+    case Value::ObjectRef: return a.o == b.o;
+    }
+    return false;
+}
+
+bool Vm::LooseEquals(const Value& a, const Value& b)
+{
+    if (a.type == b.type) return StrictEquals(a, b);
+    if (a.IsNullish() && b.IsNullish()) return true;
+    if (a.IsNullish() || b.IsNullish()) return false;
+    if (a.type == Value::Number && b.type == Value::String) return a.n == ToNumber(b);
+    if (a.type == Value::String && b.type == Value::Number) return ToNumber(a) == b.n;
+    if (a.type == Value::Boolean) return LooseEquals(Value::Num(a.b ? 1 : 0), b);
+    if (b.type == Value::Boolean) return LooseEquals(a, Value::Num(b.b ? 1 : 0));
+    if (a.IsObject() != b.IsObject()) {
+        Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+        if (pa.IsObject() || pb.IsObject()) return false;
+        return LooseEquals(pa, pb);
+    }
+    return false;
+}
+
+Value Vm::LessThan(const Value& a, const Value& b)
+{
+    Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+    if (pa.type == Value::String && pb.type == Value::String) return Value::Bool(pa.s < pb.s);
+    double x = ToNumber(pa), y = ToNumber(pb);
+    if (std::isnan(x) || std::isnan(y)) return Value();
+    return Value::Bool(x < y);
+}
+
+Value Vm::Add(const Value& a, const Value& b)
+{
+    Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+    if (pa.type == Value::String || pb.type == Value::String) {
+        std::string s = ToString(pa);
+        std::string t = ToString(pb);
+        if (s.size() + t.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+        return Value::Str(s + t);
+    }
+    return Value::Num(ToNumber(pa) + ToNumber(pb));
+}
+
+// ------------------------------------------------------------------ calls
+
+Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
+{
+    if (!fn.IsObject() || !fn.o->IsCallable()) return Value();
+    Object* f = fn.o;
+    if (f->fn->native) {
+        if (++depth_ > kMaxCallDepth) {
+            --depth_;
+            throw Abort{"calls nested too deep"};
+        }
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
+        return f->fn->native(*this, self, args);
+    }
+    Object* superProto = nullptr;
+    if (self.IsObject()) {
+        // The object whose property holds the function: super starts above it.
+        Object* holder = self.o;
+        int hops = 0;
+        for (Object* p = self.o; p && hops < 256; p = p->proto, ++hops) {
+            bool has = false;
+            for (const auto& [key, prop] : p->props)
+                if (prop.value.o == f) {
+                    has = true;
+                    break;
+                }
+            if (has) {
+                holder = p;
+                break;
+            }
+        }
+        superProto = holder->proto;
+    }
+    return CallScript(f, self, args, superProto);
+}
+
+Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args, Object* superProto)
+{
+    if (++depth_ > kMaxCallDepth) {
+        --depth_;
+        throw Abort{"calls nested too deep"};
+    }
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
+    FunctionData& d = *fnObj->fn;
+    Frame f;
+    f.code = d.code;
+    f.pool = d.pool;
+    f.clip = d.baseClip;
+    f.target = d.baseClip;
+    f.thisv = self;
+    f.superProto = superProto;
+    f.callee = fnObj;
+    f.activation = Alloc(Object::Kind::Activation, nullptr);
+    f.scope = d.scope;
+    if (f.scope.empty()) f.scope.push_back(d.baseClip);
+    f.scope.push_back(f.activation);
+    Object* arguments = NewArray(args);
+    arguments->Put(Key("callee"), "callee", Value::Obj(fnObj), DontEnum);
+    Value superValue;
+    if (superProto) {
+        Object* s = Alloc(Object::Kind::Super, nullptr);
+        s->related = superProto;
+        s->self = self;
+        superValue = Value::Obj(s);
+    }
+    if (!d.second) {
+        f.regs.resize(4);
+        f.activation->Put(Key("arguments"), "arguments", Value::Obj(arguments), DontEnum);
+        for (size_t i = 0; i < d.params.size(); ++i)
+            f.activation->Put(Key(d.params[i]), d.params[i], i < args.size() ? args[i] : Value());
+    } else {
+        f.regs.resize(std::max<size_t>(d.registerCount, 1));
+        size_t r = 1;
+        auto preload = [&](uint16_t flag, const Value& v) {
+            if ((d.flags & flag) && r < f.regs.size()) f.regs[r++] = v;
+        };
+        Object* root = host_->RootClip();
+        Object* parent = d.baseClip ? host_->ParentClip(d.baseClip) : nullptr;
+        preload(0x0001, self);
+        preload(0x0004, Value::Obj(arguments));
+        preload(0x0010, superValue);
+        preload(0x0040, Value::Obj(root));
+        preload(0x0080, Value::Obj(parent));
+        preload(0x0100, Value::Obj(global));
+        if (!(d.flags & 0x0008) && !(d.flags & 0x0004))
+            f.activation->Put(Key("arguments"), "arguments", Value::Obj(arguments), DontEnum);
+        for (size_t i = 0; i < d.params.size(); ++i) {
+            Value v = i < args.size() ? args[i] : Value();
+            uint8_t reg = i < d.paramRegisters.size() ? d.paramRegisters[i] : 0;
+            if (reg && reg < f.regs.size()) {
+                f.regs[reg] = v;
+            } else {
+                f.activation->Put(Key(d.params[i]), d.params[i], v);
+            }
+        }
+    }
+    if (!superValue.IsUndefined()) f.activation->Put(Key("super"), "super", superValue, DontEnum);
+    return Execute(f);
+}
+
+Value Vm::Construct(const Value& ctor, std::vector<Value>& args)
+{
+    if (!ctor.IsObject() || !ctor.o->IsCallable()) return Value();
+    Object* c = ctor.o;
+    if (c->fn->construct) {
+        if (++depth_ > kMaxCallDepth) {
+            --depth_;
+            throw Abort{"calls nested too deep"};
+        }
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
+        return c->fn->construct(*this, Value(), args);
+    }
+    Value protoValue = Get(c, "prototype");
+    Object* o = NewObject(protoValue.IsObject() ? protoValue.o : objectProto);
+    o->Put(Key("__constructor__"), "__constructor__", ctor, DontEnum);
+    if (version_ <= 5) o->Put(Key("constructor"), "constructor", ctor, DontEnum);
+    Value self = Value::Obj(o);
+    if (c->fn->native) {
+        Call(ctor, self, args);
+    } else {
+        CallScript(c, self, args, o->proto ? o->proto->proto : nullptr);
+    }
+    return self;
+}
+
+bool Vm::InstanceOf(const Value& v, Object* ctor)
+{
+    if (!v.IsObject() || !ctor) return false;
+    Value protoValue = Get(ctor, "prototype");
+    if (!protoValue.IsObject()) return false;
+    Object* target = protoValue.o;
+    int hops = 0;
+    for (Object* p = v.o->proto; p && hops < 256; p = p->proto, ++hops) {
+        if (p == target) return true;
+        for (Object* i : p->interfaces) {
+            Value ip = Get(i, "prototype");
+            if (ip.IsObject() && ip.o == target) return true;
+        }
+    }
+    return false;
+}
+
+bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
+{
+    if (!o) return false;
+    Value fn = Get(o, name);
+    if (!fn.IsObject() || !fn.o->IsCallable()) return false;
+    CallFromHost(fn, Value::Obj(o), std::move(args));
+    return true;
+}
+
+void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
+{
+    bool outer = depth_ == 0;
+    if (outer) budget_ = kInstructionBudget;
+    try {
+        Call(fn, self, args);
+    } catch (const Thrown&) {
+        // Uncaught: the handler ends.
+    } catch (const Abort&) {
+        if (!outer) throw;
+    }
+}
+
+bool Vm::Run(const Code& code, Object* clip)
+{
+    bool outer = depth_ == 0;
+    if (outer) budget_ = kInstructionBudget;
+    if (depth_ >= kMaxCallDepth) throw Abort{"calls nested too deep"};
+    Frame f;
+    f.code = code;
+    f.clip = clip;
+    f.target = clip;
+    f.thisv = Value::Obj(clip);
+    f.scope.push_back(clip);
+    f.regs.resize(4);
+    ++depth_;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
+    try {
+        Execute(f);
+    } catch (const Thrown&) {
+    } catch (const Abort&) {
+        if (!outer) throw;
+        return false;
+    }
+    return true;
+}
+
+void Vm::RunIntervals(double now)
+{
+    // Each due interval runs once per call; those a handler clears are skipped.
+    std::vector<int> due;
+    for (const auto& i : intervals)
+        if (i.due <= now) due.push_back(i.id);
+    for (int id : due) {
+        auto it = std::find_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; });
+        if (it == intervals.end()) continue;
+        it->due = std::max(it->due + it->period, now);
+        Value fn = it->fn;
+        Value self;
+        std::vector<Value> args = it->args;
+        if (it->obj) {
+            self = Value::Obj(it->obj);
+            fn = Get(it->obj, ToString(it->fn));
+        }
+        CallFromHost(fn, self, std::move(args));
+    }
+}
+
+void Vm::CollectIfDue(bool force)
+{
+    if (depth_ > 0 || (!force && !heap_.Due() && !heap_.Full())) return;
+    std::vector<Object*> roots{global, objectProto, functionProto};
+    for (const auto& i : intervals) {
+        roots.push_back(i.obj);
+        if (i.fn.IsObject()) roots.push_back(i.fn.o);
+        for (const auto& a : i.args)
+            if (a.IsObject()) roots.push_back(a.o);
+    }
+    host_->Roots(&roots);
+    heap_.Collect(roots);
+}
+
+double Vm::Random()
+{
+    randomState ^= randomState >> 12;
+    randomState ^= randomState << 25;
+    randomState ^= randomState >> 27;
+    return static_cast<double>((randomState * 2685821657736338717ULL) >> 11) / 9007199254740992.0;
+}
+
+// ------------------------------------------------------------------ clip paths
+
+Object* Vm::ResolveTarget(Object* from, const std::string& path)
+{
+    if (path.empty()) return from;
+    Object* cur = from;
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = host_->RootClip();
+        i = 1;
+    }
+    while (cur && i < path.size()) {
+        size_t next = path.find('/', i);
+        if (next == std::string::npos) next = path.size();
+        std::string part = path.substr(i, next - i);
+        i = next + 1;
+        if (part.empty()) continue;
+        if (part == "..") {
+            cur = host_->ParentClip(cur);
+            continue;
+        }
+        // Dot syntax inside one slash part.
+        size_t j = 0;
+        while (cur && j <= part.size()) {
+            size_t dot = part.find('.', j);
+            if (dot == std::string::npos) dot = part.size();
+            std::string name = part.substr(j, dot - j);
+            j = dot + 1;
+            if (name.empty()) continue;
+            std::string key = Key(name);
+            if (key == Key("_root")) {
+                cur = host_->RootClip();
+            } else if (key == Key("_parent")) {
+                cur = host_->ParentClip(cur);
+            } else if (key == Key("this")) {
+            } else if (key == Key("_global")) {
+                cur = global;
+            } else if (key.compare(0, 6, Key("_level")) == 0 && key.size() > 6) {
+                cur = host_->LevelClip(std::atoi(key.c_str() + 6));
+            } else {
+                Value v = Get(cur, name);
+                cur = v.IsObject() ? v.o : nullptr;
+            }
+        }
+    }
+    return cur;
+}
+
+Object* Vm::ClipOf(const Value& v)
+{
+    if (v.IsObject()) return v.o->kind == Object::Kind::Clip ? v.o : nullptr;
+    return nullptr;
+}
+
+}  // namespace flash::avm

@@ -1,0 +1,90 @@
+// The script heap: allocation and mark and sweep.
+#include "platform/flash/avm_object.h"
+
+#include <algorithm>
+
+namespace flash::avm {
+
+Heap::~Heap()
+{
+    for (Object* o : objects_) delete o;
+}
+
+Object* Heap::New(Object::Kind kind, Object* proto)
+{
+    auto* o = new Object(kind);
+    o->proto = proto;
+    objects_.push_back(o);
+    ++cells_;
+    return o;
+}
+
+bool Heap::Full() const
+{
+    return objects_.size() > kMaxObjects || cells_ > kMaxCells || text_ > kMaxTextBytes;
+}
+
+namespace {
+
+void MarkValue(const Value& v, std::vector<Object*>& work)
+{
+    if (v.type == Value::ObjectRef && v.o && !v.o->marked) work.push_back(v.o);
+}
+
+void MarkObject(Object* o, std::vector<Object*>& work)
+{
+    if (o && !o->marked) work.push_back(o);
+}
+
+}  // namespace
+
+void Heap::Collect(const std::vector<Object*>& roots)
+{
+    std::vector<Object*> work(roots.begin(), roots.end());
+    size_t cells = 0, text = 0;
+    while (!work.empty()) {
+        Object* o = work.back();
+        work.pop_back();
+        if (!o || o->marked) continue;
+        o->marked = true;
+        cells += 1 + o->props.size() + o->elems.size();
+        MarkObject(o->proto, work);
+        MarkObject(o->related, work);
+        MarkValue(o->self, work);
+        MarkValue(o->boxed, work);
+        for (const auto& [key, p] : o->props) {
+            MarkValue(p.value, work);
+            MarkObject(p.getter, work);
+            MarkObject(p.setter, work);
+            text += p.value.s.size();
+        }
+        for (const Value& v : o->elems) {
+            MarkValue(v, work);
+            text += v.s.size();
+        }
+        for (const auto& [key, w] : o->watches) {
+            MarkObject(w.fn, work);
+            MarkValue(w.data, work);
+        }
+        for (Object* i : o->interfaces) MarkObject(i, work);
+        if (o->fn) {
+            for (Object* s : o->fn->scope) MarkObject(s, work);
+            MarkObject(o->fn->baseClip, work);
+        }
+    }
+    size_t kept = 0;
+    for (Object* o : objects_) {
+        if (o->marked) {
+            o->marked = false;
+            objects_[kept++] = o;
+        } else {
+            delete o;
+        }
+    }
+    objects_.resize(kept);
+    cells_ = cells;
+    text_ = text;
+    collectAt_ = std::max<size_t>(4096, kept * 2);
+}
+
+}  // namespace flash::avm

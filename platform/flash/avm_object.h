@@ -1,0 +1,135 @@
+// Script objects and the heap that owns them. Objects point at each other freely (cycles
+// included); the heap frees what its roots no longer reach, by mark and sweep, only when
+// no script runs. Property names are keys as the machine folds them (without case up to
+// version 6).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/flash/avm_value.h"
+
+namespace flash::avm {
+
+class Vm;
+
+enum PropFlag : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+
+struct Property {
+    std::string name;  // as first set
+    Value value;
+    Object* getter = nullptr;  // addProperty
+    Object* setter = nullptr;
+    uint8_t flags = 0;
+    uint32_t order = 0;  // when set: enumeration goes from the newest
+};
+
+using NativeFn = Value (*)(Vm& vm, const Value& self, std::vector<Value>& args);
+
+// Bytes of one action block or function body, shared by whatever runs them.
+struct Code {
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    size_t start = 0, end = 0;
+};
+
+struct FunctionData {
+    NativeFn native = nullptr;
+    NativeFn construct = nullptr;  // a native's behaviour under `new`, when it differs
+    Code code;
+    bool second = false;  // DefineFunction2
+    std::string name;
+    std::vector<std::string> params;
+    std::vector<uint8_t> paramRegisters;  // DefineFunction2: 0 for none
+    uint8_t registerCount = 0;
+    uint16_t flags = 0;
+    std::vector<Object*> scope;  // the scope chain where it was defined
+    Object* baseClip = nullptr;  // the timeline it was defined on
+    std::shared_ptr<const std::vector<std::string>> pool;  // constant pool in force
+};
+
+class Object {
+public:
+    enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Button, Activation, Super };
+    explicit Object(Kind k) : kind(k) {}
+
+    Kind kind;
+    Object* proto = nullptr;  // __proto__
+    std::unique_ptr<FunctionData> fn;
+    std::vector<Value> elems;  // Array
+    Value boxed;               // Number, String, Boolean, Date (its time)
+    void* native = nullptr;    // what a clip, text field or button object stands for (null when gone)
+    Object* related = nullptr;  // a Color's clip, a super's home object
+    Value self;                 // a super object's this
+    std::unordered_map<std::string, Property> props;  // by folded name
+    struct Watch {
+        Object* fn;
+        Value data;
+    };
+    std::map<std::string, Watch> watches;  // by folded name
+    std::vector<Object*> interfaces;      // implementsOp on a constructor
+    uint32_t nextOrder = 0;
+    bool marked = false;
+
+    Property* Find(const std::string& key)
+    {
+        auto it = props.find(key);
+        return it == props.end() ? nullptr : &it->second;
+    }
+    // Sets an own data property (no setters, no flags checked); returns it.
+    Property& Put(const std::string& key, const std::string& name, Value v, uint8_t flags = 0)
+    {
+        auto it = props.find(key);
+        if (it == props.end()) {
+            it = props.emplace(key, Property()).first;
+            it->second.name = name;
+            it->second.flags = flags;
+            it->second.order = nextOrder++;
+        }
+        it->second.value = std::move(v);
+        return it->second;
+    }
+    bool IsCallable() const { return fn != nullptr; }
+    // Clips, text fields and buttons: their display properties come from the player.
+    bool OnStage() const { return kind == Kind::Clip || kind == Kind::TextField || kind == Kind::Button; }
+};
+
+// Limits of one movie's heap.
+constexpr size_t kMaxObjects = 1u << 19;
+constexpr size_t kMaxCells = 1u << 21;         // objects, properties and array elements
+constexpr size_t kMaxStringBytes = 1u << 24;   // one string
+constexpr size_t kMaxTextBytes = 1u << 27;     // of strings kept in objects, all together
+
+class Heap {
+public:
+    Heap() = default;
+    ~Heap();
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    Object* New(Object::Kind kind, Object* proto);
+    // Frees what the objects given (and what they reach) do not reach.
+    void Collect(const std::vector<Object*>& roots);
+    // Whether the heap grew enough since the last collection to make another worthwhile.
+    bool Due() const { return objects_.size() >= collectAt_; }
+    // Whether the heap is over its limits (counted at the last collection, and since).
+    bool Full() const;
+    void Charge(size_t cells, size_t textBytes)
+    {
+        cells_ += cells;
+        text_ += textBytes;
+    }
+    size_t Count() const { return objects_.size(); }
+
+private:
+    std::vector<Object*> objects_;
+    size_t collectAt_ = 4096;
+    size_t cells_ = 0, text_ = 0;
+};
+
+}  // namespace flash::avm

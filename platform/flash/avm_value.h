@@ -1,0 +1,79 @@
+// Values of the movie scripts (SWF 4 to 8 action model) and the conversions between
+// primitives, with the rules of the movie's version.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace flash::avm {
+
+class Object;
+
+struct Value {
+    enum Type : uint8_t { Undefined, Null, Boolean, Number, String, ObjectRef };
+    Type type = Undefined;
+    bool b = false;
+    double n = 0;
+    std::string s;
+    Object* o = nullptr;
+
+    static Value Num(double v)
+    {
+        Value r;
+        r.type = Number;
+        r.n = v;
+        return r;
+    }
+    static Value Bool(bool v)
+    {
+        Value r;
+        r.type = Boolean;
+        r.b = v;
+        return r;
+    }
+    static Value Str(std::string v)
+    {
+        Value r;
+        r.type = String;
+        r.s = std::move(v);
+        return r;
+    }
+    static Value Obj(Object* v)
+    {
+        Value r;
+        if (v) {
+            r.type = ObjectRef;
+            r.o = v;
+        }
+        return r;
+    }
+    static Value NullValue()
+    {
+        Value r;
+        r.type = Null;
+        return r;
+    }
+    bool IsUndefined() const { return type == Undefined; }
+    bool IsNullish() const { return type == Undefined || type == Null; }
+    bool IsObject() const { return type == ObjectRef; }
+};
+
+// Number to text as the player prints it: 15 significant digits, an exponent from 1e15 up
+// and below 1e-5 ("1e+15", "1.5e-7"), "NaN", "Infinity", "-Infinity".
+std::string NumberToText(double d);
+// Number to text in a radix from 2 to 36 (integers; others as in radix 10).
+std::string NumberToRadix(double d, int radix);
+
+// Text to number: decimal with sign, fraction and exponent, "0x" hexadecimal from version 6
+// on, white space around. What does not parse is NaN, or 0 in version 4 and below.
+double TextToNumber(const std::string& text, int version);
+
+// ECMA ToInt32 and ToUint32 of a number.
+int32_t ToInt32(double d);
+uint32_t ToUint32(double d);
+
+// UTF-8 and UTF-16 (texts of version 6 and later).
+std::u16string Utf8To16(const std::string& s);
+std::string Utf16To8(const std::u16string& s);
+
+}  // namespace flash::avm

@@ -1,0 +1,264 @@
+// The script machine of one movie (SWF 4 to 8 action model): the heap, the global
+// object and built-in classes, property access with prototypes, getters and setters,
+// value conversions, calls, and the action interpreter. The player is its Host: it owns
+// the display list, and the machine reaches clips only through it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/avm_object.h"
+#include "platform/flash/avm_value.h"
+
+namespace flash::avm {
+
+// Bounds on what one movie's scripts may do.
+constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
+constexpr int kMaxCallDepth = 256;            // script functions and callbacks
+constexpr size_t kMaxStack = 1u << 16;        // values on one stack
+constexpr size_t kMaxArrayLength = 1u << 22;
+
+// Display properties by their number in GetProperty and SetProperty.
+enum ClipProp {
+    PropX, PropY, PropXScale, PropYScale, PropCurrentFrame, PropTotalFrames, PropAlpha, PropVisible,
+    PropWidth, PropHeight, PropRotation, PropTarget, PropFramesLoaded, PropName, PropDropTarget, PropUrl,
+    PropHighQuality, PropFocusRect, PropSoundBufTime, PropQuality, PropXMouse, PropYMouse, PropCount
+};
+// The number of a display property by name ("_x" ...), -1 when none.
+int ClipPropIndex(const std::string& name);
+const char* ClipPropName(int index);
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual Object* RootClip() = 0;
+    virtual Object* LevelClip(int level) = 0;
+    virtual Object* ParentClip(Object* clip) = 0;
+    // A child instance by its name, a display or text field property (key folded).
+    virtual Object* ChildClip(Object* clip, const std::string& key) = 0;
+    virtual bool GetSpecial(Object* o, const std::string& key, Value* out) = 0;
+    virtual bool SetSpecial(Object* o, const std::string& key, const Value& v) = 0;
+    virtual std::string TargetPath(Object* clip) = 0;  // "_level0.a.b"
+    virtual std::string SlashPath(Object* clip) = 0;   // "/a/b"
+    virtual void ChildNames(Object* clip, std::vector<std::string>* names) = 0;
+
+    // Timeline control; frames count from 0.
+    // play: 1 plays, 0 stops, -1 keeps the play state.
+    virtual void Goto(Object* clip, int frame, int play) = 0;
+    virtual bool GotoLabel(Object* clip, const std::string& label, int play) = 0;
+    virtual void SetPlaying(Object* clip, bool playing) = 0;
+    virtual void Step(Object* clip, int delta) = 0;  // next and previous frame, stopping
+    virtual int FrameOfLabel(Object* clip, const std::string& label) = 0;
+    virtual int TotalFrames(Object* clip) = 0;
+    virtual void CallFrame(Object* clip, int frame) = 0;
+    virtual void CloneClip(Object* clip, const std::string& name, int depth) = 0;
+    virtual void RemoveClip(Object* clip) = 0;
+    virtual void StartDrag(Object* clip, bool lockCenter, const double* bounds) = 0;
+    virtual void StopDrag() = 0;
+    virtual void ToggleQuality() = 0;
+    virtual void StopSounds() = 0;
+
+    // Movie clip methods. Depths are as scripts see them (timeline instances below 0).
+    virtual Object* AttachMovie(Object* clip, const std::string& linkage, const std::string& name, int depth) = 0;
+    virtual Object* CreateEmptyClip(Object* clip, const std::string& name, int depth) = 0;
+    virtual Object* CreateTextField(Object* clip, const std::string& name, int depth, const double* box) = 0;
+    virtual bool DepthOf(Object* o, int* depth) = 0;
+    virtual int NextHighestDepth(Object* clip) = 0;
+    virtual Object* InstanceAtDepth(Object* clip, int depth) = 0;
+    virtual void SwapDepths(Object* o, int depth, Object* with) = 0;
+    // Stage points and rectangles in pixels, in the space of a clip (null: the stage).
+    virtual bool ToStage(Object* clip, double* x, double* y) = 0;
+    virtual bool FromStage(Object* clip, double* x, double* y) = 0;
+    virtual bool BoundsIn(Object* o, Object* space, double* box) = 0;  // xmin, xmax, ymin, ymax
+    virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
+    virtual void SetMask(Object* clip, Object* mask) = 0;
+    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo.
+    virtual void Draw(Object* clip, int op, const double* args, size_t count) = 0;
+    // A clip's colour transform: multipliers (per cent) and offsets of red, green, blue
+    // and alpha.
+    virtual bool GetColor(Object* clip, double* t) = 0;
+    virtual void SetColor(Object* clip, const double* t) = 0;
+    virtual void StageSize(double* width, double* height) = 0;
+    virtual bool KeyIsDown(int code) = 0;
+    virtual int LastKey(bool ascii) = 0;
+
+    virtual void Trace(const std::string& text) = 0;
+    // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
+    virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
+                        bool loadVariables) = 0;
+    virtual double Timer() = 0;  // milliseconds since the movie started
+    virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
+    // Objects the player keeps alive (the clips on the stage and their queued scripts).
+    virtual void Roots(std::vector<Object*>* roots) = 0;
+};
+
+// A script error that ends the whole run (budget, depth, memory); not catchable.
+struct Abort {
+    const char* why;
+};
+// A value thrown by a script.
+struct Thrown {
+    Value value;
+};
+
+class Vm {
+public:
+    Vm(int version, Host* host);
+    ~Vm();
+    Vm(const Vm&) = delete;
+    Vm& operator=(const Vm&) = delete;
+
+    int version() const { return version_; }
+    Host& host() { return *host_; }
+    Heap& heap() { return heap_; }
+
+    // Runs an action block on a timeline; errors end the block. False when it was cut
+    // short by a bound.
+    bool Run(const Code& code, Object* clip);
+    // Calls a method of an object by name, when it has one, as an event does.
+    bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {});
+    // Calls a function value from the player (intervals, listeners); errors end it.
+    void CallFromHost(const Value& fn, const Value& self, std::vector<Value> args);
+    // Frees what nothing reaches, when no script runs and the heap grew.
+    void CollectIfDue(bool force = false);
+    // Runs the intervals that are due by the time given (milliseconds).
+    void RunIntervals(double now);
+    bool Running() const { return depth_ > 0; }
+
+    // ---- the object model
+    std::string Key(const std::string& name) const;  // folded when names ignore case
+    Object* NewObject(Object* proto = nullptr);       // proto null: Object.prototype
+    Object* NewArray(std::vector<Value> elems = {});
+    Object* NewFunction(NativeFn fn, const std::string& name = "", NativeFn construct = nullptr);
+    Object* NewClipObject(void* native, Object* proto = nullptr);
+    Object* NewTextFieldObject(void* native);
+    Object* NewButtonObject(void* native);
+    void Method(Object* o, const std::string& name, NativeFn fn);  // a hidden native method
+    void Constant(Object* o, const std::string& name, Value v);  // hidden, read-only
+
+    Value Get(Object* o, const std::string& name);
+    // A data property along the chain, without running getters (for the player, mid-frame).
+    Value Peek(Object* o, const std::string& name);
+    Value GetMember(const Value& target, const std::string& name);
+    void Set(Object* o, const std::string& name, Value v);
+    void SetMember(const Value& target, const std::string& name, Value v);
+    bool Delete(Object* o, const std::string& name);
+    bool HasProperty(Object* o, const std::string& name);
+    bool HasOwn(Object* o, const std::string& name);
+    // Names of the enumerable properties along the chain, newest first.
+    std::vector<std::string> EnumerableNames(Object* o);
+    void AddElement(Object* array, Value v);
+    void SetLength(Object* array, size_t length);
+
+    Value Call(const Value& fn, const Value& self, std::vector<Value>& args);
+    Value Construct(const Value& ctor, std::vector<Value>& args);
+    bool InstanceOf(const Value& v, Object* ctor);
+
+    // ---- conversions
+    double ToNumber(const Value& v);
+    std::string ToString(const Value& v);
+    bool ToBoolean(const Value& v) const;
+    Value ToPrimitive(const Value& v, bool preferString = false);
+    Object* ToObject(const Value& v);  // null for undefined and null
+    double ToInteger(const Value& v);
+    std::string TypeOf(const Value& v);
+    bool LooseEquals(const Value& a, const Value& b);
+    bool StrictEquals(const Value& a, const Value& b) const;
+    // Less than: true, false, or undefined (NaN involved).
+    Value LessThan(const Value& a, const Value& b);
+    Value Add(const Value& a, const Value& b);
+    // A string within the bounds of the heap.
+    Value MakeString(std::string s);
+    // Charges work to the current run's budget; throws Abort past it.
+    void Spend(long n);
+
+    // A variable by name or path ("a", "/b:c", "_root.d") as a script on the clip sees it.
+    Value GetVariableAt(Object* clip, const std::string& name);
+    void SetVariableAt(Object* clip, const std::string& name, Value v);
+
+    // ---- clip paths
+    // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
+    Object* ResolveTarget(Object* from, const std::string& path);
+    Object* ClipOf(const Value& v);  // the clip a value names (object or path), or null
+
+    // Built-in objects and prototypes.
+    Object* global = nullptr;
+    Object* objectProto = nullptr;
+    Object* functionProto = nullptr;
+    Object* arrayProto = nullptr;
+    Object* stringProto = nullptr;
+    Object* numberProto = nullptr;
+    Object* booleanProto = nullptr;
+    Object* dateProto = nullptr;
+    Object* clipProto = nullptr;
+    Object* textFieldProto = nullptr;
+    Object* buttonProto = nullptr;
+    Object* mouse = nullptr;  // Mouse, Key and Stage: broadcasters the player tells
+    Object* key = nullptr;
+    Object* stage = nullptr;
+    Object* errorProto = nullptr;
+    Object* objectCtor = nullptr;
+    Object* arrayCtor = nullptr;
+
+    // setInterval and clearInterval.
+    struct Interval {
+        int id;
+        Value fn;        // a function, or a method name on obj
+        Object* obj = nullptr;
+        std::vector<Value> args;
+        double period;
+        double due;
+    };
+    std::vector<Interval> intervals;
+    int nextInterval = 1;
+    uint64_t randomState = 0x2545F4914F6CDD1DULL;
+    double Random();  // 0 <= r < 1
+
+    struct Frame;
+    Value Execute(Frame& f);
+
+private:
+    Value CallScript(Object* fn, const Value& self, std::vector<Value>& args, Object* superProto);
+    Value GetVariable(Frame& f, const std::string& name);
+    void SetVariable(Frame& f, const std::string& name, Value v);
+    Value LookupName(Frame& f, const std::string& name, bool* found);
+    bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
+
+    Object* Alloc(Object::Kind kind, Object* proto);
+
+    int version_;
+    Host* host_;
+    Heap heap_;
+    int depth_ = 0;
+    long budget_ = 0;
+};
+
+// A native's argument, undefined when not given.
+inline Value Arg(const std::vector<Value>& args, size_t i)
+{
+    return i < args.size() ? args[i] : Value();
+}
+
+// One running action block or function body.
+struct Vm::Frame {
+    Code code;
+    std::shared_ptr<const std::vector<std::string>> pool;
+    std::vector<Value> regs;
+    std::vector<Object*> scope;  // outermost first; scope[0] the timeline layer
+    Object* clip = nullptr;      // the timeline the code belongs to
+    Object* target = nullptr;    // SetTarget's clip; null when it named nothing
+    Value thisv;
+    Object* activation = nullptr;  // a function's locals
+    Object* superProto = nullptr;
+    Object* callee = nullptr;
+};
+
+void InstallCoreBuiltins(Vm& vm);
+void InstallClipBuiltins(Vm& vm);
+void InstallStageBuiltins(Vm& vm);
+void InstallDateBuiltins(Vm& vm);
+
+}  // namespace flash::avm

@@ -1,0 +1,463 @@
+// Movie scripts of the SWF 4 to 8 action model, written with the test's assembler into
+// movies of the test's writer and played by the player: trace output for each action
+// group and built-in class, the version rules, the bounds on hostile scripts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace test_platform_flash_script {
+
+using swftest::ActionAssembler;
+
+struct Played {
+    std::vector<std::string> traces;
+    std::vector<std::string> urls;
+    std::unique_ptr<flash::Player> player;
+};
+
+std::unique_ptr<Played> Play(const swftest::Movie& m)
+{
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    auto out = std::make_unique<Played>();
+    if (!movie) return out;
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(
+        movie, [p](const std::string& url, const std::string& target) { p->urls.push_back(url + " " + target); },
+        [p](const std::string& text) { p->traces.push_back(text); });
+    return out;
+}
+
+// The traces of one frame script in a movie of a version.
+std::vector<std::string> Traces(const std::string& source, int version = 8)
+{
+    swftest::Movie m;
+    m.version = version;
+    m.Tag(12, ActionAssembler::Assemble(source));
+    m.ShowFrame();
+    return Play(m)->traces;
+}
+
+std::string Trace1(const std::string& source, int version = 8)
+{
+    auto t = Traces(source, version);
+    return t.size() == 1 ? t[0] : "(" + std::to_string(t.size()) + " traces)";
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(FlashScript, NumbersPrintAsThePlayerPrintsThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"push 0.1, 0.2\nadd2", "0.3"},
+        {"push 1, 3\ndivide", "0.333333333333333"},
+        {"push 1e15", "1e+15"},
+        {"push 123456789012345.0", "123456789012345"},
+        {"push 100000000000000.0", "100000000000000"},
+        {"push 0.0001", "0.0001"},
+        {"push 0.00001", "1e-5"},
+        {"push 1.5e-7", "1.5e-7"},
+        {"push 9007199254740992.0", "9.00719925474099e+15"},
+        {"push -0.0", "0"},
+        {"push 0, 0\ndivide", "NaN"},
+        {"push 1, 0\ndivide", "Infinity"},
+        {"push -1, 0\ndivide", "-Infinity"},
+        {"push 16, 1, 255, 1, \"Number\"\nnewobject\npush \"toString\"\ncallmethod", "ff"},
+        {"push f:1.5", "1.5"},
+    };
+    for (auto& [source, expected] : cases) EXPECT_EQ(Trace1(std::string(source) + "\ntrace"), expected) << source;
+}
+
+TEST(FlashScript, VersionFourArithmeticTreatsTextAsNumbers)
+{
+    // Text that is no number counts 0 in version 4, NaN later; comparisons give 1 and 0 in
+    // version 4, true and false later; dividing by zero gives "#ERROR#" in version 4.
+    const struct {
+        const char* source;
+        const char* v4;
+        const char* v5;
+    } cases[] = {
+        {"push \"3\", \"4\"\nadd", "7", "7"},
+        {"push \"abc\", 2\nadd", "2", "NaN"},
+        {"push \"\", 2\nmultiply", "0", "NaN"},
+        {"push 1, 1\nequals", "1", "true"},
+        {"push 2, 1\nless", "0", "false"},
+        {"push 1, 0\ndivide", "#ERROR#", "Infinity"},
+        {"push \"ab\", \"cd\"\nstringadd", "abcd", "abcd"},
+        {"push \"abcdef\", 2, 3\nstringextract", "bcd", "bcd"},
+        {"push \"5\"\nnot", "0", "false"},
+        {"push \" 12 \"\ntonumber", "12", "12"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Trace1(std::string(c.source) + "\ntrace", 4), c.v4) << c.source;
+        EXPECT_EQ(Trace1(std::string(c.source) + "\ntrace", 5), c.v5) << c.source;
+    }
+}
+
+TEST(FlashScript, UndefinedConvertsByVersion)
+{
+    // Undefined counts 0 and prints empty before version 7; NaN and "undefined" from 7 on.
+    EXPECT_EQ(Trace1("push undefined, 1\nadd2\ntrace", 6), "1");
+    EXPECT_EQ(Trace1("push undefined, 1\nadd2\ntrace", 7), "NaN");
+    EXPECT_EQ(Trace1("push \"a\", undefined\nadd2\ntrace", 6), "a");
+    EXPECT_EQ(Trace1("push \"a\", undefined\nadd2\ntrace", 7), "aundefined");
+    EXPECT_EQ(Trace1("push undefined\ntrace", 6), "undefined");
+    // Text is true by its number before version 7, by being non-empty from 7 on.
+    EXPECT_EQ(Trace1("push \"abc\"\nnot\nnot\ntrace", 6), "false");
+    EXPECT_EQ(Trace1("push \"abc\"\nnot\nnot\ntrace", 7), "true");
+}
+
+TEST(FlashScript, NamesIgnoreCaseUpToVersionSix)
+{
+    const std::string source = "push \"Foo\", 1\nsetvariable\npush \"FOO\"\ngetvariable\ntrace\n"
+                               "push \"o\"\nnewobject\n";
+    const std::string member = "push 0, \"Object\"\nnewobject\nstoreregister 1\npop\n"
+                               "push r:1, \"Len\", 2\nsetmember\npush r:1, \"len\"\ngetmember\ntrace";
+    EXPECT_EQ(Trace1("push \"Foo\", 1\nsetvariable\npush \"FOO\"\ngetvariable\ntrace", 6), "1");
+    EXPECT_EQ(Trace1("push \"Foo\", 1\nsetvariable\npush \"FOO\"\ngetvariable\ntrace", 7), "undefined");
+    EXPECT_EQ(Trace1(member, 6), "2");
+    EXPECT_EQ(Trace1(member, 7), "undefined");
+    (void)source;
+}
+
+TEST(FlashScript, ComparisonsAndEqualityFollowTheConversionRules)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"push 1, \"1\"\nequals2", "true"},
+        {"push 1, \"1\"\nstrictequals", "false"},
+        {"push null, undefined\nequals2", "true"},
+        {"push null, 0\nequals2", "false"},
+        {"push true, 1\nequals2", "true"},
+        {"push \"b\", \"a\"\nless2", "false"},
+        {"push \"a\", \"b\"\nless2", "true"},
+        {"push 10, \"9\"\ngreater", "true"},
+        {"push \"10\", \"9\"\ngreater", "false"},
+        {"push \"x\", 1\nless2", "undefined"},
+        {"push 7, 3\nmodulo", "1"},
+        {"push -7, 2\nbitrshift", "-2"},
+        {"push -1, 28\nbiturshift", "15"},
+        {"push 6, 3\nbitxor", "5"},
+        {"push 4294967297.0\ntointeger", "1"},
+        {"push 5\ntypeof", "number"},
+        {"push \"s\"\ntypeof", "string"},
+        {"push null\ntypeof", "null"},
+        {"push 0, \"Object\"\nnewobject\ntypeof", "object"},
+        {"push \"_root\"\ngetvariable\ntypeof", "movieclip"},
+        {"function f\nend\npush \"f\"\ngetvariable\ntypeof", "function"},
+        {"push \"abc\", \"abd\"\nstringless", "true"},
+        {"push \"A\"\nchartoascii", "65"},
+        {"push 97\nasciitochar", "a"},
+        {u8"push \"汉字\"\nmbstringlength", "2"},
+        {"push 27721\nmbasciitochar", u8"汉"},
+    };
+    for (auto& [source, expected] : cases) EXPECT_EQ(Trace1(std::string(source) + "\ntrace"), expected) << source;
+}
+
+TEST(FlashScript, JumpsBranchesAndLoops)
+{
+    // for (i = 0; i < 5; i++) trace(i);
+    EXPECT_EQ(Traces("push \"i\", 0\nsetvariable\n"
+                     "top:\npush \"i\"\ngetvariable\npush 5\nless2\nnot\nif done\n"
+                     "push \"i\"\ngetvariable\ntrace\n"
+                     "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump top\ndone:\n"),
+              (Lines{"0", "1", "2", "3", "4"}));
+}
+
+TEST(FlashScript, ConstantPoolsRegistersAndTheStack)
+{
+    EXPECT_EQ(Traces("constantpool \"hello\" \"world\"\npush c:0\ntrace\npush c:1\nstoreregister 2\npop\n"
+                     "push r:2\ntrace\npush 1, 2\nstackswap\ntrace\ntrace\npush 3\npushduplicate\nadd2\ntrace"),
+              (Lines{"hello", "world", "1", "2", "6"}));
+}
+
+TEST(FlashScript, FunctionsClosuresAndRecursion)
+{
+    // function fact(n) { if (n <= 1) return 1; return n * fact(n - 1); }
+    EXPECT_EQ(Trace1("function fact n\n"
+                     "push \"n\"\ngetvariable\npush 2\nless2\nnot\nif more\npush 1\nreturn\n"
+                     "more:\npush \"n\"\ngetvariable\npush \"n\"\ngetvariable\ndecrement\npush 1, \"fact\"\n"
+                     "callfunction\nmultiply\nreturn\nend\n"
+                     "push 10, 1, \"fact\"\ncallfunction\ntrace"),
+              "3628800");
+    // A counter made by a function keeps its own variable between calls.
+    EXPECT_EQ(Traces("function make\npush \"c\", 0\ndefinelocal\n"
+                     "function -\npush \"c\", \"c\"\ngetvariable\nincrement\nsetvariable\npush \"c\"\ngetvariable\n"
+                     "return\nend\nreturn\nend\n"
+                     "push \"k\", 0, \"make\"\ncallfunction\nsetvariable\n"
+                     "push 0, \"k\"\ncallfunction\npop\npush 0, \"k\"\ncallfunction\ntrace\n"
+                     "push \"c\"\ngetvariable\ntrace"),
+              (Lines{"2", "undefined"}));
+    // DefineFunction2: parameters in registers, this, arguments and _root preloaded.
+    EXPECT_EQ(Traces("function2 f 5 0x45 r:4 a r:0 b\n"
+                     "push r:4\ntrace\npush \"b\"\ngetvariable\ntrace\npush r:2, \"length\"\ngetmember\ntrace\n"
+                     "push r:3\ntargetpath\ntrace\nend\n"
+                     "push \"y\", \"x\", 2, \"f\"\ncallfunction\npop"),
+              (Lines{"x", "y", "2", "_level0"}));
+}
+
+TEST(FlashScript, ObjectsPrototypesAndClasses)
+{
+    // function A(v) { this.v = v; }  A.prototype.get = function() { return this.v; };
+    const std::string classA =
+        "function A v\npush \"this\"\ngetvariable\npush \"v\", \"v\"\ngetvariable\nsetmember\nend\n"
+        "push \"A\"\ngetvariable\npush \"prototype\"\ngetmember\npush \"get\"\n"
+        "function -\npush \"this\"\ngetvariable\npush \"v\"\ngetmember\nreturn\nend\nsetmember\n";
+    EXPECT_EQ(Traces(classA + "push \"a\", 7, 1, \"A\"\nnewobject\nsetvariable\n"
+                              "push 0, \"a\"\ngetvariable\npush \"get\"\ncallmethod\ntrace\n"
+                              "push \"a\"\ngetvariable\npush \"A\"\ngetvariable\ninstanceof\ntrace\n"
+                              "push \"a\"\ngetvariable\npush \"__proto__\"\ngetmember\npush \"A\"\ngetvariable\n"
+                              "push \"prototype\"\ngetmember\nstrictequals\ntrace"),
+              (Lines{"7", "true", "true"}));
+    // class B extends A: B calls super(v * 2) and overrides get with super.get() + 1.
+    EXPECT_EQ(Traces(classA +
+                     "function2 B 3 0x12 r:2 v\npush r:2, 2\nmultiply\npush 1, r:1, undefined\ncallmethod\npop\nend\n"
+                     "push \"B\"\ngetvariable\npush \"A\"\ngetvariable\nextends\n"
+                     "push \"B\"\ngetvariable\npush \"prototype\"\ngetmember\npush \"get\"\n"
+                     "function2 - 2 0x12\npush 0, r:1, \"get\"\ncallmethod\npush 1\nadd2\nreturn\nend\nsetmember\n"
+                     "push \"b\", 5, 1, \"B\"\nnewobject\nsetvariable\n"
+                     "push 0, \"b\"\ngetvariable\npush \"get\"\ncallmethod\ntrace\n"
+                     "push \"b\"\ngetvariable\npush \"A\"\ngetvariable\ninstanceof\ntrace\n"
+                     "push \"A\"\ngetvariable\npush \"b\"\ngetvariable\ncastop\ntypeof\ntrace"),
+              (Lines{"11", "true", "object"}));
+}
+
+TEST(FlashScript, PropertyFlagsGettersSettersAndWatches)
+{
+    // o = {a: 1, b: 2, c: 3}; ASSetPropFlags(o, "b", 1); for (k in o) trace(k);
+    std::string object = "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\n";
+    for (const char* k : {"a", "b", "c"})
+        object += std::string("push \"o\"\ngetvariable\npush \"") + k + "\", 1\nsetmember\n";
+    const std::string loop = "push \"o\"\nenumerate\nnext:\nstoreregister 0\npush null\nequals2\nif done\n"
+                             "push r:0\ntrace\njump next\ndone:\n";
+    EXPECT_EQ(Traces(object + loop), (Lines{"c", "b", "a"}));
+    EXPECT_EQ(Traces(object + "push 1, 1, \"b\", \"o\"\ngetvariable\npush 4, \"ASSetPropFlags\"\ncallfunction\npop\n" +
+                     loop),
+              (Lines{"c", "a"}));
+    // addProperty: a getter doubling a hidden value, a setter storing it.
+    EXPECT_EQ(Traces(object +
+                     "push \"o\"\ngetvariable\npush \"_v\", 5\nsetmember\n"
+                     "function2 - 2 0x01\npush r:1, \"_v\"\ngetmember\npush 2\nmultiply\nreturn\nend\n"
+                     "function2 - 3 0x01 r:2 x\npush r:1, \"_v\", r:2\nsetmember\nend\n"
+                     "stackswap\npush \"d\", 3, \"o\"\ngetvariable\npush \"addProperty\"\ncallmethod\npop\n"
+                     "push \"o\"\ngetvariable\npush \"d\"\ngetmember\ntrace\n"
+                     "push \"o\"\ngetvariable\npush \"d\", 21\nsetmember\n"
+                     "push \"o\"\ngetvariable\npush \"d\"\ngetmember\ntrace"),
+              (Lines{"10", "42"}));
+    // watch: the watcher sees the old and new values and its result is stored.
+    EXPECT_EQ(Traces(object +
+                     "function2 - 5 0 r:1 p r:2 old r:3 now\npush r:2\ntrace\npush r:3, 100\nadd2\nreturn\nend\n"
+                     "push \"a\", 2, \"o\"\ngetvariable\npush \"watch\"\ncallmethod\npop\n"
+                     "push \"o\"\ngetvariable\npush \"a\", 5\nsetmember\n"
+                     "push \"o\"\ngetvariable\npush \"a\"\ngetmember\ntrace"),
+              (Lines{"1", "105"}));
+}
+
+TEST(FlashScript, TryCatchFinallyAndThrow)
+{
+    EXPECT_EQ(Traces("try e\npush \"in\"\ntrace\npush \"boom\"\nthrow\npush \"never\"\ntrace\n"
+                     "catch\npush \"e\"\ngetvariable\ntrace\nfinally\npush \"last\"\ntrace\nendtry\n"
+                     "push \"after\"\ntrace"),
+              (Lines{"in", "boom", "last", "after"}));
+    // Thrown from a function, caught into a register; a finally without a catch runs
+    // before the value goes on to the outer try.
+    EXPECT_EQ(Traces("function f\npush \"x\"\nthrow\nend\n"
+                     "try r:1\ntry\npush 0, \"f\"\ncallfunction\nfinally\npush \"inner\"\ntrace\nendtry\n"
+                     "catch\npush r:1\ntrace\nendtry"),
+              (Lines{"inner", "x"}));
+    // Uncaught: the block ends, the next one runs.
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"one\"\ntrace\npush 1\nthrow\npush \"lost\"\ntrace"));
+    m.Tag(12, ActionAssembler::Assemble("push \"two\"\ntrace"));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->traces, (Lines{"one", "two"}));
+}
+
+TEST(FlashScript, WithLooksUpNamesInTheObjectFirst)
+{
+    EXPECT_EQ(Traces("push \"x\", \"outer\"\nsetvariable\npush \"x\", \"inner\", 1\ninitobject\n"
+                     "with\npush \"x\"\ngetvariable\ntrace\nendwith\npush \"x\"\ngetvariable\ntrace"),
+              (Lines{"inner", "outer"}));
+}
+
+TEST(FlashScript, ArraysAndTheirMethods)
+{
+    const std::string arr = "push \"a\", 2, 10, 1, 3\ninitarray\nsetvariable\n";
+    auto call = [](const std::string& method, int args) {
+        return "push " + std::to_string(args) + ", \"a\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n";
+    };
+    EXPECT_EQ(Trace1(arr + "push \"a\"\ngetvariable\ntrace"), "1,10,2");
+    EXPECT_EQ(Trace1(arr + call("sort", 0) + "trace"), "1,10,2");
+    EXPECT_EQ(Trace1(arr + "push 16\n" + call("sort", 1) + "trace"), "1,2,10");
+    EXPECT_EQ(Trace1(arr + "push 18\n" + call("sort", 1) + "trace"), "10,2,1");
+    EXPECT_EQ(Trace1(arr + "push 5\n" + call("push", 1) + "trace"), "4");
+    EXPECT_EQ(Trace1(arr + "push \"-\"\n" + call("join", 1) + "trace"), "1-10-2");
+    EXPECT_EQ(Trace1(arr + "push 1, 1\n" + call("splice", 2) + "pop\npush \"a\"\ngetvariable\ntrace"), "1,2");
+    EXPECT_EQ(Trace1(arr + call("reverse", 0) + "trace"), "2,10,1");
+    EXPECT_EQ(Trace1(arr + "push \"a\"\ngetvariable\npush 5, \"x\"\nsetmember\npush \"a\"\ngetvariable\n"
+                           "push \"length\"\ngetmember\ntrace"),
+              "6");
+    // A comparison function that answers anything keeps the sort in bounds.
+    EXPECT_EQ(Trace1(arr + "function - x y\npush 1\nreturn\nend\n" + call("sort", 1) + "push \"length\"\ngetmember\ntrace"),
+              "3");
+}
+
+TEST(FlashScript, StringsCountCharactersOfTheirVersion)
+{
+    auto method = [](const std::string& text, const std::string& name, const std::string& args, int count) {
+        return "push " + args + (args.empty() ? "" : ", ") + std::to_string(count) + ", \"" + text + "\", \"" +
+               name + "\"\ncallmethod\ntrace";
+    };
+    EXPECT_EQ(Trace1(u8"push \"汉字ab\", \"length\"\ngetmember\ntrace", 6), "4");
+    EXPECT_EQ(Trace1("push \"\xBA\xBA\xD7\xD6" "ab\", \"length\"\ngetmember\ntrace", 5), "6");
+    EXPECT_EQ(Trace1(method(u8"汉字ab", "charAt", "1", 1), 8), u8"字");
+    EXPECT_EQ(Trace1(method(u8"汉字ab", "charCodeAt", "0", 1), 8), "27721");
+    EXPECT_EQ(Trace1(method("a,b,,c", "split", "\",\"", 1) + "", 8), "a,b,,c");
+    EXPECT_EQ(Trace1(method("hello", "substr", "3, 1", 2), 8), "ell");
+    EXPECT_EQ(Trace1(method("hello", "substring", "1, 3", 2), 8), "el");
+    EXPECT_EQ(Trace1(method("hello", "slice", "-3", 1), 8), "llo");
+    EXPECT_EQ(Trace1(method("hello", "indexOf", "\"l\"", 1), 8), "2");
+    EXPECT_EQ(Trace1(method("hello", "lastIndexOf", "\"l\"", 1), 8), "3");
+    EXPECT_EQ(Trace1(method("Hello", "toUpperCase", "", 0), 8), "HELLO");
+    EXPECT_EQ(Trace1("push 104, 105, 2, \"String\"\ngetvariable\npush \"fromCharCode\"\ncallmethod\ntrace", 8), "ih");
+}
+
+TEST(FlashScript, MathAndGlobalFunctions)
+{
+    auto global = [](const std::string& name, const std::string& args, int count) {
+        return "push " + args + ", " + std::to_string(count) + ", \"" + name + "\"\ncallfunction\ntrace";
+    };
+    auto math = [](const std::string& name, const std::string& args, int count) {
+        return "push " + args + ", " + std::to_string(count) + ", \"Math\"\ngetvariable\npush \"" + name +
+               "\"\ncallmethod\ntrace";
+    };
+    EXPECT_EQ(Trace1(global("parseInt", "\"ff\"", 1)), "NaN");
+    EXPECT_EQ(Trace1(global("parseInt", "16, \"ff\"", 2)), "255");
+    EXPECT_EQ(Trace1(global("parseInt", "\"0x1A\"", 1)), "26");
+    EXPECT_EQ(Trace1(global("parseInt", "\"12px\"", 1)), "12");
+    EXPECT_EQ(Trace1(global("parseFloat", "\"3.5e2x\"", 1)), "350");
+    EXPECT_EQ(Trace1(global("isNaN", "\"x\"", 1)), "true");
+    EXPECT_EQ(Trace1(global("escape", u8"\"a b&汉\"", 1)), "a%20b%26%E6%B1%89");
+    EXPECT_EQ(Trace1(global("unescape", "\"a%20b\"", 1)), "a b");
+    EXPECT_EQ(Trace1(math("max", "3, 7", 2)), "7");
+    EXPECT_EQ(Trace1(math("round", "-2.5", 1)), "-2");
+    EXPECT_EQ(Trace1(math("pow", "2, 10", 2)), "100");
+    EXPECT_EQ(Trace1(math("sqrt", "2", 1)), "1.4142135623731");
+    EXPECT_EQ(Trace1("push \"Math\"\ngetvariable\npush \"PI\"\ngetmember\ntrace"), "3.14159265358979");
+}
+
+TEST(FlashScript, FunctionCallAndApply)
+{
+    const std::string f = "function2 f 3 0x01 r:2 a\npush r:1, \"k\"\ngetmember\npush r:2\nadd2\nreturn\nend\n"
+                          "push \"o\", \"k\", 10, 1\ninitobject\nsetvariable\n";
+    EXPECT_EQ(Trace1(f + "push 5, \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\npush \"call\"\ncallmethod\ntrace"), "15");
+    EXPECT_EQ(Trace1(f + "push 7, 1\ninitarray\npush \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\n"
+                         "push \"apply\"\ncallmethod\ntrace"),
+              "17");
+}
+
+TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
+{
+    // An endless loop, endless recursion and an endless array each end their block; the
+    // next frame's script still runs.
+    const char* hostile[] = {
+        "top:\njump top",
+        "function f\npush 0, \"f\"\ncallfunction\nend\npush 0, \"f\"\ncallfunction",
+        "push \"a\", 0\ninitarray\nsetvariable\ntop:\npush 1, 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\njump top",
+        "top:\npush \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\npush \"xxxxxxxx\"\nadd2\nsetvariable\njump top",
+        "top:\npush 1\njump top",
+        "top:\npush 0, \"Object\"\nnewobject\npop\njump top",
+        "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\npush \"i\", 0\nsetvariable\ntop:\n"
+        "push \"o\"\ngetvariable\npush \"i\"\ngetvariable\npush \"i\", \"i\"\ngetvariable\nincrement\n"
+        "setvariable\npush 1\nsetmember\njump top",
+    };
+    for (const char* source : hostile) {
+        swftest::Movie m;
+        m.Tag(12, ActionAssembler::Assemble(std::string("push \"start\"\ntrace\n") + source));
+        m.ShowFrame();
+        m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop"));
+        m.ShowFrame();
+        auto p = Play(m);
+        p->player->Advance();
+        EXPECT_EQ(p->traces, (Lines{"start", "next"})) << source;
+    }
+}
+
+TEST(FlashScript, MalformedBytecodeEndsItsBlockOnly)
+{
+    const char* damaged[] = {
+        "bytes 99 02 00 00 10",              // a jump far past the end
+        "bytes 99 02 00 00 80",              // a jump far before the start
+        "bytes 96 05 00 00 61 62",           // a string without its end
+        "bytes 96 02 00 04 FF\ntrace",       // a register past the four
+        "bytes 96 02 00 08 09\ntrace",       // a constant without a pool
+        "bytes 96 01 00 63",                 // an unknown kind of value
+        "bytes 9B 20 00 66 00",              // a function longer than its block
+        "bytes 94 02 00 FF 7F",              // a with longer than its block
+        "bytes 8F 03 00",                    // a try cut short
+        "bytes 96 09 00",                    // a push longer than its block
+        "bytes 4E 4F 52 53 3D 40 17 17",     // pops of an empty stack
+        "bytes 88 05 00 FF FF 61 00 62",     // a constant pool cut short
+    };
+    for (const char* source : damaged) {
+        swftest::Movie m;
+        m.Tag(12, ActionAssembler::Assemble(source, false));
+        m.Tag(12, ActionAssembler::Assemble("push \"ok\"\ntrace"));
+        m.ShowFrame();
+        auto p = Play(m);
+        ASSERT_FALSE(p->traces.empty()) << source;
+        EXPECT_EQ(p->traces.back(), "ok") << source;
+    }
+}
+
+TEST(FlashScript, BlocksWithoutTheirClosingByteRunToTheirEnd)
+{
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"first\"\ntrace", false));
+    m.Tag(12, ActionAssembler::Assemble("push \"second\"\ntrace\npush 1", false));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->traces, (Lines{"first", "second"}));
+}
+
+TEST(FlashScript, LongLessonsKeepTheHeapBounded)
+{
+    // Every frame makes objects that point at each other and drops them.
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"i\", 0\nsetvariable\ntop:\n"
+                                        "push \"a\", 0, \"Object\"\nnewobject\nsetvariable\n"
+                                        "push \"b\", 0, \"Object\"\nnewobject\nsetvariable\n"
+                                        "push \"a\"\ngetvariable\npush \"peer\", \"b\"\ngetvariable\nsetmember\n"
+                                        "push \"b\"\ngetvariable\npush \"peer\", \"a\"\ngetvariable\nsetmember\n"
+                                        "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\n"
+                                        "push \"i\"\ngetvariable\npush 1000\nless2\nif top"));
+    m.ShowFrame();
+    m.ShowFrame();
+    auto p = Play(m);
+    size_t first = p->player->ScriptObjects();
+    for (int i = 0; i < 200; ++i) p->player->Advance();
+    EXPECT_LT(p->player->ScriptObjects(), first + 10000);
+}
+
+TEST(FlashScript, TraceReachesTheErrorOutputWithScriptAlerts)
+{
+    setenv("ZV_SCRIPT_ALERTS", "1", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Trace1(u8"push \"汉字 hello\"\ntrace", 6), u8"汉字 hello");
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("ZV_SCRIPT_ALERTS");
+    EXPECT_NE(err.find(u8"汉字 hello"), std::string::npos) << err;
+    testing::internal::CaptureStderr();
+    Trace1("push \"quiet\"\ntrace");
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("quiet"), std::string::npos);
+}
+
+}  // namespace test_platform_flash_script
