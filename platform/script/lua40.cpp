@@ -26,7 +26,10 @@ struct ScriptBudget {
     std::string name;
     bool* freed = nullptr;  // set when the state's last block goes
     int reportRef = LUA_NOREF;  // CallErrorHandler in the registry
+    lua_State* L = nullptr;     // the state's only thread
 };
+
+void CountHook(lua_State* L, lua_Debug* /*ar*/);
 
 // What a library function allocates, and what it goes through without allocating, is
 // charged to the run as if each kBytesPerInstruction bytes or one element were an
@@ -63,8 +66,11 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     }
     b->bytes = b->bytes - osize + nsize;
     // Work done inside library functions is charged by what it allocates.
-    if (b->depth > 0 && nsize > osize)
+    if (b->depth > 0 && nsize > osize) {
         b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction);
+        // Over the bound: the hook looks at the next instruction, not a count later.
+        if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
+    }
     return p;
 }
 
@@ -75,8 +81,6 @@ ScriptBudget* BudgetOf(lua_State* L)
 }
 
 constexpr int kHookInterval = 1000;
-
-void CountHook(lua_State* L, lua_Debug* /*ar*/);
 
 // A fresh instruction count, checked every kHookInterval instructions.
 void RestartCount(lua_State* L, ScriptBudget* b)
@@ -321,6 +325,7 @@ int RepeatString(lua_State* L)
     const ScriptBudget* b = BudgetOf(L);
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
+    Charge(L, static_cast<long long>(n * static_cast<size_t>(times) / kBytesPerInstruction));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -553,6 +558,7 @@ lua_State* lua_open(int /*stackSize*/)
         return nullptr;
     }
     b->freed = nullptr;
+    b->L = L;
     lua_atpanic(L, Panic);
     lua_pushcfunction(L, CallErrorHandler);
     b->reportRef = luaL_ref(L, LUA_REGISTRYINDEX);
