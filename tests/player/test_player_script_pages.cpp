@@ -105,7 +105,7 @@ TEST_F(ScriptPagesTest, HostileScriptsAreStoppedAndThePageGoesOn)
     };
     unsetenv("ZV_SCRIPT_ALERTS");
     testing::internal::CaptureStderr();
-    Open(c, dir.WriteWork("危险.xzv", WorkXml(pages, "封面")));
+    Open(c, dir.WriteWork("hostile.xzv", WorkXml(pages, "封面")));
     Steps(2);
     std::string told = testing::internal::GetCapturedStderr();
     ASSERT_STREQ(c->CurrentPage(), "封面");
