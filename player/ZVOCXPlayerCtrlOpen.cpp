@@ -10,6 +10,8 @@
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerCtrl.h"
+
+#include "player/PicDecoder.h"
 #include "player/ZVOCXPlayerPanes.h"
 
 // The control as owner of the download of its work file.
@@ -110,8 +112,11 @@ int CZVOCXPlayerCtrl::MakePathAbsolute(CString& path)
 
 void CZVOCXPlayerCtrl::OpenWork()
 {
-    // 1.
+    // 1. The work's pictures start a budget of their own.
     CloseWork();
+    m_materialPictures.clear();
+    SetPictureBudget(m_nPictureBudgetBytes);
+    GetPicDecoder().SetBudget(m_pictureBudget);
     // 2.
     if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.
