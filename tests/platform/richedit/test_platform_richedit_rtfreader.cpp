@@ -95,6 +95,12 @@ TEST(RtfReader, DestinationsAndSpecialsTable)
         {"{\\rtf1\\mac \\'8e}", u8"é"},
         // Shape properties are no text.
         {"{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\shprslt r}}b}", "arb"},
+        // Met inside a group, a destination word is only an unknown word.
+        {"{\\rtf1\\ansi A \\sp B\\par C\\par}", "A B\rC\r"},
+        {"{\\rtf1 a{\\b x\\sn y}b}", "axyb"},
+        // A trail byte that is '{', '}' or '\\' belongs to its character.
+        {"{\\rtf1 {\\fonttbl{\\f1\\fcharset128 MS Mincho;}}\\f1 \x83\\\x95{\x95}\x95\\x}", u8"ソ府扶表x"},
+        {"{\\rtf1\\ansi\\ansicpg936 \xD5\xFD{\\b \xCE\xC4}}", u8"正文"},
     };
     for (const Case& c : cases) {
         FakeHost host;
