@@ -99,7 +99,9 @@ protected:
                                                       {"Pic\\Keyed.bmp", Keyed()},
                                                       {"Pic\\Strip.bmp", Strip()},
                                                       {"Pic\\Alpha.bmp", AlphaPair()},
-                                                      {"Pic\\Broken.bmp", "not a picture at all"}}));
+                                                      {"Pic\\Broken.bmp", "not a picture at all"},
+                                                      {"图片\\两半.bmp", Halves()},
+                                                      {"图片\\条纹.bmp", Strip()}}));
     }
     static void TearDownTestSuite()
     {
@@ -503,7 +505,7 @@ TEST_F(ImageTest, AnEnterWhoseLastStepIsNeverDrawnStillEnds)
 
 TEST_F(ImageTest, AMaterialIsDecodedOnceForAllTheObjectsThatShowIt)
 {
-    const std::string shared = Item("Pic\\Halves.bmp");
+    const std::string shared = Item("图片\\两半.bmp");
     std::vector<std::unique_ptr<CZVDPlayMImage>> six;
     for (int i = 0; i < 6; ++i) {
         six.push_back(Make(shared, RECT{10 * i, 0, 10 * i + 4, 2}, [](CZVDImage& d) { d.SizeStyle = 0; }));
@@ -511,7 +513,7 @@ TEST_F(ImageTest, AMaterialIsDecodedOnceForAllTheObjectsThatShowIt)
         ASSERT_NE(six.back()->m_pImage, nullptr);
         EXPECT_EQ(six.back()->m_pImage, six.front()->m_pImage) << i;
     }
-    auto other = Make(Item("Pic\\Strip.bmp"), RECT{0, 10, 10, 12});
+    auto other = Make(Item("图片\\条纹.bmp"), RECT{0, 10, 10, 12});
     ASSERT_NE(other->m_pImage, nullptr);
     EXPECT_NE(other->m_pImage, six.front()->m_pImage);
     for (auto& m : six) {
