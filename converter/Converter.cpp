@@ -57,6 +57,17 @@ const char kTrailerFailed[] = "读对象: %s 信息时出现错误";
 const char kMoveFailed[] = "移动对象: %s 时出现错误";
 const DWORD kKindStorageMode = STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 
+// Whether the old work holds a library of its own at all.
+bool HasOwnLibrary(IStorage* root)
+{
+    IStorage* library = nullptr;
+    HRESULT hr = root ? root->OpenStorage(CT2COLE("_MaterialBase"), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                                          0, &library)
+                      : STG_E_FILENOTFOUND;
+    if (library) library->Release();
+    return hr != STG_E_FILENOTFOUND;
+}
+
 bool EndsWith(const CString& s, const char* tail)
 {
     int n = static_cast<int>(std::strlen(tail));
@@ -197,15 +208,16 @@ int CConverter::Run(const tagConvertParam& param)
             if (!stopped) {
                 m_nPercent = 97;
                 PostProgress("保存新XML文件");
-                if (m_pWorkDocument->Save(m_strNewPath)) {
-                    m_nPercent = 100;
-                    PostProgress("作品转换完成,请查看结果报告");
-                    WriteResult(kConvertDone);
-                } else {
+                if (!m_pWorkDocument->Save(m_strNewPath)) {
+                    // Without its work the library would only mislead: none is written.
                     ++m_nErrorCount;
                     Report(kSaveFailed);
-                    result = kConvertNoDocument;
+                    DiscardNewLibrary();
+                    return Finish(kConvertNoDocument, false);
                 }
+                m_nPercent = 100;
+                PostProgress("作品转换完成,请查看结果报告");
+                WriteResult(kConvertDone);
             } else {
                 result = kConvertStopped;
             }
@@ -240,6 +252,15 @@ int CConverter::Run(const tagConvertParam& param)
     return Finish(result, false);
 }
 
+void CConverter::DiscardNewLibrary()
+{
+    if (!m_pNewLibrary) return;
+    const bool created = m_pNewLibrary->OpenState == 2;
+    delete m_pNewLibrary;
+    m_pNewLibrary = nullptr;
+    if (created) std::remove(DiskPath(m_strNewLibraryPath).c_str());
+}
+
 int CConverter::Finish(int result, bool writeResultLine)
 {
     DeleteWorkDocument();
@@ -270,7 +291,8 @@ int CConverter::OpenOldWork()
         IStorage* root = nullptr;
         HRESULT hr = StgOpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE,
                                     nullptr, 0, &root);
-        if (FAILED(hr) || !root)
+        m_bRootReadOnly = FAILED(hr) || !root;
+        if (m_bRootReadOnly)
             hr = StgOpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, nullptr, 0,
                                 &root);
         if (FAILED(hr) || !root) AfxThrowFileException(CFileException::genericException, hr);
@@ -405,7 +427,8 @@ int CConverter::ConvertKinds(const char* failedStorageLine)
             Report(failedStorageLine, kind);
             continue;
         }
-        result = ConvertLibraryStorage(kind, target, 9.0f);
+        // A read-only work without a library of its own gives empty kind storages.
+        result = m_pOldLibrary->Root ? ConvertLibraryStorage(kind, target, 9.0f) : kConvertDone;
         target->Commit(STGC_DEFAULT);
         target->Release();
         m_nPercent = before + 9;
@@ -457,8 +480,12 @@ int CConverter::ConvertOwnLibrary(const CString& oldWorkFolder)
     Report(kOwnLibraryHeader, m_strOldPath.GetString(), m_strNewLibraryPath.GetString());
     m_nPercent = 1;
     PostProgress("新建素材库");
-    m_pOldLibrary = new COldMaterialBase(oldWorkFolder, m_pRootStorage, 1, 2, "_MaterialBase", 0);
-    if (!m_pOldLibrary->Root) {
+    // A work that can only be read keeps its library read-only too; one without a library
+    // then has nothing to convert, as a writable one gets an empty library.
+    const int access = m_bRootReadOnly ? STGM_READ : STGM_READWRITE;
+    m_pOldLibrary = new COldMaterialBase(oldWorkFolder, m_pRootStorage, 1, access, "_MaterialBase", 0);
+    const bool nothingToRead = m_bRootReadOnly && !m_pOldLibrary->Root && !HasOwnLibrary(m_pRootStorage);
+    if (!m_pOldLibrary->Root && !nothingToRead) {
         WriteResult(2);
         return 2;
     }

@@ -64,6 +64,8 @@ public:
     CMaterialBase* m_pNewLibrary = nullptr;
     CProjectInfo* m_pProjectInfo = nullptr;
     IStorage* m_pRootStorage = nullptr;
+    // The old work could only be opened for reading (a CD-ROM, a read-only file).
+    bool m_bRootReadOnly = false;
     int m_nPercent = 0;
     CString m_strReport;
     int m_nErrorCount = 0;
@@ -77,6 +79,8 @@ private:
     void PostProgress(const CString& text);
     bool StopRequested() const;
     void DeleteWorkDocument();
+    // Drops the new library uncommitted; a file this job created goes with it.
+    void DiscardNewLibrary();
     void CloseReport();
     void SplitPathAnimation(CZVDSceneDocument& page, CZVDObjData& obj, int& pathNo);
     int ConvertKinds(const char* failedStorageLine);

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/syscolor.h"
 #include "platform/ui/CDC.h"
-#include "publisher/OffscreenDC.h"
+#include "platform/ui/COffscreenDC.h"
 
 BEGIN_MESSAGE_MAP(CGradientProgressCtrl, CProgressCtrl)
     ON_WM_ERASEBKGND()

@@ -1,9 +1,11 @@
 #include "converter/MaterialBase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+#include <vector>
 
 #include "converter/DiskPath.h"
 #include "converter/MaterialReference.h"
@@ -22,18 +24,50 @@ const char kBaseInfo[] = "BaseInfo";
 const char kBaseInfoEx[] = "BaseInfoEx";
 const char kRenamedItem[] = "重名素材%u";
 const int kNoSubKind = 999;
-}  // namespace
+const std::streamoff kCopyBlock = 1 << 20;
 
-BOOL WriteMaterialData(IStream* pStream, const void* pData, DWORD nSize, int nKind, int nSubKind)
+BOOL WriteAll(IStream* pStream, const void* pData, ULONG nSize)
+{
+    ULONG written = 0;
+    return SUCCEEDED(pStream->Write(pData, nSize, &written)) && written == nSize;
+}
+
+BOOL WriteTrailer(IStream* pStream, DWORD nSize, int nKind, int nSubKind)
 {
     tagMaterialTrailer trailer;
     trailer.Kind = static_cast<DWORD>(nKind);
     trailer.SubKind = static_cast<DWORD>(nSubKind);
     trailer.DataSize = nSize;
-    ULONG written = 0;
-    if (FAILED(pStream->Write(pData, nSize, &written)) || written != nSize) return FALSE;
-    if (FAILED(pStream->Write(&trailer, sizeof trailer, &written)) || written != sizeof trailer) return FALSE;
-    return TRUE;
+    return WriteAll(pStream, &trailer, sizeof trailer);
+}
+
+// Copies the file into the stream a block at a time, then the trailer; a large item never
+// lies in memory twice.
+int CopyFileToStream(const CString& sourcePath, IStream* pStream, int nKind, int nSubKind)
+{
+    const std::string disk = DiskPath(sourcePath);
+    struct stat st {};
+    // Only a regular file is material; an empty one cannot be mapped, and a trailer holds
+    // sizes below 4 GB only.
+    if (stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > 0xFFFFFFFFll)
+        return kStoreNoSource;
+    std::ifstream in(disk, std::ios::binary);
+    if (!in) return kStoreNoSource;
+    const std::streamoff size = st.st_size;
+    std::vector<char> block(static_cast<size_t>(std::min<std::streamoff>(size, kCopyBlock)));
+    for (std::streamoff left = size; left > 0;) {
+        const std::streamsize n = static_cast<std::streamsize>(std::min<std::streamoff>(left, kCopyBlock));
+        if (!in.read(block.data(), n)) return kStoreNoSource;
+        if (!WriteAll(pStream, block.data(), static_cast<ULONG>(n))) return kStoreWriteFailed;
+        left -= n;
+    }
+    return WriteTrailer(pStream, static_cast<DWORD>(size), nKind, nSubKind) ? kStoreDone : kStoreWriteFailed;
+}
+}  // namespace
+
+BOOL WriteMaterialData(IStream* pStream, const void* pData, DWORD nSize, int nKind, int nSubKind)
+{
+    return WriteAll(pStream, pData, nSize) && WriteTrailer(pStream, nSize, nKind, nSubKind);
 }
 
 CMaterialBase::CMaterialBase(const CString& path, int nAccessMode, int nSpare) : Spare(nSpare), AccessMode(nAccessMode)
@@ -193,13 +227,7 @@ int CMaterialBase::CreateMaterialStream(const CString& sourcePath, int nCollisio
     }
     if (FAILED(hr) || !probe) return kStoreNotWritable;
 
-    std::ifstream in(DiskPath(sourcePath), std::ios::binary);
-    std::vector<char> data;
-    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // An empty file cannot be mapped, as a missing one cannot be opened.
-    int status = in.is_open() && !data.empty() ? kStoreDone : kStoreNoSource;
-    if (status == kStoreDone && !WriteMaterialData(probe, data.data(), static_cast<DWORD>(data.size()), nKind, nSubKind))
-        status = kStoreWriteFailed;
+    int status = CopyFileToStream(sourcePath, probe, nKind, nSubKind);
     if (status == kStoreDone) probe->Commit(STGC_DEFAULT);
     probe->Release();
     if (status != kStoreDone) {

@@ -1,5 +1,10 @@
 #include "converter/XMLWorkDocument.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 #include "converter/DiskPath.h"
 #include "platform/com/comerror.h"
 #include "platform/storage/oleconv.h"
@@ -18,6 +23,46 @@ const char kIdentityStylesheet[] =
     "<xsl:template match=\"/\"><xsl:apply-templates select=\"@* | node()\"/></xsl:template>"
     "<xsl:template match=\"@*| node()\"><xsl:copy><xsl:apply-templates select=\"@* | node()\"/></xsl:copy>"
     "</xsl:template></xsl:stylesheet>";
+
+// The document as the library writes it under its GB2312 declaration holds GBK; readers of
+// that label know GB2312 only, so every other character becomes a character reference.
+// The converter's element and attribute names are ASCII, so the references all stand in
+// texts and attribute values.
+std::string Gb2312Text(const std::string& gbk)
+{
+    return text::GbkToGb2312(gbk, [](char32_t c) { return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; });
+}
+
+HRESULT FromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return HRESULT_FROM_WIN32(3);  // path not found
+    case ENOSPC: return HRESULT_FROM_WIN32(112);  // disk full
+    default: return E_ACCESSDENIED;
+    }
+}
+
+// Writes the whole file or reports why not; a failed write leaves no partial work behind.
+HRESULT WriteWorkFile(const CString& path, const std::string& bytes)
+{
+    const std::string disk = DiskPath(path);
+    if (disk.empty()) return E_INVALIDARG;
+    const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return FromErrno(errno);
+    size_t done = 0;
+    HRESULT hr = S_OK;
+    while (done < bytes.size() && SUCCEEDED(hr)) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            hr = FromErrno(errno);
+    }
+    if (::close(fd) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
+    if (FAILED(hr)) ::unlink(disk.c_str());
+    return hr;
+}
 
 IXMLDOMDocumentPtr NewDocument()
 {
@@ -61,21 +106,21 @@ BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
 BOOL CXMLWorkDocument::Save(const CString& path)
 {
     m_ProjectInfo.SaveXML();
-    _variant_t destination(_bstr_t(OlePath(path).c_str()));
-    HRESULT hr = E_FAIL;
+    // The indented copy when the stylesheet makes one, else the document itself.
+    IXMLDOMDocumentPtr written = m_pDocument;
     try {
         IXMLDOMDocumentPtr style = NewDocument();
         IXMLDOMDocumentPtr out = NewDocument();
         if (style && out && style->loadXML(kIdentityStylesheet) == VARIANT_TRUE) {
             m_pDocument->transformNodeToObject(style, _variant_t(static_cast<IUnknown*>(out.GetInterfacePtr())));
-            if (out->selectSingleNode("ZaventaProject")) hr = out->save(destination);
-            else hr = m_pDocument->save(destination);
-        } else {
-            hr = m_pDocument->save(destination);
+            if (out->selectSingleNode("ZaventaProject")) written = out;
         }
     } catch (const _com_error&) {
-        hr = m_pDocument->save(destination);
+        written = m_pDocument;
     }
+    std::string bytes;
+    HRESULT hr = written->raw_saveToBuffer(&bytes);
+    if (SUCCEEDED(hr)) hr = WriteWorkFile(path, Gb2312Text(bytes));
     if (FAILED(hr)) {
         CString text;
         text.Format(kXmlSaveFailed, static_cast<unsigned>(hr));

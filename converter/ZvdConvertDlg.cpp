@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "converter/Converter.h"
@@ -31,6 +32,7 @@ namespace {
 const char kMsgBadKind[] = "文件错误，请输入zaventa作品文件(*.zvn)或素材库文件(*.zvb)";
 const char kMsgReadOnly[] = "文件错误，输入的新作品文件名已经存在并且为只读";
 const char kMsgBadFolder[] = "文件错误，输入的新作品路径不正确！";
+const char kMsgFolderNotWritable[] = "文件错误，新作品所在的文件夹不能写入！";
 const char kMsgStopRunning[] = "程序正在转换，是否真的停止?";
 const char kMsgExitRunning[] = "程序正在转换，是否真的退出?";
 const char kTextStop[] = "停止";
@@ -45,6 +47,8 @@ const char kOpenFilter[] = "原Zaventa工程文件(*.zvn)|*.zvn|素材库文件(
 const char kSaveTitle[] = "创建新工程文件";
 const char kSaveFilter[] = "新Zaventa工程文件(*.XZV)|*.XZV|素材库文件(*.zvb)|*.zvb|所有文件(*.*)|*.*||";
 const char kTipBrowse[] = "浏览";
+// The bar climbs one step per tick of this timer; the interface thread never sleeps.
+const UINT_PTR kProgressTimer = 1;
 const UINT kStepMs = 20;
 
 bool DlgEndsWith(const CString& s, const char* tail)
@@ -65,6 +69,18 @@ bool IsReadOnlyFile(const CString& path)
     struct stat st {};
     return FileExists(path) && stat(DiskPath(path).c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
 }
+
+// The job writes the new work, its library and the report there: a file is made and
+// removed again to be sure, whatever the permission bits say.
+bool CanWriteIn(const CString& folder)
+{
+    std::string probe = DiskPath(folder) + "/.ZvdConvert-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CZvdConvertDlg, CDialog)
@@ -78,6 +94,7 @@ BEGIN_MESSAGE_MAP(CZvdConvertDlg, CDialog)
     ON_BN_CLICKED(IDC_REPORT, &CZvdConvertDlg::OnReport)
     ON_MESSAGE(WM_CONVERT_PROGRESS, &CZvdConvertDlg::OnProgress)
     ON_MESSAGE(WM_CONVERT_DONE, &CZvdConvertDlg::OnConvertDone)
+    ON_WM_TIMER()
     ON_BN_CLICKED(IDC_CONVERT_WORK, &CZvdConvertDlg::OnCheckConvertWork)
     ON_BN_CLICKED(IDC_CONVERT_LIBRARY, &CZvdConvertDlg::OnCheckConvertLibrary)
 END_MESSAGE_MAP()
@@ -254,6 +271,8 @@ BOOL CZvdConvertDlg::ValidatePaths()
         failure = kMsgReadOnly;
     else if (!IsFolder(newFolder))
         failure = kMsgBadFolder;
+    else if (!CanWriteIn(newFolder))
+        failure = kMsgFolderNotWritable;
     if (!failure) return TRUE;
     MessageBox(failure, nullptr, MB_OK);
     return FALSE;
@@ -292,7 +311,7 @@ BOOL CZvdConvertDlg::ToggleRunning()
     SetInputsEnabled(TRUE);
     m_strStatus = kTextStopped;
     ShowMembers();
-    m_progress.SetPos(0);
+    StopProgress(TRUE);
     JoinJob();
     return FALSE;
 }
@@ -307,7 +326,7 @@ void CZvdConvertDlg::OnOK()
     }
     if (!ToggleRunning()) return;
     // 4.
-    m_nProgress = 0;
+    StopProgress(TRUE);
     m_strReport = kTextWaiting;
     // 5-7.
     tagConvertParam& param = TheConvertParam();
@@ -337,15 +356,13 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         std::free(text);
         return 0;
     }
+    // The bar climbs to the percent one step per timer tick, so the interface keeps
+    // answering meanwhile; a percent below the count does not move it.
     int percent = static_cast<int>(wParam);
-    if (m_nProgress <= percent) {
-        do {
-            Sleep(kStepMs);
-            m_progress.SetPos(m_nProgress);
-            ++m_nProgress;
-        } while (m_nProgress <= percent);
+    if (m_nProgress <= percent && percent > m_nProgressTarget) {
+        if (m_nProgressTarget < m_nProgress) SetTimer(kProgressTimer, kStepMs, nullptr);
+        m_nProgressTarget = percent;
     }
-    if (percent == 100) m_nProgress = 0;
     if (text) {
         m_strStatus = text;
         std::free(text);
@@ -354,11 +371,37 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
+void CZvdConvertDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kProgressTimer) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    if (m_nProgress <= m_nProgressTarget) {
+        m_progress.SetPos(m_nProgress);
+        ++m_nProgress;
+    }
+    if (m_nProgress > m_nProgressTarget) {
+        // At 100 the next job starts again from the bottom.
+        if (m_nProgressTarget == 100) m_nProgress = 0;
+        StopProgress(FALSE);
+    }
+}
+
+void CZvdConvertDlg::StopProgress(BOOL bReset)
+{
+    KillTimer(kProgressTimer);
+    m_nProgressTarget = -1;
+    if (bReset) {
+        m_nProgress = 0;
+        m_progress.SetPos(0);
+    }
+}
+
 LRESULT CZvdConvertDlg::OnConvertDone(WPARAM, LPARAM)
 {
     // 1.
-    m_nProgress = 0;
-    m_progress.SetPos(0);
+    StopProgress(TRUE);
     m_strStatus = kTextDone;
     ShowMembers();
     // 2.

@@ -24,6 +24,8 @@ public:
     CString m_strStatus;
     CString m_strReport;
     int m_nProgress = 0;
+    // The percent the bar climbs to, one step per tick; -1 when it does not climb.
+    int m_nProgressTarget = -1;
     BOOL m_bReportOpen = FALSE;
     int m_nFullHeight = 0;
     int m_nFoldedHeight = 0;
@@ -58,12 +60,15 @@ protected:
     void OnCheckConvertLibrary();
     LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnConvertDone(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR nIDEvent);
 
     DECLARE_MESSAGE_MAP()
 
 private:
     void SetInputsEnabled(BOOL bEnable);
     void ShowMembers();
+    // Ends the bar's climb; with bReset the count and the bar go back to 0.
+    void StopProgress(BOOL bReset);
 
     bool m_bShowingMembers = false;
     void JoinJob();

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "docmodel/ZVBStream.h"
+#include "platform/com/ccomptr.h"
 #include "platform/mfc/CAtlException.h"
+#include "platform/net/address.h"
+#include "platform/net/bindctx.h"
+#include "platform/net/urlmoniker.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
 #include "platform/text/codepage.h"
@@ -86,6 +90,36 @@ void PutDword(std::vector<BYTE>& out, DWORD v)
 
 DWORD GetDword(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
 
+// A library on a site (an http or https address): fetched whole, its redirects kept to
+// its own site, and read from memory, for reading only.
+HRESULT OpenSiteLibrary(const CString& url, IStorage** root)
+{
+    const std::u16string wide = text::GbkToUtf16(url.str());
+    CComPtr<IMoniker> moniker;
+    HRESULT hr = CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &moniker);
+    if (FAILED(hr)) return hr;
+    CComPtr<IBindCtx> context;
+    if (FAILED(hr = CreateBindCtx(0, &context))) return hr;
+    CComPtr<IStream> stream;
+    hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+    if (FAILED(hr) || !stream) return FAILED(hr) ? hr : E_FAIL;
+    std::vector<BYTE> bytes;
+    BYTE chunk[65536];
+    for (;;) {
+        ULONG got = 0;
+        if (FAILED(hr = stream->Read(chunk, sizeof chunk, &got))) return hr;
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return cfb::OpenDocfileOnBytes(bytes.data(), bytes.size(), root);
+}
+
+bool IsSiteAddress(const CString& path)
+{
+    const zvnet::AddressKind kind = zvnet::ParseAddress(path.str()).kind;
+    return kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https;
+}
+
 }  // namespace
 
 CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWORD dwFlag)
@@ -100,9 +134,16 @@ CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWOR
     std::memset(m_BaseText, 0, sizeof m_BaseText);
     CString path(lpszPath);
     if (path.IsEmpty()) return;
-    std::u16string file = StoragePath(path);
+    const bool onSite = !bCreate && IsSiteAddress(path);
+    const std::u16string file = onSite ? std::u16string() : StoragePath(path);
 
-    if (!bCreate) {
+    if (onSite) {
+        m_nOpenMode = 0;
+        if (FAILED(OpenSiteLibrary(path, &m_pRootStorage))) {
+            m_pRootStorage = nullptr;
+            return;
+        }
+    } else if (!bCreate) {
         if (StgIsStorageFile(file.c_str()) != S_OK) return;
         const DWORD mode = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_NOSNAPSHOT;
         HRESULT hr = StgOpenStorage(file.c_str(), nullptr, mode | (m_nOpenMode == 2 ? STGM_READWRITE : STGM_READ),

@@ -22,7 +22,7 @@ BOOL IsLibraryItemAddress(const CString& address)
     return address.GetLength() >= n && address.Left(n).CompareNoCase(kItemScheme) == 0;
 }
 
-IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress)
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite)
 {
     // 1.
     CString strAddress(lpszAddress);
@@ -55,5 +55,6 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress)
     std::u16string wide = text::GbkToUtf16(strURL.str());
     IMoniker* pMoniker = nullptr;
     if (FAILED(CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &pMoniker))) return nullptr;
+    zvnet::SetMonikerRedirectSite(pMoniker, strRedirectSite);
     return pMoniker;
 }

@@ -2,14 +2,17 @@
 // material library, anything else a URL or a file path; each becomes a moniker.
 #pragma once
 
+#include <string>
+
 #include "docmodel/MaterialBase.h"
 #include "platform/mfc/CString.h"
 #include "platform/net/moniker.h"
 
 // A counted moniker for the address, or none: an item moniker of the library (opened on
 // demand and kept in the module's list), or a URL moniker. Addresses are taken in lower
-// case; drive and network paths become "file:///" + the path as given.
-IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress);
+// case; drive and network paths become "file:///" + the path as given. A URL moniker's
+// redirects keep to strRedirectSite (see zvnet::SetMonikerRedirectSite).
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite = std::string());
 
 // Whether the address names an item of a material library ("OLEBase://", any case).
 BOOL IsLibraryItemAddress(const CString& address);

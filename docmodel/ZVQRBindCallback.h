@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <type_traits>
 
 #include "docmodel/MaterialMoniker.h"
@@ -28,6 +29,12 @@
 class CZVQRDownloadOwner {
 public:
     zvnet::CancelToken GetDownloadToken() const { return m_downloads.Token(); }
+
+    // Where the redirects of this owner's downloads may lead (zvnet::SetBindRedirectSite):
+    // the site of the work it plays for, zvnet::kAnySite for a local work; by default ""
+    // (each download stays on the site of its own address).
+    const std::string& GetDownloadSite() const { return m_strDownloadSite; }
+    void SetDownloadSite(const std::string& site) { m_strDownloadSite = site; }
 
 protected:
     CZVQRDownloadOwner() = default;
@@ -41,6 +48,7 @@ protected:
 
 private:
     zvnet::CancelSource m_downloads;
+    std::string m_strDownloadSite;
 };
 
 template <class T>
@@ -151,6 +159,7 @@ IMoniker* StartDownload(T* pOwner, LPCTSTR lpszAddress, DWORD dwValue)
         return nullptr;
     }
     zvnet::SetBindCancelToken(pBindCtx, token);
+    zvnet::SetBindRedirectSite(pBindCtx, pOwner->GetDownloadSite());
 
     // 3.
     IStream* pStream = nullptr;

@@ -1,5 +1,6 @@
 // What the control asks of the page that hosts it through its client site: the service
-// provider, and from it the browser window the control lives in, which it may close.
+// provider, and from it the browser window the control lives in, which it may close, and
+// the host's report of a work that cannot be played, for hosts that offer one.
 #pragma once
 
 #include "platform/com/unknwn.h"
@@ -18,5 +19,15 @@ struct IHTMLWindow2 : public IUnknown {
     virtual HRESULT close() = 0;
 };
 
+// A host that reports failures (zvxhost) hears here, once per work, that the work could
+// not be fetched or read, with the text the control shows; it serves as its own service id.
+inline const IID IID_IZVPlayerHostReport = {0x6B0C2E51, 0x3F1A, 0x4C8E, {0x9D, 0x27, 0x51, 0xA4, 0x0E, 0x7C, 0x33, 0xB2}};
+inline const GUID SID_ZVPlayerHostReport = IID_IZVPlayerHostReport;
+
+struct IZVPlayerHostReport : public IUnknown {
+    virtual HRESULT OnWorkFailed(LPCOLESTR source, LPCOLESTR message) = 0;
+};
+
 ZV_DEFINE_UUIDOF(IServiceProvider, IID_IServiceProvider)
 ZV_DEFINE_UUIDOF(IHTMLWindow2, IID_IHTMLWindow2)
+ZV_DEFINE_UUIDOF(IZVPlayerHostReport, IID_IZVPlayerHostReport)

@@ -176,6 +176,9 @@ BOOL CZVDPlayMObject::NeedsRepaint(int kind)
 BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
+    // A model that downloads its materials keeps to the work's site.
+    m_strWorkSite = control ? control->GetWorkDownloadSite() : std::string();
+    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(m_strWorkSite);
     // Every model reads its data object from here on.
     if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;

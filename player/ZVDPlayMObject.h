@@ -5,6 +5,8 @@
 // animation. The virtual operations keep the order of the model's table.
 #pragma once
 
+#include <string>
+
 #include "docmodel/ZVDObjData.h"
 #include "platform/gdi/region.h"
 #include "platform/mfc/CArray.h"
@@ -163,6 +165,9 @@ public:
     int m_nDropResult;
     double m_dAngle;
     CZVOCXPlayerCtrl* m_pCtrl;
+    // Where the redirects of the model's downloads may lead (the control's
+    // GetWorkDownloadSite when the model started).
+    std::string m_strWorkSite;
     int m_nEffectState;
     int m_nClockState;
     DWORD m_dwPauseTick;

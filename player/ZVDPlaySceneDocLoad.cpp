@@ -131,7 +131,10 @@ BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page)
     if (m_pBkMoniker) m_pBkMoniker->Release();
     m_pBkMoniker = nullptr;
     if (!picture.IsEmpty()) {
-        if (m_pCtrl) m_pCtrl->ResolvePath(picture);
+        if (m_pCtrl) {
+            m_pCtrl->ResolvePath(picture);
+            SetDownloadSite(m_pCtrl->GetWorkDownloadSite());
+        }
         m_pBkMoniker = StartDownload(this, picture, 0);
     }
 

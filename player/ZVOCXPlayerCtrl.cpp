@@ -16,7 +16,6 @@
 
 namespace {
 
-const char kMessageDownloading[] = "正在下载...";
 const char kPrimarySurfaceFailed[] = "创建Primary Surface失败!";
 const char kErrorCaption[] = "错误";
 

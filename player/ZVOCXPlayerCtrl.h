@@ -106,6 +106,8 @@ struct tagPresentThreadParam {
 #define PLAYSTATE_NOTPLAYING 0
 #define PLAYSTATE_PLAYING 1
 #define PLAYSTATE_NOPAGES 2
+// The work could not be fetched or read; the message text says which.
+#define PLAYSTATE_LOADFAILED 3
 
 // Modes, from PlayMode.
 #define PLAYMODE_NORMAL 1
@@ -197,6 +199,9 @@ public:
     // The work: material paths made absolute (1 when changed), the download's end, the
     // page elements and the project header.
     int ResolvePath(CString& path);
+    // Where the redirects of the work's downloads may lead: a work from a site stays on
+    // its site; a local work's downloads go wherever their servers send them.
+    std::string GetWorkDownloadSite() const;
     void OnDownloadComplete(BOOL ok, IStream* stream, int value);
     virtual void OnWorkLoaded(IStream* stream, int value);
     IXMLDOMElementPtr FindSceneElement(CString name);
@@ -215,6 +220,15 @@ protected:
     // ResolvePath without the rule for works from a site: relative, "." and "*" paths
     // made absolute.
     int MakePathAbsolute(CString& path);
+    // ResolvePath for an item of a material library: "*" names the work's own library,
+    // and a work from a site opens libraries of its own site only.
+    int ResolveLibraryItemPath(CString& path, const std::string& site);
+    // The work's own library: "_" + the work file's title + ".zvb", beside the work file;
+    // "" without a work.
+    CString GetOwnLibraryPath() const;
+    // Ends the download state of a work that cannot be played: the message in the window,
+    // and the host told of it when it asks to be.
+    void ShowLoadFailure(const char* message);
     // Window messages.
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     void OnDestroy();
@@ -273,6 +287,7 @@ protected:
     // The column's layout: the first one by the layout kind, a repeated one after a drag
     // or a fold; then the column's windows at their places.
     void LayoutPanes(BOOL bFirst);
+    void LayoutPanesForArrival();
     // The page tree and the splitters by the pane's rectangle, and the pane itself.
     void PlaceColumn(BOOL bPane);
     // The page tree's selection follows the page shown.
@@ -341,6 +356,7 @@ protected:
     tagTextHostInfo* m_pFocusTextBox = nullptr;
 
     // Frame state.
+    static constexpr char kMessageDownloading[] = "正在下载...";
     int m_nPlayState;
     CString m_strMessage;
     CString m_strStatusText;

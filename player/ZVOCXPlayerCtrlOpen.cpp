@@ -1,11 +1,14 @@
 // Opening and closing a work: the work directory and material paths derived from SRC, the
 // work file's download, its project header and page list, and the start page.
+#include <algorithm>
+
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "platform/com/variant_t.h"
 #include "platform/net/address.h"
 #include "platform/text/codepage.h"
+#include "player/HostServices.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
@@ -22,6 +25,12 @@ inline void CZVQRBindCallback<CZVOCXPlayerCtrl>::NotifyOwner(BOOL bSuccess, IStr
 namespace {
 
 const char kMessageNoPages[] = "该作品没有任何页面...";
+const char kMessageCannotDownload[] = "该作品无法下载...";
+const char kMessageCannotRead[] = "该作品无法读取，它不是有效的作品文件...";
+const char kOwnLibraryName[] = "*";
+const char kOwnLibraryPrefix[] = "_";
+const char kLibraryExtension[] = ".zvb";
+const int kLibraryItemPrefixLength = 10;  // "OLEBase://"
 const char kRecordingExtension[] = "VZV";
 const char kSoundType[] = "Zaventa.Sound";
 
@@ -72,14 +81,88 @@ int CZVOCXPlayerCtrl::SetWorkDirectory()
 
 int CZVOCXPlayerCtrl::ResolvePath(CString& path)
 {
-    const int changed = MakePathAbsolute(path);
-    // A work from a site reaches only that site and the material libraries it names; any
-    // other address becomes empty, which nothing can open.
     const std::string site = zvnet::SiteOf(m_strWorkDir.GetString());
+    if (IsLibraryItemAddress(path)) return ResolveLibraryItemPath(path, site);
+    const int changed = MakePathAbsolute(path);
+    // A work from a site reaches only that site; any other address becomes empty, which
+    // nothing can open.
     if (site.empty() || path.IsEmpty()) return changed;
-    if (IsLibraryItemAddress(path) || zvnet::SiteOf(path.GetString()) == site) return changed;
+    if (zvnet::SiteOf(path.GetString()) == site) return changed;
     path.Empty();
     return 1;
+}
+
+int CZVOCXPlayerCtrl::ResolveLibraryItemPath(CString& path, const std::string& site)
+{
+    const int semicolon = path.Find(';', kLibraryItemPrefixLength);
+    if (semicolon < 0) return 0;  // names no item; opens nothing
+    CString library = path.Mid(kLibraryItemPrefixLength, semicolon - kLibraryItemPrefixLength);
+    int changed = 0;
+    if (library == kOwnLibraryName) {
+        library = GetOwnLibraryPath();
+        path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
+        changed = 1;
+    } else if (!library.IsEmpty() && library.Find(':') < 0 && library[0] != '\\' && library[0] != '/') {
+        // Named relative to the work, the library lies beside it, on the disk or on the
+        // work's site, wherever the work was moved to.
+        if (MakePathAbsolute(library)) {
+            path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
+            changed = 1;
+        }
+    }
+    // Nothing to open, or a library off the site of a work from a site (a file of this
+    // machine included).
+    if (library.IsEmpty() || (!site.empty() && zvnet::SiteOf(library.GetString()) != site)) {
+        path.Empty();
+        return 1;
+    }
+    return changed;
+}
+
+CString CZVOCXPlayerCtrl::GetOwnLibraryPath() const
+{
+    if (m_strSRC.IsEmpty() || m_strWorkDir.IsEmpty()) return CString();
+    const BOOL fromSite = !zvnet::SiteOf(m_strWorkDir.GetString()).empty();
+    CString name = m_strSRC;
+    if (fromSite) {
+        // The query and the fragment are no part of the file's name.
+        const int end = name.FindOneOf("?#");
+        if (end >= 0) name = name.Left(end);
+    }
+    const int cut = std::max(name.ReverseFind('/'), name.ReverseFind('\\'));
+    name = name.Mid(cut + 1);
+    if (!fromSite) name.Replace("%20", " ");
+    // The title: the name up to its last '.' unless the name starts with it.
+    const int dot = name.ReverseFind('.');
+    const CString title = dot > 0 ? name.Left(dot) : name;
+    if (title.IsEmpty()) return CString();
+    return m_strWorkDir + (fromSite ? "/" : "\\") + kOwnLibraryPrefix + title + kLibraryExtension;
+}
+
+std::string CZVOCXPlayerCtrl::GetWorkDownloadSite() const
+{
+    const std::string site = zvnet::SiteOf(m_strWorkDir.GetString());
+    return site.empty() ? std::string(zvnet::kAnySite) : site;
+}
+
+void CZVOCXPlayerCtrl::ShowLoadFailure(const char* message)
+{
+    if (m_nPlayState == PLAYSTATE_LOADFAILED) return;  // told once
+    m_strMessage = message;
+    m_nPlayState = PLAYSTATE_LOADFAILED;
+    if (m_hWnd) InvalidateControl();
+    IOleClientSite* site = COleControl::GetClientSite();
+    if (!site) return;
+    IServiceProvider* provider = nullptr;
+    if (FAILED(site->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&provider))) || !provider) return;
+    IZVPlayerHostReport* report = nullptr;
+    provider->QueryService(SID_ZVPlayerHostReport, IID_IZVPlayerHostReport, reinterpret_cast<void**>(&report));
+    provider->Release();
+    if (!report) return;
+    const std::u16string source = text::GbkToUtf16(m_strSRC.str());
+    const std::u16string text = text::GbkToUtf16(std::string(message));
+    report->OnWorkFailed(source.c_str(), text.c_str());
+    report->Release();
 }
 
 int CZVOCXPlayerCtrl::MakePathAbsolute(CString& path)
@@ -110,14 +193,17 @@ int CZVOCXPlayerCtrl::MakePathAbsolute(CString& path)
 
 void CZVOCXPlayerCtrl::OpenWork()
 {
-    // 1.
+    // 1. The message of an earlier work that failed goes too.
     CloseWork();
+    m_strMessage = kMessageDownloading;
     // 2.
     if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.
     if (m_strSRC.IsEmpty()) return;
     // 4.
+    SetDownloadSite(GetWorkDownloadSite());
     m_pMoniker.Attach(StartDownload(this, m_strSRC, 0));
+    if (!m_pMoniker) ShowLoadFailure(kMessageCannotDownload);
 }
 
 void CZVOCXPlayerCtrl::CloseWork()
@@ -161,7 +247,10 @@ void CZVOCXPlayerCtrl::CloseWork()
 
 void CZVOCXPlayerCtrl::OnDownloadComplete(BOOL ok, IStream* stream, int value)
 {
-    if (ok && stream) OnWorkLoaded(stream, value);
+    if (ok && stream)
+        OnWorkLoaded(stream, value);
+    else
+        ShowLoadFailure(kMessageCannotDownload);
     if (stream) stream->Release();
 }
 
@@ -175,7 +264,9 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
         // A recording that arrives after the panes were made still gets its video shown.
         if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo);
+        LayoutPanesForArrival();
         m_pMoniker.Attach(StartDownload(this, m_strRecordWork, 1));
+        if (!m_pMoniker) ShowLoadFailure(kMessageCannotDownload);
         return;
     }
 
@@ -202,7 +293,10 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     } catch (const _com_error&) {
         root = nullptr;
     }
-    if (!root) return;
+    if (!root) {
+        ShowLoadFailure(kMessageCannotRead);
+        return;
+    }
     m_pRootElement = root;
     ResetProjectInfo();
     try {
@@ -236,6 +330,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     m_rcView = ComputeViewRect(m_rcWindow, static_cast<int>(m_projectInfo.ScreenWidth),
                                static_cast<int>(m_projectInfo.ScreenHeight));
     CreateBackBuffer();
+    LayoutPanesForArrival();
 
     // 12.
     StartBackgroundMusic();

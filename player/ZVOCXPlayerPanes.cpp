@@ -554,6 +554,16 @@ BOOL CZVOCXPlayerCtrl::CreatePanes()
     return TRUE;
 }
 
+// The recording and its work are downloads that arrive after the panes were made: the
+// panes take the recording's layout and the work's page tree and view when they come.
+void CZVOCXPlayerCtrl::LayoutPanesForArrival()
+{
+    if (!m_pSceneTree || !::IsWindow(m_pSceneTree->m_hWnd)) return;
+    m_nLayoutKind = LayoutKindFromName(m_strRecordLayout, m_nLayoutKind);
+    m_pSceneTree->FillTree(m_projectInfo.PageTree);
+    LayoutPanes(TRUE);
+}
+
 void CZVOCXPlayerCtrl::DestroyPanes()
 {
     m_phVideoPane = nullptr;

@@ -20,6 +20,7 @@ const char* const kMsgNoHost = "请指定服务器地址！";
 const char* const kMsgFolderFailed = "选择目录失败!";
 const char* const kCaptionCannotOpen = "Cannot open host";
 const char* const kTextUploadDone = "上传完毕！";
+const char* const kTextServerRefused = "服务器拒绝了文件：";
 
 namespace {
 
@@ -258,8 +259,9 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
     } else if (lParam == ftp::kProgressEnd || lParam == ftp::kProgressFailed) {
         // A file that did not arrive whole stays in view: the upload is not done.
         CString failed;
-        int percent = 0;
-        BOOL incomplete = GetFailedFile(failed, percent);
+        int percent = 0, code = 0;
+        BOOL incomplete = GetFailedFile(failed, percent, &code);
+        if (incomplete && code == ftp::kErrStoreRefused) failed = kTextServerRefused + failed;
         m_currentFile = incomplete ? failed : CString(kTextUploadDone);
         UpdateData(FALSE);
         if (incomplete) m_progress.SetPos(percent);

@@ -67,3 +67,4 @@ extern const char* const kMsgNoHost;          // "请指定服务器地址！"
 extern const char* const kMsgFolderFailed;    // "选择目录失败!"
 extern const char* const kCaptionCannotOpen;  // "Cannot open host"
 extern const char* const kTextUploadDone;     // "上传完毕！"
+extern const char* const kTextServerRefused;  // "服务器拒绝了文件：", followed by the file's name

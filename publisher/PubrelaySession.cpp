@@ -160,9 +160,18 @@ int CPubrelaySession::EnterRemoteDir(const CString& dir)
     return code;
 }
 
-void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir)
+void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
+                                     const std::vector<ftp::PutFailure>& failures)
 {
-    if (code < 0) LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
+    if (failures.empty()) {
+        if (code < 0) LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
+        return;
+    }
+    for (const ftp::PutFailure& f : failures) {
+        CString why = ftp::ErrorText(f.code);
+        if (!f.reply.IsEmpty()) why += " (" + f.reply + ")";
+        LogLine(kLogPutFailed, why.GetString(), f.localPath.GetString(), f.remoteDir.GetString());
+    }
 }
 
 void CPubrelaySession::LogLine(const char* format, ...)
@@ -186,21 +195,23 @@ bool CPubrelaySession::ServerUnreachable(int code)
     return code == ftp::kErrConnectFailed || code == ftp::kErrHostUnknown;
 }
 
-BOOL CPubrelaySession::GetFailedFile(CString& name, int& percent) const
+BOOL CPubrelaySession::GetFailedFile(CString& name, int& percent, int* code) const
 {
     std::lock_guard<std::mutex> lock(m_failedMutex);
     if (m_failedFile.IsEmpty()) return FALSE;
     name = m_failedFile;
     percent = m_failedPercent;
+    if (code) *code = m_failedCode;
     return TRUE;
 }
 
-void CPubrelaySession::NoteFailedFile(const CString& name, int percent)
+void CPubrelaySession::NoteFailedFile(const CString& name, int percent, int code)
 {
     std::lock_guard<std::mutex> lock(m_failedMutex);
     if (!m_failedFile.IsEmpty()) return;
     m_failedFile = name;
     m_failedPercent = percent;
+    m_failedCode = code;
 }
 
 void CPubrelaySession::ClearFailedFile()
@@ -208,6 +219,7 @@ void CPubrelaySession::ClearFailedFile()
     std::lock_guard<std::mutex> lock(m_failedMutex);
     m_failedFile.Empty();
     m_failedPercent = 0;
+    m_failedCode = 0;
 }
 
 CString CPubrelaySession::WorkDirectory(const CString& lfile)
@@ -299,7 +311,8 @@ int CPubrelaySession::UploadMaterial(const CString& material)
     // 5. Put L into R, under the name the player asks for.
     ftp::PutOptions options;
     options.remoteName = AsPlayerAsks(path.Mid(LastSeparator(path) + 1));
-    code = ftp::PutFiles(m_conn, localPath, remoteDir, options);
-    if (code != ftp::kErrAborted) LogPutFailure(code, localPath, remoteDir);
+    std::vector<ftp::PutFailure> failures;
+    code = ftp::PutFiles(m_conn, localPath, remoteDir, options, &failures);
+    if (code != ftp::kErrAborted) LogPutFailure(code, localPath, remoteDir, failures);
     return code;
 }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/ftp/connection.h"
 #include "platform/ftp/library.h"
+#include "platform/ftp/put.h"
 #include "platform/mfc/CString.h"
 #include "platform/xml/xmldom.h"
 
@@ -60,8 +62,11 @@ public:
     // Changes to, or creates, the remote directory; a failure is logged: as the server that
     // cannot be reached, or as the directory that cannot be made.
     int EnterRemoteDir(const CString& dir);
-    // Logs a put's failure with the local path and the remote directory.
-    void LogPutFailure(int code, const CString& local, const CString& remoteDir);
+    // Logs a put's failure: a line for each file that failed, naming it, its remote
+    // directory and the server's reply; without such files, one line with the put's local
+    // path and remote directory.
+    void LogPutFailure(int code, const CString& local, const CString& remoteDir,
+                       const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>());
     // Appends one line (already ending in "\r\n") to the upload log, when it is open.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -76,10 +81,11 @@ public:
     static bool IsLocalDirectory(const CString& path);
 
     // The first file of the current upload that started and did not arrive whole, with the
-    // percentage it reached; FALSE when there is none. Any thread.
-    BOOL GetFailedFile(CString& name, int& percent) const;
+    // percentage it reached and the FTP client's code for why; FALSE when there is none.
+    // Any thread.
+    BOOL GetFailedFile(CString& name, int& percent, int* code = nullptr) const;
     // Kept by the worker when a file did not arrive whole; cleared when an upload starts.
-    void NoteFailedFile(const CString& name, int percent);
+    void NoteFailedFile(const CString& name, int percent, int code);
     void ClearFailedFile();
 
     // A progress mode of the FTP client for the window (the dialog posts it to itself as
@@ -120,6 +126,7 @@ private:
     mutable std::mutex m_failedMutex;
     CString m_failedFile;
     int m_failedPercent = 0;
+    int m_failedCode = 0;
 };
 
 // Messages of the dialog's checks.

@@ -44,7 +44,7 @@ int UploadProgressProc(ftp::ConnectionInfo* conn, int mode)
     // sent is not what arrived: a file that did not arrive whole never shows 100.
     if (mode == ftp::kProgressFailed) {
         int sent = CPubrelaySession::UploadPercent(conn->bytesTransferred, conn->startPoint, conn->expectedSize);
-        session->NoteFailedFile(conn->RemoteName(), std::min(sent, 99));
+        session->NoteFailedFile(conn->RemoteName(), std::min(sent, 99), conn->failureCode);
     }
     return session->PostUploadProgress(mode);
 }
@@ -87,13 +87,15 @@ unsigned int UploadThreadProc(void* param)
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
         // Each failure names its file, a cancel too.
-        code = ftp::PutFiles(dlg->m_conn, pattern, remote, options);
-        dlg->LogPutFailure(code, pattern, remote);
+        std::vector<ftp::PutFailure> failures;
+        code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
+        dlg->LogPutFailure(code, pattern, remote, failures);
         if (CPubrelaySession::ServerUnreachable(code)) break;
         // 9. The companion page.
         CString page = CompanionPage(local);
-        code = ftp::PutFiles(dlg->m_conn, page, remote, options);
-        dlg->LogPutFailure(code, page, remote);
+        failures.clear();
+        code = ftp::PutFiles(dlg->m_conn, page, remote, options, &failures);
+        dlg->LogPutFailure(code, page, remote, failures);
     } while (false);
 
     // 10.

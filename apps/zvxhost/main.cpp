@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "apps/zvxhost/HeadlessFrames.h"
 #include "apps/zvxhost/PropertyBag.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/window.h"
 #include "platform/win/clock.h"
 #include "platform/win/path.h"
+#include "player/HostServices.h"
 #include "player/ZVOCXPlayerIdl.h"
 
 namespace {
@@ -237,9 +239,47 @@ HWND CreateFrame(const std::string& title, bool visible)
                           kDefaultWidth, kDefaultHeight, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The page's side of the control: it hears when the work cannot be played, says so on
+// the error output and makes the run fail.
+class HostSite final : public IOleClientSite, public IServiceProvider, public IZVPlayerHostReport {
+public:
+    explicit HostSite(std::string src) : src_(std::move(src)) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IOleClientSite)
+            *ppv = static_cast<IOleClientSite*>(this);
+        else if (riid == IID_IServiceProvider)
+            *ppv = static_cast<IServiceProvider*>(this);
+        else if (riid == IID_IZVPlayerHostReport)
+            *ppv = static_cast<IZVPlayerHostReport*>(this);
+        else
+            *ppv = nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    // Lives as long as the program.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) override
+    {
+        if (service == SID_ZVPlayerHostReport) return QueryInterface(riid, ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT OnWorkFailed(LPCOLESTR, LPCOLESTR message) override
+    {
+        std::fprintf(stderr, "zvxhost: %s: %s\n", src_.c_str(), text::GbkToUtf8(text::Utf16ToGbk(message)).c_str());
+        failed = true;
+        return S_OK;
+    }
+    bool failed = false;
+
+private:
+    std::string src_;
+};
+
 // Creates the control through the library's class factory, hands it its parameters and
 // activates it in the frame. Null (with a message) on failure.
-IOleObject* CreateControl(void* library, const Options& o, const std::string& src, HWND frame)
+IOleObject* CreateControl(void* library, const Options& o, const std::string& src, HWND frame, HostSite* site)
 {
     auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(library, "DllGetClassObject"));
     if (!getClassObject) {
@@ -260,6 +300,8 @@ IOleObject* CreateControl(void* library, const Options& o, const std::string& sr
         return nullptr;
     }
 
+    // The site first: a work may fail as soon as it has its SRC.
+    control->SetClientSite(site);
     // SRC as the page's parameter, PlayMode through the dispatch interface.
     IPersistPropertyBag* persist = nullptr;
     if (SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist)))) {
@@ -339,7 +381,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvxhost: cannot create the host window\n");
         return 1;
     }
-    g_control = CreateControl(library, o, src, frame);
+    HostSite site(o.src);
+    g_control = CreateControl(library, o, src, frame, &site);
     if (!g_control) {
         DestroyWindow(frame);
         return 1;
@@ -363,6 +406,7 @@ int main(int argc, char** argv)
     } else {
         result = app.Run();
     }
+    if (site.failed) result = 1;
     IOleObject* control = g_control;
     g_control = nullptr;
     control->Release();

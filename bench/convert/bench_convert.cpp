@@ -2,10 +2,14 @@
 // third with a path animation) is converted by the job into an XML work; in the same run
 // the resulting work is loaded through the player's archive (parsed, then its header,
 // every page header and every object's common header read). Goal: converting costs at
-// most 3 times loading.
+// most 3 times loading. Storing one large disk item into a new library reports the peak
+// memory above what the process held before (the library keeps the item's stream in memory
+// until it commits; the copy itself goes a block at a time).
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +19,7 @@
 
 #include "bench/cputime_reporter.h"
 #include "converter/Converter.h"
+#include "converter/MaterialBase.h"
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVDObjData.h"
 #include "platform/text/codepage.h"
@@ -114,6 +119,43 @@ void BM_LoadConvertedWork(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Resident memory now, and the peak since the last reset, in MB.
+long StatusMb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field)) / 1024;
+    return -1;
+}
+
+void BM_StoreLargeItem(benchmark::State& state)
+{
+    const long mb = state.range(0);
+    const std::string file = TheFiles().dir + u8"/大视频.avi";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string block(1 << 20, 'v');
+        for (long i = 0; i < mb; ++i) out << block;
+    }
+    long peak = 0;
+    for (auto _ : state) {
+        const std::string library = TheFiles().dir + u8"/_大库.zvb";
+        std::remove(library.c_str());
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+        const long before = StatusMb("VmRSS:");
+        {
+            conv::CMaterialBase base(CString(text::Utf8ToGbk(library).c_str()), 2, 0);
+            base.CreateMaterialStream(CString(text::Utf8ToGbk(file).c_str()), 1, nullptr, conv::kMaterialKindByExt, 999);
+        }
+        peak = StatusMb("VmHWM:") - before;
+    }
+    state.counters["item_MB"] = static_cast<double>(mb);
+    state.counters["peak_above_start_MB"] = static_cast<double>(peak);
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_StoreLargeItem)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

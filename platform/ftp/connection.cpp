@@ -1,5 +1,11 @@
 #include "platform/ftp/connection.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -72,6 +78,61 @@ void WaitBeforeRedial(const ConnectionInfo& conn)
     if (conn.redialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(conn.redialDelayMs));
 }
 
+const size_t kMaxReplyBytes = 8192;
+const size_t kMaxReplyLine = 512;
+
+bool IsControlSocket(const ConnectionImpl& impl, curl_socket_t fd)
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+    unsigned port = 0;
+    if (peer.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+    if (peer.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+    return port == impl.openedPort;
+}
+
+// Keeps a line that ends a reply ("451 text", not "451-text"), bounded and without control
+// characters: it comes from the server and goes into logs.
+void KeepIfFinal(ConnectionImpl& impl, std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!ReplyCode(line) || (line.size() > 3 && line[3] != ' ')) return;
+    if (line.size() > kMaxReplyLine) line.resize(kMaxReplyLine);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    impl.lastReply = line;
+}
+
+// A server may answer a store it cannot finish by closing the data connection and then
+// replying on the control connection; libcurl fails on the data connection and closes the
+// control one without reading that reply. It is read here, before the close.
+int CloseSocket(void* user, curl_socket_t fd)
+{
+    ConnectionImpl& impl = *static_cast<ConnectionImpl*>(user);
+    if (impl.storing && impl.callbackAbort == 0 && IsControlSocket(impl, fd)) {
+        std::string text;
+        struct pollfd p = {fd, POLLIN, 0};
+        while (text.size() < kMaxReplyBytes) {
+            const bool wholeLines = !text.empty() && text.back() == '\n';
+            if (poll(&p, 1, wholeLines ? 0 : impl.replyWaitMs) <= 0) break;
+            char buf[1024];
+            ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0) break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            KeepIfFinal(impl, text.substr(start, end - start));
+    }
+    return close(fd);
+}
+
+size_t KeepReplyLine(char* data, size_t size, size_t count, void* user)
+{
+    KeepIfFinal(*static_cast<ConnectionImpl*>(user), std::string(data, size * count));
+    return size * count;
+}
+
 void ReleaseHandle(ConnectionInfo& conn)
 {
     ConnectionImpl& impl = *conn.impl;
@@ -129,6 +190,7 @@ int InitConnection(LibraryInfo& lib, ConnectionInfo& conn, size_t bufSize)
     conn.bytesTransferred = 0;
     conn.startPoint = 0;
     conn.expectedSize = -1;
+    conn.failureCode = 0;
     conn.maxDials = 3;
     conn.redialDelayMs = 20000;
     conn.xferTimeout = 600;
@@ -224,6 +286,9 @@ void SetCommonOptions(ConnectionInfo& conn)
     curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
+    // A connection keeps the close function of the request that made it: every request sets it.
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &impl);
     if (getenv("ZV_DEBUG_CURL")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // header lines of size and time queries
     if (conn.dataPortMode == kActiveOnly || (conn.dataPortMode == kPassiveThenActive && impl.activeFallback)) {
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
@@ -306,6 +371,8 @@ int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context)
         return kErrConnectionClosed;
     case CURLE_PARTIAL_FILE:
         return kErrTransferFailed;
+    case CURLE_REMOTE_DISK_FULL:
+        return kErrStoreRefused;
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_CANT_GET_HOST:
@@ -325,6 +392,21 @@ int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context)
     default:
         return context == kOpStore ? kErrTransferFailed : kErrProtocol;
     }
+}
+
+void KeepReplies(ConnectionInfo& conn)
+{
+    curl_easy_setopt(conn.impl->curl, CURLOPT_HEADERFUNCTION, KeepReplyLine);
+    curl_easy_setopt(conn.impl->curl, CURLOPT_HEADERDATA, conn.impl.get());
+}
+
+int ReplyCode(const std::string& line)
+{
+    if (line.size() < 3 || line[0] < '1' || line[0] > '5') return 0;
+    for (int i = 1; i < 3; ++i)
+        if (line[i] < '0' || line[i] > '9') return 0;
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return 0;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 
 int OpenHost(ConnectionInfo& conn)

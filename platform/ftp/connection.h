@@ -68,6 +68,8 @@ struct ConnectionInfo {
     std::atomic<int64_t> bytesTransferred{0};
     std::atomic<int64_t> startPoint{0};
     std::atomic<int64_t> expectedSize{-1};
+    // Why the current file failed (a code), set before kProgressFailed is reported.
+    std::atomic<int> failureCode{0};
     // The remote name of the current file (GBK), safe to read from any thread.
     CString RemoteName() const;
 

@@ -30,6 +30,12 @@ struct ConnectionImpl {
     bool activeFallback = false;  // the server refused passive mode once
     int mlsd = -1;                // -1 not tried, 0 refused, 1 works
     int callbackAbort = 0;        // why a callback ended the last transfer (a code), 0 none
+
+    // While a file is stored: the server's last reply line (UTF-8), also one read from the
+    // control connection as it closes after a failed transfer, waiting up to replyWaitMs.
+    bool storing = false;
+    std::string lastReply;
+    int replyWaitMs = 0;
 };
 
 // What an operation was doing when libcurl failed; picks the code for ambiguous results.
@@ -55,7 +61,8 @@ CString FromWire(const std::string& utf8);
 // first CWD to "/") and a trailing "/", or by the escaped file name when one is given.
 std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string* file);
 
-// Resets the handle and sets what every request needs: login, time-outs, data port mode.
+// Resets the handle and sets what every request needs: login, time-outs, data port mode,
+// and the socket close that keeps a failed store's late reply.
 void SetCommonOptions(ConnectionInfo& conn);
 
 // Runs the prepared request once.
@@ -70,6 +77,11 @@ CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(v
 
 // The client's code for a libcurl result.
 int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context);
+
+// Keeps the server's reply lines of the prepared request in lastReply.
+void KeepReplies(ConnectionInfo& conn);
+// The reply's code (100 to 599) at the start of a reply line, else 0.
+int ReplyCode(const std::string& line);
 
 void SetRemoteName(ConnectionInfo& conn, const CString& name);
 

@@ -32,7 +32,41 @@ struct PutContext {
     ConnectionInfo& conn;
     const PutOptions& options;
     std::map<std::string, RemoteDirState> remoteDirs;  // by remote path
+    std::vector<PutFailure>* failures;
 };
+
+// An item as the caller's failures name it: the local path and the remote directory as the
+// caller wrote them, followed by the names below them (GBK).
+struct Shown {
+    std::string local;
+    CString remoteDir;
+};
+
+// Notes the item's failure for the caller; returns the code.
+int Failed(PutContext& ctx, int code, const Shown& shown, const std::string& reply = std::string())
+{
+    if (ctx.failures) {
+        PutFailure f;
+        f.code = code;
+        f.localPath = shown.local.c_str();
+        f.remoteDir = shown.remoteDir;
+        f.reply = FromWire(reply);
+        ctx.failures->push_back(f);
+    }
+    return code;
+}
+
+// An item inside a directory (named by shown), called name on the server.
+Shown Inside(const Shown& directory, const std::string& directoryName, const std::string& name)
+{
+    Shown inside;
+    inside.local = directory.local + "/" + FromWire(name).str();
+    CString& remote = inside.remoteDir;
+    remote = directory.remoteDir;
+    if (remote.IsEmpty() || remote[remote.GetLength() - 1] != '/') remote += "/";
+    remote += FromWire(directoryName);
+    return inside;
+}
 
 struct UploadSource {
     ConnectionInfo* conn;
@@ -89,6 +123,101 @@ void RewindSource(void* user)
     lseek(src->fd, static_cast<off_t>(src->start), SEEK_SET);
     src->remaining = src->length;
     src->conn->bytesTransferred = 0;
+    src->conn->impl->lastReply.clear();
+}
+
+struct TailSink {
+    std::string bytes;
+    size_t wanted;
+    bool overflow;
+};
+
+size_t CollectTail(char* data, size_t size, size_t count, void* user)
+{
+    TailSink* sink = static_cast<TailSink*>(user);
+    size_t n = size * count;
+    if (sink->bytes.size() + n > sink->wanted) {
+        // The remote file grew since it was listed.
+        sink->overflow = true;
+        return 0;
+    }
+    sink->bytes.append(data, n);
+    return n;
+}
+
+void ResetTail(void* user)
+{
+    TailSink* sink = static_cast<TailSink*>(user);
+    sink->bytes.clear();
+    sink->overflow = false;
+}
+
+bool ReadLocal(int fd, int64_t offset, std::string& out)
+{
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t got = pread(fd, &out[done], out.size() - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// True when the remote file's last bytes, up to kResumeCheckBytes ending at remoteSize, are
+// the local file's bytes at the same offsets: the remote file is the local one's beginning.
+// They are fetched by a retrieve from their offset to the file's end, which keeps the
+// control connection (an aborted retrieve would cost a new login).
+bool RemoteTailMatches(ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string& name, int fd,
+                       int64_t remoteSize)
+{
+    const int64_t n = std::min(remoteSize, kResumeCheckBytes);
+    if (n <= 0) return true;
+    const int64_t offset = remoteSize - n;
+    std::string local(static_cast<size_t>(n), '\0');
+    if (!ReadLocal(fd, offset, local)) return false;
+    TailSink sink{std::string(), static_cast<size_t>(n), false};
+    SetCommonOptions(conn);
+    CURL* c = conn.impl->curl;
+    curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, dir, &name).c_str());
+    if (offset > 0) curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectTail);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    CURLcode rc = Perform(conn, true, ResetTail, &sink);
+    return rc == CURLE_OK && !sink.overflow && sink.bytes == local;
+}
+
+// Deletes a remote file; what the server answers changes nothing.
+void DeleteRemoteFile(ConnectionInfo& conn, const std::vector<std::string>& dir, const std::string& name)
+{
+    std::vector<std::string> path = dir;
+    path.push_back(name);
+    std::vector<std::string> root;
+    SetCommonOptions(conn);
+    CURL* c = conn.impl->curl;
+    curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, root, nullptr).c_str());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    struct curl_slist* commands = curl_slist_append(nullptr, ("DELE " + JoinRemotePath(path)).c_str());
+    curl_easy_setopt(c, CURLOPT_QUOTE, commands);
+    Perform(conn, false);
+    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(commands);
+}
+
+// A failed store that the server ended with a negative reply: the server refused the file.
+bool RefusedByServer(CURLcode rc, const std::string& reply)
+{
+    switch (rc) {
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return ReplyCode(reply) >= 400;
+    default:
+        return false;
+    }
 }
 
 std::string BaseName(const std::string& path)
@@ -100,8 +229,9 @@ std::string BaseName(const std::string& path)
 }
 
 // The remote file's size and time from the directory's listing, or by asking for the file
-// when the directory cannot be listed.
-void FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const std::string& name, bool& exists,
+// when the directory cannot be listed. False when neither answered, so that whether the
+// file exists is not known.
+bool FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const std::string& name, bool& exists,
                     int64_t& size, int64_t& mtime, bool& hasTime)
 {
     ConnectionInfo& conn = ctx.conn;
@@ -120,7 +250,7 @@ void FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
     }
     if (state.listed) {
         auto it = state.entries.find(name);
-        if (it == state.entries.end()) return;
+        if (it == state.entries.end()) return true;
         exists = true;
         size = it->second.size;
         if (it->second.exactTime) {
@@ -129,14 +259,14 @@ void FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
             needStat = false;
         }
     }
-    if (!needStat) return;
+    if (!needStat) return true;
     // A LIST line gives the time to the minute at best: ask for the exact one.
     SetCommonOptions(conn);
     CURL* c = conn.impl->curl;
     curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, dir, &name).c_str());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
-    if (PerformOnce(conn) != CURLE_OK) return;
+    if (PerformOnce(conn) != CURLE_OK) return state.listed;
     exists = true;
     curl_off_t length = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -147,20 +277,21 @@ void FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
         mtime = static_cast<int64_t>(when);
         hasTime = true;
     }
+    return true;
 }
 
 int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir,
-            const std::string& name)
+            const std::string& name, const Shown& shown)
 {
     ConnectionInfo& conn = ctx.conn;
-    if (!IsValidRemoteName(name)) return kErrBadRemoteName;
+    if (!IsValidRemoteName(name)) return Failed(ctx, kErrBadRemoteName, shown);
     // Non-blocking so that a FIFO cannot stall the open.
     int fd = open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen;
+    if (fd < 0) return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return kErrLocalNotRegular;
+        return Failed(ctx, kErrLocalNotRegular, shown);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int64_t localSize = static_cast<int64_t>(st.st_size);
@@ -168,17 +299,22 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
 
     conn.cancelRequested = 0;
     int64_t start = 0;
+    bool createsFile = false;  // known only when the remote file was looked up
     if (ctx.options.resume) {
         bool exists, hasTime;
         int64_t remoteSize, remoteTime;
-        FindRemoteFile(ctx, dir, name, exists, remoteSize, remoteTime, hasTime);
+        bool known = FindRemoteFile(ctx, dir, name, exists, remoteSize, remoteTime, hasTime);
+        createsFile = known && !exists;
         if (exists && remoteSize >= 0) {
             bool older = !hasTime || remoteTime < localTime;
             if (!older && remoteSize == localSize) {
                 close(fd);
                 return kErrUpToDate;
             }
-            if (!older && remoteSize < localSize) start = remoteSize;
+            // A shorter file that is not the local one's beginning is sent again whole, whatever
+            // its time says.
+            if (!older && remoteSize < localSize && RemoteTailMatches(conn, dir, name, fd, remoteSize))
+                start = remoteSize;
         }
     }
 
@@ -188,17 +324,19 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     SetRemoteName(conn, FromWire(name));
     if (conn.progress) conn.progress(&conn, kProgressStart);
     // A file that started and did not arrive whole says so.
-    auto failed = [&](int code) {
+    auto failed = [&](int code, const std::string& reply) {
         close(fd);
+        conn.failureCode = code;
         if (conn.progress) conn.progress(&conn, kProgressFailed);
-        return code;
+        return Failed(ctx, code, shown, reply);
     };
-    if (conn.cancelRequested.load()) return failed(kErrAborted);
-    if (lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) return failed(kErrLocalRead);
+    if (conn.cancelRequested.load()) return failed(kErrAborted, std::string());
+    if (lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0) return failed(kErrLocalRead, std::string());
 
+    ConnectionImpl& impl = *conn.impl;
     UploadSource src{&conn, fd, start, localSize - start, localSize - start, GetTickCount()};
     SetCommonOptions(conn);
-    CURL* c = conn.impl->curl;
+    CURL* c = impl.curl;
     curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, dir, &name).c_str());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(localSize - start));
@@ -209,9 +347,22 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, TransferProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &src);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(std::max<size_t>(conn.bufSize, 16384)));
+    KeepReplies(conn);
+    impl.lastReply.clear();
+    impl.replyWaitMs = std::max(conn.abortTimeout, 0) * 1000;
+    impl.storing = true;
     CURLcode rc = Perform(conn, true, RewindSource, &src);
+    impl.storing = false;
     int code = MapResult(conn, rc, kOpStore);
-    if (code != kNoErr) return failed(code);
+    if (code != kNoErr) {
+        std::string reply = code == kErrAborted ? std::string() : impl.lastReply;
+        if (code != kErrAborted && RefusedByServer(rc, reply)) {
+            code = kErrStoreRefused;
+            // What the refused store left of a file this put made is no file of the user's.
+            if (createsFile) DeleteRemoteFile(conn, dir, name);
+        }
+        return failed(code, ReplyCode(reply) >= 400 ? reply : std::string());
+    }
     close(fd);
 
     conn.bytesTransferred = localSize - start;
@@ -223,18 +374,18 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
 }
 
 int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
-            const std::string& remoteName);
+            const std::string& remoteName, const Shown& shown);
 
 int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir,
-                 const std::string& name, int depth)
+                 const std::string& name, int depth, const Shown& shown)
 {
-    if (!IsValidRemoteName(name) || name == "..") return kErrBadRemoteName;
+    if (!IsValidRemoteName(name) || name == "..") return Failed(ctx, kErrBadRemoteName, shown);
     std::vector<std::string> sub = dir;
     sub.push_back(name);
     int code = ChangeDirLocked(ctx.conn, sub, true);
-    if (code != kNoErr) return code;
+    if (code != kNoErr) return Failed(ctx, code, shown);
     DIR* d = opendir(localPath.c_str());
-    if (!d) return kErrLocalDirRead;
+    if (!d) return Failed(ctx, kErrLocalDirRead, shown);
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -244,7 +395,7 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
     std::sort(names.begin(), names.end());
     int last = kNoErr;
     for (const std::string& n : names) {
-        code = PutItem(ctx, localPath + "/" + n, sub, depth + 1, n);
+        code = PutItem(ctx, localPath + "/" + n, sub, depth + 1, n, Inside(shown, name, n));
         if (code == kErrAborted) return code;
         if (!PutSucceeded(code)) last = code;
     }
@@ -253,25 +404,27 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
 
 // name: the item's name on the server (UTF-8).
 int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
-            const std::string& name)
+            const std::string& name, const Shown& shown)
 {
     struct stat st;
-    if (lstat(localPath.c_str(), &st) != 0) return errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen;
+    if (lstat(localPath.c_str(), &st) != 0)
+        return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
     if (S_ISLNK(st.st_mode)) {
         // Links to files are followed; links to directories are not, so no tree loops.
-        if (stat(localPath.c_str(), &st) != 0) return kErrLocalNotFound;
-        if (S_ISDIR(st.st_mode) && depth > 0) return kErrLocalNotRegular;
+        if (stat(localPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
+        if (S_ISDIR(st.st_mode) && depth > 0) return Failed(ctx, kErrLocalNotRegular, shown);
     }
     if (S_ISDIR(st.st_mode)) {
-        if (!ctx.options.recursive || depth >= kMaxLocalDepth) return kErrLocalNotRegular;
-        return PutDirectory(ctx, localPath, dir, name, depth);
+        if (!ctx.options.recursive || depth >= kMaxLocalDepth) return Failed(ctx, kErrLocalNotRegular, shown);
+        return PutDirectory(ctx, localPath, dir, name, depth, shown);
     }
-    return PutFile(ctx, localPath, dir, name);
+    return PutFile(ctx, localPath, dir, name, shown);
 }
 
 }  // namespace
 
-int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options)
+int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
+             std::vector<PutFailure>* failures)
 {
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
@@ -282,7 +435,7 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
     std::string pattern = zvpath::Resolve(localPattern.str());
     if (pattern.empty()) return kErrLocalNotFound;
 
-    PutContext ctx{conn, options, {}};
+    PutContext ctx{conn, options, {}, failures};
     std::vector<std::string> items;
     size_t slash = pattern.rfind('/');
     std::string base = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
@@ -307,9 +460,17 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
 
     std::string onlyName;
     if (!expands && !options.remoteName.IsEmpty()) onlyName = text::GbkToUtf8(options.remoteName.str());
+    // Failures name the caller's path, or for a pattern its folder as the caller wrote it.
+    Shown caller{localPattern.str(), remoteDir};
+    if (expands) {
+        int cut = std::max(localPattern.ReverseFind('/'), localPattern.ReverseFind('\\'));
+        caller.local = cut < 0 ? std::string(".") : localPattern.Left(cut).str();
+    }
     int last = kNoErr;
     for (const std::string& item : items) {
-        int code = PutItem(ctx, item, dir, 0, onlyName.empty() ? BaseName(item) : onlyName);
+        Shown shown = caller;
+        if (expands) shown.local = caller.local + "/" + FromWire(BaseName(item)).str();
+        int code = PutItem(ctx, item, dir, 0, onlyName.empty() ? BaseName(item) : onlyName, shown);
         if (code == kErrAborted) return code;
         if (!PutSucceeded(code)) last = code;
     }

@@ -1,6 +1,8 @@
 // Sending local files to a remote directory in image (binary) mode.
 #pragma once
 
+#include <vector>
+
 #include "platform/ftp/connection.h"
 
 namespace ftp {
@@ -14,6 +16,21 @@ struct PutOptions {
     CString remoteName;
 };
 
+// How much of a shorter remote file's end is compared with the local file before the
+// file is completed.
+const int64_t kResumeCheckBytes = 64 * 1024;
+
+// A file or directory that was not sent whole.
+struct PutFailure {
+    int code = 0;
+    // The local path and the remote directory as the caller named them, followed by the
+    // names below them (GBK).
+    CString localPath;
+    CString remoteDir;
+    // The server's reply that ended the file ("451 ..."), empty when there was none.
+    CString reply;
+};
+
 // Sends the local file, directory or pattern into the absolute remote directory, keeping
 // the local names; directories below it are created remotely. The local path is the
 // system's (GBK, found on the disk through the path resolver); the remote directory and
@@ -21,12 +38,22 @@ struct PutOptions {
 // directory keep their disk names, which are UTF-8 already.
 //
 // With resume on, a remote file that is not older than the local one is left alone when its
-// size is equal and completed from its end when it is shorter; any other remote file is
-// replaced. The cancel flag is cleared when each file starts; once set, it ends the current
-// file with kErrAborted and nothing more is sent.
+// size is equal (its bytes are not read: that would cost a retrieve for every unchanged
+// file). A shorter one is completed from its end when its last bytes (up to
+// kResumeCheckBytes) equal the local file's bytes at the same offsets; when they differ,
+// or cannot be read, the whole file is sent. Any other remote file is replaced.
+//
+// The cancel flag is cleared when each file starts; once set, it ends the current file
+// with kErrAborted and nothing more is sent.
+//
+// A file the server refuses (a negative reply to the store or at its end) fails with
+// kErrStoreRefused; when the file did not exist on the server before (known with resume
+// on), what the refused store left there is deleted.
 //
 // Returns 0, kErrAborted, or the last error met (other files are still tried); the outcomes
-// kErrUpToDate, kErrNothingMatched and kErrNothingToDo count as success.
-int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options);
+// kErrUpToDate, kErrNothingMatched and kErrNothingToDo count as success. Each file or
+// directory that could not be sent goes into failures, when given.
+int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
+             std::vector<PutFailure>* failures = nullptr);
 
 }  // namespace ftp

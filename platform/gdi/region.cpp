@@ -216,7 +216,9 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
     return gdi::CreateRegion(rgn);
 }
 
-HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode)
+namespace {
+
+HRGN PolyPolygonRegion(const POINT* points, const INT* counts, int polygons, int fillMode, const QRect& limit)
 {
     if (!points || !counts || polygons < 1 || (fillMode != 1 && fillMode != 2)) return nullptr;
     std::vector<QPolygonF> shapes;
@@ -228,13 +230,29 @@ HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, 
         for (int k = 0; k < counts[i]; ++k, ++at) poly << QPointF(points[at].x + 0.5, points[at].y + 0.5);
         shapes.push_back(poly);
     }
-    return gdi::CreateRegion(gdi::PolygonRegion(shapes, fillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill, gdi::ScanLimit()));
+    return gdi::CreateRegion(gdi::PolygonRegion(shapes, fillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill, limit));
+}
+
+}  // namespace
+
+HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode)
+{
+    return PolyPolygonRegion(points, counts, polygons, fillMode, gdi::ScanLimit());
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode)
 {
     const INT counts[1] = {count};
     return CreatePolyPolygonRgn(points, counts, 1, fillMode);
+}
+
+HRGN CreatePolygonRgnWithin(const POINT* points, int count, int fillMode, const RECT& within)
+{
+    const INT counts[1] = {count};
+    const QRect limit = gdi::ScanLimit().intersected(
+        QRect(QPoint(within.left, within.top), QPoint(within.right - 1, within.bottom - 1)));
+    if (limit.isEmpty()) return gdi::CreateRegion(QRegion());
+    return PolyPolygonRegion(points, counts, 1, fillMode, limit);
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom)

@@ -54,6 +54,9 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom);
 // The pixels inside a polygon (ALTERNATE or WINDING), its right and bottom edges left out.
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, int fillMode);
+// CreatePolygonRgn's region cut to a rectangle, scanned only inside it: for shapes that
+// reach far beyond the only part anyone looks at.
+HRGN CreatePolygonRgnWithin(const POINT* points, int count, int fillMode, const RECT& within);
 // The pixels whose centres lie in the ellipse inscribed in the rectangle.
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 HRGN CreateEllipticRgnIndirect(const RECT* rect);

@@ -1,7 +1,13 @@
 #include "platform/gdiplus/image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QString>
 
@@ -41,7 +47,25 @@ void Image::Load(const WCHAR* filename)
         last_ = InvalidParameter;
         return;
     }
-    QImageReader reader(PathOf(filename));
+    // Only a regular file is read: opened without waiting (a FIFO would block the open)
+    // and checked on the open descriptor.
+    const QByteArray path = PathOf(filename).toUtf8();
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        last_ = FileNotFound;
+        return;
+    }
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        last_ = FileNotFound;
+        return;
+    }
+    QImageReader reader(&file);
+    // The name's extension is a hint, as it is when the reader opens the file itself.
+    reader.setFormat(QFileInfo(PathOf(filename)).suffix().toLower().toLatin1());
     QImage picture = reader.read();
     if (picture.isNull()) {
         last_ = reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;

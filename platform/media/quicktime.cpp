@@ -1,5 +1,9 @@
 #include "platform/media/quicktime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -10,8 +14,8 @@
 #include "platform/media/moviedecoder.h"
 #include "platform/media/timeline.h"
 #include "platform/storage/memstream.h"
-#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
+#include "platform/win/path.h"
 
 struct MovieRecord {
     zvmedia::MovieDecoder decoder;
@@ -49,15 +53,28 @@ uint64_t Now() { return zvclock::Current().NowMs(); }
 OSErr NativePathNameToFSSpec(const char* path, FSSpec* file, long)
 {
     if (!path || !*path || !file) return paramErr;
-    file->path = text::GbkToUtf8(std::string(path));
+    file->path = zvpath::Resolve(std::string(path));
     return noErr;
 }
 
 OSErr OpenMovieFile(const FSSpec* file, short* refNum, signed char permission)
 {
     if (!file || !refNum || (permission != fsRdPerm && permission != fsRdWrPerm)) return paramErr;
-    FILE* f = std::fopen(file->path.c_str(), permission == fsRdWrPerm ? "r+b" : "rb");
-    if (!f) return fnfErr;
+    // Only a regular file is read: opened without waiting (a FIFO would block the open)
+    // and checked on the open descriptor.
+    const int fd = ::open(file->path.c_str(), (permission == fsRdWrPerm ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY |
+                                                  O_CLOEXEC);
+    if (fd < 0) return fnfErr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fnfErr;
+    }
+    FILE* f = ::fdopen(fd, permission == fsRdWrPerm ? "r+b" : "rb");
+    if (!f) {
+        ::close(fd);
+        return fnfErr;
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;

@@ -139,16 +139,21 @@ Address ParseAddress(const std::string& gbk)
         if (path.empty()) return a;
         a.kind = AddressKind::File;
         a.location = path;
-    } else if (HasDriveLetter(gbk, 0) || (gbk.size() > 2 && gbk[0] == '\\' && gbk[1] == '\\') || gbk[0] == '/') {
+    } else if (HasDriveLetter(gbk, 0) || IsSeparator(gbk[0])) {
+        // From the root, written with either separator (a local work's folder is kept with
+        // "\\"), or a network path.
         a.kind = AddressKind::File;
         a.location = gbk;
     }
     return a;
 }
 
-std::string SiteOf(const std::string& gbk)
+const char kAnySite[] = "*";
+
+std::string SiteOf(const std::string& gbk) { return SiteOf(ParseAddress(gbk)); }
+
+std::string SiteOf(const Address& a)
 {
-    const Address a = ParseAddress(gbk);
     if (a.kind != AddressKind::Http && a.kind != AddressKind::Https) return std::string();
     const bool https = a.kind == AddressKind::Https;
     const size_t start = https ? 8 : 7;

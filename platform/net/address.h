@@ -28,6 +28,11 @@ Address ParseAddress(const std::string& gbk);
 // (without user information) and port, lower case, the default port written out
 // ("http://host:80"); "" for any other address.
 std::string SiteOf(const std::string& gbk);
+// The same for an address already parsed (a URL as libcurl gets it).
+std::string SiteOf(const Address& address);
+
+// A redirect rule that lets a fetch go on to any http or https address.
+extern const char kAnySite[];
 
 // The Linux path of a file address (zvpath::Resolve); "" when it names nothing that can be
 // opened (a network share, an unmapped drive).

@@ -117,6 +117,7 @@ public:
     }
 
     zvnet::CancelToken token;
+    std::string redirectSite;
 
 private:
     ~BindCtx() override
@@ -158,6 +159,20 @@ CancelToken GetBindCancelToken(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx ? ctx->token : CancelToken();
+}
+
+HRESULT SetBindRedirectSite(IBindCtx* pbc, const std::string& site)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->redirectSite = site;
+    return S_OK;
+}
+
+std::string GetBindRedirectSite(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx ? ctx->redirectSite : std::string();
 }
 
 }  // namespace zvnet

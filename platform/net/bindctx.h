@@ -3,6 +3,8 @@
 // the cancellation token of the download it starts.
 #pragma once
 
+#include <string>
+
 #include "platform/com/objidl.h"
 #include "platform/net/cancel.h"
 
@@ -47,5 +49,11 @@ namespace zvnet {
 HRESULT SetBindCancelToken(IBindCtx* pbc, const CancelToken& token);
 // The token set on the bind context; a token that is never cancelled when none was set.
 CancelToken GetBindCancelToken(IBindCtx* pbc);
+
+// Where redirects of a download started through this bind context may lead: the site
+// (as SiteOf writes it) of the work that asked, kAnySite, or "" (the default): the site
+// of the address fetched. E_INVALIDARG for a bind context not made by this layer.
+HRESULT SetBindRedirectSite(IBindCtx* pbc, const std::string& site);
+std::string GetBindRedirectSite(IBindCtx* pbc);
 
 }  // namespace zvnet

@@ -1,6 +1,9 @@
 #include "platform/net/transfer.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -42,24 +45,6 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Sink*>(user)->transfer->token.IsCancelled() ? 1 : 0;
 }
 
-std::string FileUrl(const std::string& path)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += digits[c >> 4];
-            url += digits[c & 15];
-        }
-    }
-    return url;
-}
-
 void Fail(Transfer& t, HRESULT hr, const std::string& why)
 {
     t.result = hr;
@@ -68,31 +53,67 @@ void Fail(Transfer& t, HRESULT hr, const std::string& why)
     t.data.shrink_to_fit();
 }
 
-// The URL libcurl fetches; "" (with the transfer failed) when there is nothing to fetch.
-// A file is checked here so that a directory or a device is never read.
+// Reads a file address whole. Only a regular file is read: it is opened without waiting
+// (a FIFO would block the open) and checked on the open descriptor, so that a FIFO, a
+// device or a folder put in its place after a check is never read.
+void ReadFile(Transfer& t)
+{
+    const std::string path = ResolveFileAddress(t.address);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        Fail(t, INET_E_RESOURCE_NOT_FOUND, "file not found");
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(t, INET_E_RESOURCE_NOT_FOUND, "not a file");
+        return;
+    }
+    if (static_cast<uint64_t>(st.st_size) > t.settings.maxBytes) {
+        ::close(fd);
+        Fail(t, INET_E_DATA_NOT_AVAILABLE, "file larger than the download limit");
+        return;
+    }
+    t.data.clear();
+    BYTE buffer[65536];
+    for (;;) {
+        if (t.token.IsCancelled()) {
+            ::close(fd);
+            Fail(t, E_ABORT, "cancelled");
+            return;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            Fail(t, INET_E_DOWNLOAD_FAILURE, "cannot read the file");
+            return;
+        }
+        // A file that grows while it is read is held to the limit too.
+        if (static_cast<uint64_t>(n) > t.settings.maxBytes - t.data.size()) {
+            ::close(fd);
+            Fail(t, INET_E_DATA_NOT_AVAILABLE, "file larger than the download limit");
+            return;
+        }
+        t.data.insert(t.data.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    t.result = S_OK;
+}
+
+// The URL libcurl fetches; "" when there is nothing for libcurl to do: the transfer has
+// ended (a file is read here, at once) or failed.
 std::string PrepareUrl(Transfer& t)
 {
     switch (t.address.kind) {
     case AddressKind::Http:
     case AddressKind::Https:
         return t.address.location;
-    case AddressKind::File: {
-        std::string path = ResolveFileAddress(t.address);
-        struct stat st;
-        if (path.empty() || stat(path.c_str(), &st) != 0) {
-            Fail(t, INET_E_RESOURCE_NOT_FOUND, "file not found");
-            return std::string();
-        }
-        if (!S_ISREG(st.st_mode)) {
-            Fail(t, INET_E_RESOURCE_NOT_FOUND, "not a file");
-            return std::string();
-        }
-        if (static_cast<uint64_t>(st.st_size) > t.settings.maxBytes) {
-            Fail(t, INET_E_DATA_NOT_AVAILABLE, "file larger than the download limit");
-            return std::string();
-        }
-        return FileUrl(path);
-    }
+    case AddressKind::File:
+        ReadFile(t);
+        return std::string();
     case AddressKind::Invalid:
         break;
     }
@@ -104,7 +125,11 @@ struct Easy {
     CURL* handle = nullptr;
     Sink sink;
     char error[CURL_ERROR_SIZE] = {};
+    int hops = 0;
 };
+
+// Redirects one fetch follows at most.
+constexpr int kMaxRedirects = 10;
 
 bool Configure(Easy& e, Transfer& t, const std::string& url)
 {
@@ -117,11 +142,9 @@ bool Configure(Easy& e, Transfer& t, const std::string& url)
     e.sink.transfer = &t;
     const Settings& s = t.settings;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    // A server may send us on to another page, never to a file of this machine.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed here, hop by hop (NextHop), never by libcurl.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
@@ -178,6 +201,49 @@ HRESULT ResultOf(CURLcode code, CURL* c, bool tooLarge)
     default:
         return INET_E_DOWNLOAD_FAILURE;
     }
+}
+
+enum class Hop { None, Follow, Refused };
+
+// Whether a finished request sends the fetch on, and where (*next). A redirect may lead
+// to another page only (never to a file of this machine), on the site the transfer
+// allows; a refused one fails the transfer.
+Hop NextHop(Easy& e, std::string* next)
+{
+    Transfer& t = *e.sink.transfer;
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(e.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return Hop::None;
+    if (curl_easy_getinfo(e.handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) return Hop::None;
+    Address to;
+    to.location = location;
+    if (to.location.compare(0, 7, "http://") == 0)
+        to.kind = AddressKind::Http;
+    else if (to.location.compare(0, 8, "https://") == 0)
+        to.kind = AddressKind::Https;
+    const char* why = nullptr;
+    if (to.kind == AddressKind::Invalid) {
+        why = "redirect to an address that is no web page";
+    } else if (t.redirectSite != kAnySite) {
+        const std::string allowed = t.redirectSite.empty() ? SiteOf(t.address) : t.redirectSite;
+        if (allowed.empty() || SiteOf(to) != allowed) why = "redirect leaves the site";
+    }
+    if (!why && ++e.hops > kMaxRedirects) why = "too many redirects";
+    if (why) {
+        Fail(t, INET_E_REDIRECT_FAILED, why);
+        return Hop::Refused;
+    }
+    *next = to.location;
+    t.data.clear();
+    return Hop::Follow;
+}
+
+// Points the handle at the next hop's address; the bytes of the redirect are gone.
+void Redirect(Easy& e, const std::string& next)
+{
+    e.error[0] = '\0';
+    curl_easy_setopt(e.handle, CURLOPT_URL, next.c_str());
 }
 
 void Complete(Easy& e, CURLcode code)
@@ -306,7 +372,22 @@ private:
         std::unique_ptr<Active> a = std::move(it->second);
         active_.erase(it);
         curl_multi_remove_handle(multi_, handle);
-        Complete(a->easy, code);
+        std::string next;
+        const Hop hop = code == CURLE_OK ? NextHop(a->easy, &next) : Hop::None;
+        if (hop == Hop::Follow) {
+            Redirect(a->easy, next);
+            if (curl_multi_add_handle(multi_, handle) == CURLM_OK) {
+                active_[handle] = std::move(a);
+                return;
+            }
+            code = CURLE_OUT_OF_MEMORY;
+        }
+        if (hop == Hop::Refused) {
+            curl_easy_cleanup(handle);
+            a->easy.handle = nullptr;
+        } else {
+            Complete(a->easy, code);
+        }
         a->job.done();
     }
 
@@ -391,8 +472,21 @@ void RunTransfer(Transfer& t)
     if (url.empty()) return;
     Easy e;
     if (!Configure(e, t, url)) return;
-    CURLcode code = curl_easy_perform(e.handle);
-    Complete(e, code);
+    for (;;) {
+        CURLcode code = curl_easy_perform(e.handle);
+        std::string next;
+        const Hop hop = code == CURLE_OK ? NextHop(e, &next) : Hop::None;
+        if (hop == Hop::Follow) {
+            Redirect(e, next);
+            continue;
+        }
+        if (hop == Hop::Refused) {
+            curl_easy_cleanup(e.handle);
+            return;
+        }
+        Complete(e, code);
+        return;
+    }
 }
 
 void WakeTransfers()

@@ -119,6 +119,8 @@ public:
         transfer->address = address_;
         transfer->settings = zvnet::GetSettings();
         transfer->token = zvnet::GetBindCancelToken(pbc);
+        transfer->redirectSite = zvnet::GetBindRedirectSite(pbc);
+        if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;
@@ -215,6 +217,8 @@ public:
         return S_OK;
     }
 
+    std::string redirectSite_;
+
 private:
     ~UrlMoniker() override = default;
 
@@ -241,5 +245,13 @@ HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk)
 namespace zvnet {
 
 size_t PendingBindings() { return detail::ExpectedCount(); }
+
+HRESULT SetMonikerRedirectSite(IMoniker* pmk, const std::string& site)
+{
+    auto* moniker = dynamic_cast<UrlMoniker*>(pmk);
+    if (!moniker) return E_INVALIDARG;
+    moniker->redirectSite_ = site;
+    return S_OK;
+}
 
 }  // namespace zvnet

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/moniker.h"
@@ -17,6 +18,7 @@ constexpr HRESULT INET_E_DATA_NOT_AVAILABLE = static_cast<HRESULT>(0x800C0007u);
 constexpr HRESULT INET_E_CONNECTION_TIMEOUT = static_cast<HRESULT>(0x800C000Bu);
 constexpr HRESULT INET_E_UNKNOWN_PROTOCOL = static_cast<HRESULT>(0x800C000Du);
 constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
+constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 
 // szURL (UTF-16) is an "http://" or "https://" URL, a "file:" URL, or a file path: one
 // with a drive letter, a "\\server\share" path or a path from "/". Anything else, and a
@@ -34,6 +36,10 @@ constexpr HRESULT INET_E_SECURITY_PROBLEM = static_cast<HRESULT>(0x800C000Eu);
 //   a headless run does not move its clock while the resource is on its way.
 // - Otherwise the fetch runs in the call: the stream is the result (S_OK), and a callback,
 //   if any, hears the same notifications before the call returns.
+// - Redirects lead only to http and https addresses on the site the bind context allows
+//   (zvnet::SetBindRedirectSite), else the moniker (zvnet::SetMonikerRedirectSite), else
+//   the site of the address itself, at most 10 hops;
+//   any other ends the binding with INET_E_REDIRECT_FAILED before it is requested.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
 HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk);
@@ -43,5 +49,9 @@ namespace zvnet {
 // Asynchronous bindings started on the calling thread whose end has not yet been
 // handled by its message loop.
 size_t PendingBindings();
+
+// Where the redirects of this URL moniker's bindings may lead when their bind context
+// does not say (see SetBindRedirectSite). E_INVALIDARG for any other moniker.
+HRESULT SetMonikerRedirectSite(IMoniker* pmk, const std::string& site);
 
 }  // namespace zvnet

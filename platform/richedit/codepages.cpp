@@ -105,4 +105,15 @@ std::u16string DecodeCodePage(int codePage, const std::string& bytes)
     return Iconv(IconvName(codePage), bytes);
 }
 
+bool IsLeadByte(int codePage, unsigned char c)
+{
+    switch (codePage) {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return c >= 0x81 && c <= 0xFE;
+    default: return false;
+    }
+}
+
 }  // namespace richedit

@@ -14,4 +14,7 @@ int CodePageOfCharset(int charset, int defaultCodePage);
 // code page is read as Windows-1252.
 std::u16string DecodeCodePage(int codePage, const std::string& bytes);
 
+// Whether c starts a two-byte character in a double-byte code page (932, 936, 949, 950).
+bool IsLeadByte(int codePage, unsigned char c);
+
 }  // namespace richedit

@@ -60,6 +60,9 @@ public:
         Group g;
         g.style = base;
         g.para = basePara;
+        // Bytes that no code page or font of the document claims are in the character set
+        // of the text they become (GB2312 for the hosts' default font).
+        g.codePage = CodePageOfCharset(base.charset, defaultCodePage_);
         stack_.push_back(g);
         runStyle_ = base;
     }
@@ -81,8 +84,14 @@ public:
                 ++pos_;
             } else {
                 ++pos_;
-                if (c == '\t') Word("tab", false, 0);
-                else Byte(c);
+                if (c == '\t') {
+                    Word("tab", false, 0);
+                } else {
+                    Byte(c);
+                    // A double-byte character's trail byte may be '{', '}' or '\\': it is text.
+                    if (pos_ < data_.size() && InText() && IsLeadByte(Top().codePage, c))
+                        Byte(static_cast<unsigned char>(data_[pos_++]));
+                }
             }
         }
         FlushBytes();
@@ -189,6 +198,7 @@ private:
     {
         FlushBytes();
         const bool star = star_;
+        const bool atStart = groupStart_;
         star_ = groupStart_ = false;
         Group& g = Top();
         // Destinations.
@@ -210,7 +220,8 @@ private:
             if (stack_.size() > 1 && stack_[stack_.size() - 2].dest == Dest::kObject) g.dest = Dest::kText;
             return;
         }
-        if (IsSkipped(w) || (star && !Known(w))) {
+        // A destination word opens its group; met later in a group it is an unknown word.
+        if ((atStart && IsSkipped(w)) || (star && !Known(w))) {
             g.dest = Dest::kSkip;
             return;
         }

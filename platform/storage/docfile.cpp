@@ -266,13 +266,15 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
     const std::string path = ToUtf8(pwcsName);
     const bool write = CanWrite(grfMode);
     try {
-        int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        // Without waiting: a FIFO would block the open; only a regular file goes on.
+        int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return FromErrno(errno);
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return STG_E_ACCESSDENIED;
         }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // No write permission at all stands for the read-only attribute, which holds
         // even for a user the file system would let write.
         if (write && (st.st_mode & 0222) == 0) {
@@ -291,7 +293,7 @@ HRESULT StgIsStorageFile(const OLECHAR* pwcsName)
 {
     if (!pwcsName || !*pwcsName) return STG_E_INVALIDNAME;
     const std::string path = cfb::ToUtf8(pwcsName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? STG_E_FILENOTFOUND : cfb::FromErrno(errno);
     struct stat st;
     uint8_t head[8];

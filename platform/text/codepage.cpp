@@ -121,6 +121,18 @@ std::u16string GbkToUtf16(const char* s, size_t len) { return ToUtf16(GbkToUtf16
 
 std::u16string Utf8ToUtf16(const std::string& s) { return ToUtf16(Utf8ToUtf16Conv(), s.data(), s.size()); }
 
+std::string GbkToGb2312(const std::string& gbk, const std::function<std::string(char32_t)>& outside)
+{
+    if (IsAscii(gbk.data(), gbk.size())) return gbk;
+    thread_local Converter conv("GB2312", "GBK");
+    return conv.Run(gbk.data(), gbk.size(), [&](const char* at, size_t left, std::string& r) {
+        const size_t n = CharLength(at, 0, left);
+        const std::u16string u = GbkToUtf16(at, n);
+        r = outside(u.size() == 1 ? u[0] : 0xFFFD);
+        return n;
+    });
+}
+
 std::string Utf8ToGbk(const char* s, size_t len)
 {
     if (IsAscii(s, len)) return std::string(s, len);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace text {
@@ -27,6 +28,10 @@ std::string Utf16ToGbk(const char16_t* s, size_t len);
 std::string Utf8ToGbk(const char* s, size_t len);
 inline std::string Utf16ToGbk(const std::u16string& s) { return Utf16ToGbk(s.data(), s.size()); }
 inline std::string Utf8ToGbk(const std::string& s) { return Utf8ToGbk(s.data(), s.size()); }
+
+// GBK bytes as GB2312 (EUC-CN), the characters a reader of that label knows; each other
+// character is handed to outside (its code point), whose text takes its place.
+std::string GbkToGb2312(const std::string& gbk, const std::function<std::string(char32_t)>& outside);
 
 // UTF-8 (names on the disk) to UTF-16 without passing through GBK; a bad sequence becomes
 // U+FFFD.

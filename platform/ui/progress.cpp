@@ -49,7 +49,10 @@ int MoveTo(HWND hwnd, int pos)
         s.pos = std::max(s.low, std::min(pos, s.high));
         return previous;
     });
+    // The bar shows its new position at once, as the system's does, so it moves even
+    // while its thread has a queue full of other work.
     InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
     return old;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 #include "platform/text/codepage.h"
+#include "platform/ui/button.h"
 #include "platform/ui/capture.h"
 #include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/static.h"
 #include "platform/win/error.h"
 
 using namespace zvui::detail;
@@ -834,12 +837,23 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt)
 
 namespace {
 
+// Group boxes and statics that do not notify answer hit tests as transparent: a point
+// over them belongs to the window under them (a group box lies under its whole group).
+bool TransparentToHits(const WindowRecord& w)
+{
+    if (!w.cls) return false;
+    const char* name = w.cls->name.c_str();
+    if (strcasecmp(name, WC_BUTTON) == 0) return (w.style & BS_TYPEMASK) == BS_GROUPBOX;
+    if (strcasecmp(name, WC_STATIC) == 0) return !(w.style & SS_NOTIFY);
+    return false;
+}
+
 // The deepest visible window under a screen point, searching from the top of the z-order.
 HWND HitLocked(WindowRecord* w, POINT pt)
 {
     for (HWND c : w->children) {
         WindowRecord* cw = Find(c);
-        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        if (!cw || !(cw->style & WS_VISIBLE) || TransparentToHits(*cw)) continue;
         POINT o = ClientOriginLocked(*cw);
         RECT r = {o.x, o.y, o.x + Width(cw->rect), o.y + Height(cw->rect)};
         if (PtInRect(&r, pt)) return HitLocked(cw, pt);

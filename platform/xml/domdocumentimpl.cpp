@@ -68,14 +68,15 @@ long ReadFd(void* context, BYTE* buffer, ULONG size)
 
 ParseOutcome LoadFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: opened without waiting (a FIFO would block the open).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return ParseFailure(XML_E_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return ParseFailure(XML_E_OPEN, "cannot read the file");
     }
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kXmlMaxInputBytes) {
+    if (static_cast<unsigned long long>(st.st_size) > kXmlMaxInputBytes) {
         ::close(fd);
         return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
     }

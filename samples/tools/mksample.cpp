@@ -4,7 +4,8 @@
 //
 //   mksample WORK_SOURCE WORK_OUT LIBRARY_OUT [ITEM_PATH=FILE ...]
 //
-// In the work source "@LIBRARY@" stands for the library's path.
+// In the work source "@LIBRARY@" stands for the library's path relative to the work, ".\..."
+// (the library lies in the work's folder or below it).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,9 +95,17 @@ int main(int argc, char** argv)
 
     std::string work;
     if (!ReadFile(source, work)) return Fail("cannot read " + source);
+    // The work names its library relative to itself, so that the two move together, to
+    // another folder or to a web server.
+    const std::string workFolder = workOut.substr(0, workOut.find_last_of('/') + 1);
+    if (workFolder.empty() || libraryOut.compare(0, workFolder.size(), workFolder) != 0)
+        return Fail("the library must lie in the work's folder or below it: " + libraryOut);
+    std::string library = ".\\" + libraryOut.substr(workFolder.size());
+    for (char& c : library)
+        if (c == '/') c = '\\';
     const std::string token = "@LIBRARY@";
-    for (size_t at = work.find(token); at != std::string::npos; at = work.find(token, at + libraryOut.size()))
-        work.replace(at, token.size(), libraryOut);
+    for (size_t at = work.find(token); at != std::string::npos; at = work.find(token, at + library.size()))
+        work.replace(at, token.size(), library);
     const std::string gbk = text::Utf8ToGbk(work);
     std::ofstream out(workOut, std::ios::binary | std::ios::trunc);
     out.write(gbk.data(), static_cast<std::streamsize>(gbk.size()));

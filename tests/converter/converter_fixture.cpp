@@ -1,5 +1,6 @@
 #include "converter_fixture.h"
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -10,6 +11,21 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/queue.h"
+
+AsOrdinaryUser::AsOrdinaryUser(const std::string& dir)
+{
+    // The test folder lies in a private temporary folder the user must pass through.
+    chmod(dir.substr(0, dir.rfind('/')).c_str(), 0755);
+    chmod(dir.c_str(), 0777);
+    setfsgid(65534);
+    setfsuid(65534);
+}
+
+AsOrdinaryUser::~AsOrdinaryUser()
+{
+    setfsuid(0);
+    setfsgid(0);
+}
 
 void ConverterTest::SetUp()
 {

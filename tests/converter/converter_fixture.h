@@ -15,6 +15,17 @@ struct Progress {
     std::string text;  // GBK
 };
 
+// File permissions as an ordinary user meets them, for the calling thread: root writes
+// into folders without write permission otherwise.
+class AsOrdinaryUser {
+public:
+    // The folder and the folders above it are opened to the user.
+    explicit AsOrdinaryUser(const std::string& dir);
+    ~AsOrdinaryUser();
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+};
+
 class ConverterTest : public ::testing::Test {
 public:
     static std::string ReadFile(const std::string& diskPath);

@@ -4,6 +4,7 @@
 // messages and start nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
@@ -152,19 +154,35 @@ TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
 {
     RunDialog([&](conv::CZvdConvertDlg& dlg) {
         dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
-        std::vector<int> positions;
-        for (int percent : {1, 4, 8, 3, 100}) {
+        auto progress = [&](int percent) {
             char* text = static_cast<char*>(malloc(8));
             strcpy(text, "步骤");
             dlg.SendMessage(WM_CONVERT_PROGRESS, static_cast<WPARAM>(percent), reinterpret_cast<LPARAM>(text));
-            positions.push_back(dlg.m_nProgress);
+        };
+        // Each 20 ms the bar takes one step towards the highest percent it was given; a
+        // percent below the count does not move it. At 100 the count starts again.
+        std::vector<int> positions, counts;
+        for (int percent : {1, 4, 8, 3, 100}) {
+            progress(percent);
+            for (int tick = 0; tick < 110; ++tick) {
+                zvui::AdvanceClock(20);
+                const int pos = dlg.m_progress.GetPos();
+                if (positions.empty() || positions.back() != pos) positions.push_back(pos);
+            }
+            counts.push_back(dlg.m_nProgress);
         }
-        EXPECT_EQ(positions, (std::vector<int>{2, 5, 9, 9, 0}));
-        EXPECT_EQ(dlg.m_progress.GetPos(), 100);
+        // The two messages in one tick's time climb on together.
+        progress(30);
+        progress(31);
+        zvui::AdvanceClock(20 * 32);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 31);
+        std::vector<int> climb;
+        for (int i = 0; i <= 100; ++i) climb.push_back(i);
+        EXPECT_EQ(positions, climb);
+        EXPECT_EQ(counts, (std::vector<int>{2, 5, 9, 9, 0}));
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
         // The bar at 99 of 100: its ramp from yellow on the left to nearly green where it ends.
         dlg.m_progress.SetPos(99);
-        dlg.m_progress.UpdateWindow();
         CRect bar;
         dlg.m_progress.GetClientRect(&bar);
         auto surface = zvui::GetWindowSurface(dlg.m_progress.m_hWnd);
@@ -205,6 +223,20 @@ TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
         });
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message}) << c.oldName;
     }
+    // A folder the job could not write in is refused before anything starts.
+    ASSERT_EQ(mkdir(Disk(u8"只读").c_str(), 0555), 0);
+    {
+        AsOrdinaryUser user(dir_);
+        RunDialog([&](conv::CZvdConvertDlg& dlg) {
+            SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"有效.zvn"));
+            SetDlgItemText(dlg.m_hWnd, IDC_NEW_PATH, Gbk(u8"只读/新.XZV"));
+            Click(dlg.m_hWnd, IDOK);
+            EXPECT_FALSE(dlg.m_bRunning);
+            EXPECT_EQ(dlg.m_hThread, nullptr);
+        });
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"文件错误，新作品所在的文件夹不能写入！"});
+    EXPECT_FALSE(Exists(Disk(u8"只读/新_report.log")));
     RunDialog([&](conv::CZvdConvertDlg& dlg) {
         SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"有效.zvn"));
         Click(dlg.m_hWnd, IDC_CONVERT_WORK);

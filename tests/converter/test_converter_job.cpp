@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
+#include "platform/xml/xmldom.h"
 
 namespace test_converter_job {
 
@@ -356,6 +358,116 @@ TEST_F(ConverterTest, StandAloneLibraries)
     EXPECT_EQ(Run(u8"新版.zvb", u8"新版_new.zvb"), 0);
     EXPECT_NE(Report(u8"新版_new").find("素材库为2.0版,无需转换"), std::string::npos);
     EXPECT_FALSE(Exists(Disk(u8"新版_new.zvb")));
+}
+
+TEST_F(ConverterTest, FailedSaveEndsTheJobAsAFailureWithoutALibrary)
+{
+    struct Case {
+        const char* what;
+        std::string newName;
+        std::function<void()> make;
+        bool reportWritten;
+    } cases[] = {
+        {"a folder as the new name", u8"成品.XZV", [&] { mkdir(Disk(u8"成品.XZV").c_str(), 0777); }, true},
+        {"a read-only folder", u8"只读/成品.XZV", [&] { mkdir(Disk(u8"只读").c_str(), 0555); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        progress_.clear();
+        doneCount_ = 0;
+        oldwork::WriteWork(Disk(u8"课件.zvn"), SampleWork());
+        c.make();
+        int result = -1;
+        {
+            AsOrdinaryUser user(dir_);
+            result = Run(u8"课件.zvn", c.newName);
+        }
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(done_, 2);
+        EXPECT_EQ(doneCount_, 1);
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "保存作品失败: 80070005！");
+        EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+        // Neither a work, nor its library, nor the old work's converted library.
+        const std::string stem = c.newName.substr(0, c.newName.size() - 4);
+        const size_t slash = stem.rfind('/');
+        const std::string library = slash == std::string::npos
+                                        ? "_" + stem + ".zvb"
+                                        : stem.substr(0, slash + 1) + "_" + stem.substr(slash + 1) + ".zvb";
+        EXPECT_FALSE(Exists(Disk(library))) << library;
+        struct stat st {};
+        EXPECT_TRUE(stat(Disk(c.newName).c_str(), &st) != 0 || S_ISDIR(st.st_mode));
+        EXPECT_NE(progress_.back().text, "保存新素材库");
+        std::string report = Report(stem);
+        if (c.reportWritten) {
+            EXPECT_NE(report.find("[错误] 转换不成功：保存新作品文件出错\r\n"), std::string::npos) << report;
+            EXPECT_EQ(report.find("[完成]"), std::string::npos) << report;
+            EXPECT_EQ(report.find("创建XML文档出错"), std::string::npos) << report;
+        } else {
+            EXPECT_TRUE(report.empty());
+        }
+    }
+}
+
+TEST_F(ConverterTest, ReadOnlyOldWorksKeepTheirLibrary)
+{
+    for (bool hasLibrary : {true, false}) {
+        SCOPED_TRACE(hasLibrary ? "with a library" : "without a library");
+        oldwork::Work w = SampleWork();
+        w.hasLibrary = hasLibrary;
+        const std::string old = Disk(hasLibrary ? u8"光盘课件.zvn" : u8"光盘无库.zvn");
+        oldwork::WriteWork(old, w);
+        ASSERT_EQ(chmod(old.c_str(), 0444), 0);  // as copied from a CD-ROM
+        const std::string name = hasLibrary ? u8"光盘新" : u8"无库新";
+        EXPECT_EQ(Run(old.substr(dir_.size() + 1), name + ".XZV"), 0);
+        std::string report = Report(name);
+        EXPECT_EQ(Count(report, "[完成]转换成功"), 2u) << text::GbkToUtf8(report);
+        EXPECT_EQ(report.find("[错误]"), std::string::npos) << text::GbkToUtf8(report);
+        int status = 0;
+        std::string dump = Shell("/usr/bin/python3 '" + std::string(getenv("ZV_SOURCE_DIR")) +
+                                     "/tests/platform/storage/olefile_dump.py' '" + Disk("_" + name + ".zvb") + "'",
+                                 &status);
+        ASSERT_EQ(status, 0) << dump;
+        EXPECT_EQ(dump.find(u8"f Image/花.bmp 34 ") != std::string::npos, hasLibrary) << dump;
+        EXPECT_EQ(dump.find(u8"f Image/sub/x.gif 34 ") != std::string::npos, hasLibrary) << dump;
+        EXPECT_EQ(dump.find(u8"f Audio/声音.wav 36 ") != std::string::npos, hasLibrary) << dump;
+    }
+}
+
+TEST_F(ConverterTest, CharactersOutsideGb2312AreCharacterReferences)
+{
+    oldwork::Work w;
+    w.projectName = "繁體們";
+    oldwork::Object label;
+    label.name = "我們的鏡頭";
+    oldwork::Page page;
+    page.name = "第一頁";
+    page.objects = {label};
+    w.pages = {page};
+    oldwork::WriteWork(Disk(u8"繁體們.zvn"), w);
+    ASSERT_EQ(Run(u8"繁體們.zvn", u8"繁體們.XZV", 1, 0), 0);
+    const std::string xzv = Disk(u8"繁體們.XZV");
+    const std::string bytes = ReadFile(xzv);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u) << bytes.substr(0, 60);
+    EXPECT_NE(bytes.find("&#39636;"), std::string::npos);  // 鏡
+
+    // libxml2, iconv and our own reader all read the same text.
+    int status = 0;
+    std::string lint = Shell("/usr/bin/xmllint --noout '" + xzv + "'", &status);
+    EXPECT_EQ(status, 0) << lint;
+    Shell("/usr/bin/iconv -f GB2312 -t UTF-8 '" + xzv + "' > /dev/null", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ProjectInfo/@ProjectName)"), u8"繁體們");
+    EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[1]/@name)"), u8"第一頁");
+    EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[1]/ZaventaObj[1]/@name)"), u8"我們的鏡頭");
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    ASSERT_EQ(doc->load(_variant_t(Gbk(u8"繁體們.XZV").GetString())), VARIANT_TRUE);
+    IXMLDOMNodePtr scene = doc->GetdocumentElement()->selectSingleNode("ZaventaScene");
+    ASSERT_TRUE(scene);
+    IXMLDOMElementPtr obj = scene->selectSingleNode("ZaventaObj");
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(std::string(static_cast<const char*>(_bstr_t(obj->getAttribute("name")))), "我們的鏡頭");
 }
 
 }  // namespace test_converter_job

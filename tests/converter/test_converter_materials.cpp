@@ -3,7 +3,10 @@
 // library's item stores.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "converter/Converter.h"
@@ -185,6 +188,33 @@ TEST_F(ConverterTest, NewLibraryStoresItemsWithTrailers)
     }
     IStream* gone = nullptr;
     EXPECT_NE(base.Root->OpenStream(CT2COLE("empty.wav"), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &gone), S_OK);
+}
+
+TEST_F(ConverterTest, LargeItemsAreCopiedWhole)
+{
+    // Over two and a half copy blocks, every byte telling its place.
+    std::string data(5 * (1 << 19) + 123, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+    std::ofstream(Disk(u8"长视频.avi"), std::ios::binary) << data;
+    CMaterialBase base(Gbk(u8"大库.zvb"), 2, 0);
+    ASSERT_TRUE(base.Root);
+    ASSERT_EQ(base.CreateMaterialStream(Gbk(u8"长视频.avi"), 1, nullptr, kMaterialKindByExt, 999), kStoreDone);
+    // A folder of that name is no material.
+    ASSERT_EQ(mkdir(Disk(u8"目录.avi").c_str(), 0777), 0);
+    EXPECT_EQ(base.CreateMaterialStream(Gbk(u8"目录.avi"), 1, nullptr, kMaterialKindByExt, 999), kStoreNoSource);
+
+    IStream* s = nullptr;
+    ASSERT_EQ(base.Root->OpenStream(CT2COLE("长视频.avi"), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s), S_OK);
+    std::string stored(data.size() + sizeof(tagMaterialTrailer), '\0');
+    ULONG read = 0;
+    ASSERT_EQ(s->Read(stored.data(), static_cast<ULONG>(stored.size() + 1), &read), S_OK);
+    s->Release();
+    ASSERT_EQ(read, stored.size());
+    EXPECT_TRUE(stored.compare(0, data.size(), data) == 0);
+    tagMaterialTrailer t;
+    std::memcpy(&t, stored.data() + data.size(), sizeof t);
+    EXPECT_EQ(t.Kind, 4u);
+    EXPECT_EQ(t.DataSize, data.size());
 }
 
 TEST_F(ConverterTest, LibraryWithEmptyBaseInfoIsUnusable)

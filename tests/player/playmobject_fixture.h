@@ -37,6 +37,7 @@ public:
         lua_close(m_pLuaState);
     }
     void SetView(RECT rc) { m_rcView = rc; }
+    void SetWorkDirectoryText(const char* dir) { m_strWorkDir = dir; }
 
     // Script helpers.
     bool Run(const char* chunk) { return lua_dostring(m_pLuaState, chunk) == LUA40_OK; }

@@ -360,21 +360,21 @@ TEST_F(PagesTest, AWorkWithoutPagesShowsItsMessage)
     EXPECT_EQ(surface->Line(100)[150] & 0xFFFFFFu, 0xFFFFFFu);
 }
 
-TEST_F(PagesTest, AFileWithoutAProjectLeavesTheControlAsItWas)
+TEST_F(PagesTest, AFileWithoutAProjectEndsTheDownloadStateWithAMessage)
 {
     TempFolder dir;
     PagesCtrl* c = NewControl();
     for (const char* content : {"<?xml version=\"1.0\"?><Other/>", "not xml at all", ""}) {
         SCOPED_TRACE(content);
         c->SetSRC(dir.WriteBytes("bad.xzv", content).c_str());
-        // The download ends; nothing changes.
+        // The download ends; the window says the work cannot be read, without a box.
         Steps(3);
         for (int i = 0; i < 20; ++i) {
             zvui::PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_EQ(c->PlayState(), PLAYSTATE_NOTPLAYING);
-        EXPECT_STREQ(c->Message(), "正在下载...");
+        EXPECT_EQ(c->PlayState(), PLAYSTATE_LOADFAILED);
+        EXPECT_STREQ(c->Message(), "该作品无法读取，它不是有效的作品文件...");
     }
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }
@@ -420,13 +420,20 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"/srv/works", "/srv/x.png", "/srv/x.png", 0},
         {"c:\\works", "*:\\media\\x.png", "F:\\media\\x.png", 1},
         {"c:\\works", "*\\x.png", "c:\\works\\*\\x.png", 1},
-        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://lib.zvb;Image\\a.png", 0},
+        // A library named relative to the work lies beside it.
+        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://c:\\works\\lib.zvb;Image\\a.png", 1},
+        {"c:\\课件", "OLEBase://.\\素材\\库.zvb;图\\a.png", "OLEBase://c:\\课件\\素材\\库.zvb;图\\a.png", 1},
         {"", "a.png", "a.png", 0},
         {"c:\\works", "", "", 0},
-        // A work from a site reaches its site and the libraries it names, nothing else.
+        // A work from a site reaches its site and the libraries on it, nothing else.
         {"http://host/works", ".\\图片\\a.png", "http://host/works\\图片\\a.png", 1},
         {"http://host/works", "HTTP://HOST:80/x.png", "HTTP://HOST:80/x.png", 0},
-        {"http://host/works", "OLEBase://c:\\lib.zvb;Image\\a.png", "OLEBase://c:\\lib.zvb;Image\\a.png", 0},
+        {"http://host/works", "OLEBase://c:\\lib.zvb;Image\\a.png", "", 1},
+        {"http://host/works", "OLEBase:///srv/lib.zvb;a.png", "", 1},
+        {"http://host/works", "OLEBase://lib.zvb;a.png", "OLEBase://http://host/works\\lib.zvb;a.png", 1},
+        {"http://host/课件", "OLEBase://.\\素材.zvb;a.png", "OLEBase://http://host/课件\\素材.zvb;a.png", 1},
+        {"http://host/works", "OLEBase://http://other/lib.zvb;a.png", "", 1},
+        {"http://host/works", "OLEBase://http://host/素材/库.zvb;a.png", "OLEBase://http://host/素材/库.zvb;a.png", 0},
         {"http://host/works", "c:\\x.png", "", 1},
         {"http://host/works", "/etc/passwd", "", 1},
         {"http://host/works", "\\\\srv\\x.png", "", 1},
@@ -446,6 +453,33 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         EXPECT_EQ(c->ResolvePath(path), p.result);
         EXPECT_STREQ(path, p.resolved);
     }
+    // "*" names the work's own library: "_" + the work file's title + ".zvb" beside it.
+    const struct {
+        const char* src;
+        const char* dir;
+        const char* path;
+        const char* resolved;
+    } own[] = {
+        {"c:\\课件\\演示.XZV", "c:\\课件", "OLEBase://*;图片\\a.png", "OLEBase://c:\\课件\\_演示.zvb;图片\\a.png"},
+        {"/srv/课件/第一课.v2.xzv", "/srv/课件", "olebase://*;a.png", "olebase:///srv/课件\\_第一课.v2.zvb;a.png"},
+        {"/srv/.xzv", "/srv", "OLEBase://*;a.png", "OLEBase:///srv\\_.xzv.zvb;a.png"},
+        {"file:///c:/my%20works/a.xzv", "c:\\my works", "OLEBase://*;a.png", "OLEBase://c:\\my works\\_a.zvb;a.png"},
+        {"http://host/课件/演示.xzv?v=2#p", "http://host/课件", "OLEBase://*;a.png",
+         "OLEBase://http://host/课件/_演示.zvb;a.png"},
+        {"", "", "OLEBase://*;a.png", ""},
+        {"c:\\w\\a.xzv", "c:\\w", "OLEBase://*", "OLEBase://*"},
+    };
+    for (const auto& o : own) {
+        SCOPED_TRACE(o.src);
+        c->SetSrcQuietly(o.src);
+        c->SetWorkDirectoryText(o.dir);
+        CString path = o.path;
+        const int changed = CString(o.resolved) == o.path ? 0 : 1;
+        EXPECT_EQ(c->ResolvePath(path), changed);
+        EXPECT_STREQ(path, o.resolved);
+    }
+    c->SetSrcQuietly("");
+
     // Without a CD-ROM drive the path stays as it is.
     g_szCDROMDrives[0] = '\0';
     c->SetWorkDirectoryText("c:\\works");
@@ -487,9 +521,8 @@ TEST_F(PagesTest, ChangeProjectOpensTheNewWorkBesideItsOwnMaterials)
 }
 
 // The sample old work as the converter made it at build time: its page holds a play model
-// of every object the player has a type for (not the music CD). The OLE object is left out:
-// its item lies in the work's own new library ("OLEBase://*;"), which the player does not
-// open, so it finds no item.
+// of every object the player has a type for (not the music CD), the OLE object included:
+// its item lies in the work's own new library ("OLEBase://*;"), found beside the work.
 TEST_F(PagesTest, ConvertedSampleOldWorkKeepsEveryObject)
 {
     const char* bin = std::getenv("ZV_BINARY_DIR");
@@ -500,7 +533,7 @@ TEST_F(PagesTest, ConvertedSampleOldWorkKeepsEveryObject)
     const char* const names[] = {"标签甲",   "立体字", "按钮",     "复选",      "单选",   "编辑框",   "课文",
                                  "滚动条",   "时钟",   "图片",     "矢量图",    "帧动画", "FLIC动画", "GIF动画",
                                  "提示音",   "乐曲",   "视频",     "Flash动画", "直线",   "圆角矩形", "三角形",
-                                 "多边形热区", "矩形热区", "画板", "函数图"};
+                                 "多边形热区", "矩形热区", "画板", "函数图", "OLE对象"};
     for (const char* name : names)
         EXPECT_NE(c->GetCurrentSceneDoc()->FindObject(name), nullptr) << text::GbkToUtf8(name);
     EXPECT_EQ(c->GetCurrentSceneDoc()->FindObject("音乐CD"), nullptr);

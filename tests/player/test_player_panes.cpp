@@ -9,6 +9,7 @@
 #include "platform/ui/static.h"
 #include "platform/ui/sysmetrics.h"
 #include "player/ZVOCXPlayerPanes.h"
+#include "tests/platform/net/http_test_server.h"
 #include "tests/player/pages_fixture.h"
 
 namespace test_player_panes {
@@ -370,6 +371,33 @@ TEST_F(PanesTest, ReplayPaneWithoutAndWithAPlayer)
     EXPECT_EQ(FakeBackend::log.back(), "seek 4");
     d->Close(OLECLOSE_NOSAVE);  // closing the pane ends the notifications
     EXPECT_EQ(FakeBackend::sink, nullptr);
+}
+
+// In a real run the recording and its work come after the panes were made: the column
+// takes the recording's layout and the work's view and page tree when they arrive.
+TEST_F(PanesTest, ReplayPanesTakeTheLayoutOfARecordingThatArrivesLater)
+{
+    nettest::HttpTestServer server;
+    // 录像/第一课.vzv and 录像/作品.xzv; the control asks for addresses in lower case.
+    const std::string folder = "/%e5%bd%95%e5%83%8f";
+    server.Set(folder + "/%E7%AC%AC%E4%B8%80%E8%AF%BE.vzv",
+               {200, "ProjectFile=作品.xzv\r\nVideoFile=视频.avi\r\nLayout=LEFT\r\n", "", true});
+    server.Set(folder + "/%E4%BD%9C%E5%93%81.xzv",
+               {200, WorkXml({{"封面", "", ""}, {"第二页", "", ""}}, "", " ScreenWidth=\"400\" ScreenHeight=\"300\""), "",
+                true});
+    PanesCtrl* c = NewPanes("PlayVideo");
+    c->SetSRC(server.Url(folder + "/第一课.vzv").c_str());
+    zvui::PumpMessages();
+    EXPECT_EQ(c->LayoutKind(), LAYOUT_CENTER);  // nothing has arrived yet
+    server.Release();
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING; }));
+    EXPECT_EQ(c->LayoutKind(), LAYOUT_LEFT);
+    // The 400 by 300 view centred in the window, then moved beside the column.
+    EXPECT_EQ(Str(c->View()), Str(202, 150, 602, 450));
+    EXPECT_EQ(Str(c->Pane()), Str(0, 150, 200, 350));
+    EXPECT_EQ(c->TreeBottom(), 448);
+    ExpectColumn(c);
+    EXPECT_EQ(Describe(*c->Tree(), c->Tree()->GetRootItem()), "封面,第二页");
 }
 
 TEST_F(PanesTest, CapturePaneWithoutACaptureControl)

@@ -1,5 +1,5 @@
 // zvxhost, the control's host, run as a program: headless frames of a work that cannot be
-// opened, a missing file, and its command line.
+// opened (an error line and a failed run), a missing file, and its command line.
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,10 +34,13 @@ void ExpectMessageText(const QImage& frame)
 
 TEST_F(ZvxhostTest, AWorkThatCannotBeOpenedShowsTheMessageText)
 {
-    const std::string work = WriteFile("broken.xzv", "this is not a work");
+    const std::string work = WriteFile(u8"坏的.xzv", "this is not a work");
     const std::string out = dir_ + "/frames";
     HostRun r = Host("--headless --frames 5 --out '" + out + "' '" + work + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The run fails, saying why, and its frames show the message.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("zvxhost: " + work + u8": 该作品无法读取，它不是有效的作品文件..."), std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("wrote 5 frames to " + out), std::string::npos) << r.out;
     for (int i = 1; i <= 5; ++i) {
         char name[32];
@@ -53,7 +56,9 @@ TEST_F(ZvxhostTest, ARecordingInReplayModeShowsTheMessageTextToo)
     const std::string rec = WriteFile("take.VZV", "ProjectFile=nothing.xzv\n");
     const std::string out = dir_ + "/replay";
     HostRun r = Host("--mode PlayVideo --headless --frames 3 --out '" + out + "' '" + rec + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The work it names is not there.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(u8"该作品无法下载..."), std::string::npos) << r.err;
     ExpectMessageText(QImage(QString::fromStdString(out + "/frame-0003.png")));
 }
 

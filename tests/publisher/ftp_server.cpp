@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -53,11 +54,16 @@ bool FtpServer::Spawn(int port)
     if (o.noPassive) args.push_back("--no-passive");
     if (o.noActive) args.push_back("--no-active");
     if (o.noMlsd) args.push_back("--no-mlsd");
+    if (o.http) args.push_back("--http");
     if (!o.dropName.empty()) {
         args.push_back("--drop-name");
         args.push_back(o.dropName);
         args.push_back("--drop-after");
         args.push_back(std::to_string(o.dropAfter));
+    }
+    if (o.diskSpace >= 0) {
+        args.push_back("--disk-space");
+        args.push_back(std::to_string(o.diskSpace));
     }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -83,10 +89,11 @@ bool FtpServer::Spawn(int port)
         error_ = std::string("cannot start /usr/bin/python3: ") + strerror(rc);
         return false;
     }
-    // Wait (bounded) for "PORT <n>".
+    // Wait (bounded) for "PORT <n>", and "HTTP <n>" when asked for.
     std::string line;
     struct pollfd p = {out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos) {
+    const size_t lines = o.http ? 2 : 1;
+    while (static_cast<size_t>(std::count(line.begin(), line.end(), '\n')) < lines) {
         if (poll(&p, 1, 15000) <= 0) break;
         char buf[256];
         ssize_t n = read(out[0], buf, sizeof buf);
@@ -100,7 +107,9 @@ bool FtpServer::Spawn(int port)
         return false;
     }
     port_ = std::atoi(line.c_str() + 5);
-    return port_ > 0;
+    size_t http = line.find("\nHTTP ");
+    httpPort_ = http == std::string::npos ? 0 : std::atoi(line.c_str() + http + 6);
+    return port_ > 0 && (!o.http || httpPort_ > 0);
 }
 
 void FtpServer::Halt()
@@ -194,6 +203,20 @@ bool Exists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string PercentDecoded(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace testftp

@@ -19,7 +19,9 @@ struct ServerOptions {
     bool noMlsd = false;
     std::string dropName;  // the connection closes while this file is stored
     long dropAfter = 65536;
+    long diskSpace = -1;  // bytes the disk still takes; stores beyond it answer 451 (-1: no limit)
     bool logCommands = true;
+    bool http = false;  // the folder is served over HTTP too; its requests join the commands
 };
 
 class FtpServer {
@@ -38,9 +40,12 @@ public:
     bool Restart();
 
     int port() const { return port_; }
+    // The HTTP port when the options asked for one, else 0.
+    int httpPort() const { return httpPort_; }
     const std::string& root() const { return root_; }
     const std::string& error() const { return error_; }
-    // The commands the server received so far ("<address> <command line>").
+    // The commands the server received so far ("<address> <command line>", and
+    // "HTTP <method> <path>" for the requests of its HTTP side).
     std::vector<std::string> Commands() const;
 
 private:
@@ -50,6 +55,7 @@ private:
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int port_ = 0;
+    int httpPort_ = 0;
     std::string dir_;
     std::string root_;
     std::string log_;
@@ -75,5 +81,7 @@ bool ReadFile(const std::string& path, std::string& bytes);
 void MakeDirs(const std::string& path);
 void RemoveTree(const std::string& path);
 bool Exists(const std::string& path);
+// The %XX escapes of a URL's path as bytes.
+std::string PercentDecoded(const std::string& s);
 
 }  // namespace testftp

@@ -6,6 +6,7 @@ input closes (the test that started it went away) or after --lifetime seconds. O
 inject the faults the tests need.
 """
 import argparse
+import http.server
 import logging
 import os
 import sys
@@ -13,6 +14,7 @@ import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.ioloop import RetryError
 from pyftpdlib.servers import FTPServer
 
 
@@ -30,6 +32,12 @@ def main():
     ap.add_argument("--no-mlsd", action="store_true", help="know no MLSD or MLST")
     ap.add_argument("--drop-name", help="close the connection while this file is stored")
     ap.add_argument("--drop-after", type=int, default=65536, help="bytes of that file before closing")
+    ap.add_argument("--disk-space", type=int, default=-1,
+                    help="bytes the disk still takes (-1: no limit); a store that needs more keeps what "
+                         "fits, closes its data connection and answers 451, as a server with a full disk")
+    ap.add_argument("--http", action="store_true",
+                    help="also serve ROOT over HTTP on a free loopback port, printed as HTTP <n>; requests "
+                         "go to the --log file as \"HTTP GET <path>\"")
     ap.add_argument("--lifetime", type=float, default=900.0)
     args = ap.parse_args()
 
@@ -38,9 +46,12 @@ def main():
     auth.add_user(args.user, args.password, args.root, perm=args.perm)
 
     log_lock = threading.Lock()
+    disk = {"free": args.disk_space}
 
     class DropDTP(DTPHandler):
         def handle_read(self):
+            if disk["free"] >= 0 and self.receive:
+                return self.read_into_small_disk()
             DTPHandler.handle_read(self)
             f = self.file_obj
             if (args.drop_name and self.receive and f is not None
@@ -51,6 +62,24 @@ def main():
                 cmd.close()
 
         handle_read_event = handle_read
+
+        def read_into_small_disk(self):
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except RetryError:
+                return
+            except OSError:
+                return self.handle_error()
+            self.tot_bytes_received += len(chunk)
+            if not chunk:
+                self.transfer_finished = True
+                return
+            room = min(disk["free"], len(chunk))
+            self.file_obj.write(chunk[:room])
+            disk["free"] -= room
+            if room < len(chunk):
+                self._resp = ("451 Failure writing to local file.", logging.warning)
+                self.close()
 
     class Handler(FTPHandler):
         authorizer = auth
@@ -81,6 +110,20 @@ def main():
     server = FTPServer((args.host, args.port), Handler)
     server.address_text = "%s:%d" % server.socket.getsockname()[:2]
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
+
+    if args.http:
+        class Files(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *a, **kw):
+                super().__init__(*a, directory=args.root, **kw)
+
+            def log_message(self, format, *a):
+                if args.log:
+                    with log_lock, open(args.log, "a", encoding="utf-8", errors="replace") as f:
+                        f.write("HTTP %s %s\n" % (self.command, self.path))
+
+        web = http.server.ThreadingHTTPServer((args.host, 0), Files)
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        print("HTTP %d" % web.server_address[1], flush=True)
 
     def watch_stdin():
         try:

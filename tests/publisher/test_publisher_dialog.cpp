@@ -138,6 +138,21 @@ protected:
         dlg.m_conn.xferTimeout = 10;
     }
 
+    // Presses Upload with the local path typed in, waits until the worker ended and its
+    // progress reached the window; returns the upload log.
+    std::string UploadAndWait(CPubrelayDlg& dlg, const std::string& lfile) const
+    {
+        HWND hwnd = dlg.m_hWnd;
+        SetDlgItemText(hwnd, IDC_LFILE, lfile.c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });  // the progress messages still queued
+        std::string log;
+        EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+        return log;
+    }
+
     // The login of the test server and the remote directory, typed into the dialog.
     void TypeLogin(HWND hwnd, const char* rdir) const
     {
@@ -485,16 +500,7 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         HWND hwnd = dlg.m_hWnd;
         QuickDial(dlg);
         TypeLogin(hwnd, "/pub");
-        auto upload = [&](const std::string& lfile) {
-            SetDlgItemText(hwnd, IDC_LFILE, lfile.c_str());
-            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
-            Click(hwnd, IDC_UPLOAD);
-            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
-            PumpUntil([] { return true; });  // the progress messages still queued
-            std::string log;
-            EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
-            return log;
-        };
+        auto upload = [&](const std::string& lfile) { return UploadAndWait(dlg, lfile); };
         EXPECT_EQ("", upload(work + "/a.XZV"));
         EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
 
@@ -523,6 +529,38 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         EXPECT_EQ(std::string::npos, line.find(" PORT")) << line;
         EXPECT_EQ(std::string::npos, line.find(" EPRT")) << line;
     }
+}
+
+// A server whose disk is full refuses every file: the dialog says so, naming the first, never
+// "上传完毕！"; the log names each file with the server's reply; nothing empty is left.
+TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
+{
+    testftp::ServerOptions options;
+    options.diskSpace = 0;
+    ASSERT_TRUE(server.Start(options)) << server.error();
+    port = std::to_string(server.port());
+    CPubrelayApp app;
+    std::string log;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/发布");
+        log = UploadAndWait(dlg, work + "/a.XZV");
+        EXPECT_STREQ("服务器拒绝了文件：b.png", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_LT(dlg.m_progress.GetPos(), 100);
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
+    EXPECT_EQ(refused + "本地文件：" + work + "/./img/b.png 上传目录/发布/img/!\r\n" + refused + "本地文件：" + work +
+                  "/a.XZV 上传目录/发布!\r\n" + refused + "本地文件：" + work + "/a.html 上传目录/发布!\r\n",
+              log);
+    for (const char* name : {u8"/发布/img/b.png", u8"/发布/a.XZV", u8"/发布/a.html"})
+        EXPECT_FALSE(Exists(server.root() + name)) << name;
 }
 
 }  // namespace test_publisher_dialog

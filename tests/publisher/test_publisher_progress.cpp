@@ -14,7 +14,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
 #include "publisher/LabeledProgressCtrl.h"
-#include "publisher/OffscreenDC.h"
+#include "platform/ui/COffscreenDC.h"
 
 namespace test_publisher_progress {
 

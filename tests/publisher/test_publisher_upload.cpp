@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +22,7 @@ namespace test_publisher_upload {
 
 using testftp::Exists;
 using testftp::MakeDirs;
+using testftp::PercentDecoded;
 using testftp::ReadFile;
 using testftp::WriteFile;
 
@@ -44,21 +46,6 @@ std::string WorkXml(const std::vector<std::string>& materials)
     }
     xml += "</ZaventaScene></ZaventaProject>\r\n";
     return xml;
-}
-
-// The %XX escapes of a URL's path as bytes.
-std::string PercentDecoded(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 // The path on the server the player asks for over http for a material (GBK) of a work
@@ -383,7 +370,7 @@ TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
     session.cancelOn = "2.txt";
     Upload(lesson, "/pub");
     EXPECT_EQ(session.names, (std::vector<std::string>{"1.txt", "2.txt", "lesson.html"}));
-    EXPECT_EQ(Log(), "错误：data transfer aborted by local user, 本地文件：" + lesson + "/*.* 上传目录/pub!\r\n");
+    EXPECT_EQ(Log(), "错误：data transfer aborted by local user, 本地文件：" + lesson + "/2.txt 上传目录/pub!\r\n");
     EXPECT_FALSE(Exists(server.root() + "/pub/3.txt"));
     ExpectSame("/pub/lesson.html", work + "/lesson.html");
 }
@@ -565,6 +552,83 @@ TEST_F(UploadTest, SessionDroppedDuringTheMainFile)
     // The next upload starts clean.
     Upload(work + "/big.html", "/pub");
     EXPECT_FALSE(session.GetFailedFile(failed, percent));
+}
+
+// The server's disk fills up during a publication: every file it refuses has its own log
+// line with the server's reply, nothing it refused is left on it, and the upload is not
+// done.
+TEST_F(UploadTest, FullDiskNamesEachRefusedFileAndLeavesNothingEmpty)
+{
+    testftp::ServerOptions options;
+    options.diskSpace = 5000;
+    Connect(options);
+    const std::string folder = local.path() + u8"/作品 满";
+    MakeDirs(folder + u8"/图片");
+    WriteFile(folder + u8"/图片/花朵.png", EveryByte(10));   // fits
+    WriteFile(folder + u8"/图片/大图.png", EveryByte(4000));  // 1 MB
+    WriteFile(folder + u8"/课件.XZV", WorkXml({"./图片/花朵.png", "图片\\大图.png"}));
+    WriteFile(folder + u8"/课件.html", "page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    Upload(gbkFolder + "/课件.XZV", "/pub");
+
+    const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
+    EXPECT_EQ(Log(), refused + "本地文件：" + gbkFolder + "/图片/大图.png 上传目录/pub/图片/!\r\n" + refused +
+                         "本地文件：" + gbkFolder + "/课件.XZV 上传目录/pub!\r\n" + refused + "本地文件：" + gbkFolder +
+                         "/课件.html 上传目录/pub!\r\n");
+    ExpectSame(u8"/pub/图片/花朵.png", folder + u8"/图片/花朵.png");
+    for (const char* name : {u8"/pub/图片/大图.png", u8"/pub/课件.XZV", u8"/pub/课件.html"})
+        EXPECT_FALSE(Exists(server.root() + name)) << name;
+    CString failed;
+    int percent = 100, code = 0;
+    ASSERT_TRUE(session.GetFailedFile(failed, percent, &code));
+    EXPECT_EQ(failed, "大图.png");
+    EXPECT_EQ(code, ftp::kErrStoreRefused);
+    EXPECT_LT(percent, 100);
+    EXPECT_EQ(session.modes.back(), ftp::kProgressFailed);
+}
+
+// A material replaced by a larger picture that keeps an older time (as cp -p, tar and unzip
+// leave it) is sent again whole, not appended to the old one; a publication cut short is
+// completed.
+TEST_F(UploadTest, RepublishingSendsReplacedMaterialsWholeAndCompletesCutOnes)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/作品 二";
+    MakeDirs(folder + u8"/图片");
+    const std::string picture = folder + u8"/图片/花朵.png";
+    const std::string movie = folder + u8"/图片/动画.gif";
+    WriteFile(picture, std::string(30000, 'o'));
+    WriteFile(movie, EveryByte(500));
+    WriteFile(folder + u8"/课件.XZV", WorkXml({"./图片/花朵.png", "./图片/动画.gif"}));
+    WriteFile(folder + u8"/课件.html", "page");
+    const std::string work = text::Utf8ToGbk(folder + u8"/课件.XZV");
+    Upload(work, "/pub");
+    EXPECT_EQ(Log(), "");
+
+    // The new picture is larger and a day older than the copy on the server; the movie's copy
+    // lost its end, as an upload that was cut leaves it.
+    WriteFile(picture, EveryByte(200));
+    struct utimbuf dayOld = {time(nullptr) - 86400, time(nullptr) - 86400};
+    utime(picture.c_str(), &dayOld);
+    utime(movie.c_str(), &dayOld);
+    std::string cut;
+    ASSERT_TRUE(ReadFile(movie, cut));
+    cut.resize(100000);
+    WriteFile(server.root() + u8"/pub/图片/动画.gif", cut);
+    size_t before = server.Commands().size();
+    Upload(work, "/pub");
+    EXPECT_EQ(Log(), "");
+    ExpectSame(u8"/pub/图片/花朵.png", picture);
+    ExpectSame(u8"/pub/图片/动画.gif", movie);
+    auto commands = server.Commands();
+    std::vector<std::string> fresh(commands.begin() + static_cast<long>(before), commands.end());
+    auto sent = [&](const std::string& command) {
+        return std::any_of(fresh.begin(), fresh.end(),
+                           [&](const std::string& l) { return l.find(command) != std::string::npos; });
+    };
+    EXPECT_TRUE(sent(u8"STOR 花朵.png"));
+    EXPECT_FALSE(sent(u8"APPE 花朵.png"));
+    EXPECT_TRUE(sent(u8"APPE 动画.gif"));
 }
 
 }  // namespace test_publisher_upload

@@ -37,7 +37,7 @@ CZVDPlayMMovie::CZVDPlayMMovie()
     : m_nLoopsLeft(0), m_hFrameEvent(nullptr), m_bFramePending(0), m_nPlayState(0), m_hMsgWnd(nullptr),
       m_nVideoWidth(0), m_nVideoHeight(0), m_llDuration(0), m_llRangeStart(0), m_llRangeStop(0), m_hSurface(nullptr),
       m_pSurfaceBits(nullptr), m_hSurfaceDC(nullptr), m_hSurfaceOld(nullptr), m_pMMStream(nullptr), m_bSample(0),
-      m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr)
+      m_bSurfaceFilled(0), m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr)
 {
 }
 
@@ -117,7 +117,7 @@ HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
 // Windows Media clips, from files or material libraries alike, are read by the same stream.
 HRESULT CZVDPlayMMovie::OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path)
 {
-    IMoniker* moniker = CreateMaterialMoniker(path);
+    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite);
     if (!moniker) return E_FAIL;
     const HRESULT hr = stream->OpenMoniker(nullptr, moniker, 0);
     moniker->Release();
@@ -327,22 +327,35 @@ int CZVDPlayMMovie::Draw(DWORD, DWORD frameFlags)
         m_bFramePending = 0;
         draw = true;
     }
-    if (draw && back && m_hSurfaceDC && !IsRectEmpty(&dst)) {
+    // The surface of a clip just opened is blank: rather than show it (a black frame at
+    // entry and at each switch of clips), its first frame is fetched now and drawn.
+    bool fetched = false;
+    if (draw && !m_bSurfaceFilled && !m_bFramePending && m_pMMStream && m_bSample) {
+        RequestFrame();
+        fetched = true;
+        if (m_hFrameEvent) ResetEvent(m_hFrameEvent);
+    }
+    if (draw && m_bSurfaceFilled && back && m_hSurfaceDC && !IsRectEmpty(&dst)) {
         SetStretchBltMode(back, COLORONCOLOR);
         StretchBlt(back, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, m_hSurfaceDC, 0, 0,
                    m_nVideoWidth, m_nVideoHeight, SRCCOPY);
     }
-    // 4.
-    if (!m_bFramePending && m_pMMStream && m_bSample) {
-        const HRESULT hr = m_pMMStream->Update(m_pSurfaceBits, m_nVideoWidth * 4);
-        if (hr == S_OK)
-            SetEvent(m_hFrameEvent);
-        else if (hr == MS_S_PENDING)
-            m_bFramePending = 1;
-        else if (hr == MS_S_ENDOFSTREAM)
-            EndOfClip();
-    }
+    // 4. One frame is asked for per page frame.
+    if (!fetched && !m_bFramePending && m_pMMStream && m_bSample) RequestFrame();
     return 0;
+}
+
+void CZVDPlayMMovie::RequestFrame()
+{
+    const HRESULT hr = m_pMMStream->Update(m_pSurfaceBits, m_nVideoWidth * 4);
+    if (hr == S_OK) {
+        m_bSurfaceFilled = 1;
+        SetEvent(m_hFrameEvent);
+    } else if (hr == MS_S_PENDING) {
+        m_bFramePending = 1;
+    } else if (hr == MS_S_ENDOFSTREAM) {
+        EndOfClip();
+    }
 }
 
 void CZVDPlayMMovie::EndOfClip()
@@ -382,5 +395,6 @@ void CZVDPlayMMovie::ReleaseStream()
     delete m_pMMStream;
     m_pMMStream = nullptr;
     m_bSample = 0;
+    m_bSurfaceFilled = 0;
     FreeMovieSurfaceDC(&m_hSurface, &m_hSurfaceDC, &m_hSurfaceOld, &m_pSurfaceBits);
 }

@@ -40,6 +40,7 @@ public:
     void PlayAt(int n);
     void StopStream();
     void ReleaseStream();
+    void RequestFrame();
 
     CZVDMovie* GetMovieData() const;
 
@@ -59,6 +60,7 @@ public:
     HGDIOBJ m_hSurfaceOld;
     zvmedia::MultiMediaStream* m_pMMStream;
     BOOL m_bSample;  // the video stream delivers into the surface
+    BOOL m_bSurfaceFilled;  // the surface holds a frame of the open clip (a new one is blank)
     BOOL m_bPlayOn;
     BOOL m_bEndThenExit;
     int m_nRangeClip;

@@ -170,9 +170,12 @@ void CZVDPlayMRTFEdit::OnTextLoaded(BOOL bSuccess, IStream* pStream, DWORD dwVal
     bool read = false;
     STATSTG stat{};
     if (bSuccess && SUCCEEDED(pStream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= kMaxTextBytes) {
-        // 1. A text that ends in a trailer giving its own length loses the trailer.
+        // 1. A text that ends in a trailer giving its own length loses the trailer. The seek to
+        // the trailer comes first: a stream shorter than a trailer loads no text.
         ULONGLONG size = stat.cbSize.QuadPart;
-        if (size >= kTrailerSize) {
+        if (size < kTrailerSize) {
+            bSuccess = 0;
+        } else {
             BYTE tail[kTrailerSize] = {};
             LARGE_INTEGER back;
             back.QuadPart = -static_cast<LONGLONG>(kTrailerSize);

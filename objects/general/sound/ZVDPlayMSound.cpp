@@ -130,7 +130,7 @@ BOOL CZVDPlayMSound::Open(const CString& path)
     extension.MakeLower();
     const BOOL isMp3 = extension == "mp3";
     // 2.
-    IMoniker* moniker = CreateMaterialMoniker(path);
+    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite);
     ReleaseInterface(m_pMoniker);
     m_pMoniker = moniker;
     if (!m_pMoniker) return 0;

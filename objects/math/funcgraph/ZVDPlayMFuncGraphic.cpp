@@ -187,7 +187,9 @@ BOOL CZVDPlayMFuncGraphic::StartProgressAnimate(void** args)
     const int i = a.function;
     const int direction = HasArg(args, 2) ? IntArg(args, 2) : 1;
     const CPointDataArray* points = GetPoints(i);
-    const int n = points ? static_cast<int>(points->GetSize()) : 0;
+    // A number that names no sampled function has nothing to reveal.
+    if (!points) return 1;
+    const int n = static_cast<int>(points->GetSize());
     a.direction = direction == 1 || direction == -1 ? direction : 1;
     a.start = a.end = a.direction == 1 ? 0 : n;
     for (INT_PTR k = 0; k < m_animations.GetSize(); ++k)

@@ -21,8 +21,11 @@ constexpr double kSlopeMax = 5000;
 constexpr double kSlopeMin = 0.1;
 // Bounds that keep sampling finite where x(t) jumps whatever the step (a step function,
 // a conditional), where the parameter range is huge or the rectangle of a damaged file is.
+// Samples on the plot and samples off it are bounded apart, so that a long parameter range
+// that spends most of its steps outside the window still reaches the part inside it.
 constexpr int kMaxRefinements = 40;
 constexpr long kMaxSamplingSteps = 200000;
+constexpr long kMaxOffPlotSteps = 5000000;
 
 // The text as sampled: trailing ';' off, blanks out, letters lower case.
 CString PrepareText(const CString& text)
@@ -157,12 +160,17 @@ int CZVDPlayMFuncGraphic::SampleParametric(const tagFunOption& f, const CString&
     bool broken = false;
     INT_PTR count = 0;
     int refinements = 0;
-    for (long steps = 0; t < f.varMax && steps < kMaxSamplingSteps; ++steps) {
+    long steps = 0, offSteps = 0;
+    while (t < f.varMax && steps < kMaxSamplingSteps && offSteps < kMaxOffPlotSteps) {
         // A sample outside a domain is left out; before the first point the step is still 0.
         const double skip = step > 0 ? step : kBreakStep;
         double y = 0, x = 0;
         SampleKind kind = SampleWithin(*Y, t, d.YMin, d.YMax, y);
         if (kind == SAMPLE_ON_PLOT) kind = SampleWithin(*X, t, d.XMin, d.XMax, x);
+        if (kind == SAMPLE_ON_PLOT)
+            ++steps;
+        else
+            ++offSteps;
         if (kind == SAMPLE_OUTSIDE_DOMAIN) {
             t = Advance(t, skip);
             continue;

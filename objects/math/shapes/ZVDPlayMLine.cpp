@@ -160,7 +160,9 @@ HRGN CZVDPlayMLine::GetClipRegion(int /*unused*/)
     POINT band[4];
     GetPerpendicularPoints(a, b, &band[0], &band[1], width);
     GetPerpendicularPoints(b, a, &band[2], &band[3], width);
-    AddRegion(out, CreatePolygonRgn(band, 4, WINDING));
+    // Only the part in the view is ever hit or redrawn; a far end point would otherwise make
+    // a region of millions of rows every frame.
+    AddRegion(out, CreatePolygonRgnWithin(band, 4, WINDING, view));
 
     const int s = MarkSize(data->LineWidth);
     const struct {

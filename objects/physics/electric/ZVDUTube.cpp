@@ -140,11 +140,11 @@ void CZVDPlayMUTube::DrawPicture(Gdiplus::Graphics& g)
     Gdiplus::GraphicsPath tube;
     line(tube, 4, 0);
     line(tube, 0, 2);
-    tube.AddArc(TubeF(c), TubeF(H - playm::Trunc(I * 0.5)), TubeF(I), TubeF(I), 180.0f, -180.0f);
+    tube.AddArc(TubeF(c), TubeF(playm::Trunc(H - I * 0.5)), TubeF(I), TubeF(I), 180.0f, -180.0f);
     line(tube, 3, 1);
     line(tube, 1, 5);
     line(tube, 5, 7);
-    tube.AddArc(0.0f, TubeF(H - playm::Trunc(W * 0.5)), TubeF(W), TubeF(W), 0.0f, 180.0f);
+    tube.AddArc(0.0f, TubeF(playm::Trunc(H - W * 0.5)), TubeF(W), TubeF(W), 0.0f, 180.0f);
     line(tube, 6, 4);
     tube.CloseFigure();
 

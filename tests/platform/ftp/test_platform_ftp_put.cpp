@@ -135,6 +135,14 @@ struct ResumeCase {
     bool appended;       // the shorter remote file was completed with APPE
 };
 
+// The same length as the bytes, other bytes everywhere.
+std::string Other(const std::string& bytes)
+{
+    std::string other = bytes;
+    for (char& c : other) c = static_cast<char>(~c);
+    return other;
+}
+
 class FtpResumeTest : public FtpPutTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FtpResumeTest, ResumeRules)
@@ -142,36 +150,52 @@ TEST_P(FtpResumeTest, ResumeRules)
     testftp::ServerOptions options;
     options.noMlsd = !GetParam();  // LIST and MDTM when the server has no MLSD
     OpenServer(options);
-    const std::string content = EveryByte(40);
+    const std::string content = EveryByte(300);  // longer than the bytes a resume compares
+    ASSERT_GT(static_cast<int64_t>(content.size()), ftp::kResumeCheckBytes);
+    std::string lastByteOff = content.substr(0, 1000);
+    lastByteOff.back() ^= 1;
     const time_t localTime = time(nullptr) - 3600;
     const ResumeCase cases[] = {
         {"equal size, remote newer: skipped", content, -600, false, false},
         {"equal size, remote as old: skipped", content, 0, false, false},
         {"equal size, remote older: sent again", std::string(content.size(), 'x'), 600, true, false},
+        // Equal sizes are taken for the same file unless the remote one is older: nothing is read.
+        {"equal size, remote newer, other bytes: skipped", Other(content), -600, false, false},
         {"shorter, remote newer: completed", content.substr(0, 1000), -600, true, true},
+        {"shorter, remote newer, longer than the check: completed", content.substr(0, 70000), -600, true, true},
+        // A material replaced by a larger file with an older time, as cp -p, tar and unzip leave it.
+        {"shorter, remote newer, an older picture: sent whole", Other(content).substr(0, 50000), -600, true, false},
+        {"shorter, remote newer, its last byte differs: sent whole", lastByteOff, -600, true, false},
         {"shorter, remote older: sent again", content.substr(0, 1000), 600, true, false},
         {"longer remote: replaced", content + "tail", -600, true, false},
+        {"empty remote, newer: sent", "", -600, true, false},
     };
     int n = 0;
     for (const ResumeCase& c : cases) {
-        std::string name = "f" + std::to_string(n++) + ".bin";
-        std::string dir = "/r" + std::to_string(n);
+        // Chinese names on both sides: GBK for the caller, UTF-8 on the disk and the wire.
+        const std::string name = u8"素材" + std::to_string(n++) + ".bin";
+        const std::string dir = u8"/目录" + std::to_string(n);
         MakeDirs(Remote(dir));
         WriteFile(Remote(dir + "/" + name), c.remote);
         SetMtime(Remote(dir + "/" + name), localTime - c.remoteAge);
         WriteFile(Local("/" + name), content);
         SetMtime(Local("/" + name), localTime);
         size_t before = server.Commands().size();
-        int code = Put(Local("/" + name), dir.c_str());
+        int code = Put(text::Utf8ToGbk(Local("/" + name)), text::Utf8ToGbk(dir).c_str());
         EXPECT_TRUE(ftp::PutSucceeded(code)) << c.what << ": " << code;
         auto log = server.Commands();
         std::vector<std::string> fresh(log.begin() + static_cast<long>(before), log.end());
         EXPECT_EQ(HasCommand(fresh, "STOR " + name) || HasCommand(fresh, "APPE " + name), c.sent) << c.what;
         EXPECT_EQ(HasCommand(fresh, "APPE " + name), c.appended) << c.what;
-        // Skipped, completed or replaced, the remote file ends equal to the local one, except
-        // where the rules keep an equal-sized remote file that is not older.
-        EXPECT_EQ(RemoteBytes(dir + "/" + name), c.remote.size() == content.size() && !c.sent ? c.remote : content)
-            << c.what;
+        // Completed or replaced, the remote file ends equal to the local one.
+        EXPECT_EQ(RemoteBytes(dir + "/" + name), c.sent ? content : c.remote) << c.what;
+        // Only a shorter remote file that is not older is read, and no more than its last bytes.
+        const bool checked = c.remoteAge <= 0 && !c.remote.empty() && c.remote.size() < content.size();
+        EXPECT_EQ(HasCommand(fresh, "RETR " + name), checked) << c.what;
+        if (checked && c.remote.size() > static_cast<size_t>(ftp::kResumeCheckBytes)) {
+            EXPECT_TRUE(HasCommand(fresh, "REST " + std::to_string(c.remote.size() - ftp::kResumeCheckBytes)))
+                << c.what;
+        }
     }
 }
 
@@ -329,6 +353,57 @@ TEST_F(FtpPutTest, StoreRefusedByTheServer)
     WriteFile(Local("/a.txt"), "a");
     EXPECT_EQ(Put(Local("/a.txt"), "/ro"), ftp::kErrStoreRefused);
     EXPECT_FALSE(Exists(Remote("/ro/a.txt")));
+}
+
+// A server with a full disk: each refused file is named with the server's reply, small ones
+// (refused after all was sent) and large ones (refused while they are sent) alike; what the
+// refused store left of a file the put made is deleted, a file that was there before stays.
+TEST_F(FtpPutTest, DiskFullNamesEachRefusedFileWithTheReply)
+{
+    zvclock::ScopedManualClock clock;  // no updates between a file's start and its end
+    testftp::ServerOptions options;
+    options.diskSpace = 3000;
+    OpenServer(options);
+    ProgressLog log;
+    conn.progress = RecordProgress;
+    conn.userData = &log;
+    MakeDirs(Local(u8"/誠 课件/图片"));
+    WriteFile(Local(u8"/誠 课件/a 第一.txt"), std::string(2000, 'a'));  // fits
+    WriteFile(Local(u8"/誠 课件/b 第二.bin"), EveryByte(20));           // 5 KB: 1000 bytes fit
+    WriteFile(Local(u8"/誠 课件/图片/c 第三.bin"), EveryByte(16000));   // 4 MB
+    WriteFile(Local(u8"/誠 课件/旧.txt"), "a newer, longer text");
+    SetMtime(Local(u8"/誠 课件/旧.txt"), time(nullptr) - 3600);
+    MakeDirs(Remote(u8"/满"));
+    WriteFile(Remote(u8"/满/旧.txt"), "old");
+    // In GBK 誠 ends in the byte of a backslash.
+    const std::string folder = text::Utf8ToGbk(Local(u8"/誠 课件"));
+    std::vector<ftp::PutFailure> failures;
+    EXPECT_EQ(ftp::PutFiles(conn, (folder + "/*.*").c_str(), "/满", ftp::PutOptions(), &failures),
+              ftp::kErrStoreRefused);
+
+    EXPECT_EQ(RemoteBytes(u8"/满/a 第一.txt"), std::string(2000, 'a'));
+    EXPECT_FALSE(Exists(Remote(u8"/满/b 第二.bin")));
+    EXPECT_FALSE(Exists(Remote(u8"/满/图片/c 第三.bin")));
+    EXPECT_TRUE(Exists(Remote(u8"/满/旧.txt")));
+    struct Expected {
+        std::string local;
+        const char* remoteDir;
+    } expected[] = {{folder + "/b 第二.bin", "/满"}, {folder + "/图片/c 第三.bin", "/满/图片"}, {folder + "/旧.txt", "/满"}};
+    ASSERT_EQ(failures.size(), 3u);
+    for (size_t i = 0; i < failures.size(); ++i) {
+        EXPECT_EQ(failures[i].code, ftp::kErrStoreRefused) << i;
+        EXPECT_EQ(failures[i].localPath, expected[i].local.c_str()) << i;
+        EXPECT_EQ(failures[i].remoteDir, expected[i].remoteDir) << i;
+        EXPECT_EQ(failures[i].reply, "451 Failure writing to local file.") << i;
+    }
+    EXPECT_EQ(log.modes, (std::vector<int>{1, 2, 3, 1, 4, 1, 4, 1, 4}));
+    EXPECT_EQ(conn.failureCode, ftp::kErrStoreRefused);
+    auto commands = server.Commands();
+    EXPECT_TRUE(HasCommand(commands, u8"DELE /满/b 第二.bin"));
+    EXPECT_FALSE(HasCommand(commands, u8"DELE /满/旧.txt"));
+
+    // The connection still serves.
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/满/图片", false), ftp::kNoErr);
 }
 
 // A server that went away is dialled again the way the connection was made, and said to be

@@ -247,4 +247,22 @@ TEST(Region, PolygonEllipseAndRoundRegions)
     EXPECT_TRUE(PtInRegion(rr, 5, 5));
 }
 
+// A polygon cut to a rectangle is the whole polygon's region intersected with it.
+TEST(Region, PolygonWithinARectangleIsTheIntersection)
+{
+    const POINT band[] = {{95, 103}, {105, 97}, {20005, -19997}, {19995, -20003}};
+    const RECT view{0, 0, 400, 300};
+    Rgn whole(CreatePolygonRgn(band, 4, WINDING));
+    Rgn cut(CreatePolygonRgnWithin(band, 4, WINDING, view));
+    Rgn expected(0, 0, 400, 300);
+    CombineRgn(expected, expected, whole, RGN_AND);
+    EXPECT_TRUE(EqualRgn(cut, expected));
+    RECT box;
+    GetRgnBox(cut, &box);
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.right, 400);
+    Rgn outside(CreatePolygonRgnWithin(band, 4, WINDING, RECT{-50, 200, -10, 300}));
+    EXPECT_EQ(NULLREGION, GetRgnBox(outside, &box));
+}
+
 }  // namespace test_platform_gdi_region

@@ -1,7 +1,15 @@
-// Images: bitmaps of ARGB pixels, made empty, from files (with their resolution) or from
-// GDI bitmaps, drawn into through Graphics::FromImage, and turned back into GDI bitmaps.
+// Images: bitmaps of ARGB pixels, made empty, from files (with their resolution; only
+// regular files, a FIFO never waited on) or from GDI bitmaps, drawn into through
+// Graphics::FromImage, and turned back into GDI bitmaps.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <QImage>
 
@@ -72,6 +80,38 @@ TEST(Images, FromFileWithResolution)
     g.DrawImage(none, 0, 0);
     EXPECT_TRUE(canvas.IsWhite(0, 0));
     delete none;
+}
+
+TEST(Images, OnlyRegularFilesAreReadAndAFifoNeverWaits)
+{
+    EnsureGuiApp();
+    const std::string fifo = TempPath(u8"管道图片.png");
+    const std::string folder = TempPath(u8"目录图片.png");
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    // Were the FIFO opened for reading, the open would wait for a writer for good; one
+    // that shows up after 5 s lets a broken load end, and the test fail.
+    std::promise<void> done;
+    std::thread watchdog([&, f = done.get_future()] {
+        if (f.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+        if (FILE* w = std::fopen(fifo.c_str(), "r+")) std::fclose(w);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        const std::u16string wide = QString::fromStdString(path).toStdU16String();
+        Image* none = Image::FromFile(reinterpret_cast<const WCHAR*>(wide.c_str()));
+        EXPECT_EQ(FileNotFound, none->GetLastStatus());
+        EXPECT_EQ(0u, none->GetWidth());
+        delete none;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    done.set_value();
+    watchdog.join();
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(Images, DrawingIntoABitmapAndBackToGdi)

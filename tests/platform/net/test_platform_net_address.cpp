@@ -39,6 +39,7 @@ TEST(AddressTest, KindsAndLocations)
         {"D:/a.xzv", AddressKind::File, "D:/a.xzv"},
         {"\\\\server\\share\\a.xzv", AddressKind::File, "\\\\server\\share\\a.xzv"},
         {"/srv/works/a.xzv", AddressKind::File, "/srv/works/a.xzv"},
+        {"\\srv\\works\\\xD3\xB0\xC6\xAC.mov", AddressKind::File, "\\srv\\works\\\xD3\xB0\xC6\xAC.mov"},
         // A GBK name whose trail byte is a backslash stays one name.
         {"/srv/\xD7\x5C.png", AddressKind::File, "/srv/\xD7\x5C.png"},
         {"", AddressKind::Invalid, ""},

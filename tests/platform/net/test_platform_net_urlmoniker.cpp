@@ -1,6 +1,7 @@
 // URL monikers bind http and file addresses to whole memory streams. Asynchronous
 // bindings end later, from the message loop of the thread that started them, with one
 // OnStopBinding each; a binding whose owner cancelled it tells its callback nothing.
+// Redirects keep to the site the bind context or the moniker allows.
 #include "platform/net/settings.h"
 #include "platform/net/urlmoniker.h"
 
@@ -11,6 +12,8 @@
 #include "http_test_server.h"
 #include "net_test_util.h"
 #include "platform/com/ccomptr.h"
+#include "platform/net/address.h"
+#include "platform/net/bindctx.h"
 #include "platform/win/pendingload.h"
 #include "platform/win/thread.h"
 
@@ -268,6 +271,45 @@ TEST(UrlMonikerTest, PlainBindContextBindsInTheCall)
               missing->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&none)));
     EXPECT_FALSE(none);
     EXPECT_EQ(E_NOINTERFACE, pmk->BindToStorage(plain, nullptr, IID_IStorage, reinterpret_cast<void**>(&none)));
+}
+
+TEST(UrlMonikerTest, RedirectsKeepToTheSiteTheBindContextOrTheMonikerAllows)
+{
+    nettest::HttpTestServer site;
+    nettest::HttpTestServer other;
+    other.Set("/x.png", {200, "elsewhere", "", false});
+    site.Set("/away.png", {302, "", "Location: " + other.Url("/x.png") + "\r\n", false});
+    const std::string siteName = zvnet::SiteOf(site.Url("/"));
+
+    const struct {
+        const char* bindSite;     // on the bind context (nullptr: not set)
+        const char* monikerSite;  // on the moniker (nullptr: not set)
+        HRESULT result;
+    } cases[] = {
+        {nullptr, nullptr, INET_E_REDIRECT_FAILED},
+        {nullptr, zvnet::kAnySite, S_OK},
+        {zvnet::kAnySite, nullptr, S_OK},
+        {siteName.c_str(), zvnet::kAnySite, INET_E_REDIRECT_FAILED},
+        {zvnet::kAnySite, siteName.c_str(), S_OK},
+    };
+    size_t followed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bindSite ? c.bindSite : "-") + " / " + (c.monikerSite ? c.monikerSite : "-"));
+        CComPtr<IMoniker> pmk = Moniker(site.Url("/away.png"));
+        if (c.monikerSite) {
+            ASSERT_EQ(S_OK, zvnet::SetMonikerRedirectSite(pmk, c.monikerSite));
+        }
+        CComPtr<IBindCtx> plain;
+        ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+        if (c.bindSite) {
+            ASSERT_EQ(S_OK, zvnet::SetBindRedirectSite(plain, c.bindSite));
+        }
+        CComPtr<IStream> stream;
+        EXPECT_EQ(c.result, pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+        EXPECT_EQ(c.result == S_OK, static_cast<bool>(stream));
+        if (c.result == S_OK) ++followed;
+        EXPECT_EQ(other.Requests().size(), followed);
+    }
 }
 
 }  // namespace test_platform_net_urlmoniker

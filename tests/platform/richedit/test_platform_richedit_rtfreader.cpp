@@ -15,6 +15,23 @@ std::string Face(const CHARFORMAT2W& cf)
     return text::Utf16ToGbk(u);
 }
 
+TEST(RtfReader, BytesNoCodePageClaimsAreInTheDefaultFontsCharacterSet)
+{
+    // The host's default font is GB2312 (the literals are compiled to GBK).
+    FakeHost host;
+    Services s(&host);
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\\rtf1 正文}", u8"正文"},
+        {"{\\rtf1 \\'d5\\'fd\\'ce\\'c4}", u8"正文"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\'e9}", u8"é"},  // a font says otherwise
+        {"{\\rtf1\\ansi \\'e9}", u8"é"},                                          // so does the document
+    };
+    for (const auto& [rtf, want] : cases) {
+        s.Stream(rtf, SF_RTF);
+        EXPECT_EQ(s.Text(), want) << rtf;
+    }
+}
+
 TEST(RtfReader, BoldColourAndGbkEscapesGiveTextAndFormats)
 {
     FakeHost host;
@@ -95,6 +112,12 @@ TEST(RtfReader, DestinationsAndSpecialsTable)
         {"{\\rtf1\\mac \\'8e}", u8"é"},
         // Shape properties are no text.
         {"{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\shprslt r}}b}", "arb"},
+        // Met inside a group, a destination word is only an unknown word.
+        {"{\\rtf1\\ansi A \\sp B\\par C\\par}", "A B\rC\r"},
+        {"{\\rtf1 a{\\b x\\sn y}b}", "axyb"},
+        // A trail byte that is '{', '}' or '\\' belongs to its character.
+        {"{\\rtf1 {\\fonttbl{\\f1\\fcharset128 MS Mincho;}}\\f1 \x83\\\x95{\x95}\x95\\x}", u8"ソ府扶表x"},
+        {"{\\rtf1\\ansi\\ansicpg936 \xD5\xFD{\\b \xCE\xC4}}", u8"正文"},
     };
     for (const Case& c : cases) {
         FakeHost host;

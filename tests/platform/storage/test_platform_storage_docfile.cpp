@@ -1,9 +1,17 @@
 // Structured storage as the platform behaves: creating and opening compound files,
-// transactions, element names, stream positions, access and share modes.
+// transactions, element names, stream positions, access and share modes, and only
+// regular files opened (a FIFO never waited on).
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <thread>
 
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
+#include "platform/text/codepage.h"
 #include "storage_test_util.h"
 
 namespace test_platform_storage_docfile {
@@ -383,6 +391,35 @@ TEST_F(DocfileTest, RootOpenModesAndFiles)
     EXPECT_EQ(S_FALSE, StgIsStorageFile(Path("plain.txt").c_str()));
     EXPECT_EQ(STG_E_FILENOTFOUND, StgIsStorageFile(Path("missing").c_str()));
     EXPECT_EQ(STG_E_PATHNOTFOUND, StgCreateDocfile(Path("no/such/dir.cfb").c_str(), kChild, 0, &r1));
+}
+
+TEST_F(DocfileTest, OnlyRegularFilesOpenAndAFifoNeverWaits)
+{
+    const std::string fifo = dir_.File(u8"管道.zvb");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, mkdir(dir_.File(u8"目录.zvb").c_str(), 0755));
+    // Were the FIFO opened for reading, the open would wait for a writer for good; one
+    // that shows up after 5 s lets a broken open end, and the test fail.
+    std::promise<void> done;
+    std::thread watchdog([&, f = done.get_future()] {
+        if (f.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+        // Opened for reading and writing, a FIFO never waits.
+        if (FILE* f = std::fopen(fifo.c_str(), "r+")) std::fclose(f);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* name : {u8"管道.zvb", u8"目录.zvb"}) {
+        SCOPED_TRACE(name);
+        const std::u16string path = text::Utf8ToUtf16(dir_.File(name));
+        Ptr<IStorage> root;
+        EXPECT_EQ(S_FALSE, StgIsStorageFile(path.c_str()));
+        EXPECT_EQ(STG_E_ACCESSDENIED, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &root));
+        EXPECT_EQ(STG_E_ACCESSDENIED, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+        EXPECT_FALSE(root);
+    }
+    EXPECT_EQ(S_FALSE, StgIsStorageFile(u"/dev/zero"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    done.set_value();
+    watchdog.join();
 }
 
 TEST_F(DocfileTest, OnlyIfCurrentRefusesWhenAnotherRootCommittedFirst)

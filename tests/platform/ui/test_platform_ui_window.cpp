@@ -9,8 +9,10 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/fill.h"
 #include "platform/gdi/surface.h"
+#include "platform/ui/button.h"
 #include "platform/ui/clockdriver.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/static.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/widget.h"
 #include "testwindow.h"
@@ -159,6 +161,30 @@ TEST(Window, GeometryOfChildrenIsInTheirParentsClientArea)
     EXPECT_EQ(ChildWindowFromPoint(top, POINT{0, 35}), child);
     EXPECT_EQ(ChildWindowFromPoint(top, POINT{300, 200}), top);
     SetWindowLongPtr(child, GWLP_USERDATA, 0);
+    DestroyWindow(top);
+}
+
+TEST(Window, PointsOverGroupBoxesAndPlainStaticsBelongToWhatLiesUnder)
+{
+    Handler h;
+    HWND top = uitest::MakeWindow(&h, nullptr, WS_POPUP | WS_VISIBLE, {1000, 600, 1300, 800});
+    auto child = [&](const char* cls, DWORD style, RECT r) {
+        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, top, nullptr, nullptr, nullptr);
+    };
+    // A frame over the whole window comes first, as in a dialog whose group box was made
+    // before the controls inside it.
+    HWND frame = child(WC_BUTTON, BS_GROUPBOX, {0, 0, 300, 200});
+    HWND label = child(WC_STATIC, SS_LEFT, {10, 10, 100, 30});
+    HWND notifying = child(WC_STATIC, SS_LEFT | SS_NOTIFY, {10, 40, 100, 60});
+    HWND button = child(WC_BUTTON, BS_PUSHBUTTON, {10, 70, 100, 90});
+    EXPECT_EQ(WindowFromPoint(POINT{1050, 680}), button);
+    EXPECT_EQ(WindowFromPoint(POINT{1050, 620}), top);
+    EXPECT_EQ(WindowFromPoint(POINT{1050, 650}), notifying);
+    EXPECT_EQ(WindowFromPoint(POINT{1200, 750}), top);
+    // Asked about its own children, a window names them all.
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{200, 150}), frame);
+    (void)label;
     DestroyWindow(top);
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +198,32 @@ TEST(Hostile, BrokenDocumentsSayWhereAndWhy)
     EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_OPEN);
     EXPECT_EQ(doc->load(_variant_t("/tmp")), VARIANT_FALSE);
     EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_OPEN);
+}
+
+TEST(Hostile, OnlyRegularFilesAreLoadedAndAFifoNeverWaits)
+{
+    char dir[] = "/tmp/zvxmlXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/work.xzv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer after 5 s lets an open that waited return, and the test fail.
+    std::promise<void> done;
+    std::thread watchdog([&, f = done.get_future()] {
+        if (f.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return;
+        if (FILE* w = std::fopen(fifo.c_str(), "r+")) std::fclose(w);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        EXPECT_EQ(doc->load(_variant_t(path.c_str())), VARIANT_FALSE);
+        EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_OPEN);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    done.set_value();
+    watchdog.join();
+    unlink(fifo.c_str());
+    rmdir(dir);
 }
 
 TEST(Hostile, StylesheetsReadAndWriteNothing)

@@ -2,6 +2,9 @@
 // resolve into, and the pixels a movie object left in the back buffer at (10, 10).
 #pragma once
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,14 +21,20 @@ constexpr int kAtX = 10;
 constexpr int kAtY = 10;
 const COLORREF kGrey = RGB(128, 128, 128);
 
-// Materials of a test suite, named in GBK (as literals here are), written in UTF-8.
+// Materials of a test suite, named in GBK (as literals here are), written in UTF-8 into a
+// folder with a Chinese name that is the work's folder.
 struct Materials {
     static zvtest::TempDir*& Dir()
     {
         static zvtest::TempDir* dir = nullptr;
         return dir;
     }
-    static void Open() { Dir() = new zvtest::TempDir; }
+    static std::string Folder() { return Dir()->path() + u8"/影片素材"; }
+    static void Open()
+    {
+        Dir() = new zvtest::TempDir;
+        ASSERT_EQ(::mkdir(Folder().c_str(), 0755), 0);
+    }
     static void Close()
     {
         delete Dir();
@@ -34,14 +43,17 @@ struct Materials {
     static void Write(const char* name, const std::vector<uint8_t>& bytes)
     {
         ASSERT_FALSE(bytes.empty()) << name;
-        ASSERT_TRUE(zvtest::WriteFile(Dir()->path() + "/" + text::GbkToUtf8(name), bytes));
+        ASSERT_TRUE(zvtest::WriteFile(Folder() + "/" + text::GbkToUtf8(name), bytes));
     }
-    // Material paths resolve into the folder.
-    static void Resolve()
+    // Material paths resolve through the control as a local work's do: relative to the
+    // work's folder, written as the work's own directory text ("\" separators, GBK).
+    static void Resolve(pmtest::TestCtrl& ctrl)
     {
-        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
-            path = CString(Dir()->path().c_str()) + "/" + path;
-            return 1;
+        std::string dir = text::Utf8ToGbk(Folder());
+        std::replace(dir.begin(), dir.end(), '/', '\\');
+        ctrl.SetWorkDirectoryText(dir.c_str());
+        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl* control, CString& path) -> BOOL {
+            return control->ResolvePath(path);
         };
     }
 };

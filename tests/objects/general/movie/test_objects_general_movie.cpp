@@ -45,7 +45,7 @@ struct MovieTest : ::testing::Test {
     static void TearDownTestSuite() { Materials::Close(); }
     void SetUp() override
     {
-        Materials::Resolve();
+        Materials::Resolve(ctrl);
         zvui::TakeMessageBoxLog();
     }
     CZVDPlayMMovie* Make(std::vector<const char*> files, UINT loop = 1, BOOL playOn = 1, BOOL endThenExit = 1)
@@ -206,6 +206,22 @@ TEST_F(MovieTest, RunsEndsAndClipOrder)
     EXPECT_TRUE(Call(m, "Pause"));  // stopped: nothing
     EXPECT_EQ(m->m_nPlayState, 2);
     EXPECT_FALSE(Call(m, "Rewind"));
+}
+
+// Drawn as the page draws it from entry on, every page frame shows a frame of the movie:
+// never the blank surface of a clip just opened, at entry or at the switch to the next clip.
+TEST_F(MovieTest, NoBlankFrameAtEntryOrClipSwitch)
+{
+    CZVDPlayMMovie* m = Make({"short.avi", "影片.wmv"}, 1, 1, 0);
+    ASSERT_TRUE(m->Init(&ctrl));
+    m->ObjEnter();
+    int switchedAt = -1;
+    for (int frame = 0; frame < 20; ++frame) {
+        const int shown = Frame(m, nullptr, ZVD_DRAW_VISIBLE);
+        EXPECT_GE(shown, 0) << "page frame " << frame;
+        if (switchedAt < 0 && m->m_nCurrent == 1) switchedAt = frame;
+    }
+    EXPECT_GT(switchedAt, 0);
 }
 
 TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)

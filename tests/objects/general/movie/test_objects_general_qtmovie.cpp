@@ -35,7 +35,7 @@ struct QTMovieTest : ::testing::Test {
         Materials::Write("noise.mov", std::vector<uint8_t>(4000, 0x5A));
     }
     static void TearDownTestSuite() { Materials::Close(); }
-    void SetUp() override { Materials::Resolve(); }
+    void SetUp() override { Materials::Resolve(ctrl); }
     CZVDPlayMQTMovie* Make(const char* file, UINT loop, UINT sizeStyle = 1, LONG width = zvtest::kMovieWidth,
                            LONG height = zvtest::kMovieHeight)
     {
@@ -94,6 +94,17 @@ TEST(QTMovieData, DefaultsAndTables)
     ZVDRegisterQTMovieTypes();
     std::unique_ptr<CZVDObjData> d(CreateObjectByStamp("Zaventa.QTMovie"));
     EXPECT_TRUE(dynamic_cast<CZVDQTMovie*>(d.get()));
+}
+
+// A movie named relative to the work, as works name their materials, plays.
+TEST_F(QTMovieTest, RelativeNamesOpenFromTheWorkFolder)
+{
+    for (const char* name : {"影片.mov", ".\\影片.mov", "影片.MOV"}) {
+        CZVDPlayMQTMovie* m = Make(name, 0);
+        pmtest::Show(*m, &ctrl);
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN) << name;
+        EXPECT_EQ(m->m_frame.width, zvtest::kMovieWidth) << name;
+    }
 }
 
 // With Loop 1 the movie plays twice from Init on, then its last frame stays.

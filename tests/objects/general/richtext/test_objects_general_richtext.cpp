@@ -45,6 +45,11 @@ std::string LinesRtf(int n)
     return rtf + "}";
 }
 
+// The plain text as the box shows it ("\r" between paragraphs).
+const char* const kPlainShown = "甲乙丙丁戊己庚辛壬癸\r子丑寅卯辰巳午未申酉";
+// A text of one line, longer than a trailer.
+const char* const kParagraph = "这一段正文比二十八个字节长得多。";
+
 // A 28-byte trailer whose length field (offset 16) says length.
 std::string Trailer(uint32_t length)
 {
@@ -133,7 +138,7 @@ protected:
     {
         s_dir = new pagestest::TempFolder;
         s_library = s_dir->Path() + "/texts.zvb";
-        const std::string plain = "甲乙\r\n丙丁";
+        const std::string plain = "甲乙丙丁戊己庚辛壬癸\r\n子丑寅卯辰巳午未申酉";
         const std::string trailed = "正文" + Trailer(4);
         const std::string fake = "整段文字都要显示出来" + Trailer(0x41424344);
         ASSERT_TRUE(mattest::WriteLibrary(s_library, {{"文本\\纯文本.txt", plain},
@@ -142,6 +147,7 @@ protected:
                                                       {"文本\\带尾.txt", trailed},
                                                       {"文本\\假尾.txt", fake},
                                                       {"文本\\短.txt", "短文"},
+                                                      {"文本\\一段.txt", kParagraph},
                                                       {"文本\\空.txt", ""}}));
     }
     static void TearDownTestSuite()
@@ -222,12 +228,11 @@ TEST_F(RichTextTest, TextsLoadFromTheLibrary)
         const char* item;
         std::string shown;
     } rows[] = {
-        {"文本\\纯文本.txt", "甲乙\r丙丁"},
+        {"文本\\纯文本.txt", kPlainShown},
         {"文本\\两行.rtf", "第1行\r第2行\r"},
         {"文本\\带尾.txt", "正文"},                                    // the trailer is not text
         {"文本\\假尾.txt", "整段文字都要显示出来" + Trailer(0x41424344)},  // a length that does not match
-        {"文本\\短.txt", "短文"},                                      // shorter than any trailer
-        {"文本\\空.txt", ""},
+        {"文本\\一段.txt", kParagraph},
     };
     for (const auto& row : rows) {
         CZVDPlayMRTFEdit* m = Add(RECT{0, 0, 200, 100}, {row.item});
@@ -236,6 +241,16 @@ TEST_F(RichTextTest, TextsLoadFromTheLibrary)
         Enter(m);
         EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
         EXPECT_EQ(HostText(*m), row.shown) << row.item;
+    }
+
+    // A text shorter than a trailer loads nothing: the box keeps what it showed.
+    CZVDPlayMRTFEdit* shown = Add(RECT{0, 0, 200, 100}, {"文本\\纯文本.txt", "文本\\短.txt", "文本\\空.txt"});
+    Enter(shown);
+    for (double n : {2.0, 3.0}) {
+        void* args[] = {&n};
+        EXPECT_TRUE(shown->ExecuteMethod("ShowAt", args));
+        EXPECT_EQ(HostText(*shown), kPlainShown) << n;
+        EXPECT_EQ(shown->m_nCurrentText, 0);
     }
 
     // No material: Init fails and the page keeps a gap for it.
@@ -247,23 +262,23 @@ TEST_F(RichTextTest, TextsLoadFromTheLibrary)
     double n = 2;
     two[0] = &n;
     EXPECT_TRUE(m->ExecuteMethod("ShowAt", two));
-    EXPECT_EQ(HostText(*m), "甲乙\r丙丁");
+    EXPECT_EQ(HostText(*m), kPlainShown);
     EXPECT_EQ(m->m_nCurrentText, 0);
 }
 
 TEST_F(RichTextTest, ShowAtChoosesTheText)
 {
-    CZVDPlayMRTFEdit* m = Add(RECT{0, 0, 200, 100}, {"文本\\纯文本.txt", "文本\\短.txt", "文本\\带尾.txt"},
+    CZVDPlayMRTFEdit* m = Add(RECT{0, 0, 200, 100}, {"文本\\纯文本.txt", "文本\\一段.txt", "文本\\带尾.txt"},
                               [](CZVDRTFEdit& d) { d.DefaultMtNum = 1; });
     Enter(m);
-    EXPECT_EQ(HostText(*m), "短文");
+    EXPECT_EQ(HostText(*m), kParagraph);
     EXPECT_EQ(m->m_nCurrentText, 1);
     // The number given, the text then shown.
     const struct {
         double n;
         const char* shown;
-    } rows[] = {{3, "正文"}, {1, "甲乙\r丙丁"}, {2.9, "短文"}, {0, "甲乙\r丙丁"}, {3, "正文"}, {-3, "甲乙\r丙丁"},
-                {4, "甲乙\r丙丁"}};
+    } rows[] = {{3, "正文"}, {1, kPlainShown}, {2.9, kParagraph}, {0, kPlainShown}, {3, "正文"}, {-3, kPlainShown},
+                {4, kPlainShown}};
     for (const auto& row : rows) {
         double n = row.n;
         void* args[] = {&n};
@@ -277,9 +292,9 @@ TEST_F(RichTextTest, ShowAtChoosesTheText)
     EXPECT_FALSE(m->ExecuteMethod("SaveText", fileArgs));
 
     // A default material number past the texts shows the first.
-    CZVDPlayMRTFEdit* past = Add(RECT{0, 0, 200, 100}, {"文本\\短.txt"}, [](CZVDRTFEdit& d) { d.DefaultMtNum = 5; });
+    CZVDPlayMRTFEdit* past = Add(RECT{0, 0, 200, 100}, {"文本\\一段.txt"}, [](CZVDRTFEdit& d) { d.DefaultMtNum = 5; });
     Enter(past);
-    EXPECT_EQ(HostText(*past), "短文");
+    EXPECT_EQ(HostText(*past), kParagraph);
 }
 
 TEST_F(RichTextTest, TheScrollRangeComesFromTheTextHeight)
@@ -327,7 +342,7 @@ TEST_F(RichTextTest, TheScrollRangeComesFromTheTextHeight)
     EXPECT_EQ(m->m_ptScroll.y, max);
 
     // A text shorter than the box never scrolls below its top.
-    CZVDPlayMRTFEdit* shortBox = Add(RECT{0, 0, 200, 140}, {"文本\\短.txt"});
+    CZVDPlayMRTFEdit* shortBox = Add(RECT{0, 0, 200, 140}, {"文本\\一段.txt"});
     Enter(shortBox);
     EXPECT_LT(shortBox->m_scroll.Max, 0);
     EXPECT_TRUE(shortBox->OnKey(VK_NEXT));

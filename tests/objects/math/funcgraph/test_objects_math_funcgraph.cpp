@@ -437,6 +437,16 @@ TEST(FuncGraphSampling, ParametricAndPolarCurvesStepAboutOnePixel)
         EXPECT_EQ(Points(*a, 0).size(), Points(*b, 0).size());
         EXPECT_GT(Points(*a, 0).size(), 70u);
     }
+    // Long parameter ranges spend most of their steps off the plot and still draw the part
+    // inside it: one point per column of the 400 between x -5 and 5.
+    for (const auto& [text, range] : {std::pair<const char*, double>{"x=t;y=t", 5000}, {"x=t;y=sin(t)", 20000}}) {
+        auto m = graph(1, text, -range, range);
+        const auto p = Points(*m, 0);
+        EXPECT_NEAR(static_cast<double>(p.size()), 400, 4) << text;
+        if (p.empty()) continue;
+        EXPECT_LE(p.front().px, 1) << text;
+        EXPECT_GE(p.back().px, 398) << text;
+    }
 }
 
 TEST(FuncGraphSampling, TextsAndRangesThatGiveNoPoints)
@@ -857,6 +867,11 @@ TEST_F(GraphTest, ProgressAnimationRevealsTheCurve)
     EXPECT_GT(ctrl.Count(kGreen, RECT{352, 50, 450, 350}), 20);
     m->Tick(5000);
     EXPECT_EQ(m->m_animations[0].start, 0);
+    // A number that names no function starts nothing.
+    const INT_PTR running = m->m_animations.GetSize();
+    EXPECT_EQ(Call(m, "StartProgressAnimate", {3}), 1);
+    EXPECT_EQ(Call(m, "StartProgressAnimate", {0, 2000, -1}), 1);
+    EXPECT_EQ(m->m_animations.GetSize(), running);
     // Long durations do not wrap the reveal.
     EXPECT_EQ(Call(m, "StartProgressAnimate", {1, 20000000}), 1);
     m->m_dwLastObjectTime = 0;

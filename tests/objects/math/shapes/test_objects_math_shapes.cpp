@@ -427,6 +427,21 @@ TEST_F(ShapeTest, LineIsHitNearItsSegmentAndMarksOnly)
     EXPECT_EQ(m->HitTest(200, 100), 0);
 }
 
+// A far end point: the region is what lies in the view, and is hit as before there.
+TEST_F(ShapeTest, LineToAFarPointKeepsItsRegionInTheView)
+{
+    CZVDPlayMLine* m = AddLine(POINT{100, 100}, POINT{2000000, -2000000}, RECT{90, 80, 320, 120});
+    HRGN region = m->GetClipRegion(0);
+    RECT box;
+    ASSERT_EQ(GetRgnBox(region, &box), COMPLEXREGION);
+    const RECT view = ctrl.GetViewRect();
+    EXPECT_GE(box.top, 0);
+    EXPECT_LE(box.right, view.right - view.left);
+    DeleteObject(region);
+    EXPECT_EQ(m->HitTest(110, 90), 1);
+    EXPECT_EQ(m->HitTest(115, 100), 0);
+}
+
 TEST_F(ShapeTest, LineEndsFollowMovesAndActions)
 {
     CZVDPlayMLine* m = AddLine(POINT{100, 100}, POINT{300, 120}, RECT{90, 80, 320, 140});

@@ -346,6 +346,38 @@ TEST_F(ElectricTest, UMagnetArmsSplitAtHalfTheObject)
     EXPECT_EQ(ctrl.Pixel(170, 100), kBlue);
 }
 
+// An odd inside width: the inner arc's box starts at Hb - I / 2 truncated as a whole (101 - 10.5
+// gives 90), so the bend's inner edge is at 90 + 21 = 111 below the arc centre column. The magnet
+// and the gauge share the outline.
+TEST_F(ElectricTest, UTubeInnerArcOfOddWidthStartsAtTheTruncatedRow)
+{
+    const auto firstInked = [&](int x) {
+        for (int y = 95; y < 140; ++y)
+            if (ctrl.Pixel(x, y) != kWhite) return y;
+        return -1;
+    };
+    const auto magnet = [](CZVDUMagBar& d) {
+        d.BottleWidth = 61;
+        d.BottleHeight = 101;
+        d.InsideWidth = 21;
+        d.LineWidth = 2;
+    };
+    auto* m = Show<CZVDUMagBar, CZVDPlayMUMagBar>(RECT{0, 0, 61, 140}, magnet);
+    m->Draw(0, 0);
+    EXPECT_EQ(firstInked(30), 110);  // pen 2 wide around row 111
+    m->ExecuteMethod("Hide", nullptr);
+
+    ctrl.Clear();
+    auto* g = Show<CZVDPressure, CZVDPlayMPressure>(RECT{0, 0, 61, 140}, [](CZVDPressure& d) {
+        d.BottleWidth = 61;
+        d.BottleHeight = 101;
+        d.InsideWidth = 21;
+        d.ReagentHeightL = d.ReagentHeightR = -100;  // no liquid in view
+    });
+    g->Draw(0, 0);
+    EXPECT_EQ(firstInked(30), 110);
+}
+
 TEST_F(ElectricTest, PressureGaugeLevelsArePageRows)
 {
     constexpr uint32_t kLiquid = 0x6969FF;  // blue at alpha 150 over white

@@ -1,4 +1,4 @@
-#include "publisher/OffscreenDC.h"
+#include "platform/ui/COffscreenDC.h"
 
 COffscreenDC::COffscreenDC(CDC* pDC) : m_pDC(pDC), m_bMemDC(!pDC->IsPrinting())
 {

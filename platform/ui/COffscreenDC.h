@@ -1,6 +1,5 @@
 // COffscreenDC: collects the drawing of one paint in a memory bitmap over the target's clip
-// box and copies it to the target in one step when destroyed, so nothing flickers. The
-// publishing tool's progress bar and the converter's draw through it.
+// box and copies it to the target in one step when destroyed, so nothing flickers.
 #pragma once
 
 #include "platform/ui/CDC.h"
