@@ -295,3 +295,21 @@ void CZVDObjData::WriteTypeStamp(CXMLArchive& ar, const char* typeName, REFCLSID
     ar.WriteString("Stamp", typeName, TRUE);
     ar.WriteString("CLSID", text, TRUE);
 }
+
+tagSimpleEvents& tagSimpleEvents::operator=(const tagSimpleEvents& other)
+{
+    if (this != &other) events_ = other.events_ ? std::make_unique<Table>(*other.events_) : nullptr;
+    return *this;
+}
+
+tagSimpleEvents::Table& tagSimpleEvents::Made()
+{
+    if (!events_) events_ = std::make_unique<Table>();
+    return *events_;
+}
+
+const tagSimpleEvents::Table& tagSimpleEvents::Unwritten()
+{
+    static const Table none{};
+    return none;
+}

@@ -5,6 +5,9 @@
 // which the player treats any object.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "docmodel/XMLArchive.h"
 #include "docmodel/XMLSerializers.h"
 #include "docmodel/ZVDTables.h"
@@ -53,6 +56,30 @@ struct tagScrollBlock {
     int AutoInit = 1;
 };
 
+// The simple events' scripts by number, kept only once one of them is written: most
+// objects have none, and 32 empty scripts cost 3 KB. Reading one that was never written
+// gives an empty script.
+class tagSimpleEvents {
+public:
+    tagSimpleEvents() = default;
+    tagSimpleEvents(const tagSimpleEvents& other) { *this = other; }
+    tagSimpleEvents& operator=(const tagSimpleEvents& other);
+
+    tagScriptInfo& operator[](int seq) { return Made()[static_cast<size_t>(seq)]; }
+    const tagScriptInfo& operator[](int seq) const
+    {
+        return (events_ ? *events_ : Unwritten())[static_cast<size_t>(seq)];
+    }
+    tagScriptInfo* begin() { return Made().data(); }
+    tagScriptInfo* end() { return Made().data() + ZVD_SIMPLE_EVENT_COUNT; }
+
+private:
+    using Table = std::array<tagScriptInfo, ZVD_SIMPLE_EVENT_COUNT>;
+    Table& Made();
+    static const Table& Unwritten();
+    std::unique_ptr<Table> events_;
+};
+
 class CZVDObjData : public CObject {
 public:
     CZVDObjData();
@@ -96,7 +123,7 @@ public:
     double ScaleY;
     UINT SimpleEventEnableMask;
     UINT SimpleEventDefinedMask;
-    tagScriptInfo SimpleEvents[ZVD_SIMPLE_EVENT_COUNT];
+    tagSimpleEvents SimpleEvents;
     CList<tagKeyEventInfo, tagKeyEventInfo&> KeyEvents;
     CList<tagCustomEventInfo, tagCustomEventInfo&> CustomEvents;
     BOOL DragEnable;

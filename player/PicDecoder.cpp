@@ -4,6 +4,7 @@
 
 #include "platform/picture/plexcept.h"
 #include "player/PLStreamSource.h"
+#include "player/ZVOCXPlayerCtrl.h"
 
 PLAnyPicDecoder& GetPicDecoder()
 {
@@ -34,4 +35,34 @@ void PLPicDecoder::MakeBmpFromStream(IStream* stream, const char* name, PLBmp* b
     Close();
     // 5. The caller's reference to the stream stays the caller's: every caller releases it
     // after the call.
+}
+
+void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
+{
+    m_nPictureBudgetBytes = bytes;
+    const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
+    m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
+    if (active) GetPicDecoder().SetBudget(m_pictureBudget);
+}
+
+std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CString& path, IStream* stream)
+{
+    for (auto it = m_materialPictures.begin(); it != m_materialPictures.end();)
+        it = it->second.expired() ? m_materialPictures.erase(it) : std::next(it);
+    const auto shown = m_materialPictures.find(path);
+    if (shown != m_materialPictures.end()) {
+        if (std::shared_ptr<PLDIBSection> picture = shown->second.lock()) return picture;
+    }
+    if (!stream) return nullptr;
+    auto picture = std::make_shared<PLDIBSection>();
+    PLAnyPicDecoder& decoder = GetPicDecoder();
+    decoder.SetBudget(m_pictureBudget);
+    try {
+        decoder.MakeBmpFromStream(stream, path, picture.get(), 32, nullptr);
+    } catch (...) {
+        return nullptr;
+    }
+    if (picture->IsEmpty()) return nullptr;
+    if (!path.IsEmpty()) m_materialPictures[path] = picture;
+    return picture;
 }

@@ -7,6 +7,7 @@
 
 #include "docmodel/SharedHelpers.h"
 #include "platform/script/lua40.h"
+#include "player/ZVScriptRunName.h"
 #include "platform/win/clock.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObject.h"
@@ -44,11 +45,13 @@ const char* StringArg(void** args, int i) { return args ? static_cast<const char
 
 }  // namespace
 
-// Runs a chunk on the control's script state; 1 when it ran without error.
-static BOOL RunScript(CZVOCXPlayerCtrl* control, const CString& script)
+// Runs a chunk on the control's script state; 1 when it ran without error. what names the
+// object and event (ScriptRunName).
+static BOOL RunScript(CZVOCXPlayerCtrl* control, const CString& script, const std::string& what)
 {
     lua_State* L = control ? control->GetLuaState() : nullptr;
     if (!L) return 0;
+    luacompat::ScopedRunName name(L, what);
     // What a chunk returns stays on the stack; events run for the page's whole life.
     const int top = lua_gettop(L);
     const BOOL ok = lua_dostring(L, script) == LUA40_OK;
@@ -114,7 +117,8 @@ BOOL CZVDPlayMObject::RunSimpleEvent(int event)
 {
     if (event < 0 || event >= ZVD_SIMPLE_EVENT_COUNT || !m_pData) return 0;
     if (!(m_pData->SimpleEventEnableMask & (1u << event))) return 0;
-    return RunScript(m_pCtrl, m_pData->SimpleEvents[event].Script);
+    return RunScript(m_pCtrl, m_pData->SimpleEvents[event].Script,
+                     ScriptRunName("object", m_pData->name, SimpleEventName(event)));
 }
 
 BOOL CZVDPlayMObject::RunKeyEvent(int key)
@@ -125,7 +129,8 @@ BOOL CZVDPlayMObject::RunKeyEvent(int key)
     if (m_pData && m_pData->FindKeyEvent(static_cast<UINT>(key), record) && record->Defined && record->Enable) {
         // The script runs on a copy: it may not outlive a change of the list it came from.
         const CString action = record->Action.Script;
-        if (RunScript(m_pCtrl, action)) return 1;
+        if (RunScript(m_pCtrl, action, ScriptRunName("object", m_pData->name, "key " + std::to_string(key))))
+            return 1;
     }
     return r;
 }
@@ -150,11 +155,13 @@ BOOL CZVDPlayMObject::CheckTriggers()
     for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
         if (!e.DefineEvent || !(e.Enable & kTriggerArmed) || !e.DefineAction || !L) continue;
+        const std::string what = ScriptRunName("object", m_pData->name, "custom event");
+        luacompat::ScopedRunName name(L, what);
         double value = 0.0;
         if (!EvaluateExpression(L, e.VariableAction.Express, value) || !(value > 0.5)) continue;
         if (!(e.Enable & kTriggerRepeat)) e.Enable = 0;
         const CString script = e.ScriptAction.Script;
-        RunScript(m_pCtrl, script);
+        RunScript(m_pCtrl, script, what);
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/script/lua40.h"
+#include "player/ZVScriptRunName.h"
 #include "platform/win/clock.h"
 #include "player/Blit.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -237,6 +238,7 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
     for (POSITION pos = m_pPageObject->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
         if (custom.DefineEvent == 0 || (custom.Enable & 0xFFFF) == 0 || custom.DefineAction == 0) continue;
+        luacompat::ScopedRunName name(L, ScriptRunName("page", GetSceneName(), "custom event"));
         double value = 0.0;
         if (!EvaluateExpression(L, custom.VariableAction.Express, value) || !(value > 0.5)) continue;
         if (!(custom.Enable & 0x10000)) custom.Enable = 0;
@@ -258,6 +260,8 @@ BOOL CZVDPlaySceneDoc::RunPageEvent(int n)
 {
     if (!m_pPageObject || n < 0 || n >= ZVD_SIMPLE_EVENT_COUNT) return FALSE;
     if (!(m_pPageObject->SimpleEventEnableMask & (1u << n))) return FALSE;
+    luacompat::ScopedRunName name(m_pCtrl ? m_pCtrl->GetLuaState() : nullptr,
+                                  ScriptRunName("page", GetSceneName(), SimpleEventName(n)));
     return RunScript(m_pPageObject->SimpleEvents[n].Script);
 }
 
@@ -288,6 +292,8 @@ BOOL CZVDPlaySceneDoc::HandleKeyEvent(int key)
     tagKeyEventInfo* record = nullptr;
     if (!m_pPageObject->FindKeyEvent(static_cast<UINT>(key), record) || !record) return 0;
     if (!record->Defined || !record->Enable) return 0;
+    luacompat::ScopedRunName name(m_pCtrl ? m_pCtrl->GetLuaState() : nullptr,
+                                  ScriptRunName("page", GetSceneName(), "key " + std::to_string(key)));
     return RunScript(record->Action.Script) ? 1 : 0;
 }
 

@@ -4,6 +4,9 @@
 // thread to copy each finished frame to the window. Two events per control couple the two.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/com/ccomptr.h"
@@ -12,6 +15,7 @@
 #include "platform/mfc/CList.h"
 #include "platform/mfc/CString.h"
 #include "platform/picture/plbmp.h"
+#include "platform/picture/plbudget.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/mmtimer.h"
 #include "platform/xml/xmldom.h"
@@ -209,12 +213,27 @@ public:
     // The system action "ChangeProject": the next tick opens that work at that page.
     void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
 
+    // The work's decoded pictures: the material at a resolved path decoded from stream, or
+    // the bitmap decoded from that path before while something still shows it; null when
+    // the stream is no picture or the work's picture budget cannot hold it. Every picture
+    // the module's decoder makes while this work is open takes its memory from the budget
+    // (kPictureBudgetBytes unless set; a new work starts a new one).
+    std::shared_ptr<PLDIBSection> DecodeMaterialPicture(const CString& path, IStream* stream);
+    static const long long kPictureBudgetBytes = 256LL << 20;
+    void SetPictureBudget(long long bytes);
+    const std::shared_ptr<PLPictureBudget>& GetPictureBudget() const { return m_pictureBudget; }
+
     // System actions of scripts; 1 when the action took effect.
     int ExecSysMethod(CString name, void** args);
     // The background music's level 0..10: mode 2 sets it, mode 1 adds to it.
     void SetBkMusicVolume(int mode, int value);
     // Hands a web or mail address to the system's handler; FALSE for any other address.
     BOOL OpenWeb(CString url);
+
+private:
+    long long m_nPictureBudgetBytes = kPictureBudgetBytes;
+    std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
+    std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
 
 protected:
     // ResolvePath without the rule for works from a site: relative, "." and "*" paths

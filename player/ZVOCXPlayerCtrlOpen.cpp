@@ -13,6 +13,8 @@
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerCtrl.h"
+
+#include "player/PicDecoder.h"
 #include "player/ZVOCXPlayerPanes.h"
 
 // The control as owner of the download of its work file.
@@ -193,9 +195,13 @@ int CZVOCXPlayerCtrl::MakePathAbsolute(CString& path)
 
 void CZVOCXPlayerCtrl::OpenWork()
 {
-    // 1. The message of an earlier work that failed goes too.
+    // 1. The message of an earlier work that failed goes too; the work's pictures start a
+    // budget of their own.
     CloseWork();
     m_strMessage = kMessageDownloading;
+    m_materialPictures.clear();
+    SetPictureBudget(m_nPictureBudgetBytes);
+    GetPicDecoder().SetBudget(m_pictureBudget);
     // 2.
     if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/script/budget.h"
 #include "platform/text/codepage.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -119,8 +120,9 @@ struct ZVScriptBinding {
 
     static int Alert(lua_State* L)
     {
-        // Nothing reaches the user; authors see the messages with ZV_SCRIPT_ALERTS set.
-        if (!std::getenv("ZV_SCRIPT_ALERTS")) return 0;
+        // Nothing reaches the user; authors see the messages with ZV_SCRIPT_ALERTS set. A
+        // script stopped by its budget is always told on the error output.
+        if (!std::getenv("ZV_SCRIPT_ALERTS") && !luacompat::BudgetStopped(L)) return 0;
         const char* msg = lua_isstring(L, 1) ? lua_tostring(L, 1) : "(no message)";
         std::fprintf(stderr, "script: %s", text::GbkToUtf8(std::string(msg)).c_str());
         return 0;

@@ -352,6 +352,24 @@ void BM_BareLibxml2Parse(benchmark::State& state)
 }
 BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// One element with n attributes loaded into the DOM and its last attribute read: time
+// grows with n, not n^2, in what the DOM adds to the parser (libxml2 2.9's own check
+// for repeated names, inside its parser, stays quadratic).
+void BM_DomLoadManyAttributes(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::string bytes = "<m";
+    for (int i = 0; i < n; ++i) Add(bytes, " a%d=\"%d\"", i, i);
+    bytes += "/>";
+    const _bstr_t last(("a" + std::to_string(n - 1)).c_str());
+    for (auto _ : state) {
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        if (doc->loadFromBuffer(bytes.data(), bytes.size()) != VARIANT_TRUE) state.SkipWithError("did not load");
+        benchmark::DoNotOptimize(IXMLDOMElementPtr(doc->GetdocumentElement())->getAttribute(last));
+    }
+}
+BENCHMARK(BM_DomLoadManyAttributes)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 class RatioReporter : public bench::CpuTimeReporter {
 public:
     void Finalize() override

@@ -244,21 +244,19 @@ QRect PixelsWithin(const QRectF& r, const QRect& bounds)
 
 namespace {
 
-// Distance from p to the segment a-b.
-qreal SegmentDistance(const QPointF& p, const QPointF& a, const QPointF& b)
+// How far the control points lie from the chord's points at one and two thirds, where
+// they would put a straight line.
+qreal ControlDistance(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3)
 {
-    const QPointF ab = b - a, ap = p - a;
-    const qreal len2 = QPointF::dotProduct(ab, ab);
-    qreal t = len2 > 0 ? QPointF::dotProduct(ap, ab) / len2 : 0;
-    t = std::clamp<qreal>(t, 0, 1);
-    const QPointF d = ap - t * ab;
-    return std::hypot(d.x(), d.y());
+    const QPointF third = (p3 - p0) / 3;
+    const QPointF d1 = p1 - (p0 + third), d2 = p2 - (p3 - third);
+    return std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
 }
 
 void Halve(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness, int depth,
            std::vector<QPointF>* out)
 {
-    const qreal d = std::max(SegmentDistance(p1, p0, p3), SegmentDistance(p2, p0, p3));
+    const qreal d = ControlDistance(p0, p1, p2, p3);
     if (depth >= kMaxHalvings || !std::isfinite(d) || d <= flatness) {
         out->push_back(p3);
         return;

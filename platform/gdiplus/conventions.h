@@ -7,18 +7,21 @@
 //   arc's start, the remainder last; a sweep beyond +-360 is clamped and closes the figure
 //   (GraphicsPath::AddArc); a sweep of 0 adds nothing.
 // - Flattening (FlattenBezier, here): recursive halving until the controls lie within the
-//   tolerance of the chord. Flatten, regions (region.cpp), Widen (stroke.cpp) and hit tests
+//   tolerance of the chord's points at one and two thirds. Flatten, regions (region.cpp), Widen (stroke.cpp) and hit tests
 //   (GraphicsPath::IsVisible) all use it.
 // - Bounds with a pen (GraphicsPath::GetBounds, stroke::Reach): grown on each side by the
 //   join reach, width x miter limit / 2 for mitred joins and width / 2 otherwise, or by an
 //   anchor cap's size (2 x width) when larger; with a matrix, the box of the mapped corners
 //   of that box.
 // - Widen (stroke.cpp): curves flattened, then each figure outlined with the pen in the
-//   path's units and the matrix applied after. An open figure is one closed outline: left
-//   side, end cap, right side, start cap (flat, square and triangle caps reach width / 2
-//   beyond the end; round caps are two quarter circles of Beziers); start and end caps are
-//   independent. Anchors (square, round as a circle of 4 Beziers, diamond, arrow) are closed
-//   figures of their own, 2 x width across, about the end point. A closed figure gives two
+//   path's units and the matrix applied after. An open figure is one closed outline, run
+//   the way anchors run: the side on the left of the way forward (on the screen), end cap,
+//   the other side, start cap (square caps move the sides' ends width / 2 beyond the end,
+//   triangle caps reach as far, a triangle start cap ends back on the first point; round
+//   caps are two quarter circles of Beziers); start and end caps are independent. Anchors
+//   are closed figures of their own about the end point: a square width x sqrt(2) across, a
+//   circle of 4 Beziers and a diamond 2 x width across, an arrow of sides 2 x width (its base
+//   width x sqrt(3) back, the line stopping a width short). A closed figure gives two
 //   loops run opposite ways (an inset pen: the figure and its inner offset by the width).
 //   Round joins are Bezier arcs, miters fall back to bevels beyond the limit (clipped miters
 //   are cut at it), inner corners pass through the vertex. The result takes the winding
@@ -118,9 +121,9 @@ int CeilToInt(double v);
 QRect PixelsWithin(const QRectF& r, const QRect& bounds);
 
 // Cubic Bezier p0..p3 as line end points (p0 excluded): the curve is halved (de Casteljau
-// at t = 1/2) until both control points of a piece lie within flatness of the piece's chord,
-// at most 10 halvings deep. A quarter circle of radius 50 gives 8 segments at flatness 1 and
-// 16 at 0.25. Flatten, regions, Widen and hit tests all flatten through this.
+// at t = 1/2) until both control points of a piece lie within flatness of the points at one
+// and two thirds of the piece's chord, at most 10 halvings deep. A quarter circle of radius
+// 50 gives 8 segments at flatness 1 and 16 at 0.25, a quarter of a 24 x 8 ellipse 6 at 0.25. Flatten, regions, Widen and hit tests all flatten through this.
 void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3, qreal flatness,
                    std::vector<QPointF>* out);
 // The path with every curve replaced by lines within flatness; fill rule kept.

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/raster.h"
 #include "platform/gdi/region.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/stroke.h"
@@ -39,6 +40,13 @@ std::vector<PointF> ToF(const Point* p, INT count)
 }
 
 void GraphicsPut(gdi::DrawCall& call, const char* name, double v) { call.values.emplace_back(name, v); }
+
+// From device space to the surface's pixels (rows from the top) with their centres at
+// integer points: regions clip and fill whole pixels of this grid.
+QTransform GraphicsPixelGrid(PixelOffsetMode mode, const QPoint& origin)
+{
+    return conv::PixelOffset(mode, true) * QTransform::fromTranslate(origin.x() - 0.5, origin.y() - 0.5);
+}
 
 }  // namespace
 
@@ -158,11 +166,11 @@ void Graphics::ApplyClip(Canvas& canvas)
 {
     QPainter& p = *canvas.painter;
     p.setTransform(surface_->ImageTransform());
-    p.setClipRegion(deviceClip_);
-    if (!clip_.Infinite()) {
-        // Clipping is never anti-aliased.
-        p.setTransform(ImageTransform(false));
-        p.setClipPath(clip_.Area(), Qt::IntersectClip);
+    // Clipping is never anti-aliased: whole pixels of the grid.
+    if (clip_.Infinite()) {
+        p.setClipRegion(deviceClip_);
+    } else {
+        p.setClipRegion(deviceClip_ & clip_.Pixels(GraphicsPixelGrid(pixelOffset_, origin_), deviceClip_.boundingRect()));
     }
     canvas.clipDirty = false;
 }
@@ -948,21 +956,46 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
 {
     if (!brush || !region) return Fail(InvalidParameter);
     if (busy_) return Fail(ObjectBusy);
-    GraphicsPath p;
-    p.AppendQt(region->AreaOrBox());
+    // A region fills the pixels it covers, never anti-aliased.
+    const QTransform grid = WorldToDevice() * GraphicsPixelGrid(pixelOffset_, origin_);
+    const QRect limit = surface_ ? deviceClip_.boundingRect() : gdi::ScanLimit();
+    QRegion pixels = region->Pixels(grid, Recording() ? gdi::ScanLimit() : limit);
+    QPainterPath limitArea;
+    if (!pixels.isEmpty() && brush->Limit(&limitArea)) {
+        GraphicsPath reach;
+        reach.AppendQt(limitArea);
+        pixels &= Region(&reach).Pixels(grid, pixels.boundingRect());
+    }
     if (Recording()) {
+        // The pixels as squares about their centres, in world coordinates.
+        GraphicsPath p;
+        bool invertible = false;
+        const QTransform back = grid.inverted(&invertible);
+        if (region->Infinite()) {
+            RectF box;
+            region->GetBounds(&box, this);
+            p.AddRectangle(box);
+        } else if (invertible) {
+            QPainterPath squares;
+            squares.addRegion(pixels);
+            p.AppendQt(back.map(squares.translated(-0.5, -0.5)));
+        }
         gdi::DrawCall call = Call("FillRegion", &p, nullptr, brush);
         GraphicsPut(call, "infinite", region->Infinite() ? 1 : 0);
         Record(call);
+        pixels &= limit;
     }
-    if (region->IsEmpty(this) || !surface_) return Ok;
-    QPainterPath q = region->AreaOrBox();
-    QPainterPath limit;
-    if (brush->Limit(&limit)) q = q.intersected(limit);
-    const QRectF bounds = WorldToImage().map(q).boundingRect();
+    if (pixels.isEmpty() || !surface_) return Ok;
+    const QTransform toImage = surface_->ImageTransform();
+    const QRectF bounds = toImage.mapRect(QRectF(pixels.boundingRect()));
     if (!Ready(bounds, true)) return Ok;
     Prepare();
-    painter_->fillPath(q, brush->ToQt(Space(bounds)));
+    // The brush keeps its place in the world while the pixels are painted as they are.
+    QBrush fill = brush->ToQt(Space(bounds));
+    fill.setTransform(fill.transform() * WorldToImage() * toImage.inverted());
+    painter_->setTransform(toImage);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& r : pixels) painter_->fillRect(r, fill);
     return Ok;
 }
 

@@ -11,37 +11,65 @@
 
 namespace Gdiplus {
 
+// A region as given: an operand (a closed outline in world coordinates, the empty or the
+// infinite region) or two regions and the operation between them.
+struct Region::Node {
+    enum class Kind { Empty, Infinite, Area, Intersect, Union, Xor, Exclude };
+    Kind kind = Kind::Empty;
+    QPainterPath area;  // lines only
+    std::shared_ptr<const Node> a, b;
+};
+
 namespace {
+
+using Node = Region::Node;
+using Kind = Node::Kind;
+using NodePtr = std::shared_ptr<const Node>;
 
 // The box the platform reports for an infinite region.
 const RectF kInfiniteBox(-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f);
 
-QPainterPath RectPath(const RectF& r)
+NodePtr Leaf(Kind kind)
+{
+    auto n = std::make_shared<Node>();
+    n->kind = kind;
+    return n;
+}
+
+NodePtr AreaLeaf(QPainterPath area)
+{
+    auto n = std::make_shared<Node>();
+    n->kind = Kind::Area;
+    n->area = std::move(area);
+    return n;
+}
+
+NodePtr RectLeaf(const RectF& r)
 {
     QPainterPath p;
     if (r.Width > 0 && r.Height > 0) p.addRect(QRectF(r.X, r.Y, r.Width, r.Height));
-    return p;
+    return AreaLeaf(p);
 }
 
-// Qt answers a difference with overlapping figures meant for the odd-even rule; made into
-// one outline, its bounds are those of the area.
-QPainterPath Minus(const QPainterPath& a, const QPainterPath& b) { return a.subtracted(b).simplified(); }
-
-// The pixels an area covers: those whose centres (at integer coordinates, as GDI+ has
-// them) lie inside, a centre on a left or top edge counting in, on a right or bottom edge
-// out; only those within limit.
-QRegion Pixels(const QPainterPath& area, const QRect& limit)
+NodePtr Pair(Kind kind, const NodePtr& a, const NodePtr& b)
 {
-    if (limit.isEmpty()) return QRegion();
-    // The scan takes centres at +0.5.
-    return gdi::PolygonRegion(gdi::PathPolygons(area.translated(0.5, 0.5)), area.fillRule(), limit);
+    auto n = std::make_shared<Node>();
+    n->kind = kind;
+    n->a = a;
+    n->b = b;
+    return n;
 }
 
-// The pixel a point falls in: the one whose centre is nearest, halves going right and down.
-QPoint PixelOf(const QPointF& p) { return QPoint(conv::FloorToInt(p.x() + 0.5), conv::FloorToInt(p.y() + 0.5)); }
-
-// Pixels that may hold some of a box, for limiting scans.
-QRect PixelBox(const QRectF& box) { return conv::PixelsWithin(box.adjusted(-1, -1, 1, 1), gdi::ScanLimit()); }
+// The same tree with every outline mapped.
+NodePtr Mapped(const NodePtr& n, const QTransform& t)
+{
+    switch (n->kind) {
+    case Kind::Empty:
+    case Kind::Infinite: return n;
+    case Kind::Area: return AreaLeaf(t.map(n->area));
+    default: return Pair(n->kind, Mapped(n->a, t), Mapped(n->b, t));
+    }
+}
 
 bool NoArea(const QPainterPath& p)
 {
@@ -50,31 +78,94 @@ bool NoArea(const QPainterPath& p)
     return !(b.width() > 0) || !(b.height() > 0);
 }
 
+// Pixels that may hold some of a box, for limiting scans.
+QRect PixelBox(const QRectF& box) { return conv::PixelsWithin(box.adjusted(-1, -1, 1, 1), gdi::ScanLimit()); }
+
+// The pixels an outline covers: those whose centres (at integer coordinates, as GDI+ has
+// them) lie inside, a centre on a left or top edge counting in, on a right or bottom edge
+// out; only those within limit.
+QRegion AreaPixels(const QPainterPath& area, const QRect& limit)
+{
+    if (limit.isEmpty()) return QRegion();
+    // The scan takes centres at +0.5.
+    return gdi::PolygonRegion(gdi::PathPolygons(area.translated(0.5, 0.5)), area.fillRule(), limit);
+}
+
+// Pixels beyond which a tree covers nothing.
+QRect Reach(const Node& n, const QTransform& t)
+{
+    switch (n.kind) {
+    case Kind::Empty: return QRect();
+    case Kind::Infinite: return gdi::ScanLimit();
+    case Kind::Area: return NoArea(n.area) ? QRect() : PixelBox(t.map(n.area).boundingRect());
+    case Kind::Intersect: return Reach(*n.a, t).intersected(Reach(*n.b, t));
+    case Kind::Exclude: return Reach(*n.a, t);
+    default: return Reach(*n.a, t).united(Reach(*n.b, t));
+    }
+}
+
+QRegion Evaluate(const Node& n, const QTransform& t, const QRect& limit)
+{
+    if (limit.isEmpty()) return QRegion();
+    switch (n.kind) {
+    case Kind::Empty: return QRegion();
+    case Kind::Infinite: return QRegion(limit);
+    case Kind::Area: return AreaPixels(t.map(n.area), limit);
+    default: break;
+    }
+    const QRegion a = Evaluate(*n.a, t, limit);
+    // Beyond the first operand's pixels the second changes nothing of an intersection or
+    // a difference.
+    const bool within = n.kind == Kind::Intersect || n.kind == Kind::Exclude;
+    if (within && a.isEmpty()) return a;
+    const QRegion b = Evaluate(*n.b, t, within ? limit.intersected(a.boundingRect()) : limit);
+    switch (n.kind) {
+    case Kind::Intersect: return a.intersected(b);
+    case Kind::Union: return a.united(b);
+    case Kind::Xor: return a.xored(b);
+    default: return a.subtracted(b);
+    }
+}
+
+// The pixel a point falls in: the one whose centre is nearest, halves going right and down.
+QPoint PixelOf(const QPointF& p) { return QPoint(conv::FloorToInt(p.x() + 0.5), conv::FloorToInt(p.y() + 0.5)); }
+
+QTransform ToDevice(const Graphics* g) { return g ? g->WorldToDevice() : QTransform(); }
+
+RectF ToRectF(const QRectF& b)
+{
+    return RectF(static_cast<REAL>(b.x()), static_cast<REAL>(b.y()), static_cast<REAL>(b.width()),
+                 static_cast<REAL>(b.height()));
+}
+
 }  // namespace
 
-Region::Region() = default;
+Region::Region() : root_(Leaf(Kind::Infinite)) {}
 
-Region::Region(const RectF& rect) : infinite_(false), area_(RectPath(rect)) {}
+Region::Region(const RectF& rect) : root_(RectLeaf(rect)) {}
 
 Region::Region(const Rect& rect) : Region(RectF(rect)) {}
 
-Region::Region(const GraphicsPath* path) : infinite_(false)
+Region::Region(const GraphicsPath* path) : root_(Leaf(Kind::Empty))
 {
     if (!path) {
         last_ = InvalidParameter;
         return;
     }
-    area_ = conv::Flattened(path->ToQt());
+    root_ = AreaLeaf(conv::Flattened(path->ToQt()));
 }
 
-Region::Region(HRGN hRgn) : infinite_(false)
+Region::Region(HRGN hRgn) : root_(Leaf(Kind::Empty))
 {
     const QRegion* rgn = gdi::RegionOf(hRgn);
     if (!rgn) {
         last_ = InvalidParameter;
         return;
     }
-    area_.addRegion(*rgn);
+    // Pixel (x, y) is the square from (x, y) to (x + 1, y + 1): it holds its centre alone.
+    QPainterPath area;
+    area.addRegion(*rgn);
+    root_ = AreaLeaf(area);
 }
 
 Region* Region::FromHRGN(HRGN hRgn)
@@ -85,69 +176,51 @@ Region* Region::FromHRGN(HRGN hRgn)
 
 Status Region::MakeInfinite()
 {
-    infinite_ = true;
-    area_ = QPainterPath();
+    root_ = Leaf(Kind::Infinite);
     return Ok;
 }
 
 Status Region::MakeEmpty()
 {
-    infinite_ = false;
-    area_ = QPainterPath();
+    root_ = Leaf(Kind::Empty);
     return Ok;
 }
 
-QPainterPath Region::AreaOrBox() const { return infinite_ ? RectPath(kInfiniteBox) : area_; }
+bool Region::Infinite() const { return root_->kind == Kind::Infinite; }
 
-Status Region::Combine(Op op, bool otherInfinite, const QPainterPath& other)
+Status Region::Combine(Op op, const NodePtr& other)
 {
-    const QPainterPath box = RectPath(kInfiniteBox);
+    const Kind mine = root_->kind, theirs = other->kind;
+    const bool empty = mine == Kind::Empty, infinite = mine == Kind::Infinite;
+    const bool otherEmpty = theirs == Kind::Empty, otherInfinite = theirs == Kind::Infinite;
     switch (op) {
     case Op::Intersect:
-        if (infinite_) {
-            infinite_ = otherInfinite;
-            area_ = otherInfinite ? QPainterPath() : other;
-        } else if (!otherInfinite) {
-            area_ = area_.intersected(other);
-        }
+        if (empty || otherInfinite) break;
+        root_ = infinite || otherEmpty ? other : Pair(Kind::Intersect, root_, other);
         break;
     case Op::Union:
-        if (otherInfinite) {
-            infinite_ = true;
-            area_ = QPainterPath();
-        } else if (!infinite_) {
-            area_ = NoArea(area_) ? other : area_.united(other);
-        }
+        if (infinite || otherEmpty) break;
+        root_ = empty || otherInfinite ? other : Pair(Kind::Union, root_, other);
         break;
     case Op::Xor:
-        if (infinite_ && otherInfinite) {
-            MakeEmpty();
-        } else if (infinite_) {
-            infinite_ = false;
-            area_ = Minus(box, other);
-        } else if (otherInfinite) {
-            area_ = Minus(box, area_);
+        if (otherEmpty) break;
+        if (infinite && otherInfinite) {
+            root_ = Leaf(Kind::Empty);
         } else {
-            area_ = Minus(area_, other).united(Minus(other, area_)).simplified();
+            root_ = empty ? other : Pair(Kind::Xor, root_, other);
         }
         break;
     case Op::Exclude:
-        if (otherInfinite) {
-            MakeEmpty();
-        } else if (infinite_) {
-            infinite_ = false;
-            area_ = Minus(box, other);
-        } else {
-            area_ = Minus(area_, other);
-        }
+        if (empty || otherEmpty) break;
+        root_ = otherInfinite ? Leaf(Kind::Empty) : Pair(Kind::Exclude, root_, other);
         break;
     case Op::Complement:
-        if (infinite_) {
-            MakeEmpty();
-        } else if (otherInfinite) {
-            area_ = Minus(box, area_);
+        if (otherEmpty || infinite) {
+            root_ = Leaf(Kind::Empty);
+        } else if (!empty) {
+            root_ = Pair(Kind::Exclude, other, root_);
         } else {
-            area_ = Minus(other, area_);
+            root_ = other;
         }
         break;
     }
@@ -160,57 +233,57 @@ Status Region::CombinePath(Op op, const GraphicsPath* path)
         last_ = InvalidParameter;
         return InvalidParameter;
     }
-    return Combine(op, false, conv::Flattened(path->ToQt()));
+    return Combine(op, AreaLeaf(conv::Flattened(path->ToQt())));
 }
 
-Status Region::Intersect(const Rect& r) { return Combine(Op::Intersect, false, RectPath(RectF(r))); }
-Status Region::Intersect(const RectF& r) { return Combine(Op::Intersect, false, RectPath(r)); }
+Status Region::Intersect(const Rect& r) { return Combine(Op::Intersect, RectLeaf(RectF(r))); }
+Status Region::Intersect(const RectF& r) { return Combine(Op::Intersect, RectLeaf(r)); }
 Status Region::Intersect(const GraphicsPath* p) { return CombinePath(Op::Intersect, p); }
 Status Region::Intersect(const Region* r)
 {
     if (!r) return last_ = InvalidParameter;
-    return Combine(Op::Intersect, r->infinite_, r->area_);
+    return Combine(Op::Intersect, r->root_);
 }
 
-Status Region::Union(const Rect& r) { return Combine(Op::Union, false, RectPath(RectF(r))); }
-Status Region::Union(const RectF& r) { return Combine(Op::Union, false, RectPath(r)); }
+Status Region::Union(const Rect& r) { return Combine(Op::Union, RectLeaf(RectF(r))); }
+Status Region::Union(const RectF& r) { return Combine(Op::Union, RectLeaf(r)); }
 Status Region::Union(const GraphicsPath* p) { return CombinePath(Op::Union, p); }
 Status Region::Union(const Region* r)
 {
     if (!r) return last_ = InvalidParameter;
-    return Combine(Op::Union, r->infinite_, r->area_);
+    return Combine(Op::Union, r->root_);
 }
 
-Status Region::Xor(const Rect& r) { return Combine(Op::Xor, false, RectPath(RectF(r))); }
-Status Region::Xor(const RectF& r) { return Combine(Op::Xor, false, RectPath(r)); }
+Status Region::Xor(const Rect& r) { return Combine(Op::Xor, RectLeaf(RectF(r))); }
+Status Region::Xor(const RectF& r) { return Combine(Op::Xor, RectLeaf(r)); }
 Status Region::Xor(const GraphicsPath* p) { return CombinePath(Op::Xor, p); }
 Status Region::Xor(const Region* r)
 {
     if (!r) return last_ = InvalidParameter;
-    return Combine(Op::Xor, r->infinite_, r->area_);
+    return Combine(Op::Xor, r->root_);
 }
 
-Status Region::Exclude(const Rect& r) { return Combine(Op::Exclude, false, RectPath(RectF(r))); }
-Status Region::Exclude(const RectF& r) { return Combine(Op::Exclude, false, RectPath(r)); }
+Status Region::Exclude(const Rect& r) { return Combine(Op::Exclude, RectLeaf(RectF(r))); }
+Status Region::Exclude(const RectF& r) { return Combine(Op::Exclude, RectLeaf(r)); }
 Status Region::Exclude(const GraphicsPath* p) { return CombinePath(Op::Exclude, p); }
 Status Region::Exclude(const Region* r)
 {
     if (!r) return last_ = InvalidParameter;
-    return Combine(Op::Exclude, r->infinite_, r->area_);
+    return Combine(Op::Exclude, r->root_);
 }
 
-Status Region::Complement(const Rect& r) { return Combine(Op::Complement, false, RectPath(RectF(r))); }
-Status Region::Complement(const RectF& r) { return Combine(Op::Complement, false, RectPath(r)); }
+Status Region::Complement(const Rect& r) { return Combine(Op::Complement, RectLeaf(RectF(r))); }
+Status Region::Complement(const RectF& r) { return Combine(Op::Complement, RectLeaf(r)); }
 Status Region::Complement(const GraphicsPath* p) { return CombinePath(Op::Complement, p); }
 Status Region::Complement(const Region* r)
 {
     if (!r) return last_ = InvalidParameter;
-    return Combine(Op::Complement, r->infinite_, r->area_);
+    return Combine(Op::Complement, r->root_);
 }
 
 Status Region::Translate(REAL dx, REAL dy)
 {
-    if (!infinite_) area_.translate(dx, dy);
+    root_ = Mapped(root_, QTransform::fromTranslate(dx, dy));
     return Ok;
 }
 
@@ -219,21 +292,35 @@ Status Region::Translate(INT dx, INT dy) { return Translate(static_cast<REAL>(dx
 Status Region::Transform(const Matrix* matrix)
 {
     if (!matrix) return last_ = InvalidParameter;
-    if (!infinite_) area_ = matrix->ToQt().map(area_);
+    root_ = Mapped(root_, matrix->ToQt());
     return Ok;
 }
 
-Status Region::GetBounds(RectF* rect, const Graphics*) const
+QRegion Region::Pixels(const QTransform& toPixels, const QRect& limit) const
+{
+    return Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
+}
+
+Status Region::GetBounds(RectF* rect, const Graphics* g) const
 {
     if (!rect) return last_ = InvalidParameter;
-    if (infinite_) {
-        *rect = kInfiniteBox;
-    } else if (NoArea(area_)) {
-        *rect = RectF();
-    } else {
-        const QRectF b = area_.boundingRect();
-        *rect = RectF(static_cast<REAL>(b.x()), static_cast<REAL>(b.y()), static_cast<REAL>(b.width()),
-                      static_cast<REAL>(b.height()));
+    switch (root_->kind) {
+    case Kind::Infinite: *rect = kInfiniteBox; break;
+    case Kind::Empty: *rect = RectF(); break;
+    case Kind::Area: *rect = NoArea(root_->area) ? RectF() : ToRectF(root_->area.boundingRect()); break;
+    default: {
+        // Pixel (x, y) counts as the square from (x, y) to (x + 1, y + 1), as GDI boxes go.
+        const QTransform t = ToDevice(g);
+        const QRect box = Pixels(t, gdi::ScanLimit()).boundingRect();
+        bool invertible = false;
+        const QTransform back = t.inverted(&invertible);
+        if (box.isEmpty() || !invertible) {
+            *rect = RectF();
+        } else {
+            *rect = ToRectF(back.mapRect(QRectF(box)));
+        }
+        break;
+    }
     }
     return Ok;
 }
@@ -251,42 +338,48 @@ Status Region::GetBounds(Rect* rect, const Graphics* g) const
 
 HRGN Region::GetHRGN(const Graphics* g) const
 {
-    if (infinite_) return nullptr;
-    const QPainterPath device = g ? g->WorldToDevice().map(area_) : area_;
-    return gdi::CreateRegion(gdi::PolygonRegion(gdi::PathPolygons(device), device.fillRule(), gdi::ScanLimit()));
+    if (Infinite()) return nullptr;
+    return gdi::CreateRegion(Pixels(ToDevice(g), gdi::ScanLimit()));
 }
 
-BOOL Region::IsEmpty(const Graphics*) const { return !infinite_ && NoArea(area_) ? TRUE : FALSE; }
+BOOL Region::IsEmpty(const Graphics* g) const
+{
+    switch (root_->kind) {
+    case Kind::Infinite: return FALSE;
+    case Kind::Empty: return TRUE;
+    default: return Pixels(ToDevice(g), gdi::ScanLimit()).isEmpty() ? TRUE : FALSE;
+    }
+}
 
-BOOL Region::IsInfinite(const Graphics*) const { return infinite_ ? TRUE : FALSE; }
+BOOL Region::IsInfinite(const Graphics*) const { return Infinite() ? TRUE : FALSE; }
 
 BOOL Region::IsVisible(REAL x, REAL y, const Graphics* g) const
 {
-    if (infinite_) return TRUE;
-    const QTransform t = g ? g->WorldToDevice() : QTransform();
+    if (Infinite()) return TRUE;
+    const QTransform t = ToDevice(g);
     const QPoint pixel = PixelOf(t.map(QPointF(x, y)));
-    return Pixels(t.map(area_), QRect(pixel, QSize(1, 1))).isEmpty() ? FALSE : TRUE;
+    return Pixels(t, QRect(pixel, QSize(1, 1))).isEmpty() ? FALSE : TRUE;
 }
 
 BOOL Region::IsVisible(const RectF& rect, const Graphics* g) const
 {
     if (!(rect.Width > 0) || !(rect.Height > 0)) return FALSE;
-    const QTransform t = g ? g->WorldToDevice() : QTransform();
-    const QPainterPath box = t.map(RectPath(rect));
-    const QRect limit = PixelBox(box.boundingRect());
-    const QRegion inRect = Pixels(box, limit);
-    if (infinite_) return inRect.isEmpty() ? FALSE : TRUE;
-    return inRect.intersects(Pixels(t.map(area_), limit)) ? TRUE : FALSE;
+    const QTransform t = ToDevice(g);
+    QPainterPath box;
+    box.addRect(QRectF(rect.X, rect.Y, rect.Width, rect.Height));
+    box = t.map(box);
+    const QRegion inRect = AreaPixels(box, PixelBox(box.boundingRect()));
+    if (inRect.isEmpty()) return FALSE;
+    return inRect.intersects(Pixels(t, inRect.boundingRect())) ? TRUE : FALSE;
 }
 
 BOOL Region::Equals(const Region* region, const Graphics* g) const
 {
     if (!region) return FALSE;
-    if (infinite_ || region->infinite_) return infinite_ == region->infinite_ ? TRUE : FALSE;
-    const QTransform t = g ? g->WorldToDevice() : QTransform();
-    const QPainterPath a = t.map(area_), b = t.map(region->area_);
-    const QRect limit = PixelBox(a.boundingRect().united(b.boundingRect()));
-    return Pixels(a, limit) == Pixels(b, limit) ? TRUE : FALSE;
+    if (Infinite() || region->Infinite()) return Infinite() == region->Infinite() ? TRUE : FALSE;
+    const QTransform t = ToDevice(g);
+    const QRect limit = Reach(*root_, t).united(Reach(*region->root_, t));
+    return Pixels(t, limit) == region->Pixels(t, limit) ? TRUE : FALSE;
 }
 
 }  // namespace Gdiplus

@@ -1,11 +1,14 @@
-// GDI+ regions: areas in world coordinates built from rectangles and paths (every figure
-// closed, curves flattened at 0.25) and combined as path booleans, so that filling one stays
-// anti-aliased. A new region is infinite; MakeEmpty empties it. GetHRGN turns a region into
-// a GDI region of the pixels whose centres it holds. Hit tests and equality go by the pixels
-// a region covers (centres at integer coordinates), not by its exact outline.
+// GDI+ regions: rectangles and paths (every figure closed, curves flattened at 0.25) in world
+// coordinates and the operations that combine them, kept as they were given. A region
+// becomes pixels only when used: each operand covers the pixels whose centres (integer
+// coordinates) it holds, and the pixel sets combine exactly, so regions that share an
+// outline cancel along it. A new region is infinite; MakeEmpty empties it.
 #pragma once
 
-#include <QPainterPath>
+#include <memory>
+
+#include <QRegion>
+#include <QTransform>
 
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdiplus/types.h"
@@ -57,7 +60,9 @@ public:
     Status Translate(INT dx, INT dy);
     Status Transform(const Matrix* matrix);
 
-    // Bounds in world coordinates; an infinite region gives the platform's very large box.
+    // Bounds in world coordinates: a lone rectangle or path gives its outline's, a combined
+    // region the box of its pixels (through g's transforms); an infinite region gives the
+    // platform's very large box.
     Status GetBounds(RectF* rect, const Graphics* g) const;
     Status GetBounds(Rect* rect, const Graphics* g) const;
     // A new GDI region in device pixels (g's world and page transforms applied); null for
@@ -85,19 +90,19 @@ public:
         return s;
     }
 
-    bool Infinite() const { return infinite_; }
-    // The area (world coordinates, lines only); meaningless when infinite.
-    const QPainterPath& Area() const { return area_; }
-    // The area as a path, with the infinite region as the platform's very large box.
-    QPainterPath AreaOrBox() const;
+    bool Infinite() const;
+    // The pixels the region covers within limit: those whose centres, taken through
+    // toPixels, fall on integer coordinates inside (left and top edges in).
+    QRegion Pixels(const QTransform& toPixels, const QRect& limit) const;
+
+    struct Node;
 
 private:
     enum class Op { Intersect, Union, Xor, Exclude, Complement };
-    Status Combine(Op op, bool otherInfinite, const QPainterPath& other);
+    Status Combine(Op op, const std::shared_ptr<const Node>& other);
     Status CombinePath(Op op, const GraphicsPath* path);
 
-    bool infinite_ = true;
-    QPainterPath area_;
+    std::shared_ptr<const Node> root_;
     mutable Status last_ = Ok;
 };
 

@@ -17,6 +17,8 @@ namespace {
 // Bezier control distance of a quarter circle, per unit of radius.
 const qreal kQuarterTurn = 1.5707963267948966;
 const qreal kTiny = 1e-9;
+const qreal kSqrt3 = 1.7320508075688772;
+const qreal kHalfSqrt2 = 0.7071067811865476;
 
 struct Polyline {
     std::vector<QPointF> pts;
@@ -45,10 +47,15 @@ struct Out {
         Put(c2, PathPointTypeBezier);
         Put(p, PathPointTypeBezier);
     }
+    bool keepLast = false;
+    // The figure's last point stays even when it is back on the first.
+    void Keep() { keepLast = true; }
     // Closes the figure; a last line back onto the first point is left to the close.
     void Close()
     {
-        if (points->size() - figure > 2 && (types->back() & PathPointTypePathTypeMask) == PathPointTypeLine &&
+        const bool keep = keepLast;
+        keepLast = false;
+        if (!keep && points->size() - figure > 2 && (types->back() & PathPointTypePathTypeMask) == PathPointTypeLine &&
             points->back().Equals((*points)[figure])) {
             points->pop_back();
             types->pop_back();
@@ -86,8 +93,9 @@ void Arc(Out& out, const QPointF& c, qreal r, QPointF u, const QPointF& v)
 
 // One side of a polyline, offset by h towards side s, with joins at the interior vertices
 // (and at every vertex of a closed one). Appends from the first offset point on; the first
-// point is put with type first.
-void Side(Out& out, const std::vector<QPointF>& p, bool closed, qreal h, qreal s, const Pen& pen, bool startFigure)
+// point is put with type first. An open side's ends move out by h where a square cap goes.
+void Side(Out& out, const std::vector<QPointF>& p, bool closed, qreal h, qreal s, const Pen& pen, bool startFigure,
+          bool squareFirst = false, bool squareLast = false)
 {
     const size_t n = p.size();
     auto dir = [&](size_t i) { return Unit(p[(i + 1) % n] - p[i]); };
@@ -103,7 +111,7 @@ void Side(Out& out, const std::vector<QPointF>& p, bool closed, qreal h, qreal s
         first = false;
     };
     const size_t segments = closed ? n : n - 1;
-    if (!closed) put(p[0] + h * Normal(dir(0), s));
+    if (!closed) put(p[0] + h * (Normal(dir(0), s) - (squareFirst ? dir(0) : QPointF())));
     for (size_t k = closed ? 0 : 1; k < (closed ? n : n - 1); ++k) {
         const QPointF v = p[k];
         const QPointF d1 = dir((k + segments - 1) % segments), d2 = dir(k % segments);
@@ -141,41 +149,49 @@ void Side(Out& out, const std::vector<QPointF>& p, bool closed, qreal h, qreal s
             }
         }
     }
-    if (!closed) put(p[n - 1] + h * Normal(dir(n - 2), s));
+    if (!closed) put(p[n - 1] + h * (Normal(dir(n - 2), s) + (squareLast ? dir(n - 2) : QPointF())));
 }
 
-// The cap at end point e (d: unit direction beyond the end), from e + h n(d) (the current
-// point) to e - h n(d).
-void Cap(Out& out, const QPointF& e, const QPointF& d, qreal h, LineCap cap)
+// The cap at end point e (d: unit direction beyond the end), from e - h n(d) (the current
+// point, the side that runs first) to e + h n(d). A square cap has moved the sides' ends
+// already (Side); a triangle cap at the start comes back onto the figure's first point.
+void Cap(Out& out, const QPointF& e, const QPointF& d, qreal h, LineCap cap, bool start)
 {
     const QPointF n = Normal(d, 1);
     switch (cap) {
-    case LineCapSquare:
-        out.Line(e + h * (n + d));
-        out.Line(e + h * (d - n));
+    case LineCapTriangle:
+        out.Line(e + h * d);
+        if (start) {
+            out.Line(e + h * n);
+            out.Keep();
+            return;
+        }
         break;
-    case LineCapTriangle: out.Line(e + h * d); break;
     case LineCapRound:
-        Arc(out, e, h, n, d);
-        Arc(out, e, h, d, -n);
+        Arc(out, e, h, -n, d);
+        Arc(out, e, h, d, n);
         return;
+    case LineCapSquare: return;
     default: break;
     }
-    out.Line(e - h * n);
+    out.Line(e + h * n);
 }
 
-// An anchor cap: a closed figure of its own about end point e, 2 x width across.
+// An anchor cap: a closed figure of its own about end point e: a square w x sqrt(2) across,
+// a circle and a diamond 2 x width across, an arrow of sides 2 x width with its point on e.
 void Anchor(Out& out, const QPointF& e, const QPointF& d, qreal width, LineCap cap)
 {
     const qreal a = width;
     const QPointF n = Normal(d, 1);
     switch (cap) {
-    case LineCapSquareAnchor:
-        out.Start(e + a * (d + n));
-        out.Line(e + a * (n - d));
-        out.Line(e - a * (d + n));
-        out.Line(e + a * (d - n));
+    case LineCapSquareAnchor: {
+        const qreal s = a * kHalfSqrt2;
+        out.Start(e + s * (d + n));
+        out.Line(e + s * (n - d));
+        out.Line(e - s * (d + n));
+        out.Line(e + s * (d - n));
         break;
+    }
     case LineCapRoundAnchor:
         out.Start(e + a * d);
         Arc(out, e, a, d, n);
@@ -191,8 +207,8 @@ void Anchor(Out& out, const QPointF& e, const QPointF& d, qreal width, LineCap c
         break;
     case LineCapArrowAnchor:
         out.Start(e);
-        out.Line(e - 2 * a * d + a * n);
-        out.Line(e - 2 * a * d - a * n);
+        out.Line(e - kSqrt3 * a * d + a * n);
+        out.Line(e - kSqrt3 * a * d - a * n);
         break;
     default: return;
     }
@@ -216,20 +232,36 @@ LineCap DashEnd(DashCap cap)
     return cap == DashCapRound ? LineCapRound : cap == DashCapTriangle ? LineCapTriangle : LineCapFlat;
 }
 
-// An open piece: left side forward, end cap, right side back, start cap.
+// An open piece: the side on the left of the way forward (on the screen, y down), end cap,
+// the other side back, start cap; for (5, 10)-(50, 10) at width 10 it runs (5, 5), (50, 5),
+// (50, 15), (5, 15), the way anchors run.
 void OpenPiece(Out& out, const std::vector<QPointF>& p, qreal h, const Pen& pen, LineCap start, LineCap end)
 {
     const size_t n = p.size();
+    const bool squareStart = start == LineCapSquare, squareEnd = end == LineCapSquare;
     std::vector<QPointF> back(p.rbegin(), p.rend());
-    Side(out, p, false, h, 1, pen, true);
-    Cap(out, p[n - 1], Unit(p[n - 1] - p[n - 2]), h, end);
+    Side(out, p, false, h, -1, pen, true, squareStart, squareEnd);
+    Cap(out, p[n - 1], Unit(p[n - 1] - p[n - 2]), h, end, false);
     const size_t mark = out.points->size();
-    Side(out, back, false, h, 1, pen, false);
-    // The side's first point is where the cap ended.
-    out.points->erase(out.points->begin() + static_cast<std::ptrdiff_t>(mark));
-    out.types->erase(out.types->begin() + static_cast<std::ptrdiff_t>(mark));
-    Cap(out, p[0], Unit(p[0] - p[1]), h, start);
+    Side(out, back, false, h, -1, pen, false, squareEnd, squareStart);
+    if (!squareEnd) {
+        // The side's first point is where the cap ended.
+        out.points->erase(out.points->begin() + static_cast<std::ptrdiff_t>(mark));
+        out.types->erase(out.types->begin() + static_cast<std::ptrdiff_t>(mark));
+    }
+    Cap(out, p[0], Unit(p[0] - p[1]), h, start, true);
     out.Close();
+}
+
+// An arrow anchor's line stops a width short of the end it points from.
+void Shorten(std::vector<QPointF>* p, bool atStart, qreal by)
+{
+    const size_t n = p->size();
+    QPointF& end = atStart ? (*p)[0] : (*p)[n - 1];
+    const QPointF& next = atStart ? (*p)[1] : (*p)[n - 2];
+    const QPointF v = next - end;
+    const qreal length = Length(v);
+    if (length > by) end += v * (by / length);
 }
 
 double SignedArea(const std::vector<QPointF>& p)
@@ -369,8 +401,11 @@ void Outline(const GraphicsPath& path, const Pen& pen, REAL flatness, std::vecto
     for (qreal& v : pattern) v *= unit;
     const LineCap startCap = pen.GetStartCap(), endCap = pen.GetEndCap();
     const LineCap dashCap = DashEnd(pen.GetDashCap());
-    for (const Polyline& f : Figures(path, flatness > 0 ? flatness : conv::kFlatness)) {
+    for (Polyline& f : Figures(path, flatness > 0 ? flatness : conv::kFlatness)) {
         if (f.pts.size() < 2) continue;
+        const std::vector<QPointF> ends = {f.pts.front(), f.pts.back(), f.pts[1], f.pts[f.pts.size() - 2]};
+        if (!f.closed && startCap == LineCapArrowAnchor) Shorten(&f.pts, true, width);
+        if (!f.closed && endCap == LineCapArrowAnchor) Shorten(&f.pts, false, width);
         if (pattern.empty()) {
             if (f.closed) {
                 ClosedRing(out, f.pts, width, pen);
@@ -387,9 +422,8 @@ void Outline(const GraphicsPath& path, const Pen& pen, REAL flatness, std::vecto
             }
         }
         if (!f.closed) {
-            const size_t n = f.pts.size();
-            if (IsAnchor(startCap)) Anchor(out, f.pts[0], Unit(f.pts[0] - f.pts[1]), width, startCap);
-            if (IsAnchor(endCap)) Anchor(out, f.pts[n - 1], Unit(f.pts[n - 1] - f.pts[n - 2]), width, endCap);
+            if (IsAnchor(startCap)) Anchor(out, ends[0], Unit(ends[0] - ends[2]), width, startCap);
+            if (IsAnchor(endCap)) Anchor(out, ends[1], Unit(ends[1] - ends[3]), width, endCap);
         }
     }
 }

@@ -25,7 +25,7 @@ enum : uint32_t {
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
     EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94,
-    EMR_EXTCREATEPEN = 95,
+    EMR_EXTCREATEPEN = 95, EMR_SMALLTEXTOUT = 108,
 };
 
 const size_t kRecordHeader = 8;
@@ -33,6 +33,8 @@ const size_t kBoundsSize = 16;
 const uint32_t kRgnCopy = 5;
 const size_t kRgnHeaderSize = 32;
 const uint32_t kBsDibPattern = 5;
+// Small text: no rectangle follows; the characters are bytes (UTF-16 units below 256).
+const uint32_t kEtoNoRect = 0x100, kEtoSmallChars = 0x200;
 
 QPointF Point(Params& in, bool small)
 {
@@ -150,6 +152,22 @@ void Text(Player& p, const Record& rec, Params& in)
         AnsiText(p.S().font, reinterpret_cast<const char*>(start + offString), n, dx, chars, advances);
     }
     p.Text(ref, chars, advances, options, &rect);
+}
+
+void SmallText(Player& p, Params& in)
+{
+    const QPointF ref = Point(in, false);
+    const uint32_t n = in.U32LE();
+    const uint32_t options = in.U32LE();
+    in.Skip(12);  // graphics mode, scales
+    QRectF rect;
+    const bool hasRect = !(options & kEtoNoRect);
+    if (hasRect) rect = Rect(in);
+    const bool small = options & kEtoSmallChars;
+    in.Need(static_cast<size_t>(n) * (small ? 1 : 2));
+    QString chars;
+    for (uint32_t i = 0; i < n; ++i) chars += QChar(static_cast<char16_t>(small ? in.U8() : in.U16LE()));
+    p.Text(ref, chars, {}, options, hasRect ? &rect : nullptr);
 }
 
 void EmfPlayRecord(Player& p, const Record& rec)
@@ -342,6 +360,7 @@ void EmfPlayRecord(Player& p, const Record& rec)
     case EMR_STRETCHDIBITS: Bitmap(p, rec, in); break;
     case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW: Text(p, rec, in); break;
+    case EMR_SMALLTEXTOUT: SmallText(p, in); break;
     default: break;
     }
 }

@@ -166,6 +166,7 @@ QRectF Metafile::DrawnBounds() const
         kMoveTo = 0x0214, kLineTo = 0x0213, kRectangle = 0x041B, kEllipse = 0x0418, kRoundRect = 0x061C,
         kArc = 0x0817, kPie = 0x081A, kChord = 0x0830, kPolygon = 0x0324, kPolyline = 0x0325,
         kPolyPolygon = 0x0538, kTextOut = 0x0521, kExtTextOut = 0x0A32, kSetPixel = 0x041F, kPatBlt = 0x061D,
+        kBitBlt = 0x0922, kStretchBlt = 0x0B23, kDibBitBlt = 0x0940, kDibStretchBlt = 0x0B41, kStretchDib = 0x0F43,
     };
     double l = 0, t = 0, r = 0, b = 0;
     bool any = false;
@@ -193,6 +194,23 @@ QRectF Metafile::DrawnBounds() const
                 add(x + S16(p + 6), y + S16(p + 4));
             }
             break;
+        case kBitBlt:
+        case kStretchBlt:
+        case kDibBitBlt:
+        case kDibStretchBlt:
+        case kStretchDib: {
+            // The destination (height, width, y, x) follows the operation, the source's size
+            // when stretched, its origin and, in the forms without a bitmap, a reserved word.
+            const bool noBitmap = rec.type != kStretchDib && n + kWmfRecordHeader == ((rec.type >> 8) + 3u) * 2;
+            const bool plain = rec.type == kBitBlt || rec.type == kDibBitBlt;
+            const size_t at = 4 + (rec.type == kStretchDib ? 2 : 0) + (plain ? 0 : 4) + 4 + (noBitmap ? 2 : 0);
+            if (n >= at + 8) {
+                const double x = S16(p + at + 6), y = S16(p + at + 4);
+                add(x, y);
+                add(x + S16(p + at + 2), y + S16(p + at));
+            }
+            break;
+        }
         case kRectangle:
         case kEllipse:
         case kRoundRect:

@@ -36,6 +36,14 @@ const uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE00
                kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
 // A clip that excludes from "everything" starts from this much around the frame.
 const double kWholePlane = 1e7;
+// Device sizes handed to Qt's font engine and rasteriser: letters at most this tall (the
+// largest font made), pens at most this wide, text placed no farther out than kFarPixels.
+const double kMaxTextPixels = 2048;
+const double kMaxPenPixels = 1 << 16;
+const double kFarPixels = 1 << 22;
+// Text whose transform shrinks one axis below this (the other being 1) is drawn as outlines.
+const double kFlattest = 1.0 / 16;
+const LONG kDefaultCellHeight = 16;
 
 // Millimetres per logical unit of the metric mapping modes.
 double MmPerUnit(int mode)
@@ -51,6 +59,16 @@ double MmPerUnit(int mode)
 }
 
 double Scale(const QTransform& t) { return std::sqrt(std::fabs(t.determinant())); }
+
+// A font height or width in logical units as device pixels at k pixels a unit: its sign
+// kept, at least one pixel unless it was 0, at most the largest letter.
+LONG DeviceFontSize(LONG logical, double k)
+{
+    if (logical == 0) return 0;
+    const double d = std::fmin(std::fabs(static_cast<double>(logical)) * k, kMaxTextPixels);
+    const LONG n = d < 1 ? 1 : static_cast<LONG>(std::lround(d));
+    return logical < 0 ? -n : n;
+}
 
 // The angle of p seen from the centre of r, in Qt's degrees (counter-clockwise on screen).
 double AngleOn(const QRectF& r, const QPointF& p)
@@ -336,7 +354,7 @@ QPen Player::QtPen() const
     QPen pen(p.color);
     // Narrower than a device pixel: one pixel, as the platform draws thin pens.
     const double device = p.width * Scale(DeviceTransform());
-    pen.setWidthF(device < 1.5 ? 0 : p.width);
+    pen.setWidthF(device < 1.5 ? 0 : device > kMaxPenPixels ? p.width * kMaxPenPixels / device : p.width);
     pen.setCapStyle(device < 1.5 || (p.style & PS_ENDCAP_FLAT) ? Qt::FlatCap
                     : (p.style & PS_ENDCAP_SQUARE)             ? Qt::SquareCap
                                                                : Qt::RoundCap);
@@ -560,43 +578,66 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
     painter_.setTransform(DeviceTransform());
     if (rect && (options & ETO_OPAQUE)) painter_.fillRect(rect->normalized(), s.bkColor);
 
-    gdi::Font font(s.font);
+    // Text stays upright when the picture's mapping turns y up (the painter's own transform,
+    // a bottom-up bitmap's flip included, turns the whole picture), and turns by the escapement.
+    QTransform local = QTransform::fromTranslate(ref.x(), ref.y());
+    if ((LogicalToPicture() * pictureToDest_).m22() < 0) local = QTransform::fromScale(1, -1) * local;
+    local = QTransform().rotate(-std::fmod(s.font.lfEscapement / 10.0, 360.0)) * local;
+    const QTransform toDevice = local * DeviceTransform();
+    // The font is made at its size on the device and drawn in units of that size, so the
+    // font engine never meets a size the mapping has blown up or shrunk.
+    const double k = std::fmax(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
+    if (!std::isfinite(k) || k <= 0) return;
+    const QPointF anchor = toDevice.map(QPointF());
+    if (!(std::fabs(anchor.x()) < kFarPixels && std::fabs(anchor.y()) < kFarPixels)) return;
+    LOGFONT sized = s.font;
+    sized.lfHeight = DeviceFontSize(s.font.lfHeight == 0 ? kDefaultCellHeight : s.font.lfHeight, k);
+    sized.lfWidth = DeviceFontSize(s.font.lfWidth, k);
+    gdi::Font font(sized);
     const QFont& qfont = font.QtFont();
     QFontMetricsF fm(qfont);
-    std::vector<double> adv(advances);
-    if (adv.size() != static_cast<size_t>(chars.size())) {
-        adv.clear();
+    std::vector<double> adv;
+    if (advances.size() == static_cast<size_t>(chars.size()))
+        for (double a : advances) adv.push_back(a * k);
+    else
         for (QChar ch : chars) adv.push_back(fm.horizontalAdvance(ch));
-    }
     double width = 0;
     for (double a : adv) width += a;
 
     const uint32_t align = s.textAlign;
     const double dx = (align & 6) == 6 ? -width / 2 : (align & 2) ? -width : 0;
     const double dy = (align & 24) == 24 ? 0 : (align & 8) ? -fm.descent() : fm.ascent();
-    // Text stays upright when the picture's mapping turns y up (the painter's own transform,
-    // a bottom-up bitmap's flip included, turns the whole picture), and turns by the escapement.
-    QTransform local = QTransform::fromTranslate(ref.x(), ref.y());
-    if ((LogicalToPicture() * pictureToDest_).m22() < 0) local = QTransform::fromScale(1, -1) * local;
-    local = QTransform().rotate(-s.font.lfEscapement / 10.0) * local;
-    painter_.setTransform(local * DeviceTransform());
+    const QTransform fontToDevice = QTransform::fromScale(1 / k, 1 / k) * toDevice;
+    painter_.setTransform(fontToDevice);
 
     painter_.save();
     if (rect && (options & ETO_CLIPPED)) {
         painter_.setTransform(DeviceTransform());
         painter_.setClipRect(rect->normalized(), Qt::IntersectClip);
-        painter_.setTransform(local * DeviceTransform());
+        painter_.setTransform(fontToDevice);
     }
-    if (s.bkMode == kOpaque) painter_.fillRect(QRectF(dx, dy - fm.ascent(), width, fm.height()), s.bkColor);
+    if (s.bkMode == kOpaque && std::fabs(width) < kFarPixels)
+        painter_.fillRect(QRectF(dx, dy - fm.ascent(), width, fm.height()), s.bkColor);
     painter_.setFont(qfont);
     painter_.setPen(s.textColor);
+    // Letters squeezed flat on one axis are filled as outlines: the font engine fails to
+    // render such glyphs into its cache.
+    const double across = std::fmin(std::hypot(fontToDevice.m11(), fontToDevice.m12()),
+                                    std::hypot(fontToDevice.m21(), fontToDevice.m22()));
+    const bool outlines = across < kFlattest;
     double x = dx;
-    for (int i = 0; i < chars.size(); ++i) {
-        painter_.drawText(QPointF(x, dy), QString(chars[i]));
+    for (int i = 0; i < chars.size() && std::fabs(x) < kFarPixels; ++i) {
+        if (outlines) {
+            QPainterPath letter;
+            letter.addText(QPointF(x, dy), qfont, QString(chars[i]));
+            painter_.fillPath(letter, s.textColor);
+        } else {
+            painter_.drawText(QPointF(x, dy), QString(chars[i]));
+        }
         x += adv[static_cast<size_t>(i)];
     }
     painter_.restore();
-    if (updateCp) s.position = QPointF(ref.x() + ((align & 6) == 6 ? 0 : (align & 2) ? -width : width), ref.y());
+    if (updateCp) s.position = QPointF(ref.x() + ((align & 6) == 6 ? 0 : (align & 2) ? -width : width) / k, ref.y());
 }
 
 void Player::Blit(const QRectF& dest, const QImage& image, const QRectF& source, uint32_t rop)

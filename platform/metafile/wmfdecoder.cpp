@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QPainter>
 
@@ -30,17 +31,28 @@ void PLWMFDecoder::ReadHeader()
 void PLWMFDecoder::DecodeImage(PLBmp* bmp)
 {
     if (!metafile_) throw PLTextException(PL_ERRINTERNAL, "no metafile read");
-    // Drawn top-down, as onto a device context, then copied line by line into the bitmap.
+    // Drawn top-down, as onto a device context, into the bitmap's own memory read as a
+    // top-down image, whose rows are then put in the bitmap's bottom-up order: no second
+    // picture-sized buffer.
     const int w = bmp->GetWidth(), h = bmp->GetHeight();
-    QImage image(w, h, QImage::Format_ARGB32);
-    if (image.isNull()) throw PLTextException(PL_ERRNO_MEMORY, "out of memory");
-    image.fill(Qt::white);
+    const qsizetype stride = bmp->GetBytesPerLine();
+    BYTE* bits = bmp->GetPixels();
+    if (!bits) throw PLTextException(PL_ERRNO_MEMORY, "out of memory");
     {
+        QImage image(bits, w, h, stride, QImage::Format_ARGB32);
+        if (image.isNull()) throw PLTextException(PL_ERRNO_MEMORY, "out of memory");
+        image.fill(Qt::white);
         QPainter painter(&image);
         metafile::Play(painter, *metafile_, QRectF(0, 0, w, h));
     }
-    for (int y = 0; y < h; ++y)
-        std::memcpy(Line(bmp, y), image.constScanLine(y), static_cast<size_t>(w) * 4);
+    std::vector<BYTE> row(static_cast<size_t>(stride));
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        BYTE* a = bits + static_cast<size_t>(top) * static_cast<size_t>(stride);
+        BYTE* b = bits + static_cast<size_t>(bottom) * static_cast<size_t>(stride);
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
+    }
 }
 
 namespace metafile {

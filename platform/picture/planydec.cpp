@@ -120,6 +120,7 @@ void PLAnyPicDecoder::ReadHeader()
 void PLAnyPicDecoder::MakeBmp(PLBmp* bmp, int bitsWanted)
 {
     if (!current_) throw PLTextException(PL_ERRINTERNAL, "no picture opened");
+    current_->SetBudget(GetBudget());
     current_->MakeBmp(bmp, bitsWanted);
 }
 

@@ -11,6 +11,7 @@ void PLBmp::Create(int width, int height, int bitsPerPixel, bool hasAlpha)
 {
     if (bitsPerPixel != 32)
         throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "only 32 bits per pixel are supported");
+    share_.reset();
     auto surface = gdi::Surface::Create(width, height, true);
     if (!surface) throw PLTextException(PL_ERRDIB_TOO_LARGE, "bitmap size out of range");
     surface_ = std::move(surface);
@@ -35,6 +36,7 @@ void PLBmp::Empty()
 {
     surface_.reset();
     lines_.clear();
+    share_.reset();
     hasAlpha_ = false;
     OnChanged();
 }

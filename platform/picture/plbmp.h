@@ -57,12 +57,17 @@ public:
 
     const std::shared_ptr<gdi::Surface>& Surface() const { return surface_; }
 
+    // Keeps a share of a picture budget (PLPictureBudget) with the pixels, given back when
+    // they go (Empty, Create or the bitmap's end).
+    void HoldShare(std::shared_ptr<void> share) { share_ = std::move(share); }
+
 protected:
     virtual void OnChanged() {}
 
 private:
     std::shared_ptr<gdi::Surface> surface_;
     std::vector<BYTE*> lines_;
+    std::shared_ptr<void> share_;
     bool hasAlpha_ = false;
     int locks_ = 0;
 };

@@ -92,6 +92,17 @@ void PLJPEGDecoder::ReadHeader()
     SetSize(s->info.image_width, s->info.image_height, false);
 }
 
+long long PLJPEGDecoder::WorkingBytes() const
+{
+    if (!state_ || !jpeg_has_multiple_scans(&state_->info)) return 0;
+    long long blocks = 0;
+    for (int c = 0; c < state_->info.num_components; ++c) {
+        const jpeg_component_info& comp = state_->info.comp_info[c];
+        blocks += static_cast<long long>(comp.width_in_blocks) * comp.height_in_blocks;
+    }
+    return blocks * DCTSIZE2 * static_cast<long long>(sizeof(JCOEF));
+}
+
 void PLJPEGDecoder::DecodeImage(PLBmp* bmp)
 {
     if (!state_) throw PLTextException(PL_ERRINTERNAL, "JPEG not opened");

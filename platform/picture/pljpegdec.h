@@ -15,6 +15,8 @@ protected:
     void ReadHeader() override;
     void DecodeImage(PLBmp* bmp) override;
     void Reset() override;
+    // A progressive picture's coefficients, kept whole until its last scan.
+    long long WorkingBytes() const override;
 
 private:
     State* state_ = nullptr;

@@ -59,9 +59,19 @@ void PLPicDecoder::MakeBmp(PLBmp* bmp, int bitsWanted)
 {
     if (!dataSrc_ || width_ <= 0) throw PLTextException(PL_ERRINTERNAL, "no picture opened");
     if (bitsWanted != 32) throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "only 32 bits per pixel are made");
+    std::shared_ptr<void> share;
+    if (const std::shared_ptr<PLPictureBudget> budget = budget_.lock()) {
+        const long long kept = static_cast<long long>(width_) * height_ * 4;
+        share = PLPictureBudget::Take(budget, kept, WorkingBytes());
+        if (!share) {
+            bmp->Empty();
+            throw PLTextException(PL_ERRNO_MEMORY, "the work's pictures hold all the memory they may take");
+        }
+    }
     try {
         bmp->Create(width_, height_, 32, hasAlpha_);
         DecodeImage(bmp);
+        bmp->HoldShare(std::move(share));
     } catch (...) {
         bmp->Empty();
         throw;

@@ -2,7 +2,10 @@
 // 32-bit bitmap of it. Formats derive from it; PLAnyPicDecoder picks the format itself.
 #pragma once
 
+#include <memory>
+
 #include "platform/picture/plbmp.h"
+#include "platform/picture/plbudget.h"
 #include "platform/picture/pldatasrc.h"
 #include "platform/picture/plreader.h"
 #include "platform/win/types.h"
@@ -34,6 +37,11 @@ public:
     void MakeBmpFromStream(IStream* stream, const char* name, PLBmp* bmp, int bitsWanted,
                            PLIProgressNotification* progressSink);
 
+    // The budget the bitmaps made from now on take their memory from, for as long as its
+    // owner keeps it; none (null) by default.
+    void SetBudget(const std::shared_ptr<PLPictureBudget>& budget) { budget_ = budget; }
+    std::shared_ptr<PLPictureBudget> GetBudget() const { return budget_.lock(); }
+
     PLDataSource* GetDataSource() const { return dataSrc_; }
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
@@ -54,6 +62,9 @@ protected:
     virtual void DecodeImage(PLBmp* bmp) = 0;
     // Frees what ReadHeader and DecodeImage kept.
     virtual void Reset() {}
+    // After ReadHeader: the memory DecodeImage needs beside the bitmap, in bytes, when it
+    // grows with the picture.
+    virtual long long WorkingBytes() const { return 0; }
 
     void SetSize(long long width, long long height, bool hasAlpha);
     // The source's bytes from its read position to the end, for parsing in memory.
@@ -71,6 +82,7 @@ protected:
 
 private:
     PLDataSource* dataSrc_ = nullptr;
+    std::weak_ptr<PLPictureBudget> budget_;
     bool ownsSource_ = false;
     int width_ = 0;
     int height_ = 0;

@@ -1,9 +1,160 @@
 #include "platform/script/lua40.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/script/budget.h"
+
 namespace {
+
+const char kBinaryRefused[] = "binary chunks are not accepted";
+
+// The budget of one state, the allocator's data: it outlives every block of the state.
+struct ScriptBudget {
+    enum Stop { kNone, kInstructions, kMemory };
+
+    size_t bytes = 0;
+    size_t byteLimit = luacompat::kMemoryLimit;
+    long long instructions = 0;
+    long long instructionLimit = luacompat::kInstructionLimit;
+    int depth = 0;  // runs in progress (dostring inside a script nests)
+    Stop stop = kNone;
+    bool reporting = false;
+    bool reserve = false;  // loading a chunk or reporting an error: the reserve may be used
+    std::string name;
+    bool* freed = nullptr;  // set when the state's last block goes
+    int reportRef = LUA_NOREF;  // CallErrorHandler in the registry
+    lua_State* L = nullptr;     // the state's only thread
+};
+
+void CountHook(lua_State* L, lua_Debug* /*ar*/);
+
+// What a library function allocates, and what it goes through without allocating, is
+// charged to the run as if each kBytesPerInstruction bytes or one element were an
+// instruction: otherwise a loop of a few instructions around such a call would run for
+// hours within the bound.
+constexpr size_t kBytesPerInstruction = 16;
+
+// Blocks are counted; growth past the limit is refused (Lua raises a memory error).
+// Loading a chunk and reporting an error may go a reserve further, so that a script that
+// kept what it grabbed in a global does not silence every later event.
+void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    auto* b = static_cast<ScriptBudget*>(ud);
+    if (nsize == 0) {
+        std::free(ptr);
+        b->bytes -= osize;
+        if (b->bytes == 0) {
+            // lua_close has freed the state itself.
+            if (b->freed) *b->freed = true;
+            delete b;
+        }
+        return nullptr;
+    }
+    const size_t limit = b->byteLimit + (b->reserve ? b->byteLimit / 32 : 0);
+    if (nsize > osize && nsize - osize > limit - std::min(b->bytes, limit)) {
+        if (b->depth > 0 && b->stop == ScriptBudget::kNone) b->stop = ScriptBudget::kMemory;
+        return nullptr;
+    }
+    void* p = std::realloc(ptr, nsize);
+    if (!p) {
+        // Lua counts on a shrink never failing: the old block serves.
+        if (nsize > osize) return nullptr;
+        p = ptr;
+    }
+    b->bytes = b->bytes - osize + nsize;
+    // Work done inside library functions is charged by what it allocates.
+    if (b->depth > 0 && nsize > osize) {
+        b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction);
+        // Over the bound: the hook looks at the next instruction, not a count later.
+        if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
+    }
+    return p;
+}
+
+ScriptBudget* BudgetOf(lua_State* L)
+{
+    void* ud = nullptr;
+    return lua_getallocf(L, &ud) == BudgetAlloc ? static_cast<ScriptBudget*>(ud) : nullptr;
+}
+
+constexpr int kHookInterval = 1000;
+
+// A fresh instruction count, checked every kHookInterval instructions.
+void RestartCount(lua_State* L, ScriptBudget* b)
+{
+    b->instructions = 0;
+    const long long interval = std::min<long long>(kHookInterval, std::max<long long>(1, b->instructionLimit));
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, static_cast<int>(interval));
+}
+
+std::string StopMessage(const ScriptBudget& b)
+{
+    std::string text = b.name.empty() ? std::string() : b.name + ": ";
+    if (b.stop == ScriptBudget::kMemory)
+        return text + "script stopped: it needs more than " + std::to_string(b.byteLimit) + " bytes";
+    return text + "script stopped after " + std::to_string(b.instructionLimit) + " instructions";
+}
+
+// Stops the run: from here every instruction raises the error again, so that a script
+// cannot catch it and go on.
+void StopRun(lua_State* L, ScriptBudget* b)
+{
+    if (b->stop != ScriptBudget::kInstructions) {
+        b->stop = ScriptBudget::kInstructions;
+        lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
+    }
+    lua_pushstring(L, StopMessage(*b).c_str());
+    lua_error(L);
+}
+
+void CountHook(lua_State* L, lua_Debug* /*ar*/)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return;
+    b->instructions += lua_gethookcount(L);
+    if (b->stop == ScriptBudget::kInstructions || b->instructions > b->instructionLimit) StopRun(L, b);
+}
+
+// Charges cost instructions to the run now, stopping it when that exceeds the bound.
+void Charge(lua_State* L, long long cost)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return;
+    b->instructions += cost;
+    if (b->instructions > b->instructionLimit) StopRun(L, b);
+}
+
+// Marks a run for its whole length; the outermost one starts and ends a fresh budget.
+class RunScope {
+public:
+    RunScope(lua_State* L, ScriptBudget* b) : L_(L), b_(b)
+    {
+        if (b_ && b_->depth++ == 0) Restart();
+    }
+    ~RunScope()
+    {
+        if (b_ && --b_->depth == 0) Restart();
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+    bool Outermost() const { return b_ && b_->depth == 1; }
+    void Restart()
+    {
+        b_->stop = ScriptBudget::kNone;
+        b_->reporting = false;
+        RestartCount(L_, b_);
+    }
+
+private:
+    lua_State* L_;
+    ScriptBudget* b_;
+};
+
+bool IsBinaryChunk(const char* s, size_t n) { return n > 0 && s[0] == LUA_SIGNATURE[0]; }
 
 // Opens one 5.1 library through a protected call, as the 5.1 manual asks.
 void OpenLibrary(lua_State* L, lua_CFunction open, const char* name)
@@ -54,19 +205,45 @@ int DoStringGlobal(lua_State* L)
     return results;
 }
 
-// Hands an error message to _ERRORMESSAGE, or to _ALERT when that is missing.
-void ReportError(lua_State* L, int messageIndex)
+// Hands an error message to _ERRORMESSAGE, or to _ALERT when that is missing. The message
+// is the argument, or the text a light userdata argument points to.
+int CallErrorHandler(lua_State* L)
 {
+    if (lua_type(L, 1) == LUA_TLIGHTUSERDATA) {
+        const auto* text = static_cast<const std::string*>(lua_touserdata(L, 1));
+        lua_pushlstring(L, text->data(), text->size());
+        lua_replace(L, 1);
+    }
     const char* handlers[] = {"_ERRORMESSAGE", "_ALERT"};
     for (const char* h : handlers) {
         lua_getglobal(L, h);
         if (lua_isfunction(L, -1)) {
-            lua_pushvalue(L, messageIndex);
-            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-            return;
+            lua_pushvalue(L, 1);
+            lua_call(L, 1, 0);
+            return 0;
         }
         lua_pop(L, 1);
     }
+    return 0;
+}
+
+// Reports text, or else the message on top of the stack (left there). All of it runs
+// protected: the handler made when the state was opened is only read here, so a state
+// short of memory or a failing handler cannot take the caller down.
+void ReportError(lua_State* L, ScriptBudget* b, const std::string* text)
+{
+    const bool reserve = b && b->reserve;
+    if (b) b->reserve = true;
+    if (b)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, b->reportRef);
+    else
+        lua_pushcfunction(L, CallErrorHandler);
+    if (text)
+        lua_pushlightuserdata(L, const_cast<std::string*>(text));
+    else
+        lua_pushvalue(L, -2);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    if (b) b->reserve = reserve;
 }
 
 int MapStatus(int status)
@@ -85,7 +262,155 @@ int MapStatus(int status)
     }
 }
 
+// loadstring(s [, name]) as 5.1's, for text only.
+int LoadStringText(lua_State* L)
+{
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    const char* name = luaL_optstring(L, 2, s);
+    int status = LUA_ERRSYNTAX;
+    if (IsBinaryChunk(s, n))
+        lua_pushstring(L, kBinaryRefused);
+    else
+        status = luaL_loadbuffer(L, s, n, name);
+    if (status == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// The reader given to 5.1's load: the script's reader (upvalue 1), its first piece that
+// is not empty checked for the binary signature (upvalue 2 says it was).
+int TextReader(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, 1);
+    if (!lua_toboolean(L, lua_upvalueindex(2)) && lua_type(L, -1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        if (IsBinaryChunk(s, n)) return luaL_error(L, "%s", kBinaryRefused);
+        if (n > 0) {
+            lua_pushboolean(L, 1);
+            lua_replace(L, lua_upvalueindex(2));
+        }
+    }
+    return 1;
+}
+
+// load(reader [, name]): 5.1's (upvalue 1) with the reader checked.
+int LoadText(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_pushvalue(L, 1);
+    lua_pushboolean(L, 0);
+    lua_pushcclosure(L, TextReader, 2);
+    lua_replace(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// string.rep (upvalue 1) without its long loops: nothing to repeat costs nothing, and a
+// result larger than the state may hold is refused before it is built.
+int RepeatString(lua_State* L)
+{
+    size_t n = 0;
+    luaL_checklstring(L, 1, &n);
+    const lua_Integer times = luaL_checkinteger(L, 2);
+    if (n == 0 || times <= 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const ScriptBudget* b = BudgetOf(L);
+    const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
+    if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
+    Charge(L, static_cast<long long>(n * static_cast<size_t>(times) / kBytesPerInstruction));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// A library function (upvalue 1) that goes through its first argument, a string or a
+// table, charged one instruction per byte or element first (n log n when upvalue 2 says
+// it sorts).
+int ChargedCall(lua_State* L)
+{
+    const int type = lua_type(L, 1);
+    const long long n = type == LUA_TTABLE || type == LUA_TSTRING ? static_cast<long long>(lua_objlen(L, 1)) : 0;
+    long long cost = n;
+    if (lua_toboolean(L, lua_upvalueindex(2)))
+        for (long long m = n; m > 1; m >>= 1) cost += n;
+    Charge(L, cost);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void WrapCharged(lua_State* L, const char* name, bool sorts)
+{
+    lua_getfield(L, -1, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushboolean(L, sorts);
+    lua_pushcclosure(L, ChargedCall, 2);
+    lua_setfield(L, -2, name);
+}
+
+// The pattern matcher recurses once for each repeated item and capture: a pattern with
+// many of them runs the thread out of stack. More than a script needs are refused.
+constexpr int kPatternDepth = 200;
+
+int CheckedPattern(lua_State* L)
+{
+    size_t n = 0;
+    const char* p = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &n) : nullptr;
+    const bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
+    Charge(L, static_cast<long long>(lua_objlen(L, 1)));
+    if (p && !plain) {
+        int depth = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] == '%')
+                ++i;
+            else if (p[i] != '\0' && std::strchr("*+-?(", p[i]))
+                ++depth;
+        }
+        if (depth > kPatternDepth) return luaL_error(L, "pattern too complex");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the global (or field of the table on top) name with f, given the old value as
+// its upvalue.
+void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
+{
+    lua_getfield(L, table, name);
+    lua_pushcclosure(L, f, 1);
+    lua_setfield(L, table, name);
+}
+
+// 5.1's xpcall calls its handler where the error is raised, which for an error raised by
+// the budget's hook is with hooks off: here the handler runs after the call unwound.
 const char kBasePrelude[] = R"lua(
+do
+  local pcall, select, unpack = pcall, select, unpack
+  local function pack(...) return {n = select("#", ...), ...} end
+  function xpcall(f, handler)
+    local r = pack(pcall(f))
+    if r[1] then return unpack(r, 1, r.n) end
+    local ok, v = pcall(handler, r[2])
+    if ok then return false, v end
+    return false, "error in error handling"
+  end
+end
+
 function __zv_iter(x, ...)
   if type(x) == "table" then return next, x, nil end
   return x, ...
@@ -212,15 +537,52 @@ PI = math.pi
 
 }  // namespace
 
-lua_State* lua_open(int /*stackSize*/) { return luaL_newstate(); }
+namespace {
+
+int Panic(lua_State* L)
+{
+    std::fprintf(stderr, "unprotected script error: %s\n", lua_tostring(L, -1));
+    return 0;
+}
+
+}  // namespace
+
+lua_State* lua_open(int /*stackSize*/)
+{
+    auto* b = new ScriptBudget;
+    bool freed = false;
+    b->freed = &freed;
+    lua_State* L = lua_newstate(BudgetAlloc, b);
+    if (!L) {
+        if (!freed) delete b;
+        return nullptr;
+    }
+    b->freed = nullptr;
+    b->L = L;
+    lua_atpanic(L, Panic);
+    lua_pushcfunction(L, CallErrorHandler);
+    b->reportRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    RestartCount(L, b);
+    return L;
+}
 
 void lua_baselibopen(lua_State* L)
 {
     OpenLibrary(L, luaopen_base, "");
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
-    // Scripts come with works from anywhere: no file access.
+    lua_getglobal(L, LUA_TABLIBNAME);
+    for (const char* name : {"insert", "remove", "maxn", "concat"}) WrapCharged(L, name, false);
+    WrapCharged(L, "sort", true);
+    lua_pop(L, 1);
+    // Scripts come with works from anywhere: no file access, text chunks only, and
+    // nothing that runs code outside the budget (a finalizer runs without hooks) or
+    // spreads it over threads.
     SetGlobalNil(L, "dofile");
     SetGlobalNil(L, "loadfile");
+    SetGlobalNil(L, "newproxy");
+    SetGlobalNil(L, "coroutine");
+    WrapField(L, LUA_GLOBALSINDEX, "loadstring", LoadStringText);
+    WrapField(L, LUA_GLOBALSINDEX, "load", LoadText);
     lua_register(L, "_ALERT", DefaultAlert);
     lua_register(L, "dostring", DoStringGlobal);
     RunPrelude(L, "=base", kBasePrelude);
@@ -242,6 +604,22 @@ void lua_iolibopen(lua_State* L)
 void lua_strlibopen(lua_State* L)
 {
     OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    lua_getglobal(L, LUA_STRLIBNAME);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "dump");
+    WrapField(L, lua_gettop(L), "rep", RepeatString);
+    for (const char* name : {"find", "match", "gmatch", "gfind", "gsub"}) {
+        lua_getfield(L, -1, name);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        // find alone takes a "plain" flag, which upvalue 2 tells.
+        lua_pushboolean(L, std::strcmp(name, "find") == 0);
+        lua_pushcclosure(L, CheckedPattern, 2);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);
 }
 
@@ -259,15 +637,35 @@ void lua_dblibopen(lua_State* /*L*/)
 int lua_dobuffer(lua_State* L, const char* buffer, size_t size, const char* name)
 {
     if (!buffer) return LUA40_ERRRUN;
+    ScriptBudget* b = BudgetOf(L);
+    RunScope run(L, b);
     std::string source = luacompat::RewriteSource(buffer, size);
-    std::string chunkName = name ? name : std::string(buffer, size);
-    int status = luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str());
-    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    if (status != 0) {
-        ReportError(L, lua_gettop(L));
-        lua_pop(L, 1);
+    if (IsBinaryChunk(source.data(), source.size())) {
+        const std::string message = kBinaryRefused;
+        ReportError(L, b, &message);
+        return LUA40_ERRSYNTAX;
     }
-    return MapStatus(status);
+    std::string chunkName = name ? name : std::string(buffer, size);
+    if (b) b->reserve = true;
+    int status = luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str());
+    if (b) b->reserve = false;
+    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0) return LUA40_OK;
+    if (!run.Outermost() || b->stop == ScriptBudget::kNone) {
+        ReportError(L, b, nullptr);
+        lua_pop(L, 1);
+        return MapStatus(status);
+    }
+    // Stopped by the budget: the report has a budget of its own, the memory the script
+    // left as garbage is given back first.
+    lua_pop(L, 1);
+    const ScriptBudget::Stop stop = b->stop;
+    const std::string message = StopMessage(*b);
+    if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
+    run.Restart();
+    b->reporting = true;
+    ReportError(L, b, &message);
+    return stop == ScriptBudget::kMemory ? LUA40_ERRMEM : LUA40_ERRRUN;
 }
 
 int lua_dostring(lua_State* L, const char* source)
@@ -275,3 +673,41 @@ int lua_dostring(lua_State* L, const char* source)
     if (!source) return LUA40_ERRRUN;
     return lua_dobuffer(L, source, std::strlen(source), nullptr);
 }
+
+namespace luacompat {
+
+void SetBudget(lua_State* L, long long instructions, size_t bytes)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b) return;
+    b->instructionLimit = instructions;
+    b->byteLimit = bytes;
+    if (b->depth == 0) RestartCount(L, b);
+}
+
+size_t MemoryInUse(lua_State* L)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return b ? b->bytes : 0;
+}
+
+bool BudgetStopped(lua_State* L)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return b && b->reporting;
+}
+
+ScopedRunName::ScopedRunName(lua_State* L, std::string name) : L_(L)
+{
+    if (ScriptBudget* b = L_ ? BudgetOf(L_) : nullptr) {
+        previous_ = std::move(b->name);
+        b->name = std::move(name);
+    }
+}
+
+ScopedRunName::~ScopedRunName()
+{
+    if (ScriptBudget* b = L_ ? BudgetOf(L_) : nullptr) b->name = std::move(previous_);
+}
+
+}  // namespace luacompat

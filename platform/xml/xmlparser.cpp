@@ -6,6 +6,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
 #include "platform/xml/domdocument.h"
@@ -46,6 +47,53 @@ void Refuse(void* ctx, HRESULT code, const char* reason)
     xmlStopParser(ctxt);
 }
 
+// The attributes of the element just started, in order, as libxml2's own tree builder
+// makes them: a prefix names a namespace in scope (or stays in the name), a value that
+// holds references is read into text and reference nodes, xml:id is registered.
+void AddAttributes(xmlParserCtxtPtr ctxt, int count, const xmlChar** attributes)
+{
+    xmlNodePtr node = ctxt->node;
+    xmlDocPtr doc = ctxt->myDoc;
+    if (count <= 0 || !node || !doc || node->type != XML_ELEMENT_NODE) return;
+    xmlAttrPtr last = node->properties;
+    while (last && last->next) last = last->next;
+    for (int i = 0; i < count; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const xmlChar* local = a[0];
+        const xmlChar* prefix = a[1];
+        const xmlChar* value = a[3];
+        const xmlChar* end = a[4];
+        xmlNsPtr ns = prefix ? xmlSearchNs(doc, node, prefix) : nullptr;
+        xmlChar* qname = prefix && !ns ? xmlBuildQName(local, prefix, nullptr, 0) : nullptr;
+        xmlAttrPtr attr = xmlNewDocProp(doc, qname ? qname : local, nullptr);
+        xmlFree(qname);
+        if (!attr) {
+            Refuse(ctxt, E_OUTOFMEMORY, "out of memory");
+            return;
+        }
+        const int len = static_cast<int>(end - value);
+        // A value that was copied to expand references ends with a 0; one read in place
+        // ends at its quote and holds no reference.
+        xmlNodePtr children = *end != 0 ? xmlNewDocTextLen(doc, value, len) : xmlStringLenGetNodeList(doc, value, len);
+        attr->children = children;
+        for (xmlNodePtr c = children; c; c = c->next) {
+            c->parent = reinterpret_cast<xmlNodePtr>(attr);
+            attr->last = c;
+        }
+        attr->ns = ns;
+        attr->parent = node;
+        attr->prev = last;
+        if (last) last->next = attr;
+        else node->properties = attr;
+        last = attr;
+        if (prefix && xmlStrEqual(prefix, BAD_CAST "xml") && xmlStrEqual(local, BAD_CAST "id")) {
+            xmlChar* id = xmlNodeListGetString(doc, children, 1);
+            if (id) xmlAddID(nullptr, doc, id, attr);
+            xmlFree(id);
+        }
+    }
+}
+
 void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                     int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
                     const xmlChar** attributes)
@@ -55,8 +103,10 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         Refuse(ctx, XML_E_TOO_DEEP, "elements nested deeper than 256 levels");
         return;
     }
-    st->startElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                     attributes);
+    // The element without its attributes, then the attributes appended here: libxml2 walks
+    // the whole list for each one it adds.
+    st->startElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, 0, 0, nullptr);
+    AddAttributes(static_cast<xmlParserCtxtPtr>(ctx), nbAttributes - nbDefaulted, attributes);
 }
 
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)

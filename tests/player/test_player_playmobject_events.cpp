@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/script/budget.h"
 #include "playmobject_fixture.h"
 
 namespace test_player_playmobject_events {
@@ -28,6 +29,27 @@ struct EventTest : ::testing::Test {
         return s;
     }
 };
+
+TEST_F(EventTest, StoppedScriptsNameTheirObjectAndEvent)
+{
+    TestModel m;
+    m.m_pData->name = "按钮";
+    Script(m.m_pData, ZVD_EVENT_CLICK, "while 1 do end");
+    Script(m.m_pData, ZVD_EVENT_RBUTTON, Count("clicks"));
+    m.Init(&ctrl);
+    luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
+
+    // The state's own _ALERT writes the message as it stands.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.RunSimpleEvent(ZVD_EVENT_CLICK), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("error: object \"按钮\", event \"鼠标单击\": script stopped after 1000000 instructions\n"),
+              std::string::npos)
+        << told;
+    // The next event runs.
+    EXPECT_EQ(m.RunSimpleEvent(ZVD_EVENT_RBUTTON), 1);
+    EXPECT_EQ(ctrl.Number("clicks"), 1);
+}
 
 TEST_F(EventTest, SimpleEventsRunTheirScripts)
 {

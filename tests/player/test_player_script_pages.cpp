@@ -1,7 +1,9 @@
 // Page jumps that scripts ask for, played by a real control on the manual clock: nothing
 // changes inside the script, the jump happens on the next frame tick, a jump asked for by
 // a page's enter script on the tick after, "Replay" and "起始页" go to the start page, and
-// "ChangeProject" opens the other work before anything queued earlier.
+// "ChangeProject" opens the other work before anything queued earlier. Page scripts that
+// loop or grab memory are stopped by their budget while the page plays on.
+#include "platform/script/budget.h"
 #include "tests/player/pages_fixture.h"
 
 namespace test_player_script_pages {
@@ -87,6 +89,53 @@ TEST_F(ScriptPagesTest, ChangeProjectComesBeforeEarlierJumps)
     EXPECT_STREQ(c->CurrentPage(), "Y");
     ASSERT_EQ(c->SceneNames().GetCount(), 2);
     EXPECT_STREQ(c->SceneNames().GetHead(), "X");
+}
+
+// A hostile work: its first page loops for ever when entered, its second grows a table
+// without end. Each is stopped with a message that names the page and the event, the page
+// goes on playing, and later events run on the same state.
+TEST_F(ScriptPagesTest, HostileScriptsAreStoppedAndThePageGoesOn)
+{
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    const std::vector<PageSpec> pages = {
+        {"封面", EnterScript("while 1 do end"), ""},
+        {"第二页", EnterScript("local t, n = {}, 0 while 1 do n = n + 1 t[n] = {} end"), ""},
+        {"第三页", EnterScript("Entered = '第三页'"), ""},
+    };
+    unsetenv("ZV_SCRIPT_ALERTS");
+    testing::internal::CaptureStderr();
+    Open(c, dir.WriteWork("hostile.xzv", WorkXml(pages, "封面")));
+    Steps(2);
+    std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_STREQ(c->CurrentPage(), "封面");
+    // Told on the error output (as UTF-8) even without ZV_SCRIPT_ALERTS.
+    EXPECT_NE(told.find(u8"script: error: page \"封面\", event \"页面进入\": script stopped after 100000000 "
+                        u8"instructions\n"),
+              std::string::npos)
+        << told;
+    // Frames go on being composed and shown.
+    const int shown = c->presents.load();
+    Steps(3);
+    EXPECT_GT(c->presents.load(), shown);
+
+    // The memory bound, made small here so that the test does not take 256 MB.
+    luacompat::SetBudget(c->Lua(), luacompat::kInstructionLimit, size_t(32) << 20);
+    testing::internal::CaptureStderr();
+    Script(c, "ExecSysMethod('AbsSceneSkip', '第二页')");
+    Steps(2);
+    told = testing::internal::GetCapturedStderr();
+    ASSERT_STREQ(c->CurrentPage(), "第二页");
+    EXPECT_NE(told.find(u8"script: error: page \"第二页\", event \"页面进入\": script stopped: it needs more than "
+                        u8"33554432 bytes\n"),
+              std::string::npos)
+        << told;
+    EXPECT_LT(luacompat::MemoryInUse(c->Lua()), size_t(4) << 20);
+
+    Script(c, "ExecSysMethod('AbsSceneSkip', '第三页')");
+    Steps(2);
+    ASSERT_STREQ(c->CurrentPage(), "第三页");
+    EXPECT_EQ(c->LuaGlobal("Entered"), "第三页");
 }
 
 }  // namespace test_player_script_pages

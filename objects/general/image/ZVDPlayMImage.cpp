@@ -6,7 +6,6 @@
 #include "objects/general/image/ZVDImage.h"
 #include "platform/gdi/clip.h"
 #include "player/Blit.h"
-#include "player/PicDecoder.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -47,8 +46,7 @@ SIZE LocationSize(const CZVDObjData* data)
 }  // namespace
 
 CZVDPlayMImage::CZVDPlayMImage()
-    : m_pImage(nullptr),
-      m_pStretched(nullptr),
+    : m_pStretched(nullptr),
       m_pMoniker(nullptr),
       m_dwEnterDuration(0),
       m_nEnterKind(0),
@@ -62,7 +60,6 @@ CZVDPlayMImage::CZVDPlayMImage()
 CZVDPlayMImage::~CZVDPlayMImage()
 {
     CancelDownloads();
-    delete m_pImage;
     delete m_pStretched;
     if (m_transition.hRgn) DeleteObject(m_transition.hRgn);
     if (m_pMoniker) m_pMoniker->Release();
@@ -122,18 +119,11 @@ void CZVDPlayMImage::OnPictureLoaded(BOOL bSuccess, IStream* pStream, DWORD /*dw
 
 BOOL CZVDPlayMImage::DecodePicture(IStream* pStream)
 {
-    // 2, 3. A stream that is no picture counts as a failed download.
+    // 2, 3. A stream that is no picture counts as a failed download. The work decodes a
+    // material once for all the objects that show it.
     m_transition.pSrc = nullptr;
-    if (!m_pImage) m_pImage = new PLDIBSection;
-    try {
-        GetPicDecoder().MakeBmpFromStream(pStream, m_strPath, m_pImage, 32, nullptr);
-    } catch (...) {
-        m_pImage->Empty();
-    }
-    if (!m_pImage->IsEmpty()) return TRUE;
-    delete m_pImage;
-    m_pImage = nullptr;
-    return FALSE;
+    m_pImage = m_pCtrl ? m_pCtrl->DecodeMaterialPicture(m_strPath, pStream) : nullptr;
+    return m_pImage != nullptr;
 }
 
 void CZVDPlayMImage::MakeStretchedCopy()
@@ -150,7 +140,7 @@ void CZVDPlayMImage::MakeStretchedCopy()
     }
     const RECT target = {0, 0, size.cx, size.cy};
     const int kSourceAlpha = 1;
-    StretchBlitBitmap(copy.get(), &target, m_pImage, nullptr, FALSE, 0, nullptr, kSourceAlpha);
+    StretchBlitBitmap(copy.get(), &target, m_pImage.get(), nullptr, FALSE, 0, nullptr, kSourceAlpha);
     m_pStretched = copy.release();
 }
 
@@ -186,17 +176,17 @@ int CZVDPlayMImage::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     } else if (back && data->SizeStyle != 0) {
         // 4.
         if (alpha)
-            AlphaStretchBlitBitmap(back, &dst, m_pImage, &whole, 0, data->Transparent, data->KeyColor, clip, 0);
+            AlphaStretchBlitBitmap(back, &dst, m_pImage.get(), &whole, 0, data->Transparent, data->KeyColor, clip, 0);
         else
-            StretchBlitBitmap(back, &dst, m_pImage, &whole, data->Transparent, data->KeyColor, clip, 0);
+            StretchBlitBitmap(back, &dst, m_pImage.get(), &whole, data->Transparent, data->KeyColor, clip, 0);
     } else if (back) {
         // 5. The natural size stays only when the picture has the Location's size.
         RECT src = {0, 0, size.cx, size.cy};
         IntersectRect(&src, &src, &whole);
         if (alpha)
-            AlphaBlitBitmap(back, dst.left, dst.top, m_pImage, &src, 0, data->Transparent, data->KeyColor, clip, 0);
+            AlphaBlitBitmap(back, dst.left, dst.top, m_pImage.get(), &src, 0, data->Transparent, data->KeyColor, clip, 0);
         else
-            BlitBitmap(back, dst.left, dst.top, m_pImage, &src, data->Transparent, data->KeyColor, clip, 0);
+            BlitBitmap(back, dst.left, dst.top, m_pImage.get(), &src, data->Transparent, data->KeyColor, clip, 0);
     }
 
     // 6.
@@ -237,7 +227,7 @@ void CZVDPlayMImage::ReleaseMedia() {}
 void CZVDPlayMImage::StartTransition(DWORD duration, int kind, int subType, DWORD key)
 {
     CZVDImage* data = GetImageData();
-    PLBmp* src = m_pStretched ? static_cast<PLBmp*>(m_pStretched) : m_pImage;
+    PLBmp* src = m_pStretched ? static_cast<PLBmp*>(m_pStretched) : m_pImage.get();
     m_transition.pDst = m_pCtrl ? m_pCtrl->GetBackBuffer() : nullptr;
     m_transition.pSrc = src;
     m_transition.pOld = &m_background;

@@ -3,6 +3,8 @@
 // and exit transitions through the transition engine.
 #pragma once
 
+#include <memory>
+
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/picture/plbmp.h"
 #include "player/Transition.h"
@@ -32,7 +34,9 @@ public:
 
     CZVDImage* GetImageData() const;
 
-    PLDIBSection* m_pImage;      // the decoded picture; null until a download succeeds
+    // The decoded picture, shared with the work's other objects that show the same
+    // material; null until a download succeeds.
+    std::shared_ptr<PLDIBSection> m_pImage;
     PLDIBSection* m_pStretched;  // the picture at Location size, for transitions
     tagTransitionInfo m_transition;
     PLDIBSection m_background;   // what lies under the object, refreshed each step

@@ -1,6 +1,10 @@
 #include "objects/general/label/TextPicture.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
@@ -14,6 +18,29 @@ namespace {
 constexpr long long kMaxTextPixels = 1LL << 24;
 
 bool IsEmptyBox(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
+
+// The glyphs of a text drawn the same way (text, box size, format, font, colour) are made
+// once and shared while some picture holds them: pages repeat their captions.
+struct GlyphCache {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<gdi::Surface>> surfaces;
+    size_t sweepAt = 64;  // entries at which those no picture holds are dropped
+};
+
+GlyphCache& Glyphs()
+{
+    static GlyphCache cache;
+    return cache;
+}
+
+std::string GlyphKey(const CString& text, long long width, long long height, UINT format, const LOGFONT& font,
+                     COLORREF color)
+{
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key.append(std::to_string(width) + 'x' + std::to_string(height) + ' ' + std::to_string(format) + ' ' +
+               std::to_string(color) + ' ');
+    return key.append(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
 
 }  // namespace
 
@@ -52,6 +79,28 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     const long long width = static_cast<long long>(box.right) - box.left;
     const long long height = static_cast<long long>(box.bottom) - box.top;
     if (width * height > kMaxTextPixels) return;
+    if (text.IsEmpty()) {
+        // No glyphs to keep: the box still counts toward the frame.
+        m_text.reset();
+        m_rcText = box;
+        AddToFrame(box);
+        return;
+    }
+    const std::string key = GlyphKey(text, width, height, format, font, color);
+    {
+        GlyphCache& cache = Glyphs();
+        std::lock_guard<std::mutex> hold(cache.lock);
+        const auto found = cache.surfaces.find(key);
+        if (found != cache.surfaces.end()) {
+            if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) {
+                m_text = shared;
+                m_rcText = box;
+                AddToFrame(box);
+                return;
+            }
+            cache.surfaces.erase(found);
+        }
+    }
     std::shared_ptr<gdi::Surface> surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
     if (!surface) return;
 
@@ -84,6 +133,14 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     m_text = surface;
     m_rcText = box;
     AddToFrame(box);
+    GlyphCache& cache = Glyphs();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.surfaces.size() >= cache.sweepAt) {
+        for (auto it = cache.surfaces.begin(); it != cache.surfaces.end();)
+            it = it->second.expired() ? cache.surfaces.erase(it) : std::next(it);
+        cache.sweepAt = std::max<size_t>(64, cache.surfaces.size() * 2);
+    }
+    cache.surfaces[key] = surface;
 }
 
 void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const

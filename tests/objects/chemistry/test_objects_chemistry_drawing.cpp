@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "objects/chemistry/ZVDBurets.h"
 #include "objects/chemistry/ZVDFlasks.h"
@@ -296,6 +297,53 @@ TEST_F(ChemTest, SeparatingFunnelsHoldTwoLayers)
     EXPECT_EQ(ctrl.Pixel(144, 70), kRed);
     EXPECT_EQ(ctrl.Pixel(144, 55), kWhite);
     EXPECT_TRUE(Ink(ctrl.Pixel(144, 4)));  // the stopper's knob
+}
+
+TEST_F(ChemTest, TiltedSeparatingFunnelsKeepTheirUpperLayer)
+{
+    // The upper layer is the xor of two liquid regions that share the funnel's outline. Each
+    // layout is drawn twice: with both layers, and with the lower surface far below the
+    // funnel and the upper one where it was. The liquid (either colour) of the first must
+    // cover exactly the pixels of the second, the upper colour included.
+    constexpr long long kFar = 100000;
+    int layouts = 0, wrong = 0;
+    for (int w = 8; w <= 14; ++w) {
+        auto* m = AddWith<CZVDPlayMApartFunnel, CZVDApartFunnel>(130, 20, [w](CZVDApartFunnel& d) {
+            d.FunnelWidth = w;
+            d.FunnelHeight = 20;
+            d.ReagentTransUp = 255;
+        });
+        CZVDApartFunnel* d = static_cast<CZVDApartFunnel*>(m->GetData());
+        for (int turn = -60; turn <= 60; ++turn) {
+            ++layouts;
+            d->Rotate = turn;
+            m->m_dAngle = turn;
+            d->ReagentHeightDown = 3 * w;
+            d->ReagentHeightUp = 4 * w;
+            Redraw(m);
+            std::vector<uint8_t> both(400 * 400);
+            int upper = 0;
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 400; ++x) {
+                    const uint32_t p = ctrl.Pixel(x, y);
+                    both[y * 400 + x] = p == kRed || p == kBlue;
+                    upper += p == kRed;
+                }
+            d->ReagentHeightDown = static_cast<int>(-kFar);
+            d->ReagentHeightUp = static_cast<int>(7 * w + kFar);
+            Redraw(m);
+            int differ = 0;
+            for (int y = 0; y < 400; ++y)
+                for (int x = 0; x < 400; ++x) differ += both[y * 400 + x] != (ctrl.Pixel(x, y) == kRed);
+            if (differ > 0 || upper == 0) {
+                ++wrong;
+                ADD_FAILURE() << "w " << w << ", turn " << turn << ": " << differ << " pixels differ, " << upper
+                              << " of the upper layer";
+            }
+        }
+        m->ExecuteMethod("Hide", nullptr);
+    }
+    EXPECT_EQ(wrong, 0) << "of " << layouts << " layouts";
 }
 
 TEST_F(ChemTest, KippsGeneratorLiquidsAndSolid)

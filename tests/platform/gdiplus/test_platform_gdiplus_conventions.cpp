@@ -288,6 +288,12 @@ TEST_F(Conventions, FlatteningHalvesCurvesUntilTheControlsLieWithinTheTolerance)
         EXPECT_EQ(k.segments + 1, p.GetPointCount()) << k.flatness;
         for (size_t i = 1; i < p.Types().size(); ++i) EXPECT_EQ(PathPointTypeLine, p.Types()[i]);
     }
+    // A quarter of the elongated ellipse 24 x 8 at 0.25: the platform's 6 segments (a
+    // distance to the chord itself would stop at 5).
+    GraphicsPath flat;
+    flat.AddArc(0.0f, 0.0f, 24.0f, 8.0f, 0.0f, 90.0f);
+    ASSERT_EQ(Ok, flat.Flatten());
+    EXPECT_EQ(7, flat.GetPointCount());
     // Halving lands on the curve at t = i / 2^n: with 8 pieces the fourth point is t = 1/2,
     // (p0 + 3 p1 + 3 p2 + p3) / 8 = 50 + 35.355 on both axes.
     GraphicsPath p;

@@ -224,26 +224,45 @@ TEST_F(Graphic, RecordingContextKeepsEachCallAsData)
     DeleteDC(dc);
 }
 
-TEST_F(Graphic, FillRegionStaysAntiAliasedAndDrawImageUsesTheResolution)
+TEST_F(Graphic, RegionsFillAndClipWholePixelsAndDrawImageUsesTheResolution)
 {
+    // Even with anti-aliasing on, a region fills exactly the pixels GetHRGN gives, and clips
+    // to them; a turned world and a shifted viewport change nothing of that.
     Canvas c(100, 100);
+    SetViewportOrgEx(c.dc, 3, 2, nullptr);
     Graphics g(c.dc);
     g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.RotateTransform(10);
     GraphicsPath circle;
-    circle.AddEllipse(10, 10, 80, 80);
+    circle.AddEllipse(10, 5, 80, 80);
     Region r(&circle);
-    r.Intersect(RectF(0, 50, 100, 50));
+    r.Xor(RectF(20.3f, 45.6f, 60, 30));
     SolidBrush black(Color(255, 0, 0, 0));
     g.FillRegion(&black, &r);
-    EXPECT_TRUE(c.IsInked(50, 80));
-    EXPECT_TRUE(c.IsWhite(50, 30));
-    // Some edge pixel of the circle is partly covered (grey).
-    bool grey = false;
-    for (int x = 0; x < 30 && !grey; ++x) {
-        const uint32_t p = c.At(x, 75) & 0xFF;
-        grey = p > 20 && p < 235;
-    }
-    EXPECT_TRUE(grey);
+    HRGN h = r.GetHRGN(&g);
+    OffsetRgn(h, 3, 2);
+    int wrong = 0, inked = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool in = PtInRegion(h, x, y) != FALSE;
+            inked += in;
+            wrong += in ? !c.IsInked(x, y) || (c.At(x, y) & 0xFF) != 0 : !c.IsWhite(x, y);
+        }
+    EXPECT_GT(inked, 2000);
+    EXPECT_EQ(0, wrong);
+
+    Canvas clipped(100, 100);
+    SetViewportOrgEx(clipped.dc, 3, 2, nullptr);
+    Graphics gc(clipped.dc);
+    gc.RotateTransform(10);
+    gc.SetClip(&r);
+    gc.ResetTransform();
+    gc.FillRectangle(&black, -10, -10, 120, 120);
+    wrong = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) wrong += (PtInRegion(h, x, y) != FALSE) != clipped.IsInked(x, y);
+    EXPECT_EQ(0, wrong);
+    DeleteObject(h);
 
     Bitmap img(10, 10);
     img.SetResolution(192, 192);  // twice the display's: half the size

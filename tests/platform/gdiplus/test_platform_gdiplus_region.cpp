@@ -1,9 +1,14 @@
 // Regions: a new region is infinite and MakeEmpty empties it; regions from paths combine as
-// areas (intersect, union, xor, exclude, complement) with the expected bounds and point
-// tests; GetHRGN gives the pixels whose centres the region holds.
+// pixel sets (intersect, union, xor, exclude, complement), exactly as GDI regions of the same
+// operands combine, with the expected bounds and point tests; GetHRGN gives the pixels whose
+// centres the region holds.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include "platform/gdi/raster.h"
 #include "platform/gdi/region.h"
+#include "platform/gdiplus/conventions.h"
 #include "tests/platform/gdiplus/support.h"
 
 namespace test_platform_gdiplus_region {
@@ -40,9 +45,10 @@ TEST(Regions, PathRegionIntersectedWithARectangle)
     RectF b;
     r.GetBounds(&b, nullptr);
     EXPECT_NEAR(50, b.X, 0.01);
-    EXPECT_NEAR(0, b.Y, 0.3);
-    EXPECT_NEAR(50, b.Width, 0.3);
-    EXPECT_NEAR(100, b.Height, 0.6);
+    // The circle only touches row 0 with its top point, which covers no pixel.
+    EXPECT_NEAR(1, b.Y, 0.01);
+    EXPECT_NEAR(50, b.Width, 0.01);
+    EXPECT_NEAR(99, b.Height, 0.01);
     EXPECT_TRUE(r.IsVisible(75, 50));
     EXPECT_TRUE(r.IsVisible(51, 50));
     EXPECT_FALSE(r.IsVisible(25, 50));   // outside the rectangle
@@ -54,7 +60,7 @@ TEST(Regions, PathRegionIntersectedWithARectangle)
     RECT box;
     GetRgnBox(h, &box);
     EXPECT_EQ(50, box.left);
-    EXPECT_EQ(0, box.top);
+    EXPECT_EQ(1, box.top);
     EXPECT_EQ(100, box.right);
     EXPECT_EQ(100, box.bottom);
     EXPECT_TRUE(PtInRegion(h, 75, 50));
@@ -218,6 +224,142 @@ TEST(Regions, EqualityComparesPixels)
     Region inf;
     Region inf2;
     EXPECT_TRUE(inf.Equals(&inf2, nullptr));
+}
+
+// A pear-shaped vessel with a stem, its unit w: quarter circles on the shoulders, straight
+// sides converging on the stem.
+GraphicsPath Vessel(REAL w)
+{
+    const REAL top = 40, left = 200 - w, right = 200 + w, r = 3.5f * w;
+    GraphicsPath p;
+    p.AddLine(left, top, right, top);
+    p.AddArc(right - r, top, 2 * r, 2 * r, -90, 90);
+    p.AddLine(right + r, top + r, 200 + w / 2, top + 17 * w);
+    p.AddLine(200 + w / 2, top + 20 * w, 200 - w / 2, top + 20 * w);
+    p.AddLine(200 - w / 2, top + 17 * w, left - r, top + r);
+    p.AddArc(left - r, top, 2 * r, 2 * r, 180, 90);
+    p.CloseFigure();
+    return p;
+}
+
+// Everything below the level through (x, y), turned by degrees about that point, its corners
+// on whole numbers as the liquids' bands have them.
+GraphicsPath Below(REAL x, REAL y, REAL degrees)
+{
+    const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    const double corners[4][2] = {{-600, 0}, {600, 0}, {600, 900}, {-600, 900}};
+    Point pts[4];
+    for (int i = 0; i < 4; ++i)
+        pts[i] = Point(static_cast<INT>(std::lround(x + corners[i][0] * c - corners[i][1] * s)),
+                       static_cast<INT>(std::lround(y + corners[i][0] * s + corners[i][1] * c)));
+    GraphicsPath p;
+    p.AddPolygon(pts, 4);
+    return p;
+}
+
+// The GDI region of a path's pixels through m: those whose centres (integer points) it holds.
+HRGN PixelsOf(const GraphicsPath& path, const Matrix& m)
+{
+    const QPainterPath flat = m.ToQt().map(conv::Flattened(path.ToQt())).translated(0.5, 0.5);
+    return gdi::CreateRegion(gdi::PolygonRegion(gdi::PathPolygons(flat), flat.fillRule(), gdi::ScanLimit()));
+}
+
+HRGN Combined(HRGN a, HRGN b, int mode)
+{
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(out, a, b, mode);
+    return out;
+}
+
+TEST(Regions, LayersThatShareAnOutlineCombineAsPixels)
+{
+    // Two liquids in one tilted vessel, each the vessel cut by the level of its surface; the
+    // upper layer is their xor. Against GDI regions of the same operands combined pixel by
+    // pixel, over stems of 8 to 14 and turns of -60 to 60 degrees.
+    int layouts = 0, wrong = 0;
+    for (int w = 8; w <= 14; ++w) {
+        for (int turn = -60; turn <= 60; turn += 3) {
+            ++layouts;
+            const GraphicsPath vessel = Vessel(static_cast<REAL>(w));
+            const REAL ref = 40 + 17.0f * w;
+            const GraphicsPath upperBand = Below(200.0f + w / 2.0f, ref - 9.0f * w, static_cast<REAL>(-turn));
+            const GraphicsPath lowerBand = Below(200.0f - w / 2.0f, ref - 4.0f * w, static_cast<REAL>(-turn));
+            Matrix m;
+            m.RotateAt(static_cast<REAL>(turn), PointF(200, 200));
+
+            Region upper(&vessel), lower(&vessel);
+            upper.Intersect(&upperBand);
+            lower.Intersect(&lowerBand);
+            Region layer(upper);
+            layer.Xor(&lower);
+            Region joined(upper), cut(upper), under(upper);
+            joined.Union(&lower);
+            cut.Exclude(&lower);
+            under.Complement(&lower);
+
+            HRGN v = PixelsOf(vessel, m), u = PixelsOf(upperBand, m), l = PixelsOf(lowerBand, m);
+            HRGN up = Combined(v, u, RGN_AND), low = Combined(v, l, RGN_AND);
+            struct Case {
+                const char* name;
+                Region* region;
+                int mode;
+                bool swapped;
+            } cases[] = {{"xor", &layer, RGN_XOR, false},
+                         {"union", &joined, RGN_OR, false},
+                         {"exclude", &cut, RGN_DIFF, false},
+                         {"complement", &under, RGN_DIFF, true}};
+            for (const Case& k : cases) {
+                HRGN want = k.swapped ? Combined(low, up, k.mode) : Combined(up, low, k.mode);
+                k.region->Transform(&m);
+                HRGN got = k.region->GetHRGN(nullptr);
+                // The same pixels: nothing left of their xor (unions may keep different bands).
+                HRGN differ = Combined(want, got, RGN_XOR);
+                RECT box;
+                const bool same = GetRgnBox(differ, &box) == NULLREGION;
+                DeleteObject(differ);
+                EXPECT_TRUE(same) << k.name << " at w " << w << ", turn " << turn;
+                wrong += same ? 0 : 1;
+                DeleteObject(want);
+                DeleteObject(got);
+            }
+            // The upper layer is there: a band of the vessel between the two surfaces.
+            HRGN layerPixels = layer.GetHRGN(nullptr);
+            RECT box;
+            EXPECT_NE(NULLREGION, GetRgnBox(layerPixels, &box)) << w << ", " << turn;
+            DeleteObject(layerPixels);
+            for (HRGN h : {v, u, l, up, low}) DeleteObject(h);
+        }
+    }
+    EXPECT_EQ(0, wrong) << "of " << layouts << " layouts";
+}
+
+TEST(Regions, ShapesAndCombinedRegionsGiveTheirBounds)
+{
+    // A lone rectangle or path keeps its exact outline's bounds; a combination gives the box
+    // of its pixels, pixel x spanning x to x + 1.
+    const Region rect(RectF(10.25f, 20.5f, 30, 40));
+    RectF b;
+    rect.GetBounds(&b, nullptr);
+    EXPECT_TRUE(RectIs(b, 10.25f, 20.5f, 30, 40));
+
+    Region both(RectF(10.25f, 20.5f, 30, 40));
+    both.Union(RectF(60, 20, 10, 10));
+    both.GetBounds(&b, nullptr);
+    EXPECT_TRUE(RectIs(b, 11, 20, 59, 41));  // columns 11..69, rows 20..60
+
+    Region none(RectF(0, 0, 10, 10));
+    none.Xor(RectF(0, 0, 10, 10));
+    EXPECT_TRUE(none.IsEmpty(nullptr));
+    none.GetBounds(&b, nullptr);
+    EXPECT_TRUE(RectIs(b, 0, 0, 0, 0));
+
+    // Through a graphics: the pixels of the device, brought back to the world.
+    EnsureGuiApp();
+    Canvas c(100, 100);
+    Graphics g(c.dc);
+    g.ScaleTransform(2, 2);
+    both.GetBounds(&b, &g);
+    EXPECT_TRUE(RectIs(b, 10.5f, 20, 59.5f, 40.5f));  // device columns 21..139, rows 40..120
 }
 
 }  // namespace test_platform_gdiplus_region

@@ -38,8 +38,9 @@ GraphicsPath Figure(const GraphicsPath& p, int figure)
 
 TEST(Stroke, CapsAndAnchorsOfALine)
 {
-    // The line (10, 50) to (90, 50). A round cap is two quarter circles: controls 0.5523 of
-    // the radius along the tangents (5 x 0.5523 = 2.761).
+    // The line (10, 50) to (90, 50); its outline runs as the platform's does, first along the
+    // side above the line. A round cap is two quarter circles: controls 0.5523 of the radius
+    // along the tangents (5 x 0.5523 = 2.761).
     struct Case {
         const char* name;
         REAL width;
@@ -47,45 +48,47 @@ TEST(Stroke, CapsAndAnchorsOfALine)
         std::vector<PathPoint> first;   // the line's own figure
         std::vector<PathPoint> anchor;  // a second figure, when an anchor adds one
     } cases[] = {
-        {"flat", 10, LineCapFlat, LineCapFlat, {{10, 55, 0}, {90, 55, 1}, {90, 45, 1}, {10, 45, 0x81}}, {}},
-        {"square",
-         10,
-         LineCapSquare,
-         LineCapSquare,
-         {{10, 55, 0}, {90, 55, 1}, {95, 55, 1}, {95, 45, 1}, {90, 45, 1}, {10, 45, 1}, {5, 45, 1}, {5, 55, 0x81}},
-         {}},
+        {"flat", 10, LineCapFlat, LineCapFlat, {{10, 45, 0}, {90, 45, 1}, {90, 55, 1}, {10, 55, 0x81}}, {}},
+        {"square: the sides reach beyond the ends", 10, LineCapSquare, LineCapSquare,
+         {{5, 45, 0}, {95, 45, 1}, {95, 55, 1}, {5, 55, 0x81}}, {}},
+        {"square end", 10, LineCapFlat, LineCapSquare, {{10, 45, 0}, {95, 45, 1}, {95, 55, 1}, {10, 55, 0x81}}, {}},
         {"triangle end", 10, LineCapFlat, LineCapTriangle,
-         {{10, 55, 0}, {90, 55, 1}, {95, 50, 1}, {90, 45, 1}, {10, 45, 0x81}}, {}},
+         {{10, 45, 0}, {90, 45, 1}, {95, 50, 1}, {90, 55, 1}, {10, 55, 0x81}}, {}},
+        {"triangle both: seven points, back on the first", 10, LineCapTriangle, LineCapTriangle,
+         {{10, 45, 0}, {90, 45, 1}, {95, 50, 1}, {90, 55, 1}, {10, 55, 1}, {5, 50, 1}, {10, 45, 0x81}}, {}},
         {"round end",
          10,
          LineCapFlat,
          LineCapRound,
-         {{10, 55, 0}, {90, 55, 1}, {92.761f, 55, 3}, {95, 52.761f, 3}, {95, 50, 3}, {95, 47.239f, 3}, {92.761f, 45, 3},
-          {90, 45, 3}, {10, 45, 0x81}},
+         {{10, 45, 0}, {90, 45, 1}, {92.761f, 45, 3}, {95, 47.239f, 3}, {95, 50, 3}, {95, 52.761f, 3}, {92.761f, 55, 3},
+          {90, 55, 3}, {10, 55, 0x81}},
          {}},
         {"round start",
          10,
          LineCapRound,
          LineCapFlat,
-         {{10, 55, 0}, {90, 55, 1}, {90, 45, 1}, {10, 45, 1}, {7.239f, 45, 3}, {5, 47.239f, 3}, {5, 50, 3},
-          {5, 52.761f, 3}, {7.239f, 55, 3}, {10, 55, 0x83}},
+         {{10, 45, 0}, {90, 45, 1}, {90, 55, 1}, {10, 55, 1}, {7.239f, 55, 3}, {5, 52.761f, 3}, {5, 50, 3},
+          {5, 47.239f, 3}, {7.239f, 45, 3}, {10, 45, 0x83}},
          {}},
         {"round anchor end",
          2,
          LineCapFlat,
          LineCapRoundAnchor,
-         {{10, 51, 0}, {90, 51, 1}, {90, 49, 1}, {10, 49, 0x81}},
+         {{10, 49, 0}, {90, 49, 1}, {90, 51, 1}, {10, 51, 0x81}},
          {{92, 50, 0}, {92, 51.105f, 3}, {91.105f, 52, 3}, {90, 52, 3}, {88.895f, 52, 3}, {88, 51.105f, 3}, {88, 50, 3},
           {88, 48.895f, 3}, {88.895f, 48, 3}, {90, 48, 3}, {91.105f, 48, 3}, {92, 48.895f, 3}, {92, 50, 0x83}}},
-        {"square anchor start", 2, LineCapSquareAnchor, LineCapFlat,
-         {{10, 51, 0}, {90, 51, 1}, {90, 49, 1}, {10, 49, 0x81}},
-         {{8, 48, 0}, {12, 48, 1}, {12, 52, 1}, {8, 52, 0x81}}},
+        {"square anchor start: 2 x sqrt(2) across", 2, LineCapSquareAnchor, LineCapFlat,
+         {{10, 49, 0}, {90, 49, 1}, {90, 51, 1}, {10, 51, 0x81}},
+         {{8.586f, 48.586f, 0}, {11.414f, 48.586f, 1}, {11.414f, 51.414f, 1}, {8.586f, 51.414f, 0x81}}},
         {"diamond anchor end", 2, LineCapFlat, LineCapDiamondAnchor,
-         {{10, 51, 0}, {90, 51, 1}, {90, 49, 1}, {10, 49, 0x81}},
+         {{10, 49, 0}, {90, 49, 1}, {90, 51, 1}, {10, 51, 0x81}},
          {{92, 50, 0}, {90, 52, 1}, {88, 50, 1}, {90, 48, 0x81}}},
-        {"arrow anchor end", 2, LineCapFlat, LineCapArrowAnchor,
-         {{10, 51, 0}, {90, 51, 1}, {90, 49, 1}, {10, 49, 0x81}},
-         {{90, 50, 0}, {86, 52, 1}, {86, 48, 0x81}}},
+        {"arrow anchor end: base 2 x sqrt(3) back, the line a width shorter", 2, LineCapFlat, LineCapArrowAnchor,
+         {{10, 49, 0}, {88, 49, 1}, {88, 51, 1}, {10, 51, 0x81}},
+         {{90, 50, 0}, {86.536f, 52, 1}, {86.536f, 48, 0x81}}},
+        {"arrow anchor start", 2, LineCapArrowAnchor, LineCapFlat,
+         {{12, 49, 0}, {90, 49, 1}, {90, 51, 1}, {12, 51, 0x81}},
+         {{10, 50, 0}, {13.464f, 48, 1}, {13.464f, 52, 0x81}}},
     };
     for (const Case& k : cases) {
         GraphicsPath p = LinePath(10, 50, 90, 50);
@@ -102,6 +105,35 @@ TEST(Stroke, CapsAndAnchorsOfALine)
     }
 }
 
+TEST(Stroke, TheRecordedOutlineOfALineRunsTheWayItsAnchorsRun)
+{
+    // The platform's widened (5, 10)-(50, 10) at width 10.
+    GraphicsPath p = LinePath(5, 10, 50, 10);
+    Pen pen(Color(255, 0, 0, 0), 10);
+    ASSERT_EQ(Ok, p.Widen(&pen));
+    EXPECT_TRUE(PathIs(p, {{5, 5, 0}, {50, 5, 1}, {50, 15, 1}, {5, 15, 0x81}}));
+
+    // Anchors overlap the line's ends; under the winding rule both cover the overlap.
+    for (LineCap cap : {LineCapSquareAnchor, LineCapRoundAnchor, LineCapDiamondAnchor, LineCapArrowAnchor}) {
+        GraphicsPath a = LinePath(5, 10, 50, 10);
+        Pen anchored(Color(255, 0, 0, 0), 4);
+        anchored.SetStartCap(cap);
+        anchored.SetEndCap(cap);
+        ASSERT_EQ(Ok, a.Widen(&anchored));
+        for (const PointF& q : {PointF(6, 10.5f), PointF(10, 11), PointF(27, 10), PointF(45, 9), PointF(49, 9.5f)})
+            EXPECT_TRUE(a.IsVisible(q)) << "cap " << cap << " at " << q.X << ", " << q.Y;
+    }
+
+    // The same through drawing: a square anchor leaves no hole where it meets the line.
+    EnsureGuiApp();
+    Canvas c(60, 20);
+    Graphics g(c.dc);
+    Pen drawn(Color(255, 0, 0, 0), 4);
+    drawn.SetEndCap(LineCapSquareAnchor);
+    ASSERT_EQ(Ok, g.DrawLine(&drawn, 5.0f, 10.0f, 40.0f, 10.0f));
+    for (int x = 36; x <= 42; ++x) EXPECT_TRUE(c.IsInked(x, 10)) << x;
+}
+
 TEST(Stroke, TheMatrixAppliesAfterStroking)
 {
     // Width 10 in the path's units, then y doubled: the outline is 20 high.
@@ -110,7 +142,7 @@ TEST(Stroke, TheMatrixAppliesAfterStroking)
     Pen pen(Color(255, 0, 0, 0), 10);
     Matrix m(1, 0, 0, 2, 0, 0);
     ASSERT_EQ(Ok, p.Widen(&pen, &m));
-    EXPECT_TRUE(PathIs(p, {{10, 110, 0}, {90, 110, 1}, {90, 90, 1}, {10, 90, 0x81}}));
+    EXPECT_TRUE(PathIs(p, {{10, 90, 0}, {90, 90, 1}, {90, 110, 1}, {10, 110, 0x81}}));
 
     GraphicsPath empty;
     EXPECT_EQ(InvalidParameter, empty.Widen(&pen));
@@ -142,7 +174,7 @@ TEST(Stroke, DashesScaleByTheWidthButNotBelowOne)
         const float h = k.width / 2;
         for (size_t i = 0; i < k.dashes.size(); ++i) {
             const float a = k.dashes[i].first, b = k.dashes[i].second;
-            EXPECT_TRUE(PathIs(Figure(p, static_cast<int>(i)), {{a, h, 0}, {b, h, 1}, {b, -h, 1}, {a, -h, 0x81}}))
+            EXPECT_TRUE(PathIs(Figure(p, static_cast<int>(i)), {{a, -h, 0}, {b, -h, 1}, {b, h, 1}, {a, h, 0x81}}))
                 << k.width << " style " << k.style << " dash " << i;
         }
     }
@@ -159,10 +191,10 @@ TEST(Stroke, DashCapsEndTheDashesAndLineCapsTheLine)
     GraphicsPath a(p);
     a.Widen(&round);
     ASSERT_EQ(2, Figures(a));
-    EXPECT_TRUE(PathIs(Figure(a, 0), {{0, 2, 0}, {12, 2, 1}, {13.105f, 2, 3}, {14, 1.105f, 3}, {14, 0, 3},
-                                      {14, -1.105f, 3}, {13.105f, -2, 3}, {12, -2, 3}, {0, -2, 0x81}}));
-    EXPECT_TRUE(PathIs(Figure(a, 1), {{16, 2, 0}, {20, 2, 1}, {20, -2, 1}, {16, -2, 1}, {14.895f, -2, 3},
-                                      {14, -1.105f, 3}, {14, 0, 3}, {14, 1.105f, 3}, {14.895f, 2, 3}, {16, 2, 0x83}}));
+    EXPECT_TRUE(PathIs(Figure(a, 0), {{0, -2, 0}, {12, -2, 1}, {13.105f, -2, 3}, {14, -1.105f, 3}, {14, 0, 3},
+                                      {14, 1.105f, 3}, {13.105f, 2, 3}, {12, 2, 3}, {0, 2, 0x81}}));
+    EXPECT_TRUE(PathIs(Figure(a, 1), {{16, -2, 0}, {20, -2, 1}, {20, 2, 1}, {16, 2, 1}, {14.895f, 2, 3},
+                                      {14, 1.105f, 3}, {14, 0, 3}, {14, -1.105f, 3}, {14.895f, -2, 3}, {16, -2, 0x83}}));
 
     Pen triangle(Color(255, 0, 0, 0), 4);
     triangle.SetDashStyle(DashStyleDash);
@@ -171,8 +203,8 @@ TEST(Stroke, DashCapsEndTheDashesAndLineCapsTheLine)
     b.Widen(&triangle);
     ASSERT_EQ(2, Figures(b));
     // The first dash: a round start (the line's), a triangle end (the dash's).
-    EXPECT_TRUE(PathIs(Figure(b, 0), {{0, 2, 0}, {12, 2, 1}, {14, 0, 1}, {12, -2, 1}, {0, -2, 1}, {-1.105f, -2, 3},
-                                      {-2, -1.105f, 3}, {-2, 0, 3}, {-2, 1.105f, 3}, {-1.105f, 2, 3}, {0, 2, 0x83}}));
+    EXPECT_TRUE(PathIs(Figure(b, 0), {{0, -2, 0}, {12, -2, 1}, {14, 0, 1}, {12, 2, 1}, {0, 2, 1}, {-1.105f, 2, 3},
+                                      {-2, 1.105f, 3}, {-2, 0, 3}, {-2, -1.105f, 3}, {-1.105f, -2, 3}, {0, -2, 0x83}}));
 }
 
 TEST(Stroke, JoinsOfAClosedFigureAndInsetPens)
@@ -205,7 +237,7 @@ TEST(Stroke, JoinsOfAClosedFigureAndInsetPens)
     GraphicsPath open;
     open.AddLine(10, 50, 90, 50);
     open.Widen(&in);
-    EXPECT_TRUE(PathIs(open, {{10, 52, 0}, {90, 52, 1}, {90, 48, 1}, {10, 48, 0x81}}));
+    EXPECT_TRUE(PathIs(open, {{10, 48, 0}, {90, 48, 1}, {90, 52, 1}, {10, 52, 0x81}}));
 
     // Round joins bend through Beziers, bevels cut straight, sharp miters fall back to bevels.
     const PointF corner[3] = {PointF(0, 0), PointF(50, 0), PointF(50, 50)};

@@ -424,6 +424,172 @@ TEST(MetafilePlayer, PlainWmfWithoutAWindowDrawsInTextMapping)
     canvas.Expect({{1, 1, kRed}, {48, 28, kRed}}, "whole frame");
 }
 
+// EMF records for text: a font (handle 2) of that height and width, selected, in red.
+Emf& RedFont(Emf& e, long long height, long long width = 0, long long escapement = 0)
+{
+    enum : uint32_t { EMR_EXTCREATEFONTINDIRECTW = 82, EMR_SETTEXTCOLOR = 24, EMR_SETBKMODE = 18 };
+    std::string face;
+    for (char c : std::string("DejaVu Sans")) face += Words({c});
+    face.resize(64, '\0');
+    e.Rec(EMR_EXTCREATEFONTINDIRECTW, Longs({2, height, width, escapement, 0, 400}) + std::string(8, '\0') + face);
+    return e.Rec(EMR_SELECTOBJECT, Longs({2})).Rec(EMR_SETTEXTCOLOR, Longs({kRedRef})).Rec(EMR_SETBKMODE, Longs({1}));
+}
+
+// An EMR_EXTTEXTOUTW of one "T" at (x, y).
+Emf& TextT(Emf& e, long long x, long long y)
+{
+    const uint32_t EMR_EXTTEXTOUTW = 84;
+    return e.Rec(EMR_EXTTEXTOUTW, Longs({0, 0, 0, 0, 1, 0, 0, x, y, 1, 76, 0, 0, 0, 0, 0, 0}) + Words({'T', 0}));
+}
+
+std::string WorldScale(float s) { return Float(s) + Float(0) + Float(0) + Float(s) + Float(0) + Float(0); }
+
+// Rows holding red pixels.
+int RedRows(const Canvas& c, int w, int h)
+{
+    int rows = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (c.Rgb(x, y) == kRed) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+TEST(MetafilePlayer, TextTakesItsSizeFromTheMappingWithinWhatTheFontEngineTakes)
+{
+    EnsureGuiApp();
+    if (!gdi::FontsAvailable()) GTEST_SKIP() << "no fonts";
+    // A 10-unit font in a world four times larger: a letter about 30 pixels tall.
+    Emf e(64, 64);
+    e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(4));
+    TextT(RedFont(e, -10), 2, 2);
+    Canvas canvas(64, 64);
+    ASSERT_TRUE(canvas.Play(e.Bytes()));
+    EXPECT_GT(RedRows(canvas, 64, 64), 20);
+    EXPECT_LT(RedRows(canvas, 64, 64), 40);
+
+    // Sizes no device shows: each is played to its end, letters held to the largest font
+    // and pens to the widest pen, text placed beyond any device left out.
+    const uint32_t EMR_EXTCREATEPEN = 95, EMR_MOVETOEX = 27, EMR_LINETO = 54;
+    const long long kHuge = 0x7FFFFFFF;
+    const struct {
+        const char* what;
+        std::function<void(Emf&)> records;
+    } cases[] = {
+        {"world transform of 10^6 on a 2048-unit font",
+         [](Emf& e) { TextT(RedFont(e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e6f)), -2048), 0, 0); }},
+        {"anisotropic window of one unit onto 10^6 pixels",
+         [](Emf& e) {
+             e.Rec(EMR_SETMAPMODE, Longs({8})).Rec(EMR_SETWINDOWEXTEX, Longs({1, 1}));
+             TextT(RedFont(e.Rec(EMR_SETVIEWPORTEXTEX, Longs({1000000, 1000000})), 1000), 0, 0);
+         }},
+        {"2^31 units high, shrunk by the world",
+         [](Emf& e) { TextT(RedFont(e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e-3f)), -kHuge), 0, 0); }},
+        {"2^31 units wide, stretched on x",
+         [](Emf& e) {
+             e.Rec(EMR_SETWORLDTRANSFORM, Float(1e4f) + Float(0) + Float(0) + Float(1) + Float(0) + Float(0));
+             TextT(RedFont(e, -12, kHuge), 0, 0);
+         }},
+        {"turned by 2^31 tenths of a degree",
+         [](Emf& e) { TextT(RedFont(e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e3f)), -2000, 0, kHuge), 5, 5); }},
+        {"placed 2^31 units out under a magnifying world",
+         [](Emf& e) { TextT(RedFont(e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e6f)), -12), kHuge, kHuge); }},
+        {"twips mapping with a window of one unit",
+         [](Emf& e) {
+             e.Rec(EMR_SETMAPMODE, Longs({6})).Rec(EMR_SETWORLDTRANSFORM, WorldScale(3e7f));
+             TextT(RedFont(e, -kHuge), -kHuge, -kHuge);
+         }},
+        {"world stretching x by 10^4 and squeezing y as much",
+         [](Emf& e) {
+             e.Rec(EMR_SETWORLDTRANSFORM, Float(1e4f) + Float(0) + Float(0) + Float(1e-4f) + Float(0) + Float(0));
+             TextT(RedFont(e, -16), 0, 100000);
+         }},
+        {"world shearing by 10^4",
+         [](Emf& e) {
+             e.Rec(EMR_SETWORLDTRANSFORM, Float(1) + Float(0) + Float(1e4f) + Float(1) + Float(0) + Float(0));
+             TextT(RedFont(e, -16), 0, 0);
+         }},
+        {"anisotropic window squeezing y, font turned",
+         [](Emf& e) {
+             e.Rec(EMR_SETMAPMODE, Longs({8})).Rec(EMR_SETWINDOWEXTEX, Longs({1, 100000}));
+             e.Rec(EMR_SETVIEWPORTEXTEX, Longs({100000, 1}));
+             TextT(RedFont(e, -30, 0, 450), 0, 0);
+         }},
+        {"pen 2^31 units wide under a magnifying world",
+         [=](Emf& e) {
+             e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e6f));
+             e.Rec(EMR_EXTCREATEPEN, Longs({3, 0, 0, 0, 0, 0, kHuge, 0, kRedRef, 0}));
+             e.Rec(EMR_SELECTOBJECT, Longs({3})).Rec(EMR_MOVETOEX, Longs({0, 0})).Rec(EMR_LINETO, Longs({10, 10}));
+         }},
+    };
+    for (const auto& c : cases) {
+        Emf hostile(64, 64);
+        c.records(hostile);
+        Canvas out(64, 64);
+        EXPECT_TRUE(out.Play(hostile.Bytes())) << c.what;
+    }
+}
+
+TEST(MetafilePlayer, EmfSmallTextIsDrawn)
+{
+    EnsureGuiApp();
+    if (!gdi::FontsAvailable()) GTEST_SKIP() << "no fonts";
+    const uint32_t EMR_SMALLTEXTOUT = 108, EMR_SETBKCOLOR = 25, EMR_SETBKMODE = 18;
+    const uint32_t kOpaque = 2, kNoRect = 0x100, kSmallChars = 0x200;
+    const struct {
+        const char* what;
+        std::string params;
+        bool background;
+    } cases[] = {
+        {"bytes without a rectangle", Longs({4, 4, 3, kNoRect | kSmallChars, 1, 0, 0}) + "HHH", false},
+        {"UTF-16 units without a rectangle", Longs({4, 4, 3, kNoRect, 1, 0, 0}) + Words({'H', 'H', 'H'}) + Words({0}),
+         false},
+        {"bytes over an opaque rectangle",
+         Longs({4, 4, 3, kSmallChars | kOpaque, 1, 0, 0, 0, 0, 40, 40}) + "HHH", true},
+    };
+    for (const auto& c : cases) {
+        Emf e(64, 48);
+        RedFont(e, -24).Rec(EMR_SETBKCOLOR, Longs({kBlueRef})).Rec(EMR_SETBKMODE, Longs({1}));
+        e.Rec(EMR_SMALLTEXTOUT, c.params);
+        Canvas canvas(64, 48);
+        ASSERT_TRUE(canvas.Play(e.Bytes())) << c.what;
+        EXPECT_GT(RedRows(canvas, 64, 48), 10) << c.what;
+        EXPECT_EQ(canvas.Rgb(1, 1), c.background ? kBlue : kWhite) << c.what;
+        EXPECT_EQ(canvas.Rgb(2, 45), kWhite) << c.what;
+    }
+}
+
+TEST(MetafilePlayer, PlainWmfWithoutAWindowIsDrawnAtTheExtentOfItsBitmaps)
+{
+    // Left red, right blue; each blit form alone in a plain metafile with no window, its
+    // destination at (10, 20) of 40 x 10: the frame is that destination.
+    const std::string dib = PackedDib(2, 1, {kRed, kBlue});
+    const uint32_t kSrcCopy = 0xCC0020;
+    const int META_DIBBITBLT = 0x0940;
+    const struct {
+        const char* what;
+        int func;
+        std::string params;
+    } cases[] = {
+        {"stretched device-independent bitmap", META_STRETCHDIB, Longs({kSrcCopy}) + Words({0, 1, 2, 0, 0, 10, 40, 20, 10}) + dib},
+        {"stretching blit", META_DIBSTRETCHBLT, Longs({kSrcCopy}) + Words({1, 2, 0, 0, 10, 40, 20, 10}) + dib},
+        {"plain blit", META_DIBBITBLT,
+         Longs({kSrcCopy}) + Words({0, 0, 10, 40, 20, 10}) + PackedDib(40, 10, std::vector<uint32_t>(400, kRed))},
+    };
+    for (const auto& c : cases) {
+        Wmf w(0, 0, 1, 1);
+        w.Rec(c.func, c.params);
+        auto mf = metafile::Metafile::FromBytes(reinterpret_cast<const uint8_t*>(w.Plain().data()), w.Plain().size());
+        ASSERT_TRUE(mf) << c.what;
+        EXPECT_EQ(mf->Frame(), QRectF(10, 20, 40, 10)) << c.what;
+        Canvas canvas(40, 10);
+        ASSERT_TRUE(canvas.Play(w.Plain())) << c.what;
+        canvas.Expect({{5, 5, kRed}, {35, 5, c.func == META_DIBBITBLT ? kRed : kBlue}}, c.what);
+    }
+}
+
 TEST(MetafilePlayer, EightBitTextTakesTheCodePageOfTheFontsCharacterSet)
 {
     const struct {

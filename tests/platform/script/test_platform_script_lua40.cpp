@@ -1,10 +1,12 @@
 // The 4.0 interface on Lua 5.1: results codes, errors to _ALERT, the 4.0 global
-// library, the syntax rewrite and the sandbox.
+// library, the syntax rewrite and the sandbox: text chunks only, and a budget of
+// instructions and memory for every run.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/script/budget.h"
 #include "platform/script/lua40.h"
 
 namespace {
@@ -152,6 +154,238 @@ TEST_F(Lua40, ScriptsCannotReachFilesProgramsOrEnvironment)
     lua_getglobal(L, "date");
     EXPECT_TRUE(lua_isfunction(L, -1));
     lua_pop(L, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A chunk in Lua 5.1's binary form, as a hostile work would bring it (made on a state of
+// the plain library, which still has string.dump).
+std::string BinaryChunk(const char* source)
+{
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    std::string out;
+    if (luaL_loadstring(plain, source) == 0) {
+        lua_dump(
+            plain,
+            [](lua_State*, const void* p, size_t n, void* ud) {
+                static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+                return 0;
+            },
+            &out);
+    }
+    lua_close(plain);
+    return out;
+}
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+TEST_F(Lua40, BinaryChunksAreRefused)
+{
+    const std::string binary = BinaryChunk("x = 99 return 99");
+    ASSERT_EQ(binary.compare(0, 4, LUA_SIGNATURE), 0);
+    lua_pushlstring(L, binary.data(), binary.size());
+    lua_setglobal(L, "bin");
+
+    // Straight from the host, as an event script that is binary would come.
+    EXPECT_EQ(lua_dobuffer(L, binary.data(), binary.size(), "=event"), LUA40_ERRSYNTAX);
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_TRUE(Contains(g_alerts[0], "binary chunks are not accepted")) << g_alerts[0];
+
+    // Every way a script loads a chunk; none of them runs it (x stays 0).
+    struct Case {
+        const char* chunk;
+        const char* what;
+    } cases[] = {
+        {"x = 0 local f, e = loadstring(bin) r = (f == nil and e or 'loaded')", "loadstring"},
+        {"x = 0 local f, e = loadstring(bin, 'named') r = (f == nil and e or 'loaded')", "loadstring, named"},
+        {"x = 0 local done local f, e = load(function() if not done then done = 1 return bin end end) "
+         "r = (f == nil and e or 'loaded')",
+         "load, one piece"},
+        {"x = 0 local i = 0 local f, e = load(function() i = i + 1 "
+         "if i <= strlen(bin) then return strsub(bin, i, i) end end) r = (f == nil and e or 'loaded')",
+         "load, a byte at a time"},
+        {"x = 0 r = dostring(bin) == nil and 'binary chunks are not accepted' or 'ran'", "dostring"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Number(c.chunk), 0) << c.what;
+        EXPECT_TRUE(Contains(String("x = r"), "binary chunks are not accepted")) << c.what;
+    }
+
+    // Text still loads through each of them, pieces included.
+    EXPECT_EQ(Number("x = loadstring('return 5')()"), 5);
+    EXPECT_EQ(Number("local p = {'ret', 'urn', ' 6'} local i = 0 "
+                     "x = load(function() i = i + 1 return p[i] end)()"),
+                     6);
+    EXPECT_EQ(Number("x = dostring('return 7')"), 7);
+}
+
+TEST_F(Lua40, NoWayToMakeBinaryChunksOrEscapeTheBudget)
+{
+    const char* absent[] = {"string.dump", "('').dump", "newproxy", "coroutine"};
+    for (const char* name : absent) {
+        const std::string chunk = std::string("x = ") + name + " == nil and 1 or 0";
+        EXPECT_EQ(Number(chunk.c_str()), 1) << name;
+    }
+}
+
+// A script that takes about n instructions of the VM (two a turn).
+std::string Loop(long long n) { return "local s = 0 for i = 1, " + std::to_string(n / 2) + " do s = s + i end"; }
+
+TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
+{
+    EXPECT_EQ(luacompat::kInstructionLimit, 100000000);
+    {
+        luacompat::ScopedRunName name(L, "object \"按钮\", event \"鼠标单击\"");
+        EXPECT_EQ(lua_dostring(L, "while 1 do end"), LUA40_ERRRUN);
+    }
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 100000000 instructions\n");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(Number("x = 1 + 1"), 2);
+    // A long script within the bound, twice: each run has the whole budget.
+    const std::string large = Loop(luacompat::kInstructionLimit * 6 / 10);
+    EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
+    EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
+    EXPECT_EQ(g_alerts.size(), 1u);
+}
+
+TEST_F(Lua40, BudgetStopCannotBeCaughtOrOutlived)
+{
+    const long long bound = 100000;
+    luacompat::SetBudget(L, bound, luacompat::kMemoryLimit);
+    const char* hostile[] = {
+        "while 1 do pcall(function() while 1 do end end) end",
+        "while 1 do pcall(pcall, pcall, function() while 1 do end end) end",
+        "while 1 do xpcall(function() while 1 do end end, function() while 1 do end end) end",
+        "while 1 do dostring('while 1 do end') end",
+        "while 1 do call(function() while 1 do end end, {}, 'x', function() end) end",
+        "while 1 do loadstring('while 1 do end')() end",
+        "while 1 do pcall(gsub, 'aaaa', 'a', function() while 1 do end end) end",
+        "while 1 do pcall(sort, {3, 2, 1}, function() while 1 do end end) end",
+        "while 1 do pcall(foreach, {1}, function() while 1 do end end) end",
+        // A script that hijacks the error handlers loops in them too.
+        "_ERRORMESSAGE = function() while 1 do end end _ALERT = _ERRORMESSAGE while 1 do end",
+    };
+    for (const char* chunk : hostile) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
+        EXPECT_EQ(lua_gettop(L), 0) << chunk;
+        // The next run works, and reports its own errors.
+        lua_register(L, "_ALERT", RecordAlert);
+        lua_dostring(L, "_ERRORMESSAGE = nil");
+        EXPECT_EQ(Number("x = 3"), 3) << chunk;
+    }
+    // dostring inside a script shares the script's budget.
+    const std::string piece = "dostring('" + Loop(bound * 6 / 10) + "')";
+    EXPECT_EQ(lua_dostring(L, piece.c_str()), LUA40_OK);
+    EXPECT_EQ(lua_dostring(L, (piece + piece).c_str()), LUA40_ERRRUN);
+}
+
+TEST_F(Lua40, MemoryBudgetStopsGrowthAndTheStateGoesOn)
+{
+    const size_t limit = size_t(16) << 20;
+    luacompat::SetBudget(L, luacompat::kInstructionLimit, limit);
+    const size_t before = luacompat::MemoryInUse(L);
+    EXPECT_GT(before, 0u);
+    EXPECT_LT(before, size_t(1) << 20);
+    const char* hostile[] = {
+        "local t, n = {}, 0 while 1 do n = n + 1 t[n] = {} end",
+        "local t = {} local i = 0 while 1 do i = i + 1 t[i] = strrep('x', 1000) .. i end",
+        "local s = 'x' while 1 do s = s .. s end",
+        "local t = {} while 1 do tinsert(t, format('%d', getn(t))) end",
+        // Caught memory errors do not get the script past the bound.
+        "local t, n = {}, 0 while 1 do pcall(function() n = n + 1 t[n] = strrep('y', 4096) .. n end) end",
+    };
+    for (const char* chunk : hostile) {
+        g_alerts.clear();
+        {
+            luacompat::ScopedRunName name(L, "page \"第一页\", event \"页面进入\"");
+            const int r = lua_dostring(L, chunk);
+            EXPECT_TRUE(r == LUA40_ERRMEM || r == LUA40_ERRRUN) << chunk;
+        }
+        ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+        EXPECT_TRUE(Contains(g_alerts[0], "page \"第一页\", event \"页面进入\": script stopped")) << g_alerts[0];
+        EXPECT_EQ(Number("x = getn({1, 2, 3})"), 3) << chunk;
+        // The garbage went back (what is left is the string table's and buffers' size).
+        EXPECT_LT(luacompat::MemoryInUse(L), before + limit / 8) << chunk;
+    }
+    // What a script keeps in a global stays kept, and is reported; a later script still
+    // loads, and may let it go.
+    g_alerts.clear();
+    EXPECT_EQ(lua_dostring(L, "big, n = {}, 0 while 1 do n = n + 1 big[n] = {} end"), LUA40_ERRMEM);
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_TRUE(Contains(g_alerts[0], "script stopped: it needs more than 16777216 bytes")) << g_alerts[0];
+    EXPECT_GT(luacompat::MemoryInUse(L), limit / 2);
+    EXPECT_EQ(lua_dostring(L, "big = nil"), LUA40_OK);
+    EXPECT_EQ(Number("x = 4"), 4);
+}
+
+TEST_F(Lua40, RepeatWithoutLongLoops)
+{
+    EXPECT_EQ(String("x = strrep('', 2147483647) .. strrep('ab', 0) .. strrep('ab', -5) .. 'z'"), "z");
+    EXPECT_EQ(String("x = strrep('ab', 3) .. ('c'):rep(2)"), "abababcc");
+    g_alerts.clear();
+    EXPECT_EQ(lua_dostring(L, "x = strrep('abc', 2147483647)"), LUA40_ERRRUN);
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_TRUE(Contains(g_alerts[0], "result too large")) << g_alerts[0];
+}
+
+TEST_F(Lua40, PatternsTooDeepForTheStackAreRefused)
+{
+    // Without the check this pattern takes the matcher three million calls deep.
+    struct Case {
+        const char* chunk;
+        const char* expected;
+    } refused[] = {
+        {"x = strfind(s, strrep('a?', 3000000))", "pattern too complex"},
+        {"x = string.match(s, strrep('a*', 201))", "pattern too complex"},
+        {"x = gsub(s, strrep('(a-)', 300), '')", "pattern too complex"},
+        {"for w in string.gmatch(s, strrep('a+', 300)) do end", "pattern too complex"},
+    };
+    ASSERT_EQ(lua_dostring(L, "s = strrep('a', 3000000)"), LUA40_OK);
+    for (const Case& c : refused) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, c.chunk), LUA40_ERRRUN) << c.chunk;
+        ASSERT_EQ(g_alerts.size(), 1u) << c.chunk;
+        EXPECT_TRUE(Contains(g_alerts[0], c.expected)) << g_alerts[0];
+    }
+    // Patterns a script writes, escapes and plain finds are untouched.
+    EXPECT_EQ(Number("x = strfind('a+b=c', '+', 1, 1)"), 2);
+    EXPECT_EQ(Number("x = strfind(strrep('*', 500), strrep('*', 400), 1, 1)"), 1);
+    EXPECT_EQ(Number("x = strfind(strrep('*', 500), strrep('%*', 400))"), 1);
+    EXPECT_EQ(String("x = gsub('x = 12, y = 345', '(%w+) = (%d+)', '%2=%1')"), "12=x, 345=y");
+    EXPECT_EQ(String("x = string.match('key: value', '^(%a+):%s*(.-)$')"), "key");
+}
+
+TEST_F(Lua40, LibraryWorkCountsAgainstTheBudget)
+{
+    // A few instructions a turn around a call that goes through a large string or table:
+    // without the charge each would run for hours inside the bound.
+    luacompat::SetBudget(L, 1000000, luacompat::kMemoryLimit);
+    const char* hostile[] = {
+        "local s = strrep('x', 1000000) while 1 do strfind(s, 'y') end",
+        "local s = strrep('x', 1000000) while 1 do local n = strlen(gsub(s, 'x', 'x')) end",
+        "while 1 do local x = strrep('x', 4000000) end",
+        "local t = {} for i = 1, 100000 do t[i] = i end while 1 do table.insert(t, 1, 0) table.remove(t, 1) end",
+        "local t = {} for i = 1, 100000 do t[i] = i end while 1 do sort(t) end",
+        "local t = {} for i = 1, 100000 do t[i] = 'x' end while 1 do local s = table.concat(t) end",
+        "local t = {} for i = 1, 100000 do t[i] = i end while 1 do table.maxn(t) end",
+    };
+    for (const char* chunk : hostile) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
+        ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 1000000 instructions")) << g_alerts[0];
+    }
+    // The same functions on what a script has at hand pass, and answer as before.
+    EXPECT_EQ(String("local t = {3, 1, 2} sort(t) table.insert(t, 1, 0) table.remove(t) "
+                     "x = table.concat(t, ',') .. table.maxn(t) .. strfind('abc', 'c')"),
+              "0,1,233");
+    EXPECT_EQ(lua_dostring(L, "table.insert(5, 1)"), LUA40_ERRRUN);
+    EXPECT_TRUE(Contains(g_alerts.back(), "table expected, got number")) << g_alerts.back();
 }
 
 }  // namespace

@@ -227,6 +227,37 @@ TEST(Dom, AttributesAreVariants)
     EXPECT_THROW(r->setAttribute("bad name", _variant_t(1)), _com_error);
 }
 
+TEST(Dom, AttributesAreReadInOrderWithTheirReferencesAndNamespaces)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r xmlns:p='urn:p' b='1' a='x &amp; &#x4E2D;&lt;' p:c='2' q:d='3' e='' "
+                                  u"名称='图片一' xml:id='r1'/>");
+    IXMLDOMElementPtr r = doc->GetdocumentElement();
+    const std::string gbk = text::Utf16ToGbk(u"名称");
+    EXPECT_EQ(Xml(r), "<r xmlns:p=\"urn:p\" b=\"1\" a=\"x &amp; &#x4E2D;&lt;\" p:c=\"2\" q:d=\"3\" e=\"\" " + gbk +
+                          "=\"&#x56FE;&#x7247;&#x4E00;\" xml:id=\"r1\"/>");
+    auto value = [&](const _bstr_t& name) { return std::string(static_cast<const char*>(_bstr_t(r->getAttribute(name)))); };
+    EXPECT_EQ(value("a"), "x & " + text::Utf16ToGbk(u"中") + "<");
+    EXPECT_EQ(value("e"), "");
+    EXPECT_EQ(value("q:d"), "3");
+    EXPECT_EQ(value(_bstr_t(u"名称")), text::Utf16ToGbk(u"图片一"));
+
+    // Many attributes on one element: each is there, in order, with its own value.
+    std::u16string many = u"<m";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const std::string a = " a" + std::to_string(i) + "='" + std::to_string(i * 7) + "'";
+        many += std::u16string(a.begin(), a.end());
+    }
+    many += u"/>";
+    IXMLDOMDocumentPtr big = Load(many.c_str());
+    IXMLDOMElementPtr m = big->GetdocumentElement();
+    for (int i : {0, 1, n / 2, n - 1})
+        EXPECT_EQ(static_cast<int>(m->getAttribute(_bstr_t(("a" + std::to_string(i)).c_str()))), i * 7) << i;
+    const std::string xml = Xml(m);
+    EXPECT_LT(xml.find(" a0="), xml.find(" a1="));
+    EXPECT_LT(xml.find(" a1="), xml.find(" a19999="));
+}
+
 TEST(Dom, CreatesAppendsRemovesAndReplaces)
 {
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);

@@ -99,7 +99,9 @@ protected:
                                                       {"Pic\\Keyed.bmp", Keyed()},
                                                       {"Pic\\Strip.bmp", Strip()},
                                                       {"Pic\\Alpha.bmp", AlphaPair()},
-                                                      {"Pic\\Broken.bmp", "not a picture at all"}}));
+                                                      {"Pic\\Broken.bmp", "not a picture at all"},
+                                                      {"图片\\两半.bmp", Halves()},
+                                                      {"图片\\条纹.bmp", Strip()}}));
     }
     static void TearDownTestSuite()
     {
@@ -499,6 +501,61 @@ TEST_F(ImageTest, AnEnterWhoseLastStepIsNeverDrawnStillEnds)
         EXPECT_NE(m->Tick(130) & ZVD_DRAW_DIRTY, 0u);
         EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
     }
+}
+
+TEST_F(ImageTest, AMaterialIsDecodedOnceForAllTheObjectsThatShowIt)
+{
+    const std::string shared = Item("图片\\两半.bmp");
+    std::vector<std::unique_ptr<CZVDPlayMImage>> six;
+    for (int i = 0; i < 6; ++i) {
+        six.push_back(Make(shared, RECT{10 * i, 0, 10 * i + 4, 2}, [](CZVDImage& d) { d.SizeStyle = 0; }));
+        ASSERT_EQ(initResult, 1);
+        ASSERT_NE(six.back()->m_pImage, nullptr);
+        EXPECT_EQ(six.back()->m_pImage, six.front()->m_pImage) << i;
+    }
+    auto other = Make(Item("图片\\条纹.bmp"), RECT{0, 10, 10, 12});
+    ASSERT_NE(other->m_pImage, nullptr);
+    EXPECT_NE(other->m_pImage, six.front()->m_pImage);
+    for (auto& m : six) {
+        Enter(*m);
+        m->Draw(0, 0);
+    }
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Rgb(Back(), 10 * i, 0), kRed) << i;
+        EXPECT_EQ(Rgb(Back(), 10 * i + 3, 1), kBlue) << i;
+    }
+
+    // Once no object shows it, the material is decoded again for the next one.
+    six.clear();
+    auto again = Make(shared, RECT{0, 0, 4, 2});
+    ASSERT_NE(again->m_pImage, nullptr);
+    EXPECT_EQ(again->m_pImage.use_count(), 1);
+}
+
+TEST_F(ImageTest, PicturesBeyondTheWorksBudgetFailAndTheOthersShow)
+{
+    // Room for the 4 x 2 and the 10 x 2 picture, not the 2 x 1 after them; a picture shown
+    // twice takes its room once.
+    ctrl.SetPictureBudget((4 * 2 + 10 * 2) * 4);
+    auto a1 = Make(Item("Pic\\Halves.bmp"), RECT{0, 0, 4, 2});
+    auto a2 = Make(Item("Pic\\Halves.bmp"), RECT{10, 0, 14, 2});
+    auto b = Make(Item("Pic\\Strip.bmp"), RECT{20, 0, 30, 2});
+    auto c = Make(Item("Pic\\Alpha.bmp"), RECT{40, 0, 44, 2});
+    EXPECT_EQ(initResult, 1);  // the download went well; the picture failed
+    ASSERT_NE(a1->m_pImage, nullptr);
+    EXPECT_EQ(a2->m_pImage, a1->m_pImage);
+    ASSERT_NE(b->m_pImage, nullptr);
+    EXPECT_EQ(c->m_pImage, nullptr);
+    EXPECT_EQ(c->m_nEffectState, ZVD_EFFECT_LOADING);
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), 0);
+    Enter(*c);
+    EXPECT_EQ(c->Tick(30), static_cast<DWORD>(ZVD_DRAW_HIDDEN));
+
+    // A picture let go gives its room back: the refused one fits when shown again.
+    b.reset();
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), 10 * 2 * 4);
+    auto c2 = Make(Item("Pic\\Alpha.bmp"), RECT{40, 0, 44, 2});
+    EXPECT_NE(c2->m_pImage, nullptr);
 }
 
 TEST_F(ImageTest, PicturesThatCannotBeHad)

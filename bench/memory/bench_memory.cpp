@@ -1,0 +1,108 @@
+// Peak memory of zvxhost playing hostile works headless (two frames), as the largest
+// resident size of the child process:
+//   six pictures   six picture objects naming one 119-byte progressive JPEG that declares
+//                  4096 x 4096 (decoded within the work's budget) or 8192 x 8192 (beyond it)
+//   labels         10^4 and 10^5 bare labels on one page, and the cost of one label
+// Goals: the six pictures under 300 MB, 10^5 labels under 500 MB.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Segment(int marker, const std::string& body)
+{
+    const size_t n = body.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + body;
+}
+
+// A grey progressive JPEG of side x side with one DC scan of a single byte.
+std::string ProgressiveJpeg(int side)
+{
+    const char hi = static_cast<char>(side >> 8), lo = static_cast<char>(side & 0xFF);
+    return "\xFF\xD8" + Segment(0xDB, std::string(1, '\0') + std::string(64, '\1')) +
+           Segment(0xC2, std::string{8, hi, lo, hi, lo, 1, 1, 0x11, 0}) +
+           Segment(0xC4, std::string{0, 1} + std::string(16, '\0')) + Segment(0xDA, std::string{1, 1, 0, 0, 0, 0}) +
+           std::string(1, '\0') + "\xFF\xD9";
+}
+
+std::string Box(int l, int t, int r, int b)
+{
+    return "<Location Left=\"" + std::to_string(l) + "\" Top=\"" + std::to_string(t) + "\" Right=\"" + std::to_string(r) +
+           "\" Bottom=\"" + std::to_string(b) + "\"/>";
+}
+
+std::string Work(const std::string& objects)
+{
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo ScreenWidth=\"800\" "
+           "ScreenHeight=\"600\"><SceneTreeNodeList><SceneTreeNode Level=\"0\" SceneName=\"P\"/></SceneTreeNodeList>"
+           "</ProjectInfo><ZaventaScene name=\"P\"><SceneInfo><SceneName>P</SceneName><BkColor1 Red=\"255\" "
+           "Green=\"255\" Blue=\"255\" Alpha=\"0\"/><ColorFillStyle>5</ColorFillStyle></SceneInfo>" +
+           objects + "</ZaventaScene></ZaventaProject>\n";
+}
+
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Largest resident size of zvxhost playing the work, in MB; -1 when it fails.
+double PeakMb(const std::string& host, const std::string& work, const std::string& out)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(host.c_str(), host.c_str(), "--headless", "--frames", "2", "--out", out.c_str(), work.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main()
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string host = (self.parent_path() / "../../bin/zvxhost").lexically_normal().string();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char pattern[] = "/tmp/bench_memory.XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string dir = pattern;
+
+    std::printf("%-40s %10s\n", "work", "peak MB");
+    for (int side : {4096, 8192}) {
+        const std::string jpeg = dir + "/p" + std::to_string(side) + ".jpg";
+        Write(jpeg, ProgressiveJpeg(side));
+        std::string objects;
+        for (int i = 0; i < 6; ++i)
+            objects += "<ZaventaObj Stamp=\"Zaventa.Image\" name=\"p" + std::to_string(i) + "\">" +
+                       Box(10 + 100 * i, 10, 100 + 100 * i, 100) + "<MaterialSource><ELEMENT0>" + jpeg +
+                       "</ELEMENT0></MaterialSource><SizeStyle>1</SizeStyle></ZaventaObj>";
+        const std::string work = dir + "/six" + std::to_string(side) + ".xzv";
+        Write(work, Work(objects));
+        std::printf("six pictures of %d x %-17d %10.0f\n", side, side, PeakMb(host, work, dir + "/out"));
+    }
+    double one = 0;
+    for (int n : {1, 10000, 100000}) {
+        std::string objects;
+        for (int i = 0; i < n; ++i)
+            objects += "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"l" + std::to_string(i) + "\">" +
+                       Box(i % 700, i / 700 % 500, i % 700 + 50, i / 700 % 500 + 20) + "</ZaventaObj>";
+        const std::string work = dir + "/labels" + std::to_string(n) + ".xzv";
+        Write(work, Work(objects));
+        const double mb = PeakMb(host, work, dir + "/out");
+        std::printf("%-6d bare labels %26.0f\n", n, mb);
+        if (n == 1) one = mb;
+        else std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Text chunks only, and a budget for every run, on the states lua_open makes.
+//
+// lua_dostring and lua_dobuffer refuse a binary chunk (LUA40_ERRSYNTAX), and so do the
+// loadstring, load and dostring that scripts see; string.dump is gone. The outermost run
+// on a state starts a fresh budget of VM instructions; the state as a whole has a memory
+// limit. A run that exceeds either is stopped (LUA40_ERRRUN for instructions, LUA40_ERRMEM
+// for memory), its message goes to _ALERT as any error's does, and the state stays usable.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/script/lua40.h"
+
+namespace luacompat {
+
+// VM instructions per outermost run, and bytes the whole state may hold.
+constexpr long long kInstructionLimit = 100000000;
+constexpr size_t kMemoryLimit = size_t(256) << 20;
+
+// Sets the budget of a state made by lua_open (the defaults above unless changed).
+void SetBudget(lua_State* L, long long instructions, size_t bytes);
+// Bytes the state holds; 0 for a state not made by lua_open.
+size_t MemoryInUse(lua_State* L);
+// Whether the run whose error is being reported was stopped by its budget.
+bool BudgetStopped(lua_State* L);
+
+// Names what the runs made in its scope are for (an object and its event); the message of
+// a run the budget stops starts with that name.
+class ScopedRunName {
+public:
+    ScopedRunName(lua_State* L, std::string name);
+    ~ScopedRunName();
+    ScopedRunName(const ScopedRunName&) = delete;
+    ScopedRunName& operator=(const ScopedRunName&) = delete;
+
+private:
+    lua_State* L_;
+    std::string previous_;
+};
+
+}  // namespace luacompat

@@ -1,0 +1,20 @@
+// How the message of a script its budget stops names what the script ran for.
+#pragma once
+
+#include <string>
+
+#include "docmodel/ZVDObjData.h"
+#include "platform/script/budget.h"
+
+// The owner's kind ("object", "page") and name, and the event ("鼠标单击", "key 65").
+inline std::string ScriptRunName(const char* kind, const char* owner, const std::string& event)
+{
+    return std::string(kind) + " \"" + (owner ? owner : "") + "\", event \"" + event + "\"";
+}
+
+// The event name of simple event n, or its number when it has none.
+inline std::string SimpleEventName(int n)
+{
+    if (n >= 0 && n < ZVD_SIMPLE_EVENT_COUNT && g_ZVDSimpleEventNames[n][0]) return g_ZVDSimpleEventNames[n];
+    return std::to_string(n);
+}
