@@ -318,23 +318,29 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
         const LineStyle& l = shape.lines[i];
         float width = static_cast<float>(std::max<double>(l.width, scale > 0 ? 1.0 / scale : 20.0));
         std::unique_ptr<GraphicsPath> unscaled;
+        SwfMatrix axes, fillSpace;  // where the line is drawn; what maps its fill there
         if (l.noHScale || l.noVScale) {
             // Drawn where a unit is a twip of the view along the axes whose scaling the line
             // ignores, and the drawing's own scale along the others.
-            double kx = l.noHScale ? 1.0 / 20 : std::hypot(m.a, m.b);
-            double ky = l.noVScale ? 1.0 / 20 : std::hypot(m.c, m.d);
-            if (kx <= 0 || ky <= 0) continue;
+            axes.a = l.noHScale ? 1.0 / 20 : std::hypot(m.a, m.b);
+            axes.d = l.noVScale ? 1.0 / 20 : std::hypot(m.c, m.d);
+            if (axes.a <= 0 || axes.d <= 0) continue;
             SwfMatrix into;
-            into.a = 1 / kx, into.d = 1 / ky;
+            into.a = 1 / axes.a, into.d = 1 / axes.d;
+            fillSpace = into * m;
             unscaled.reset(p.lines[i]->Clone());
-            Gdiplus::Matrix im = ToGdip(into * m);
+            Gdiplus::Matrix im = ToGdip(fillSpace);
             unscaled->Transform(&im);
-            Gdiplus::Matrix axes(float(kx), 0, 0, float(ky), 0, 0);
-            d_->g->SetTransform(&axes);
-            width = static_cast<float>(std::max(double(l.width), 1 / std::min(kx, ky)));
+            width = static_cast<float>(std::max(double(l.width), 1 / std::min(axes.a, axes.d)));
         }
-        std::unique_ptr<Gdiplus::Brush> brush =
-            l.hasFill ? d_->MakeBrush(l.fill, cx, movie) : std::make_unique<Gdiplus::SolidBrush>(cx.Apply(l.argb));
+        std::unique_ptr<Gdiplus::Brush> brush;
+        if (l.hasFill) {
+            FillStyle fill = l.fill;
+            fill.matrix = fillSpace * fill.matrix;
+            brush = d_->MakeBrush(fill, cx, movie);
+        } else {
+            brush = std::make_unique<Gdiplus::SolidBrush>(cx.Apply(l.argb));
+        }
         if (!brush) continue;
         Gdiplus::Pen pen(brush.get(), width);
         auto cap = [](uint8_t c) {
@@ -345,8 +351,14 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
         pen.SetLineJoin(l.join == 1 ? Gdiplus::LineJoinBevel : l.join == 2 ? Gdiplus::LineJoinMiter
                                                                            : Gdiplus::LineJoinRound);
         if (l.join == 2) pen.SetMiterLimit(static_cast<float>(std::max(1.0, l.miterLimit)));
-        d_->g->DrawPath(&pen, unscaled ? unscaled.get() : p.lines[i].get());
-        if (unscaled) d_->g->SetTransform(&gm);
+        if (unscaled) {
+            Gdiplus::Matrix am = ToGdip(axes);
+            d_->g->SetTransform(&am);
+            d_->g->DrawPath(&pen, unscaled.get());
+            d_->g->SetTransform(&gm);
+        } else {
+            d_->g->DrawPath(&pen, p.lines[i].get());
+        }
     }
 }
 

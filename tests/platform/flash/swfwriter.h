@@ -176,6 +176,7 @@ struct Line {
     uint8_t cap = 0;   // both ends, DefineShape4 only: 0 round, 1 none, 2 square
     uint8_t join = 0;  // 0 round, 1 bevel, 2 miter (limit 3)
     bool noHScale = false, noVScale = false;  // DefineShape4 only
+    std::vector<uint8_t> fill{};               // DefineShape4 only: a fill style's bytes, else the colour
 };
 
 class Movie {
@@ -227,9 +228,14 @@ public:
         for (auto& l : lines) {
             b.U16(l.width);
             if (version == 4) {
-                b.U8((l.cap << 6) | (l.join << 4) | (l.noHScale ? 4 : 0) | (l.noVScale ? 2 : 0));  // no fill
+                b.U8((l.cap << 6) | (l.join << 4) | (l.fill.empty() ? 0 : 8) | (l.noHScale ? 4 : 0) |
+                     (l.noVScale ? 2 : 0));
                 b.U8(l.cap);
                 if (l.join == 2) b.U16(3 * 256);
+                if (!l.fill.empty()) {
+                    b.Raw(l.fill);
+                    continue;
+                }
             }
             if (version >= 3) b.Rgba(l.argb); else b.Rgb(l.argb);
         }

@@ -191,4 +191,33 @@ TEST(FlashMedia, LinesThatIgnoreScalingKeepTheirWidthInThatDirection)
     }
 }
 
+TEST(FlashMedia, AGradientAlongALineThatIgnoresScalingStretchesWithTheLine)
+{
+    // An 8-pixel line from x 100 to 1900 twips, red to blue over 0 to 2000 twips, in a clip
+    // scaled twice across: the line runs from pixel 10 to 190 and so does its gradient,
+    // purple halfway.
+    swftest::Movie m;
+    m.Background(kWhite);
+    ShapeBuilder b;
+    b.Style(0, 0, 1, true, 100, 1000);
+    b.Line(1800, 0);
+    b.End();
+    swftest::Line line{160, kBlack, 1, 0};
+    line.noHScale = true;
+    line.fill = Fill::Gradient(0x10, {{0, kRed}, {255, kBlue}}, 2000.0 / 32768, 1000, 0).bytes;
+    m.Shape(1, {}, {line}, b, 4);
+    m.PlaceScaled(1, 1, 2, 1);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_EQ(s.At(5, 50), kWhite);
+    EXPECT_EQ(s.At(100, 44), kWhite);
+    for (auto [x, red] : {std::pair{20, 229}, {100, 127}, {180, 25}}) {
+        uint32_t px = s.At(x, 50);
+        EXPECT_NEAR(int((px >> 16) & 0xFF), red, 8) << x;
+        EXPECT_NEAR(int(px & 0xFF), 255 - red, 8) << x;
+    }
+}
+
 }  // namespace test_platform_flash_media
