@@ -61,12 +61,14 @@ struct FillStyle {
     SwfMatrix matrix;                 // gradient square or bitmap to shape space
     std::vector<GradientStop> stops;  // 1..15
     uint8_t spread = 0;               // 0 pad, 1 reflect, 2 repeat
+    bool linearRgb = false;           // stops blended in linear RGB, else as stored
     double focal = 0;                 // -1..1 along the x axis of the gradient circle
     uint16_t bitmapId = 0;
 };
 
 struct LineStyle {
     uint16_t width = 20;
+    bool noHScale = false, noVScale = false;  // the width ignores scaling in that direction
     uint32_t argb = 0xFF000000;
     uint8_t startCap = 0;  // 0 round, 1 none, 2 square
     uint8_t endCap = 0;

@@ -365,10 +365,7 @@ struct Player::Impl : avm::Host {
             for (auto it = tl.list.begin(); it != tl.list.end();)
                 it = it->first < kScriptDepthBase ? tl.list.erase(it) : std::next(it);
             tl.frame = -1;
-            if (&tl == &root) {
-                background = 0xFFFFFFFF;
-                redefined.clear();
-            }
+            if (&tl == &root) redefined.clear();  // the background colour stays
         }
         for (int f = tl.frame + 1; f <= frame; ++f)
             for (const auto& t : frames[f].tags)

@@ -475,6 +475,7 @@ struct Parser {
     size_t bitmapPixels = 0;  // of all bitmaps so far
     std::set<uint16_t> freed;  // ids whose character the main timeline let go
     Frame* current = nullptr;  // the main timeline's frame being read
+    bool backgroundRead = false;
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -490,10 +491,7 @@ struct Parser {
         case FillStyle::Radial:
         case FillStyle::Focal: {
             f.matrix = r.Matrix();
-            unsigned flags = r.U8();
-            f.spread = static_cast<uint8_t>((flags >> 6) & 3);
-            if (f.spread == 3) f.spread = 0;
-            unsigned count = flags & 15;
+            unsigned count = GradientFlags(r.U8(), f);
             if (count == 0) throw Bad("gradient without colours");
             for (unsigned i = 0; i < count; ++i) {
                 GradientStop s;
@@ -517,13 +515,24 @@ struct Parser {
         return f;
     }
 
-    // Caps, join and whether a fill follows, of the later line styles; the miter limit.
+    // Spread and interpolation from the top bits of a gradient's count byte; the count.
+    static unsigned GradientFlags(unsigned flags, FillStyle& f)
+    {
+        f.spread = static_cast<uint8_t>((flags >> 6) & 3);
+        if (f.spread == 3) f.spread = 0;
+        f.linearRgb = ((flags >> 4) & 3) == 1;
+        return flags & 15;
+    }
+
+    // Caps, join, scaling and whether a fill follows, of the later line styles; the miter limit.
     static void ReadLineFlags(Reader& r, LineStyle& l)
     {
         l.startCap = static_cast<uint8_t>(r.UB(2));
         l.join = static_cast<uint8_t>(r.UB(2));
         l.hasFill = r.UB(1);
-        r.UB(9);  // scaling, hinting, reserved, no-close
+        l.noHScale = r.UB(1);
+        l.noVScale = r.UB(1);
+        r.UB(7);  // hinting, reserved, no-close
         l.endCap = static_cast<uint8_t>(r.UB(2));
         if (l.startCap > 2 || l.endCap > 2 || l.join > 2) throw Bad("bad line style");
         if (l.join == 2) l.miterLimit = r.U16() / 256.0;
@@ -541,8 +550,9 @@ struct Parser {
         case FillStyle::Radial:
         case FillStyle::Focal: {
             a.matrix = r.Matrix(), b.matrix = r.Matrix();
-            unsigned count = r.U8();
-            if (count == 0 || count > 15) throw Bad("bad morph gradient");
+            unsigned count = GradientFlags(r.U8(), a);
+            b.spread = a.spread, b.linearRgb = a.linearRgb;
+            if (count == 0) throw Bad("bad morph gradient");
             for (unsigned i = 0; i < count; ++i) {
                 GradientStop s, e;
                 s.ratio = r.U8(), s.argb = r.Rgba();
@@ -589,6 +599,7 @@ struct Parser {
             if (version == 2) {
                 ReadLineFlags(r, a);
                 b.startCap = a.startCap, b.endCap = a.endCap, b.join = a.join, b.miterLimit = a.miterLimit;
+                b.noHScale = a.noHScale, b.noVScale = a.noVScale;
                 b.hasFill = a.hasFill;
             }
             if (a.hasFill) {
@@ -1308,6 +1319,9 @@ struct Parser {
                 break;
             }
             case 9: {
+                // The first colour of the movie holds; later ones change nothing.
+                if (isSprite || backgroundRead) break;
+                backgroundRead = true;
                 ControlTag c;
                 c.kind = ControlTag::Background;
                 c.argb = t.Rgb();

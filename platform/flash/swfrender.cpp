@@ -120,14 +120,43 @@ struct ShapePaths {
 
 namespace {
 
+// An sRGB channel (0..1) in linear light, and back.
+double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+// The colour t of the way from a to b, mixed in linear light; alpha mixed as it stands.
+QColor MixLinear(uint32_t a, uint32_t b, double t)
+{
+    auto channel = [&](int shift) {
+        double ca = ToLinear(((a >> shift) & 0xFF) / 255.0), cb = ToLinear(((b >> shift) & 0xFF) / 255.0);
+        return static_cast<int>(std::lround(FromLinear(ca + (cb - ca) * t) * 255));
+    };
+    double alpha = (a >> 24) + ((double(b >> 24) - double(a >> 24)) * t);
+    return QColor(channel(16), channel(8), channel(0), static_cast<int>(std::lround(alpha)));
+}
+
+// Stops for Qt: a stop at or before the one before it starts a hard step there; gradients
+// mixed in linear light get a stop for every step of ratio between the stored ones.
 QGradientStops Stops(const FillStyle& f, const SwfCxForm& cx)
 {
+    std::vector<std::pair<double, uint32_t>> given;
+    for (const auto& s : f.stops)
+        given.push_back({std::max(s.ratio / 255.0, given.empty() ? 0.0 : given.back().first), cx.Apply(s.argb)});
+    // Stops at one place are set apart by a hair, keeping their order, so that Qt keeps both.
+    constexpr double kHair = 1e-7;
+    const double squeeze = 1 + kHair * double(given.size());
     QGradientStops stops;
-    for (const auto& s : f.stops) {
-        uint32_t c = cx.Apply(s.argb);
-        qreal at = s.ratio / 255.0;
-        if (!stops.isEmpty() && at < stops.back().first) at = stops.back().first;
-        stops.push_back({at, QColor::fromRgba(c)});
+    for (size_t i = 0; i < given.size(); ++i) {
+        const double at = (given[i].first + kHair * double(i)) / squeeze;
+        if (f.linearRgb && i > 0 && given[i].first > given[i - 1].first) {
+            const double from = stops.back().first;
+            const int steps = static_cast<int>(std::ceil((given[i].first - given[i - 1].first) * 255));
+            for (int k = 1; k < steps; ++k) {
+                const double t = double(k) / steps;
+                stops.push_back({from + (at - from) * t, MixLinear(given[i - 1].second, given[i].second, t)});
+            }
+        }
+        stops.push_back({at, QColor::fromRgba(given[i].second)});
     }
     return stops;
 }
@@ -288,8 +317,30 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
         if (p.lines[i]->GetPointCount() == 0) continue;
         const LineStyle& l = shape.lines[i];
         float width = static_cast<float>(std::max<double>(l.width, scale > 0 ? 1.0 / scale : 20.0));
-        std::unique_ptr<Gdiplus::Brush> brush =
-            l.hasFill ? d_->MakeBrush(l.fill, cx, movie) : std::make_unique<Gdiplus::SolidBrush>(cx.Apply(l.argb));
+        std::unique_ptr<GraphicsPath> unscaled;
+        SwfMatrix axes, fillSpace;  // where the line is drawn; what maps its fill there
+        if (l.noHScale || l.noVScale) {
+            // Drawn where a unit is a twip of the view along the axes whose scaling the line
+            // ignores, and the drawing's own scale along the others.
+            axes.a = l.noHScale ? 1.0 / 20 : std::hypot(m.a, m.b);
+            axes.d = l.noVScale ? 1.0 / 20 : std::hypot(m.c, m.d);
+            if (axes.a <= 0 || axes.d <= 0) continue;
+            SwfMatrix into;
+            into.a = 1 / axes.a, into.d = 1 / axes.d;
+            fillSpace = into * m;
+            unscaled.reset(p.lines[i]->Clone());
+            Gdiplus::Matrix im = ToGdip(fillSpace);
+            unscaled->Transform(&im);
+            width = static_cast<float>(std::max(double(l.width), 1 / std::min(axes.a, axes.d)));
+        }
+        std::unique_ptr<Gdiplus::Brush> brush;
+        if (l.hasFill) {
+            FillStyle fill = l.fill;
+            fill.matrix = fillSpace * fill.matrix;
+            brush = d_->MakeBrush(fill, cx, movie);
+        } else {
+            brush = std::make_unique<Gdiplus::SolidBrush>(cx.Apply(l.argb));
+        }
         if (!brush) continue;
         Gdiplus::Pen pen(brush.get(), width);
         auto cap = [](uint8_t c) {
@@ -300,7 +351,14 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
         pen.SetLineJoin(l.join == 1 ? Gdiplus::LineJoinBevel : l.join == 2 ? Gdiplus::LineJoinMiter
                                                                            : Gdiplus::LineJoinRound);
         if (l.join == 2) pen.SetMiterLimit(static_cast<float>(std::max(1.0, l.miterLimit)));
-        d_->g->DrawPath(&pen, p.lines[i].get());
+        if (unscaled) {
+            Gdiplus::Matrix am = ToGdip(axes);
+            d_->g->SetTransform(&am);
+            d_->g->DrawPath(&pen, unscaled.get());
+            d_->g->SetTransform(&gm);
+        } else {
+            d_->g->DrawPath(&pen, p.lines[i].get());
+        }
     }
 }
 

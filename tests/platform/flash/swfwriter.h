@@ -148,14 +148,14 @@ struct Fill {
         return {b.bytes};
     }
     // kind 0x10 linear, 0x12 radial; stops as (ratio, argb); the matrix maps the gradient
-    // square (-16384..16384) onto the shape.
+    // square (-16384..16384) onto the shape; interpolation 1 mixes in linear RGB.
     static Fill Gradient(uint8_t kind, std::vector<std::pair<uint8_t, uint32_t>> stops, double scale, int32_t tx,
-                         int32_t ty, unsigned spread = 0)
+                         int32_t ty, unsigned spread = 0, unsigned interpolation = 0)
     {
         Bits b;
         b.U8(kind);
         b.Matrix(scale, 0, 0, scale, tx, ty);
-        b.U8((spread << 6) | static_cast<unsigned>(stops.size()));
+        b.U8((spread << 6) | (interpolation << 4) | static_cast<unsigned>(stops.size()));
         for (auto& [r, c] : stops) b.U8(r), b.Rgba(c);
         return {b.bytes};
     }
@@ -175,6 +175,8 @@ struct Line {
     uint32_t argb;
     uint8_t cap = 0;   // both ends, DefineShape4 only: 0 round, 1 none, 2 square
     uint8_t join = 0;  // 0 round, 1 bevel, 2 miter (limit 3)
+    bool noHScale = false, noVScale = false;  // DefineShape4 only
+    std::vector<uint8_t> fill{};               // DefineShape4 only: a fill style's bytes, else the colour
 };
 
 class Movie {
@@ -226,8 +228,14 @@ public:
         for (auto& l : lines) {
             b.U16(l.width);
             if (version == 4) {
-                b.U8((l.cap << 6) | (l.join << 4)), b.U8(l.cap);  // no fill
+                b.U8((l.cap << 6) | (l.join << 4) | (l.fill.empty() ? 0 : 8) | (l.noHScale ? 4 : 0) |
+                     (l.noVScale ? 2 : 0));
+                b.U8(l.cap);
                 if (l.join == 2) b.U16(3 * 256);
+                if (!l.fill.empty()) {
+                    b.Raw(l.fill);
+                    continue;
+                }
             }
             if (version >= 3) b.Rgba(l.argb); else b.Rgb(l.argb);
         }
@@ -411,6 +419,16 @@ public:
                int clipDepth = 0, int ratio = -1)
     {
         Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth, ratio));
+    }
+    // PlaceObject2 of a new instance scaled by sx and sy.
+    void PlaceScaled(uint16_t depth, uint16_t id, double sx, double sy, int32_t tx = 0, int32_t ty = 0)
+    {
+        Bits b;
+        b.U8(0x04 | 0x02);
+        b.U16(depth);
+        b.U16(id);
+        b.Matrix(sx, 0, 0, sy, tx, ty);
+        Tag(26, b.bytes);
     }
     void Remove(uint16_t depth)
     {
