@@ -1,5 +1,6 @@
 #include "player/PicDecoder.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/picture/plexcept.h"
@@ -47,11 +48,10 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
 
 std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CString& path, IStream* stream)
 {
-    for (auto it = m_materialPictures.begin(); it != m_materialPictures.end();)
-        it = it->second.expired() ? m_materialPictures.erase(it) : std::next(it);
     const auto shown = m_materialPictures.find(path);
     if (shown != m_materialPictures.end()) {
         if (std::shared_ptr<PLDIBSection> picture = shown->second.lock()) return picture;
+        m_materialPictures.erase(shown);
     }
     if (!stream) return nullptr;
     auto picture = std::make_shared<PLDIBSection>();
@@ -63,6 +63,15 @@ std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CStr
         return nullptr;
     }
     if (picture->IsEmpty()) return nullptr;
-    if (!path.IsEmpty()) m_materialPictures[path] = picture;
+    if (!path.IsEmpty()) {
+        // Pictures no object shows any more are forgotten when the list has doubled since
+        // the last look, so that a page of many pictures is not swept once per picture.
+        if (m_materialPictures.size() >= 2 * m_nMaterialPicturesSwept) {
+            for (auto it = m_materialPictures.begin(); it != m_materialPictures.end();)
+                it = it->second.expired() ? m_materialPictures.erase(it) : std::next(it);
+            m_nMaterialPicturesSwept = std::max<size_t>(m_materialPictures.size(), 16);
+        }
+        m_materialPictures[path] = picture;
+    }
     return picture;
 }

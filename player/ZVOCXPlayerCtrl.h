@@ -234,6 +234,7 @@ private:
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
+    size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 
 protected:
     // ResolvePath without the rule for works from a site: relative, "." and "*" paths

@@ -200,6 +200,7 @@ void CZVOCXPlayerCtrl::OpenWork()
     CloseWork();
     m_strMessage = kMessageDownloading;
     m_materialPictures.clear();
+    m_nMaterialPicturesSwept = 16;
     SetPictureBudget(m_nPictureBudgetBytes);
     GetPicDecoder().SetBudget(m_pictureBudget);
     // 2.

@@ -541,19 +541,32 @@ Value Vm::Add(const Value& a, const Value& b)
 
 // ------------------------------------------------------------------ calls
 
+namespace {
+
+// One more level of calls for its scope; too deep a nesting ends the script.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth)
+    {
+        if (depth_ >= kMaxCallDepth) throw Abort{"calls nested too deep"};
+        ++depth_;
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
 Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
 {
     if (!fn.IsObject() || !fn.o->IsCallable()) return Value();
     Object* f = fn.o;
     if (f->fn->native) {
-        if (++depth_ > kMaxCallDepth) {
-            --depth_;
-            throw Abort{"calls nested too deep"};
-        }
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth_};
+        const DepthGuard guard(depth_);
         return f->fn->native(*this, self, args);
     }
     Object* superProto = nullptr;
@@ -580,14 +593,7 @@ Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
 
 Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args, Object* superProto)
 {
-    if (++depth_ > kMaxCallDepth) {
-        --depth_;
-        throw Abort{"calls nested too deep"};
-    }
-    struct Leave {
-        int& d;
-        ~Leave() { --d; }
-    } leave{depth_};
+    const DepthGuard guard(depth_);
     FunctionData& d = *fnObj->fn;
     Frame f;
     f.code = d.code;
@@ -650,14 +656,7 @@ Value Vm::Construct(const Value& ctor, std::vector<Value>& args)
     if (!ctor.IsObject() || !ctor.o->IsCallable()) return Value();
     Object* c = ctor.o;
     if (c->fn->construct) {
-        if (++depth_ > kMaxCallDepth) {
-            --depth_;
-            throw Abort{"calls nested too deep"};
-        }
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth_};
+        const DepthGuard guard(depth_);
         return c->fn->construct(*this, Value(), args);
     }
     Value protoValue = Get(c, "prototype");
@@ -716,7 +715,7 @@ bool Vm::Run(const Code& code, Object* clip)
 {
     bool outer = depth_ == 0;
     if (outer) budget_ = kInstructionBudget;
-    if (depth_ >= kMaxCallDepth) throw Abort{"calls nested too deep"};
+    const DepthGuard guard(depth_);
     Frame f;
     f.code = code;
     f.clip = clip;
@@ -724,11 +723,6 @@ bool Vm::Run(const Code& code, Object* clip)
     f.thisv = Value::Obj(clip);
     f.scope.push_back(clip);
     f.regs.resize(4);
-    ++depth_;
-    struct Leave {
-        int& d;
-        ~Leave() { --d; }
-    } leave{depth_};
     try {
         Execute(f);
     } catch (const Thrown&) {
