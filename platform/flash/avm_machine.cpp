@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
 
 namespace flash::avm {
@@ -60,6 +61,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallClipBuiltins(*this);
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
+    InstallSoundBuiltins(*this);
 }
 
 Vm::~Vm() = default;
