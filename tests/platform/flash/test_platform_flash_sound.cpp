@@ -531,6 +531,49 @@ TEST_F(FlashSound, ScriptsAttachStartMixAndHearTheEnd)
     EXPECT_EQ(p->traces, (Lines{"10", "50", "-100", "done 10"}));
 }
 
+TEST_F(FlashSound, AClipsSoundTransformMixesWithTheMoviesAndStopsOnlyItsSounds)
+{
+    swftest::Movie m;
+    Samples pairs;
+    for (int i = 0; i < 1000; ++i) pairs.push_back(1000), pairs.push_back(2000);
+    DefineSound(m, 1, FormatByte(3, 3, true, true), 1000, Le16(pairs));
+    DefineSound(m, 2, FormatByte(3, 3, true, true), 1000, Le16(pairs));
+    swftest::Movie band;
+    StartSound(band, 2);
+    band.ShowFrame();
+    m.Sprite(3, band);
+    m.Place(1, 3, 0, 0, "乐队");
+    StartSound(m, 1);
+    // a = new Sound("乐队"); a.setTransform({ll: 0, lr: 100, rr: 0, rl: 100});
+    // g = new Sound(); g.setVolume(50); trace(a.getTransform().lr); trace(a.getVolume());
+    m.Tag(12, ActionAssembler::Assemble(
+                  "push \"a\", \"乐队\", 1, \"Sound\"\nnewobject\nsetvariable\n"
+                  "push \"g\", 0, \"Sound\"\nnewobject\nsetvariable\n"
+                  "push \"ll\", 0, \"lr\", 100, \"rr\", 0, \"rl\", 100, 4\ninitobject\n"
+                  "push 1, \"a\"\ngetvariable\npush \"setTransform\"\ncallmethod\npop\n"
+                  "push 50, 1, \"g\"\ngetvariable\npush \"setVolume\"\ncallmethod\npop\n"
+                  "push 0, \"a\"\ngetvariable\npush \"getTransform\"\ncallmethod\npush \"lr\"\ngetmember\ntrace\n"
+                  "push 0, \"a\"\ngetvariable\npush \"getVolume\"\ncallmethod\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push 0, \"a\"\ngetvariable\npush \"stop\"\ncallmethod\npop\nstop"));
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->traces, (Lines{"100", "100"}));
+    auto sounds = p->player->Sounds();
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0].soundId, 2);
+    EXPECT_EQ(sounds[1].soundId, 1);
+    // The clip's channels swapped, then the movie's half volume: 10 ms of each.
+    const Samples fifty(441, 500), hundred(441, 1000);
+    EXPECT_EQ(Heard(sounds[0].voice, 10), Held(hundred, 1, &fifty));
+    EXPECT_EQ(sounds[1].voice->Received(), Held(fifty, 1, &hundred));
+    // The clip's Sound object stops the clip's sound alone.
+    p->player->Advance();
+    auto left = p->player->Sounds();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].soundId, 1);
+}
+
 TEST_F(FlashSound, AStartSoundNamingItsSoundByExportNamePlaysIt)
 {
     swftest::Movie m;
