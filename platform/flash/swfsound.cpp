@@ -21,8 +21,12 @@ namespace {
 // An envelope applied over all loops is rendered whole up to this length; beyond it each
 // play takes the envelope from its own start.
 constexpr uint64_t kMaxUnrolledFrames = uint64_t{120} * zvmedia::kPcmRate;
-// Sound instances playing at once; the oldest event sound gives way.
+// Sound instances playing at once; the oldest event sound gives way. Also the sounds one
+// frame may start.
 constexpr size_t kMaxPlaying = 64;
+// Decoded sounds and streams kept for their next start, in frames; beyond it the cache
+// starts over (what plays keeps its samples).
+constexpr uint64_t kMaxCachedFrames = 2 * zvmedia::kMaxPcmFrames;
 
 // Little-endian fields of a sound tag, every read checked.
 class SoundBytes {
@@ -98,8 +102,9 @@ bool ReadInfo(SoundBytes& r, SoundInfo* info)
 // Samples of one channel, or both interleaved, at the format's own rate.
 using Native = std::vector<int16_t>;
 
-void DecodePcm(const SoundFormat& f, const uint8_t* p, size_t n, Native* out)
+void DecodePcm(const SoundFormat& f, const uint8_t* p, size_t n, size_t limit, Native* out)
 {
+    n = std::min(n, limit * (f.sixteen ? 2 : 1));
     if (f.sixteen) {
         for (size_t i = 0; i + 1 < n; i += 2) out->push_back(static_cast<int16_t>(p[i] | (p[i + 1] << 8)));
     } else {
@@ -144,7 +149,7 @@ private:
 
 // Packets of 4096 samples a channel: the first sample and step index of each channel,
 // then codes interleaved by channel.
-void DecodeAdpcm(const SoundFormat& f, const uint8_t* p, size_t n, Native* out)
+void DecodeAdpcm(const SoundFormat& f, const uint8_t* p, size_t n, size_t limit, Native* out)
 {
     BitsIn in(p, n);
     if (in.Left() < 2) return;
@@ -152,7 +157,7 @@ void DecodeAdpcm(const SoundFormat& f, const uint8_t* p, size_t n, Native* out)
     const int* table = bits == 2 ? kAdpcmIndex2 : bits == 3 ? kAdpcmIndex3 : bits == 4 ? kAdpcmIndex4 : kAdpcmIndex5;
     const int channels = f.stereo ? 2 : 1;
     const uint32_t sign = 1u << (bits - 1);
-    while (in.Left() >= size_t(22) * channels) {
+    while (in.Left() >= size_t(22) * channels && out->size() < limit) {
         int value[2] = {0, 0}, index[2] = {0, 0};
         for (int c = 0; c < channels; ++c) {
             value[c] = in.Signed(16);
@@ -177,8 +182,9 @@ void DecodeAdpcm(const SoundFormat& f, const uint8_t* p, size_t n, Native* out)
 }
 
 // Nellymoser packets (64 bytes, 256 samples, one channel) through libavcodec.
-bool DecodeNelly(double rate, const uint8_t* p, size_t n, Native* out)
+bool DecodeNelly(double rate, const uint8_t* p, size_t n, size_t limit, Native* out)
 {
+    n = std::min(n, (limit / 256 + 1) * 64);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_NELLYMOSER);
     if (!codec) return false;
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -296,20 +302,23 @@ bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvme
 {
     out->samples.clear();
     Native native;
+    // Samples (of all channels) enough for the longest sound kept.
+    const size_t limit = (static_cast<size_t>(zvmedia::kMaxPcmFrames * format.Rate() / zvmedia::kPcmRate) + 1) *
+                         (format.stereo ? 2 : 1);
     switch (format.codec) {
     case SoundFormat::PcmNative:
     case SoundFormat::PcmLittle:
-        DecodePcm(format, p, n, &native);
+        DecodePcm(format, p, n, limit, &native);
         break;
     case SoundFormat::Adpcm:
-        DecodeAdpcm(format, p, n, &native);
+        DecodeAdpcm(format, p, n, limit, &native);
         break;
     case SoundFormat::Mp3:
         return DecodeMp3(p, n, out);
     case SoundFormat::Nelly16k:
     case SoundFormat::Nelly8k:
     case SoundFormat::Nelly:
-        if (!DecodeNelly(format.Rate(), p, n, &native)) return false;
+        if (!DecodeNelly(format.Rate(), p, n, limit, &native)) return false;
         Widen(native, false, format.Rate(), out);
         return out->Frames() > 0;
     default:
@@ -394,6 +403,12 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
             result = std::move(pcm);
         }
     }
+    cached_ += result ? result->Frames() : 0;
+    if (cached_ > kMaxCachedFrames) {
+        decoded_.clear();
+        streams_.clear();
+        cached_ = result ? result->Frames() : 0;
+    }
     decoded_[id] = result;
     return result;
 }
@@ -416,6 +431,8 @@ bool SoundMixer::Start(uint16_t id, const SoundInfo& info, Clip clip, int frame,
     if (info.noMultiple)
         for (const auto& p : playing_)
             if (p->id == id && !p->voice->HasEnded()) return false;
+    if (step != startStep_) startStep_ = step, starts_ = 0;
+    if (++starts_ > kMaxPlaying) return false;
     std::shared_ptr<const zvmedia::Pcm> pcm = Decoded(id);
     if (!pcm) return false;
     const uint64_t length = pcm->Frames();
@@ -529,7 +546,16 @@ void SoundMixer::Entered(Clip clip, const Timeline& timeline, int from, int to, 
         return;
     }
     auto d = streams_.find(&timeline);
-    if (d == streams_.end()) d = streams_.emplace(&timeline, DecodeStream(*timeline.stream)).first;
+    if (d == streams_.end()) {
+        auto decoded = DecodeStream(*timeline.stream);
+        cached_ += decoded ? decoded->pcm->Frames() : 0;
+        if (cached_ > kMaxCachedFrames) {
+            decoded_.clear();
+            streams_.clear();
+            cached_ = decoded ? decoded->pcm->Frames() : 0;
+        }
+        d = streams_.emplace(&timeline, std::move(decoded)).first;
+    }
     if (!d->second) return;
     const auto& starts = d->second->starts;
     auto at = std::lower_bound(starts.begin(), starts.end(), std::make_pair(to, uint64_t{0}));

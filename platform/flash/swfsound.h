@@ -163,6 +163,9 @@ private:
     const Movie& movie_;
     std::function<Clip(Clip)> parentOf_;
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> decoded_;
+    uint64_t cached_ = 0;  // frames in decoded_ and streams_
+    long startStep_ = -1;
+    size_t starts_ = 0;  // sounds started in that step
     std::map<const Timeline*, std::shared_ptr<const DecodedStream>> streams_;
     std::vector<std::unique_ptr<Instance>> playing_;
     std::map<Clip, std::unique_ptr<Stream>> live_;
