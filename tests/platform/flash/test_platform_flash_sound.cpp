@@ -501,14 +501,14 @@ TEST_F(FlashSound, ScriptsAttachStartMixAndHearTheEnd)
                     for (int i = 0; i < 441; ++i) s.push_back(1000), s.push_back(2000);
                     return s;
                 }()));
-    m.Export(5, "铃声");
+    m.Export(5, u8"铃声");
     // var s = new Sound(); s.attachSound("铃声"); s.setVolume(50); s.setPan(-100);
     // s.onSoundComplete = function () { trace("done " + this.position); };
     // s.start(0, 2); trace(s.duration); trace(s.getVolume()); trace(s.getPan());
     const std::string s = "push \"s\"\ngetvariable\n";
     m.Tag(12, ActionAssembler::Assemble(
                   "push \"s\", 0, \"Sound\"\nnewobject\nsetvariable\n"
-                  "push \"铃声\", 1\n" + s + "push \"attachSound\"\ncallmethod\npop\n"
+                  u8"push \"铃声\", 1\n" + s + "push \"attachSound\"\ncallmethod\npop\n"
                   "push 50, 1\n" + s + "push \"setVolume\"\ncallmethod\npop\n"
                   "push -100, 1\n" + s + "push \"setPan\"\ncallmethod\npop\n" + s +
                   "push \"onSoundComplete\"\nfunction -\npush \"done \", \"this\"\ngetvariable\npush \"position\"\n"
@@ -542,12 +542,12 @@ TEST_F(FlashSound, AClipsSoundTransformMixesWithTheMoviesAndStopsOnlyItsSounds)
     StartSound(band, 2);
     band.ShowFrame();
     m.Sprite(3, band);
-    m.Place(1, 3, 0, 0, "乐队");
+    m.Place(1, 3, 0, 0, u8"乐队");
     StartSound(m, 1);
     // a = new Sound("乐队"); a.setTransform({ll: 0, lr: 100, rr: 0, rl: 100});
     // g = new Sound(); g.setVolume(50); trace(a.getTransform().lr); trace(a.getVolume());
     m.Tag(12, ActionAssembler::Assemble(
-                  "push \"a\", \"乐队\", 1, \"Sound\"\nnewobject\nsetvariable\n"
+                  u8"push \"a\", \"乐队\", 1, \"Sound\"\nnewobject\nsetvariable\n"
                   "push \"g\", 0, \"Sound\"\nnewobject\nsetvariable\n"
                   "push \"ll\", 0, \"lr\", 100, \"rr\", 0, \"rl\", 100, 4\ninitobject\n"
                   "push 1, \"a\"\ngetvariable\npush \"setTransform\"\ncallmethod\npop\n"
@@ -578,9 +578,9 @@ TEST_F(FlashSound, AStartSoundNamingItsSoundByExportNamePlaysIt)
 {
     swftest::Movie m;
     DefineSound(m, 7, FormatByte(3, 3, true, false), 4, Le16({1, 2, 3, 4}));
-    m.Export(7, "声音");
+    m.Export(7, u8"声音");
     swftest::Bits b;
-    b.Str("声音");
+    b.Str(u8"声音");
     b.Raw(InfoBytes(Info()));
     m.Tag(89, b.bytes);
     m.ShowFrame();
