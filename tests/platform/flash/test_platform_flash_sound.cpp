@@ -518,17 +518,23 @@ TEST_F(FlashSound, ScriptsAttachStartMixAndHearTheEnd)
                   "push 0\n" + s + "push \"getVolume\"\ncallmethod\ntrace\n"
                   "push 0\n" + s + "push \"getPan\"\ncallmethod\ntrace\n"));
     m.ShowFrame();
+    // trace(s.position); stop();
+    m.Tag(12, ActionAssembler::Assemble(s + "push \"position\"\ngetmember\ntrace\nstop"));
     m.ShowFrame();
     auto p = Play(m);
     EXPECT_EQ(p->traces, (Lines{"10", "50", "-100"}));
     auto sounds = p->player->Sounds();
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].soundId, 5);
+    // 15 ms in: 661 frames, 220 into the second play.
+    clock.Advance(15);
+    p->player->Advance();
+    EXPECT_EQ(p->traces, (Lines{"10", "50", "-100", "5"}));
     // Half volume, the right channel gone: 2 plays of 441 frames.
     const Samples silent(882, 0);
-    EXPECT_EQ(Heard(sounds[0].voice, 30), Held(Samples(882, 500), 1, &silent));
+    EXPECT_EQ(Heard(sounds[0].voice, 15), Held(Samples(882, 500), 1, &silent));
     p->player->Advance();
-    EXPECT_EQ(p->traces, (Lines{"10", "50", "-100", "done 10"}));
+    EXPECT_EQ(p->traces, (Lines{"10", "50", "-100", "5", "done 10"}));
 }
 
 TEST_F(FlashSound, AClipsSoundTransformMixesWithTheMoviesAndStopsOnlyItsSounds)
