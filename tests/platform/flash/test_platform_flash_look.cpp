@@ -9,11 +9,13 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
 namespace test_platform_flash_look {
 
+using swftest::ActionAssembler;
 using swftest::Fill;
 using swftest::ShapeBuilder;
 
@@ -126,6 +128,279 @@ TEST(FlashLook, RadialRampsSpreadByEntries)
             EXPECT_EQ(s.At(c.x, c.y), Rgb(level, level, level)) << c.x << "," << c.y << " spread " << spread;
         }
     }
+}
+
+// A black rectangle whose left edge lies a quarter into pixel 10 (rows 0 to 49), and a
+// two-pixel bitmap (black, white) scaled 20 times at y 60 (x 0 to 39); frame actions set
+// the quality and trace "_quality _highquality".
+swftest::Movie QualityMovie(const std::string& script)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 205, 0, 1000, 1000, kBlack);
+    m.Lossless2(2, 2, 1, {kBlack, kWhite});
+    m.Place(1, 1);
+    m.PlaceScaled(2, 2, 20, 20, 0, 1200);
+    m.Tag(12, ActionAssembler::Assemble(script + "\npush \"_quality\"\ngetvariable\npush \" \"\nstringadd\n"
+                                                 "push \"_highquality\"\ngetvariable\nstringadd\ntrace"));
+    m.ShowFrame();
+    return m;
+}
+
+TEST(FlashLook, QualityFromTheHostAndTheScripts)
+{
+    // Pixel 10 is three quarters covered: 64 when anti-aliased, black when not. Pixel 15 of
+    // the bitmap lies 0.275 of the way from its black texel's centre to the white one's:
+    // 70 when smoothed, black when not.
+    struct Case {
+        const char* name;
+        std::string script;
+        int host;  // -1: none, else the quality the host sets afterwards
+        flash::Quality quality;
+        const char* traced;
+    };
+    using Q = flash::Quality;
+    const Case cases[] = {
+        {"high at the start", "", -1, Q::High, "HIGH 1"},
+        {"_quality low", "push \"_quality\"\npush \"LOW\"\nsetvariable", -1, Q::Low, "LOW 0"},
+        {"_quality medium, any case", "push \"_quality\"\npush \"medium\"\nsetvariable", -1, Q::Medium, "MEDIUM 1"},
+        {"_quality best", "push \"_quality\"\npush \"Best\"\nsetvariable", -1, Q::Best, "BEST 2"},
+        {"_quality autolow", "push \"_quality\"\npush \"AUTOLOW\"\nsetvariable", -1, Q::Low, "LOW 0"},
+        {"an unknown name", "push \"_quality\"\npush \"ULTRA\"\nsetvariable", -1, Q::High, "HIGH 1"},
+        {"_highquality 0", "push \"_highquality\"\npush 0\nsetvariable", -1, Q::Low, "LOW 0"},
+        {"_highquality 2", "push \"_highquality\"\npush 2\nsetvariable", -1, Q::Best, "BEST 2"},
+        {"toggled", "togglequality", -1, Q::Low, "LOW 0"},
+        {"toggled twice", "togglequality\ntogglequality", -1, Q::High, "HIGH 1"},
+        {"the host's low", "", int(Q::Low), Q::Low, nullptr},
+        {"the host's medium", "", int(Q::Medium), Q::Medium, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string traced;
+        flash::Player p(Read(QualityMovie(c.script)), nullptr, [&](const std::string& t) { traced = t; });
+        if (c.host >= 0) p.SetQuality(static_cast<Q>(c.host));
+        EXPECT_EQ(p.GetQuality(), c.quality);
+        if (c.traced) EXPECT_EQ(traced, c.traced);
+        Stage s;
+        s.Draw(p);
+        const int edge = int(s.At(10, 25) & 0xFF), texel = int(s.At(15, 70) & 0xFF);
+        if (c.quality == Q::Low)
+            EXPECT_EQ(edge, 0);
+        else
+            EXPECT_NEAR(edge, 64, 2);
+        if (c.quality == Q::High || c.quality == Q::Best)
+            EXPECT_NEAR(texel, 70, 3);
+        else
+            EXPECT_EQ(texel, 0);
+        EXPECT_EQ(s.At(9, 25), kWhite);
+        EXPECT_EQ(s.At(11, 25), kBlack);
+    }
+}
+
+// Square glyphs of embedded fonts (third kind, em 20480) named "Sq": the regular A is
+// 10240 wide advancing 12288, the bold one 16384 advancing 20480 (and only the bold font
+// has a B, the same), the italic one 4096 advancing 8192; all stand 16384 high on the
+// baseline; ascent 16384, descent 4096; the regular font has a space advancing 6144.
+// "Wide" has an A 20480 wide advancing 20480.
+void SquareFonts(swftest::Movie& m)
+{
+    auto glyph = [](int32_t width) {
+        ShapeBuilder g;
+        g.fillBits = 1, g.lineBits = 0;
+        g.Rect(0, -16384, width, 16384, 1);
+        g.End();
+        return g;
+    };
+    ShapeBuilder space;
+    space.fillBits = 1, space.lineBits = 0;
+    space.End();
+    m.Font23(3, 1, "Sq", {glyph(10240), space}, {'A', ' '}, {12288, 6144}, 16384, 4096);
+    m.Font23(3, 2, "Sq", {glyph(16384), glyph(16384)}, {'A', 'B'}, {20480, 20480}, 16384, 4096, true);
+    m.Font23(3, 3, "Sq", {glyph(4096)}, {'A'}, {8192}, 16384, 4096, false, true);
+    m.Font23(3, 4, "Wide", {glyph(20480)}, {'A'}, {20480}, 16384, 4096);
+}
+
+// An HTML field over the stage with the embedded regular "Sq" at 20 pixels, black.
+flash::Player HtmlField(const std::string& html, unsigned flags1 = 0x20)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    SquareFonts(m);
+    m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, html, flags1, 0x02 | 0x01);
+    m.Place(1, 5);
+    m.ShowFrame();
+    return flash::Player(Read(m));
+}
+
+struct Expect {
+    int x, y;
+    uint32_t colour;
+};
+
+void ExpectPixels(flash::Player& p, const std::vector<Expect>& pixels)
+{
+    Stage s;
+    s.Draw(p);
+    for (const auto& e : pixels) EXPECT_EQ(s.At(e.x, e.y), e.colour) << e.x << "," << e.y;
+}
+
+TEST(FlashLook, HtmlFieldsTakeBoldItalicAndUnderlineFromTheirFonts)
+{
+    // At 20 pixels the em is 20 pixels: from the gutter at 2, A 2..12 (next at 14), bold A
+    // 14..30 and B 34..50 (next at 54), italic A 54..58 (next at 62), underlined A 62..72
+    // with its rule on row 19 (the baseline is at 18) from 62 to 74; glyphs rows 2 to 17.
+    flash::Player p = HtmlField("A<b>AB</b><i>A</i><u>A</u>");
+    ExpectPixels(p, {{3, 10, kBlack},  {11, 10, kBlack}, {12, 10, kWhite}, {13, 10, kWhite}, {14, 10, kBlack},
+                     {29, 10, kBlack}, {30, 10, kWhite}, {34, 10, kBlack}, {49, 10, kBlack}, {50, 10, kWhite},
+                     {54, 10, kBlack}, {57, 10, kBlack}, {58, 10, kWhite}, {61, 10, kWhite}, {62, 10, kBlack},
+                     {71, 10, kBlack}, {72, 10, kWhite}, {5, 2, kBlack},   {5, 1, kWhite},  {5, 17, kBlack},
+                     {5, 19, kWhite},  {62, 19, kBlack}, {73, 19, kBlack}, {74, 19, kWhite}, {61, 19, kWhite},
+                     {73, 18, kWhite}, {73, 20, kWhite}});
+}
+
+TEST(FlashLook, HtmlFieldsTakeFontsParagraphAlignmentAndBreaks)
+{
+    // Line 1, right: a red A at 20 pixels ends at the right gutter (186..196), baseline 18,
+    // descent 4. Line 2, centred: an A at 10 pixels (5 wide, advancing 6) at 2 + 95, rows
+    // 22 to 29, baseline 30, descent 2. After the break, still centred: "Wide"'s A, 20
+    // wide, at 2 + 88 = 90, rows 32 to 47.
+    flash::Player p = HtmlField("<p align=\"right\"><font color=\"#FF0000\">A</font></p>"
+                                "<p align='center'><font size=\"10\">A</font><br/><font face=\"Wide\">A</font></p>");
+    const uint32_t kRed = 0xFFFF0000;
+    ExpectPixels(p, {{186, 10, kRed},   {195, 10, kRed},   {185, 10, kWhite}, {196, 10, kWhite}, {3, 10, kWhite},
+                     {97, 22, kBlack},  {101, 29, kBlack}, {96, 25, kWhite},  {102, 25, kWhite}, {99, 21, kWhite},
+                     {99, 30, kWhite},  {90, 32, kBlack},  {109, 47, kBlack}, {89, 40, kWhite},  {110, 40, kWhite},
+                     {100, 31, kWhite}, {100, 48, kWhite}});
+}
+
+TEST(FlashLook, HtmlFacesWithChineseNamesFindTheirStyledFont)
+{
+    // "方块" regular has a narrow A (4 pixels), "方块" bold a wide one (16 pixels): bold text in
+    // that face takes the bold font's glyph; the regular face the narrow one after it
+    // (advances 20 and 8 pixels).
+    swftest::Movie m;
+    m.Background(kWhite);
+    SquareFonts(m);
+    auto glyph = [](int32_t width) {
+        ShapeBuilder g;
+        g.fillBits = 1, g.lineBits = 0;
+        g.Rect(0, -16384, width, 16384, 1);
+        g.End();
+        return g;
+    };
+    m.Font23(3, 6, u8"方块", {glyph(4096)}, {'A'}, {8192}, 16384, 4096);
+    m.Font23(3, 7, u8"方块", {glyph(16384)}, {'A'}, {20480}, 16384, 4096, true);
+    m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, u8"<font face=\"方块\"><b>A</b>A</font>", 0x20, 0x02 | 0x01);
+    m.Place(1, 5);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    ExpectPixels(p, {{2, 10, kBlack}, {17, 10, kBlack}, {18, 10, kWhite}, {22, 10, kBlack}, {25, 10, kBlack},
+                     {26, 10, kWhite}});
+}
+
+TEST(FlashLook, HtmlDeviceTextIsBoldItalicAndUnderlined)
+{
+    // The same letters in the device face "_sans": bold takes more ink, italic leans
+    // (its ink box is wider at the same height), underlined adds a row of ink under the
+    // text as wide as its advance.
+    auto ink = [](const std::string& html) {
+        swftest::Movie m;
+        m.Background(kWhite);
+        m.Font23(3, 1, "_sans", {}, {});
+        m.EditText(5, 0, 4000, 0, 2000, 1, 600, kBlack, html, 0x20, 0x02);
+        m.Place(1, 5);
+        m.ShowFrame();
+        flash::Player p(Read(m));
+        Stage s;
+        s.Draw(p);
+        struct {
+            int count = 0, x0 = 1000, x1 = -1, widestRow = 0;
+            int topLeft = -1, bottomLeft = -1;  // the first ink of the top and bottom rows of the letters
+        } out;
+        for (int y = 0; y < 100; ++y) {
+            int row = 0, first = -1;
+            for (int x = 0; x < 200; ++x)
+                if ((s.At(x, y) & 0xFF) < 128) {
+                    ++out.count, ++row;
+                    out.x0 = std::min(out.x0, x), out.x1 = std::max(out.x1, x);
+                    if (first < 0) first = x;
+                }
+            out.widestRow = std::max(out.widestRow, row);
+            if (first >= 0 && out.topLeft < 0) out.topLeft = first;
+            if (first >= 0 && row < 20) out.bottomLeft = first;  // rows of stems, not a rule
+        }
+        return out;
+    };
+    const auto plain = ink("HIH"), bold = ink("<b>HIH</b>"), italic = ink("<i>HIH</i>"), underlined = ink("<u>HIH</u>");
+    ASSERT_GT(plain.count, 40);
+    EXPECT_GT(bold.count, plain.count * 11 / 10);
+    EXPECT_EQ(plain.topLeft, plain.bottomLeft);
+    EXPECT_GT(italic.topLeft, italic.bottomLeft + 1);
+    EXPECT_GT(underlined.count, plain.count);
+    EXPECT_GE(underlined.widestRow, (plain.x1 - plain.x0) * 9 / 10);
+    EXPECT_EQ(underlined.x0, 2);
+}
+
+TEST(FlashLook, HtmlFieldsWrapAtSpaces)
+{
+    // Two words of eight As (the eighth of the first an entity) with a space: 96 + 6 + 96
+    // pixels do not fit in the 196 between the gutters, so a wrapping field puts the
+    // second word on a line of its own (rows 22 to 37); else it starts at 2 + 102.
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        flash::Player p = HtmlField("AAAAAAA&#65; AAAAAAAA", 0x20 | (wrap ? 0x40 : 0));
+        const uint32_t there = wrap ? kWhite : kBlack, below = wrap ? kBlack : kWhite;
+        ExpectPixels(p, {{87, 10, kBlack}, {95, 10, kBlack}, {100, 10, kWhite}, {105, 10, there}, {5, 30, below},
+                         {5, 21, kWhite}});
+    }
+}
+
+TEST(FlashLook, GlyphAdvancesAreWholeTwipsOfTheFontsEmSquare)
+{
+    // Glyphs 0.25 em wide at 20 pixels (5 pixels): advances of 512 (em 1024) and 10240
+    // (em 20480) are both 10 pixels; an advance of 700 (em 1024) is 273.4375 twips, laid
+    // out as 273: the ninth glyph starts at 40 + 8 x 273 = 2224 twips, 0.2 into pixel 111.
+    struct Case {
+        unsigned version;
+        int32_t em, advance;
+        std::vector<Expect> pixels;
+    };
+    const Case cases[] = {
+        {2, 1024, 512, {{2, 10, kBlack}, {6, 10, kBlack}, {7, 10, kWhite}, {12, 10, kBlack}, {92, 10, kBlack},
+                        {96, 10, kBlack}, {97, 10, kWhite}}},
+        {3, 20480, 10240, {{2, 10, kBlack}, {6, 10, kBlack}, {7, 10, kWhite}, {12, 10, kBlack}, {92, 10, kBlack},
+                           {96, 10, kBlack}, {97, 10, kWhite}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        swftest::Movie m;
+        m.Background(kWhite);
+        ShapeBuilder g;
+        g.fillBits = 1, g.lineBits = 0;
+        g.Rect(0, -c.em * 4 / 5, c.em / 4, c.em * 4 / 5, 1);
+        g.End();
+        m.Font23(c.version, 1, "Narrow", {g}, {'A'}, {int16_t(c.advance)}, uint16_t(c.em * 4 / 5), uint16_t(c.em / 5));
+        m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, "AAAAAAAAAA", 0, 0x01);
+        m.Place(1, 5);
+        m.ShowFrame();
+        flash::Player p(Read(m));
+        ExpectPixels(p, c.pixels);
+    }
+    swftest::Movie m;
+    m.Background(kWhite);
+    ShapeBuilder g;
+    g.fillBits = 1, g.lineBits = 0;
+    g.Rect(0, -819, 256, 819, 1);
+    g.End();
+    m.Font23(2, 1, "Narrow", {g}, {'A'}, {700}, 819, 205);
+    m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, "AAAAAAAAA", 0, 0x01);
+    m.Place(1, 5);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_NEAR(int(s.At(111, 10) & 0xFF), 51, 3);  // 0.8 covered
+    EXPECT_EQ(s.At(112, 10), kBlack);
 }
 
 }  // namespace test_platform_flash_look
