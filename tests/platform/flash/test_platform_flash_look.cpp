@@ -2,6 +2,8 @@
 // drawing quality, HTML text fields and their borders, video with an alpha plane.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -401,6 +404,119 @@ TEST(FlashLook, GlyphAdvancesAreWholeTwipsOfTheFontsEmSquare)
     s.Draw(p);
     EXPECT_NEAR(int(s.At(111, 10) & 0xFF), 51, 3);  // 0.8 covered
     EXPECT_EQ(s.At(112, 10), kBlack);
+}
+
+// A VP6 key frame (version 8, loop filter header) of 2 x 2 macroblocks whose coded data
+// is all zero: the range decoder's code word stays 0, so every bit it reads is 0 and
+// every coefficient is zero. libavcodec makes it Y 128, U and V 255 (magenta).
+std::vector<uint8_t> ZeroVp6KeyFrame()
+{
+    std::vector<uint8_t> f = {10 << 1, (8 << 3) | 0x06, 2, 2, 2, 2};
+    f.resize(f.size() + 64, 0);
+    return f;
+}
+
+TEST(FlashLook, Vp6WithAlphaDrawsItsAlphaPlane)
+{
+    // The packet: the offset of the alpha data (3 bytes), the colour frame, then the alpha
+    // frame, which decodes to a plane of 128.
+    const std::vector<uint8_t> colour = ZeroVp6KeyFrame(), alpha = ZeroVp6KeyFrame();
+    std::vector<uint8_t> packet = {0, 0, uint8_t(colour.size())};
+    packet.insert(packet.end(), colour.begin(), colour.end());
+    packet.insert(packet.end(), alpha.begin(), alpha.end());
+
+    // ffmpeg's own decode of the packet in an FLV file, as RGBA.
+    char tmpl[] = "/tmp/swfvp6aXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::vector<uint8_t> data = {0x15, 0x00};  // key frame, VP6 with alpha; no size adjustment
+    data.insert(data.end(), packet.begin(), packet.end());
+    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
+    const uint32_t size = uint32_t(data.size());
+    std::vector<uint8_t> tag = {9, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0};
+    tag.insert(tag.end(), data.begin(), data.end());
+    flv.insert(flv.end(), tag.begin(), tag.end());
+    const uint32_t tagSize = uint32_t(tag.size());
+    flv.insert(flv.end(), {uint8_t(tagSize >> 24), uint8_t(tagSize >> 16), uint8_t(tagSize >> 8), uint8_t(tagSize)});
+    std::ofstream(dir + "/a.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), std::streamsize(flv.size()));
+    ASSERT_TRUE(swftest::RunFfmpeg("-i " + swftest::ShellQuoted(dir + "/a.flv") + " -f rawvideo -pix_fmt rgba " +
+                                   swftest::ShellQuoted(dir + "/a.rgba")));
+    const std::vector<uint8_t> rgba = swftest::ReadFileBytes(dir + "/a.rgba");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(rgba.size(), 32u * 32 * 4);
+    EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 255, 128}));
+
+    // The same packet in a movie over green: magenta at alpha 128 over green is
+    // (128, 127, 128).
+    swftest::Movie m;
+    m.Background(0xFF00FF00);
+    swftest::Bits stream;
+    stream.U16(7), stream.U16(1), stream.U16(32), stream.U16(32), stream.U8(0), stream.U8(5);
+    m.Tag(60, stream.bytes);
+    m.Place(1, 7, 0, 0, "", false, 0, 0);
+    swftest::Bits frame;
+    frame.U16(7), frame.U16(0);
+    frame.Raw(packet);
+    m.Tag(61, frame.bytes);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{16, 16}, std::pair{31, 31}}) {
+        const uint32_t px = s.At(x, y);
+        EXPECT_NEAR(int((px >> 16) & 0xFF), 128, 1) << x;
+        EXPECT_NEAR(int((px >> 8) & 0xFF), 127, 1) << x;
+        EXPECT_NEAR(int(px & 0xFF), 128, 1) << x;
+    }
+    EXPECT_EQ(s.At(40, 40), 0xFF00FF00);
+}
+
+TEST(FlashLook, Vp6PicturesShowTheStreamsSizeFromTheTopLeft)
+{
+    // A key frame of 2 x 2 macroblocks (32 x 32) whose coded data is a byte pattern, in a
+    // stream of 30 x 30: the movie shows the decoded picture's top left 30 x 30 pixel for
+    // pixel, as ffmpeg decodes it, not the whole picture squeezed.
+    std::vector<uint8_t> coded = {10 << 1, (8 << 3) | 0x06, 2, 2, 2, 2};
+    for (int i = 0; i < 200; ++i) coded.push_back(uint8_t(i * 73 + 41));
+    char tmpl[] = "/tmp/swfvp6XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    std::vector<uint8_t> data = {0x14, 0x00};  // key frame, VP6; no size adjustment
+    data.insert(data.end(), coded.begin(), coded.end());
+    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
+    const uint32_t size = uint32_t(data.size());
+    std::vector<uint8_t> tag = {9, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0};
+    tag.insert(tag.end(), data.begin(), data.end());
+    flv.insert(flv.end(), tag.begin(), tag.end());
+    const uint32_t tagSize = uint32_t(tag.size());
+    flv.insert(flv.end(), {uint8_t(tagSize >> 24), uint8_t(tagSize >> 16), uint8_t(tagSize >> 8), uint8_t(tagSize)});
+    std::ofstream(dir + "/a.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), std::streamsize(flv.size()));
+    const auto want = swftest::FfmpegFrames(dir + "/a.flv", dir + "/a.rgb", 32, 32);
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(want.size(), 1u);
+
+    swftest::Movie m;
+    m.Background(kWhite);
+    swftest::Bits stream;
+    stream.U16(7), stream.U16(1), stream.U16(30), stream.U16(30), stream.U8(0), stream.U8(4);
+    m.Tag(60, stream.bytes);
+    m.Place(1, 7, 0, 0, "", false, 0, 0);
+    swftest::Bits frame;
+    frame.U16(7), frame.U16(0);
+    frame.Raw(coded);
+    m.Tag(61, frame.bytes);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    int off = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const uint8_t* rgb = want[0].data() + (y * 32 + x) * 3;
+            const uint32_t px = s.At(x, y);
+            for (int c = 0; c < 3; ++c) off += std::abs(int((px >> (16 - 8 * c)) & 0xFF) - int(rgb[c])) > 3;
+        }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(s.At(30, 10), kWhite);
+    EXPECT_EQ(s.At(10, 30), kWhite);
 }
 
 }  // namespace test_platform_flash_look
