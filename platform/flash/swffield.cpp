@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include <QFontMetricsF>
@@ -20,14 +21,16 @@ constexpr size_t kMaxFieldChars = 1u << 14;
 constexpr int kFieldGutter = 40;
 // Device faces are measured at this pixel size and scaled.
 constexpr int kMeasurePixels = 1024;
+// Tags open at once at most; deeper ones are read as if they were not there.
+constexpr size_t kMaxOpenTags = 256;
 
-bool SameStyle(const FieldStyle& a, const FieldStyle& b)
+bool SameFieldStyle(const FieldStyle& a, const FieldStyle& b)
 {
     return a.face == b.face && a.size == b.size && a.argb == b.argb && a.bold == b.bold && a.italic == b.italic &&
            a.underline == b.underline;
 }
 
-std::u16string Lower(std::u16string s)
+std::u16string FieldLower(std::u16string s)
 {
     for (auto& ch : s)
         if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch - u'A' + u'a');
@@ -35,7 +38,7 @@ std::u16string Lower(std::u16string s)
 }
 
 // A tag's name (lower case, with a leading '/' when it closes) and its attributes.
-struct HtmlTag {
+struct FieldHtmlTag {
     std::u16string name;
     std::vector<std::pair<std::u16string, std::u16string>> attributes;
     std::u16string Attribute(const char16_t* key) const
@@ -52,22 +55,22 @@ struct HtmlTag {
     }
 };
 
-HtmlTag ParseTag(const std::u16string& body)
+FieldHtmlTag ParseFieldTag(const std::u16string& body)
 {
-    HtmlTag tag;
+    FieldHtmlTag tag;
     size_t i = 0;
     auto space = [&](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     while (i < body.size() && space(body[i])) ++i;
     const size_t start = i;
     while (i < body.size() && !space(body[i])) ++i;
-    tag.name = Lower(body.substr(start, i - start));
+    tag.name = FieldLower(body.substr(start, i - start));
     if (tag.name.size() > 1 && tag.name.back() == u'/') tag.name.pop_back();  // <br/>
     while (i < body.size()) {
         while (i < body.size() && (space(body[i]) || body[i] == u'/')) ++i;
         size_t k = i;
         while (i < body.size() && !space(body[i]) && body[i] != u'=') ++i;
         if (i == k) break;
-        std::u16string key = Lower(body.substr(k, i - k)), value;
+        std::u16string key = FieldLower(body.substr(k, i - k)), value;
         while (i < body.size() && space(body[i])) ++i;
         if (i < body.size() && body[i] == u'=') {
             ++i;
@@ -90,7 +93,7 @@ HtmlTag ParseTag(const std::u16string& body)
 }
 
 // A number at the start of s, or fallback.
-double Number(const std::u16string& s, double fallback)
+double FieldNumber(const std::u16string& s, double fallback)
 {
     std::string ascii;
     for (char16_t c : s) {
@@ -102,18 +105,18 @@ double Number(const std::u16string& s, double fallback)
     return end == ascii.c_str() || !std::isfinite(v) ? fallback : v;
 }
 
-uint8_t AlignOf(const std::u16string& value, uint8_t fallback)
+uint8_t FieldAlignOf(const std::u16string& value, uint8_t fallback)
 {
-    const std::u16string v = Lower(value);
+    const std::u16string v = FieldLower(value);
     return v == u"left" ? 0 : v == u"right" ? 1 : v == u"center" ? 2 : v == u"justify" ? 3 : fallback;
 }
 
 // One entity at html[i] ('&'): its character and length, or 0 when it is none.
-size_t Entity(const std::u16string& html, size_t i, char16_t* out)
+size_t FieldEntity(const std::u16string& html, size_t i, char16_t* out)
 {
     const size_t end = html.find(u';', i);
     if (end == std::u16string::npos || end - i > 10) return 0;
-    const std::u16string name = Lower(html.substr(i + 1, end - i - 1));
+    const std::u16string name = FieldLower(html.substr(i + 1, end - i - 1));
     static const std::pair<const char16_t*, char16_t> named[] = {
         {u"lt", u'<'}, {u"gt", u'>'}, {u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0xA0}};
     for (const auto& [n, ch] : named)
@@ -131,9 +134,9 @@ size_t Entity(const std::u16string& html, size_t i, char16_t* out)
     return 0;
 }
 
-class HtmlReader {
+class FieldHtmlReader {
 public:
-    HtmlReader(const FieldStyle& base, uint8_t align) : fieldAlign_(align), paraAlign_(align)
+    FieldHtmlReader(const FieldStyle& base, uint8_t align) : fieldAlign_(align), paraAlign_(align)
     {
         stack_.push_back({u"", base});
         lines_.push_back({align, {}});
@@ -147,17 +150,20 @@ public:
             if (c == u'<') {
                 const size_t end = html.find(u'>', i);
                 if (end == std::u16string::npos) break;
-                Tag(ParseTag(html.substr(i + 1, end - i - 1)));
+                const size_t linesBefore = lines_.size();
+                Tag(ParseFieldTag(html.substr(i + 1, end - i - 1)));
+                chars += lines_.size() - linesBefore;
                 i = end + 1;
                 continue;
             }
             if (c == u'\r' || c == u'\n') {
                 i += c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n' ? 2 : 1;
                 NewLine();
+                ++chars;
                 continue;
             }
             char16_t ch = c;
-            const size_t n = c == u'&' ? Entity(html, i, &ch) : 0;
+            const size_t n = c == u'&' ? FieldEntity(html, i, &ch) : 0;
             i += n ? n : 1;
             Add(ch);
             ++chars;
@@ -172,11 +178,14 @@ private:
     {
         auto& runs = lines_.back().runs;
         const FieldStyle& style = stack_.back().second;
-        if (runs.empty() || !SameStyle(runs.back().style, style)) runs.push_back({style, {}});
+        if (runs.empty() || !SameFieldStyle(runs.back().style, style)) runs.push_back({style, {}});
         runs.back().text.push_back(ch);
     }
 
-    void Push(const std::u16string& name, const FieldStyle& style) { stack_.push_back({name, style}); }
+    void Push(const std::u16string& name, const FieldStyle& style)
+    {
+        if (stack_.size() < kMaxOpenTags) stack_.push_back({name, style});
+    }
 
     void Pop(const std::u16string& name)
     {
@@ -187,7 +196,7 @@ private:
             }
     }
 
-    void Tag(const HtmlTag& tag)
+    void Tag(const FieldHtmlTag& tag)
     {
         const std::u16string& n = tag.name;
         FieldStyle style = stack_.back().second;
@@ -195,7 +204,7 @@ private:
             NewLine();
         } else if (n == u"p") {
             if (!lines_.back().runs.empty()) NewLine();
-            paraAlign_ = AlignOf(tag.Attribute(u"align"), fieldAlign_);
+            paraAlign_ = FieldAlignOf(tag.Attribute(u"align"), fieldAlign_);
             lines_.back().align = paraAlign_;
             Push(n, style);
         } else if (n == u"/p") {
@@ -209,7 +218,7 @@ private:
             if (tag.Has(u"face")) style.face = tag.Attribute(u"face");
             if (tag.Has(u"size")) {
                 const std::u16string s = tag.Attribute(u"size");
-                const double v = Number(s[0] == u'+' ? s.substr(1) : s, 0);
+                const double v = FieldNumber(s[0] == u'+' ? s.substr(1) : s, 0);
                 const double px = !s.empty() && (s[0] == u'+' || s[0] == u'-') ? style.size / 20 + v : v;
                 if (px > 0) style.size = std::min(px, 1000.0) * 20;
             }
@@ -262,7 +271,7 @@ int DeviceStyle(const FieldStyle& s)
 }
 
 // Measures of device faces, kept per face and style.
-class DeviceMetrics {
+class FieldDeviceMetrics {
 public:
     const QFontMetricsF& Of(const FieldStyle& s)
     {
@@ -282,7 +291,7 @@ private:
 };
 
 // A character placed on a line: an embedded glyph (font set) or a device character.
-struct Piece {
+struct FieldPiece {
     char16_t ch;
     const FieldStyle* style;
     const Font* font;
@@ -296,7 +305,7 @@ std::vector<FieldParagraphLine> FieldTextLines(const EditText& edit, const Field
 {
     std::vector<FieldParagraphLine> lines;
     if (edit.html && !edit.htmlSource.empty()) {
-        lines = HtmlReader(base, edit.align).Read(edit.htmlSource);
+        lines = FieldHtmlReader(base, edit.align).Read(edit.htmlSource);
         while (lines.size() > 1 && lines.back().runs.empty()) lines.pop_back();
     } else {
         lines.push_back({edit.align, {}});
@@ -343,7 +352,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     base.italic = fieldFont && fieldFont->italic;
     const std::vector<FieldParagraphLine> paragraphs = FieldTextLines(edit, base);
 
-    DeviceMetrics device;
+    FieldDeviceMetrics device;
     auto glyphOf = [&](const Font* f, char16_t ch) -> long {
         auto& index = (*indexes)[f];
         if (index.empty())
@@ -368,7 +377,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     const double width = b.xmax - b.xmin - 2 * kFieldGutter - edit.leftMargin - edit.rightMargin;
     double top = b.ymin + kFieldGutter;
     for (const auto& paragraph : paragraphs) {
-        std::vector<Piece> pieces;
+        std::vector<FieldPiece> pieces;
         for (const auto& run : paragraph.runs) {
             const Font* font =
                 embedded ? EmbeddedFont(movie, run.style.face, run.style.bold, run.style.italic, fieldFont) : nullptr;
@@ -427,7 +436,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                        : paragraph.align == 2 ? left + std::round((width - lineWidth) / 2)
                                               : left;
             for (size_t k = first; k < last; ++k) {
-                const Piece& p = pieces[k];
+                const FieldPiece& p = pieces[k];
                 if (p.font) {
                     out.glyphs.push_back({p.font, p.index, x, baseline, p.style->size, p.style->argb});
                 } else if (k > first && !pieces[k - 1].font && pieces[k - 1].style == p.style) {

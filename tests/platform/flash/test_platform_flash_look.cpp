@@ -183,18 +183,15 @@ TEST(FlashLook, QualityFromTheHostAndTheScripts)
         flash::Player p(Read(QualityMovie(c.script)), nullptr, [&](const std::string& t) { traced = t; });
         if (c.host >= 0) p.SetQuality(static_cast<Q>(c.host));
         EXPECT_EQ(p.GetQuality(), c.quality);
-        if (c.traced) EXPECT_EQ(traced, c.traced);
+        if (c.traced) {
+            EXPECT_EQ(traced, c.traced);
+        }
         Stage s;
         s.Draw(p);
         const int edge = int(s.At(10, 25) & 0xFF), texel = int(s.At(15, 70) & 0xFF);
-        if (c.quality == Q::Low)
-            EXPECT_EQ(edge, 0);
-        else
-            EXPECT_NEAR(edge, 64, 2);
-        if (c.quality == Q::High || c.quality == Q::Best)
-            EXPECT_NEAR(texel, 70, 3);
-        else
-            EXPECT_EQ(texel, 0);
+        EXPECT_NEAR(edge, c.quality == Q::Low ? 0 : 64, c.quality == Q::Low ? 0 : 2);
+        const bool smooth = c.quality == Q::High || c.quality == Q::Best;
+        EXPECT_NEAR(texel, smooth ? 70 : 0, smooth ? 3 : 0);
         EXPECT_EQ(s.At(9, 25), kWhite);
         EXPECT_EQ(s.At(11, 25), kBlack);
     }
@@ -356,6 +353,19 @@ TEST(FlashLook, HtmlFieldsWrapAtSpaces)
         ExpectPixels(p, {{87, 10, kBlack}, {95, 10, kBlack}, {100, 10, kWhite}, {105, 10, there}, {5, 30, below},
                          {5, 21, kWhite}});
     }
+}
+
+TEST(FlashLook, HtmlFieldsOfHostileDepthAndLengthStayBounded)
+{
+    // 100000 open bold tags and 100000 breaks: the first A still shows bold (2..18), and
+    // the field is drawn without holding a style or a line for each.
+    std::string html;
+    for (int i = 0; i < 100000; ++i) html += "<b>";
+    html += "A";
+    for (int i = 0; i < 100000; ++i) html += "<br>";
+    html += "A<font size=\"999999\" color=\"#zzzzzz\" face=\"\">A</font>&#99999999;&#;&bogus;<";
+    flash::Player p = HtmlField(html);
+    ExpectPixels(p, {{3, 10, kBlack}, {17, 10, kBlack}, {18, 10, kWhite}, {5, 30, kWhite}});
 }
 
 TEST(FlashLook, GlyphAdvancesAreWholeTwipsOfTheFontsEmSquare)
