@@ -416,6 +416,41 @@ TEST(FlashLook, GlyphAdvancesAreWholeTwipsOfTheFontsEmSquare)
     EXPECT_EQ(s.At(112, 10), kBlack);
 }
 
+// An FLV file of one video packet: its header byte (frame kind and codec), no size
+// adjustment, then the coded frame as a SWF movie carries it.
+void WriteFlv(const std::string& path, uint8_t header, const std::vector<uint8_t>& packet)
+{
+    std::vector<uint8_t> data = {header, 0x00};
+    data.insert(data.end(), packet.begin(), packet.end());
+    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
+    const uint32_t size = uint32_t(data.size());
+    std::vector<uint8_t> tag = {9, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0};
+    tag.insert(tag.end(), data.begin(), data.end());
+    flv.insert(flv.end(), tag.begin(), tag.end());
+    const uint32_t tagSize = uint32_t(tag.size());
+    flv.insert(flv.end(), {uint8_t(tagSize >> 24), uint8_t(tagSize >> 16), uint8_t(tagSize >> 8), uint8_t(tagSize)});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), std::streamsize(flv.size()));
+}
+
+// A movie over the background whose video stream (codec, width x height) shows one frame
+// at the stage's top left.
+std::shared_ptr<flash::Movie> OneVideoFrame(uint32_t background, uint8_t codec, uint16_t width, uint16_t height,
+                                            const std::vector<uint8_t>& packet)
+{
+    swftest::Movie m;
+    m.Background(background);
+    swftest::Bits stream;
+    stream.U16(7), stream.U16(1), stream.U16(width), stream.U16(height), stream.U8(0), stream.U8(codec);
+    m.Tag(60, stream.bytes);
+    m.Place(1, 7, 0, 0, "", false, 0, 0);
+    swftest::Bits frame;
+    frame.U16(7), frame.U16(0);
+    frame.Raw(packet);
+    m.Tag(61, frame.bytes);
+    m.ShowFrame();
+    return Read(m);
+}
+
 // A VP6 key frame (version 8, loop filter header) of 2 x 2 macroblocks whose coded data
 // is all zero: the range decoder's code word stays 0, so every bit it reads is 0 and
 // every coefficient is zero. libavcodec makes it Y 128, U and V 255 (magenta).
@@ -438,16 +473,7 @@ TEST(FlashLook, Vp6WithAlphaDrawsItsAlphaPlane)
     // ffmpeg's own decode of the packet in an FLV file, as RGBA.
     char tmpl[] = "/tmp/swfvp6aXXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    std::vector<uint8_t> data = {0x15, 0x00};  // key frame, VP6 with alpha; no size adjustment
-    data.insert(data.end(), packet.begin(), packet.end());
-    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
-    const uint32_t size = uint32_t(data.size());
-    std::vector<uint8_t> tag = {9, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0};
-    tag.insert(tag.end(), data.begin(), data.end());
-    flv.insert(flv.end(), tag.begin(), tag.end());
-    const uint32_t tagSize = uint32_t(tag.size());
-    flv.insert(flv.end(), {uint8_t(tagSize >> 24), uint8_t(tagSize >> 16), uint8_t(tagSize >> 8), uint8_t(tagSize)});
-    std::ofstream(dir + "/a.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), std::streamsize(flv.size()));
+    WriteFlv(dir + "/a.flv", 0x15, packet);  // key frame, VP6 with alpha
     ASSERT_TRUE(swftest::RunFfmpeg("-i " + swftest::ShellQuoted(dir + "/a.flv") + " -f rawvideo -pix_fmt rgba " +
                                    swftest::ShellQuoted(dir + "/a.rgba")));
     const std::vector<uint8_t> rgba = swftest::ReadFileBytes(dir + "/a.rgba");
@@ -457,18 +483,7 @@ TEST(FlashLook, Vp6WithAlphaDrawsItsAlphaPlane)
 
     // The same packet in a movie over green: magenta at alpha 128 over green is
     // (128, 127, 128).
-    swftest::Movie m;
-    m.Background(0xFF00FF00);
-    swftest::Bits stream;
-    stream.U16(7), stream.U16(1), stream.U16(32), stream.U16(32), stream.U8(0), stream.U8(5);
-    m.Tag(60, stream.bytes);
-    m.Place(1, 7, 0, 0, "", false, 0, 0);
-    swftest::Bits frame;
-    frame.U16(7), frame.U16(0);
-    frame.Raw(packet);
-    m.Tag(61, frame.bytes);
-    m.ShowFrame();
-    flash::Player p(Read(m));
+    flash::Player p(OneVideoFrame(0xFF00FF00, 5, 32, 32, packet));
     Stage s;
     s.Draw(p);
     for (auto [x, y] : {std::pair{0, 0}, std::pair{16, 16}, std::pair{31, 31}}) {
@@ -489,32 +504,12 @@ TEST(FlashLook, Vp6PicturesShowTheStreamsSizeFromTheTopLeft)
     for (int i = 0; i < 200; ++i) coded.push_back(uint8_t(i * 73 + 41));
     char tmpl[] = "/tmp/swfvp6XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    std::vector<uint8_t> data = {0x14, 0x00};  // key frame, VP6; no size adjustment
-    data.insert(data.end(), coded.begin(), coded.end());
-    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
-    const uint32_t size = uint32_t(data.size());
-    std::vector<uint8_t> tag = {9, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0};
-    tag.insert(tag.end(), data.begin(), data.end());
-    flv.insert(flv.end(), tag.begin(), tag.end());
-    const uint32_t tagSize = uint32_t(tag.size());
-    flv.insert(flv.end(), {uint8_t(tagSize >> 24), uint8_t(tagSize >> 16), uint8_t(tagSize >> 8), uint8_t(tagSize)});
-    std::ofstream(dir + "/a.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), std::streamsize(flv.size()));
+    WriteFlv(dir + "/a.flv", 0x14, coded);  // key frame, VP6
     const auto want = swftest::FfmpegFrames(dir + "/a.flv", dir + "/a.rgb", 32, 32);
     std::filesystem::remove_all(dir);
     ASSERT_EQ(want.size(), 1u);
 
-    swftest::Movie m;
-    m.Background(kWhite);
-    swftest::Bits stream;
-    stream.U16(7), stream.U16(1), stream.U16(30), stream.U16(30), stream.U8(0), stream.U8(4);
-    m.Tag(60, stream.bytes);
-    m.Place(1, 7, 0, 0, "", false, 0, 0);
-    swftest::Bits frame;
-    frame.U16(7), frame.U16(0);
-    frame.Raw(coded);
-    m.Tag(61, frame.bytes);
-    m.ShowFrame();
-    flash::Player p(Read(m));
+    flash::Player p(OneVideoFrame(kWhite, 4, 30, 30, coded));
     Stage s;
     s.Draw(p);
     int off = 0;
