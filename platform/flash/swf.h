@@ -185,6 +185,7 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
     std::u16string text;  // tags of an HTML field already taken out
+    std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;

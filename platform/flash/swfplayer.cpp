@@ -153,7 +153,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::unique_ptr<SoundMixer> sounds;  // outlives the timelines
     TimelineState root;
     bool loop = true;
-    bool highQuality = true;
+    Quality quality = Quality::High;
     uint32_t background = 0xFFFFFFFF;
     int viewW = 0, viewH = 0;
     bool mouseDown = false;
@@ -893,8 +893,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
         case avm::PropUrl: *out = Value::Str(""); break;
         case avm::PropDropTarget: *out = Value::Str(""); break;
-        case avm::PropHighQuality: *out = Value::Num(highQuality ? 1 : 0); break;
-        case avm::PropQuality: *out = Value::Str(highQuality ? "HIGH" : "LOW"); break;
+        case avm::PropHighQuality:
+            *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
+            break;
+        case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
         case avm::PropFocusRect: *out = Value::Bool(true); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
@@ -923,8 +925,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
         Instance* inst = tl ? tl->instance : field;
-        if (index == avm::PropHighQuality || index == avm::PropQuality) {
-            highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
+        if (index == avm::PropHighQuality) {
+            const double n = ToNumber(v);
+            quality = n == 0 ? Quality::Low : n == 2 ? Quality::Best : Quality::High;
+            return true;
+        }
+        if (index == avm::PropQuality) {
+            QualityFromName(vm->ToString(v), &quality);  // an unknown name changes nothing
             return true;
         }
         if (!inst) return true;
@@ -1463,6 +1470,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         std::u16string t = FromScript(text);
         inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+        inst.edit->htmlSource = html || inst.edit->html ? t : std::u16string();
     }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
@@ -1686,7 +1694,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         *height = (movie->frameSize.ymax - movie->frameSize.ymin) / 20.0;
     }
 
-    void ToggleQuality() override { highQuality = !highQuality; }
+    void ToggleQuality() override { quality = quality == Quality::Low ? Quality::High : Quality::Low; }
     void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override
@@ -1879,7 +1887,25 @@ void Player::Stop()
 void Player::SetLoop(bool loop) { d_->loop = loop; }
 bool Player::Loop() const { return d_->loop; }
 uint32_t Player::BackgroundColor() const { return d_->background; }
-bool Player::HighQuality() const { return d_->highQuality; }
+Quality Player::GetQuality() const { return d_->quality; }
+void Player::SetQuality(Quality q) { d_->quality = q; }
+
+bool QualityFromName(const std::string& name, Quality* out)
+{
+    std::string upper;
+    for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    static const std::pair<const char*, Quality> names[] = {
+        {"LOW", Quality::Low},   {"MEDIUM", Quality::Medium}, {"HIGH", Quality::High},
+        {"BEST", Quality::Best}, {"AUTOLOW", Quality::Low},   {"AUTOHIGH", Quality::High}};
+    for (const auto& [n, q] : names)
+        if (upper == n) return *out = q, true;
+    return false;
+}
+
+const char* QualityName(Quality q)
+{
+    return q == Quality::Low ? "LOW" : q == Quality::Medium ? "MEDIUM" : q == Quality::High ? "HIGH" : "BEST";
+}
 
 void Player::SetUrlHandler(UrlHandler handler)
 {
@@ -1936,7 +1962,8 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     view.tx += bounds.left;
     view.ty += bounds.top;
     d_->drawView = view;
-    if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
+    if (!d_->renderer.Begin(hdc, bounds, d_->quality != Quality::Low)) return;
+    d_->renderer.SetBitmapSmoothing(d_->quality == Quality::High || d_->quality == Quality::Best);
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
     d_->TrimMorphs();

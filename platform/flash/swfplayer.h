@@ -19,6 +19,16 @@
 
 namespace flash {
 
+// Drawing quality: low draws without anti-aliasing and bitmaps unsmoothed, medium
+// anti-aliased with bitmaps unsmoothed, high and best anti-aliased with bitmaps and
+// smoothed video smoothed.
+enum class Quality { Low, Medium, High, Best };
+
+// The quality a name gives ("LOW", "MEDIUM", "HIGH", "BEST", and "AUTOLOW" and "AUTOHIGH"
+// as the quality they start at), case aside; false for any other name.
+bool QualityFromName(const std::string& name, Quality* out);
+const char* QualityName(Quality q);
+
 class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
@@ -67,7 +77,9 @@ public:
     bool KeyUp(int code, int ascii);
 
     uint32_t BackgroundColor() const;
-    bool HighQuality() const;
+    // The quality the host sets and the scripts change (high at the start).
+    Quality GetQuality() const;
+    void SetQuality(Quality q);
     // GetURL actions of the movie, other than FSCommands and "_level" targets.
     void SetUrlHandler(UrlHandler handler);
     // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the

@@ -906,7 +906,7 @@ struct Parser {
         }
         edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
-        if (f2 & 0x02) edit->text = PlainText(edit->text);
+        if (f2 & 0x02) edit->htmlSource = edit->text, edit->text = PlainText(edit->text);
         Define(id, Of(Character::EditTextKind, &Character::edit, edit));
     }
 
