@@ -426,9 +426,76 @@ TEST(FlashFilters, ColourMatricesAndConvolutionsWorkOnTheObjectsPixels)
     }
 }
 
+TEST(FlashFilters, TheColourTransformFadesTheFilteredObjectAsAWhole)
+{
+    // At alpha 128/256 the square and its opaque blue shadow fade together: where the
+    // square covers the shadow only the square shows, at half.
+    swftest::Movie m;
+    m.Background(kWhite);
+    Square(m);
+    Effect shadow;
+    shadow.kind = 0, shadow.colour = 0xFF0000FF, shadow.angle = kPi / 4, shadow.distance = 10 * std::sqrt(2.0);
+    m.Place3(1, 1, 0, 0, {shadow}, -1, -1, 0.5);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_TRUE(Near(s.At(45, 45), 0xFFFF7F7F));
+    EXPECT_TRUE(Near(s.At(55, 55), 0xFFFF7F7F));
+    EXPECT_TRUE(Near(s.At(65, 65), 0xFF7F7FFF));
+}
+
+TEST(FlashFilters, MasksLimitFilteredAndBlendedObjects)
+{
+    // A mask over the left half: a red bar across the stage in difference mode with a
+    // glow shows only there; the right half keeps the backdrop.
+    constexpr uint32_t kBackdrop = 0xFF336699;
+    swftest::Movie m;
+    m.Background(kBackdrop);
+    m.SolidRect(1, 0, 0, 2000, 2000, kBlack);  // the mask
+    m.SolidRect(2, 0, 800, 4000, 400, kRed);    // rows 40 to 59
+    Effect glow;
+    glow.kind = 2, glow.colour = 0xFF00FF00, glow.blurX = glow.blurY = 3;
+    m.Place3(1, 1, 0, 0, {}, -1, -1, 1, 3);
+    m.Place3(2, 2, 0, 0, {glow}, flash::BlendDifference);
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    Stage s;
+    s.Draw(p);
+    EXPECT_TRUE(Near(s.At(50, 50), 0xFFCC6699));  // |b - red|
+    EXPECT_TRUE(Near(s.At(99, 50), 0xFFCC6699));
+    for (int x : {100, 150, 199}) EXPECT_EQ(s.At(x, 50), kBackdrop) << x;
+    // The glow's third above the bar, by difference: green 102 (2/3) + |102 - 255| (1/3).
+    EXPECT_TRUE(Near(s.At(50, 39), 0xFF337799));
+    EXPECT_EQ(s.At(150, 39), kBackdrop);
+}
+
+TEST(FlashFilters, FiltersGrowWithTheView)
+{
+    // Drawn twice as large, the shadow's 10 pixels become 20: the square covers 80 to 119,
+    // its shadow 100 to 139.
+    swftest::Movie m;
+    m.Background(kWhite);
+    Square(m);
+    Effect shadow;
+    shadow.kind = 0, shadow.colour = 0xFF0000FF, shadow.angle = kPi / 4, shadow.distance = 10 * std::sqrt(2.0);
+    m.Place3(1, 1, 0, 0, {shadow});
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    EnsureGuiApp();
+    MemDC dc(400, 200);
+    dc.Fill(0xFF808080);
+    p.Draw(dc.dc, RECT{0, 0, 400, 200}, false);
+    EXPECT_EQ(dc.At(110, 110), kRed);
+    EXPECT_EQ(dc.At(130, 130), 0xFF0000FFu);
+    EXPECT_EQ(dc.At(139, 139), 0xFF0000FFu);
+    EXPECT_EQ(dc.At(140, 140), kWhite);
+    EXPECT_EQ(dc.At(125, 95), kWhite);
+}
+
 TEST(FlashFilters, ScriptsSetAClipsBlendModeAndCaching)
 {
-    // The clip "c" holds the object of the blend table; its script sets the blend mode by
+    // The clip "影子" holds the object of the blend table; its script sets the blend mode by
     // name, then by number (3, multiply), and caches it.
     swftest::Movie m;
     m.Background(0xFF336699);
@@ -437,8 +504,8 @@ TEST(FlashFilters, ScriptsSetAClipsBlendModeAndCaching)
     inner.Place(1, 1);
     inner.ShowFrame();
     m.Sprite(2, inner);
-    m.Place(1, 2, 0, 0, "c");
-    const std::string c = "push \"c\"\ngetvariable\n";
+    m.Place(1, 2, 0, 0, "影子");
+    const std::string c = "push \"影子\"\ngetvariable\n";
     auto show = [&](const std::string& member) { return c + "push \"" + member + "\"\ngetmember\ntrace\n"; };
     m.Tag(12, swftest::ActionAssembler::Assemble(
                   show("blendMode") + show("cacheAsBitmap") + c + "push \"blendMode\", \"difference\"\nsetmember\n" +
