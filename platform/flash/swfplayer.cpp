@@ -918,11 +918,11 @@ struct Player::Impl : avm::Host {
 
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
+        if (EffectSet(o, key, value)) return true;
         // Converted before anything is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldSet(*field, key, v)) return true;
-        if (EffectSet(o, key, v)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
@@ -1502,7 +1502,8 @@ struct Player::Impl : avm::Host {
         }
     }
 
-    // A clip's blendMode (by name, or its number when set) and cacheAsBitmap, from version 8 on.
+    // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
+    // version 8 on.
     static constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen",
                                                   "lighten", "darken", "difference", "add", "subtract",
                                                   "invert", "alpha", "erase", "overlay", "hardlight"};
@@ -1515,17 +1516,21 @@ struct Player::Impl : avm::Host {
             *out = avm::Value::Str(kBlendNames[inst && inst->blend <= BlendHardlight ? inst->blend : 0]);
         } else if (key == vm->Key("cacheAsBitmap")) {
             *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
+        } else if (key == vm->Key("filters")) {
+            *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
         } else {
             return false;
         }
         return true;
     }
 
-    bool EffectSet(avm::Object* o, const std::string& key, const avm::Value& v)
+    bool EffectSet(avm::Object* o, const std::string& key, const avm::Value& value)
     {
         if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
-        Instance* inst = InstanceOf(o);
         if (key == vm->Key("blendMode")) {
+            // Converted before the clip is looked up: a valueOf may change the stage.
+            const avm::Value v = vm->ToPrimitive(value);
+            Instance* inst = InstanceOf(o);
             if (!inst) return true;
             if (v.type == avm::Value::String) {
                 for (uint8_t i = BlendNormal; i <= BlendHardlight; ++i)
@@ -1535,7 +1540,10 @@ struct Player::Impl : avm::Host {
                 if (n >= BlendNormal && n <= BlendHardlight) inst->blend = static_cast<uint8_t>(n);
             }
         } else if (key == vm->Key("cacheAsBitmap")) {
-            if (inst) inst->cacheAsBitmap = vm->ToBoolean(v);
+            if (Instance* inst = InstanceOf(o)) inst->cacheAsBitmap = vm->ToBoolean(value);
+        } else if (key == vm->Key("filters")) {
+            auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
+            if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
         } else {
             return false;
         }

@@ -521,4 +521,38 @@ TEST(FlashFilters, ScriptsSetAClipsBlendModeAndCaching)
     EXPECT_TRUE(Near(s.At(50, 50), 0xFF2D1A4D));
 }
 
+TEST(FlashFilters, ScriptsGiveAClipFiltersOfTheFilterClasses)
+{
+    // c.filters = [new flash.filters.DropShadowFilter(10 * sqrt(2), 45, 0x0000FF, 0.5, 0, 0), 7]:
+    // the number is left out; what is read back is a copy.
+    swftest::Movie m;
+    m.Background(kWhite);
+    Square(m);
+    swftest::Movie inner;
+    inner.Place(1, 1);
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.Place(1, 2, 0, 0, "阴影");
+    const std::string c = "push \"阴影\"\ngetvariable\n";
+    const std::string first = c + "push \"filters\"\ngetmember\npush 0\ngetmember\n";
+    auto show = [&](const std::string& member) { return first + "push \"" + member + "\"\ngetmember\ntrace\n"; };
+    m.Tag(12, swftest::ActionAssembler::Assemble(
+                  std::string("push \"f\", 0, 0, 0.5, 255, 45, 14.142135623730951, 6, \"flash\"\ngetvariable\n"
+                              "push \"filters\"\ngetmember\npush \"DropShadowFilter\"\nnewmethod\nsetvariable\n") +
+                  c + "push \"filters\", 7, \"f\"\ngetvariable\npush 2\ninitarray\nsetmember\n" + c +
+                  "push \"filters\"\ngetmember\npush \"length\"\ngetmember\ntrace\n" + show("color") +
+                  show("blurX") + show("quality") + show("hideObject") + first +
+                  "push \"flash\"\ngetvariable\npush \"filters\"\ngetmember\npush \"DropShadowFilter\"\n"
+                  "getmember\ninstanceof\ntrace\n" + first + "push \"color\", 65280\nsetmember\n" + show("color")));
+    m.ShowFrame();
+    std::vector<std::string> traced;
+    flash::Player p(Read(m), nullptr, [&](const std::string& t) { traced.push_back(t); });
+    EXPECT_EQ(traced, (std::vector<std::string>{"1", "255", "0", "1", "false", "true", "255"}));
+    Stage s;
+    s.Draw(p);
+    EXPECT_EQ(s.At(45, 45), kRed);
+    EXPECT_TRUE(Near(s.At(65, 65), 0xFF7F7FFF));
+    EXPECT_EQ(s.At(70, 70), kWhite);
+}
+
 }  // namespace test_platform_flash_filters
