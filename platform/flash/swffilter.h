@@ -18,11 +18,13 @@ class Graphics;
 
 namespace flash {
 
-// Layers drawn into at once, and the pixels of one; beyond them objects draw without.
+// Layers drawn into at once, the pixels of one and of all in one drawing of the stage;
+// beyond them objects draw without a layer.
 constexpr size_t kMaxLayers = 32;
 constexpr long long kMaxLayerPixels = 1LL << 24;
+constexpr long long kMaxLayerPixelsPerDraw = 1LL << 27;
 // Pixel steps the filters of one drawing of the stage may take; filters beyond are left out.
-constexpr long long kMaxFilterWork = 1LL << 28;
+constexpr long long kMaxFilterWork = 1LL << 26;
 
 struct Pixels {
     int width = 0, height = 0;

@@ -198,7 +198,8 @@ struct Renderer::Impl {
         RECT outer{};
     };
     std::vector<Layer> layers;
-    long long filterWork = 0;  // what filters may still take in this drawing
+    long long filterWork = 0;   // what filters may still take in this drawing
+    long long layerPixels = 0;  // what layers may still take
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
     std::unordered_map<const Font*, std::unordered_map<uint16_t, size_t>> glyphIndex;  // glyph of a code
     const std::map<uint16_t, const Character*>* redefined = nullptr;
@@ -296,6 +297,7 @@ bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
     d_->hdc = hdc;
     d_->area = bounds;
     d_->filterWork = kMaxFilterWork;
+    d_->layerPixels = kMaxLayerPixelsPerDraw;
     return true;
 }
 
@@ -312,7 +314,8 @@ bool Renderer::BeginLayer(int reach)
     const RECT& o = d_->area;
     const RECT a{o.left - reach, o.top - reach, o.right + reach, o.bottom + reach};
     const long long w = a.right - a.left, h = a.bottom - a.top;
-    if (w <= 0 || h <= 0 || w * h > kMaxLayerPixels) return false;
+    if (w <= 0 || h <= 0 || w * h > kMaxLayerPixels || w * h > d_->layerPixels) return false;
+    d_->layerPixels -= w * h;
     auto surface = gdi::Surface::Create(int(w), int(h), false);
     if (!surface) return false;
     Impl::Layer layer;

@@ -493,6 +493,40 @@ TEST(FlashFilters, FiltersGrowWithTheView)
     EXPECT_EQ(dc.At(125, 95), kWhite);
 }
 
+TEST(FlashFilters, ExtremeFiltersAreBoundedAndTheRestOfTheStageDraws)
+{
+    // Blurs of 30000 pixels in 31 passes, shadows 30000 pixels away, strengths of -128 and
+    // 127, a 15 x 15 convolution dividing by zero, a gradient glow without colours, forty
+    // times over, on forty clips: drawn within the player's bounds, and the blue bar above
+    // them all still shows.
+    swftest::Movie m;
+    m.Background(kWhite);
+    Square(m);
+    m.SolidRect(2, 0, 1800, 4000, 200, 0xFF0000FF);  // rows 90 to 99
+    Effect blur;
+    blur.blurX = blur.blurY = 30000, blur.passes = 31;
+    Effect shadow;
+    shadow.kind = 0, shadow.distance = 30000, shadow.strength = 127, shadow.blurX = 30000, shadow.passes = 31;
+    Effect weak = shadow;
+    weak.strength = -128, weak.distance = -30000;
+    Effect convolution;
+    convolution.kind = 5, convolution.matrixX = convolution.matrixY = 15, convolution.divisor = 0;
+    convolution.matrix.assign(225, 1e30f);
+    Effect empty;
+    empty.kind = 4;
+    std::vector<Effect> many;
+    for (int i = 0; i < 40; ++i) many.insert(many.end(), {blur, shadow, weak, convolution, empty});
+    for (int depth = 1; depth <= 40; ++depth) m.Place3(uint16_t(depth), 1, 0, 0, many, flash::BlendDifference, 1);
+    m.Place(41, 2);
+    m.ShowFrame();
+    auto movie = Read(m);
+    ASSERT_TRUE(movie);
+    flash::Player p(movie);
+    Stage s;
+    s.Draw(p);
+    for (int x : {0, 100, 199}) EXPECT_EQ(s.At(x, 95), 0xFF0000FFu) << x;
+}
+
 TEST(FlashFilters, ScriptsSetAClipsBlendModeAndCaching)
 {
     // The clip "影子" holds the object of the blend table; its script sets the blend mode by
