@@ -12,6 +12,7 @@
 
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/swf.h"
 
 namespace flash::avm {
 
@@ -260,5 +261,11 @@ void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
+void InstallFilterBuiltins(Vm& vm);
+
+// A clip's filters as new objects of the flash.filters classes, and back; elements of
+// other classes are left out.
+Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
+std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
 
 }  // namespace flash::avm

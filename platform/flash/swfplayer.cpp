@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swffilter.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfvideo.h"
 #include "platform/text/codepage.h"
@@ -79,6 +80,10 @@ struct Instance {
     enum ButtonState { Up, Over, Down, OutDown } buttonState = Up;
     const std::vector<ClipAction>* events = nullptr;
     bool visible = true;
+    // Drawn into a layer of its own when any of these asks for it.
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
+    bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
@@ -349,6 +354,9 @@ struct Player::Impl : avm::Host {
             if (t.hasRatio) inst->ratio = t.ratio;
             if (t.hasName) inst->name = t.name;
             if (t.hasClipDepth) inst->clipDepth = t.clipDepth;
+            if (t.hasFilters) inst->filters = t.filters;
+            if (t.hasBlend) inst->blend = t.blend;
+            if (t.hasCache) inst->cacheAsBitmap = t.cacheAsBitmap;
             break;
         }
         }
@@ -466,13 +474,27 @@ struct Player::Impl : avm::Host {
             TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
             if (mask && mask->instance && Alive(mask, root)) {
                 renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
-                DrawInstance(inst, im, icx, budget);
+                DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
                 renderer.PopClip();
                 continue;
             }
-            DrawInstance(inst, im, icx, budget);
+            DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
         }
         if (clipUntil >= 0) renderer.PopClip();
+    }
+
+    // An object with filters, a blend mode or a cached bitmap is drawn into a layer of its
+    // own, which takes its colour transform and is blended onto the stage.
+    void DrawLayered(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget,
+                     const std::vector<Filter>* filters, uint8_t blend, bool cache)
+    {
+        static const std::vector<Filter> none;
+        if (!filters) filters = &none;
+        if (filters->empty() && blend <= BlendNormal && !cache) return DrawInstance(inst, m, cx, budget);
+        const double scale = std::sqrt(std::fabs(drawView.a * drawView.d - drawView.b * drawView.c)) * 20;
+        if (!renderer.BeginLayer(FilterReach(*filters, scale))) return DrawInstance(inst, m, cx, budget);
+        DrawInstance(inst, m, SwfCxForm(), budget);
+        renderer.EndLayer(*filters, blend, cx, scale);
     }
 
     std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
@@ -518,7 +540,7 @@ struct Player::Impl : avm::Host {
                 part.character = c;
                 part.characterId = r->characterId;
                 if (c->kind == Character::SpriteKind) InitSprite(part, kMaxNesting - 1, false);
-                DrawInstance(part, m * r->matrix, cx * r->cxform, budget - 1);
+                DrawLayered(part, m * r->matrix, cx * r->cxform, budget - 1, r->filters.get(), r->blend, false);
             }
             break;
         }
@@ -809,6 +831,7 @@ struct Player::Impl : avm::Host {
     {
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldGet(*field, key, out)) return true;
+        if (EffectGet(o, key, out)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
@@ -897,6 +920,7 @@ struct Player::Impl : avm::Host {
 
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
+        if (EffectSet(o, key, value)) return true;
         // Converted before anything is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
@@ -1484,6 +1508,54 @@ struct Player::Impl : avm::Host {
                 inst->bound = true;
             }
         }
+    }
+
+    // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
+    // version 8 on.
+    static constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen",
+                                                  "lighten", "darken", "difference", "add", "subtract",
+                                                  "invert", "alpha", "erase", "overlay", "hardlight"};
+
+    bool EffectGet(avm::Object* o, const std::string& key, avm::Value* out)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        Instance* inst = InstanceOf(o);
+        if (key == vm->Key("blendMode")) {
+            *out = avm::Value::Str(kBlendNames[inst && inst->blend <= BlendHardlight ? inst->blend : 0]);
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
+        } else if (key == vm->Key("filters")) {
+            *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool EffectSet(avm::Object* o, const std::string& key, const avm::Value& value)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        if (key == vm->Key("blendMode")) {
+            // Converted before the clip is looked up: a valueOf may change the stage.
+            const avm::Value v = vm->ToPrimitive(value);
+            Instance* inst = InstanceOf(o);
+            if (!inst) return true;
+            if (v.type == avm::Value::String) {
+                for (uint8_t i = BlendNormal; i <= BlendHardlight; ++i)
+                    if (v.s == kBlendNames[i]) inst->blend = i;
+            } else {
+                const double n = ToNumber(v);
+                if (n >= BlendNormal && n <= BlendHardlight) inst->blend = static_cast<uint8_t>(n);
+            }
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            if (Instance* inst = InstanceOf(o)) inst->cacheAsBitmap = vm->ToBoolean(value);
+        } else if (key == vm->Key("filters")) {
+            auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
+            if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
+        } else {
+            return false;
+        }
+        return true;
     }
 
     bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
