@@ -1,16 +1,19 @@
 // Plays a read SWF movie: the display list and timelines of the movie and its sprites,
 // the movie's scripts (frame, init, clip and button actions), buttons and clip events
 // driven by mouse input, and drawing of the stage into a device context through GDI+.
-// Nothing here reads a clock: each call of Advance is one frame, made by whoever owns
-// the timer, and the scripts' clock counts those frames.
+// Each call of Advance is one frame, made by whoever owns the timer, and the scripts'
+// clock counts those frames; only sound reads the clock: a stream sound that has run
+// ahead of its timeline makes Advance play the frames it passed without drawing them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/flash/swf.h"
+#include "platform/flash/swfsound.h"
 #include "platform/gdi/gdiobj.h"
 #include "platform/win/types.h"
 
@@ -87,6 +90,9 @@ public:
     void SetDateOrigin(double msSince1970);
     // Objects the scripts' heap holds (after the last collection and what came since).
     size_t ScriptObjects() const;
+    // The sounds playing: event, button and script sounds, and the stream of each
+    // timeline. Sounds play on the clock of platform/win, each a voice of platform/media.
+    std::vector<SoundReport> Sounds() const;
 
 private:
     struct Impl;

@@ -398,4 +398,22 @@ TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
     EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
 }
 
+// A page that draws slowly: the host's timer comes once for half a second, and a movie
+// with stream sound catches up with its sound, one without moves one frame.
+TEST_F(FlashTest, AMovieWithStreamSoundKeepsUpWhenThePageIsSlow)
+{
+    const std::string path = Dir() + "/" + text::GbkToUtf8("有声影片.swf");
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 40, 30, 20, "-c:v flv1", true));
+    for (const char* file : {"有声影片.swf", "动画.swf"}) {
+        SCOPED_TRACE(text::GbkToUtf8(file));
+        CZVDPlayMFlash* m = Shown(file, 1);
+        DWORD t = 0;
+        while (Frame(m) < 0 && t < 3000) clock.Advance(30), Step(m, t += 30);
+        ASSERT_EQ(Frame(m), 0);
+        clock.Advance(500);
+        Step(m, t += 500);
+        EXPECT_EQ(Frame(m), std::string(file) == "动画.swf" ? 1 : 5);
+    }
+}
+
 }  // namespace test_objects_general_flash
