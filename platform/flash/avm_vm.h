@@ -187,6 +187,9 @@ public:
     // ---- clip paths
     // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
     Object* ResolveTarget(Object* from, const std::string& path);
+    // The clip of a "_levelN" name (its key), or null for a level without one; false
+    // for any other name.
+    bool LevelClip(const std::string& key, Object** clip);
     Object* ClipOf(const Value& v);  // the clip a value names (object or path), or null
 
     // Built-in objects and prototypes.
