@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
 
 namespace flash::avm {
@@ -61,6 +62,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
     InstallFilterBuiltins(*this);
+    InstallSoundBuiltins(*this);
 }
 
 Vm::~Vm() = default;

@@ -16,6 +16,8 @@
 
 namespace flash::avm {
 
+class SoundHost;
+
 // Bounds on what one movie's scripts may do.
 constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
@@ -94,6 +96,8 @@ public:
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
     virtual void Roots(std::vector<Object*>* roots) = 0;
+    // The Sound class's player; none: sounds are silent.
+    virtual SoundHost* Sounds() { return nullptr; }
 };
 
 // A script error that ends the whole run (budget, depth, memory); not catchable.

@@ -112,6 +112,27 @@ public:
         Invalidate();
         return S_OK;
     }
+    HRESULT get_Quality(long* quality) override { return Answer(quality, Quality() == flash::Quality::Low ? 0L : 1L); }
+    HRESULT put_Quality(long quality) override
+    {
+        if (quality < 0 || quality > 3) return E_INVALIDARG;
+        SetQuality(quality % 2 ? flash::Quality::High : flash::Quality::Low);
+        return S_OK;
+    }
+    HRESULT get_Quality2(BSTR* quality) override
+    {
+        if (!quality) return E_POINTER;
+        static const char16_t* const names[] = {u"Low", u"Medium", u"High", u"Best"};
+        *quality = SysAllocString(names[static_cast<int>(Quality())]);
+        return S_OK;
+    }
+    HRESULT put_Quality2(BSTR quality) override
+    {
+        flash::Quality q;
+        if (!flash::QualityFromName(text::Utf16ToGbk(Str(quality)), &q)) return E_INVALIDARG;
+        SetQuality(q);
+        return S_OK;
+    }
     HRESULT get_Movie(BSTR* url) override
     {
         if (!url) return E_POINTER;
@@ -351,8 +372,18 @@ private:
         });
         arriving_.reset();
         player_->SetLoop(loop_);
+        player_->SetQuality(quality_);
         player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
         return true;
+    }
+
+    // The player's quality, which its scripts may have changed; the host's until it plays.
+    flash::Quality Quality() const { return player_ ? player_->GetQuality() : quality_; }
+    void SetQuality(flash::Quality q)
+    {
+        quality_ = q;
+        if (player_) player_->SetQuality(q);
+        Invalidate();
     }
 
     void Invalidate()
@@ -417,6 +448,7 @@ private:
     bool active_ = false;
     bool transparent_ = false;
     bool loop_ = true;
+    flash::Quality quality_ = flash::Quality::High;
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
     std::shared_ptr<Movie> arriving_;

@@ -99,6 +99,12 @@ struct IShockwaveFlash : IUnknown {
     virtual HRESULT GotoFrame(long frame) = 0;
     virtual HRESULT CurrentFrame(long* frame) = 0;
     virtual HRESULT IsPlaying(VARIANT_BOOL* playing) = 0;
+    // 0 low, 1 high, 2 starting low, 3 starting high.
+    virtual HRESULT get_Quality(long* quality) = 0;
+    virtual HRESULT put_Quality(long quality) = 0;
+    // "Low", "Medium", "High", "Best", "AutoLow", "AutoHigh".
+    virtual HRESULT get_Quality2(BSTR* quality) = 0;
+    virtual HRESULT put_Quality2(BSTR quality) = 0;
 };
 
 struct IViewObjectEx : IUnknown {

@@ -1,6 +1,6 @@
 // A SWF movie as read from its file: header, character dictionary and the control tags of
 // each frame, for the main timeline and every sprite. The reader checks every length,
-// count and id against the file and against fixed limits; what it cannot play (sound,
+// count and id against the file and against fixed limits; what it cannot play (Speex sound,
 // video, fonts it does not know) is skipped and counted.
 #pragma once
 
@@ -134,9 +134,16 @@ enum ButtonCondition : uint16_t {
     CondOutDownToIdle = 0x0040, CondIdleToOverDown = 0x0080, CondOverDownToIdle = 0x0100,
 };
 
+// Sound tags (swfsound.h).
+struct EventSound;
+struct SoundStart;
+struct ButtonSounds;
+struct StreamSound;
+
 struct Button {
     std::vector<ButtonRecord> records;
     std::vector<ButtonCondAction> actions;
+    std::shared_ptr<const ButtonSounds> sounds;
 };
 
 // A font: glyph outlines (one fill each, in an em square of emUnits), the character code
@@ -182,6 +189,7 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
     std::u16string text;  // tags of an HTML field already taken out
+    std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;
@@ -229,7 +237,8 @@ struct Timeline;
 
 // What a character id stands for.
 struct Character {
-    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind, VideoKind };
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind, VideoKind,
+                SoundKind };
     Kind kind = ShapeKind;
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Bitmap> bitmap;
@@ -240,6 +249,7 @@ struct Character {
     std::shared_ptr<EditText> edit;
     std::shared_ptr<MorphShape> morph;
     std::shared_ptr<VideoStream> video;
+    std::shared_ptr<const EventSound> sound;
 };
 
 // Clip events by their bits in ClipAction::events.
@@ -259,7 +269,7 @@ struct ClipAction {
 
 // A control tag of a frame, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Actions, InitActions, Background, Redefine } kind = Place;
+    enum Kind { Place, Remove, Actions, InitActions, Background, Redefine, StartSound } kind = Place;
     // Place: what is set.
     bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
          hasName = false, hasClipDepth = false, hasFilters = false, hasBlend = false, hasCache = false;
@@ -280,6 +290,7 @@ struct ControlTag {
     uint32_t argb = 0;
     // Redefine: characterId stands for Movie::redefinitions[redefinition] from here on.
     size_t redefinition = 0;
+    std::shared_ptr<const SoundStart> sound;
 };
 
 struct Frame {
@@ -289,6 +300,7 @@ struct Frame {
 
 struct Timeline {
     std::vector<Frame> frames;  // at least one
+    std::shared_ptr<StreamSound> stream;
     int FrameOfLabel(const std::string& label) const;  // -1 when none, labels compare without case
 };
 

@@ -12,10 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
 #include "platform/flash/swffilter.h"
 #include "platform/flash/swfrender.h"
+#include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/media/decoder.h"
 #include "platform/text/codepage.h"
 
 namespace flash {
@@ -38,6 +41,8 @@ constexpr size_t kMaxEdgesPerDraw = 4000000;
 constexpr size_t kMaxMorphsKept = 64;
 // Video decoders kept, one per stream drawn; beyond it they start again.
 constexpr size_t kMaxVideoDecoders = 16;
+// Frames one Advance may play to catch up with a stream sound.
+constexpr int kMaxCatchUpFrames = 120;
 
 }  // namespace
 
@@ -108,8 +113,10 @@ struct TimelineState {
     int drawFill = -1, drawLine = -1;
     double penX = 0, penY = 0, fillX = 0, fillY = 0;
     avm::Object* mask = nullptr;  // setMask
+    SoundMixer* sounds = nullptr;  // told when it goes
     ~TimelineState()
     {
+        if (sounds) sounds->Gone(this);
         if (live) --*live;
         if (object) object->native = nullptr;
     }
@@ -145,12 +152,13 @@ static TimelineState* OwnerOf(avm::Object* o)
     return inst ? inst->owner : nullptr;
 }
 
-struct Player::Impl : avm::Host {
+struct Player::Impl : avm::Host, avm::SoundHost {
     std::shared_ptr<const Movie> movie;
     std::unique_ptr<avm::Vm> vm;
+    std::unique_ptr<SoundMixer> sounds;  // outlives the timelines
     TimelineState root;
     bool loop = true;
-    bool highQuality = true;
+    Quality quality = Quality::High;
     uint32_t background = 0xFFFFFFFF;
     int viewW = 0, viewH = 0;
     bool mouseDown = false;
@@ -177,6 +185,7 @@ struct Player::Impl : avm::Host {
     Renderer renderer;
     int liveSprites = 0;
     long work = 0;
+    int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
 
     // Morph shapes at a ratio, kept while drawn so that their paths are made once.
@@ -243,6 +252,7 @@ struct Player::Impl : avm::Host {
         tl.timeline = inst.character->sprite.get();
         tl.nesting = nesting + 1;
         tl.born = steps;
+        tl.sounds = sounds.get();
         if (parent) {
             tl.parent = parent;
             tl.instance = &inst;
@@ -313,6 +323,9 @@ struct Player::Impl : avm::Host {
         case ControlTag::InitActions:
             if (initDone.insert(t.characterId).second) initPending.push_back({&tl, t.code});
             break;
+        case ControlTag::StartSound:
+            if (runActions && t.sound) StartTagSound(tl, *t.sound);
+            break;
         case ControlTag::Remove:
             tl.list.erase(t.depth);
             break;
@@ -368,6 +381,7 @@ struct Player::Impl : avm::Host {
         const auto& frames = tl.timeline->frames;
         frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
         if (frame == tl.frame) return;
+        const int from = tl.frame;
         if (frame < tl.frame) {
             // Back to the start: what scripts placed (depth 0 and above) stays.
             for (auto it = tl.list.begin(); it != tl.list.end();)
@@ -375,10 +389,13 @@ struct Player::Impl : avm::Host {
             tl.frame = -1;
             if (&tl == &root) redefined.clear();  // the background colour stays
         }
-        for (int f = tl.frame + 1; f <= frame; ++f)
+        for (int f = tl.frame + 1; f <= frame; ++f) {
+            entering = f;
             for (const auto& t : frames[f].tags)
                 if (++work <= kMaxWorkPerStep) Apply(tl, t, runActions && f == frame);
+        }
         tl.frame = frame;
+        sounds->Entered(&tl, *tl.timeline, from, frame, tl.playing && runActions, steps);
     }
 
     // Moves every playing timeline on by one frame, the parent before its children.
@@ -564,6 +581,8 @@ struct Player::Impl : avm::Host {
                 renderer.DrawVideo(*picture, v.width, v.height, v.smoothing, m, cx);
             break;
         }
+        case Character::SoundKind:
+            break;  // heard, not seen
         case Character::FontKind:
             break;
         }
@@ -615,6 +634,7 @@ struct Player::Impl : avm::Host {
 
     void Fire(Instance& b, TimelineState& owner, uint16_t condition)
     {
+        ButtonSound(b, owner, condition);
         for (const auto& ca : b.character->button->actions)
             if (ca.conditions & condition) pending.push_back({&owner, ca.code});
         // The button object's event methods.
@@ -896,8 +916,10 @@ struct Player::Impl : avm::Host {
         case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
         case avm::PropUrl: *out = Value::Str(""); break;
         case avm::PropDropTarget: *out = Value::Str(""); break;
-        case avm::PropHighQuality: *out = Value::Num(highQuality ? 1 : 0); break;
-        case avm::PropQuality: *out = Value::Str(highQuality ? "HIGH" : "LOW"); break;
+        case avm::PropHighQuality:
+            *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
+            break;
+        case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
         case avm::PropFocusRect: *out = Value::Bool(true); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
@@ -927,8 +949,13 @@ struct Player::Impl : avm::Host {
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
         Instance* inst = tl ? tl->instance : field;
-        if (index == avm::PropHighQuality || index == avm::PropQuality) {
-            highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
+        if (index == avm::PropHighQuality) {
+            const double n = ToNumber(v);
+            quality = n == 0 ? Quality::Low : n == 2 ? Quality::Best : Quality::High;
+            return true;
+        }
+        if (index == avm::PropQuality) {
+            QualityFromName(vm->ToString(v), &quality);  // an unknown name changes nothing
             return true;
         }
         if (!inst) return true;
@@ -1467,6 +1494,7 @@ struct Player::Impl : avm::Host {
     {
         std::u16string t = FromScript(text);
         inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+        inst.edit->htmlSource = html || inst.edit->html ? t : std::u16string();
     }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
@@ -1738,8 +1766,8 @@ struct Player::Impl : avm::Host {
         *height = (movie->frameSize.ymax - movie->frameSize.ymin) / 20.0;
     }
 
-    void ToggleQuality() override { highQuality = !highQuality; }
-    void StopSounds() override {}
+    void ToggleQuality() override { quality = quality == Quality::Low ? Quality::High : Quality::Low; }
+    void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override
     {
@@ -1778,6 +1806,117 @@ struct Player::Impl : avm::Host {
         for (avm::Object* o : masks) roots->push_back(o);
         for (const auto& p : pending)
             if (p.ctor) roots->push_back(p.ctor);
+        for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
+    }
+
+    // ---------------------------------------------------------------- sound
+
+    // One frame of the movie; true when anything drawn may have changed.
+    bool Frame()
+    {
+        ++steps;
+        EnterFrameEvents(root);
+        bool moved = Step(root, true);
+        bool ran = !pending.empty() || !initPending.empty();
+        RunPending();
+        size_t before = vm->heap().Count();
+        vm->RunIntervals(Timer());
+        RunPending();
+        return moved || ran || before != vm->heap().Count();
+    }
+
+    void StartTagSound(TimelineState& tl, const SoundStart& start)
+    {
+        uint16_t id = start.soundId;
+        if (!start.className.empty()) id = static_cast<uint16_t>(SoundId(start.className));
+        if (id) sounds->Start(id, start.info, &tl, entering, steps);
+    }
+
+    void ButtonSound(Instance& b, TimelineState& owner, uint16_t condition)
+    {
+        const ButtonSounds* bs = b.character->button->sounds.get();
+        if (!bs) return;
+        static const uint16_t transitions[4] = {CondOverUpToIdle, CondIdleToOverUp, CondOverUpToOverDown,
+                                                CondOverDownToOverUp};
+        for (int i = 0; i < 4; ++i)
+            if ((condition & transitions[i]) && bs->id[i]) sounds->Start(bs->id[i], bs->info[i], &owner, owner.frame, steps);
+    }
+
+    // Frames the timelines are behind their stream sounds; streams of stopped timelines end.
+    int SoundLag()
+    {
+        int lag = 0;
+        for (SoundMixer::Clip c : sounds->StreamClips()) {
+            auto* tl = static_cast<const TimelineState*>(c);
+            if (!tl->playing) {
+                sounds->Halted(c);
+                continue;
+            }
+            lag = std::max(lag, sounds->Lag(c, tl->frame));
+        }
+        return std::min(lag, kMaxCatchUpFrames);
+    }
+
+    // Sounds that ended tell the Sound objects that started them.
+    void SoundsEnded()
+    {
+        auto done = sounds->Sweep();
+        for (auto& [script, ms] : done) {
+            auto* o = static_cast<avm::Object*>(script);
+            o->Put(vm->Key("$soundEnded"), "$soundEnded", avm::Value::Num(ms), avm::DontEnum);
+            vm->CallMethod(o, "onSoundComplete");
+        }
+        if (!done.empty()) RunPending();
+    }
+
+    avm::SoundHost* Sounds() override { return this; }
+
+    int SoundId(const std::string& linkage) override
+    {
+        auto it = movie->exports.find(linkage);
+        if (it == movie->exports.end())
+            it = std::find_if(movie->exports.begin(), movie->exports.end(), [&](const auto& e) {
+                return e.first.size() == linkage.size() &&
+                       std::equal(e.first.begin(), e.first.end(), linkage.begin(),
+                                  [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+            });
+        if (it == movie->exports.end()) return 0;
+        auto c = movie->characters.find(it->second);
+        return c != movie->characters.end() && c->second.kind == Character::SoundKind ? it->second : 0;
+    }
+
+    double SoundDuration(int id) override { return sounds->DurationMs(static_cast<uint16_t>(id)); }
+
+    void StartSound(avm::Object* sound, avm::Object* target, int id, double offsetSeconds, int loops) override
+    {
+        SoundInfo info;
+        info.loops = static_cast<uint16_t>(std::max(1, std::min(loops, 65535)));
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        const auto offset = static_cast<uint64_t>(std::min(offsetSeconds, 86400.0) * zvmedia::kPcmRate);
+        sounds->Start(static_cast<uint16_t>(id), info, tl, (tl ? tl : &root)->frame, steps, sound, offset);
+    }
+
+    void StopSound(avm::Object* target, int id) override
+    {
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        sounds->Stop(tl, static_cast<uint16_t>(id));
+    }
+
+    double SoundPosition(avm::Object* sound) override { return sounds->PositionMs(sound); }
+
+    void GetSoundTransform(avm::Object* target, double t[5]) override
+    {
+        SoundTransform s = sounds->Transform(target ? TimelineOf(target) : nullptr);
+        t[0] = s.volume, t[1] = s.ll, t[2] = s.lr, t[3] = s.rr, t[4] = s.rl;
+    }
+
+    void SetSoundTransform(avm::Object* target, const double t[5]) override
+    {
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        sounds->SetTransform(tl, SoundTransform{t[0], t[1], t[2], t[3], t[4]});
     }
 };
 
@@ -1799,6 +1938,8 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptyField.kind = Character::EditTextKind;
     d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
+    d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
+    d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -1810,11 +1951,33 @@ int Player::CurrentFrame() const { return d_->root.frame; }
 int Player::TotalFrames() const { return static_cast<int>(d_->movie->main.frames.size()); }
 bool Player::IsPlaying() const { return d_->root.playing; }
 void Player::Play() { d_->root.playing = true; }
-void Player::Stop() { d_->root.playing = false; }
+void Player::Stop()
+{
+    d_->root.playing = false;
+    d_->sounds->Halted(&d_->root);
+}
 void Player::SetLoop(bool loop) { d_->loop = loop; }
 bool Player::Loop() const { return d_->loop; }
 uint32_t Player::BackgroundColor() const { return d_->background; }
-bool Player::HighQuality() const { return d_->highQuality; }
+Quality Player::GetQuality() const { return d_->quality; }
+void Player::SetQuality(Quality q) { d_->quality = q; }
+
+bool QualityFromName(const std::string& name, Quality* out)
+{
+    std::string upper;
+    for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    static const std::pair<const char*, Quality> names[] = {
+        {"LOW", Quality::Low},   {"MEDIUM", Quality::Medium}, {"HIGH", Quality::High},
+        {"BEST", Quality::Best}, {"AUTOLOW", Quality::Low},   {"AUTOHIGH", Quality::High}};
+    for (const auto& [n, q] : names)
+        if (upper == n) return *out = q, true;
+    return false;
+}
+
+const char* QualityName(Quality q)
+{
+    return q == Quality::Low ? "LOW" : q == Quality::Medium ? "MEDIUM" : q == Quality::High ? "HIGH" : "BEST";
+}
 
 void Player::SetUrlHandler(UrlHandler handler)
 {
@@ -1850,15 +2013,16 @@ void Player::GotoFrame(int frame)
 
 bool Player::Advance()
 {
-    ++d_->steps;
-    d_->EnterFrameEvents(d_->root);
-    bool moved = d_->Step(d_->root, true);
-    bool ran = !d_->pending.empty() || !d_->initPending.empty();
-    d_->RunPending();
-    size_t before = d_->vm->heap().Count();
-    d_->vm->RunIntervals(d_->Timer());
-    d_->RunPending();
-    return moved || ran || before != d_->vm->heap().Count();
+    bool changed = d_->Frame();
+    // A stream sound ahead of its timeline: the frames it passed play now, undrawn.
+    for (int lag = d_->SoundLag(); lag > 0; --lag) changed = d_->Frame() || changed;
+    d_->SoundsEnded();
+    return changed;
+}
+
+std::vector<SoundReport> Player::Sounds() const
+{
+    return d_->sounds->Reports();
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
@@ -1870,7 +2034,8 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     view.tx += bounds.left;
     view.ty += bounds.top;
     d_->drawView = view;
-    if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
+    if (!d_->renderer.Begin(hdc, bounds, d_->quality != Quality::Low)) return;
+    d_->renderer.SetBitmapSmoothing(d_->quality == Quality::High || d_->quality == Quality::Best);
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
     d_->TrimMorphs();

@@ -14,6 +14,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
@@ -905,7 +906,7 @@ struct Parser {
         }
         edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
-        if (f2 & 0x02) edit->text = PlainText(edit->text);
+        if (f2 & 0x02) edit->htmlSource = edit->text, edit->text = PlainText(edit->text);
         Define(id, Of(Character::EditTextKind, &Character::edit, edit));
     }
 
@@ -1252,6 +1253,45 @@ struct Parser {
         it->second.video->frames.emplace(number, std::vector<uint8_t>(r.Here(), r.Here() + r.Left()));
     }
 
+    void DefineSound(Reader& r)
+    {
+        uint16_t id = 0;
+        auto sound = std::make_shared<EventSound>();
+        if (!ReadDefineSound(r.Here(), r.Left(), &id, sound.get())) return Skipped("damaged sounds");
+        if (!sound->format.Plays()) Skipped("sound of other codecs");  // started, heard as nothing
+        Define(id, Of(Character::SoundKind, &Character::sound, std::shared_ptr<const EventSound>(sound)));
+    }
+
+    void DefineButtonSound(Reader& r)
+    {
+        uint16_t id = 0;
+        auto sounds = std::make_shared<ButtonSounds>();
+        if (!ReadButtonSound(r.Here(), r.Left(), &id, sounds.get())) return Skipped("damaged sounds");
+        auto it = movie.characters.find(id);
+        if (it == movie.characters.end() || it->second.kind != Character::ButtonKind) return Skipped("button sounds without their button");
+        it->second.button->sounds = std::move(sounds);
+    }
+
+    void StartSound(Reader& r, bool second, Frame& frame)
+    {
+        auto start = std::make_shared<SoundStart>();
+        if (!ReadStartSound(r.Here(), r.Left(), second, start.get())) return Skipped("damaged sounds");
+        ControlTag c;
+        c.kind = ControlTag::StartSound;
+        c.sound = std::move(start);
+        frame.tags.push_back(std::move(c));
+    }
+
+    // The first head of a timeline holds.
+    void StreamHead(Reader& r, Timeline& tl)
+    {
+        auto stream = std::make_shared<StreamSound>();
+        if (!ReadStreamHead(r.Here(), r.Left(), stream.get())) return Skipped("damaged sounds");
+        if (tl.stream) return;
+        if (!stream->format.Plays()) Skipped("sound of other codecs");
+        tl.stream = std::move(stream);
+    }
+
     // A filter list. Filters the player cannot draw (convolutions beyond 15 x 15) are read
     // over and left out.
     std::shared_ptr<const std::vector<Filter>> ReadFilters(Reader& r)
@@ -1403,6 +1443,21 @@ struct Parser {
             case 61:
                 VideoFrame(t);
                 break;
+            case 15:
+            case 89:
+                StartSound(t, code == 89, frame);
+                break;
+            case 18:
+            case 45:
+                StreamHead(t, tl);
+                break;
+            case 19:
+                if (tl.stream) {
+                    tl.stream->blocks[static_cast<int>(tl.frames.size())].assign(t.Here(), t.Here() + t.Left());
+                } else {
+                    Skipped("sound blocks without their stream");
+                }
+                break;
             default:
                 if (isSprite) {
                     Other(code);
@@ -1450,6 +1505,8 @@ struct Parser {
         }
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
+        case 14: DefineSound(t); break;
+        case 17: DefineButtonSound(t); break;
         case 39: {
             uint16_t id = t.U16();
             t.U16();  // frame count: the ShowFrame tags count
@@ -1466,9 +1523,6 @@ struct Parser {
     void Other(unsigned code)
     {
         switch (code) {
-        case 14: case 15: case 18: case 19: case 45: case 89:
-            Skipped("sound");
-            break;
         case 90:
             Skipped("bitmaps with deblocking");
             break;

@@ -27,6 +27,8 @@ public:
     // Drawing happens between Begin and End, clipped to bounds.
     bool Begin(HDC hdc, const RECT& bounds, bool antialias);
     void End();
+    // Whether bitmaps and smoothed video are interpolated (true unless set).
+    void SetBitmapSmoothing(bool smooth);
     void Clear(const RECT& bounds, uint32_t argb);
     void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
     void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);

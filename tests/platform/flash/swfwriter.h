@@ -347,11 +347,11 @@ public:
     // DefineFont2 or 3 with wide codes, and a layout when advances are given.
     void Font23(unsigned version, uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {}, uint16_t ascent = 0,
-                uint16_t descent = 0, bool bold = false)
+                uint16_t descent = 0, bool bold = false, bool italic = false)
     {
         Bits b;
         b.U16(id);
-        b.U8((advances.empty() ? 0 : 0x80) | 0x04 | (bold ? 0x01 : 0));
+        b.U8((advances.empty() ? 0 : 0x80) | 0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0));
         b.U8(1);
         b.U8(static_cast<uint32_t>(name.size()));
         b.Raw(std::vector<uint8_t>(name.begin(), name.end()));

@@ -85,6 +85,13 @@ struct FlashTest : ::testing::Test {
         Write("动画.swf", Colours().Bytes('C'));
         Write("button.swf", WithButton().Bytes('Z'));
         Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+        swftest::Movie edge;  // black from a quarter into pixel 10 on white
+        edge.width = 40 * 20, edge.height = 30 * 20;
+        edge.Background(0xFFFFFFFF);
+        edge.SolidRect(1, 205, 0, 600, 600, 0xFF000000);
+        edge.Place(1, 1);
+        edge.ShowFrame();
+        Write("边缘.swf", edge.Bytes());
         swftest::Movie links;
         links.DoAction({swftest::Movie::GetUrl(u8"https://example.org/课件", "_blank"),
                         swftest::Movie::GetUrl("file:///etc/passwd", ""), swftest::Movie::GetUrl("next.html", ""),
@@ -210,6 +217,42 @@ TEST_F(FlashTest, HostAnswersTheControl)
     EXPECT_EQ(lone->CreateMoniker(name.data(), nullptr, &mk, 0), MK_E_SYNTAX);
     EXPECT_EQ(mk, nullptr);
     lone->Release();
+}
+
+TEST_F(FlashTest, TheControlsQualityTurnsAntiAliasingOnAndOff)
+{
+    // The movie's pixel 10 (the back buffer's 20) is three quarters black: 64 anti-aliased.
+    CZVDPlayMFlash* m = Shown("边缘.swf");
+    IShockwaveFlash* control = m->m_pHost->m_pControl;
+    auto quality2 = [&] {
+        BSTR q = nullptr;
+        EXPECT_EQ(control->get_Quality2(&q), S_OK);
+        std::u16string out(reinterpret_cast<const char16_t*>(q));
+        SysFreeString(q);
+        return out;
+    };
+    auto edge = [&] {
+        m->Draw(0, 0);
+        return int(Back(20, 35) & 0xFF);
+    };
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR low = SysAllocString(u"low");
+    EXPECT_EQ(control->put_Quality2(low), S_OK);
+    SysFreeString(low);
+    long q = -1;
+    control->get_Quality(&q);
+    EXPECT_EQ(q, 0);
+    EXPECT_EQ(quality2(), u"Low");
+    EXPECT_EQ(edge(), 0);
+    EXPECT_EQ(control->put_Quality(3), S_OK);  // starting high
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR unknown = SysAllocString(u"Ultra");
+    EXPECT_EQ(control->put_Quality2(unknown), E_INVALIDARG);
+    SysFreeString(unknown);
+    EXPECT_EQ(control->put_Quality(4), E_INVALIDARG);
+    EXPECT_EQ(quality2(), u"High");
 }
 
 TEST_F(FlashTest, MissingOrDamagedMovies)
@@ -353,6 +396,24 @@ TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
             for (int c = 0; c < 3; ++c)
                 diff += std::abs(int((Back(10 + x, 20 + y) >> (16 - 8 * c)) & 0xFF) - int(want[3][(y * 40 + x) * 3 + c]));
     EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
+}
+
+// A page that draws slowly: the host's timer comes once for half a second, and a movie
+// with stream sound catches up with its sound, one without moves one frame.
+TEST_F(FlashTest, AMovieWithStreamSoundKeepsUpWhenThePageIsSlow)
+{
+    const std::string path = Dir() + "/" + text::GbkToUtf8("有声影片.swf");
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 40, 30, 20, "-c:v flv1", true));
+    for (const char* file : {"有声影片.swf", "动画.swf"}) {
+        SCOPED_TRACE(text::GbkToUtf8(file));
+        CZVDPlayMFlash* m = Shown(file, 1);
+        DWORD t = 0;
+        while (Frame(m) < 0 && t < 3000) clock.Advance(30), Step(m, t += 30);
+        ASSERT_EQ(Frame(m), 0);
+        clock.Advance(500);
+        Step(m, t += 500);
+        EXPECT_EQ(Frame(m), std::string(file) == "动画.swf" ? 1 : 5);
+    }
 }
 
 }  // namespace test_objects_general_flash
