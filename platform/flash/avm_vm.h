@@ -12,6 +12,7 @@
 
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/swf.h"
 
 namespace flash::avm {
 
@@ -186,6 +187,9 @@ public:
     // ---- clip paths
     // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
     Object* ResolveTarget(Object* from, const std::string& path);
+    // The clip of a "_levelN" name (its key), or null for a level without one; false
+    // for any other name.
+    bool LevelClip(const std::string& key, Object** clip);
     Object* ClipOf(const Value& v);  // the clip a value names (object or path), or null
 
     // Built-in objects and prototypes.
@@ -264,5 +268,11 @@ void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
+void InstallFilterBuiltins(Vm& vm);
+
+// A clip's filters as new objects of the flash.filters classes, and back; elements of
+// other classes are left out.
+Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
+std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
 
 }  // namespace flash::avm

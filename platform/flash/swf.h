@@ -109,12 +109,16 @@ struct Bitmap {
 // defines.
 using ActionCode = std::shared_ptr<const std::vector<uint8_t>>;
 
+struct Filter;
+
 struct ButtonRecord {
     uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit test
     uint16_t characterId = 0;
     uint16_t depth = 0;
     SwfMatrix matrix;
     SwfCxForm cxform;
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
 };
 
 struct ButtonCondAction {
@@ -203,6 +207,32 @@ struct VideoStream {
     std::map<uint16_t, std::vector<uint8_t>> frames;
 };
 
+// A filter of a placed object, drawn on its pixels; sizes in pixels of the stage.
+struct Filter {
+    enum Kind : uint8_t { DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, GradientGlow = 4, Convolution = 5,
+                          ColorMatrix = 6, GradientBevel = 7 };
+    uint8_t kind = Blur;
+    double blurX = 0, blurY = 0;  // box width, repeated passes times
+    int passes = 1;
+    double angle = 0, distance = 0;  // radians, pixels
+    double strength = 1;
+    bool inner = false, knockout = false, hideObject = false, onTop = false;
+    uint32_t colour = 0xFF000000;     // shadow or glow; the bevel's shadow
+    uint32_t highlight = 0xFFFFFFFF;  // the bevel's highlight
+    std::vector<GradientStop> gradient;
+    // Convolution: matrixX x matrixY values by rows; colour matrix: 20 values by rows.
+    int matrixX = 0, matrixY = 0;
+    std::vector<float> matrix;
+    double divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
+};
+
+// Blend modes of a placed object; 0 and 1 are both normal.
+enum BlendMode : uint8_t {
+    BlendNormal = 1, BlendLayer, BlendMultiply, BlendScreen, BlendLighten, BlendDarken, BlendDifference, BlendAdd,
+    BlendSubtract, BlendInvert, BlendAlpha, BlendErase, BlendOverlay, BlendHardlight,
+};
+
 struct Timeline;
 
 // What a character id stands for.
@@ -242,7 +272,7 @@ struct ControlTag {
     enum Kind { Place, Remove, Actions, InitActions, Background, Redefine, StartSound } kind = Place;
     // Place: what is set.
     bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
-         hasName = false, hasClipDepth = false;
+         hasName = false, hasClipDepth = false, hasFilters = false, hasBlend = false, hasCache = false;
     uint16_t depth = 0;
     uint16_t characterId = 0;
     SwfMatrix matrix;
@@ -251,6 +281,9 @@ struct ControlTag {
     std::string name;
     uint16_t clipDepth = 0;
     std::vector<ClipAction> clipActions;
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
+    bool cacheAsBitmap = false;
     // Actions, and InitActions of the sprite characterId.
     ActionCode code;
     // Background.

@@ -377,6 +377,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     const double width = b.xmax - b.xmin - 2 * kFieldGutter - edit.leftMargin - edit.rightMargin;
     double top = b.ymin + kFieldGutter;
     for (const auto& paragraph : paragraphs) {
+        if (top >= b.ymax) break;  // lines below the field are not shown
         std::vector<FieldPiece> pieces;
         for (const auto& run : paragraph.runs) {
             const Font* font =
@@ -417,6 +418,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             if (from >= pieces.size()) break;
         }
         for (const auto& [first, last] : lines) {
+            if (top >= b.ymax) break;
             double ascent = 0, descent = 0, lineWidth = 0;
             size_t visibleEnd = last;
             while (visibleEnd > first && pieces[visibleEnd - 1].ch == u' ') --visibleEnd;

@@ -14,6 +14,7 @@
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swffilter.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
@@ -84,6 +85,10 @@ struct Instance {
     enum ButtonState { Up, Over, Down, OutDown } buttonState = Up;
     const std::vector<ClipAction>* events = nullptr;
     bool visible = true;
+    // Drawn into a layer of its own when any of these asks for it.
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
+    bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
@@ -118,14 +123,15 @@ struct TimelineState {
 };
 
 // A script waiting to run: an action block, an event method of the owner's clip (or of
-// target, a button or broadcaster, when given), or the constructor of its registered class.
+// target, a button or broadcaster, when given), or the constructor of the class registered
+// for the owner's sprite when it runs (init actions before it may register it).
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
-    avm::Object* ctor = nullptr;
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
+    bool construct = false;
 };
 
 static TimelineState* TimelineOf(avm::Object* o)
@@ -159,8 +165,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool mouseDown = false;
     std::function<void(const std::string&, const std::string&)> urlHandler;
     std::function<void(const std::string&)> traceHandler;
+    std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
     std::deque<PendingActions> initPending;  // init actions run before the rest
+    // Clips taken off the stage, kept until their unload events ran.
+    std::vector<std::unique_ptr<TimelineState>> unloading;
     std::set<uint16_t> initDone;             // sprites whose init actions ran
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
@@ -252,12 +261,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             tl.parent = parent;
             tl.instance = &inst;
             tl.object = vm->NewClipObject(&tl);
-            if (avm::Object* ctor = RegisteredClass(inst.characterId)) {
-                avm::Value proto = vm->Peek(ctor, "prototype");
-                if (proto.IsObject()) tl.object->proto = proto.o;
-                if (runActions) pending.push_back({&tl, nullptr, nullptr, ctor});
+            // Construct events, the registered class, initialize events, then load.
+            if (runActions) {
+                QueueEvent(tl, EventConstruct, nullptr);
+                const bool exported = Exported(inst.characterId);
+                if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
+                QueueEvent(tl, EventInitialize, nullptr);
+                // The class, registered by init actions still to run, may bring onLoad.
+                QueueEvent(tl, EventLoad, exported ? nullptr : "onLoad");
+                if (exported) pending.push_back({&tl, nullptr, "onLoad"});
             }
-            if (runActions) QueueEvent(tl, EventLoad, "onLoad");
         }
         EnterFrame(tl, 0, runActions);
     }
@@ -284,6 +297,23 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return nullptr;
     }
 
+    bool Exported(uint16_t id) const
+    {
+        for (const auto& [name, exported] : movie->exports)
+            if (exported == id) return true;
+        return false;
+    }
+
+    // A clip becomes an instance of the class registered for its sprite, if any.
+    void Construct(TimelineState& tl)
+    {
+        avm::Object* ctor = tl.instance ? RegisteredClass(tl.instance->characterId) : nullptr;
+        if (!ctor) return;
+        avm::Value proto = vm->Peek(ctor, "prototype");
+        if (proto.IsObject()) tl.object->proto = proto.o;
+        vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(tl.object), {});
+    }
+
     // The clip event actions of a timeline's placement for an event, and its method.
     void QueueEvent(TimelineState& tl, uint32_t event, const char* method)
     {
@@ -300,6 +330,49 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         for (const auto& [depth, inst] : in.list)
             if (inst.sprite && Alive(tl, *inst.sprite)) return true;
         return false;
+    }
+
+    // Whether a timeline may still run scripts: on the display, or leaving it.
+    bool Reachable(const TimelineState* tl) const
+    {
+        if (Alive(tl, root)) return true;
+        for (const auto& gone : unloading)
+            if (Alive(tl, *gone)) return true;
+        return false;
+    }
+
+    // Unload events of a timeline leaving the stage and of its clips, children first.
+    void QueueUnload(TimelineState& tl)
+    {
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) QueueUnload(*inst.sprite);
+        if (tl.object) QueueEvent(tl, EventUnload, "onUnload");
+    }
+
+    // An instance leaves the stage: a clip with unload events is kept, apart from the
+    // stage, until they ran.
+    void Unload(Instance& inst)
+    {
+        if (!inst.sprite || !inst.sprite->object) return;
+        const size_t before = pending.size();
+        QueueUnload(*inst.sprite);
+        if (pending.size() == before) return;
+        inst.sprite->instance = nullptr;
+        inst.sprite->parent = nullptr;
+        unloading.push_back(std::move(inst.sprite));
+    }
+
+    std::map<int, Instance>::iterator Remove(TimelineState& tl, std::map<int, Instance>::iterator it)
+    {
+        Unload(it->second);
+        return tl.list.erase(it);
+    }
+
+    // Empties a depth before something new is placed there.
+    void Vacate(TimelineState& tl, int key)
+    {
+        auto it = tl.list.find(key);
+        if (it != tl.list.end()) Remove(tl, it);
     }
 
     void Apply(TimelineState& tl, const ControlTag& t, bool runActions)
@@ -322,7 +395,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (runActions && t.sound) StartTagSound(tl, *t.sound);
             break;
         case ControlTag::Remove:
-            tl.list.erase(t.depth);
+            Vacate(tl, t.depth);
             break;
         case ControlTag::Place: {
             auto it = tl.list.find(t.depth);
@@ -335,6 +408,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     if (inst->characterId != t.characterId) {
                         inst->characterId = t.characterId;
                         inst->character = c;
+                        Unload(*inst);
                         inst->sprite.reset();
                         InitSprite(*inst, tl.nesting, true, &tl);
                     }
@@ -344,6 +418,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     fresh.character = c;
                     if (!t.clipActions.empty()) fresh.events = &t.clipActions;
                     if (t.hasName) fresh.name = t.name;
+                    Vacate(tl, t.depth);
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
                     if (c->kind == Character::EditTextKind) InitField(*inst, tl, *c->edit);
@@ -362,6 +437,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (t.hasRatio) inst->ratio = t.ratio;
             if (t.hasName) inst->name = t.name;
             if (t.hasClipDepth) inst->clipDepth = t.clipDepth;
+            if (t.hasFilters) inst->filters = t.filters;
+            if (t.hasBlend) inst->blend = t.blend;
+            if (t.hasCache) inst->cacheAsBitmap = t.cacheAsBitmap;
             break;
         }
         }
@@ -377,7 +455,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (frame < tl.frame) {
             // Back to the start: what scripts placed (depth 0 and above) stays.
             for (auto it = tl.list.begin(); it != tl.list.end();)
-                it = it->first < kScriptDepthBase ? tl.list.erase(it) : std::next(it);
+                it = it->first < kScriptDepthBase ? Remove(tl, it) : std::next(it);
             tl.frame = -1;
             if (&tl == &root) redefined.clear();  // the background colour stays
         }
@@ -423,7 +501,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             auto& queue = initPending.empty() ? pending : initPending;
             PendingActions p = std::move(queue.front());
             queue.pop_front();
-            if (!Alive(p.owner, root) || !p.owner->object) continue;
+            if (!Reachable(p.owner) || !p.owner->object) continue;
             ++blocks;
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
@@ -433,13 +511,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 if (p.target->native) vm->CallMethod(p.target, p.method);
             } else if (p.method) {
                 vm->CallMethod(p.owner->object, p.method);
-            } else if (p.ctor) {
-                vm->CallFromHost(avm::Value::Obj(p.ctor), avm::Value::Obj(p.owner->object), {});
+            } else if (p.construct) {
+                Construct(*p.owner);
             }
         }
         SyncFields(root);
         pending.clear();
         initPending.clear();
+        unloading.clear();
         running = false;
         work = 0;
         vm->CollectIfDue();
@@ -483,13 +562,27 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
             if (mask && mask->instance && Alive(mask, root)) {
                 renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
-                DrawInstance(inst, im, icx, budget);
+                DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
                 renderer.PopClip();
                 continue;
             }
-            DrawInstance(inst, im, icx, budget);
+            DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
         }
         if (clipUntil >= 0) renderer.PopClip();
+    }
+
+    // An object with filters, a blend mode or a cached bitmap is drawn into a layer of its
+    // own, which takes its colour transform and is blended onto the stage.
+    void DrawLayered(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget,
+                     const std::vector<Filter>* filters, uint8_t blend, bool cache)
+    {
+        static const std::vector<Filter> none;
+        if (!filters) filters = &none;
+        if (filters->empty() && blend <= BlendNormal && !cache) return DrawInstance(inst, m, cx, budget);
+        const double scale = std::sqrt(std::fabs(drawView.a * drawView.d - drawView.b * drawView.c)) * 20;
+        if (!renderer.BeginLayer(FilterReach(*filters, scale))) return DrawInstance(inst, m, cx, budget);
+        DrawInstance(inst, m, SwfCxForm(), budget);
+        renderer.EndLayer(*filters, blend, cx, scale);
     }
 
     std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
@@ -535,7 +628,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 part.character = c;
                 part.characterId = r->characterId;
                 if (c->kind == Character::SpriteKind) InitSprite(part, kMaxNesting - 1, false);
-                DrawInstance(part, m * r->matrix, cx * r->cxform, budget - 1);
+                DrawLayered(part, m * r->matrix, cx * r->cxform, budget - 1, r->filters.get(), r->blend, false);
             }
             break;
         }
@@ -624,7 +717,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         avm::Object* self = b.ref.object;
         if (!self) return;
         for (const auto& [bit, method] : methods)
-            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, nullptr, self});
+            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, self});
     }
 
     // Enter-frame events of every clip on the stage, before the frames move on.
@@ -658,7 +751,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
-            pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
+            pending.push_back({&root, nullptr, nullptr, vm->mouse, message});
         Hit hit;
         FindButton(root, view, x, y, &hit);
         avm::Object* overClip = nullptr;
@@ -829,6 +922,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldGet(*field, key, out)) return true;
+        if (EffectGet(o, key, out)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
@@ -917,6 +1011,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
+        if (EffectSet(o, key, value)) return true;
         // Converted before anything is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
@@ -1074,6 +1169,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         copy.visible = from.visible;
         copy.name = name;
         copy.scripted = true;
+        Vacate(parent, depth);
         Instance& inst = parent.list[depth] = std::move(copy);
         InitSprite(inst, parent.nesting, true, &parent);
     }
@@ -1085,7 +1181,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         Instance* inst = InstanceOf(o);
         if (!owner || !inst) return;
         auto it = Find(*owner, inst);
-        if (it != owner->list.end() && it->first >= kScriptDepthBase) owner->list.erase(it);
+        if (it != owner->list.end() && it->first >= kScriptDepthBase) Remove(*owner, it);
     }
 
     void StartDrag(avm::Object* clip, bool lockCenter, const double* box) override
@@ -1161,6 +1257,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         fresh.character = c;
         fresh.name = name;
         fresh.scripted = true;
+        Vacate(tl, KeyOf(depth));
         Instance& inst = tl.list[KeyOf(depth)] = std::move(fresh);
         return &inst;
     }
@@ -1178,16 +1275,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             InitSprite(*inst, tl->nesting, true, tl);
             if (!inst->sprite) return nullptr;
             // The registered class constructs the clip now, before anything queued for it.
-            avm::Object* object = inst->sprite->object;
-            avm::Object* ctor = nullptr;
+            TimelineState* made = inst->sprite.get();
             for (auto& p : pending)
-                if (p.owner == inst->sprite.get() && p.ctor) {
-                    ctor = p.ctor;
-                    p.ctor = nullptr;
+                if (p.owner == made && p.construct) {
+                    p.construct = false;
+                    Construct(*made);
                     break;
                 }
-            if (ctor) vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(object), {});
-            return object;
+            return made->object;
         }
         return nullptr;
     }
@@ -1506,6 +1601,54 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
     }
 
+    // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
+    // version 8 on.
+    static constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen",
+                                                  "lighten", "darken", "difference", "add", "subtract",
+                                                  "invert", "alpha", "erase", "overlay", "hardlight"};
+
+    bool EffectGet(avm::Object* o, const std::string& key, avm::Value* out)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        Instance* inst = InstanceOf(o);
+        if (key == vm->Key("blendMode")) {
+            *out = avm::Value::Str(kBlendNames[inst && inst->blend <= BlendHardlight ? inst->blend : 0]);
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
+        } else if (key == vm->Key("filters")) {
+            *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool EffectSet(avm::Object* o, const std::string& key, const avm::Value& value)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        if (key == vm->Key("blendMode")) {
+            // Converted before the clip is looked up: a valueOf may change the stage.
+            const avm::Value v = vm->ToPrimitive(value);
+            Instance* inst = InstanceOf(o);
+            if (!inst) return true;
+            if (v.type == avm::Value::String) {
+                for (uint8_t i = BlendNormal; i <= BlendHardlight; ++i)
+                    if (v.s == kBlendNames[i]) inst->blend = i;
+            } else {
+                const double n = ToNumber(v);
+                if (n >= BlendNormal && n <= BlendHardlight) inst->blend = static_cast<uint8_t>(n);
+            }
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            if (Instance* inst = InstanceOf(o)) inst->cacheAsBitmap = vm->ToBoolean(value);
+        } else if (key == vm->Key("filters")) {
+            auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
+            if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
     {
         using avm::Value;
@@ -1681,7 +1824,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         MouseEvents(root, down ? EventKeyDown : EventKeyUp, nullptr);
         avm::Value listeners = vm->Peek(vm->key, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
-            pending.push_back({&root, nullptr, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
+            pending.push_back({&root, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
         if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
         bool ran = !pending.empty();
         RunPending();
@@ -1708,8 +1851,15 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
                 bool loadVariables) override
     {
-        // FSCommands, levels, loading into clips and loading variables fetch nothing here.
-        if (url.compare(0, 10, "FSCommand:") == 0 || url.compare(0, 10, "fscommand:") == 0) return;
+        // FSCommands go to the host; levels, loading into clips and loading variables fetch
+        // nothing here.
+        if (url.size() >= 10 && text::CompareNoCase(url.data(), 10, "FSCommand:", 10) == 0) {
+            if (commandHandler) {
+                const bool utf8 = movie->version >= 6;
+                commandHandler(utf8 ? url.substr(10) : text::GbkToUtf8(url.substr(10)), utf8 ? target : text::GbkToUtf8(target));
+            }
+            return;
+        }
         if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
         if (urlHandler) urlHandler(url, target);
     }
@@ -1729,11 +1879,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
         };
         walk(root);
+        for (auto& gone : unloading) walk(*gone);
         for (avm::Object* o : {dragged, hoverClip, pressedClip})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
-        for (const auto& p : pending)
-            if (p.ctor) roots->push_back(p.ctor);
         for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
     }
 
@@ -1848,12 +1997,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 };
 
-Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler)
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
+               CommandHandler commandHandler)
     : d_(std::make_unique<Impl>())
 {
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->traceHandler = std::move(traceHandler);
+    d_->commandHandler = std::move(commandHandler);
     d_->dateOrigin = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count());

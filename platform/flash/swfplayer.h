@@ -33,9 +33,12 @@ class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
     using TraceHandler = std::function<void(const std::string& text)>;
+    // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
+    // in UTF-8.
+    using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
     // The first frame's actions run here already, through the handlers given.
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
-                    TraceHandler traceHandler = nullptr);
+                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

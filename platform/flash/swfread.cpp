@@ -1141,10 +1141,11 @@ struct Parser {
         if (t.hasRatio) t.ratio = r.U16();
         if (t.hasName) t.name = r.String();
         if (t.hasClipDepth) t.clipDepth = r.U16();
-        if (flags2 & 0x03) Skipped("filters and blend modes");
-        if (flags2 & 0x01) SkipFilters(r);
-        if (flags2 & 0x02) r.U8();
-        if (flags2 & 0x04) r.U8();  // bitmap caching
+        if (flags2 & 0x01) t.hasFilters = true, t.filters = ReadFilters(r);
+        if (flags2 & 0x02) t.hasBlend = true, t.blend = r.U8();
+        if (flags2 & 0x04) t.hasCache = true, t.cacheAsBitmap = r.U8() != 0;
+        if (flags2 & 0x20) r.U8();    // visible
+        if (flags2 & 0x40) r.Rgba();  // opaque background
         if (flags & 0x80) {
             try {
                 ReadClipActions(r, t);
@@ -1176,8 +1177,8 @@ struct Parser {
             b.matrix = r.Matrix();
             if (version == 2) {
                 b.cxform = r.CxForm(true);
-                if (flags & 0x10) Skipped("filters and blend modes"), SkipFilters(r);
-                if (flags & 0x20) r.U8();
+                if (flags & 0x10) b.filters = ReadFilters(r);
+                if (flags & 0x20) b.blend = r.U8();
             }
             button->records.push_back(b);
         }
@@ -1291,27 +1292,76 @@ struct Parser {
         tl.stream = std::move(stream);
     }
 
-    void SkipFilters(Reader& r)
+    // A filter list. Filters the player cannot draw (convolutions beyond 15 x 15) are read
+    // over and left out.
+    std::shared_ptr<const std::vector<Filter>> ReadFilters(Reader& r)
     {
-        // Filters are not drawn; their sizes are fixed by kind.
+        auto list = std::make_shared<std::vector<Filter>>();
+        auto fixed = [&] { return static_cast<int32_t>(r.U32()) / 65536.0; };
+        auto fixed8 = [&] { return static_cast<int16_t>(r.U16()) / 256.0; };
+        auto single = [&] {
+            uint32_t bits = r.U32();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return std::isfinite(f) ? f : 0.0f;
+        };
         unsigned count = r.U8();
         for (unsigned i = 0; i < count; ++i) {
-            unsigned kind = r.U8();
-            static const size_t fixed[] = {23, 9, 15, 27, 0, 0, 0, 0};
-            if (kind == 4 || kind == 7) {  // gradient glow and bevel
-                unsigned colours = r.U8();
-                r.Skip(colours * 5 + 19);
-            } else if (kind == 5) {  // convolution
-                unsigned w = r.U8(), h = r.U8();
-                r.Skip(8 + w * h * 4 + 5);
-            } else if (kind == 6) {  // colour matrix
-                r.Skip(80);
-            } else if (kind < 4) {
-                r.Skip(fixed[kind]);
+            Filter f;
+            f.kind = r.U8();
+            if (f.kind > Filter::GradientBevel) throw Bad("unknown filter");
+            bool keep = true;
+            switch (f.kind) {
+            case Filter::ColorMatrix:
+                for (int k = 0; k < 20; ++k) f.matrix.push_back(single());
+                break;
+            case Filter::Convolution: {
+                f.matrixX = r.U8(), f.matrixY = r.U8();
+                f.divisor = single(), f.bias = single();
+                for (int k = 0; k < f.matrixX * f.matrixY; ++k) f.matrix.push_back(single());
+                f.colour = r.Rgba();
+                unsigned flags = r.U8();
+                f.clamp = flags & 0x02, f.preserveAlpha = flags & 0x01;
+                keep = f.matrixX > 0 && f.matrixY > 0 && f.matrixX <= 15 && f.matrixY <= 15;
+                break;
+            }
+            case Filter::Blur: {
+                f.blurX = fixed(), f.blurY = fixed();
+                f.passes = static_cast<int>(r.U8() >> 3);
+                break;
+            }
+            default: {
+                if (f.kind == Filter::GradientGlow || f.kind == Filter::GradientBevel) {
+                    unsigned colours = r.U8();
+                    std::vector<uint32_t> argb;
+                    for (unsigned k = 0; k < colours; ++k) argb.push_back(r.Rgba());
+                    for (unsigned k = 0; k < colours; ++k) f.gradient.push_back({r.U8(), argb[k]});
+                    keep = colours > 0;
+                } else if (f.kind == Filter::Bevel) {
+                    f.highlight = r.Rgba();  // the highlight comes first in files
+                    f.colour = r.Rgba();
+                } else {
+                    f.colour = r.Rgba();
+                }
+                f.blurX = fixed(), f.blurY = fixed();
+                if (f.kind != Filter::Glow) f.angle = fixed(), f.distance = fixed();
+                f.strength = fixed8();
+                unsigned flags = r.U8();
+                f.inner = flags & 0x80, f.knockout = flags & 0x40, f.hideObject = !(flags & 0x20);
+                const bool fourBits = f.kind == Filter::Bevel || f.kind == Filter::GradientGlow ||
+                                      f.kind == Filter::GradientBevel;
+                if (fourBits) f.onTop = flags & 0x10;
+                f.passes = static_cast<int>(flags & (fourBits ? 0x0F : 0x1F));
+                break;
+            }
+            }
+            if (keep) {
+                list->push_back(std::move(f));
             } else {
-                throw Bad("unknown filter");
+                Skipped("filters the player cannot draw");
             }
         }
+        return list;
     }
 
     // The tags of one timeline up to End or the end of the data.

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "platform/flash/swffield.h"
+#include "platform/flash/swffilter.h"
 #include "platform/flash/swframp.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
@@ -143,6 +144,21 @@ struct Renderer::Impl {
     std::unique_ptr<Gdiplus::Graphics> g;
     std::unordered_map<const Shape*, ShapePaths> cache;
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+    HDC hdc = nullptr;  // what g draws into, over area
+    RECT area{};
+    // Layers being drawn, each with what drawing goes back to when it ends.
+    struct Layer {
+        std::shared_ptr<gdi::Surface> surface;
+        HDC dc = nullptr;
+        RECT area{};
+        std::unique_ptr<Gdiplus::Graphics> g;
+        std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+        HDC hdc = nullptr;
+        RECT outer{};
+    };
+    std::vector<Layer> layers;
+    long long filterWork = 0;   // what filters may still take in this drawing
+    long long layerPixels = 0;  // what layers may still take
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
     GlyphIndexes glyphIndexes;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
@@ -210,6 +226,10 @@ bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
     d_->g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);  // pixel centres at halves, as the movie counts them
     d_->g->SetClip(Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
     d_->clips.clear();
+    d_->hdc = hdc;
+    d_->area = bounds;
+    d_->filterWork = kMaxFilterWork;
+    d_->layerPixels = kMaxLayerPixelsPerDraw;
     return true;
 }
 
@@ -217,8 +237,52 @@ void Renderer::SetBitmapSmoothing(bool smooth) { d_->smoothBitmaps = smooth; }
 
 void Renderer::End()
 {
+    while (!d_->layers.empty()) EndLayer({}, BlendNormal, SwfCxForm(), 1);
     d_->clips.clear();
     d_->g.reset();
+}
+
+bool Renderer::BeginLayer(int reach)
+{
+    if (!d_->g || d_->layers.size() >= kMaxLayers) return false;
+    const RECT& o = d_->area;
+    const RECT a{o.left - reach, o.top - reach, o.right + reach, o.bottom + reach};
+    const long long w = a.right - a.left, h = a.bottom - a.top;
+    if (w <= 0 || h <= 0 || w * h > kMaxLayerPixels || w * h > d_->layerPixels) return false;
+    d_->layerPixels -= w * h;
+    auto surface = gdi::Surface::Create(int(w), int(h), false);
+    if (!surface) return false;
+    Impl::Layer layer;
+    layer.surface = surface;
+    layer.dc = gdi::CreateSurfaceDC(surface);
+    SetViewportOrgEx(layer.dc, -a.left, -a.top, nullptr);
+    layer.area = a;
+    layer.g = std::move(d_->g);
+    layer.clips = std::move(d_->clips);
+    layer.hdc = d_->hdc;
+    layer.outer = d_->area;
+    d_->g = std::make_unique<Gdiplus::Graphics>(layer.dc);
+    d_->g->SetSmoothingMode(layer.g->GetSmoothingMode());
+    d_->g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    d_->clips.clear();
+    d_->hdc = layer.dc;
+    d_->area = a;
+    d_->layers.push_back(std::move(layer));
+    return true;
+}
+
+void Renderer::EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale)
+{
+    if (d_->layers.empty()) return;
+    Impl::Layer layer = std::move(d_->layers.back());
+    d_->layers.pop_back();
+    d_->g = std::move(layer.g);
+    d_->clips = std::move(layer.clips);
+    d_->hdc = layer.hdc;
+    d_->area = layer.outer;
+    CompositeLayer(*layer.surface, layer.area, d_->hdc, *d_->g, filters, blend, cx, scale, !d_->layers.empty(),
+                   &d_->filterWork);
+    DeleteDC(layer.dc);
 }
 
 void Renderer::Clear(const RECT& bounds, uint32_t argb)
