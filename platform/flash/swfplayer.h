@@ -60,7 +60,8 @@ public:
     bool Loop() const;
 
     // One frame: the timelines that play move on, then the actions of the frames reached
-    // run. True when anything that is drawn may have changed.
+    // run; then as many more as a stream sound has run ahead of its timeline (at most
+    // 120). True when anything that is drawn may have changed.
     bool Advance();
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
