@@ -60,6 +60,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallClipBuiltins(*this);
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
+    InstallNetBuiltins(*this);
 }
 
 Vm::~Vm() = default;

@@ -89,6 +89,12 @@ public:
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
+    // Loads for scripts, answered on a later frame: variables into a clip, a movie into a
+    // clip, or text for an object (LoadVars, XML: its onData hears the text, or undefined
+    // when the load failed; none when target is null). body: a POST's form data.
+    enum LoadKind { LoadVariables, LoadMovie, LoadText };
+    virtual void Load(LoadKind kind, Object* target, const std::string& url, bool post, const std::string& body) = 0;
+    virtual void UnloadMovie(Object* clip) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
@@ -260,5 +266,16 @@ void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
+void InstallNetBuiltins(Vm& vm);
+
+// GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and
+// unloadMovie, with the variables of from sent by GET or POST (method 1 or 2).
+void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::string& target, int method,
+                    bool loadTarget, bool loadVariables);
+// Form-encoded variables ("a=1&b=x%20y") set on an object, as strings.
+void DecodeVariables(Vm& vm, Object* into, const std::string& text);
+// Loaded bytes as a script string: UTF-8 (byte order marks taken out, UTF-16 turned into
+// UTF-8) from version 6 on, the system's code page before.
+std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes);
 
 }  // namespace flash::avm

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,11 @@ struct Player::Impl : avm::Host {
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
     Renderer renderer;
+    // Loads of the scripts under way, by id, and those that ended, in order.
+    Player::LoadHandler loadHandler;
+    std::map<int, std::pair<avm::Host::LoadKind, avm::Object*>> loads;
+    int nextLoad = 1;
+    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
     int liveSprites = 0;
     long work = 0;
     size_t edgesDrawn = 0;
@@ -1677,13 +1683,73 @@ struct Player::Impl : avm::Host {
         if (traceHandler) traceHandler(utf8);
     }
 
-    void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
+    void GetUrl(avm::Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                 bool loadVariables) override
     {
-        // FSCommands, levels, loading into clips and loading variables fetch nothing here.
+        // FSCommands fetch nothing here.
         if (url.compare(0, 10, "FSCommand:") == 0 || url.compare(0, 10, "fscommand:") == 0) return;
-        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
+        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) {
+            avm::LoadFromGetUrl(*vm, from, url, target, method, loadTarget, loadVariables);
+            return;
+        }
         if (urlHandler) urlHandler(url, target);
+    }
+
+    void Load(LoadKind kind, avm::Object* target, const std::string& url, bool post, const std::string& body) override
+    {
+        // Movies are not loaded into clips.
+        if (kind == LoadMovie) return;
+        int id = nextLoad++;
+        loads[id] = {kind, target};
+        if (!loadHandler) {
+            arrived.emplace_back(id, false, std::vector<uint8_t>());
+            return;
+        }
+        loadHandler(id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body);
+    }
+
+    void UnloadMovie(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        tl->list.clear();
+        tl->drawing.reset();
+        tl->playing = false;
+    }
+
+    // Hands the loads that ended to the scripts; true when any did.
+    bool DeliverLoads()
+    {
+        std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
+        done.swap(arrived);
+        for (auto& [id, ok, bytes] : done) {
+            auto it = loads.find(id);
+            if (it == loads.end()) continue;
+            auto [kind, target] = it->second;
+            loads.erase(it);
+            if (kind == LoadText && target) {
+                avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                vm->CallMethod(target, "onData", {text});
+            } else if (kind == LoadVariables && ok) {
+                TimelineState* tl = TimelineOf(target);
+                if (!tl || !Alive(tl, root)) continue;
+                DecodeInto(target, avm::LoadedText(*vm, bytes));
+                if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
+            }
+        }
+        if (done.empty()) return false;
+        RunPending();
+        return true;
+    }
+
+    // Decodes loaded variables onto a clip within a script budget of their own.
+    void DecodeInto(avm::Object* clip, const std::string& text)
+    {
+        avm::Object* fn = vm->NewFunction([](avm::Vm& m, const avm::Value& self, std::vector<avm::Value>& args) {
+            avm::DecodeVariables(m, self.o, args[0].s);
+            return avm::Value();
+        });
+        vm->CallFromHost(avm::Value::Obj(fn), avm::Value::Obj(clip), {avm::Value::Str(text)});
     }
 
     double Now() override { return dateOrigin + Timer(); }
@@ -1706,6 +1772,8 @@ struct Player::Impl : avm::Host {
         for (avm::Object* o : masks) roots->push_back(o);
         for (const auto& p : pending)
             if (p.ctor) roots->push_back(p.ctor);
+        for (const auto& [id, load] : loads)
+            if (load.second) roots->push_back(load.second);
     }
 };
 
@@ -1776,9 +1844,20 @@ void Player::GotoFrame(int frame)
     d_->RunPending();
 }
 
+void Player::SetLoadHandler(LoadHandler handler)
+{
+    d_->loadHandler = std::move(handler);
+}
+
+void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
+{
+    d_->arrived.emplace_back(id, ok, std::move(bytes));
+}
+
 bool Player::Advance()
 {
     ++d_->steps;
+    bool loaded = d_->DeliverLoads();
     d_->EnterFrameEvents(d_->root);
     bool moved = d_->Step(d_->root, true);
     bool ran = !d_->pending.empty() || !d_->initPending.empty();
@@ -1786,7 +1865,7 @@ bool Player::Advance()
     size_t before = d_->vm->heap().Count();
     d_->vm->RunIntervals(d_->Timer());
     d_->RunPending();
-    return moved || ran || before != d_->vm->heap().Count();
+    return moved || ran || loaded || before != d_->vm->heap().Count();
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)

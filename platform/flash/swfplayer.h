@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/flash/swf.h"
 #include "platform/gdi/gdiobj.h"
@@ -70,6 +71,14 @@ public:
     // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the
     // error output.
     void SetTraceHandler(TraceHandler handler);
+    // Loads the scripts ask for (loadVariables, LoadVars, XML): the address as the script
+    // wrote it, in UTF-8, and for a POST its form-encoded body. The handler starts the
+    // fetch and answers through LoadDone with the id given; without a handler loads fail.
+    using LoadHandler = std::function<void(int id, const std::string& url, bool post, const std::string& body)>;
+    void SetLoadHandler(LoadHandler handler);
+    // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
+    // next Advance, loads in the order they ended.
+    void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);
     // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
     // the system's time when the player was made unless set. Dates move on with the frames.
     void SetDateOrigin(double msSince1970);
