@@ -176,6 +176,13 @@ struct Player::Impl : avm::Host {
     std::map<int, std::pair<avm::Host::LoadKind, avm::Object*>> loads;
     int nextLoad = 1;
     std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
+    struct WaitingLoad {
+        int id;
+        std::string url;
+        bool post;
+        std::string body;
+    };
+    std::deque<WaitingLoad> waiting;  // asked for before there was a handler
     int liveSprites = 0;
     long work = 0;
     size_t edgesDrawn = 0;
@@ -1701,11 +1708,21 @@ struct Player::Impl : avm::Host {
         if (kind == LoadMovie) return;
         int id = nextLoad++;
         loads[id] = {kind, target};
-        if (!loadHandler) {
-            arrived.emplace_back(id, false, std::vector<uint8_t>());
-            return;
+        waiting.push_back({id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body});
+        if (loadHandler) StartLoads();
+    }
+
+    // Hands the loads asked for to the handler; without one they fail on the next frame.
+    void StartLoads()
+    {
+        std::deque<WaitingLoad> start;
+        start.swap(waiting);
+        for (auto& w : start) {
+            if (loadHandler)
+                loadHandler(w.id, w.url, w.post, w.body);
+            else
+                arrived.emplace_back(w.id, false, std::vector<uint8_t>());
         }
-        loadHandler(id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body);
     }
 
     void UnloadMovie(avm::Object* clip) override
@@ -1720,6 +1737,7 @@ struct Player::Impl : avm::Host {
     // Hands the loads that ended to the scripts; true when any did.
     bool DeliverLoads()
     {
+        StartLoads();
         std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
         done.swap(arrived);
         for (auto& [id, ok, bytes] : done) {
@@ -1847,6 +1865,7 @@ void Player::GotoFrame(int frame)
 void Player::SetLoadHandler(LoadHandler handler)
 {
     d_->loadHandler = std::move(handler);
+    if (d_->loadHandler) d_->StartLoads();
 }
 
 void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)

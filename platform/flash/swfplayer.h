@@ -73,7 +73,8 @@ public:
     void SetTraceHandler(TraceHandler handler);
     // Loads the scripts ask for (loadVariables, LoadVars, XML): the address as the script
     // wrote it, in UTF-8, and for a POST its form-encoded body. The handler starts the
-    // fetch and answers through LoadDone with the id given; without a handler loads fail.
+    // fetch and answers through LoadDone with the id given. Loads asked for before there is
+    // a handler (the first frame's) wait for it until the next Advance, then fail.
     using LoadHandler = std::function<void(int id, const std::string& url, bool post, const std::string& body)>;
     void SetLoadHandler(LoadHandler handler);
     // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
