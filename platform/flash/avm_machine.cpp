@@ -61,6 +61,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
     InstallNetBuiltins(*this);
+    InstallTextBuiltins(*this);
 }
 
 Vm::~Vm() = default;

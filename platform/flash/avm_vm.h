@@ -31,6 +31,16 @@ enum ClipProp {
 int ClipPropIndex(const std::string& name);
 const char* ClipPropName(int index);
 
+// A text field's format as TextFormat shows it; sizes and margins in pixels.
+struct FieldFormat {
+    std::string font;
+    double size = 12;
+    uint32_t color = 0;
+    bool bold = false, italic = false, underline = false;
+    int align = 0;  // 0 left, 1 right, 2 center, 3 justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -82,6 +92,14 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    // Text fields: their format (forNew: kept for the text the field gets next), focus and
+    // the focused field's selection in UTF-16 units (-1 without a focused field).
+    virtual bool GetFieldFormat(Object* field, FieldFormat* format) = 0;
+    virtual void SetFieldFormat(Object* field, const FieldFormat& format, bool forNew) = 0;
+    virtual Object* FocusedField() = 0;
+    virtual void SetFocusedField(Object* field) = 0;
+    virtual void GetSelection(int* begin, int* end, int* caret) = 0;
+    virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;
     virtual int LastKey(bool ascii) = 0;
 
@@ -267,6 +285,7 @@ void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
 void InstallNetBuiltins(Vm& vm);
+void InstallTextBuiltins(Vm& vm);
 
 // GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and
 // unloadMovie, with the variables of from sent by GET or POST (method 1 or 2).

@@ -383,6 +383,10 @@ public:
         case WM_KEYUP:
             changed = player_->KeyUp(static_cast<int>(wParam), AsciiOf(static_cast<int>(wParam)));
             break;
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            changed = TypeGbk(msg, wParam);
+            break;
         default:
             return S_FALSE;
         }
@@ -423,6 +427,26 @@ private:
     ~ShockwaveFlash()
     {
         Close(OLECLOSE_NOSAVE);
+    }
+
+    // Characters come as GBK: one byte a WM_CHAR (a double-byte character as its two
+    // bytes, one after the other), or both bytes in one WM_IME_CHAR.
+    bool TypeGbk(UINT msg, WPARAM wParam)
+    {
+        std::string gbk;
+        if (msg == WM_IME_CHAR && wParam > 0xFF) {
+            gbk = {static_cast<char>((wParam >> 8) & 0xFF), static_cast<char>(wParam & 0xFF)};
+        } else if (wParam >= 0x81 && wParam <= 0xFE && !leadByte_) {
+            leadByte_ = static_cast<char>(wParam);
+            return false;
+        } else {
+            if (leadByte_) gbk += leadByte_;
+            gbk += static_cast<char>(wParam & 0xFF);
+        }
+        leadByte_ = 0;
+        bool changed = false;
+        for (char16_t c : text::GbkToUtf16(gbk)) changed = player_->Char(c) || changed;
+        return changed;
     }
 
     HRESULT StepBy(int delta)
@@ -548,6 +572,7 @@ private:
     bool loop_ = true;
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
+    char leadByte_ = 0;  // the first byte of a double-byte character typed
     std::shared_ptr<Movie> arriving_;
     std::unique_ptr<Player> player_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swfinput.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfvideo.h"
 #include "platform/text/codepage.h"
@@ -86,6 +87,7 @@ struct Instance {
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
     ScriptRef ref;  // a text field's or a button's object
+    std::shared_ptr<avm::FieldFormat> newFormat;  // setNewTextFormat's, for the text it gets next
 };
 
 struct TimelineState {
@@ -160,6 +162,8 @@ struct Player::Impl : avm::Host {
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
+    avm::Object* focus = nullptr;  // the text field that has the focus
+    FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
     std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
@@ -596,6 +600,20 @@ struct Player::Impl : avm::Host {
         }
     }
 
+    // The topmost text field under the view point.
+    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (!inst.visible) continue;
+            SwfMatrix im = m * inst.matrix, inv;
+            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit);
+            if (!inst.edit || !inst.ref.object || !Invert(im, &inv)) continue;
+            double lx = inv.a * x + inv.c * y + inv.tx, ly = inv.b * x + inv.d * y + inv.ty;
+            const SwfRect& b = inst.edit->bounds;
+            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) *hit = inst.ref.object;
+        }
+    }
+
     void ForEachButton(TimelineState& tl, const std::function<void(Instance&, TimelineState&)>& fn)
     {
         for (auto& [depth, inst] : tl.list) {
@@ -652,6 +670,18 @@ struct Player::Impl : avm::Host {
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
             pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
+        if (kind == Mouse::Down) {
+            // A click in a field that takes typing gives it the focus; elsewhere takes it away.
+            avm::Object* field = nullptr;
+            FindField(root, view, x, y, &field);
+            Instance* inst = InstanceOf(field);
+            if (inst && !inst->edit->readOnly) {
+                SetFocusedField(field);
+                caret.begin = caret.end = static_cast<int>(inst->edit->text.size());
+            } else if (!inst) {
+                SetFocusedField(nullptr);
+            }
+        }
         Hit hit;
         FindButton(root, view, x, y, &hit);
         avm::Object* overClip = nullptr;
@@ -1195,6 +1225,7 @@ struct Player::Impl : avm::Host {
         Instance* inst = PlaceScripted(*tl, &emptyField, 0, name, depth);
         if (!inst) return nullptr;
         EditText edit;
+        edit.readOnly = true;  // "dynamic" until a script makes it an input field
         edit.bounds = SwfRect{0, static_cast<int32_t>(std::max(0.0, std::min(box[2], 1e5)) * 20), 0,
                               static_cast<int32_t>(std::max(0.0, std::min(box[3], 1e5)) * 20)};
         InitField(*inst, *tl, edit);
@@ -1456,6 +1487,7 @@ struct Player::Impl : avm::Host {
     {
         std::u16string t = FromScript(text);
         inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
     }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
@@ -1512,6 +1544,16 @@ struct Player::Impl : avm::Host {
             *out = Value::Bool(inst.edit->wordWrap);
         } else if (key == vm->Key("border")) {
             *out = Value::Bool(inst.edit->border);
+        } else if (key == vm->Key("type")) {
+            *out = Value::Str(inst.edit->readOnly ? "dynamic" : "input");
+        } else if (key == vm->Key("maxChars")) {
+            *out = inst.edit->maxLength ? Value::Num(inst.edit->maxLength) : Value::NullValue();
+        } else if (key == vm->Key("restrict")) {
+            *out = inst.edit->hasRestrict ? Value::Str(ToScript(inst.edit->restrict)) : Value::NullValue();
+        } else if (key == vm->Key("password")) {
+            *out = Value::Bool(inst.edit->password);
+        } else if (key == vm->Key("selectable")) {
+            *out = Value::Bool(inst.edit->selectable);
         } else {
             return false;
         }
@@ -1537,9 +1579,129 @@ struct Player::Impl : avm::Host {
             inst.edit->wordWrap = vm->ToBoolean(v);
         } else if (key == vm->Key("border")) {
             inst.edit->border = vm->ToBoolean(v);
+        } else if (key == vm->Key("type")) {
+            inst.edit->readOnly = vm->ToString(v) != "input";
+        } else if (key == vm->Key("maxChars")) {
+            double n = v.IsNullish() ? 0 : vm->ToNumber(v);
+            inst.edit->maxLength = static_cast<uint16_t>(std::isfinite(n) ? std::max(0.0, std::min(n, 65535.0)) : 0);
+        } else if (key == vm->Key("restrict")) {
+            inst.edit->hasRestrict = !v.IsNullish();
+            inst.edit->restrict = v.IsNullish() ? std::u16string() : FromScript(vm->ToString(v));
+        } else if (key == vm->Key("password")) {
+            inst.edit->password = vm->ToBoolean(v);
+        } else if (key == vm->Key("selectable")) {
+            inst.edit->selectable = vm->ToBoolean(v);
         } else {
             return false;
         }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- formats, focus, typing
+
+    bool GetFieldFormat(avm::Object* field, avm::FieldFormat* f) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return false;
+        const EditText& e = *inst->edit;
+        const Character* c = e.hasFont ? Find(e.fontId) : nullptr;
+        const Font* font = c && c->kind == Character::FontKind ? c->font.get() : nullptr;
+        std::u16string name = !e.fontName.empty() ? e.fontName : font && !font->name.empty() ? font->name : u"Times New Roman";
+        f->font = ToScript(name);
+        f->size = e.height / 20.0;
+        f->color = e.argb & 0xFFFFFF;
+        f->bold = e.bold || (font && font->bold);
+        f->italic = e.italic || (font && font->italic);
+        f->underline = e.underline;
+        f->align = e.align & 3;
+        f->leftMargin = e.leftMargin / 20.0, f->rightMargin = e.rightMargin / 20.0;
+        f->indent = e.indent / 20.0, f->leading = e.leading / 20.0;
+        return true;
+    }
+
+    void ApplyFormat(EditText& e, const avm::FieldFormat& f)
+    {
+        e.fontName = FromScript(f.font);
+        e.height = static_cast<uint16_t>(std::lround(f.size * 20));
+        e.argb = 0xFF000000 | (f.color & 0xFFFFFF);
+        e.bold = f.bold, e.italic = f.italic, e.underline = f.underline;
+        e.align = static_cast<uint8_t>(f.align & 3);
+        e.leftMargin = static_cast<uint16_t>(std::lround(f.leftMargin * 20));
+        e.rightMargin = static_cast<uint16_t>(std::lround(f.rightMargin * 20));
+        e.indent = static_cast<int16_t>(std::lround(f.indent * 20));
+        e.leading = static_cast<int16_t>(std::lround(f.leading * 20));
+    }
+
+    void SetFieldFormat(avm::Object* field, const avm::FieldFormat& f, bool forNew) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return;
+        if (forNew)
+            inst->newFormat = std::make_shared<avm::FieldFormat>(f);
+        else
+            ApplyFormat(*inst->edit, f);
+    }
+
+    avm::Object* FocusedField() override
+    {
+        Instance* inst = InstanceOf(focus);
+        return inst && inst->edit ? focus : nullptr;
+    }
+
+    // Moves the focus, the whole text selected; the fields hear of it.
+    void SetFocusedField(avm::Object* field) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (field && (!inst || !inst->edit)) return;
+        avm::Object* old = FocusedField();
+        focus = field;
+        caret.begin = 0;
+        caret.end = inst ? static_cast<int>(inst->edit->text.size()) : 0;
+        if (old == field) return;
+        if (old) vm->CallMethod(old, "onKillFocus", {field ? avm::Value::Obj(field) : avm::Value::NullValue()});
+        if (field) vm->CallMethod(field, "onSetFocus", {old ? avm::Value::Obj(old) : avm::Value::NullValue()});
+    }
+
+    void GetSelection(int* begin, int* end, int* at) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(caret.begin, size), caret.end = std::min(caret.end, size);
+        *begin = std::min(caret.begin, caret.end), *end = std::max(caret.begin, caret.end), *at = caret.end;
+    }
+
+    void SetSelection(int begin, int end) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(begin, size), caret.end = std::min(end, size);
+    }
+
+    // The focused field when it takes typing.
+    Instance* InputField()
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        return inst && !inst->edit->readOnly ? inst : nullptr;
+    }
+
+    // Typing changed a field: its new-text format, its variable and its onChanged.
+    void Typed(Instance& inst)
+    {
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
+        if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
+            vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
+            pending.push_back({inst.owner, nullptr, "onChanged", nullptr, inst.ref.object});
+    }
+
+    bool OnChar(char16_t c)
+    {
+        Instance* inst = InputField();
+        if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
+        Typed(*inst);
+        RunPending();
         return true;
     }
 
@@ -1657,6 +1819,12 @@ struct Player::Impl : avm::Host {
 
     bool OnKey(bool down, int code, int ascii)
     {
+        bool typed = false;
+        if (Instance* inst = down ? InputField() : nullptr) {
+            bool changed = false;
+            typed = TypeKey(*inst->edit, caret, code, &changed);
+            if (changed) Typed(*inst);
+        }
         if (down) {
             keysDown.insert(code);
             lastKey = code, lastAscii = ascii;
@@ -1670,7 +1838,7 @@ struct Player::Impl : avm::Host {
         if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
         bool ran = !pending.empty();
         RunPending();
-        return ran;
+        return ran || typed;
     }
 
     void StageSize(double* width, double* height) override
@@ -1785,7 +1953,7 @@ struct Player::Impl : avm::Host {
             }
         };
         walk(root);
-        for (avm::Object* o : {dragged, hoverClip, pressedClip})
+        for (avm::Object* o : {dragged, hoverClip, pressedClip, focus})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
         for (const auto& p : pending)
@@ -1912,6 +2080,7 @@ void Player::SetViewSize(int width, int height)
 
 bool Player::KeyDown(int code, int ascii) { return d_->OnKey(true, code, ascii); }
 bool Player::KeyUp(int code, int ascii) { return d_->OnKey(false, code, ascii); }
+bool Player::Char(char16_t c) { return d_->OnChar(c); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }

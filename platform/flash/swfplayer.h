@@ -63,6 +63,9 @@ public:
     // True when scripts ran.
     bool KeyDown(int code, int ascii);
     bool KeyUp(int code, int ascii);
+    // A character typed (from the keyboard or an input method) into the focused input
+    // field; the editing keys come through KeyDown. True when the text changed.
+    bool Char(char16_t c);
 
     uint32_t BackgroundColor() const;
     bool HighQuality() const;
