@@ -244,21 +244,40 @@ void Relink(Vm& vm, Object* node)
     }
 }
 
+// Sets the links around position i of a node's children (the child there and its
+// neighbours) and the node's first and last child.
+void RelinkAt(Vm& vm, Object* node, size_t i)
+{
+    Object* kids = ChildrenOf(vm, node);
+    if (!kids) return;
+    const auto& e = kids->elems;
+    Hidden(vm, node, "firstChild", e.empty() ? Value::NullValue() : e.front());
+    Hidden(vm, node, "lastChild", e.empty() ? Value::NullValue() : e.back());
+    for (size_t k = i > 0 ? i - 1 : 0; k < e.size() && k <= i + 1; ++k) {
+        if (!e[k].IsObject()) continue;
+        Hidden(vm, e[k].o, "parentNode", Value::Obj(node));
+        Hidden(vm, e[k].o, "previousSibling", k > 0 ? e[k - 1] : Value::NullValue());
+        Hidden(vm, e[k].o, "nextSibling", k + 1 < e.size() ? e[k + 1] : Value::NullValue());
+    }
+}
+
 // Takes a node out of its parent's children.
 void Detach(Vm& vm, Object* node)
 {
     Value parent = vm.Peek(node, "parentNode");
     if (!parent.IsObject()) return;
+    size_t at = 0;
     if (Object* kids = ChildrenOf(vm, parent.o)) {
         auto& e = kids->elems;
-        for (size_t i = 0; i < e.size(); ++i)
-            if (e[i].IsObject() && e[i].o == node) {
-                e.erase(e.begin() + static_cast<long>(i));
+        for (; at < e.size(); ++at)
+            if (e[at].IsObject() && e[at].o == node) {
+                e.erase(e.begin() + static_cast<long>(at));
                 break;
             }
+        vm.Spend(static_cast<long>(at));
     }
     for (const char* link : {"parentNode", "previousSibling", "nextSibling"}) Hidden(vm, node, link, Value::NullValue());
-    Relink(vm, parent.o);
+    RelinkAt(vm, parent.o, at > 0 ? at - 1 : 0);
 }
 
 bool IsNode(Vm& vm, const Value& v)
@@ -286,10 +305,12 @@ void InsertChild(Vm& vm, Object* parent, Object* child, Object* before)
     size_t at = e.size();
     for (size_t i = 0; before && i < e.size(); ++i)
         if (e[i].IsObject() && e[i].o == before) at = i;
+    vm.Spend(before ? static_cast<long>(e.size()) : 0);
     vm.SetLength(kids, e.size() + 1);
     for (size_t i = e.size() - 1; i > at; --i) e[i] = e[i - 1];
     e[at] = Value::Obj(child);
-    Relink(vm, parent);
+    vm.Spend(static_cast<long>(e.size() - at));
+    RelinkAt(vm, parent, at);
 }
 
 Value NodeConstruct(Vm& vm, const Value& self, std::vector<Value>& args)

@@ -135,6 +135,21 @@ TEST(FlashNet, XmlStatusNamesTheFirstFaultAndKeepsWhatCameBefore)
     // What came before the fault stays.
     auto p = Play(New("XML", 1, "\"<a>t</a><b>\"", 1) + TraceChain(1, "firstChild.firstChild.nodeValue"));
     EXPECT_EQ(p->traces, Lines{"t"});
+    // Elements nested deeper than 256 end the parse.
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    auto d = Play(New("XML", 1, "\"" + deep + "\"", 1) + TraceChain(1, "status"));
+    EXPECT_EQ(d->traces, Lines{"-6"});
+}
+
+TEST(FlashNet, UnloadMovieEmptiesTheClip)
+{
+    // _root.createEmptyMovieClip("c", 1).createEmptyMovieClip("d", 1); c.unloadMovie();
+    auto p = Play("push 1, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                  "storeregister 1\npop\npush 1, \"d\", 2, r:1, \"createEmptyMovieClip\"\ncallmethod\npop\n" +
+                  TraceChain(1, "d._name") + "push 0, r:1, \"unloadMovie\"\ncallmethod\npop\n" + TraceChain(1, "d") +
+                  TraceChain(1, "_name"));
+    EXPECT_EQ(p->traces, (Lines{"d", "undefined", "c"}));
 }
 
 TEST(FlashNet, IgnoreWhiteDropsTextOfWhiteSpaceOnly)

@@ -471,4 +471,45 @@ TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
     for (const auto& r : other.SeenRequests()) EXPECT_EQ(r.method, "GET");
 }
 
+// Keys and characters the control gets as window messages type into a movie's input field:
+// a GBK character as two WM_CHAR bytes or one WM_IME_CHAR, Backspace as a key. The field's
+// onChanged sends the movie to the frame of its length plus one.
+TEST_F(FlashTest, TypingThroughTheControlReachesTheInputField)
+{
+    const std::string source =
+        "stop\n"
+        "push 30, 40, 0, 0, 1, \"f\", 6, \"_root\"\ngetvariable\npush \"createTextField\"\ncallmethod\nstoreregister 1\npop\n"
+        "push r:1, \"type\", \"input\"\nsetmember\n"
+        "push r:1, \"onChanged\"\nfunction -\npush \"this\"\ngetvariable\npush \"length\"\ngetmember\npush 1\nadd2\n"
+        "push 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\nend\nsetmember\n";
+    swftest::Movie movie;
+    movie.version = 8;
+    movie.width = 40 * 20, movie.height = 30 * 20, movie.rate = 20;
+    movie.Tag(12, swftest::ActionAssembler::Assemble(source));
+    for (int i = 0; i < 7; ++i) movie.ShowFrame();
+    Write("输入.swf", movie.Bytes());
+    CZVDPlayMFlash* m = Shown("输入.swf");
+    Step(m, 30);
+    Step(m, 60);  // the movie arrives
+    ASSERT_GE(Frame(m), 0);
+    m->OnWindowMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    m->OnWindowMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    const struct {
+        UINT message;
+        WPARAM w;
+        long frame;
+    } typed[] = {
+        {WM_CHAR, 'a', 1},
+        {WM_CHAR, 0xD6, 1},  // the first byte of 中 waits for the second
+        {WM_CHAR, 0xD0, 2},
+        {WM_IME_CHAR, 0xCEC4, 3},  // 文
+        {WM_KEYDOWN, VK_BACK, 2},
+        {WM_KEYDOWN, 'Q', 2},  // a key press alone types nothing
+    };
+    for (const auto& t : typed) {
+        m->OnWindowMessage(t.message, t.w, 0);
+        EXPECT_EQ(Frame(m), t.frame) << t.message << " " << t.w;
+    }
+}
+
 }  // namespace test_objects_general_flash
