@@ -33,7 +33,9 @@ std::string FormEscape(const std::string& s)
 
 int HexDigit(char c)
 {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 std::string FormUnescape(const std::string& s)
@@ -276,7 +278,8 @@ void Detach(Vm& vm, Object* node)
             }
         vm.Spend(static_cast<long>(at));
     }
-    for (const char* link : {"parentNode", "previousSibling", "nextSibling"}) Hidden(vm, node, link, Value::NullValue());
+    for (const char* link : {"parentNode", "previousSibling", "nextSibling"})
+        Hidden(vm, node, link, Value::NullValue());
     RelinkAt(vm, parent.o, at > 0 ? at - 1 : 0);
 }
 

@@ -146,7 +146,8 @@ Value SetFocus(Vm& vm, const Value&, std::vector<Value>& args)
     } else if (!target.IsNullish()) {
         std::string path = vm.ToString(target);
         size_t cut = path.find_last_of("./");
-        Object* clip = cut == std::string::npos ? vm.host().RootClip() : vm.ResolveTarget(vm.host().RootClip(), path.substr(0, cut));
+        Object* root = vm.host().RootClip();
+        Object* clip = cut == std::string::npos ? root : vm.ResolveTarget(root, path.substr(0, cut));
         Value v = clip ? vm.Get(clip, cut == std::string::npos ? path : path.substr(cut + 1)) : Value();
         field = Field(v);
     }

@@ -610,12 +610,14 @@ private:
         IMoniker* moniker = nullptr;
         IBindCtx* ctx = nullptr;
         auto* callback = new LoadCallback(inbox_, id, post, body);
-        bool started = bindHost_ && !name.empty() && SUCCEEDED(bindHost_->CreateMoniker(name.data(), nullptr, &moniker, 0)) &&
-                       moniker && SUCCEEDED(CreateAsyncBindCtx(0, callback, nullptr, &ctx));
+        bool started = bindHost_ && !name.empty() &&
+                       SUCCEEDED(bindHost_->CreateMoniker(name.data(), nullptr, &moniker, 0)) && moniker &&
+                       SUCCEEDED(CreateAsyncBindCtx(0, callback, nullptr, &ctx));
         if (started) {
             zvnet::SetBindCancelToken(ctx, loadsCancel_->Token());
             IStream* stream = nullptr;
-            HRESULT hr = bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+            HRESULT hr =
+                bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
             if (stream) stream->Release();
             started = hr == S_OK || hr == MK_S_ASYNCHRONOUS;
         }

@@ -1777,7 +1777,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         const EditText& e = *inst->edit;
         const Character* c = e.hasFont ? Find(e.fontId) : nullptr;
         const Font* font = c && c->kind == Character::FontKind ? c->font.get() : nullptr;
-        std::u16string name = !e.fontName.empty() ? e.fontName : font && !font->name.empty() ? font->name : u"Times New Roman";
+        std::u16string name = e.fontName;
+        if (name.empty()) name = font && !font->name.empty() ? font->name : u"Times New Roman";
         f->font = ToScript(name);
         f->size = e.height / 20.0;
         f->color = e.argb & 0xFFFFFF;

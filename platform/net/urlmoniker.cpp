@@ -66,15 +66,23 @@ IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16strin
     return stream;
 }
 
+// A POST sends at most this much.
+constexpr DWORD kMaxPostBytes = 1u << 26;
+
 // The bytes a POST sends, from its stream (released here); false when they cannot be read.
 bool ReadPostData(BINDINFO& info, std::vector<BYTE>* out)
 {
     if (info.stgmedData.tymed != TYMED_ISTREAM || !info.stgmedData.pstm) return info.stgmedData.tymed == TYMED_NULL;
     IStream* stream = info.stgmedData.pstm;
     info.stgmedData.pstm = nullptr;
+    if (info.cbstgmedData > kMaxPostBytes) {
+        stream->Release();
+        return false;
+    }
     out->resize(info.cbstgmedData);
     ULONG got = 0;
-    bool ok = out->empty() || (SUCCEEDED(stream->Read(out->data(), info.cbstgmedData, &got)) && got == info.cbstgmedData);
+    bool ok = out->empty() ||
+              (SUCCEEDED(stream->Read(out->data(), info.cbstgmedData, &got)) && got == info.cbstgmedData);
     stream->Release();
     return ok;
 }
