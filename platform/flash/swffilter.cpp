@@ -261,10 +261,13 @@ std::array<double, 4> Straight(const float* s)
     return {s[0] / s[3] * 255.0, s[1] / s[3] * 255.0, s[2] / s[3] * 255.0, s[3] * 255.0};
 }
 
+// A channel cut to 0..255, nothing for what is not a number.
+double Channel(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 255.0); }
+
 void SetStraight(float* s, const std::array<double, 4>& c)
 {
-    const float a = static_cast<float>(std::clamp(c[3], 0.0, 255.0) / 255);
-    for (int k = 0; k < 3; ++k) s[k] = static_cast<float>(std::clamp(c[k], 0.0, 255.0) / 255) * a;
+    const float a = static_cast<float>(Channel(c[3]) / 255);
+    for (int k = 0; k < 3; ++k) s[k] = static_cast<float>(Channel(c[k]) / 255) * a;
     s[3] = a;
 }
 

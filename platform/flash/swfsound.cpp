@@ -602,11 +602,14 @@ std::vector<SoundMixer::Clip> SoundMixer::StreamClips() const
 
 void SoundMixer::Gone(Clip clip)
 {
-    live_.erase(clip);
-    transforms_.erase(clip);
+    // The clip's children go with it: what refers to them is let go while their parent
+    // chain still stands.
+    for (auto it = live_.begin(); it != live_.end();) it = Within(it->first, clip) ? live_.erase(it) : std::next(it);
+    for (auto it = transforms_.begin(); it != transforms_.end();)
+        it = it->first && Within(it->first, clip) ? transforms_.erase(it) : std::next(it);
     bool changed = false;
     for (auto& p : playing_)
-        if (p->clip == clip) p->clip = nullptr, changed = true;
+        if (p->clip && Within(p->clip, clip)) p->clip = nullptr, changed = true;
     if (changed) RemixAll();
 }
 

@@ -138,8 +138,8 @@ public:
     int Lag(Clip clip, int frame) const;
     // The clips whose stream plays.
     std::vector<Clip> StreamClips() const;
-    // A clip left the stage: its stream stops, its transform goes, its event sounds
-    // play on under the movie's transform.
+    // A clip left the stage: its stream and its children's stop, their transforms go,
+    // their event sounds play on under the movie's transform.
     void Gone(Clip clip);
 
     SoundTransform Transform(Clip clip) const;

@@ -441,12 +441,22 @@ TEST_F(FlashSound, AMovieWithoutStreamSoundMovesOneFrameATick)
     EXPECT_EQ(p->player->CurrentFrame(), 1);
 }
 
-TEST_F(FlashSound, ASpriteStreamStopsWithItsClip)
+TEST_F(FlashSound, ASpriteStreamStopsWithItsClipAndItsEventSoundsPlayOn)
 {
-    swftest::Movie inner = StreamMovie(5);
+    // A clip holding a clip with a stream and an event sound.
     swftest::Movie m;
+    DefineSound(m, 1, FormatByte(3, 1, true, false), 11025, Le16(Samples(11025, 300)));
+    swftest::Movie inner;
+    StartSound(inner, 1);
+    const swftest::Movie stream = StreamMovie(5);
+    inner.tags.Raw(stream.tags.bytes);
+    inner.frames = stream.frames;
     m.Sprite(2, inner);
-    m.Place(1, 2, 0, 0, "clip");
+    swftest::Movie outer;
+    outer.Place(1, 2, 0, 0, "inner");
+    outer.ShowFrame();
+    m.Sprite(3, outer);
+    m.Place(1, 3, 0, 0, "outer");
     m.ShowFrame();
     m.Remove(1);
     m.ShowFrame();
@@ -456,6 +466,12 @@ TEST_F(FlashSound, ASpriteStreamStopsWithItsClip)
     clock.Advance(83);
     p->player->Advance();
     EXPECT_FALSE(StreamVoice(*p->player));
+    auto sounds = p->player->Sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].soundId, 1);
+    Samples heard = Heard(sounds[0].voice, 100);
+    ASSERT_EQ(heard.size(), 183u * 44100 / 1000 * 2);
+    EXPECT_EQ(heard.back(), 300);
 }
 
 TEST_F(FlashSound, ButtonSoundsPlayOnTheirTransitions)
