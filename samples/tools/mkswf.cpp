@@ -30,11 +30,13 @@ using swftest::Fill;
 using swftest::Movie;
 using swftest::ShapeBuilder;
 
+constexpr double kPi = 3.14159265358979323846;
+
 // A circle of radius r twips around the origin: eight curves, each over 45 degrees, its
 // control point where the two tangents meet.
 void Circle(ShapeBuilder* s, int r, uint32_t line = 0)
 {
-    const double kPi = 3.14159265358979323846, reach = r / std::cos(kPi / 8);
+    const double reach = r / std::cos(kPi / 8);
     int px = r, py = 0;
     s->Style(0, 1, line, true, px, py);
     for (int i = 1; i <= 8; ++i) {
@@ -97,10 +99,9 @@ Movie SunMovie()
     return m;
 }
 
-// A click: 30 ms of a 1500 Hz tone dying away, 16-bit mono at 22 kHz, defined as sound id.
+// Defines sound id: a click, 30 ms of a 1500 Hz tone dying away, 16-bit mono at 22 kHz.
 void Click(Movie* m, uint16_t id)
 {
-    const double kPi = 3.14159265358979323846;
     const int rate = 22050, count = rate * 30 / 1000;
     swftest::Bits b;
     b.U16(id);
@@ -221,7 +222,7 @@ Movie ScriptMovie()
     shadow.kind = 0;
     shadow.colour = 0x66000000;
     shadow.blurX = shadow.blurY = 6;
-    shadow.angle = 3.14159265358979323846 / 4;
+    shadow.angle = kPi / 4;
     shadow.distance = 5;
     m.Place3(7, 12, 1200, 4300, {shadow}, -1, -1, 1, 0, "box");
     m.Place(8, 13, 2200, 4020);
