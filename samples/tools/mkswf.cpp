@@ -8,10 +8,11 @@
 // a sun with a radial gradient crossing it in 24 frames, a sprite of a turning square, and
 // a button ("from the start") that goes back to the label "start" and plays.
 //
-// The movie with scripts (version 7, its texts in UTF-8): 360 by 270 pixels at 24 frames
-// a second: a green button that counts its clicks into a text field and adds a dot for
-// each of the first 20, an orange ball going to and fro on its enter-frame method, and a
-// blue square the user drags (kept on the stage).
+// The movie with scripts (version 8 for its filter, its texts in UTF-8): 360 by 270 pixels
+// at 24 frames a second: a green button that clicks when pressed, counts its clicks into a
+// text field and adds a dot for each of the first 20, an orange ball going to and fro on
+// its enter-frame method, and a blue square with a drop shadow the user drags (kept on the
+// stage).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,11 +30,13 @@ using swftest::Fill;
 using swftest::Movie;
 using swftest::ShapeBuilder;
 
+constexpr double kPi = 3.14159265358979323846;
+
 // A circle of radius r twips around the origin: eight curves, each over 45 degrees, its
 // control point where the two tangents meet.
 void Circle(ShapeBuilder* s, int r, uint32_t line = 0)
 {
-    const double kPi = 3.14159265358979323846, reach = r / std::cos(kPi / 8);
+    const double reach = r / std::cos(kPi / 8);
     int px = r, py = 0;
     s->Style(0, 1, line, true, px, py);
     for (int i = 1; i <= 8; ++i) {
@@ -96,6 +99,22 @@ Movie SunMovie()
     return m;
 }
 
+// Defines sound id: a click, 30 ms of a 1500 Hz tone dying away, 16-bit mono at 22 kHz.
+void Click(Movie* m, uint16_t id)
+{
+    const int rate = 22050, count = rate * 30 / 1000;
+    swftest::Bits b;
+    b.U16(id);
+    b.U8(3 << 4 | 2 << 2 | 2);  // uncompressed little-endian, 22 kHz, 16-bit, mono
+    b.U32(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const auto v = static_cast<int16_t>(std::lround(12000 * std::exp(-t * 150) * std::sin(2 * kPi * 1500 * t)));
+        b.U16(static_cast<uint16_t>(v));
+    }
+    m->Tag(14, b.bytes);
+}
+
 // A sprite of one shape, placed at its origin.
 void SpriteOf(Movie* m, uint16_t id, uint16_t shape)
 {
@@ -117,7 +136,7 @@ void Field(Movie* m, uint16_t id, int w, int h, int size, uint32_t argb, const s
 Movie ScriptMovie()
 {
     Movie m;
-    m.version = 7;
+    m.version = 8;
     m.width = 360 * 20, m.height = 270 * 20, m.rate = 24;
     m.Background(0xFFF3F6FA);
     // The button: green, lighter under the mouse, darker pressed; its label on it.
@@ -166,6 +185,12 @@ Movie ScriptMovie()
         done:
     )";
     m.Button2(4, {{0x09, 1, 1}, {0x02, 2, 1}, {0x04, 3, 1}}, 0x0008, {ActionAssembler::Assemble(onRelease, false)});
+    // Its sound when pressed (none on the other transitions).
+    Click(&m, 15);
+    swftest::Bits sounds;
+    sounds.U16(4);
+    sounds.U16(0), sounds.U16(0), sounds.U16(15), sounds.U8(0), sounds.U16(0);
+    m.Tag(17, sounds.bytes);
     Field(&m, 5, 120, 40, 18, 0xFFFFFFFF, u8"单击计数", 2, "");
     Field(&m, 6, 200, 32, 20, 0xFF1A237E, u8"已单击 0 次", 0, "msg");
     // The dot of the tally, a sprite to duplicate.
@@ -193,7 +218,13 @@ Movie ScriptMovie()
     m.Place(4, 8, -2000, 1400, "dot");
     m.Place(5, 14, 400, 2800);
     m.Place(6, 10, 600, 2500, "ball");
-    m.Place(7, 12, 1200, 4300, "box");
+    swftest::Effect shadow;
+    shadow.kind = 0;
+    shadow.colour = 0x66000000;
+    shadow.blurX = shadow.blurY = 6;
+    shadow.angle = kPi / 4;
+    shadow.distance = 5;
+    m.Place3(7, 12, 1200, 4300, {shadow}, -1, -1, 1, 0, "box");
     m.Place(8, 13, 2200, 4020);
     const char* const frame = R"(
         push "count", 0

@@ -480,13 +480,14 @@ public:
         Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth, ratio));
     }
     // PlaceObject3 of a new instance (or a move when id is negative) with filters, a blend
-    // mode and bitmap caching when given (blend and cache not negative).
+    // mode, bitmap caching and an instance name when given (blend and cache not negative).
     // An alpha below 1 multiplies the instance's alpha; clipDepth makes it a mask.
     void Place3(uint16_t depth, int id, int32_t tx, int32_t ty, const std::vector<Effect>& filters, int blend = -1,
-                int cache = -1, double alpha = 1, int clipDepth = 0)
+                int cache = -1, double alpha = 1, int clipDepth = 0, const std::string& name = "")
     {
         Bits b;
-        b.U8(0x04 | (id >= 0 ? 0x02 : 0x01) | (alpha < 1 ? 0x08 : 0) | (clipDepth ? 0x40 : 0));
+        b.U8(0x04 | (id >= 0 ? 0x02 : 0x01) | (alpha < 1 ? 0x08 : 0) | (name.empty() ? 0 : 0x20) |
+             (clipDepth ? 0x40 : 0));
         b.U8((filters.empty() ? 0 : 0x01) | (blend >= 0 ? 0x02 : 0) | (cache >= 0 ? 0x04 : 0));
         b.U16(depth);
         if (id >= 0) b.U16(static_cast<uint32_t>(id));
@@ -497,6 +498,7 @@ public:
             b.SB(static_cast<int32_t>(std::lround(alpha * 256)), 10);
             b.Flush();
         }
+        if (!name.empty()) b.Str(name);
         if (clipDepth) b.U16(static_cast<uint32_t>(clipDepth));
         if (!filters.empty()) {
             b.U8(static_cast<uint32_t>(filters.size()));
