@@ -219,7 +219,7 @@ public:
     // the module's decoder makes while this work is open takes its memory from the budget
     // (kPictureBudgetBytes unless set; a new work starts a new one).
     std::shared_ptr<PLDIBSection> DecodeMaterialPicture(const CString& path, IStream* stream);
-    static const long long kPictureBudgetBytes = 256LL << 20;
+    static constexpr long long kPictureBudgetBytes = 256LL << 20;
     void SetPictureBudget(long long bytes);
     const std::shared_ptr<PLPictureBudget>& GetPictureBudget() const { return m_pictureBudget; }
 
