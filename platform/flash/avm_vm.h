@@ -12,8 +12,11 @@
 
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/swf.h"
 
 namespace flash::avm {
+
+class SoundHost;
 
 // Bounds on what one movie's scripts may do.
 constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
@@ -93,6 +96,8 @@ public:
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
     virtual void Roots(std::vector<Object*>* roots) = 0;
+    // The Sound class's player; none: sounds are silent.
+    virtual SoundHost* Sounds() { return nullptr; }
 };
 
 // A script error that ends the whole run (budget, depth, memory); not catchable.
@@ -182,6 +187,9 @@ public:
     // ---- clip paths
     // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
     Object* ResolveTarget(Object* from, const std::string& path);
+    // The clip of a "_levelN" name (its key), or null for a level without one; false
+    // for any other name.
+    bool LevelClip(const std::string& key, Object** clip);
     Object* ClipOf(const Value& v);  // the clip a value names (object or path), or null
 
     // Built-in objects and prototypes.
@@ -260,5 +268,11 @@ void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
+void InstallFilterBuiltins(Vm& vm);
+
+// A clip's filters as new objects of the flash.filters classes, and back; elements of
+// other classes are left out.
+Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
+std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
 
 }  // namespace flash::avm

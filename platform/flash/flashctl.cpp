@@ -18,6 +18,9 @@ namespace flash {
 
 namespace {
 
+// FSCommands one call of the control may keep for the container; more are dropped.
+constexpr size_t kMaxCommandsKept = 1000;
+
 template <class I>
 void Drop(I*& p)
 {
@@ -112,6 +115,27 @@ public:
         Invalidate();
         return S_OK;
     }
+    HRESULT get_Quality(long* quality) override { return Answer(quality, Quality() == flash::Quality::Low ? 0L : 1L); }
+    HRESULT put_Quality(long quality) override
+    {
+        if (quality < 0 || quality > 3) return E_INVALIDARG;
+        SetQuality(quality % 2 ? flash::Quality::High : flash::Quality::Low);
+        return S_OK;
+    }
+    HRESULT get_Quality2(BSTR* quality) override
+    {
+        if (!quality) return E_POINTER;
+        static const char16_t* const names[] = {u"Low", u"Medium", u"High", u"Best"};
+        *quality = SysAllocString(names[static_cast<int>(Quality())]);
+        return S_OK;
+    }
+    HRESULT put_Quality2(BSTR quality) override
+    {
+        flash::Quality q;
+        if (!flash::QualityFromName(text::Utf16ToGbk(Str(quality)), &q)) return E_INVALIDARG;
+        SetQuality(q);
+        return S_OK;
+    }
     HRESULT get_Movie(BSTR* url) override
     {
         if (!url) return E_POINTER;
@@ -126,6 +150,7 @@ public:
         movieUrl_ = Str(url);
         player_.reset();
         arriving_.reset();
+        commands_.clear();
         std::vector<uint8_t> bytes;
         if (!Fetch(&bytes)) return E_FAIL;
         std::string error;
@@ -162,6 +187,7 @@ public:
         if (!player_) return S_OK;
         player_->Rewind();
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
     HRESULT GotoFrame(long frame) override
@@ -169,6 +195,7 @@ public:
         if (!player_) return S_OK;
         player_->GotoFrame(frame < 0 ? 0 : static_cast<int>(std::min<long>(frame, 0xFFFF)));
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
     HRESULT CurrentFrame(long* frame) override { return Answer(frame, player_ ? long(player_->CurrentFrame()) : -1L); }
@@ -224,6 +251,8 @@ public:
     {
         if (timer_ && cookie_) timer_->Unadvise(cookie_);
         cookie_ = 0;
+        Drop(events_);
+        commands_.clear();
         Drop(timer_);
         Drop(bindHost_);
         Drop(windowless_);
@@ -244,8 +273,9 @@ public:
     HRESULT Draw(DWORD aspect, LONG, void*, void*, HDC, HDC hdc, LPCRECT bounds, LPCRECT, void*, ULONG_PTR) override
     {
         if (aspect != DVASPECT_CONTENT || !hdc || !bounds) return E_INVALIDARG;
-        Arrive();
+        const bool arrived = Arrive();
         if (player_) player_->Draw(hdc, *bounds, transparent_);
+        if (arrived) RaiseCommands();
         return S_OK;
     }
 
@@ -298,6 +328,7 @@ public:
             return S_FALSE;
         }
         if (changed) Invalidate();
+        RaiseCommands();
         return S_OK;
     }
 
@@ -309,6 +340,9 @@ public:
         Drop(bindHost_);
         bindHost_ = container->pBindHost;
         if (bindHost_) bindHost_->AddRef();
+        Drop(events_);
+        if (container->pUnkEventSink)
+            container->pUnkEventSink->QueryInterface(DIID_ShockwaveFlashEvents, reinterpret_cast<void**>(&events_));
         control->dwMiscStatus = 0;
         control->dwViewStatus = 0;
         return S_OK;
@@ -322,6 +356,7 @@ public:
         } else if (player_ && player_->Advance()) {
             Invalidate();
         }
+        RaiseCommands();
         return S_OK;
     }
 
@@ -337,6 +372,7 @@ private:
         player_->GotoFrame(std::max(0, player_->CurrentFrame() + delta));
         player_->Stop();
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
 
@@ -346,13 +382,50 @@ private:
         if (!arriving_) return false;
         // Movies from version 6 on write their texts in UTF-8, older ones in the system's code page.
         const bool utf8 = arriving_->version >= 6;
-        player_ = std::make_unique<Player>(arriving_, [utf8](const std::string& url, const std::string&) {
-            OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url);
-        });
+        player_ = std::make_unique<Player>(
+            arriving_,
+            [utf8](const std::string& url, const std::string&) { OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url); },
+            nullptr,
+            [this](const std::string& command, const std::string& args) {
+                if (events_ && commands_.size() < kMaxCommandsKept)
+                    commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
+            });
         arriving_.reset();
         player_->SetLoop(loop_);
+        player_->SetQuality(quality_);
         player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
         return true;
+    }
+
+    // The player's quality, which its scripts may have changed; the host's until it plays.
+    flash::Quality Quality() const { return player_ ? player_->GetQuality() : quality_; }
+    void SetQuality(flash::Quality q)
+    {
+        quality_ = q;
+        if (player_) player_->SetQuality(q);
+        Invalidate();
+    }
+
+    // The FSCommands the movie gave during the call that ends, to the container's sink;
+    // raised once the player is out of its scripts, so that the container may do anything.
+    void RaiseCommands()
+    {
+        if (commands_.empty()) return;
+        std::vector<std::pair<std::u16string, std::u16string>> raised;
+        raised.swap(commands_);
+        AddRef();
+        for (const auto& [command, args] : raised) {
+            if (!events_) break;
+            ShockwaveFlashEvents* sink = events_;
+            sink->AddRef();
+            BSTR c = SysAllocStringLen(command.data(), static_cast<UINT>(command.size()));
+            BSTR a = SysAllocStringLen(args.data(), static_cast<UINT>(args.size()));
+            sink->FSCommand(c, a);
+            SysFreeString(c);
+            SysFreeString(a);
+            sink->Release();
+        }
+        Release();
     }
 
     void Invalidate()
@@ -412,11 +485,14 @@ private:
     IOleClientSite* site_ = nullptr;
     IOleInPlaceSiteWindowless* windowless_ = nullptr;
     IBindHost* bindHost_ = nullptr;
+    ShockwaveFlashEvents* events_ = nullptr;
+    std::vector<std::pair<std::u16string, std::u16string>> commands_;
     ITimer* timer_ = nullptr;
     DWORD cookie_ = 0;
     bool active_ = false;
     bool transparent_ = false;
     bool loop_ = true;
+    flash::Quality quality_ = flash::Quality::High;
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
     std::shared_ptr<Movie> arriving_;

@@ -1,6 +1,7 @@
 // The sample work's pages as a teacher sees them: the circuit page's parts whole on one
 // closed wire loop, its switch closing the circuit when clicked (the lamp lights, the
-// meters move) and opening it again; the quiz's score with one decimal, whole in its label.
+// meters move) and opening it again; the quiz's score with one decimal, whole in its label;
+// the Flash page's movie with scripts counting clicks, moving its ball and dragged.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,20 @@ protected:
         SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         SendMessage(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessage(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Steps(3);
+    }
+    // Presses at the first point, moves with the button held in steps to the second and
+    // releases there.
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(x0, y0));
+        SendMessage(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
+        Step();
+        for (int i = 1; i <= 5; ++i) {
+            SendMessage(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5));
+            Step();
+        }
+        SendMessage(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
         Steps(3);
     }
     // Points without ink on the straight run from (x0, y0) to (x1, y1).
@@ -130,6 +145,62 @@ TEST_F(SampleTest, TheQuizScoreHasOneDecimalAndFitsItsLabel)
     EXPECT_LT(right, 450) << "one decimal";
     EXPECT_GT(top, 420) << "whole glyphs";
     EXPECT_LT(bottom, 459) << "whole glyphs";
+}
+
+// The movie with scripts at (410, 100), unscaled: its button at (20, 15) and 120 x 40, a
+// dot for each click at (16 n + 4, 70), the ball's lane at y 125 between x 30 and 330, the
+// square to drag around (60, 215).
+TEST_F(SampleTest, TheFlashMovieCountsClicksMovesItsBallAndIsDragged)
+{
+    PagesCtrl* c = OpenAt("Flash动画");
+    const int left = 410, top = 100;
+    auto green = [](uint32_t rgb) { return Near(rgb, 0x43A047, 30); };
+    auto orange = [](uint32_t rgb) { return Near(rgb, 0xFB8C00, 30); };
+    auto blue = [](uint32_t rgb) { return Near(rgb, 0x1E88E5, 30); };
+    auto dot = [&](int n) { return BackPixel(c, left + 16 * n + 4, top + 70); };
+    // Where the ball's middle is, or -1.
+    auto ball = [&] {
+        int first = -1, last = -1;
+        for (int x = left; x < left + 360; ++x)
+            if (orange(BackPixel(c, x, top + 125))) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2 - left;
+    };
+
+    // The ball goes on along its lane, frame by frame, and turns back at its end.
+    const int start = ball();
+    ASSERT_GE(start, 30) << "the ball is drawn";
+    Steps(6);
+    const int later = ball();
+    EXPECT_NE(later, start) << "the ball moves";
+    int lowest = 360, highest = 0;
+    for (int i = 0; i < 200; ++i) {
+        Step();
+        const int x = ball();
+        ASSERT_GE(x, 0);
+        lowest = std::min(lowest, x), highest = std::max(highest, x);
+    }
+    EXPECT_LT(lowest, 45) << "it comes back";
+    EXPECT_GT(highest, 315) << "it reaches the far end";
+    EXPECT_LE(highest, 340);
+
+    // Clicks on the button count: a dot for each; clicks beside it count nothing.
+    EXPECT_FALSE(green(dot(1)));
+    for (int i = 0; i < 3; ++i) Click(left + 80, top + 35);
+    Click(left + 200, top + 35);
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(green(dot(n))) << n << std::hex << " " << dot(n);
+    EXPECT_FALSE(green(dot(4))) << std::hex << dot(4);
+
+    // The square follows the pointer while the button is held and stays where it was let go.
+    EXPECT_TRUE(blue(BackPixel(c, left + 60, top + 215)));
+    Drag(left + 60, top + 215, left + 200, top + 180);
+    EXPECT_TRUE(blue(BackPixel(c, left + 200, top + 180))) << std::hex << BackPixel(c, left + 200, top + 180);
+    EXPECT_FALSE(blue(BackPixel(c, left + 60, top + 215)));
+    SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(left + 300, top + 240));
+    Steps(2);
+    EXPECT_TRUE(blue(BackPixel(c, left + 200, top + 180)));
 }
 
 }  // namespace test_player_pages_sample

@@ -19,6 +19,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/shellapi.h"
+#include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/playmobject_fixture.h"
@@ -67,6 +68,47 @@ swftest::Movie WithButton()
     return m;
 }
 
+// FSCommands: "start" with Chinese arguments in the first frame, which stops; "show" from
+// the button over the left half, in actions of the second model. Version 8 texts are
+// UTF-8; version 5 ones GBK.
+swftest::Movie Commands(int version)
+{
+    swftest::Movie m;
+    m.version = version;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    auto text = [&](const std::string& utf8) { return version >= 6 ? utf8 : text::Utf8ToGbk(utf8); };
+    m.SolidRect(1, 0, 0, 400, 600, kRed);
+    m.Button2(10, {{0x0F, 1, 1}}, 0x0008,
+              {swftest::ActionAssembler::Assemble("push \"fscommand:show\", \"" + text(u8"汉字 & more") + "\"\ngeturl2 0",
+                                                  false)});
+    m.Place(1, 10);
+    m.DoAction({swftest::Movie::GetUrl("FSCommand:start", text(u8"第一帧")), swftest::Movie::Act(0x07)});
+    m.ShowFrame();
+    m.ShowFrame();
+    return m;
+}
+
+// A container's sink of the control's events.
+struct CommandSink : ShockwaveFlashEvents {
+    std::vector<std::u16string> got;
+    ULONG refs = 0;
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        *ppv = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID_ShockwaveFlashEvents) return E_NOINTERFACE;
+        *ppv = static_cast<ShockwaveFlashEvents*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT FSCommand(BSTR command, BSTR args) override
+    {
+        got.push_back(std::u16string(command) + u"|" + std::u16string(args));
+        return S_OK;
+    }
+};
+
 struct FlashTest : ::testing::Test {
     zvclock::ScopedManualClock clock{1000};
     TestCtrl ctrl{100, 80};
@@ -85,12 +127,21 @@ struct FlashTest : ::testing::Test {
         Write("动画.swf", Colours().Bytes('C'));
         Write("button.swf", WithButton().Bytes('Z'));
         Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+        swftest::Movie edge;  // black from a quarter into pixel 10 on white
+        edge.width = 40 * 20, edge.height = 30 * 20;
+        edge.Background(0xFFFFFFFF);
+        edge.SolidRect(1, 205, 0, 600, 600, 0xFF000000);
+        edge.Place(1, 1);
+        edge.ShowFrame();
+        Write("边缘.swf", edge.Bytes());
         swftest::Movie links;
         links.DoAction({swftest::Movie::GetUrl(u8"https://example.org/课件", "_blank"),
                         swftest::Movie::GetUrl("file:///etc/passwd", ""), swftest::Movie::GetUrl("next.html", ""),
                         swftest::Movie::GetUrl("MAILTO:a@example.org", "")});
         links.ShowFrame();
         Write("links.swf", links.Bytes());
+        Write("commands.swf", Commands(8).Bytes());
+        Write("commands5.swf", Commands(5).Bytes());
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
     static void Write(const char* gbkName, const std::vector<uint8_t>& bytes)
@@ -210,6 +261,42 @@ TEST_F(FlashTest, HostAnswersTheControl)
     EXPECT_EQ(lone->CreateMoniker(name.data(), nullptr, &mk, 0), MK_E_SYNTAX);
     EXPECT_EQ(mk, nullptr);
     lone->Release();
+}
+
+TEST_F(FlashTest, TheControlsQualityTurnsAntiAliasingOnAndOff)
+{
+    // The movie's pixel 10 (the back buffer's 20) is three quarters black: 64 anti-aliased.
+    CZVDPlayMFlash* m = Shown("边缘.swf");
+    IShockwaveFlash* control = m->m_pHost->m_pControl;
+    auto quality2 = [&] {
+        BSTR q = nullptr;
+        EXPECT_EQ(control->get_Quality2(&q), S_OK);
+        std::u16string out(reinterpret_cast<const char16_t*>(q));
+        SysFreeString(q);
+        return out;
+    };
+    auto edge = [&] {
+        m->Draw(0, 0);
+        return int(Back(20, 35) & 0xFF);
+    };
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR low = SysAllocString(u"low");
+    EXPECT_EQ(control->put_Quality2(low), S_OK);
+    SysFreeString(low);
+    long q = -1;
+    control->get_Quality(&q);
+    EXPECT_EQ(q, 0);
+    EXPECT_EQ(quality2(), u"Low");
+    EXPECT_EQ(edge(), 0);
+    EXPECT_EQ(control->put_Quality(3), S_OK);  // starting high
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR unknown = SysAllocString(u"Ultra");
+    EXPECT_EQ(control->put_Quality2(unknown), E_INVALIDARG);
+    SysFreeString(unknown);
+    EXPECT_EQ(control->put_Quality(4), E_INVALIDARG);
+    EXPECT_EQ(quality2(), u"High");
 }
 
 TEST_F(FlashTest, MissingOrDamagedMovies)
@@ -335,6 +422,54 @@ TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
     EXPECT_EQ(m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside), 0);
 }
 
+// The host gives the control no event sink: a movie's FSCommands reach nothing, open
+// nothing and the movie goes on. A container that gives one at quick activation gets them.
+TEST_F(FlashTest, FSCommandsReachOnlyASinkTheContainerGave)
+{
+    std::vector<std::string> opened;
+    zvui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    LPARAM inside = MAKELPARAM(5, 10);
+    auto click = [&](CZVDPlayMFlash* m) {
+        m->OnWindowMessage(WM_MOUSEMOVE, 0, inside);
+        m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside);
+        m->OnWindowMessage(WM_LBUTTONUP, 0, inside);
+    };
+    CZVDPlayMFlash* plain = Shown("commands.swf");
+    Step(plain, 60);
+    click(plain);
+    EXPECT_EQ(Frame(plain), 0);
+    plain->m_pHost->m_pControl->GotoFrame(1);
+    EXPECT_EQ(Frame(plain), 1);
+
+    for (const char* file : {"commands.swf", "commands5.swf"}) {
+        CommandSink sink;
+        CZVDPlayMFlash* m = Shown(file);
+        IQuickActivate* quick = nullptr;
+        ASSERT_EQ(m->m_pHost->m_pControl->QueryInterface(IID_IQuickActivate, reinterpret_cast<void**>(&quick)), S_OK);
+        QACONTAINER container{};
+        container.cbSize = 64;
+        container.pClientSite = static_cast<IOleClientSite*>(m->m_pHost);
+        container.pBindHost = static_cast<IBindHost*>(m->m_pHost);
+        container.pUnkEventSink = &sink;
+        QACONTROL control{};
+        control.cbSize = 24;
+        quick->QuickActivate(&container, &control);
+        quick->Release();
+        Step(m, 60);  // the movie arrives; its first frame's command is raised
+        EXPECT_EQ(sink.got, std::vector<std::u16string>{u"start|第一帧"}) << file;
+        click(m);
+        EXPECT_EQ(sink.got.back(), u"show|汉字 & more") << file;
+        EXPECT_EQ(sink.got.size(), 2u);
+        m->Stop();  // the host closes the control, which lets the sink go
+        EXPECT_EQ(sink.refs, 0u);
+    }
+    zvui::SetShellOpenHandler(nullptr);
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
 {
     const std::string path = Dir() + "/" + text::GbkToUtf8("视频.swf");
@@ -353,6 +488,24 @@ TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
             for (int c = 0; c < 3; ++c)
                 diff += std::abs(int((Back(10 + x, 20 + y) >> (16 - 8 * c)) & 0xFF) - int(want[3][(y * 40 + x) * 3 + c]));
     EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
+}
+
+// A page that draws slowly: the host's timer comes once for half a second, and a movie
+// with stream sound catches up with its sound, one without moves one frame.
+TEST_F(FlashTest, AMovieWithStreamSoundKeepsUpWhenThePageIsSlow)
+{
+    const std::string path = Dir() + "/" + text::GbkToUtf8("有声影片.swf");
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 40, 30, 20, "-c:v flv1", true));
+    for (const char* file : {"有声影片.swf", "动画.swf"}) {
+        SCOPED_TRACE(text::GbkToUtf8(file));
+        CZVDPlayMFlash* m = Shown(file, 1);
+        DWORD t = 0;
+        while (Frame(m) < 0 && t < 3000) clock.Advance(30), Step(m, t += 30);
+        ASSERT_EQ(Frame(m), 0);
+        clock.Advance(500);
+        Step(m, t += 500);
+        EXPECT_EQ(Frame(m), std::string(file) == "动画.swf" ? 1 : 5);
+    }
 }
 
 }  // namespace test_objects_general_flash
