@@ -63,6 +63,8 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallDateBuiltins(*this);
     InstallFilterBuiltins(*this);
     InstallSoundBuiltins(*this);
+    InstallNetBuiltins(*this);
+    InstallTextBuiltins(*this);
 }
 
 Vm::~Vm() = default;

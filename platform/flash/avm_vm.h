@@ -34,6 +34,16 @@ enum ClipProp {
 int ClipPropIndex(const std::string& name);
 const char* ClipPropName(int index);
 
+// A text field's format as TextFormat shows it; sizes and margins in pixels.
+struct FieldFormat {
+    std::string font;
+    double size = 12;
+    uint32_t color = 0;
+    bool bold = false, italic = false, underline = false;
+    int align = 0;  // 0 left, 1 right, 2 center, 3 justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -85,6 +95,14 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    // Text fields: their format (forNew: kept for the text the field gets next), focus and
+    // the focused field's selection in UTF-16 units (-1 without a focused field).
+    virtual bool GetFieldFormat(Object* field, FieldFormat* format) = 0;
+    virtual void SetFieldFormat(Object* field, const FieldFormat& format, bool forNew) = 0;
+    virtual Object* FocusedField() = 0;
+    virtual void SetFocusedField(Object* field) = 0;
+    virtual void GetSelection(int* begin, int* end, int* caret) = 0;
+    virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;
     virtual int LastKey(bool ascii) = 0;
 
@@ -92,6 +110,12 @@ public:
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
+    // Loads for scripts, answered on a later frame: variables into a clip, a movie into a
+    // clip, or text for an object (LoadVars, XML: its onData hears the text, or undefined
+    // when the load failed; none when target is null). body: a POST's form data.
+    enum LoadKind { LoadVariables, LoadMovie, LoadText };
+    virtual void Load(LoadKind kind, Object* target, const std::string& url, bool post, const std::string& body) = 0;
+    virtual void UnloadMovie(Object* clip) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
@@ -274,5 +298,17 @@ void InstallFilterBuiltins(Vm& vm);
 // other classes are left out.
 Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
 std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
+void InstallNetBuiltins(Vm& vm);
+void InstallTextBuiltins(Vm& vm);
+
+// GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and
+// unloadMovie, with the variables of from sent by GET or POST (method 1 or 2).
+void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::string& target, int method,
+                    bool loadTarget, bool loadVariables);
+// Form-encoded variables ("a=1&b=x%20y") set on an object, as strings.
+void DecodeVariables(Vm& vm, Object* into, const std::string& text);
+// Loaded bytes as a script string: UTF-8 (byte order marks taken out, UTF-16 turned into
+// UTF-8) from version 6 on, the system's code page before.
+std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes);
 
 }  // namespace flash::avm

@@ -193,6 +193,12 @@ struct EditText {
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;
+    // What scripts set through TextFormat and the input properties.
+    std::u16string fontName;  // empty: the font character's
+    bool bold = false, italic = false, underline = false;
+    int16_t indent = 0, leading = 0;
+    bool hasRestrict = false;
+    std::u16string restrict;  // the characters typing may enter ("A-Z", "^0-9")
 };
 
 // A video stream: its frames as coded in the file, by frame number. A placement shows the

@@ -9,12 +9,14 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
 #include "platform/flash/swffilter.h"
+#include "platform/flash/swfinput.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
@@ -95,6 +97,7 @@ struct Instance {
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
     ScriptRef ref;  // a text field's or a button's object
+    std::shared_ptr<avm::FieldFormat> newFormat;  // setNewTextFormat's, for the text it gets next
 };
 
 struct TimelineState {
@@ -176,6 +179,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
+    avm::Object* focus = nullptr;  // the text field that has the focus
+    FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
     std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
@@ -187,6 +192,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
     Renderer renderer;
+    // Loads of the scripts under way, by id, and those that ended, in order.
+    Player::LoadHandler loadHandler;
+    std::map<int, std::pair<avm::Host::LoadKind, avm::Object*>> loads;
+    int nextLoad = 1;
+    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
+    struct WaitingLoad {
+        int id;
+        std::string url;
+        bool post;
+        std::string body;
+    };
+    std::deque<WaitingLoad> waiting;  // asked for before there was a handler
     int liveSprites = 0;
     long work = 0;
     int entering = 0;  // the frame whose tags Apply applies
@@ -695,6 +712,20 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
     }
 
+    // The topmost text field under the view point.
+    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (!inst.visible) continue;
+            SwfMatrix im = m * inst.matrix, inv;
+            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit);
+            if (!inst.edit || !inst.ref.object || !Invert(im, &inv)) continue;
+            double lx = inv.a * x + inv.c * y + inv.tx, ly = inv.b * x + inv.d * y + inv.ty;
+            const SwfRect& b = inst.edit->bounds;
+            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) *hit = inst.ref.object;
+        }
+    }
+
     void ForEachButton(TimelineState& tl, const std::function<void(Instance&, TimelineState&)>& fn)
     {
         for (auto& [depth, inst] : tl.list) {
@@ -752,6 +783,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
             pending.push_back({&root, nullptr, nullptr, vm->mouse, message});
+        if (kind == Mouse::Down) {
+            // A click in a field that takes typing gives it the focus; elsewhere takes it away.
+            avm::Object* field = nullptr;
+            FindField(root, view, x, y, &field);
+            Instance* inst = InstanceOf(field);
+            if (inst && !inst->edit->readOnly) {
+                SetFocusedField(field);
+                caret.begin = caret.end = static_cast<int>(inst->edit->text.size());
+            } else if (!inst) {
+                SetFocusedField(nullptr);
+            }
+        }
         Hit hit;
         FindButton(root, view, x, y, &hit);
         avm::Object* overClip = nullptr;
@@ -1304,6 +1347,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         Instance* inst = PlaceScripted(*tl, &emptyField, 0, name, depth);
         if (!inst) return nullptr;
         EditText edit;
+        edit.readOnly = true;  // "dynamic" until a script makes it an input field
         edit.bounds = SwfRect{0, static_cast<int32_t>(std::max(0.0, std::min(box[2], 1e5)) * 20), 0,
                               static_cast<int32_t>(std::max(0.0, std::min(box[3], 1e5)) * 20)};
         InitField(*inst, *tl, edit);
@@ -1566,6 +1610,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         std::u16string t = FromScript(text);
         inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
         inst.edit->htmlSource = html || inst.edit->html ? t : std::u16string();
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
     }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
@@ -1670,6 +1715,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Bool(inst.edit->wordWrap);
         } else if (key == vm->Key("border")) {
             *out = Value::Bool(inst.edit->border);
+        } else if (key == vm->Key("type")) {
+            *out = Value::Str(inst.edit->readOnly ? "dynamic" : "input");
+        } else if (key == vm->Key("maxChars")) {
+            *out = inst.edit->maxLength ? Value::Num(inst.edit->maxLength) : Value::NullValue();
+        } else if (key == vm->Key("restrict")) {
+            *out = inst.edit->hasRestrict ? Value::Str(ToScript(inst.edit->restrict)) : Value::NullValue();
+        } else if (key == vm->Key("password")) {
+            *out = Value::Bool(inst.edit->password);
+        } else if (key == vm->Key("selectable")) {
+            *out = Value::Bool(inst.edit->selectable);
         } else {
             return false;
         }
@@ -1695,9 +1750,130 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             inst.edit->wordWrap = vm->ToBoolean(v);
         } else if (key == vm->Key("border")) {
             inst.edit->border = vm->ToBoolean(v);
+        } else if (key == vm->Key("type")) {
+            inst.edit->readOnly = vm->ToString(v) != "input";
+        } else if (key == vm->Key("maxChars")) {
+            double n = v.IsNullish() ? 0 : vm->ToNumber(v);
+            inst.edit->maxLength = static_cast<uint16_t>(std::isfinite(n) ? std::max(0.0, std::min(n, 65535.0)) : 0);
+        } else if (key == vm->Key("restrict")) {
+            inst.edit->hasRestrict = !v.IsNullish();
+            inst.edit->restrict = v.IsNullish() ? std::u16string() : FromScript(vm->ToString(v));
+        } else if (key == vm->Key("password")) {
+            inst.edit->password = vm->ToBoolean(v);
+        } else if (key == vm->Key("selectable")) {
+            inst.edit->selectable = vm->ToBoolean(v);
         } else {
             return false;
         }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- formats, focus, typing
+
+    bool GetFieldFormat(avm::Object* field, avm::FieldFormat* f) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return false;
+        const EditText& e = *inst->edit;
+        const Character* c = e.hasFont ? Find(e.fontId) : nullptr;
+        const Font* font = c && c->kind == Character::FontKind ? c->font.get() : nullptr;
+        std::u16string name = e.fontName;
+        if (name.empty()) name = font && !font->name.empty() ? font->name : u"Times New Roman";
+        f->font = ToScript(name);
+        f->size = e.height / 20.0;
+        f->color = e.argb & 0xFFFFFF;
+        f->bold = e.bold || (font && font->bold);
+        f->italic = e.italic || (font && font->italic);
+        f->underline = e.underline;
+        f->align = e.align & 3;
+        f->leftMargin = e.leftMargin / 20.0, f->rightMargin = e.rightMargin / 20.0;
+        f->indent = e.indent / 20.0, f->leading = e.leading / 20.0;
+        return true;
+    }
+
+    void ApplyFormat(EditText& e, const avm::FieldFormat& f)
+    {
+        e.fontName = FromScript(f.font);
+        e.height = static_cast<uint16_t>(std::lround(f.size * 20));
+        e.argb = 0xFF000000 | (f.color & 0xFFFFFF);
+        e.bold = f.bold, e.italic = f.italic, e.underline = f.underline;
+        e.align = static_cast<uint8_t>(f.align & 3);
+        e.leftMargin = static_cast<uint16_t>(std::lround(f.leftMargin * 20));
+        e.rightMargin = static_cast<uint16_t>(std::lround(f.rightMargin * 20));
+        e.indent = static_cast<int16_t>(std::lround(f.indent * 20));
+        e.leading = static_cast<int16_t>(std::lround(f.leading * 20));
+    }
+
+    void SetFieldFormat(avm::Object* field, const avm::FieldFormat& f, bool forNew) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return;
+        if (forNew)
+            inst->newFormat = std::make_shared<avm::FieldFormat>(f);
+        else
+            ApplyFormat(*inst->edit, f);
+    }
+
+    avm::Object* FocusedField() override
+    {
+        Instance* inst = InstanceOf(focus);
+        return inst && inst->edit ? focus : nullptr;
+    }
+
+    // Moves the focus, the whole text selected; the fields hear of it.
+    void SetFocusedField(avm::Object* field) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (field && (!inst || !inst->edit)) return;
+        avm::Object* old = FocusedField();
+        focus = field;
+        caret.begin = 0;
+        caret.end = inst ? static_cast<int>(inst->edit->text.size()) : 0;
+        if (old == field) return;
+        if (old) vm->CallMethod(old, "onKillFocus", {field ? avm::Value::Obj(field) : avm::Value::NullValue()});
+        if (field) vm->CallMethod(field, "onSetFocus", {old ? avm::Value::Obj(old) : avm::Value::NullValue()});
+    }
+
+    void GetSelection(int* begin, int* end, int* at) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(caret.begin, size), caret.end = std::min(caret.end, size);
+        *begin = std::min(caret.begin, caret.end), *end = std::max(caret.begin, caret.end), *at = caret.end;
+    }
+
+    void SetSelection(int begin, int end) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(begin, size), caret.end = std::min(end, size);
+    }
+
+    // The focused field when it takes typing.
+    Instance* InputField()
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        return inst && !inst->edit->readOnly ? inst : nullptr;
+    }
+
+    // Typing changed a field: its new-text format, its variable and its onChanged.
+    void Typed(Instance& inst)
+    {
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
+        if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
+            vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
+            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
+    }
+
+    bool OnChar(char16_t c)
+    {
+        Instance* inst = InputField();
+        if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
+        Typed(*inst);
+        RunPending();
         return true;
     }
 
@@ -1815,6 +1991,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     bool OnKey(bool down, int code, int ascii)
     {
+        bool typed = false;
+        if (Instance* inst = down ? InputField() : nullptr) {
+            bool changed = false;
+            typed = TypeKey(*inst->edit, caret, code, &changed);
+            if (changed) Typed(*inst);
+        }
         if (down) {
             keysDown.insert(code);
             lastKey = code, lastAscii = ascii;
@@ -1828,7 +2010,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
         bool ran = !pending.empty();
         RunPending();
-        return ran;
+        return ran || typed;
     }
 
     void StageSize(double* width, double* height) override
@@ -1848,7 +2030,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (traceHandler) traceHandler(utf8);
     }
 
-    void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
+    void GetUrl(avm::Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                 bool loadVariables) override
     {
         // FSCommands go to the host; levels, loading into clips and loading variables fetch
@@ -1860,8 +2042,79 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
             return;
         }
-        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
+        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) {
+            avm::LoadFromGetUrl(*vm, from, url, target, method, loadTarget, loadVariables);
+            return;
+        }
         if (urlHandler) urlHandler(url, target);
+    }
+
+    void Load(LoadKind kind, avm::Object* target, const std::string& url, bool post, const std::string& body) override
+    {
+        // Movies are not loaded into clips.
+        if (kind == LoadMovie) return;
+        int id = nextLoad++;
+        loads[id] = {kind, target};
+        waiting.push_back({id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body});
+        if (loadHandler) StartLoads();
+    }
+
+    // Hands the loads asked for to the handler; without one they fail on the next frame.
+    void StartLoads()
+    {
+        std::deque<WaitingLoad> start;
+        start.swap(waiting);
+        for (auto& w : start) {
+            if (loadHandler)
+                loadHandler(w.id, w.url, w.post, w.body);
+            else
+                arrived.emplace_back(w.id, false, std::vector<uint8_t>());
+        }
+    }
+
+    void UnloadMovie(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        tl->list.clear();
+        tl->drawing.reset();
+        tl->playing = false;
+    }
+
+    // Hands the loads that ended to the scripts; true when any did.
+    bool DeliverLoads()
+    {
+        StartLoads();
+        std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
+        done.swap(arrived);
+        for (auto& [id, ok, bytes] : done) {
+            auto it = loads.find(id);
+            if (it == loads.end()) continue;
+            auto [kind, target] = it->second;
+            loads.erase(it);
+            if (kind == LoadText && target) {
+                avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                vm->CallMethod(target, "onData", {text});
+            } else if (kind == LoadVariables && ok) {
+                TimelineState* tl = TimelineOf(target);
+                if (!tl || !Alive(tl, root)) continue;
+                DecodeInto(target, avm::LoadedText(*vm, bytes));
+                if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
+            }
+        }
+        if (done.empty()) return false;
+        RunPending();
+        return true;
+    }
+
+    // Decodes loaded variables onto a clip within a script budget of their own.
+    void DecodeInto(avm::Object* clip, const std::string& text)
+    {
+        avm::Object* fn = vm->NewFunction([](avm::Vm& m, const avm::Value& self, std::vector<avm::Value>& args) {
+            avm::DecodeVariables(m, self.o, args[0].s);
+            return avm::Value();
+        });
+        vm->CallFromHost(avm::Value::Obj(fn), avm::Value::Obj(clip), {avm::Value::Str(text)});
     }
 
     double Now() override { return dateOrigin + Timer(); }
@@ -1880,10 +2133,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         };
         walk(root);
         for (auto& gone : unloading) walk(*gone);
-        for (avm::Object* o : {dragged, hoverClip, pressedClip})
+        for (avm::Object* o : {dragged, hoverClip, pressedClip, focus})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
         for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
+        for (const auto& [id, load] : loads)
+            if (load.second) roots->push_back(load.second);
     }
 
     // ---------------------------------------------------------------- sound
@@ -2090,9 +2345,21 @@ void Player::GotoFrame(int frame)
     d_->RunPending();
 }
 
+void Player::SetLoadHandler(LoadHandler handler)
+{
+    d_->loadHandler = std::move(handler);
+    if (d_->loadHandler) d_->StartLoads();
+}
+
+void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
+{
+    d_->arrived.emplace_back(id, ok, std::move(bytes));
+}
+
 bool Player::Advance()
 {
-    bool changed = d_->Frame();
+    bool changed = d_->DeliverLoads();
+    changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.
     for (int lag = d_->SoundLag(); lag > 0; --lag) changed = d_->Frame() || changed;
     d_->SoundsEnded();
@@ -2130,6 +2397,7 @@ void Player::SetViewSize(int width, int height)
 
 bool Player::KeyDown(int code, int ascii) { return d_->OnKey(true, code, ascii); }
 bool Player::KeyUp(int code, int ascii) { return d_->OnKey(false, code, ascii); }
+bool Player::Char(char16_t c) { return d_->OnChar(c); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }

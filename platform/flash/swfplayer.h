@@ -60,7 +60,8 @@ public:
     bool Loop() const;
 
     // One frame: the timelines that play move on, then the actions of the frames reached
-    // run. True when anything that is drawn may have changed.
+    // run; then as many more as a stream sound has run ahead of its timeline (at most
+    // 120). True when anything that is drawn may have changed.
     bool Advance();
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
@@ -78,6 +79,9 @@ public:
     // True when scripts ran.
     bool KeyDown(int code, int ascii);
     bool KeyUp(int code, int ascii);
+    // A character typed (from the keyboard or an input method) into the focused input
+    // field; the editing keys come through KeyDown. True when the text changed.
+    bool Char(char16_t c);
 
     uint32_t BackgroundColor() const;
     // The quality the host sets and the scripts change (high at the start).
@@ -88,6 +92,15 @@ public:
     // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the
     // error output.
     void SetTraceHandler(TraceHandler handler);
+    // Loads the scripts ask for (loadVariables, LoadVars, XML): the address as the script
+    // wrote it, in UTF-8, and for a POST its form-encoded body. The handler starts the
+    // fetch and answers through LoadDone with the id given. Loads asked for before there is
+    // a handler (the first frame's) wait for it until the next Advance, then fail.
+    using LoadHandler = std::function<void(int id, const std::string& url, bool post, const std::string& body)>;
+    void SetLoadHandler(LoadHandler handler);
+    // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
+    // next Advance, loads in the order they ended.
+    void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);
     // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
     // the system's time when the player was made unless set. Dates move on with the frames.
     void SetDateOrigin(double msSince1970);
