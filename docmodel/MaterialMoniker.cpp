@@ -12,8 +12,12 @@ const char kItemScheme[] = "olebase://";
 
 CList<tagMaterialInfo>& GetMaterialLibraryList()
 {
-    static CList<tagMaterialInfo> list;
-    return list;
+    // Open for the life of the module; closed when it unloads.
+    static struct Libraries {
+        CList<tagMaterialInfo> list;
+        ~Libraries() { CloseMaterialLibraries(list); }
+    } libraries;
+    return libraries.list;
 }
 
 BOOL IsLibraryItemAddress(const CString& address)

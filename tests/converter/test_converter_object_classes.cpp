@@ -3,11 +3,11 @@
 // by the job, and its element loaded and saved again by the player's class of that type.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -66,9 +66,13 @@ void Flatten(IXMLDOMNode* node, const std::string& path, std::map<std::string, s
 {
     const std::string xml = static_cast<const char*>(node->Getxml());
     const std::string tag = xml.substr(0, xml.find('>'));
-    static const std::regex attribute("([A-Za-z]+)=\"");
-    for (std::sregex_iterator it(tag.begin(), tag.end(), attribute), end; it != end; ++it)
-        values[path + "@" + (*it)[1].str()] = Attr(IXMLDOMElementPtr(node), (*it)[1].str().c_str());
+    for (size_t at = tag.find("=\""); at != std::string::npos; at = tag.find("=\"", at + 2)) {
+        size_t start = at;
+        while (start > 0 && std::isalpha(static_cast<unsigned char>(tag[start - 1]))) --start;
+        if (start == at) continue;
+        const std::string name = tag.substr(start, at - start);
+        values[path + "@" + name] = Attr(IXMLDOMElementPtr(node), name.c_str());
+    }
     std::map<std::string, int> seen;
     bool hasChild = false;
     for (IXMLDOMNodePtr child = node->GetfirstChild(); child; child = child->GetnextSibling()) {
