@@ -266,7 +266,7 @@ TEST(FlashTextInput, ParagraphFormatsTakeWholeParagraphs)
     // break and 二: the first two paragraphs.
     const std::string setup = kField + SetMember("multiline", "true") + SetMember("text", "\"一\r二三\r四\"") +
                               NewFormat(2, "align", "\"right\"") +
-                              "push r:2, 3, 2, r:1, \"setTextFormat\"\ncallmethod\npop\n" +
+                              "push r:2, 2, 2, r:1, \"setTextFormat\"\ncallmethod\npop\n" +
                               NewFormat(3, "leftMargin", "6") +
                               "push r:3, 3, 1, 3, r:1, \"setTextFormat\"\ncallmethod\npop\n";
     auto p = Play(setup + TraceFormat("0", "align") + TraceFormat("2, 4", "align") + TraceFormat("5", "align") +
@@ -324,6 +324,25 @@ TEST(FlashTextInput, TypingTakesTheNewTextFormat)
     p->player->KeyDown(46, 0);  // Delete
     p->player->GotoFrame(1);
     EXPECT_EQ(p->traces, (Lines{"乙丙丁", "null", "true", "null", "12"}));
+}
+
+TEST(FlashTextInput, BoundFieldsKeepTheirFormatsFromFrameToFrame)
+{
+    // A field bound to 内容 with a bold range, and an HTML one bound to 网页: a frame later
+    // the variables hold the text and the HTML, and the formats are still there.
+    const std::string setup = kField + SetMember("variable", "\"内容\"") + SetMember("text", "\"甲乙\"") +
+                              NewFormat(2, "bold", "true") +
+                              "push r:2, 1, 2, r:1, \"setTextFormat\"\ncallmethod\npop\n"
+                              "push 20, 100, 40, 10, 2, \"g\", 6, \"_root\"\ngetvariable\npush \"createTextField\"\n"
+                              "callmethod\nstoreregister 3\npop\npush r:3, \"html\", true\nsetmember\n"
+                              "push r:3, \"variable\", \"网页\"\nsetmember\npush r:3, \"htmlText\", \"<b>丙</b>\"\nsetmember\n";
+    const std::string report = "push \"f\"\ngetvariable\nstoreregister 1\npop\npush \"内容\"\ngetvariable\ntrace\n" +
+                               TraceFormat("1", "bold") + "push \"网页\"\ngetvariable\ntrace\n" +
+                               "push \"g\"\ngetvariable\nstoreregister 1\npop\n" + TraceFormat("0", "bold");
+    auto p = Play(setup, report);
+    p->player->Advance();
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->traces, (Lines{"甲乙", "true", "<b>丙</b>", "true"}));
 }
 
 }  // namespace test_platform_flash_text
