@@ -95,8 +95,9 @@ public:
     // order they were added. None when nothing is there.
     CZVDPlayMObject* HitTestObjects(int x, int y);
 
-    // Loading (from the work's page element).
-    BOOL LoadXML(IXMLDOMElement* page);
+    // Loading (from the work's page element). With drop set, each object's element leaves
+    // the page once the object has been made from it.
+    BOOL LoadXML(IXMLDOMElement* page, BOOL drop = FALSE);
     CZVDPlayMObject* CreateObjectFromXML(CXMLArchive& ar, IXMLDOMElement* element, int index);
     void AddObject(CZVDPlayMObject* model);
     CZVDPlayMObject* FindOrCreateGroup(int number);

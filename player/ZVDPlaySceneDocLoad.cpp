@@ -12,6 +12,15 @@
 namespace {
 
 const char kGroupNameFormat[] = "组对象%d";
+const char kObjectElement[] = "ZaventaObj";
+
+// The element leaves the page when asked (a model that keeps it holds it still).
+void DropObjectElement(IXMLDOMElement* page, IXMLDOMElement* element, BOOL drop)
+{
+    if (!drop) return;
+    IXMLDOMNodePtr removed;
+    page->raw_removeChild(element, &removed);
+}
 
 // Decodes the picture of the stream into bmp; FALSE when it is not one. The name lets a
 // metafile be told by its extension.
@@ -60,7 +69,7 @@ PLDIBSection* NewImage(int width, int height)
 
 }  // namespace
 
-BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page)
+BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page, BOOL drop)
 {
     // 1, 2.
     m_pPageElement = page;
@@ -77,28 +86,36 @@ BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page)
         // A header the DOM cannot read leaves the defaults.
     }
 
-    // 5. Every object element in drawing order; one that fails is left out.
-    IXMLDOMNodeListPtr elements;
+    // 5. Every object element in drawing order; one that fails is left out. The elements
+    // are walked one at a time: a list of them all would hold every one until the end.
+    IXMLDOMNodePtr next;
     try {
-        elements = page->selectNodes(_bstr_t("ZaventaObj"));
+        next = page->GetfirstChild();
     } catch (const _com_error&) {
-        elements = nullptr;
+        next = nullptr;
     }
-    const long count = elements ? elements->Getlength() : 0;
-    for (long i = 0; i < count; ++i) {
+    for (int i = 0; next;) {
         IXMLDOMElementPtr element;
+        try {
+            IXMLDOMNodePtr node = next;
+            next = node->GetnextSibling();
+            element = node;
+            if (element && !(element->GetnodeName() == kObjectElement)) element = nullptr;
+        } catch (const _com_error&) {
+            next = nullptr;
+            element = nullptr;
+        }
+        if (!element) continue;
         CZVDPlayMObject* created = nullptr;
         try {
-            element = elements->Getitem(i);
-            if (element) {
-                CXMLArchive ar;
-                ar.SetLoadingNode(element);
-                created = CreateObjectFromXML(ar, element, static_cast<int>(i));
-            }
+            CXMLArchive ar;
+            ar.SetLoadingNode(element);
+            created = CreateObjectFromXML(ar, element, i++);
         } catch (...) {
             created = nullptr;
         }
         AddObject(created);
+        DropObjectElement(page, element, drop);
 
         auto* model = m_objects.IsEmpty() ? nullptr : static_cast<CZVDPlayMObject*>(m_objects.GetTail());
         if (!model) {

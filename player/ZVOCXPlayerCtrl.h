@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVQRBindCallback.h"
@@ -208,7 +210,12 @@ public:
     std::string GetWorkDownloadSite() const;
     void OnDownloadComplete(BOOL ok, IStream* stream, int value);
     virtual void OnWorkLoaded(IStream* stream, int value);
-    IXMLDOMElementPtr FindSceneElement(CString name);
+    // The page element of that name (index: its place among the pages), or none.
+    IXMLDOMElementPtr FindSceneElement(CString name, long* index = nullptr);
+    // The element to load the page at index from, and whether its object elements may be
+    // dropped as they are read. The first time it is the work's own element, whose text
+    // is kept; later ones are fresh copies made from that text.
+    IXMLDOMElementPtr PageForLoading(IXMLDOMElementPtr page, long index, BOOL* drop);
     const CProjectInfo& GetProjectInfo() const { return m_projectInfo; }
     // The system action "ChangeProject": the next tick opens that work at that page.
     void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
@@ -368,6 +375,9 @@ protected:
     CComPtr<IMoniker> m_pMoniker;
     IXMLDOMDocumentPtr m_pXMLDoc;
     IXMLDOMElementPtr m_pRootElement;
+    // The text of each page loaded once (UTF-8, by page index): the work's tree gives up
+    // a page's objects as they are read, a page loaded again is read from here.
+    std::vector<std::string> m_pageTexts;
     CProjectInfo m_projectInfo;
     CZVDPlayMObject* m_pBkMusic = nullptr;
     // Objects of the current page the input keeps (none owned).

@@ -139,10 +139,13 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     // 4. The head entry's page is the current one; the page switch deletes it.
     if (!m_sceneDocList.IsEmpty()) m_sceneDocList.RemoveHead();
     // 5.
-    IXMLDOMElementPtr element = FindSceneElement(name);
+    long index = -1;
+    BOOL drop = FALSE;
+    IXMLDOMElementPtr element = FindSceneElement(name, &index);
+    element = PageForLoading(element, index, &drop);
     if (!element) return nullptr;
     auto* doc = new CZVDPlaySceneDoc(this);
-    doc->LoadXML(element);
+    doc->LoadXML(element, drop);
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

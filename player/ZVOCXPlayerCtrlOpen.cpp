@@ -280,6 +280,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // 2.
     m_pRootElement = nullptr;
     m_pXMLDoc = nullptr;
+    m_pageTexts.clear();
     IXMLDOMDocumentPtr doc;
     if (FAILED(doc.CreateInstance(CLSID_DOMDocument)) || !doc) return;
     m_pXMLDoc = doc;
@@ -394,7 +395,7 @@ void CZVOCXPlayerCtrl::StartBackgroundMusic()
     m_pBkMusic = model;
 }
 
-IXMLDOMElementPtr CZVOCXPlayerCtrl::FindSceneElement(CString name)
+IXMLDOMElementPtr CZVOCXPlayerCtrl::FindSceneElement(CString name, long* index)
 {
     if (!m_pRootElement) return nullptr;
     try {
@@ -406,12 +407,42 @@ IXMLDOMElementPtr CZVOCXPlayerCtrl::FindSceneElement(CString name)
             _variant_t attr = page->getAttribute(_bstr_t("name"));
             if (attr.vt != VT_BSTR) continue;
             CString pageName(static_cast<const char*>(_bstr_t(attr)));
-            if (pageName.CompareNoCase(name) == 0) return page;
+            if (pageName.CompareNoCase(name) != 0) continue;
+            if (index) *index = i;
+            return page;
         }
     } catch (const _com_error&) {
         return nullptr;
     }
     return nullptr;
+}
+
+IXMLDOMElementPtr CZVOCXPlayerCtrl::PageForLoading(IXMLDOMElementPtr page, long index, BOOL* drop)
+{
+    *drop = FALSE;
+    if (!page || index < 0) return page;
+    if (static_cast<size_t>(index) >= m_pageTexts.size()) m_pageTexts.resize(static_cast<size_t>(index) + 1);
+    std::string& text = m_pageTexts[static_cast<size_t>(index)];
+    if (text.empty()) {
+        BSTR xml = nullptr;
+        if (FAILED(page->get_xml(&xml)) || !xml) return page;
+        text = text::Utf16ToUtf8(xml, SysStringLen(xml));
+        SysFreeString(xml);
+        *drop = !text.empty();
+        return page;
+    }
+    IXMLDOMDocumentPtr copy;
+    if (FAILED(copy.CreateInstance(CLSID_DOMDocument)) || !copy) return nullptr;
+    const std::u16string wide = text::Utf8ToUtf16(text);
+    BSTR source = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    copy->raw_loadXML(source, &loaded);
+    SysFreeString(source);
+    if (loaded != VARIANT_TRUE) return nullptr;
+    IXMLDOMElementPtr root;
+    if (FAILED(copy->get_documentElement(&root))) return nullptr;
+    *drop = root != nullptr;
+    return root;
 }
 
 void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)

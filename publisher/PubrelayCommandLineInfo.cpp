@@ -1,5 +1,8 @@
 #include "publisher/PubrelayCommandLineInfo.h"
 
+#include <cstring>
+#include <string>
+
 
 void CPubrelayCommandLineInfo::ParseParam(const char* param, BOOL isFlag, BOOL isLast)
 {
@@ -32,3 +35,22 @@ BOOL CPubrelayCommandLineInfo::HasKey(const CString& key) const
 }
 
 void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info) { AfxParseCommandLine(argc, argv, info); }
+
+std::vector<char*> TakeArgumentsHidingPassword(int argc, char** argv)
+{
+    static std::vector<std::string> copies;
+    copies.assign(argv, argv + argc);
+    std::vector<char*> args;
+    for (std::string& a : copies) args.push_back(&a[0]);
+    args.push_back(nullptr);
+    auto isPrefix = [](char c) { return c == '/' || c == '-'; };
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char* a = argv[i];
+        if (!isPrefix(a[0]) || std::strcmp(a + 1, "passwd") != 0) continue;
+        // The parser takes the next argument as the value unless it is a flag of its own.
+        char* value = argv[i + 1];
+        if (isPrefix(value[0]) && !isPrefix(value[1])) continue;
+        std::memset(value, '*', std::strlen(value));
+    }
+    return args;
+}

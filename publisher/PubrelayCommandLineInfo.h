@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/mfc/CString.h"
 #include "platform/ui/CWinApp.h"
@@ -26,3 +27,8 @@ private:
 // begins with "/" or "-" as a flag without that character. Arguments are taken from the
 // UTF-8 command line into the system code page.
 void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info);
+
+// Copies the arguments for the parser and blanks the password's value in the process's own
+// argument area, so that process listings do not show it. The copies stay valid for the
+// life of the process; the returned vector holds argc pointers and a null.
+std::vector<char*> TakeArgumentsHidingPassword(int argc, char** argv);

@@ -1,7 +1,9 @@
 // The publishing tool's program: its one application object and the entry.
 #include <cstdio>
+#include <vector>
 
 #include "platform/ui/application.h"
+#include "publisher/PubrelayCommandLineInfo.h"
 #include "publisher/PubrelayApp.h"
 
 CPubrelayApp theApp;
@@ -27,5 +29,6 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!zvui::RequireDisplay("Pubrelay")) return 1;
-    return AfxWinMain(argc, argv);
+    std::vector<char*> args = TakeArgumentsHidingPassword(argc, argv);
+    return AfxWinMain(argc, args.data());
 }

@@ -2,7 +2,9 @@
 // resident size of the child process:
 //   six pictures   six picture objects naming one 119-byte progressive JPEG that declares
 //                  4096 x 4096 (decoded within the work's budget) or 8192 x 8192 (beyond it)
-//   labels         10^4 and 10^5 bare labels on one page, and the cost of one label
+//   labels         10^4 and 10^5 bare labels on one page (a name and a place each), and
+//                  the cost of one label; 10^6 labels of the type alone (35 bytes each,
+//                  the most a work within the 64 MiB input limit holds)
 // Goals: the six pictures under 300 MB, 10^5 labels under 500 MB.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,9 +101,19 @@ int main()
         const std::string work = dir + "/labels" + std::to_string(n) + ".xzv";
         Write(work, Work(objects));
         const double mb = PeakMb(host, work, dir + "/out");
-        std::printf("%-6d bare labels %26.0f\n", n, mb);
+        std::printf("%-7d bare labels %25.0f\n", n, mb);
         if (n == 1) one = mb;
         else std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
+    }
+    {
+        std::string objects;
+        const int n = 1000000;
+        for (int i = 0; i < n; ++i) objects += "<ZaventaObj Stamp=\"Zaventa.Label\"/>";
+        const std::string work = dir + "/types.xzv";
+        Write(work, Work(objects));
+        const double mb = PeakMb(host, work, dir + "/out");
+        std::printf("%-7d labels of the type alone %13.0f\n", n, mb);
+        std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -136,9 +136,8 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     if (key == Key("_global")) return Value::Obj(global);
     if (key == Key("_root")) return Value::Obj(host_->RootClip());
     if (key == Key("_parent")) return Value::Obj(host_->ParentClip(f.target ? f.target : f.clip));
-    if (key.size() > 6 && key.compare(0, 6, Key("_level")) == 0 &&
-        key.find_first_not_of("0123456789", 6) == std::string::npos)
-        return Value::Obj(host_->LevelClip(std::atoi(key.c_str() + 6)));
+    Object* level = nullptr;
+    if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
         Object* o = i == 0 && f.target ? f.target : f.scope[i];
         if (o && HasProperty(o, name)) return Get(o, name);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
 
 namespace flash::avm {
@@ -61,6 +62,10 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallClipBuiltins(*this);
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
+    InstallFilterBuiltins(*this);
+    InstallSoundBuiltins(*this);
+    InstallNetBuiltins(*this);
+    InstallTextBuiltins(*this);
 }
 
 Vm::~Vm() = default;
@@ -798,6 +803,16 @@ double Vm::Random()
 
 // ------------------------------------------------------------------ clip paths
 
+bool Vm::LevelClip(const std::string& key, Object** clip)
+{
+    if (key.size() <= 6 || key.compare(0, 6, Key("_level")) != 0 ||
+        key.find_first_not_of("0123456789", 6) != std::string::npos)
+        return false;
+    // Levels past the player's range hold nothing.
+    *clip = key.size() > 12 ? nullptr : host_->LevelClip(std::atoi(key.c_str() + 6));
+    return true;
+}
+
 Object* Vm::ResolveTarget(Object* from, const std::string& path)
 {
     if (path.empty()) return from;
@@ -833,8 +848,7 @@ Object* Vm::ResolveTarget(Object* from, const std::string& path)
             } else if (key == Key("this")) {
             } else if (key == Key("_global")) {
                 cur = global;
-            } else if (key.compare(0, 6, Key("_level")) == 0 && key.size() > 6) {
-                cur = host_->LevelClip(std::atoi(key.c_str() + 6));
+            } else if (LevelClip(key, &cur)) {
             } else {
                 Value v = Get(cur, name);
                 cur = v.IsObject() ? v.o : nullptr;

@@ -12,8 +12,11 @@
 
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/swf.h"
 
 namespace flash::avm {
+
+class SoundHost;
 
 // Bounds on what one movie's scripts may do.
 constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
@@ -30,6 +33,16 @@ enum ClipProp {
 // The number of a display property by name ("_x" ...), -1 when none.
 int ClipPropIndex(const std::string& name);
 const char* ClipPropName(int index);
+
+// A text field's format as TextFormat shows it; sizes and margins in pixels.
+struct FieldFormat {
+    std::string font;
+    double size = 12;
+    uint32_t color = 0;
+    bool bold = false, italic = false, underline = false;
+    int align = 0;  // 0 left, 1 right, 2 center, 3 justify
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+};
 
 class Host {
 public:
@@ -82,6 +95,14 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    // Text fields: their format (forNew: kept for the text the field gets next), focus and
+    // the focused field's selection in UTF-16 units (-1 without a focused field).
+    virtual bool GetFieldFormat(Object* field, FieldFormat* format) = 0;
+    virtual void SetFieldFormat(Object* field, const FieldFormat& format, bool forNew) = 0;
+    virtual Object* FocusedField() = 0;
+    virtual void SetFocusedField(Object* field) = 0;
+    virtual void GetSelection(int* begin, int* end, int* caret) = 0;
+    virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;
     virtual int LastKey(bool ascii) = 0;
 
@@ -89,10 +110,18 @@ public:
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
+    // Loads for scripts, answered on a later frame: variables into a clip, a movie into a
+    // clip, or text for an object (LoadVars, XML: its onData hears the text, or undefined
+    // when the load failed; none when target is null). body: a POST's form data.
+    enum LoadKind { LoadVariables, LoadMovie, LoadText };
+    virtual void Load(LoadKind kind, Object* target, const std::string& url, bool post, const std::string& body) = 0;
+    virtual void UnloadMovie(Object* clip) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
     virtual void Roots(std::vector<Object*>* roots) = 0;
+    // The Sound class's player; none: sounds are silent.
+    virtual SoundHost* Sounds() { return nullptr; }
 };
 
 // A script error that ends the whole run (budget, depth, memory); not catchable.
@@ -182,6 +211,9 @@ public:
     // ---- clip paths
     // A target path ("/a/b", "_root.a", "../b", "_level0") from a clip; null when nothing.
     Object* ResolveTarget(Object* from, const std::string& path);
+    // The clip of a "_levelN" name (its key), or null for a level without one; false
+    // for any other name.
+    bool LevelClip(const std::string& key, Object** clip);
     Object* ClipOf(const Value& v);  // the clip a value names (object or path), or null
 
     // Built-in objects and prototypes.
@@ -260,5 +292,23 @@ void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
+void InstallFilterBuiltins(Vm& vm);
+
+// A clip's filters as new objects of the flash.filters classes, and back; elements of
+// other classes are left out.
+Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
+std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
+void InstallNetBuiltins(Vm& vm);
+void InstallTextBuiltins(Vm& vm);
+
+// GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and
+// unloadMovie, with the variables of from sent by GET or POST (method 1 or 2).
+void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::string& target, int method,
+                    bool loadTarget, bool loadVariables);
+// Form-encoded variables ("a=1&b=x%20y") set on an object, as strings.
+void DecodeVariables(Vm& vm, Object* into, const std::string& text);
+// Loaded bytes as a script string: UTF-8 (byte order marks taken out, UTF-16 turned into
+// UTF-8) from version 6 on, the system's code page before.
+std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes);
 
 }  // namespace flash::avm

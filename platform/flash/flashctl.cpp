@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/com/objbase.h"
 #include "platform/com/objidl.h"
+#include "platform/flash/avm_value.h"
 #include "platform/flash/swfplayer.h"
+#include "platform/net/cancel.h"
+#include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/shellapi.h"
@@ -17,6 +22,9 @@
 namespace flash {
 
 namespace {
+
+// FSCommands one call of the control may keep for the container; more are dropped.
+constexpr size_t kMaxCommandsKept = 1000;
 
 template <class I>
 void Drop(I*& p)
@@ -53,6 +61,88 @@ int AsciiOf(int vk)
     if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == 8 || vk == 9 || vk == 13 || vk == 27) return vk;
     return 0;
 }
+
+// Loads of the movie's scripts that ended, waiting for the next frame.
+struct LoadInbox {
+    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
+};
+
+// Hears one load's binding and leaves its end in the inbox; a POST gives its body.
+class LoadCallback final : public IBindStatusCallback {
+public:
+    LoadCallback(std::shared_ptr<LoadInbox> inbox, int id, bool post, std::string body)
+        : inbox_(std::move(inbox)), id_(id), post_(post), body_(std::move(body))
+    {
+    }
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IBindStatusCallback) return E_NOINTERFACE;
+        *ppv = static_cast<IBindStatusCallback*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT GetPriority(LONG*) override { return S_OK; }
+    HRESULT OnLowResource(DWORD) override { return S_OK; }
+    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+    HRESULT OnStopBinding(HRESULT hr, LPCWSTR) override
+    {
+        std::vector<uint8_t> bytes;
+        bool ok = hr == S_OK && stream_;
+        uint8_t buf[65536];
+        for (ULONG got = 0; ok && SUCCEEDED(stream_->Read(buf, sizeof buf, &got)) && got > 0;)
+            bytes.insert(bytes.end(), buf, buf + got);
+        inbox_->done.emplace_back(id_, ok, std::move(bytes));
+        return S_OK;
+    }
+    HRESULT GetBindInfo(DWORD* flags, BINDINFO* info) override
+    {
+        if (!flags || !info) return E_INVALIDARG;
+        *flags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE;
+        ULONG size = info->cbSize;
+        *info = BINDINFO{};
+        info->cbSize = size;
+        if (post_) {
+            info->dwBindVerb = BINDVERB_POST;
+            info->stgmedData.tymed = TYMED_ISTREAM;
+            info->stgmedData.pstm =
+                SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()), static_cast<UINT>(body_.size()));
+            info->cbstgmedData = static_cast<DWORD>(body_.size());
+        }
+        return S_OK;
+    }
+    HRESULT OnDataAvailable(DWORD flags, DWORD, FORMATETC*, STGMEDIUM* medium) override
+    {
+        if ((flags & BSCF_FIRSTDATANOTIFICATION) && medium && medium->tymed == TYMED_ISTREAM && medium->pstm) {
+            medium->pstm->AddRef();
+            if (stream_) stream_->Release();
+            stream_ = medium->pstm;
+        }
+        return S_OK;
+    }
+    HRESULT OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+
+private:
+    ~LoadCallback()
+    {
+        if (stream_) stream_->Release();
+    }
+    std::atomic<ULONG> refs_{1};
+    std::shared_ptr<LoadInbox> inbox_;
+    int id_;
+    bool post_;
+    std::string body_;
+    IStream* stream_ = nullptr;
+};
 
 std::u16string Str(BSTR s)
 {
@@ -112,6 +202,27 @@ public:
         Invalidate();
         return S_OK;
     }
+    HRESULT get_Quality(long* quality) override { return Answer(quality, Quality() == flash::Quality::Low ? 0L : 1L); }
+    HRESULT put_Quality(long quality) override
+    {
+        if (quality < 0 || quality > 3) return E_INVALIDARG;
+        SetQuality(quality % 2 ? flash::Quality::High : flash::Quality::Low);
+        return S_OK;
+    }
+    HRESULT get_Quality2(BSTR* quality) override
+    {
+        if (!quality) return E_POINTER;
+        static const char16_t* const names[] = {u"Low", u"Medium", u"High", u"Best"};
+        *quality = SysAllocString(names[static_cast<int>(Quality())]);
+        return S_OK;
+    }
+    HRESULT put_Quality2(BSTR quality) override
+    {
+        flash::Quality q;
+        if (!flash::QualityFromName(text::Utf16ToGbk(Str(quality)), &q)) return E_INVALIDARG;
+        SetQuality(q);
+        return S_OK;
+    }
     HRESULT get_Movie(BSTR* url) override
     {
         if (!url) return E_POINTER;
@@ -124,8 +235,10 @@ public:
     HRESULT put_Movie(BSTR url) override
     {
         movieUrl_ = Str(url);
+        StopLoads();
         player_.reset();
         arriving_.reset();
+        commands_.clear();
         std::vector<uint8_t> bytes;
         if (!Fetch(&bytes)) return E_FAIL;
         std::string error;
@@ -162,6 +275,7 @@ public:
         if (!player_) return S_OK;
         player_->Rewind();
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
     HRESULT GotoFrame(long frame) override
@@ -169,6 +283,7 @@ public:
         if (!player_) return S_OK;
         player_->GotoFrame(frame < 0 ? 0 : static_cast<int>(std::min<long>(frame, 0xFFFF)));
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
     HRESULT CurrentFrame(long* frame) override { return Answer(frame, player_ ? long(player_->CurrentFrame()) : -1L); }
@@ -224,11 +339,14 @@ public:
     {
         if (timer_ && cookie_) timer_->Unadvise(cookie_);
         cookie_ = 0;
+        Drop(events_);
+        commands_.clear();
         Drop(timer_);
         Drop(bindHost_);
         Drop(windowless_);
         Drop(site_);
         active_ = false;
+        StopLoads();
         player_.reset();
         arriving_.reset();
         return S_OK;
@@ -244,8 +362,9 @@ public:
     HRESULT Draw(DWORD aspect, LONG, void*, void*, HDC, HDC hdc, LPCRECT bounds, LPCRECT, void*, ULONG_PTR) override
     {
         if (aspect != DVASPECT_CONTENT || !hdc || !bounds) return E_INVALIDARG;
-        Arrive();
+        const bool arrived = Arrive();
         if (player_) player_->Draw(hdc, *bounds, transparent_);
+        if (arrived) RaiseCommands();
         return S_OK;
     }
 
@@ -294,10 +413,15 @@ public:
         case WM_KEYUP:
             changed = player_->KeyUp(static_cast<int>(wParam), AsciiOf(static_cast<int>(wParam)));
             break;
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            changed = TypeGbk(msg, wParam);
+            break;
         default:
             return S_FALSE;
         }
         if (changed) Invalidate();
+        RaiseCommands();
         return S_OK;
     }
 
@@ -309,6 +433,9 @@ public:
         Drop(bindHost_);
         bindHost_ = container->pBindHost;
         if (bindHost_) bindHost_->AddRef();
+        Drop(events_);
+        if (container->pUnkEventSink)
+            container->pUnkEventSink->QueryInterface(DIID_ShockwaveFlashEvents, reinterpret_cast<void**>(&events_));
         control->dwMiscStatus = 0;
         control->dwViewStatus = 0;
         return S_OK;
@@ -317,11 +444,17 @@ public:
     // ---------------------------------------------------------------- ITimerSink
     HRESULT OnTimer(VARIANT) override
     {
+        if (player_)
+            for (; !inbox_->done.empty(); inbox_->done.pop_front()) {
+                auto& [id, ok, bytes] = inbox_->done.front();
+                player_->LoadDone(id, ok, std::move(bytes));
+            }
         if (Arrive()) {
             Invalidate();
         } else if (player_ && player_->Advance()) {
             Invalidate();
         }
+        RaiseCommands();
         return S_OK;
     }
 
@@ -331,12 +464,33 @@ private:
         Close(OLECLOSE_NOSAVE);
     }
 
+    // Characters come as GBK: one byte a WM_CHAR (a double-byte character as its two
+    // bytes, one after the other), or both bytes in one WM_IME_CHAR.
+    bool TypeGbk(UINT msg, WPARAM wParam)
+    {
+        std::string gbk;
+        if (msg == WM_IME_CHAR && wParam > 0xFF) {
+            gbk = {static_cast<char>((wParam >> 8) & 0xFF), static_cast<char>(wParam & 0xFF)};
+        } else if (wParam >= 0x81 && wParam <= 0xFE && !leadByte_) {
+            leadByte_ = static_cast<char>(wParam);
+            return false;
+        } else {
+            if (leadByte_) gbk += leadByte_;
+            gbk += static_cast<char>(wParam & 0xFF);
+        }
+        leadByte_ = 0;
+        bool changed = false;
+        for (char16_t c : text::GbkToUtf16(gbk)) changed = player_->Char(c) || changed;
+        return changed;
+    }
+
     HRESULT StepBy(int delta)
     {
         if (!player_) return S_OK;
         player_->GotoFrame(std::max(0, player_->CurrentFrame() + delta));
         player_->Stop();
         Invalidate();
+        RaiseCommands();
         return S_OK;
     }
 
@@ -346,13 +500,53 @@ private:
         if (!arriving_) return false;
         // Movies from version 6 on write their texts in UTF-8, older ones in the system's code page.
         const bool utf8 = arriving_->version >= 6;
-        player_ = std::make_unique<Player>(arriving_, [utf8](const std::string& url, const std::string&) {
-            OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url);
-        });
+        player_ = std::make_unique<Player>(
+            arriving_,
+            [utf8](const std::string& url, const std::string&) { OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url); },
+            nullptr,
+            [this](const std::string& command, const std::string& args) {
+                if (events_ && commands_.size() < kMaxCommandsKept)
+                    commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
+            });
         arriving_.reset();
+        player_->SetLoadHandler([this](int id, const std::string& url, bool post, const std::string& body) {
+            StartLoad(id, url, post, body);
+        });
         player_->SetLoop(loop_);
+        player_->SetQuality(quality_);
         player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
         return true;
+    }
+
+    // The player's quality, which its scripts may have changed; the host's until it plays.
+    flash::Quality Quality() const { return player_ ? player_->GetQuality() : quality_; }
+    void SetQuality(flash::Quality q)
+    {
+        quality_ = q;
+        if (player_) player_->SetQuality(q);
+        Invalidate();
+    }
+
+    // The FSCommands the movie gave during the call that ends, to the container's sink;
+    // raised once the player is out of its scripts, so that the container may do anything.
+    void RaiseCommands()
+    {
+        if (commands_.empty()) return;
+        std::vector<std::pair<std::u16string, std::u16string>> raised;
+        raised.swap(commands_);
+        AddRef();
+        for (const auto& [command, args] : raised) {
+            if (!events_) break;
+            ShockwaveFlashEvents* sink = events_;
+            sink->AddRef();
+            BSTR c = SysAllocStringLen(command.data(), static_cast<UINT>(command.size()));
+            BSTR a = SysAllocStringLen(args.data(), static_cast<UINT>(args.size()));
+            sink->FSCommand(c, a);
+            SysFreeString(c);
+            SysFreeString(a);
+            sink->Release();
+        }
+        Release();
     }
 
     void Invalidate()
@@ -408,17 +602,55 @@ private:
         return true;
     }
 
+    // The movie's loads: through the bind host, which takes their names relative to the
+    // movie; their ends wait in the inbox for the next frame. A failure to start waits too.
+    void StartLoad(int id, const std::string& url, bool post, const std::string& body)
+    {
+        std::u16string name = avm::Utf8To16(url);
+        IMoniker* moniker = nullptr;
+        IBindCtx* ctx = nullptr;
+        auto* callback = new LoadCallback(inbox_, id, post, body);
+        bool started = bindHost_ && !name.empty() &&
+                       SUCCEEDED(bindHost_->CreateMoniker(name.data(), nullptr, &moniker, 0)) && moniker &&
+                       SUCCEEDED(CreateAsyncBindCtx(0, callback, nullptr, &ctx));
+        if (started) {
+            zvnet::SetBindCancelToken(ctx, loadsCancel_->Token());
+            IStream* stream = nullptr;
+            HRESULT hr =
+                bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+            if (stream) stream->Release();
+            started = hr == S_OK || hr == MK_S_ASYNCHRONOUS;
+        }
+        if (ctx) ctx->Release();
+        if (moniker) moniker->Release();
+        callback->Release();
+        if (!started) inbox_->done.emplace_back(id, false, std::vector<uint8_t>());
+    }
+
+    // Loads of the movie played until now end unheard.
+    void StopLoads()
+    {
+        loadsCancel_ = std::make_unique<zvnet::CancelSource>();
+        inbox_ = std::make_shared<LoadInbox>();
+    }
+
+    std::unique_ptr<zvnet::CancelSource> loadsCancel_ = std::make_unique<zvnet::CancelSource>();
+    std::shared_ptr<LoadInbox> inbox_ = std::make_shared<LoadInbox>();
     std::atomic<ULONG> refs_{1};
     IOleClientSite* site_ = nullptr;
     IOleInPlaceSiteWindowless* windowless_ = nullptr;
     IBindHost* bindHost_ = nullptr;
+    ShockwaveFlashEvents* events_ = nullptr;
+    std::vector<std::pair<std::u16string, std::u16string>> commands_;
     ITimer* timer_ = nullptr;
     DWORD cookie_ = 0;
     bool active_ = false;
     bool transparent_ = false;
     bool loop_ = true;
+    flash::Quality quality_ = flash::Quality::High;
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
+    char leadByte_ = 0;  // the first byte of a double-byte character typed
     std::shared_ptr<Movie> arriving_;
     std::unique_ptr<Player> player_;
 };

@@ -1,12 +1,13 @@
 // The Flash control and the interfaces between it and a windowless host: the control's
 // own (IShockwaveFlash, drawing, windowless messages, quick activation) and the site's
 // that the control calls (windowless in-place site, bind host, service provider, timer
-// service). Only the calls a host here makes or answers are declared. The control plays
-// movies with the SWF player of this folder; it fetches its movie through the host's
-// bind host and moves on only when the host calls its timer sink.
+// service), and the events it raises. Only the calls a host here makes or answers are
+// declared. The control plays movies with the SWF player of this folder; it fetches its
+// movie through the host's bind host and moves on only when the host calls its timer sink.
 #pragma once
 
 #include "platform/com/bstr.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/oleidl.h"
 #include "platform/com/variant.h"
 #include "platform/gdi/gdiobj.h"
@@ -18,6 +19,9 @@
 inline const CLSID CLSID_ShockwaveFlash = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 // {D27CDB6C-AE6D-11CF-96B8-444553540000}
 inline const IID IID_IShockwaveFlash = {0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+// {D27CDB6D-AE6D-11CF-96B8-444553540000}
+inline const IID DIID_ShockwaveFlashEvents = {0xD27CDB6D, 0xAE6D, 0x11CF,
+                                             {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 inline const IID IID_IViewObjectEx = {0x3AF24292, 0x0C96, 0x11CE, {0xA0, 0xCF, 0x00, 0xAA, 0x00, 0x60, 0x0A, 0xB8}};
 inline const IID IID_IOleInPlaceObjectWindowless = {0x1C2056CC, 0x5EF4, 0x101B,
                                                     {0x8B, 0xC8, 0x00, 0xAA, 0x00, 0x3E, 0x3B, 0x29}};
@@ -99,6 +103,18 @@ struct IShockwaveFlash : IUnknown {
     virtual HRESULT GotoFrame(long frame) = 0;
     virtual HRESULT CurrentFrame(long* frame) = 0;
     virtual HRESULT IsPlaying(VARIANT_BOOL* playing) = 0;
+    // 0 low, 1 high, 2 starting low, 3 starting high.
+    virtual HRESULT get_Quality(long* quality) = 0;
+    virtual HRESULT put_Quality(long quality) = 0;
+    // "Low", "Medium", "High", "Best", "AutoLow", "AutoHigh".
+    virtual HRESULT get_Quality2(BSTR* quality) = 0;
+    virtual HRESULT put_Quality2(BSTR quality) = 0;
+};
+
+// The control's events, raised on the sink a container gives at quick activation.
+struct ShockwaveFlashEvents : IDispatch {
+    // A movie's FSCommand: the command and its arguments.
+    virtual HRESULT FSCommand(BSTR command, BSTR args) = 0;
 };
 
 struct IViewObjectEx : IUnknown {
@@ -150,6 +166,7 @@ ZV_DEFINE_UUIDOF(IServiceProvider, IID_IServiceProvider)
 ZV_DEFINE_UUIDOF(IBindHost, IID_IBindHost)
 ZV_DEFINE_UUIDOF(IOleInPlaceSiteWindowless, IID_IOleInPlaceSiteWindowless)
 ZV_DEFINE_UUIDOF(IShockwaveFlash, IID_IShockwaveFlash)
+ZV_DEFINE_UUIDOF(ShockwaveFlashEvents, DIID_ShockwaveFlashEvents)
 ZV_DEFINE_UUIDOF(IViewObjectEx, IID_IViewObjectEx)
 ZV_DEFINE_UUIDOF(IOleInPlaceObjectWindowless, IID_IOleInPlaceObjectWindowless)
 ZV_DEFINE_UUIDOF(IQuickActivate, IID_IQuickActivate)

@@ -1,6 +1,6 @@
 // A SWF movie as read from its file: header, character dictionary and the control tags of
 // each frame, for the main timeline and every sprite. The reader checks every length,
-// count and id against the file and against fixed limits; what it cannot play (sound,
+// count and id against the file and against fixed limits; what it cannot play (Speex sound,
 // video, fonts it does not know) is skipped and counted.
 #pragma once
 
@@ -109,12 +109,16 @@ struct Bitmap {
 // defines.
 using ActionCode = std::shared_ptr<const std::vector<uint8_t>>;
 
+struct Filter;
+
 struct ButtonRecord {
     uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit test
     uint16_t characterId = 0;
     uint16_t depth = 0;
     SwfMatrix matrix;
     SwfCxForm cxform;
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
 };
 
 struct ButtonCondAction {
@@ -130,9 +134,16 @@ enum ButtonCondition : uint16_t {
     CondOutDownToIdle = 0x0040, CondIdleToOverDown = 0x0080, CondOverDownToIdle = 0x0100,
 };
 
+// Sound tags (swfsound.h).
+struct EventSound;
+struct SoundStart;
+struct ButtonSounds;
+struct StreamSound;
+
 struct Button {
     std::vector<ButtonRecord> records;
     std::vector<ButtonCondAction> actions;
+    std::shared_ptr<const ButtonSounds> sounds;
 };
 
 // A font: glyph outlines (one fill each, in an em square of emUnits), the character code
@@ -178,9 +189,16 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
     std::u16string text;  // tags of an HTML field already taken out
+    std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;
+    // What scripts set through TextFormat and the input properties.
+    std::u16string fontName;  // empty: the font character's
+    bool bold = false, italic = false, underline = false;
+    int16_t indent = 0, leading = 0;
+    bool hasRestrict = false;
+    std::u16string restrict;  // the characters typing may enter ("A-Z", "^0-9")
 };
 
 // A video stream: its frames as coded in the file, by frame number. A placement shows the
@@ -195,11 +213,38 @@ struct VideoStream {
     std::map<uint16_t, std::vector<uint8_t>> frames;
 };
 
+// A filter of a placed object, drawn on its pixels; sizes in pixels of the stage.
+struct Filter {
+    enum Kind : uint8_t { DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, GradientGlow = 4, Convolution = 5,
+                          ColorMatrix = 6, GradientBevel = 7 };
+    uint8_t kind = Blur;
+    double blurX = 0, blurY = 0;  // box width, repeated passes times
+    int passes = 1;
+    double angle = 0, distance = 0;  // radians, pixels
+    double strength = 1;
+    bool inner = false, knockout = false, hideObject = false, onTop = false;
+    uint32_t colour = 0xFF000000;     // shadow or glow; the bevel's shadow
+    uint32_t highlight = 0xFFFFFFFF;  // the bevel's highlight
+    std::vector<GradientStop> gradient;
+    // Convolution: matrixX x matrixY values by rows; colour matrix: 20 values by rows.
+    int matrixX = 0, matrixY = 0;
+    std::vector<float> matrix;
+    double divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
+};
+
+// Blend modes of a placed object; 0 and 1 are both normal.
+enum BlendMode : uint8_t {
+    BlendNormal = 1, BlendLayer, BlendMultiply, BlendScreen, BlendLighten, BlendDarken, BlendDifference, BlendAdd,
+    BlendSubtract, BlendInvert, BlendAlpha, BlendErase, BlendOverlay, BlendHardlight,
+};
+
 struct Timeline;
 
 // What a character id stands for.
 struct Character {
-    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind, VideoKind };
+    enum Kind { ShapeKind, BitmapKind, SpriteKind, ButtonKind, FontKind, TextKind, EditTextKind, MorphKind, VideoKind,
+                SoundKind };
     Kind kind = ShapeKind;
     std::shared_ptr<Shape> shape;
     std::shared_ptr<Bitmap> bitmap;
@@ -210,6 +255,7 @@ struct Character {
     std::shared_ptr<EditText> edit;
     std::shared_ptr<MorphShape> morph;
     std::shared_ptr<VideoStream> video;
+    std::shared_ptr<const EventSound> sound;
 };
 
 // Clip events by their bits in ClipAction::events.
@@ -229,10 +275,10 @@ struct ClipAction {
 
 // A control tag of a frame, in file order.
 struct ControlTag {
-    enum Kind { Place, Remove, Actions, InitActions, Background, Redefine } kind = Place;
+    enum Kind { Place, Remove, Actions, InitActions, Background, Redefine, StartSound } kind = Place;
     // Place: what is set.
     bool move = false, hasCharacter = false, hasMatrix = false, hasCxForm = false, hasRatio = false,
-         hasName = false, hasClipDepth = false;
+         hasName = false, hasClipDepth = false, hasFilters = false, hasBlend = false, hasCache = false;
     uint16_t depth = 0;
     uint16_t characterId = 0;
     SwfMatrix matrix;
@@ -241,12 +287,16 @@ struct ControlTag {
     std::string name;
     uint16_t clipDepth = 0;
     std::vector<ClipAction> clipActions;
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
+    bool cacheAsBitmap = false;
     // Actions, and InitActions of the sprite characterId.
     ActionCode code;
     // Background.
     uint32_t argb = 0;
     // Redefine: characterId stands for Movie::redefinitions[redefinition] from here on.
     size_t redefinition = 0;
+    std::shared_ptr<const SoundStart> sound;
 };
 
 struct Frame {
@@ -256,6 +306,7 @@ struct Frame {
 
 struct Timeline {
     std::vector<Frame> frames;  // at least one
+    std::shared_ptr<StreamSound> stream;
     int FrameOfLabel(const std::string& label) const;  // -1 when none, labels compare without case
 };
 

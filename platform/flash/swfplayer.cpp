@@ -9,12 +9,18 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swffilter.h"
+#include "platform/flash/swfinput.h"
 #include "platform/flash/swfrender.h"
+#include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/media/decoder.h"
 #include "platform/text/codepage.h"
 
 namespace flash {
@@ -37,6 +43,8 @@ constexpr size_t kMaxEdgesPerDraw = 4000000;
 constexpr size_t kMaxMorphsKept = 64;
 // Video decoders kept, one per stream drawn; beyond it they start again.
 constexpr size_t kMaxVideoDecoders = 16;
+// Frames one Advance may play to catch up with a stream sound.
+constexpr int kMaxCatchUpFrames = 120;
 
 }  // namespace
 
@@ -79,12 +87,17 @@ struct Instance {
     enum ButtonState { Up, Over, Down, OutDown } buttonState = Up;
     const std::vector<ClipAction>* events = nullptr;
     bool visible = true;
+    // Drawn into a layer of its own when any of these asks for it.
+    std::shared_ptr<const std::vector<Filter>> filters;
+    uint8_t blend = 0;
+    bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
     ScriptRef ref;  // a text field's or a button's object
+    std::shared_ptr<avm::FieldFormat> newFormat;  // setNewTextFormat's, for the text it gets next
 };
 
 struct TimelineState {
@@ -103,22 +116,25 @@ struct TimelineState {
     int drawFill = -1, drawLine = -1;
     double penX = 0, penY = 0, fillX = 0, fillY = 0;
     avm::Object* mask = nullptr;  // setMask
+    SoundMixer* sounds = nullptr;  // told when it goes
     ~TimelineState()
     {
+        if (sounds) sounds->Gone(this);
         if (live) --*live;
         if (object) object->native = nullptr;
     }
 };
 
 // A script waiting to run: an action block, an event method of the owner's clip (or of
-// target, a button or broadcaster, when given), or the constructor of its registered class.
+// target, a button or broadcaster, when given), or the constructor of the class registered
+// for the owner's sprite when it runs (init actions before it may register it).
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
-    avm::Object* ctor = nullptr;
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
+    bool construct = false;
 };
 
 static TimelineState* TimelineOf(avm::Object* o)
@@ -140,25 +156,31 @@ static TimelineState* OwnerOf(avm::Object* o)
     return inst ? inst->owner : nullptr;
 }
 
-struct Player::Impl : avm::Host {
+struct Player::Impl : avm::Host, avm::SoundHost {
     std::shared_ptr<const Movie> movie;
     std::unique_ptr<avm::Vm> vm;
+    std::unique_ptr<SoundMixer> sounds;  // outlives the timelines
     TimelineState root;
     bool loop = true;
-    bool highQuality = true;
+    Quality quality = Quality::High;
     uint32_t background = 0xFFFFFFFF;
     int viewW = 0, viewH = 0;
     bool mouseDown = false;
     std::function<void(const std::string&, const std::string&)> urlHandler;
     std::function<void(const std::string&)> traceHandler;
+    std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
     std::deque<PendingActions> initPending;  // init actions run before the rest
+    // Clips taken off the stage, kept until their unload events ran.
+    std::vector<std::unique_ptr<TimelineState>> unloading;
     std::set<uint16_t> initDone;             // sprites whose init actions ran
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
+    avm::Object* focus = nullptr;  // the text field that has the focus
+    FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
     std::set<avm::Object*> masks;        // clips that mask others: not drawn themselves
@@ -170,8 +192,21 @@ struct Player::Impl : avm::Host {
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
     Renderer renderer;
+    // Loads of the scripts under way, by id, and those that ended, in order.
+    Player::LoadHandler loadHandler;
+    std::map<int, std::pair<avm::Host::LoadKind, avm::Object*>> loads;
+    int nextLoad = 1;
+    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
+    struct WaitingLoad {
+        int id;
+        std::string url;
+        bool post;
+        std::string body;
+    };
+    std::deque<WaitingLoad> waiting;  // asked for before there was a handler
     int liveSprites = 0;
     long work = 0;
+    int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
 
     // Morph shapes at a ratio, kept while drawn so that their paths are made once.
@@ -238,16 +273,21 @@ struct Player::Impl : avm::Host {
         tl.timeline = inst.character->sprite.get();
         tl.nesting = nesting + 1;
         tl.born = steps;
+        tl.sounds = sounds.get();
         if (parent) {
             tl.parent = parent;
             tl.instance = &inst;
             tl.object = vm->NewClipObject(&tl);
-            if (avm::Object* ctor = RegisteredClass(inst.characterId)) {
-                avm::Value proto = vm->Peek(ctor, "prototype");
-                if (proto.IsObject()) tl.object->proto = proto.o;
-                if (runActions) pending.push_back({&tl, nullptr, nullptr, ctor});
+            // Construct events, the registered class, initialize events, then load.
+            if (runActions) {
+                QueueEvent(tl, EventConstruct, nullptr);
+                const bool exported = Exported(inst.characterId);
+                if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
+                QueueEvent(tl, EventInitialize, nullptr);
+                // The class, registered by init actions still to run, may bring onLoad.
+                QueueEvent(tl, EventLoad, exported ? nullptr : "onLoad");
+                if (exported) pending.push_back({&tl, nullptr, "onLoad"});
             }
-            if (runActions) QueueEvent(tl, EventLoad, "onLoad");
         }
         EnterFrame(tl, 0, runActions);
     }
@@ -274,6 +314,23 @@ struct Player::Impl : avm::Host {
         return nullptr;
     }
 
+    bool Exported(uint16_t id) const
+    {
+        for (const auto& [name, exported] : movie->exports)
+            if (exported == id) return true;
+        return false;
+    }
+
+    // A clip becomes an instance of the class registered for its sprite, if any.
+    void Construct(TimelineState& tl)
+    {
+        avm::Object* ctor = tl.instance ? RegisteredClass(tl.instance->characterId) : nullptr;
+        if (!ctor) return;
+        avm::Value proto = vm->Peek(ctor, "prototype");
+        if (proto.IsObject()) tl.object->proto = proto.o;
+        vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(tl.object), {});
+    }
+
     // The clip event actions of a timeline's placement for an event, and its method.
     void QueueEvent(TimelineState& tl, uint32_t event, const char* method)
     {
@@ -292,6 +349,49 @@ struct Player::Impl : avm::Host {
         return false;
     }
 
+    // Whether a timeline may still run scripts: on the display, or leaving it.
+    bool Reachable(const TimelineState* tl) const
+    {
+        if (Alive(tl, root)) return true;
+        for (const auto& gone : unloading)
+            if (Alive(tl, *gone)) return true;
+        return false;
+    }
+
+    // Unload events of a timeline leaving the stage and of its clips, children first.
+    void QueueUnload(TimelineState& tl)
+    {
+        for (auto& [depth, inst] : tl.list)
+            if (inst.sprite) QueueUnload(*inst.sprite);
+        if (tl.object) QueueEvent(tl, EventUnload, "onUnload");
+    }
+
+    // An instance leaves the stage: a clip with unload events is kept, apart from the
+    // stage, until they ran.
+    void Unload(Instance& inst)
+    {
+        if (!inst.sprite || !inst.sprite->object) return;
+        const size_t before = pending.size();
+        QueueUnload(*inst.sprite);
+        if (pending.size() == before) return;
+        inst.sprite->instance = nullptr;
+        inst.sprite->parent = nullptr;
+        unloading.push_back(std::move(inst.sprite));
+    }
+
+    std::map<int, Instance>::iterator Remove(TimelineState& tl, std::map<int, Instance>::iterator it)
+    {
+        Unload(it->second);
+        return tl.list.erase(it);
+    }
+
+    // Empties a depth before something new is placed there.
+    void Vacate(TimelineState& tl, int key)
+    {
+        auto it = tl.list.find(key);
+        if (it != tl.list.end()) Remove(tl, it);
+    }
+
     void Apply(TimelineState& tl, const ControlTag& t, bool runActions)
     {
         switch (t.kind) {
@@ -308,8 +408,11 @@ struct Player::Impl : avm::Host {
         case ControlTag::InitActions:
             if (initDone.insert(t.characterId).second) initPending.push_back({&tl, t.code});
             break;
+        case ControlTag::StartSound:
+            if (runActions && t.sound) StartTagSound(tl, *t.sound);
+            break;
         case ControlTag::Remove:
-            tl.list.erase(t.depth);
+            Vacate(tl, t.depth);
             break;
         case ControlTag::Place: {
             auto it = tl.list.find(t.depth);
@@ -322,6 +425,7 @@ struct Player::Impl : avm::Host {
                     if (inst->characterId != t.characterId) {
                         inst->characterId = t.characterId;
                         inst->character = c;
+                        Unload(*inst);
                         inst->sprite.reset();
                         InitSprite(*inst, tl.nesting, true, &tl);
                     }
@@ -331,6 +435,7 @@ struct Player::Impl : avm::Host {
                     fresh.character = c;
                     if (!t.clipActions.empty()) fresh.events = &t.clipActions;
                     if (t.hasName) fresh.name = t.name;
+                    Vacate(tl, t.depth);
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
                     if (c->kind == Character::EditTextKind) InitField(*inst, tl, *c->edit);
@@ -349,6 +454,9 @@ struct Player::Impl : avm::Host {
             if (t.hasRatio) inst->ratio = t.ratio;
             if (t.hasName) inst->name = t.name;
             if (t.hasClipDepth) inst->clipDepth = t.clipDepth;
+            if (t.hasFilters) inst->filters = t.filters;
+            if (t.hasBlend) inst->blend = t.blend;
+            if (t.hasCache) inst->cacheAsBitmap = t.cacheAsBitmap;
             break;
         }
         }
@@ -360,17 +468,21 @@ struct Player::Impl : avm::Host {
         const auto& frames = tl.timeline->frames;
         frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
         if (frame == tl.frame) return;
+        const int from = tl.frame;
         if (frame < tl.frame) {
             // Back to the start: what scripts placed (depth 0 and above) stays.
             for (auto it = tl.list.begin(); it != tl.list.end();)
-                it = it->first < kScriptDepthBase ? tl.list.erase(it) : std::next(it);
+                it = it->first < kScriptDepthBase ? Remove(tl, it) : std::next(it);
             tl.frame = -1;
             if (&tl == &root) redefined.clear();  // the background colour stays
         }
-        for (int f = tl.frame + 1; f <= frame; ++f)
+        for (int f = tl.frame + 1; f <= frame; ++f) {
+            entering = f;
             for (const auto& t : frames[f].tags)
                 if (++work <= kMaxWorkPerStep) Apply(tl, t, runActions && f == frame);
+        }
         tl.frame = frame;
+        sounds->Entered(&tl, *tl.timeline, from, frame, tl.playing && runActions, steps);
     }
 
     // Moves every playing timeline on by one frame, the parent before its children.
@@ -406,7 +518,7 @@ struct Player::Impl : avm::Host {
             auto& queue = initPending.empty() ? pending : initPending;
             PendingActions p = std::move(queue.front());
             queue.pop_front();
-            if (!Alive(p.owner, root) || !p.owner->object) continue;
+            if (!Reachable(p.owner) || !p.owner->object) continue;
             ++blocks;
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
@@ -416,13 +528,14 @@ struct Player::Impl : avm::Host {
                 if (p.target->native) vm->CallMethod(p.target, p.method);
             } else if (p.method) {
                 vm->CallMethod(p.owner->object, p.method);
-            } else if (p.ctor) {
-                vm->CallFromHost(avm::Value::Obj(p.ctor), avm::Value::Obj(p.owner->object), {});
+            } else if (p.construct) {
+                Construct(*p.owner);
             }
         }
         SyncFields(root);
         pending.clear();
         initPending.clear();
+        unloading.clear();
         running = false;
         work = 0;
         vm->CollectIfDue();
@@ -466,13 +579,27 @@ struct Player::Impl : avm::Host {
             TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
             if (mask && mask->instance && Alive(mask, root)) {
                 renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
-                DrawInstance(inst, im, icx, budget);
+                DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
                 renderer.PopClip();
                 continue;
             }
-            DrawInstance(inst, im, icx, budget);
+            DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
         }
         if (clipUntil >= 0) renderer.PopClip();
+    }
+
+    // An object with filters, a blend mode or a cached bitmap is drawn into a layer of its
+    // own, which takes its colour transform and is blended onto the stage.
+    void DrawLayered(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget,
+                     const std::vector<Filter>* filters, uint8_t blend, bool cache)
+    {
+        static const std::vector<Filter> none;
+        if (!filters) filters = &none;
+        if (filters->empty() && blend <= BlendNormal && !cache) return DrawInstance(inst, m, cx, budget);
+        const double scale = std::sqrt(std::fabs(drawView.a * drawView.d - drawView.b * drawView.c)) * 20;
+        if (!renderer.BeginLayer(FilterReach(*filters, scale))) return DrawInstance(inst, m, cx, budget);
+        DrawInstance(inst, m, SwfCxForm(), budget);
+        renderer.EndLayer(*filters, blend, cx, scale);
     }
 
     std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
@@ -518,7 +645,7 @@ struct Player::Impl : avm::Host {
                 part.character = c;
                 part.characterId = r->characterId;
                 if (c->kind == Character::SpriteKind) InitSprite(part, kMaxNesting - 1, false);
-                DrawInstance(part, m * r->matrix, cx * r->cxform, budget - 1);
+                DrawLayered(part, m * r->matrix, cx * r->cxform, budget - 1, r->filters.get(), r->blend, false);
             }
             break;
         }
@@ -542,6 +669,8 @@ struct Player::Impl : avm::Host {
                 renderer.DrawVideo(*picture, v.width, v.height, v.smoothing, m, cx);
             break;
         }
+        case Character::SoundKind:
+            break;  // heard, not seen
         case Character::FontKind:
             break;
         }
@@ -583,6 +712,20 @@ struct Player::Impl : avm::Host {
         }
     }
 
+    // The topmost text field under the view point.
+    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    {
+        for (auto& [depth, inst] : tl.list) {
+            if (!inst.visible) continue;
+            SwfMatrix im = m * inst.matrix, inv;
+            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit);
+            if (!inst.edit || !inst.ref.object || !Invert(im, &inv)) continue;
+            double lx = inv.a * x + inv.c * y + inv.tx, ly = inv.b * x + inv.d * y + inv.ty;
+            const SwfRect& b = inst.edit->bounds;
+            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) *hit = inst.ref.object;
+        }
+    }
+
     void ForEachButton(TimelineState& tl, const std::function<void(Instance&, TimelineState&)>& fn)
     {
         for (auto& [depth, inst] : tl.list) {
@@ -593,6 +736,7 @@ struct Player::Impl : avm::Host {
 
     void Fire(Instance& b, TimelineState& owner, uint16_t condition)
     {
+        ButtonSound(b, owner, condition);
         for (const auto& ca : b.character->button->actions)
             if (ca.conditions & condition) pending.push_back({&owner, ca.code});
         // The button object's event methods.
@@ -604,7 +748,7 @@ struct Player::Impl : avm::Host {
         avm::Object* self = b.ref.object;
         if (!self) return;
         for (const auto& [bit, method] : methods)
-            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, nullptr, self});
+            if ((condition & bit) && vm->HasProperty(self, method)) pending.push_back({&owner, nullptr, method, self});
     }
 
     // Enter-frame events of every clip on the stage, before the frames move on.
@@ -638,7 +782,19 @@ struct Player::Impl : avm::Host {
         MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
-            pending.push_back({&root, nullptr, nullptr, nullptr, vm->mouse, message});
+            pending.push_back({&root, nullptr, nullptr, vm->mouse, message});
+        if (kind == Mouse::Down) {
+            // A click in a field that takes typing gives it the focus; elsewhere takes it away.
+            avm::Object* field = nullptr;
+            FindField(root, view, x, y, &field);
+            Instance* inst = InstanceOf(field);
+            if (inst && !inst->edit->readOnly) {
+                SetFocusedField(field);
+                caret.begin = caret.end = static_cast<int>(inst->edit->text.size());
+            } else if (!inst) {
+                SetFocusedField(nullptr);
+            }
+        }
         Hit hit;
         FindButton(root, view, x, y, &hit);
         avm::Object* overClip = nullptr;
@@ -809,6 +965,7 @@ struct Player::Impl : avm::Host {
     {
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldGet(*field, key, out)) return true;
+        if (EffectGet(o, key, out)) return true;
         int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
@@ -873,8 +1030,10 @@ struct Player::Impl : avm::Host {
         case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
         case avm::PropUrl: *out = Value::Str(""); break;
         case avm::PropDropTarget: *out = Value::Str(""); break;
-        case avm::PropHighQuality: *out = Value::Num(highQuality ? 1 : 0); break;
-        case avm::PropQuality: *out = Value::Str(highQuality ? "HIGH" : "LOW"); break;
+        case avm::PropHighQuality:
+            *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
+            break;
+        case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
         case avm::PropFocusRect: *out = Value::Bool(true); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
@@ -895,6 +1054,7 @@ struct Player::Impl : avm::Host {
 
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
+        if (EffectSet(o, key, value)) return true;
         // Converted before anything is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
@@ -903,8 +1063,13 @@ struct Player::Impl : avm::Host {
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
         Instance* inst = tl ? tl->instance : field;
-        if (index == avm::PropHighQuality || index == avm::PropQuality) {
-            highQuality = index == avm::PropHighQuality ? ToNumber(v) != 0 : vm->ToString(v) != "LOW";
+        if (index == avm::PropHighQuality) {
+            const double n = ToNumber(v);
+            quality = n == 0 ? Quality::Low : n == 2 ? Quality::Best : Quality::High;
+            return true;
+        }
+        if (index == avm::PropQuality) {
+            QualityFromName(vm->ToString(v), &quality);  // an unknown name changes nothing
             return true;
         }
         if (!inst) return true;
@@ -1047,6 +1212,7 @@ struct Player::Impl : avm::Host {
         copy.visible = from.visible;
         copy.name = name;
         copy.scripted = true;
+        Vacate(parent, depth);
         Instance& inst = parent.list[depth] = std::move(copy);
         InitSprite(inst, parent.nesting, true, &parent);
     }
@@ -1058,7 +1224,7 @@ struct Player::Impl : avm::Host {
         Instance* inst = InstanceOf(o);
         if (!owner || !inst) return;
         auto it = Find(*owner, inst);
-        if (it != owner->list.end() && it->first >= kScriptDepthBase) owner->list.erase(it);
+        if (it != owner->list.end() && it->first >= kScriptDepthBase) Remove(*owner, it);
     }
 
     void StartDrag(avm::Object* clip, bool lockCenter, const double* box) override
@@ -1134,6 +1300,7 @@ struct Player::Impl : avm::Host {
         fresh.character = c;
         fresh.name = name;
         fresh.scripted = true;
+        Vacate(tl, KeyOf(depth));
         Instance& inst = tl.list[KeyOf(depth)] = std::move(fresh);
         return &inst;
     }
@@ -1151,16 +1318,14 @@ struct Player::Impl : avm::Host {
             InitSprite(*inst, tl->nesting, true, tl);
             if (!inst->sprite) return nullptr;
             // The registered class constructs the clip now, before anything queued for it.
-            avm::Object* object = inst->sprite->object;
-            avm::Object* ctor = nullptr;
+            TimelineState* made = inst->sprite.get();
             for (auto& p : pending)
-                if (p.owner == inst->sprite.get() && p.ctor) {
-                    ctor = p.ctor;
-                    p.ctor = nullptr;
+                if (p.owner == made && p.construct) {
+                    p.construct = false;
+                    Construct(*made);
                     break;
                 }
-            if (ctor) vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(object), {});
-            return object;
+            return made->object;
         }
         return nullptr;
     }
@@ -1182,6 +1347,7 @@ struct Player::Impl : avm::Host {
         Instance* inst = PlaceScripted(*tl, &emptyField, 0, name, depth);
         if (!inst) return nullptr;
         EditText edit;
+        edit.readOnly = true;  // "dynamic" until a script makes it an input field
         edit.bounds = SwfRect{0, static_cast<int32_t>(std::max(0.0, std::min(box[2], 1e5)) * 20), 0,
                               static_cast<int32_t>(std::max(0.0, std::min(box[3], 1e5)) * 20)};
         InitField(*inst, *tl, edit);
@@ -1443,6 +1609,8 @@ struct Player::Impl : avm::Host {
     {
         std::u16string t = FromScript(text);
         inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
+        inst.edit->htmlSource = html || inst.edit->html ? t : std::u16string();
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
     }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
@@ -1478,6 +1646,54 @@ struct Player::Impl : avm::Host {
         }
     }
 
+    // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
+    // version 8 on.
+    static constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen",
+                                                  "lighten", "darken", "difference", "add", "subtract",
+                                                  "invert", "alpha", "erase", "overlay", "hardlight"};
+
+    bool EffectGet(avm::Object* o, const std::string& key, avm::Value* out)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        Instance* inst = InstanceOf(o);
+        if (key == vm->Key("blendMode")) {
+            *out = avm::Value::Str(kBlendNames[inst && inst->blend <= BlendHardlight ? inst->blend : 0]);
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
+        } else if (key == vm->Key("filters")) {
+            *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool EffectSet(avm::Object* o, const std::string& key, const avm::Value& value)
+    {
+        if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+        if (key == vm->Key("blendMode")) {
+            // Converted before the clip is looked up: a valueOf may change the stage.
+            const avm::Value v = vm->ToPrimitive(value);
+            Instance* inst = InstanceOf(o);
+            if (!inst) return true;
+            if (v.type == avm::Value::String) {
+                for (uint8_t i = BlendNormal; i <= BlendHardlight; ++i)
+                    if (v.s == kBlendNames[i]) inst->blend = i;
+            } else {
+                const double n = ToNumber(v);
+                if (n >= BlendNormal && n <= BlendHardlight) inst->blend = static_cast<uint8_t>(n);
+            }
+        } else if (key == vm->Key("cacheAsBitmap")) {
+            if (Instance* inst = InstanceOf(o)) inst->cacheAsBitmap = vm->ToBoolean(value);
+        } else if (key == vm->Key("filters")) {
+            auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
+            if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool FieldGet(Instance& inst, const std::string& key, avm::Value* out)
     {
         using avm::Value;
@@ -1499,6 +1715,16 @@ struct Player::Impl : avm::Host {
             *out = Value::Bool(inst.edit->wordWrap);
         } else if (key == vm->Key("border")) {
             *out = Value::Bool(inst.edit->border);
+        } else if (key == vm->Key("type")) {
+            *out = Value::Str(inst.edit->readOnly ? "dynamic" : "input");
+        } else if (key == vm->Key("maxChars")) {
+            *out = inst.edit->maxLength ? Value::Num(inst.edit->maxLength) : Value::NullValue();
+        } else if (key == vm->Key("restrict")) {
+            *out = inst.edit->hasRestrict ? Value::Str(ToScript(inst.edit->restrict)) : Value::NullValue();
+        } else if (key == vm->Key("password")) {
+            *out = Value::Bool(inst.edit->password);
+        } else if (key == vm->Key("selectable")) {
+            *out = Value::Bool(inst.edit->selectable);
         } else {
             return false;
         }
@@ -1524,9 +1750,130 @@ struct Player::Impl : avm::Host {
             inst.edit->wordWrap = vm->ToBoolean(v);
         } else if (key == vm->Key("border")) {
             inst.edit->border = vm->ToBoolean(v);
+        } else if (key == vm->Key("type")) {
+            inst.edit->readOnly = vm->ToString(v) != "input";
+        } else if (key == vm->Key("maxChars")) {
+            double n = v.IsNullish() ? 0 : vm->ToNumber(v);
+            inst.edit->maxLength = static_cast<uint16_t>(std::isfinite(n) ? std::max(0.0, std::min(n, 65535.0)) : 0);
+        } else if (key == vm->Key("restrict")) {
+            inst.edit->hasRestrict = !v.IsNullish();
+            inst.edit->restrict = v.IsNullish() ? std::u16string() : FromScript(vm->ToString(v));
+        } else if (key == vm->Key("password")) {
+            inst.edit->password = vm->ToBoolean(v);
+        } else if (key == vm->Key("selectable")) {
+            inst.edit->selectable = vm->ToBoolean(v);
         } else {
             return false;
         }
+        return true;
+    }
+
+    // ---------------------------------------------------------------- formats, focus, typing
+
+    bool GetFieldFormat(avm::Object* field, avm::FieldFormat* f) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return false;
+        const EditText& e = *inst->edit;
+        const Character* c = e.hasFont ? Find(e.fontId) : nullptr;
+        const Font* font = c && c->kind == Character::FontKind ? c->font.get() : nullptr;
+        std::u16string name = e.fontName;
+        if (name.empty()) name = font && !font->name.empty() ? font->name : u"Times New Roman";
+        f->font = ToScript(name);
+        f->size = e.height / 20.0;
+        f->color = e.argb & 0xFFFFFF;
+        f->bold = e.bold || (font && font->bold);
+        f->italic = e.italic || (font && font->italic);
+        f->underline = e.underline;
+        f->align = e.align & 3;
+        f->leftMargin = e.leftMargin / 20.0, f->rightMargin = e.rightMargin / 20.0;
+        f->indent = e.indent / 20.0, f->leading = e.leading / 20.0;
+        return true;
+    }
+
+    void ApplyFormat(EditText& e, const avm::FieldFormat& f)
+    {
+        e.fontName = FromScript(f.font);
+        e.height = static_cast<uint16_t>(std::lround(f.size * 20));
+        e.argb = 0xFF000000 | (f.color & 0xFFFFFF);
+        e.bold = f.bold, e.italic = f.italic, e.underline = f.underline;
+        e.align = static_cast<uint8_t>(f.align & 3);
+        e.leftMargin = static_cast<uint16_t>(std::lround(f.leftMargin * 20));
+        e.rightMargin = static_cast<uint16_t>(std::lround(f.rightMargin * 20));
+        e.indent = static_cast<int16_t>(std::lround(f.indent * 20));
+        e.leading = static_cast<int16_t>(std::lround(f.leading * 20));
+    }
+
+    void SetFieldFormat(avm::Object* field, const avm::FieldFormat& f, bool forNew) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return;
+        if (forNew)
+            inst->newFormat = std::make_shared<avm::FieldFormat>(f);
+        else
+            ApplyFormat(*inst->edit, f);
+    }
+
+    avm::Object* FocusedField() override
+    {
+        Instance* inst = InstanceOf(focus);
+        return inst && inst->edit ? focus : nullptr;
+    }
+
+    // Moves the focus, the whole text selected; the fields hear of it.
+    void SetFocusedField(avm::Object* field) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (field && (!inst || !inst->edit)) return;
+        avm::Object* old = FocusedField();
+        focus = field;
+        caret.begin = 0;
+        caret.end = inst ? static_cast<int>(inst->edit->text.size()) : 0;
+        if (old == field) return;
+        if (old) vm->CallMethod(old, "onKillFocus", {field ? avm::Value::Obj(field) : avm::Value::NullValue()});
+        if (field) vm->CallMethod(field, "onSetFocus", {old ? avm::Value::Obj(old) : avm::Value::NullValue()});
+    }
+
+    void GetSelection(int* begin, int* end, int* at) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(caret.begin, size), caret.end = std::min(caret.end, size);
+        *begin = std::min(caret.begin, caret.end), *end = std::max(caret.begin, caret.end), *at = caret.end;
+    }
+
+    void SetSelection(int begin, int end) override
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        if (!inst) return;
+        int size = static_cast<int>(inst->edit->text.size());
+        caret.begin = std::min(begin, size), caret.end = std::min(end, size);
+    }
+
+    // The focused field when it takes typing.
+    Instance* InputField()
+    {
+        Instance* inst = InstanceOf(FocusedField());
+        return inst && !inst->edit->readOnly ? inst : nullptr;
+    }
+
+    // Typing changed a field: its new-text format, its variable and its onChanged.
+    void Typed(Instance& inst)
+    {
+        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
+        if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
+            vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
+            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
+    }
+
+    bool OnChar(char16_t c)
+    {
+        Instance* inst = InputField();
+        if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
+        Typed(*inst);
+        RunPending();
         return true;
     }
 
@@ -1644,6 +1991,12 @@ struct Player::Impl : avm::Host {
 
     bool OnKey(bool down, int code, int ascii)
     {
+        bool typed = false;
+        if (Instance* inst = down ? InputField() : nullptr) {
+            bool changed = false;
+            typed = TypeKey(*inst->edit, caret, code, &changed);
+            if (changed) Typed(*inst);
+        }
         if (down) {
             keysDown.insert(code);
             lastKey = code, lastAscii = ascii;
@@ -1653,11 +2006,11 @@ struct Player::Impl : avm::Host {
         MouseEvents(root, down ? EventKeyDown : EventKeyUp, nullptr);
         avm::Value listeners = vm->Peek(vm->key, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
-            pending.push_back({&root, nullptr, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
+            pending.push_back({&root, nullptr, nullptr, vm->key, down ? "onKeyDown" : "onKeyUp"});
         if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
         bool ran = !pending.empty();
         RunPending();
-        return ran;
+        return ran || typed;
     }
 
     void StageSize(double* width, double* height) override
@@ -1666,8 +2019,8 @@ struct Player::Impl : avm::Host {
         *height = (movie->frameSize.ymax - movie->frameSize.ymin) / 20.0;
     }
 
-    void ToggleQuality() override { highQuality = !highQuality; }
-    void StopSounds() override {}
+    void ToggleQuality() override { quality = quality == Quality::Low ? Quality::High : Quality::Low; }
+    void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override
     {
@@ -1677,13 +2030,91 @@ struct Player::Impl : avm::Host {
         if (traceHandler) traceHandler(utf8);
     }
 
-    void GetUrl(avm::Object*, const std::string& url, const std::string& target, int, bool loadTarget,
+    void GetUrl(avm::Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                 bool loadVariables) override
     {
-        // FSCommands, levels, loading into clips and loading variables fetch nothing here.
-        if (url.compare(0, 10, "FSCommand:") == 0 || url.compare(0, 10, "fscommand:") == 0) return;
-        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) return;
+        // FSCommands go to the host; levels, loading into clips and loading variables fetch
+        // nothing here.
+        if (url.size() >= 10 && text::CompareNoCase(url.data(), 10, "FSCommand:", 10) == 0) {
+            if (commandHandler) {
+                const bool utf8 = movie->version >= 6;
+                commandHandler(utf8 ? url.substr(10) : text::GbkToUtf8(url.substr(10)), utf8 ? target : text::GbkToUtf8(target));
+            }
+            return;
+        }
+        if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) {
+            avm::LoadFromGetUrl(*vm, from, url, target, method, loadTarget, loadVariables);
+            return;
+        }
         if (urlHandler) urlHandler(url, target);
+    }
+
+    void Load(LoadKind kind, avm::Object* target, const std::string& url, bool post, const std::string& body) override
+    {
+        // Movies are not loaded into clips.
+        if (kind == LoadMovie) return;
+        int id = nextLoad++;
+        loads[id] = {kind, target};
+        waiting.push_back({id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body});
+        if (loadHandler) StartLoads();
+    }
+
+    // Hands the loads asked for to the handler; without one they fail on the next frame.
+    void StartLoads()
+    {
+        std::deque<WaitingLoad> start;
+        start.swap(waiting);
+        for (auto& w : start) {
+            if (loadHandler)
+                loadHandler(w.id, w.url, w.post, w.body);
+            else
+                arrived.emplace_back(w.id, false, std::vector<uint8_t>());
+        }
+    }
+
+    void UnloadMovie(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return;
+        tl->list.clear();
+        tl->drawing.reset();
+        tl->playing = false;
+    }
+
+    // Hands the loads that ended to the scripts; true when any did.
+    bool DeliverLoads()
+    {
+        StartLoads();
+        std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
+        done.swap(arrived);
+        for (auto& [id, ok, bytes] : done) {
+            auto it = loads.find(id);
+            if (it == loads.end()) continue;
+            auto [kind, target] = it->second;
+            loads.erase(it);
+            if (kind == LoadText && target) {
+                avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                vm->CallMethod(target, "onData", {text});
+            } else if (kind == LoadVariables && ok) {
+                TimelineState* tl = TimelineOf(target);
+                if (!tl || !Alive(tl, root)) continue;
+                DecodeInto(target, avm::LoadedText(*vm, bytes));
+                if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
+            }
+        }
+        if (done.empty()) return false;
+        RunPending();
+        return true;
+    }
+
+    // Decodes loaded variables onto a clip within a script budget of their own.
+    void DecodeInto(avm::Object* clip, const std::string& text)
+    {
+        avm::Object* fn = vm->NewFunction([](avm::Vm& m, const avm::Value& self, std::vector<avm::Value>& args) {
+            avm::DecodeVariables(m, self.o, args[0].s);
+            return avm::Value();
+        });
+        vm->CallFromHost(avm::Value::Obj(fn), avm::Value::Obj(clip), {avm::Value::Str(text)});
     }
 
     double Now() override { return dateOrigin + Timer(); }
@@ -1701,20 +2132,134 @@ struct Player::Impl : avm::Host {
             }
         };
         walk(root);
-        for (avm::Object* o : {dragged, hoverClip, pressedClip})
+        for (auto& gone : unloading) walk(*gone);
+        for (avm::Object* o : {dragged, hoverClip, pressedClip, focus})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
-        for (const auto& p : pending)
-            if (p.ctor) roots->push_back(p.ctor);
+        for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
+        for (const auto& [id, load] : loads)
+            if (load.second) roots->push_back(load.second);
+    }
+
+    // ---------------------------------------------------------------- sound
+
+    // One frame of the movie; true when anything drawn may have changed.
+    bool Frame()
+    {
+        ++steps;
+        EnterFrameEvents(root);
+        bool moved = Step(root, true);
+        bool ran = !pending.empty() || !initPending.empty();
+        RunPending();
+        size_t before = vm->heap().Count();
+        vm->RunIntervals(Timer());
+        RunPending();
+        return moved || ran || before != vm->heap().Count();
+    }
+
+    void StartTagSound(TimelineState& tl, const SoundStart& start)
+    {
+        uint16_t id = start.soundId;
+        if (!start.className.empty()) id = static_cast<uint16_t>(SoundId(start.className));
+        if (id) sounds->Start(id, start.info, &tl, entering, steps);
+    }
+
+    void ButtonSound(Instance& b, TimelineState& owner, uint16_t condition)
+    {
+        const ButtonSounds* bs = b.character->button->sounds.get();
+        if (!bs) return;
+        static const uint16_t transitions[4] = {CondOverUpToIdle, CondIdleToOverUp, CondOverUpToOverDown,
+                                                CondOverDownToOverUp};
+        for (int i = 0; i < 4; ++i)
+            if ((condition & transitions[i]) && bs->id[i]) sounds->Start(bs->id[i], bs->info[i], &owner, owner.frame, steps);
+    }
+
+    // Frames the timelines are behind their stream sounds; streams of stopped timelines end.
+    int SoundLag()
+    {
+        int lag = 0;
+        for (SoundMixer::Clip c : sounds->StreamClips()) {
+            auto* tl = static_cast<const TimelineState*>(c);
+            if (!tl->playing) {
+                sounds->Halted(c);
+                continue;
+            }
+            lag = std::max(lag, sounds->Lag(c, tl->frame));
+        }
+        return std::min(lag, kMaxCatchUpFrames);
+    }
+
+    // Sounds that ended tell the Sound objects that started them.
+    void SoundsEnded()
+    {
+        auto done = sounds->Sweep();
+        for (auto& [script, ms] : done) {
+            auto* o = static_cast<avm::Object*>(script);
+            o->Put(vm->Key("$soundEnded"), "$soundEnded", avm::Value::Num(ms), avm::DontEnum);
+            vm->CallMethod(o, "onSoundComplete");
+        }
+        if (!done.empty()) RunPending();
+    }
+
+    avm::SoundHost* Sounds() override { return this; }
+
+    int SoundId(const std::string& linkage) override
+    {
+        auto it = movie->exports.find(linkage);
+        if (it == movie->exports.end())
+            it = std::find_if(movie->exports.begin(), movie->exports.end(), [&](const auto& e) {
+                return e.first.size() == linkage.size() &&
+                       std::equal(e.first.begin(), e.first.end(), linkage.begin(),
+                                  [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
+            });
+        if (it == movie->exports.end()) return 0;
+        auto c = movie->characters.find(it->second);
+        return c != movie->characters.end() && c->second.kind == Character::SoundKind ? it->second : 0;
+    }
+
+    double SoundDuration(int id) override { return sounds->DurationMs(static_cast<uint16_t>(id)); }
+
+    void StartSound(avm::Object* sound, avm::Object* target, int id, double offsetSeconds, int loops) override
+    {
+        SoundInfo info;
+        info.loops = static_cast<uint16_t>(std::max(1, std::min(loops, 65535)));
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        const auto offset = static_cast<uint64_t>(std::min(offsetSeconds, 86400.0) * zvmedia::kPcmRate);
+        sounds->Start(static_cast<uint16_t>(id), info, tl, (tl ? tl : &root)->frame, steps, sound, offset);
+    }
+
+    void StopSound(avm::Object* target, int id) override
+    {
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        sounds->Stop(tl, static_cast<uint16_t>(id));
+    }
+
+    double SoundPosition(avm::Object* sound) override { return sounds->PositionMs(sound); }
+
+    void GetSoundTransform(avm::Object* target, double t[5]) override
+    {
+        SoundTransform s = sounds->Transform(target ? TimelineOf(target) : nullptr);
+        t[0] = s.volume, t[1] = s.ll, t[2] = s.lr, t[3] = s.rr, t[4] = s.rl;
+    }
+
+    void SetSoundTransform(avm::Object* target, const double t[5]) override
+    {
+        TimelineState* tl = target ? TimelineOf(target) : nullptr;
+        if (target && !tl) return;
+        sounds->SetTransform(tl, SoundTransform{t[0], t[1], t[2], t[3], t[4]});
     }
 };
 
-Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler)
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
+               CommandHandler commandHandler)
     : d_(std::make_unique<Impl>())
 {
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->traceHandler = std::move(traceHandler);
+    d_->commandHandler = std::move(commandHandler);
     d_->dateOrigin = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count());
@@ -1727,6 +2272,8 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptyField.kind = Character::EditTextKind;
     d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
+    d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
+    d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -1738,11 +2285,33 @@ int Player::CurrentFrame() const { return d_->root.frame; }
 int Player::TotalFrames() const { return static_cast<int>(d_->movie->main.frames.size()); }
 bool Player::IsPlaying() const { return d_->root.playing; }
 void Player::Play() { d_->root.playing = true; }
-void Player::Stop() { d_->root.playing = false; }
+void Player::Stop()
+{
+    d_->root.playing = false;
+    d_->sounds->Halted(&d_->root);
+}
 void Player::SetLoop(bool loop) { d_->loop = loop; }
 bool Player::Loop() const { return d_->loop; }
 uint32_t Player::BackgroundColor() const { return d_->background; }
-bool Player::HighQuality() const { return d_->highQuality; }
+Quality Player::GetQuality() const { return d_->quality; }
+void Player::SetQuality(Quality q) { d_->quality = q; }
+
+bool QualityFromName(const std::string& name, Quality* out)
+{
+    std::string upper;
+    for (char c : name) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    static const std::pair<const char*, Quality> names[] = {
+        {"LOW", Quality::Low},   {"MEDIUM", Quality::Medium}, {"HIGH", Quality::High},
+        {"BEST", Quality::Best}, {"AUTOLOW", Quality::Low},   {"AUTOHIGH", Quality::High}};
+    for (const auto& [n, q] : names)
+        if (upper == n) return *out = q, true;
+    return false;
+}
+
+const char* QualityName(Quality q)
+{
+    return q == Quality::Low ? "LOW" : q == Quality::Medium ? "MEDIUM" : q == Quality::High ? "HIGH" : "BEST";
+}
 
 void Player::SetUrlHandler(UrlHandler handler)
 {
@@ -1776,17 +2345,30 @@ void Player::GotoFrame(int frame)
     d_->RunPending();
 }
 
+void Player::SetLoadHandler(LoadHandler handler)
+{
+    d_->loadHandler = std::move(handler);
+    if (d_->loadHandler) d_->StartLoads();
+}
+
+void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
+{
+    d_->arrived.emplace_back(id, ok, std::move(bytes));
+}
+
 bool Player::Advance()
 {
-    ++d_->steps;
-    d_->EnterFrameEvents(d_->root);
-    bool moved = d_->Step(d_->root, true);
-    bool ran = !d_->pending.empty() || !d_->initPending.empty();
-    d_->RunPending();
-    size_t before = d_->vm->heap().Count();
-    d_->vm->RunIntervals(d_->Timer());
-    d_->RunPending();
-    return moved || ran || before != d_->vm->heap().Count();
+    bool changed = d_->DeliverLoads();
+    changed = d_->Frame() || changed;
+    // A stream sound ahead of its timeline: the frames it passed play now, undrawn.
+    for (int lag = d_->SoundLag(); lag > 0; --lag) changed = d_->Frame() || changed;
+    d_->SoundsEnded();
+    return changed;
+}
+
+std::vector<SoundReport> Player::Sounds() const
+{
+    return d_->sounds->Reports();
 }
 
 void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
@@ -1798,7 +2380,8 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     view.tx += bounds.left;
     view.ty += bounds.top;
     d_->drawView = view;
-    if (!d_->renderer.Begin(hdc, bounds, d_->highQuality)) return;
+    if (!d_->renderer.Begin(hdc, bounds, d_->quality != Quality::Low)) return;
+    d_->renderer.SetBitmapSmoothing(d_->quality == Quality::High || d_->quality == Quality::Best);
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
     d_->TrimMorphs();
@@ -1814,6 +2397,7 @@ void Player::SetViewSize(int width, int height)
 
 bool Player::KeyDown(int code, int ascii) { return d_->OnKey(true, code, ascii); }
 bool Player::KeyUp(int code, int ascii) { return d_->OnKey(false, code, ascii); }
+bool Player::Char(char16_t c) { return d_->OnChar(c); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }

@@ -1,28 +1,44 @@
 // Plays a read SWF movie: the display list and timelines of the movie and its sprites,
 // the movie's scripts (frame, init, clip and button actions), buttons and clip events
 // driven by mouse input, and drawing of the stage into a device context through GDI+.
-// Nothing here reads a clock: each call of Advance is one frame, made by whoever owns
-// the timer, and the scripts' clock counts those frames.
+// Each call of Advance is one frame, made by whoever owns the timer, and the scripts'
+// clock counts those frames; only sound reads the clock: a stream sound that has run
+// ahead of its timeline makes Advance play the frames it passed without drawing them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/flash/swf.h"
+#include "platform/flash/swfsound.h"
 #include "platform/gdi/gdiobj.h"
 #include "platform/win/types.h"
 
 namespace flash {
 
+// Drawing quality: low draws without anti-aliasing and bitmaps unsmoothed, medium
+// anti-aliased with bitmaps unsmoothed, high and best anti-aliased with bitmaps and
+// smoothed video smoothed.
+enum class Quality { Low, Medium, High, Best };
+
+// The quality a name gives ("LOW", "MEDIUM", "HIGH", "BEST", and "AUTOLOW" and "AUTOHIGH"
+// as the quality they start at), case aside; false for any other name.
+bool QualityFromName(const std::string& name, Quality* out);
+const char* QualityName(Quality q);
+
 class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
     using TraceHandler = std::function<void(const std::string& text)>;
+    // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
+    // in UTF-8.
+    using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
     // The first frame's actions run here already, through the handlers given.
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
-                    TraceHandler traceHandler = nullptr);
+                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -44,7 +60,8 @@ public:
     bool Loop() const;
 
     // One frame: the timelines that play move on, then the actions of the frames reached
-    // run. True when anything that is drawn may have changed.
+    // run; then as many more as a stream sound has run ahead of its timeline (at most
+    // 120). True when anything that is drawn may have changed.
     bool Advance();
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
@@ -62,19 +79,36 @@ public:
     // True when scripts ran.
     bool KeyDown(int code, int ascii);
     bool KeyUp(int code, int ascii);
+    // A character typed (from the keyboard or an input method) into the focused input
+    // field; the editing keys come through KeyDown. True when the text changed.
+    bool Char(char16_t c);
 
     uint32_t BackgroundColor() const;
-    bool HighQuality() const;
+    // The quality the host sets and the scripts change (high at the start).
+    Quality GetQuality() const;
+    void SetQuality(Quality q);
     // GetURL actions of the movie, other than FSCommands and "_level" targets.
     void SetUrlHandler(UrlHandler handler);
     // The scripts' trace output, in UTF-8. With ZV_SCRIPT_ALERTS set it also goes to the
     // error output.
     void SetTraceHandler(TraceHandler handler);
+    // Loads the scripts ask for (loadVariables, LoadVars, XML): the address as the script
+    // wrote it, in UTF-8, and for a POST its form-encoded body. The handler starts the
+    // fetch and answers through LoadDone with the id given. Loads asked for before there is
+    // a handler (the first frame's) wait for it until the next Advance, then fail.
+    using LoadHandler = std::function<void(int id, const std::string& url, bool post, const std::string& body)>;
+    void SetLoadHandler(LoadHandler handler);
+    // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
+    // next Advance, loads in the order they ended.
+    void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);
     // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
     // the system's time when the player was made unless set. Dates move on with the frames.
     void SetDateOrigin(double msSince1970);
     // Objects the scripts' heap holds (after the last collection and what came since).
     size_t ScriptObjects() const;
+    // The sounds playing: event, button and script sounds, and the stream of each
+    // timeline. Sounds play on the clock of platform/win, each a voice of platform/media.
+    std::vector<SoundReport> Sounds() const;
 
 private:
     struct Impl;

@@ -14,6 +14,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
@@ -905,7 +906,7 @@ struct Parser {
         }
         edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
-        if (f2 & 0x02) edit->text = PlainText(edit->text);
+        if (f2 & 0x02) edit->htmlSource = edit->text, edit->text = PlainText(edit->text);
         Define(id, Of(Character::EditTextKind, &Character::edit, edit));
     }
 
@@ -1140,10 +1141,11 @@ struct Parser {
         if (t.hasRatio) t.ratio = r.U16();
         if (t.hasName) t.name = r.String();
         if (t.hasClipDepth) t.clipDepth = r.U16();
-        if (flags2 & 0x03) Skipped("filters and blend modes");
-        if (flags2 & 0x01) SkipFilters(r);
-        if (flags2 & 0x02) r.U8();
-        if (flags2 & 0x04) r.U8();  // bitmap caching
+        if (flags2 & 0x01) t.hasFilters = true, t.filters = ReadFilters(r);
+        if (flags2 & 0x02) t.hasBlend = true, t.blend = r.U8();
+        if (flags2 & 0x04) t.hasCache = true, t.cacheAsBitmap = r.U8() != 0;
+        if (flags2 & 0x20) r.U8();    // visible
+        if (flags2 & 0x40) r.Rgba();  // opaque background
         if (flags & 0x80) {
             try {
                 ReadClipActions(r, t);
@@ -1175,8 +1177,8 @@ struct Parser {
             b.matrix = r.Matrix();
             if (version == 2) {
                 b.cxform = r.CxForm(true);
-                if (flags & 0x10) Skipped("filters and blend modes"), SkipFilters(r);
-                if (flags & 0x20) r.U8();
+                if (flags & 0x10) b.filters = ReadFilters(r);
+                if (flags & 0x20) b.blend = r.U8();
             }
             button->records.push_back(b);
         }
@@ -1251,27 +1253,115 @@ struct Parser {
         it->second.video->frames.emplace(number, std::vector<uint8_t>(r.Here(), r.Here() + r.Left()));
     }
 
-    void SkipFilters(Reader& r)
+    void DefineSound(Reader& r)
     {
-        // Filters are not drawn; their sizes are fixed by kind.
+        uint16_t id = 0;
+        auto sound = std::make_shared<EventSound>();
+        if (!ReadDefineSound(r.Here(), r.Left(), &id, sound.get())) return Skipped("damaged sounds");
+        if (!sound->format.Plays()) Skipped("sound of other codecs");  // started, heard as nothing
+        Define(id, Of(Character::SoundKind, &Character::sound, std::shared_ptr<const EventSound>(sound)));
+    }
+
+    void DefineButtonSound(Reader& r)
+    {
+        uint16_t id = 0;
+        auto sounds = std::make_shared<ButtonSounds>();
+        if (!ReadButtonSound(r.Here(), r.Left(), &id, sounds.get())) return Skipped("damaged sounds");
+        auto it = movie.characters.find(id);
+        if (it == movie.characters.end() || it->second.kind != Character::ButtonKind) return Skipped("button sounds without their button");
+        it->second.button->sounds = std::move(sounds);
+    }
+
+    void StartSound(Reader& r, bool second, Frame& frame)
+    {
+        auto start = std::make_shared<SoundStart>();
+        if (!ReadStartSound(r.Here(), r.Left(), second, start.get())) return Skipped("damaged sounds");
+        ControlTag c;
+        c.kind = ControlTag::StartSound;
+        c.sound = std::move(start);
+        frame.tags.push_back(std::move(c));
+    }
+
+    // The first head of a timeline holds.
+    void StreamHead(Reader& r, Timeline& tl)
+    {
+        auto stream = std::make_shared<StreamSound>();
+        if (!ReadStreamHead(r.Here(), r.Left(), stream.get())) return Skipped("damaged sounds");
+        if (tl.stream) return;
+        if (!stream->format.Plays()) Skipped("sound of other codecs");
+        tl.stream = std::move(stream);
+    }
+
+    // A filter list. Filters the player cannot draw (convolutions beyond 15 x 15) are read
+    // over and left out.
+    std::shared_ptr<const std::vector<Filter>> ReadFilters(Reader& r)
+    {
+        auto list = std::make_shared<std::vector<Filter>>();
+        auto fixed = [&] { return static_cast<int32_t>(r.U32()) / 65536.0; };
+        auto fixed8 = [&] { return static_cast<int16_t>(r.U16()) / 256.0; };
+        auto single = [&] {
+            uint32_t bits = r.U32();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return std::isfinite(f) ? f : 0.0f;
+        };
         unsigned count = r.U8();
         for (unsigned i = 0; i < count; ++i) {
-            unsigned kind = r.U8();
-            static const size_t fixed[] = {23, 9, 15, 27, 0, 0, 0, 0};
-            if (kind == 4 || kind == 7) {  // gradient glow and bevel
-                unsigned colours = r.U8();
-                r.Skip(colours * 5 + 19);
-            } else if (kind == 5) {  // convolution
-                unsigned w = r.U8(), h = r.U8();
-                r.Skip(8 + w * h * 4 + 5);
-            } else if (kind == 6) {  // colour matrix
-                r.Skip(80);
-            } else if (kind < 4) {
-                r.Skip(fixed[kind]);
+            Filter f;
+            f.kind = r.U8();
+            if (f.kind > Filter::GradientBevel) throw Bad("unknown filter");
+            bool keep = true;
+            switch (f.kind) {
+            case Filter::ColorMatrix:
+                for (int k = 0; k < 20; ++k) f.matrix.push_back(single());
+                break;
+            case Filter::Convolution: {
+                f.matrixX = r.U8(), f.matrixY = r.U8();
+                f.divisor = single(), f.bias = single();
+                for (int k = 0; k < f.matrixX * f.matrixY; ++k) f.matrix.push_back(single());
+                f.colour = r.Rgba();
+                unsigned flags = r.U8();
+                f.clamp = flags & 0x02, f.preserveAlpha = flags & 0x01;
+                keep = f.matrixX > 0 && f.matrixY > 0 && f.matrixX <= 15 && f.matrixY <= 15;
+                break;
+            }
+            case Filter::Blur: {
+                f.blurX = fixed(), f.blurY = fixed();
+                f.passes = static_cast<int>(r.U8() >> 3);
+                break;
+            }
+            default: {
+                if (f.kind == Filter::GradientGlow || f.kind == Filter::GradientBevel) {
+                    unsigned colours = r.U8();
+                    std::vector<uint32_t> argb;
+                    for (unsigned k = 0; k < colours; ++k) argb.push_back(r.Rgba());
+                    for (unsigned k = 0; k < colours; ++k) f.gradient.push_back({r.U8(), argb[k]});
+                    keep = colours > 0;
+                } else if (f.kind == Filter::Bevel) {
+                    f.highlight = r.Rgba();  // the highlight comes first in files
+                    f.colour = r.Rgba();
+                } else {
+                    f.colour = r.Rgba();
+                }
+                f.blurX = fixed(), f.blurY = fixed();
+                if (f.kind != Filter::Glow) f.angle = fixed(), f.distance = fixed();
+                f.strength = fixed8();
+                unsigned flags = r.U8();
+                f.inner = flags & 0x80, f.knockout = flags & 0x40, f.hideObject = !(flags & 0x20);
+                const bool fourBits = f.kind == Filter::Bevel || f.kind == Filter::GradientGlow ||
+                                      f.kind == Filter::GradientBevel;
+                if (fourBits) f.onTop = flags & 0x10;
+                f.passes = static_cast<int>(flags & (fourBits ? 0x0F : 0x1F));
+                break;
+            }
+            }
+            if (keep) {
+                list->push_back(std::move(f));
             } else {
-                throw Bad("unknown filter");
+                Skipped("filters the player cannot draw");
             }
         }
+        return list;
     }
 
     // The tags of one timeline up to End or the end of the data.
@@ -1353,6 +1443,21 @@ struct Parser {
             case 61:
                 VideoFrame(t);
                 break;
+            case 15:
+            case 89:
+                StartSound(t, code == 89, frame);
+                break;
+            case 18:
+            case 45:
+                StreamHead(t, tl);
+                break;
+            case 19:
+                if (tl.stream) {
+                    tl.stream->blocks[static_cast<int>(tl.frames.size())].assign(t.Here(), t.Here() + t.Left());
+                } else {
+                    Skipped("sound blocks without their stream");
+                }
+                break;
             default:
                 if (isSprite) {
                     Other(code);
@@ -1400,6 +1505,8 @@ struct Parser {
         }
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
+        case 14: DefineSound(t); break;
+        case 17: DefineButtonSound(t); break;
         case 39: {
             uint16_t id = t.U16();
             t.U16();  // frame count: the ShowFrame tags count
@@ -1416,9 +1523,6 @@ struct Parser {
     void Other(unsigned code)
     {
         switch (code) {
-        case 14: case 15: case 18: case 19: case 45: case 89:
-            Skipped("sound");
-            break;
         case 90:
             Skipped("bitmaps with deblocking");
             break;

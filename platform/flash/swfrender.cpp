@@ -8,9 +8,10 @@
 
 #include <QBrush>
 #include <QImage>
-#include <QLinearGradient>
-#include <QRadialGradient>
 
+#include "platform/flash/swffield.h"
+#include "platform/flash/swffilter.h"
+#include "platform/flash/swframp.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -120,47 +121,6 @@ struct ShapePaths {
 
 namespace {
 
-// An sRGB channel (0..1) in linear light, and back.
-double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
-
-// The colour t of the way from a to b, mixed in linear light; alpha mixed as it stands.
-QColor MixLinear(uint32_t a, uint32_t b, double t)
-{
-    auto channel = [&](int shift) {
-        double ca = ToLinear(((a >> shift) & 0xFF) / 255.0), cb = ToLinear(((b >> shift) & 0xFF) / 255.0);
-        return static_cast<int>(std::lround(FromLinear(ca + (cb - ca) * t) * 255));
-    };
-    double alpha = (a >> 24) + ((double(b >> 24) - double(a >> 24)) * t);
-    return QColor(channel(16), channel(8), channel(0), static_cast<int>(std::lround(alpha)));
-}
-
-// Stops for Qt: a stop at or before the one before it starts a hard step there; gradients
-// mixed in linear light get a stop for every step of ratio between the stored ones.
-QGradientStops Stops(const FillStyle& f, const SwfCxForm& cx)
-{
-    std::vector<std::pair<double, uint32_t>> given;
-    for (const auto& s : f.stops)
-        given.push_back({std::max(s.ratio / 255.0, given.empty() ? 0.0 : given.back().first), cx.Apply(s.argb)});
-    // Stops at one place are set apart by a hair, keeping their order, so that Qt keeps both.
-    constexpr double kHair = 1e-7;
-    const double squeeze = 1 + kHair * double(given.size());
-    QGradientStops stops;
-    for (size_t i = 0; i < given.size(); ++i) {
-        const double at = (given[i].first + kHair * double(i)) / squeeze;
-        if (f.linearRgb && i > 0 && given[i].first > given[i - 1].first) {
-            const double from = stops.back().first;
-            const int steps = static_cast<int>(std::ceil((given[i].first - given[i - 1].first) * 255));
-            for (int k = 1; k < steps; ++k) {
-                const double t = double(k) / steps;
-                stops.push_back({from + (at - from) * t, MixLinear(given[i - 1].second, given[i].second, t)});
-            }
-        }
-        stops.push_back({at, QColor::fromRgba(given[i].second)});
-    }
-    return stops;
-}
-
 bool Plain(const SwfCxForm& cx)
 {
     return cx.rm == 1 && cx.gm == 1 && cx.bm == 1 && cx.am == 1 && !cx.ra && !cx.ga && !cx.ba && !cx.aa;
@@ -184,9 +144,25 @@ struct Renderer::Impl {
     std::unique_ptr<Gdiplus::Graphics> g;
     std::unordered_map<const Shape*, ShapePaths> cache;
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+    HDC hdc = nullptr;  // what g draws into, over area
+    RECT area{};
+    // Layers being drawn, each with what drawing goes back to when it ends.
+    struct Layer {
+        std::shared_ptr<gdi::Surface> surface;
+        HDC dc = nullptr;
+        RECT area{};
+        std::unique_ptr<Gdiplus::Graphics> g;
+        std::vector<std::unique_ptr<Gdiplus::Region>> clips;
+        HDC hdc = nullptr;
+        RECT outer{};
+    };
+    std::vector<Layer> layers;
+    long long filterWork = 0;   // what filters may still take in this drawing
+    long long layerPixels = 0;  // what layers may still take
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
-    std::unordered_map<const Font*, std::unordered_map<uint16_t, size_t>> glyphIndex;  // glyph of a code
+    GlyphIndexes glyphIndexes;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
+    bool smoothBitmaps = true;
 
     const Character* Lookup(const Movie& movie, uint16_t id) const
     {
@@ -196,15 +172,6 @@ struct Renderer::Impl {
         }
         auto it = movie.characters.find(id);
         return it == movie.characters.end() ? nullptr : &it->second;
-    }
-
-    const std::unordered_map<uint16_t, size_t>& GlyphIndex(const Font& font)
-    {
-        auto it = glyphIndex.find(&font);
-        if (it != glyphIndex.end()) return it->second;
-        auto& index = glyphIndex[&font];
-        for (size_t i = font.codes.size(); i-- > 0;) index[font.codes[i]] = i;  // the first glyph of a code
-        return index;
     }
 
     QImage Image(const Bitmap& b, const SwfCxForm& cx)
@@ -232,27 +199,8 @@ struct Renderer::Impl {
             return std::make_unique<Gdiplus::SolidBrush>(Gdiplus::Color(cx.Apply(f.argb)));
         case FillStyle::Linear:
         case FillStyle::Radial:
-        case FillStyle::Focal: {
-            QGradient::Spread spread = f.spread == 1   ? QGradient::ReflectSpread
-                                       : f.spread == 2 ? QGradient::RepeatSpread
-                                                       : QGradient::PadSpread;
-            QBrush brush;
-            if (f.kind == FillStyle::Linear) {
-                QLinearGradient lg(-16384, 0, 16384, 0);
-                lg.setStops(Stops(f, cx));
-                lg.setSpread(spread);
-                brush = QBrush(lg);
-            } else {
-                QRadialGradient rg(QPointF(0, 0), 16384, QPointF(f.focal * 16384, 0));
-                rg.setStops(Stops(f, cx));
-                rg.setSpread(spread);
-                brush = QBrush(rg);
-            }
-            brush.setTransform(ToQt(f.matrix));
-            return std::make_unique<QtBrush>(
-                f.kind == FillStyle::Linear ? Gdiplus::BrushTypeLinearGradient : Gdiplus::BrushTypePathGradient,
-                brush);
-        }
+        case FillStyle::Focal:
+            return MakeRampBrush(f, cx);
         default: {
             const Character* c = Lookup(movie, f.bitmapId);
             if (!c || c->kind != Character::BitmapKind) return nullptr;
@@ -278,13 +226,63 @@ bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
     d_->g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);  // pixel centres at halves, as the movie counts them
     d_->g->SetClip(Gdiplus::Rect(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top));
     d_->clips.clear();
+    d_->hdc = hdc;
+    d_->area = bounds;
+    d_->filterWork = kMaxFilterWork;
+    d_->layerPixels = kMaxLayerPixelsPerDraw;
     return true;
 }
 
+void Renderer::SetBitmapSmoothing(bool smooth) { d_->smoothBitmaps = smooth; }
+
 void Renderer::End()
 {
+    while (!d_->layers.empty()) EndLayer({}, BlendNormal, SwfCxForm(), 1);
     d_->clips.clear();
     d_->g.reset();
+}
+
+bool Renderer::BeginLayer(int reach)
+{
+    if (!d_->g || d_->layers.size() >= kMaxLayers) return false;
+    const RECT& o = d_->area;
+    const RECT a{o.left - reach, o.top - reach, o.right + reach, o.bottom + reach};
+    const long long w = a.right - a.left, h = a.bottom - a.top;
+    if (w <= 0 || h <= 0 || w * h > kMaxLayerPixels || w * h > d_->layerPixels) return false;
+    d_->layerPixels -= w * h;
+    auto surface = gdi::Surface::Create(int(w), int(h), false);
+    if (!surface) return false;
+    Impl::Layer layer;
+    layer.surface = surface;
+    layer.dc = gdi::CreateSurfaceDC(surface);
+    SetViewportOrgEx(layer.dc, -a.left, -a.top, nullptr);
+    layer.area = a;
+    layer.g = std::move(d_->g);
+    layer.clips = std::move(d_->clips);
+    layer.hdc = d_->hdc;
+    layer.outer = d_->area;
+    d_->g = std::make_unique<Gdiplus::Graphics>(layer.dc);
+    d_->g->SetSmoothingMode(layer.g->GetSmoothingMode());
+    d_->g->SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    d_->clips.clear();
+    d_->hdc = layer.dc;
+    d_->area = a;
+    d_->layers.push_back(std::move(layer));
+    return true;
+}
+
+void Renderer::EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale)
+{
+    if (d_->layers.empty()) return;
+    Impl::Layer layer = std::move(d_->layers.back());
+    d_->layers.pop_back();
+    d_->g = std::move(layer.g);
+    d_->clips = std::move(layer.clips);
+    d_->hdc = layer.hdc;
+    d_->area = layer.outer;
+    CompositeLayer(*layer.surface, layer.area, d_->hdc, *d_->g, filters, blend, cx, scale, !d_->layers.empty(),
+                   &d_->filterWork);
+    DeleteDC(layer.dc);
 }
 
 void Renderer::Clear(const RECT& bounds, uint32_t argb)
@@ -306,8 +304,10 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
         const FillStyle& f = shape.fills[i];
         auto brush = d_->MakeBrush(f, cx, movie);
         if (!brush) continue;
-        bool hard = f.kind == FillStyle::RepeatingBitmapHard || f.kind == FillStyle::ClippedBitmapHard;
-        d_->g->SetInterpolationMode(hard ? Gdiplus::InterpolationModeNearestNeighbor
+        // Gradients are painted pixel for pixel.
+        bool hard = f.kind == FillStyle::RepeatingBitmapHard || f.kind == FillStyle::ClippedBitmapHard ||
+                    f.kind == FillStyle::Linear || f.kind == FillStyle::Radial || f.kind == FillStyle::Focal;
+        d_->g->SetInterpolationMode(hard || !d_->smoothBitmaps ? Gdiplus::InterpolationModeNearestNeighbor
                                          : Gdiplus::InterpolationModeBilinear);
         d_->g->FillPath(brush.get(), p.fills[i].get());
     }
@@ -371,6 +371,8 @@ void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxF
     Gdiplus::Matrix gm = ToGdip(px);
     d_->g->SetTransform(&gm);
     QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(d_->Image(bitmap, cx)));
+    d_->g->SetInterpolationMode(d_->smoothBitmaps ? Gdiplus::InterpolationModeBilinear
+                                                  : Gdiplus::InterpolationModeNearestNeighbor);
     d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
 }
 
@@ -389,7 +391,7 @@ void Renderer::DrawVideo(const Bitmap& picture, int width, int height, bool smoo
     Gdiplus::Bitmap image(surface);
     Gdiplus::Matrix gm = ToGdip(m);
     d_->g->SetTransform(&gm);
-    d_->g->SetInterpolationMode(smoothing ? Gdiplus::InterpolationModeBilinear
+    d_->g->SetInterpolationMode(smoothing && d_->smoothBitmaps ? Gdiplus::InterpolationModeBilinear
                                           : Gdiplus::InterpolationModeNearestNeighbor);
     d_->g->DrawImage(&image, Gdiplus::RectF(0, 0, width * 20.0f, height * 20.0f), 0, 0, float(picture.width),
                      float(picture.height), Gdiplus::UnitPixel, nullptr);
@@ -422,29 +424,6 @@ SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
     return p;
 }
 
-// Characters of a field drawn at most; a field shows far fewer.
-constexpr size_t kMaxFieldChars = 1u << 14;
-
-// The field's lines: line ends of either kind, one line unless multiline, stars for a password.
-std::vector<std::u16string> FieldLines(const EditText& edit)
-{
-    std::vector<std::u16string> lines(1);
-    for (size_t i = 0; i < edit.text.size() && i < kMaxFieldChars; ++i) {
-        char16_t ch = edit.text[i];
-        if (ch == u'\r' || ch == u'\n') {
-            if (!edit.multiline) break;
-            if (ch == u'\r' && i + 1 < edit.text.size() && edit.text[i + 1] == u'\n') ++i;
-            lines.emplace_back();
-            continue;
-        }
-        lines.back().push_back(edit.password ? u'*' : ch);
-    }
-    return lines;
-}
-
-// Space between a field's edge and its text, as players leave it: two pixels.
-constexpr int kFieldGutter = 40;
-
 }  // namespace
 
 void Renderer::DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
@@ -476,84 +455,45 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     if (b.xmax <= b.xmin || b.ymax <= b.ymin) return;
     Gdiplus::Matrix gm = ToGdip(m);
     d_->g->SetTransform(&gm);
+    const double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    const float pixel = float(scale > 0 ? 1.0 / scale : 20.0);
     const Gdiplus::RectF box(float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin));
     if (edit.border) {
+        // White with a one-pixel frame whose right and bottom sides lie on the pixels at
+        // the bounds' right and bottom edges.
         Gdiplus::SolidBrush white{Gdiplus::Color(cx.Apply(0xFFFFFFFF))};
-        d_->g->FillRectangle(&white, box);
-        // A one-pixel frame on the field's outermost pixels.
-        double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-        float pixel = float(scale > 0 ? 1.0 / scale : 20.0);
+        d_->g->FillRectangle(&white, Gdiplus::RectF(box.X, box.Y, box.Width + pixel, box.Height + pixel));
         Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000)), pixel);
-        d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width - pixel,
-                                                    box.Height - pixel));
+        d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width, box.Height));
     }
-    const Font* font = edit.hasFont ? FindFont(movie, edit.fontId) : nullptr;
-    const std::vector<std::u16string> lines = FieldLines(edit);
+    const FieldLayout layout = LayoutField(edit, movie, pixel, &d_->glyphIndexes);
     // The text stays inside the field.
     auto saved = std::make_unique<Gdiplus::Region>();
     d_->g->GetClip(saved.get());
     GraphicsPath inside;
     inside.AddRectangle(box);
     d_->g->SetClip(&inside, Gdiplus::CombineModeIntersect);
-    const float left = float(b.xmin + kFieldGutter + edit.leftMargin);
-    const float width = float(b.xmax - b.xmin - 2 * kFieldGutter - edit.leftMargin - edit.rightMargin);
-    if (edit.useOutlines && font && !font->glyphs.empty() && font->codes.size() == font->glyphs.size()) {
-        // Glyphs one after the other by the font's advances, no wrapping.
-        const double scale = edit.height / font->emUnits;
-        const double ascent = font->ascent ? font->ascent * scale : edit.height * 0.8;
-        const double step = font->ascent ? (font->ascent + font->descent) * scale : edit.height * 1.15;
-        const SwfCxForm colour = cx * Colour(edit.argb);
-        double y = b.ymin + kFieldGutter + ascent;
-        for (const auto& line : lines) {
-            std::vector<std::pair<size_t, double>> placed;  // glyph and its x from the line's start
-            double x = 0;
-            const auto& index = d_->GlyphIndex(*font);
-            for (char16_t ch : line) {
-                auto at = index.find(static_cast<uint16_t>(ch));
-                if (at == index.end()) continue;
-                size_t i = at->second;
-                placed.push_back({i, x});
-                x += (i < font->advances.size() ? font->advances[i] : font->emUnits / 2) * scale;
-            }
-            double start = edit.align == 1 ? left + width - x : edit.align == 2 ? left + (width - x) / 2 : left;
-            for (const auto& [i, gx] : placed) {
-                const Shape& glyph = font->glyphs[i];
-                if (glyph.edges.size() > *edgeBudget) break;
-                *edgeBudget -= glyph.edges.size();
-                DrawShape(glyph, m * GlyphPlace(*font, edit.height, start + gx, y), colour, movie);
-            }
-            y += step;
-        }
-    } else {
-        std::u16string all;
-        for (size_t i = 0; i < lines.size(); ++i) all += (i ? u"\n" : u"") + lines[i];
-        if (!all.empty()) {
-            // Device faces: the three generic names, else the font's name through the face map.
-            std::u16string name = font ? font->name : u"_sans";
-            std::unique_ptr<Gdiplus::FontFamily> named;
-            const Gdiplus::FontFamily* family = Gdiplus::FontFamily::GenericSansSerif();
-            if (name == u"_serif") {
-                family = Gdiplus::FontFamily::GenericSerif();
-            } else if (name == u"_typewriter") {
-                family = Gdiplus::FontFamily::GenericMonospace();
-            } else if (name != u"_sans" && !name.empty()) {
-                named = std::make_unique<Gdiplus::FontFamily>(reinterpret_cast<const WCHAR*>(name.c_str()));
-                if (named->IsAvailable()) family = named.get();
-            }
-            int style = (font && font->bold ? Gdiplus::FontStyleBold : 0) | (font && font->italic ? Gdiplus::FontStyleItalic : 0);
-            Gdiplus::StringFormat format(edit.wordWrap ? 0 : Gdiplus::StringFormatFlagsNoWrap);
-            format.SetAlignment(edit.align == 1   ? Gdiplus::StringAlignmentFar
-                                : edit.align == 2 ? Gdiplus::StringAlignmentCenter
-                                                  : Gdiplus::StringAlignmentNear);
-            GraphicsPath path;
-            path.AddString(reinterpret_cast<const WCHAR*>(all.c_str()), static_cast<INT>(all.size()), family, style,
-                           float(edit.height),
-                           Gdiplus::RectF(left, float(b.ymin + kFieldGutter), std::max(1.0f, width),
-                                          float(b.ymax - b.ymin - 2 * kFieldGutter)),
-                           &format);
-            Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(edit.argb))};
-            d_->g->FillPath(&brush, &path);
-        }
+    for (const auto& glyph : layout.glyphs) {
+        const Shape& shape = glyph.font->glyphs[glyph.index];
+        if (shape.edges.size() > *edgeBudget) break;
+        *edgeBudget -= shape.edges.size();
+        DrawShape(shape, m * GlyphPlace(*glyph.font, glyph.size, glyph.x, glyph.y), cx * Colour(glyph.argb), movie);
+    }
+    d_->g->SetTransform(&gm);
+    for (const auto& text : layout.texts) {
+        auto family = DeviceFamily(text.style.face);
+        const int style = (text.style.bold ? Gdiplus::FontStyleBold : 0) | (text.style.italic ? Gdiplus::FontStyleItalic : 0);
+        GraphicsPath path;
+        path.AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()), family.get(),
+                       style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
+                       Gdiplus::StringFormat::GenericTypographic());
+        Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(text.style.argb))};
+        d_->g->FillPath(&brush, &path);
+    }
+    for (const auto& rule : layout.rules) {
+        Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(rule.argb))};
+        d_->g->FillRectangle(&brush, Gdiplus::RectF(float(rule.x0), float(rule.y0), float(rule.x1 - rule.x0),
+                                                    float(rule.y1 - rule.y0)));
     }
     d_->g->ResetTransform();
     d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);

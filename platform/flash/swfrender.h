@@ -27,6 +27,8 @@ public:
     // Drawing happens between Begin and End, clipped to bounds.
     bool Begin(HDC hdc, const RECT& bounds, bool antialias);
     void End();
+    // Whether bitmaps and smoothed video are interpolated (true unless set).
+    void SetBitmapSmoothing(bool smooth);
     void Clear(const RECT& bounds, uint32_t argb);
     void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
     void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);
@@ -46,6 +48,12 @@ public:
     // Limits the drawing to the filled area of these shapes until the matching PopClip.
     void PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& mask);
     void PopClip();
+    // Drawing goes into a new transparent layer over the area drawn into, grown by reach
+    // pixels, until EndLayer filters it, applies cx and blends it onto what was drawn
+    // before (scale: view pixels per stage pixel). False when no layer could be made;
+    // drawing then goes on where it was, and EndLayer is not called.
+    bool BeginLayer(int reach);
+    void EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale);
 
     // Whether a view point falls on a filled part of the shape drawn with m.
     static bool Contains(const Shape& shape, const SwfMatrix& m, double x, double y);

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,20 @@ bool Headless()
     return qpa && std::strcmp(qpa, "offscreen") == 0;
 }
 
+std::atomic<bool> g_recording{false};
+
 void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
 {
     VoiceCore* core = static_cast<VoiceCore*>(user);
+    if (core->recording) {
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const auto* v = reinterpret_cast<const int16_t*>(map.data);
+            std::lock_guard<std::mutex> hold(core->lock);
+            core->received.insert(core->received.end(), v, v + map.size / sizeof(int16_t));
+            gst_buffer_unmap(buffer, &map);
+        }
+    }
     core->delivered += gst_buffer_get_size(buffer) / kFrameBytes;
     Shared& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -123,7 +135,7 @@ void Close(Output& o)
     o.pipeline = o.source = nullptr;
 }
 
-int16_t Scale(int16_t v, double gain)
+int16_t Scale(double v, double gain)
 {
     const double x = v * gain;
     return static_cast<int16_t>(x >= 32767.0 ? 32767 : x <= -32768.0 ? -32768 : static_cast<int>(x < 0 ? x - 0.5 : x + 0.5));
@@ -137,12 +149,14 @@ void Feed(Output& o, uint64_t nowMs)
     Timeline timeline(kPcmRate);
     uint64_t generation;
     double gain;
+    double mix[4];
     {
         std::lock_guard<std::mutex> hold(core.lock);
         pcm = core.pcm;
         timeline = core.timeline;
         generation = core.generation;
         gain = core.gain;
+        std::copy(core.mix, core.mix + 4, mix);
     }
     if (!pcm || pcm->Frames() == 0) return;
     if (generation != o.generation) {
@@ -159,7 +173,7 @@ void Feed(Output& o, uint64_t nowMs)
         if (buffer) gst_buffer_unref(buffer);
         return;
     }
-    RenderFrames(*pcm, timeline, gain, o.fed, target, reinterpret_cast<int16_t*>(map.data));
+    RenderFrames(*pcm, timeline, gain, mix, o.fed, target, reinterpret_cast<int16_t*>(map.data));
     gst_buffer_unmap(buffer, &map);
     const uint64_t pushed = core.pushed.load();
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(pushed, GST_SECOND, kPcmRate);
@@ -274,6 +288,14 @@ bool SyncOutput(uint32_t timeoutMs)
 
 void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out)
 {
+    static const double kStraight[4] = {1, 0, 0, 1};
+    RenderFrames(pcm, timeline, gain, kStraight, from, to, out);
+}
+
+void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+                  uint64_t to, int16_t* out)
+{
+    const bool straight = mix[0] == 1 && mix[1] == 0 && mix[2] == 0 && mix[3] == 1;
     const uint64_t length = pcm.Frames();
     for (uint64_t e = from; e < to;) {
         const Timeline::Point p = timeline.At(e);
@@ -284,7 +306,13 @@ void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_
         const uint64_t run = std::min(to - e, length - p.frame);
         const int16_t* in = pcm.samples.data() + p.frame * kPcmChannels;
         const size_t n = static_cast<size_t>(run * kPcmChannels);
-        if (gain == 1.0) {
+        if (!straight) {
+            for (size_t i = 0; i < n; i += 2) {
+                const double l = in[i], r = in[i + 1];
+                out[i] = Scale(l * mix[0] + r * mix[1], gain);
+                out[i + 1] = Scale(l * mix[2] + r * mix[3], gain);
+            }
+        } else if (gain == 1.0) {
             std::memcpy(out, in, n * sizeof(int16_t));
         } else {
             for (size_t i = 0; i < n; ++i) out[i] = Scale(in[i], gain);
@@ -293,5 +321,8 @@ void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_
         e += run;
     }
 }
+
+void RecordReceivedSamples(bool on) { g_recording = on; }
+bool RecordsReceivedSamples() { return g_recording; }
 
 }  // namespace zvmedia

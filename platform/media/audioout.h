@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/media/decoder.h"
 #include "platform/media/timeline.h"
@@ -22,6 +23,11 @@ struct VoiceCore {
     Timeline timeline{kPcmRate};
     uint64_t generation = 0;  // moves on at each start or seek: the output starts over there
     double gain = 1.0;
+    // Each output channel from both input channels, after the gain: left from left, left
+    // from right, right from left, right from right.
+    double mix[4] = {1, 0, 0, 1};
+    bool recording = false;               // keeps what the sink receives (tests)
+    std::vector<int16_t> received;        // guarded by lock
     std::atomic<uint64_t> pushed{0};     // frames handed to the output pipeline
     std::atomic<uint64_t> delivered{0};  // frames its sink received
 };
@@ -39,5 +45,12 @@ bool SyncOutput(uint32_t timeoutMs = 10000);
 // What one feed hands a voice's sink: the samples from `from` to `to` elapsed frames of
 // the timeline, with the gain applied, into out (2 samples a frame).
 void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out);
+// The same through a channel mix (VoiceCore::mix).
+void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+                  uint64_t to, int16_t* out);
+
+// Voices made from now on keep the samples their sinks receive (Voice::Received).
+void RecordReceivedSamples(bool on);
+bool RecordsReceivedSamples();
 
 }  // namespace zvmedia

@@ -15,9 +15,17 @@ uint64_t MsOfFrame(uint64_t frame) { return (frame * 1000 + kPcmRate / 2) / kPcm
 
 }  // namespace
 
-Voice::Voice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>()) {}
+Voice::Voice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>())
+{
+    core_->recording = RecordsReceivedSamples();
+}
 
-Voice::Voice(Pcm pcm) : decoded_(std::make_shared<Pcm>(std::move(pcm))), core_(std::make_shared<VoiceCore>()) {}
+Voice::Voice(Pcm pcm) : Voice(std::make_shared<const Pcm>(std::move(pcm))) {}
+
+Voice::Voice(std::shared_ptr<const Pcm> pcm) : decoded_(std::move(pcm)), core_(std::make_shared<VoiceCore>())
+{
+    core_->recording = RecordsReceivedSamples();
+}
 
 Voice::~Voice()
 {
@@ -27,10 +35,11 @@ Voice::~Voice()
 bool Voice::Prepare()
 {
     if (prepared_) return true;
-    std::shared_ptr<Pcm> pcm = std::move(decoded_);
+    std::shared_ptr<const Pcm> pcm = std::move(decoded_);
     if (!pcm) {
-        pcm = std::make_shared<Pcm>();
-        if (!DecodeSound(bytes_.data(), bytes_.size(), *pcm)) return false;
+        auto fresh = std::make_shared<Pcm>();
+        if (!DecodeSound(bytes_.data(), bytes_.size(), *fresh)) return false;
+        pcm = std::move(fresh);
     } else if (pcm->Frames() == 0) {
         return false;
     }
@@ -54,12 +63,13 @@ uint64_t Voice::DurationMs() const
     return MsOfFrame(core_->timeline.Length());
 }
 
-bool Voice::Start(uint64_t fromMs, uint32_t plays)
+bool Voice::Start(uint64_t fromMs, uint32_t plays) { return StartFrames(FrameOfMs(fromMs), plays); }
+
+bool Voice::StartFrames(uint64_t from, uint32_t plays)
 {
     if (!prepared_) return false;
     {
         std::lock_guard<std::mutex> hold(core_->lock);
-        const uint64_t from = FrameOfMs(fromMs);
         if (from > core_->timeline.Length()) return false;
         core_->timeline.Start(VoiceNow(), from, plays);
         ++core_->generation;
@@ -121,6 +131,13 @@ uint64_t Voice::PositionMs() const
     return MsOfFrame(p.frame);
 }
 
+uint64_t Voice::PositionFrames() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    if (!prepared_) return 0;
+    return core_->timeline.Now(VoiceNow()).frame;
+}
+
 uint32_t Voice::CompletedPlays() const
 {
     std::lock_guard<std::mutex> hold(core_->lock);
@@ -145,6 +162,18 @@ double Voice::Gain() const
     return core_->gain;
 }
 
+void Voice::SetMix(const double mix[4])
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    for (int i = 0; i < 4; ++i) core_->mix[i] = std::max(0.0, std::min(mix[i], 10.0));
+}
+
 uint64_t Voice::DeliveredFrames() const { return core_->delivered.load(); }
+
+std::vector<int16_t> Voice::Received() const
+{
+    std::lock_guard<std::mutex> hold(core_->lock);
+    return core_->received;
+}
 
 }  // namespace zvmedia

@@ -21,6 +21,8 @@ public:
     explicit Voice(std::vector<uint8_t> bytes);
     // A sound decoded already: Prepare takes it as it stands.
     explicit Voice(Pcm pcm);
+    // A sound decoded already and shared with others.
+    explicit Voice(std::shared_ptr<const Pcm> pcm);
     ~Voice();
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
@@ -33,6 +35,8 @@ public:
     // Plays from fromMs (the first play; later ones from the start) for `plays` plays.
     // False beyond the end.
     bool Start(uint64_t fromMs, uint32_t plays);
+    // The same from a frame (44100 a second) of the sound.
+    bool StartFrames(uint64_t from, uint32_t plays);
     // Holds the position; Run goes on from there (not once the last play has ended).
     void Hold();
     void Run();
@@ -41,6 +45,7 @@ public:
     bool IsPlaying() const;
 
     uint64_t PositionMs() const;
+    uint64_t PositionFrames() const;
     uint32_t CompletedPlays() const;
     bool HasEnded() const;
 
@@ -48,12 +53,18 @@ public:
     void SetGain(double gain);
     double Gain() const;
 
+    // Each output channel from both input channels (left from left, left from right,
+    // right from left, right from right), each 0..10; applied after the gain.
+    void SetMix(const double mix[4]);
+
     // Frames (44100 a second) the voice's sink has received.
     uint64_t DeliveredFrames() const;
+    // The samples it received (2 a frame), when made while RecordReceivedSamples was on.
+    std::vector<int16_t> Received() const;
 
 private:
     std::vector<uint8_t> bytes_;
-    std::shared_ptr<Pcm> decoded_;
+    std::shared_ptr<const Pcm> decoded_;
     std::shared_ptr<VoiceCore> core_;
     bool prepared_ = false;
 };

@@ -39,6 +39,8 @@ const uint8_t kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 const uint8_t kAsfData[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                               0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+const uint8_t kAsfFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                        0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 const uint8_t kAsfStreamProperties[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
                                           0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
 const uint8_t kAsfAudioMedia[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
@@ -81,9 +83,17 @@ struct WmStream {
     bool compressed = false;
 };
 
+// Where the packets are: the size of the header object, the fixed packet size of the file
+// properties (0 when none is given) and whether the file is a broadcast.
+struct AsfLayout {
+    uint64_t headerSize = 0;
+    uint32_t packetSize = 0;
+    bool broadcast = false;
+};
+
 // The streams of an ASF header object in their order; false for data that is no ASF
 // file, a header that does not fit the data, or a data object that the data cut short.
-bool ParseAsfHeader(const std::vector<uint8_t>& bytes, std::vector<WmStream>& streams)
+bool ParseAsfHeader(const std::vector<uint8_t>& bytes, AsfLayout& layout, std::vector<WmStream>& streams)
 {
     const size_t size = bytes.size();
     const uint8_t* d = bytes.data();
@@ -95,6 +105,12 @@ bool ParseAsfHeader(const std::vector<uint8_t>& bytes, std::vector<WmStream>& st
         const uint8_t* o = d + at;
         const uint64_t objectSize = AsfLe64(o + 16);
         if (objectSize < 24 || objectSize > headerSize - at) return false;
+        if (std::memcmp(o, kAsfFileProperties, 16) == 0 && objectSize >= 104) {
+            // The demultiplexer takes the last one; packets of one size only.
+            const uint32_t least = AsfLe32(o + 92);
+            layout.packetSize = least == AsfLe32(o + 96) ? least : 0;
+            layout.broadcast = (AsfLe32(o + 88) & 1) != 0;
+        }
         if (std::memcmp(o, kAsfStreamProperties, 16) == 0) {
             if (objectSize < 78) return false;
             const uint32_t specific = AsfLe32(o + 64);
@@ -148,7 +164,96 @@ bool ParseAsfHeader(const std::vector<uint8_t>& bytes, std::vector<WmStream>& st
     if (headerSize + 50 > size || std::memcmp(d + headerSize, kAsfData, 16) != 0) return false;
     const uint64_t dataSize = AsfLe64(d + headerSize + 16);
     if (dataSize > size - headerSize) return false;
+    layout.headerSize = headerSize;
     return !streams.empty();
+}
+
+// A length field of a packet (0, 1, 2 or 4 bytes by the 2-bit type at the shift);
+// all ones when the packet ends before it, which every length check then fails.
+uint32_t AsfVarLength(unsigned types, unsigned shift, const uint8_t*& p, size_t& left)
+{
+    static const size_t kBytes[4] = {0, 1, 2, 4};
+    const size_t n = kBytes[(types >> shift) & 3];
+    if (left < n) return ~uint32_t{0};
+    const uint32_t v = n == 0 ? 0 : n == 1 ? p[0] : n == 2 ? AsfLe16(p) : AsfLe32(p);
+    p += n;
+    left -= n;
+    return v;
+}
+
+// Walks the data packets as the demultiplexer reads them and adds up the sizes of the
+// media objects their payloads begin: the demultiplexer allocates each one whole when
+// its first fragment arrives. Every byte of a media object is carried by a payload, so
+// in a well-formed file the objects together fit in the packets; false otherwise, and for a
+// file without one packet size or with a second file's header among its packets (the
+// demultiplexer would start over with that header).
+bool MediaObjectsFitThePackets(const std::vector<uint8_t>& bytes, const AsfLayout& layout)
+{
+    const size_t size = bytes.size();
+    const uint32_t packetSize = layout.packetSize;
+    if (packetSize == 0) return false;
+    const uint8_t* d = bytes.data();
+    const size_t first = layout.headerSize + 50;
+    const uint64_t counted = layout.broadcast ? 0 : AsfLe64(d + layout.headerSize + 40);
+    uint64_t objects = 0, carried = 0, n = 0;
+    size_t at = first;
+    for (;; at += packetSize, ++n) {
+        if (size - at >= 16 && std::memcmp(d + at, kAsfHeader, 16) == 0) return false;
+        if (size - at < packetSize || (counted != 0 && n >= counted)) break;
+        carried += packetSize;
+        const uint8_t* p = d + at;
+        size_t left = packetSize;
+        if (left < 8) continue;
+        if (p[0] & 0x80) {  // error correction data
+            const size_t skip = 1 + ((p[0] & 0x60) ? 2 : (p[0] & 0x0F));
+            if (left <= skip + 8) continue;
+            p += skip;
+            left -= skip;
+        }
+        const unsigned flags = p[0], properties = p[1];
+        p += 2;
+        left -= 2;
+        const uint32_t length = AsfVarLength(flags, 5, p, left);
+        AsfVarLength(flags, 1, p, left);  // sequence
+        const uint32_t padding = AsfVarLength(flags, 3, p, left);
+        if (left < 6) continue;
+        p += 6;  // send time and duration
+        left -= 6;
+        if (padding == ~uint32_t{0} || left < padding) continue;
+        left -= padding;
+        if (length != 0 && padding == 0 && length < packetSize) {
+            if (left < packetSize - length) continue;
+            left -= packetSize - length;
+        }
+        int payloads = 1, lengthType = -1;
+        if (flags & 1) {
+            if (left < 1) continue;
+            payloads = p[0] & 0x3F;
+            lengthType = p[0] >> 6;
+            ++p;
+            --left;
+        }
+        for (int i = 0; i < payloads; ++i) {
+            if (left < 1) break;
+            ++p;  // stream number
+            --left;
+            AsfVarLength(properties, 4, p, left);  // media object number
+            const uint32_t offset = AsfVarLength(properties, 2, p, left);
+            const uint32_t replicated = AsfVarLength(properties, 0, p, left);
+            if (left < replicated) break;
+            const uint32_t objectSize = replicated >= 8 ? AsfLe32(p) : 0;
+            p += replicated;
+            left -= replicated;
+            if (left == 0) break;
+            const uint32_t payloadLength = lengthType >= 0 ? AsfVarLength(lengthType, 0, p, left) : left;
+            if (left < payloadLength) break;
+            if (replicated >= 8 && offset == 0 && payloadLength != 0 && objectSize != payloadLength)
+                objects += objectSize;
+            p += payloadLength;
+            left -= payloadLength;
+        }
+    }
+    return objects <= carried;
 }
 
 // The demultiplexer's pads carry "audio_N" or "video_N": the N-th stream of that kind.
@@ -355,7 +460,10 @@ public:
             if (bytes.size() > kMaxAsfBytes) return E_OUTOFMEMORY;
         }
         auto streams = std::make_shared<std::vector<WmStream>>();
-        if (!ParseAsfHeader(bytes, *streams) || !DemuxAsf(bytes, *streams)) return E_FAIL;
+        AsfLayout layout;
+        if (!ParseAsfHeader(bytes, layout, *streams)) return E_FAIL;
+        if (!MediaObjectsFitThePackets(bytes, layout)) return WM_E_INVALID_SIZES;
+        if (!DemuxAsf(bytes, *streams)) return E_FAIL;
         streams_ = std::move(streams);
         return S_OK;
     }

@@ -25,6 +25,9 @@ extern const IID IID_IWMMediaProps;
 extern const IID IID_INSSBuffer;
 
 constexpr HRESULT NS_E_NO_MORE_SAMPLES = static_cast<HRESULT>(0xC00D0BCFu);
+// OpenStream: the data's packets hold media objects larger than all the packets together
+// (or the data has no single packet size); such a file is never demultiplexed.
+constexpr HRESULT WM_E_INVALID_SIZES = HRESULT_FROM_WIN32(13);  // the data is invalid
 
 // Flags of a sample.
 constexpr DWORD WM_SF_CLEANPOINT = 0x1;

@@ -620,10 +620,11 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
         painter_.fillRect(QRectF(dx, dy - fm.ascent(), width, fm.height()), s.bkColor);
     painter_.setFont(qfont);
     painter_.setPen(s.textColor);
-    // Letters squeezed flat on one axis are filled as outlines: the font engine fails to
-    // render such glyphs into its cache.
-    const double across = std::fmin(std::hypot(fontToDevice.m11(), fontToDevice.m12()),
-                                    std::hypot(fontToDevice.m21(), fontToDevice.m22()));
+    // Letters squeezed flat in any direction are filled as outlines: the font engine fails
+    // to render such glyphs into its cache. The least stretch of the transform, within a
+    // factor of the square root of 2: its determinant over its Frobenius norm.
+    const double a = fontToDevice.m11(), b = fontToDevice.m12(), c = fontToDevice.m21(), e = fontToDevice.m22();
+    const double across = std::fabs(a * e - b * c) / std::hypot(std::hypot(a, b), std::hypot(c, e));
     const bool outlines = across < kFlattest;
     double x = dx;
     for (int i = 0; i < chars.size() && std::fabs(x) < kFarPixels; ++i) {

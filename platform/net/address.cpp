@@ -1,6 +1,7 @@
 #include "platform/net/address.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/text/codepage.h"
 #include "platform/win/path.h"
@@ -146,6 +147,87 @@ Address ParseAddress(const std::string& gbk)
         a.location = gbk;
     }
     return a;
+}
+
+namespace {
+
+// Positions of the separators of GBK text, outside double-byte characters.
+std::vector<size_t> Separators(const std::string& gbk)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        auto c = static_cast<unsigned char>(gbk[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) {
+            ++i;
+        } else if (IsSeparator(gbk[i])) {
+            at.push_back(i);
+        }
+    }
+    return at;
+}
+
+std::string WithSlashes(std::string gbk)
+{
+    for (size_t i : Separators(gbk)) gbk[i] = '/';
+    return gbk;
+}
+
+// A URL path with its "." and ".." steps taken out; ".." never climbs above the root.
+std::string WithoutDotSteps(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    bool last = false;
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(i, slash - i);
+        last = slash == path.size();
+        if (part == "..") {
+            if (parts.size() > 1) parts.pop_back();
+            if (last) parts.push_back("");
+        } else if (part == ".") {
+            if (last) parts.push_back("");
+        } else if (!part.empty() || parts.empty() || last) {
+            parts.push_back(part);
+        }
+        i = slash + 1;
+    }
+    std::string out;
+    for (size_t k = 0; k < parts.size(); ++k) out += (k ? "/" : "") + parts[k];
+    return out.empty() || out[0] != '/' ? "/" + out : out;
+}
+
+}  // namespace
+
+std::string ResolveRelative(const std::string& base, const std::string& name)
+{
+    if (name.empty() || HasControlCharacter(name)) return std::string();
+    if (ParseAddress(name).kind != AddressKind::Invalid && !IsSeparator(name[0])) return name;
+    const Address b = ParseAddress(base);
+    if (b.kind == AddressKind::Http || b.kind == AddressKind::Https) {
+        // The base as written: scheme and host, then its path without query and fragment.
+        const size_t start = b.kind == AddressKind::Https ? 8 : 7;
+        size_t pathAt = base.find_first_of("/\\?#", start);
+        if (pathAt == std::string::npos) pathAt = base.size();
+        std::string path = WithSlashes(base.substr(pathAt, base.find_first_of("?#", pathAt) - pathAt));
+        std::string query;
+        std::string ref = name;
+        size_t q = ref.find_first_of("?#");
+        if (q != std::string::npos) query = ref.substr(q), ref.erase(q);
+        ref = WithSlashes(ref);
+        if (ref.empty() || ref[0] != '/') {
+            size_t cut = path.rfind('/');
+            ref = (cut == std::string::npos ? "/" : path.substr(0, cut + 1)) + ref;
+        }
+        return base.substr(0, pathAt) + WithoutDotSteps(ref) + query;
+    }
+    if (b.kind == AddressKind::File) {
+        if (IsSeparator(name[0])) return name;
+        std::vector<size_t> cuts = Separators(base);
+        return cuts.empty() ? std::string() : base.substr(0, cuts.back() + 1) + name;
+    }
+    return std::string();
 }
 
 const char kAnySite[] = "*";

@@ -31,6 +31,14 @@ std::string SiteOf(const std::string& gbk);
 // The same for an address already parsed (a URL as libcurl gets it).
 std::string SiteOf(const Address& address);
 
+// A name (GBK) taken relative to a base address (GBK), as a page resolves its links: a
+// name that is an address itself stands as it is; against an http or https base a name
+// from "/" is on the base's site and any other replaces the base's last part, "." and ".."
+// steps taken out; against a file base (a path or a file URL) the name goes beside the
+// base's file, its "..\" steps kept for the path resolver. "" when the base is no address
+// or the name is empty.
+std::string ResolveRelative(const std::string& base, const std::string& name);
+
 // A redirect rule that lets a fetch go on to any http or https address.
 extern const char kAnySite[];
 

@@ -18,6 +18,11 @@ constexpr DWORD TYMED_ISTORAGE = 8;
 constexpr DWORD BINDF_ASYNCHRONOUS = 0x00000001;
 constexpr DWORD BINDF_ASYNCSTORAGE = 0x00000002;
 
+// Bind verbs (BINDINFO::dwBindVerb). A POST's bytes come as stgmedData: a stream
+// (TYMED_ISTREAM) read from where it stands, cbstgmedData bytes; the binding releases it.
+constexpr DWORD BINDVERB_GET = 0;
+constexpr DWORD BINDVERB_POST = 1;
+
 // Data notification flags (OnDataAvailable).
 constexpr DWORD BSCF_FIRSTDATANOTIFICATION = 0x01;
 constexpr DWORD BSCF_INTERMEDIATEDATANOTIFICATION = 0x02;

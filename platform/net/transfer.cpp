@@ -160,6 +160,11 @@ bool Configure(Easy& e, Transfer& t, const std::string& url)
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &e.sink);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, e.error);
+    if (t.post) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postData.size()));
+        const char* body = t.postData.empty() ? "" : reinterpret_cast<const char*>(t.postData.data());
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body);
+    }
     return true;
 }
 
@@ -239,10 +244,14 @@ Hop NextHop(Easy& e, std::string* next)
     return Hop::Follow;
 }
 
-// Points the handle at the next hop's address; the bytes of the redirect are gone.
+// Points the handle at the next hop's address; the bytes of the redirect are gone. A POST
+// goes on as a GET except after 307 and 308, as browsers do.
 void Redirect(Easy& e, const std::string& next)
 {
     e.error[0] = '\0';
+    long status = 0;
+    curl_easy_getinfo(e.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 307 && status != 308) curl_easy_setopt(e.handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e.handle, CURLOPT_URL, next.c_str());
 }
 

@@ -23,6 +23,9 @@ struct Transfer {
     // Where redirects may lead (checked on every hop): "" the site of the address itself,
     // kAnySite any http or https address, otherwise that site as SiteOf writes it.
     std::string redirectSite;
+    // A POST of these bytes (form-encoded) instead of a GET; files ignore it.
+    bool post = false;
+    std::vector<BYTE> postData;
     // Written by the transfer before it ends: S_OK with every byte of the resource, or a
     // failure (E_ABORT when cancelled) with a text for people.
     HRESULT result = E_PENDING;

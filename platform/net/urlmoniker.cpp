@@ -66,6 +66,27 @@ IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16strin
     return stream;
 }
 
+// A POST sends at most this much.
+constexpr DWORD kMaxPostBytes = 1u << 26;
+
+// The bytes a POST sends, from its stream (released here); false when they cannot be read.
+bool ReadPostData(BINDINFO& info, std::vector<BYTE>* out)
+{
+    if (info.stgmedData.tymed != TYMED_ISTREAM || !info.stgmedData.pstm) return info.stgmedData.tymed == TYMED_NULL;
+    IStream* stream = info.stgmedData.pstm;
+    info.stgmedData.pstm = nullptr;
+    if (info.cbstgmedData > kMaxPostBytes) {
+        stream->Release();
+        return false;
+    }
+    out->resize(info.cbstgmedData);
+    ULONG got = 0;
+    bool ok = out->empty() ||
+              (SUCCEEDED(stream->Read(out->data(), info.cbstgmedData, &got)) && got == info.cbstgmedData);
+    stream->Release();
+    return ok;
+}
+
 class UrlMoniker final : public IMoniker {
 public:
     UrlMoniker(std::u16string url, zvnet::Address address) : url_(std::move(url)), address_(std::move(address)) {}
@@ -110,12 +131,16 @@ public:
         CComPtr<IBindStatusCallback> callback;
         callback.Attach(CallbackOf(pbc));
         DWORD flags = 0;
+        auto transfer = std::make_shared<Transfer>();
         if (callback) {
             BINDINFO info{};
             info.cbSize = sizeof(info);
             callback->GetBindInfo(&flags, &info);
+            if (info.dwBindVerb == BINDVERB_POST) {
+                transfer->post = true;
+                if (!ReadPostData(info, &transfer->postData)) return E_INVALIDARG;
+            }
         }
-        auto transfer = std::make_shared<Transfer>();
         transfer->address = address_;
         transfer->settings = zvnet::GetSettings();
         transfer->token = zvnet::GetBindCancelToken(pbc);

@@ -40,6 +40,8 @@ constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 //   (zvnet::SetBindRedirectSite), else the moniker (zvnet::SetMonikerRedirectSite), else
 //   the site of the address itself, at most 10 hops;
 //   any other ends the binding with INET_E_REDIRECT_FAILED before it is requested.
+// - BINDVERB_POST in the callback's bind info posts its data (form-encoded) to an http or
+//   https address; a file address is read as for a GET.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
 HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk);

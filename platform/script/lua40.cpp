@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/script/budget.h"
+#include "platform/script/pattern.h"
 
 namespace {
 
@@ -361,32 +362,6 @@ void WrapCharged(lua_State* L, const char* name, bool sorts)
     lua_setfield(L, -2, name);
 }
 
-// The pattern matcher recurses once for each repeated item and capture: a pattern with
-// many of them runs the thread out of stack. More than a script needs are refused.
-constexpr int kPatternDepth = 200;
-
-int CheckedPattern(lua_State* L)
-{
-    size_t n = 0;
-    const char* p = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &n) : nullptr;
-    const bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
-    Charge(L, static_cast<long long>(lua_objlen(L, 1)));
-    if (p && !plain) {
-        int depth = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (p[i] == '%')
-                ++i;
-            else if (p[i] != '\0' && std::strchr("*+-?(", p[i]))
-                ++depth;
-        }
-        if (depth > kPatternDepth) return luaL_error(L, "pattern too complex");
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
 // Replaces the global (or field of the table on top) name with f, given the old value as
 // its upvalue.
 void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
@@ -608,17 +583,7 @@ void lua_strlibopen(lua_State* L)
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     WrapField(L, lua_gettop(L), "rep", RepeatString);
-    for (const char* name : {"find", "match", "gmatch", "gfind", "gsub"}) {
-        lua_getfield(L, -1, name);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        // find alone takes a "plain" flag, which upvalue 2 tells.
-        lua_pushboolean(L, std::strcmp(name, "find") == 0);
-        lua_pushcclosure(L, CheckedPattern, 2);
-        lua_setfield(L, -2, name);
-    }
+    luacompat::InstallPatternFunctions(L);
     lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);
 }
@@ -675,6 +640,8 @@ int lua_dostring(lua_State* L, const char* source)
 }
 
 namespace luacompat {
+
+void ChargeRun(lua_State* L, long long cost) { Charge(L, cost); }
 
 void SetBudget(lua_State* L, long long instructions, size_t bytes)
 {

@@ -36,6 +36,8 @@ std::string GbkToGb2312(const std::string& gbk, const std::function<std::string(
 // UTF-8 (names on the disk) to UTF-16 without passing through GBK; a bad sequence becomes
 // U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& s);
+// UTF-16 to UTF-8 without passing through GBK; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(const char16_t* s, size_t len);
 
 // ASCII letters folded only outside double-byte characters (a trail byte may be a letter).
 void MakeLower(std::string& s);

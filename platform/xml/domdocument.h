@@ -7,7 +7,8 @@
 //
 // Input is outside data and is read safely: no network, no DTD loading, no entity
 // expansion; a document that declares entities or names an external DTD is refused, and
-// so is input over kXmlMaxInputBytes or nesting deeper than kXmlMaxDepth. A load that
+// so is input over kXmlMaxInputBytes, nesting deeper than kXmlMaxDepth or an element with
+// more than kXmlMaxAttributes attributes. A load that
 // fails returns VARIANT_FALSE (S_FALSE), leaves the document empty and tells why through
 // get_parseError; it never throws for bad input.
 //
@@ -33,6 +34,8 @@ extern const CLSID CLSID_DOMDocument;
 // Largest input a load accepts, and deepest element nesting.
 constexpr size_t kXmlMaxInputBytes = 64u * 1024u * 1024u;
 constexpr int kXmlMaxDepth = 256;
+// Most attributes one element may have (works use at most 4).
+constexpr int kXmlMaxAttributes = 256;
 
 // Reads up to size bytes into buffer: the number read, 0 at the end, negative on error.
 typedef long (*XmlByteReader)(void* context, BYTE* buffer, ULONG size);

@@ -9,6 +9,7 @@ constexpr HRESULT XML_E_TOO_LARGE = static_cast<HRESULT>(0xC00CE501u);   // over
 constexpr HRESULT XML_E_TOO_DEEP = static_cast<HRESULT>(0xC00CE502u);    // nesting over the limit
 constexpr HRESULT XML_E_DTD_REFUSED = static_cast<HRESULT>(0xC00CE503u); // entity declarations, external DTD
 constexpr HRESULT XML_E_OPEN = static_cast<HRESULT>(0xC00CE504u);        // the source cannot be read
+constexpr HRESULT XML_E_TOO_MANY_ATTRIBUTES = static_cast<HRESULT>(0xC00CE505u);  // an element over the limit
 
 struct IXMLDOMParseError : public IUnknown {
     virtual HRESULT get_errorCode(long* code) = 0;

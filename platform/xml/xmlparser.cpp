@@ -9,6 +9,7 @@
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
+#include "platform/xml/attributecount.h"
 #include "platform/xml/domdocument.h"
 #include "platform/xml/xmllib.h"
 
@@ -26,6 +27,7 @@ struct ParseState {
     long errorColumn = 0;
     startElementNsSAX2Func startElement = nullptr;
     endElementNsSAX2Func endElement = nullptr;
+    startDocumentSAXFunc startDocument = nullptr;
 };
 
 ParseState* State(void* ctx)
@@ -109,6 +111,53 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
     AddAttributes(static_cast<xmlParserCtxtPtr>(ctx), nbAttributes - nbDefaulted, attributes);
 }
 
+// The input not yet converted, converted to UTF-8 by a converter of its own and counted.
+// What does not convert ends the count: the parse stops there too.
+bool CountConverted(AttributeCounter& counter, const char* encoding, const xmlChar* raw, size_t size)
+{
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding);
+    if (!handler) return true;
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    bool within = true;
+    constexpr size_t kPiece = 64 * 1024;
+    size_t at = 0;
+    while (within && in && out && (at < size || xmlBufferLength(in) > 0)) {
+        const size_t n = size - at < kPiece ? size - at : kPiece;
+        if (n > 0 && xmlBufferAdd(in, raw + at, static_cast<int>(n)) != 0) break;
+        at += n;
+        const int before = xmlBufferLength(in);
+        const int converted = xmlCharEncInFunc(handler, out, in);
+        within = counter.Feed(reinterpret_cast<const char*>(xmlBufferContent(out)),
+                              static_cast<size_t>(xmlBufferLength(out)));
+        xmlBufferEmpty(out);
+        if (converted == -1 || converted == -2) break;
+        // A piece cut inside a character waits for the next; at the end it is left.
+        if (n == 0 && xmlBufferLength(in) == before) break;
+    }
+    if (in) xmlBufferFree(in);
+    if (out) xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return within;
+}
+
+// Once libxml2 has settled the encoding and read the declaration: every start tag of the
+// rest is counted before any is parsed.
+void OnStartDocument(void* ctx)
+{
+    ParseState* st = State(ctx);
+    st->startDocument(ctx);
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlParserInputPtr input = ctxt->input;
+    if (!input || !input->cur || !input->end) return;
+    AttributeCounter counter(kXmlMaxAttributes);
+    bool within = counter.Feed(reinterpret_cast<const char*>(input->cur), static_cast<size_t>(input->end - input->cur));
+    xmlParserInputBufferPtr buffer = input->buf;
+    if (within && buffer && buffer->encoder && buffer->raw && buffer->encoder->name)
+        within = CountConverted(counter, buffer->encoder->name, xmlBufContent(buffer->raw), xmlBufUse(buffer->raw));
+    if (!within) Refuse(ctx, XML_E_TOO_MANY_ATTRIBUTES, "an element has more than 256 attributes");
+}
+
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     ParseState* st = State(ctx);
@@ -147,7 +196,17 @@ void RecordError(ParseState* st, xmlErrorPtr error)
     st->errorColumn = error->int2;
 }
 
-void OnParserError(void* ctx, xmlErrorPtr error) { RecordError(State(ctx), error); }
+// The first fatal error ends the parse (the document is refused whatever follows), so the
+// attribute count made for a well-formed document holds for all the parser reads.
+void OnParserError(void* ctx, xmlErrorPtr error)
+{
+    RecordError(State(ctx), error);
+    if (error && error->level == XML_ERR_FATAL) {
+        xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        ctxt->instate = XML_PARSER_EOF;
+        ctxt->disableSAX = 1;
+    }
+}
 
 // Errors raised outside the parser context (encoding conversion) while this thread parses.
 void OnOtherError(void* data, xmlErrorPtr error) { RecordError(static_cast<ParseState*>(data), error); }
@@ -189,6 +248,8 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
     xmlSAXHandlerPtr sax = ctxt->sax;
     state.startElement = sax->startElementNs;
     state.endElement = sax->endElementNs;
+    state.startDocument = sax->startDocument;
+    sax->startDocument = OnStartDocument;
     sax->startElementNs = OnStartElement;
     sax->endElementNs = OnEndElement;
     sax->internalSubset = OnInternalSubset;

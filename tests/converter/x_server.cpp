@@ -65,6 +65,20 @@ void Click(int x, int y)
     XSync(g_display, False);
 }
 
+void Press(int x, int y)
+{
+    MovePointer(x, y);
+    XTestFakeButtonEvent(g_display, 1, True, CurrentTime);
+    XSync(g_display, False);
+}
+
+void Release(int x, int y)
+{
+    MovePointer(x, y);
+    XTestFakeButtonEvent(g_display, 1, False, CurrentTime);
+    XSync(g_display, False);
+}
+
 uint32_t Pixel(int x, int y)
 {
     XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, 1, 1, AllPlanes, ZPixmap);

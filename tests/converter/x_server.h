@@ -13,6 +13,9 @@ void Stop();
 // Moves the pointer to the screen point, or presses and releases the left button there.
 void MovePointer(int x, int y);
 void Click(int x, int y);
+// Presses or releases the left button at the screen point.
+void Press(int x, int y);
+void Release(int x, int y);
 // The screen's pixel as 0x00RRGGBB.
 uint32_t Pixel(int x, int y);
 

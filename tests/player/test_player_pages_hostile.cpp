@@ -309,6 +309,12 @@ TEST_F(HostileWorksTest, AWorkThatCannotBeReadSaysSoAndTellsItsHost)
     TempFolder dir;
     nettest::HttpTestServer server;
     server.Set("/%E8%AF%BE%E4%BB%B6/garbage.xzv", {200, "<html>not a work", "", false});
+    // One page element with 10^5 attributes: refused before the parser compares them.
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    std::string crowded = WorkXml({{"页", SolidBackground(0, 128, 0), ""}});
+    crowded.insert(crowded.find("<ZaventaScene name") + 13, attributes + " ");
+    server.Set("/%E8%AF%BE%E4%BB%B6/crowded.xzv", {200, crowded, "", false});
     const struct {
         std::string src;
         const char* message;
@@ -317,6 +323,8 @@ TEST_F(HostileWorksTest, AWorkThatCannotBeReadSaysSoAndTellsItsHost)
         {WriteNamed(dir, "别的.xzv", "<?xml version=\"1.0\"?><Other/>"), "该作品无法读取，它不是有效的作品文件..."},
         {WriteNamed(dir, "空.xzv", ""), "该作品无法读取，它不是有效的作品文件..."},
         {server.Url("/课件/garbage.xzv"), "该作品无法读取，它不是有效的作品文件..."},
+        {WriteNamed(dir, "属性.xzv", crowded), "该作品无法读取，它不是有效的作品文件..."},
+        {server.Url("/课件/crowded.xzv"), "该作品无法读取，它不是有效的作品文件..."},
         {dir.Path() + "/没有.xzv", "该作品无法下载..."},
         {server.Url("/课件/没有.xzv"), "该作品无法下载..."},
     };

@@ -212,6 +212,56 @@ TEST_F(PagesTest, HistoryRules)
     EXPECT_EQ(BackPixel(c, 10, 10), kBlue);
 }
 
+// What a page's objects are: name, rectangle and text, in drawing order.
+std::string ObjectsOf(CZVDPlaySceneDoc* doc)
+{
+    std::string s;
+    for (const char* name : {"标签一", "标签二", "第三个"}) {
+        CZVDPlayMObject* model = doc ? doc->FindObject(name) : nullptr;
+        if (!model || !model->m_pData) return s + name + " missing";
+        const CZVDObjData* d = model->m_pData;
+        s += std::string(d->name) + " " + std::to_string(d->Location.left) + "," + std::to_string(d->Location.top) +
+             "," + std::to_string(d->Location.right) + "," + std::to_string(d->Location.bottom) + " " +
+             std::string(d->Text) + "\n";
+    }
+    return s;
+}
+
+TEST_F(PagesTest, APageLoadedAgainHasTheObjectsItHadTheFirstTime)
+{
+    auto label = [](const std::string& name, int left, const std::string& text) {
+        return "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"" + name + "\"><Location Left=\"" +
+               std::to_string(left) + "\" Top=\"5\" Right=\"" + std::to_string(left + 80) +
+               "\" Bottom=\"30\"/><Text>" + text + "</Text></ZaventaObj>";
+    };
+    // Texts with markup characters, a character reference and a character outside GBK.
+    const std::string objects = label("标签一", 10, "甲 &lt;乙&gt; &amp; \"丙\"") + label("标签二", 100, "&#x4E01;&#x20000;") +
+                                label("第三个", 200, "  空格  ");
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("revisit.xzv", WorkXml({{"甲页", SolidBackground(255, 0, 0), objects},
+                                                {"乙页", SolidBackground(0, 255, 0), ""}})));
+    Step();
+    ASSERT_STREQ(c->CurrentPage(), "甲页");
+    const std::string first = ObjectsOf(c->GetCurrentSceneDoc());
+    EXPECT_EQ(first.find("missing"), std::string::npos) << first;
+    EXPECT_NE(first.find("甲 <乙> & \"丙\""), std::string::npos) << first;
+    // The work's tree has given the page's objects up.
+    EXPECT_EQ(c->FindSceneElement("甲页")->selectNodes(_bstr_t("ZaventaObj"))->Getlength(), 0);
+
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        c->QueueNavigation(1, "乙页");
+        Step();
+        ASSERT_STREQ(c->CurrentPage(), "乙页");
+        c->QueueNavigation(2, "-1");
+        Step();
+        ASSERT_STREQ(c->CurrentPage(), "甲页");
+        EXPECT_EQ(ObjectsOf(c->GetCurrentSceneDoc()), first);
+        EXPECT_EQ(BackPixel(c, 300, 300), kRed);
+    }
+}
+
 TEST_F(PagesTest, ThePageListOffersThePagesWithTheCurrentOneChecked)
 {
     TempFolder dir;

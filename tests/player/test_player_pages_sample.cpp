@@ -1,12 +1,24 @@
 // The sample work's pages as a teacher sees them: the circuit page's parts whole on one
 // closed wire loop, its switch closing the circuit when clicked (the lamp lights, the
-// meters move) and opening it again; the quiz's score with one decimal, whole in its label.
+// meters move) and opening it again; the quiz's score with one decimal, whole in its label;
+// the Flash page's movie with scripts counting clicks, moving its ball and dragged with its
+// drop shadow, and its button's click sound heard by the media layer's sink.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "docmodel/MaterialMoniker.h"
+#include "platform/com/ccomptr.h"
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "platform/flash/swfsound.h"
+#include "platform/media/audioout.h"
+#include "platform/media/voice.h"
+#include "platform/text/codepage.h"
 #include "tests/player/pages_fixture.h"
 
 namespace test_player_pages_sample {
@@ -40,6 +52,20 @@ protected:
         SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         SendMessage(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessage(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Steps(3);
+    }
+    // Presses at the first point, moves with the button held in steps to the second and
+    // releases there.
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(x0, y0));
+        SendMessage(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x0, y0));
+        Step();
+        for (int i = 1; i <= 5; ++i) {
+            SendMessage(hwnd_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5));
+            Step();
+        }
+        SendMessage(hwnd_, WM_LBUTTONUP, 0, MAKELPARAM(x1, y1));
         Steps(3);
     }
     // Points without ink on the straight run from (x0, y0) to (x1, y1).
@@ -130,6 +156,146 @@ TEST_F(SampleTest, TheQuizScoreHasOneDecimalAndFitsItsLabel)
     EXPECT_LT(right, 450) << "one decimal";
     EXPECT_GT(top, 420) << "whole glyphs";
     EXPECT_LT(bottom, 459) << "whole glyphs";
+}
+
+// The movie with scripts at (410, 100), unscaled: its button at (20, 15) and 120 x 40, a
+// dot for each click at (16 n + 4, 70), the ball's lane at y 125 between x 30 and 330, the
+// square to drag around (60, 215).
+TEST_F(SampleTest, TheFlashMovieCountsClicksMovesItsBallAndIsDraggedWithItsShadow)
+{
+    PagesCtrl* c = OpenAt("Flash动画");
+    const int left = 410, top = 100;
+    auto green = [](uint32_t rgb) { return Near(rgb, 0x43A047, 30); };
+    auto orange = [](uint32_t rgb) { return Near(rgb, 0xFB8C00, 30); };
+    auto blue = [](uint32_t rgb) { return Near(rgb, 0x1E88E5, 30); };
+    // The movie's background, and the same darkened to grey by the square's shadow.
+    auto stage = [](uint32_t rgb) { return Near(rgb, 0xF3F6FA, 8); };
+    auto shade = [](uint32_t rgb) {
+        const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        return r < 0xF3 - 25 && g < 0xF6 - 25 && b < 0xFA - 25 && std::abs(b - r) < 20;
+    };
+    // The shadow lies down and to the right of the square (50 pixels wide) centred at
+    // (x, y): just past its right and bottom edges, not past its left and top ones.
+    auto shadowed = [&](int x, int y) {
+        const uint32_t right = BackPixel(c, left + x + 29, top + y), below = BackPixel(c, left + x, top + y + 29);
+        const uint32_t before = BackPixel(c, left + x - 28, top + y), above = BackPixel(c, left + x, top + y - 28);
+        EXPECT_TRUE(shade(right)) << std::hex << right;
+        EXPECT_TRUE(shade(below)) << std::hex << below;
+        EXPECT_TRUE(stage(before)) << std::hex << before;
+        EXPECT_TRUE(stage(above)) << std::hex << above;
+    };
+    auto dot = [&](int n) { return BackPixel(c, left + 16 * n + 4, top + 70); };
+    // Where the ball's middle is, or -1.
+    auto ball = [&] {
+        int first = -1, last = -1;
+        for (int x = left; x < left + 360; ++x)
+            if (orange(BackPixel(c, x, top + 125))) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return first < 0 ? -1 : (first + last) / 2 - left;
+    };
+
+    // The ball goes on along its lane, frame by frame, and turns back at its end.
+    const int start = ball();
+    ASSERT_GE(start, 30) << "the ball is drawn";
+    Steps(6);
+    const int later = ball();
+    EXPECT_NE(later, start) << "the ball moves";
+    int lowest = 360, highest = 0;
+    for (int i = 0; i < 200; ++i) {
+        Step();
+        const int x = ball();
+        ASSERT_GE(x, 0);
+        lowest = std::min(lowest, x), highest = std::max(highest, x);
+    }
+    EXPECT_LT(lowest, 45) << "it comes back";
+    EXPECT_GT(highest, 315) << "it reaches the far end";
+    EXPECT_LE(highest, 340);
+
+    // Clicks on the button count: a dot for each; clicks beside it count nothing.
+    EXPECT_FALSE(green(dot(1)));
+    for (int i = 0; i < 3; ++i) Click(left + 80, top + 35);
+    Click(left + 200, top + 35);
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(green(dot(n))) << n << std::hex << " " << dot(n);
+    EXPECT_FALSE(green(dot(4))) << std::hex << dot(4);
+
+    // The square follows the pointer while the button is held and stays where it was let
+    // go, its shadow with it.
+    EXPECT_TRUE(blue(BackPixel(c, left + 60, top + 215)));
+    {
+        SCOPED_TRACE("before the drag");
+        shadowed(60, 215);
+    }
+    Drag(left + 60, top + 215, left + 200, top + 180);
+    EXPECT_TRUE(blue(BackPixel(c, left + 200, top + 180))) << std::hex << BackPixel(c, left + 200, top + 180);
+    EXPECT_FALSE(blue(BackPixel(c, left + 60, top + 215)));
+    EXPECT_TRUE(stage(BackPixel(c, left + 60 + 29, top + 215))) << "the shadow left with the square";
+    SendMessage(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(left + 300, top + 240));
+    Steps(2);
+    EXPECT_TRUE(blue(BackPixel(c, left + 200, top + 180)));
+    SCOPED_TRACE("after the drag");
+    shadowed(200, 180);
+}
+
+// The count button's click, read from the sample's library through its item moniker (the
+// page's Flash object fetches it so) and played by the Flash player on the manual clock:
+// it starts when the button is pressed, not on the way in, on release or on the way out,
+// and the media layer's sink receives the whole click, 30 ms dying away.
+TEST_F(SampleTest, TheFlashMoviesButtonClicksWhenPressed)
+{
+    const std::string work = pagestest::SampleWorkUtf8();
+    const std::string address = "OLEBase://" + text::Utf8ToGbk(work.substr(0, work.rfind('/')) + u8"/演示素材.zvb") +
+                                ";" + text::Utf8ToGbk(u8"Flash\\脚本动画.swf");
+    IMoniker* pmk = CreateMaterialMoniker(address.c_str());
+    ASSERT_NE(pmk, nullptr);
+    CComPtr<IBindCtx> pbc;
+    ASSERT_EQ(CreateBindCtx(0, &pbc), S_OK);
+    IStream* s = nullptr;
+    const HRESULT bound = pmk->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&s));
+    pmk->Release();
+    ASSERT_EQ(bound, S_OK);
+    std::vector<uint8_t> bytes;
+    uint8_t buf[4096];
+    ULONG n = 0;
+    while (SUCCEEDED(s->Read(buf, sizeof buf, &n)) && n) bytes.insert(bytes.end(), buf, buf + n);
+    s->Release();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(movie) << error;
+
+    zvmedia::RecordReceivedSamples(true);
+    struct Off {
+        ~Off() { zvmedia::RecordReceivedSamples(false); }
+    } off;
+    flash::Player player(movie);
+    player.SetViewSize(360, 270);
+    player.Advance();
+    player.MouseMove(80, 35);
+    EXPECT_TRUE(player.Sounds().empty()) << "no sound on the way in";
+    player.MouseDown(80, 35);
+    const auto sounds = player.Sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].soundId, 0);
+    const auto voice = sounds[0].voice;
+    ASSERT_TRUE(voice);
+    clock_->clock().Advance(50);
+    ASSERT_TRUE(zvmedia::SyncOutput());
+    // 661 samples at 22 kHz, each two frames at 44.1 kHz, two channels a frame.
+    const std::vector<int16_t> heard = voice->Received();
+    ASSERT_EQ(heard.size(), 661u * 2 * 2);
+    int loud = 0, tail = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const int v = std::abs(static_cast<int>(heard[i]));
+        loud = std::max(loud, v);
+        if (i >= heard.size() - 2 * 88) tail = std::max(tail, v);  // the last 2 ms
+    }
+    EXPECT_GT(loud, 10000);
+    EXPECT_LT(tail, 1000);
+    player.MouseUp(80, 35);
+    player.MouseMove(300, 250);
+    player.Advance();
+    for (const auto& r : player.Sounds()) EXPECT_EQ(r.voice, voice) << "no other sound";
 }
 
 }  // namespace test_player_pages_sample

@@ -77,4 +77,34 @@ TEST(PubrelayCommandLine, ArgumentsBecomeSystemCodePage)
     EXPECT_EQ(p.Value("lfile"), "/works/课件.XZV");             // GBK bytes
 }
 
+TEST(PubrelayCommandLine, PasswordIsHiddenFromTheProcessListButStillTaken)
+{
+    struct {
+        std::vector<std::string> args;
+        const char* password;          // as the parser takes it from the copies
+        std::vector<std::string> left; // what stays in the process's own arguments
+    } cases[] = {
+        // Arguments arrive in UTF-8 (12 bytes here) and are taken into the system code page.
+        {{"Pubrelay", "/passwd", u8"秘密口令", "/user", "u"}, "秘密口令",
+         {"Pubrelay", "/passwd", "************", "/user", "u"}},
+        {{"Pubrelay", "-passwd", "//x"}, "/x", {"Pubrelay", "-passwd", "***"}},
+        {{"Pubrelay", "/passwd", "/user", "u"}, "TRUE", {"Pubrelay", "/passwd", "/user", "u"}},
+        {{"Pubrelay", "/user", "passwd", "/passwd"}, "TRUE", {"Pubrelay", "/user", "passwd", "/passwd"}},
+        {{"Pubrelay", "/PASSWD", "p"}, "<none>", {"Pubrelay", "/PASSWD", "p"}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> store = c.args;
+        std::vector<char*> argv;
+        for (std::string& s : store) argv.push_back(&s[0]);
+        const int argc = static_cast<int>(argv.size());
+        std::vector<char*> taken = TakeArgumentsHidingPassword(argc, argv.data());
+        ASSERT_EQ(taken.size(), argv.size() + 1);
+        EXPECT_EQ(taken.back(), nullptr);
+        for (int i = 0; i < argc; ++i) EXPECT_EQ(std::string(argv[i]), c.left[i]) << i;
+        Parsed p;
+        ParseCommandLine(argc, taken.data(), p.info);
+        EXPECT_EQ(p.Value("passwd"), c.password) << c.args[2];
+    }
+}
+
 }  // namespace test_publisher_commandline

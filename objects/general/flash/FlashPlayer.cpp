@@ -1,6 +1,10 @@
 #include "objects/general/flash/FlashPlayer.h"
 
+#include <algorithm>
 #include <string>
+
+#include "docmodel/MaterialMoniker.h"
+#include "platform/net/address.h"
 
 #include "platform/com/objbase.h"
 #include "platform/net/urlmoniker.h"
@@ -20,6 +24,31 @@ void ReleaseAndClear(I*& p)
 }
 
 std::u16string Wide(const CString& s) { return text::GbkToUtf16(s.GetString(), s.GetLength()); }
+
+constexpr int kLibraryPrefixLength = 10;  // "OLEBase://"
+
+// The library of a library item's address, "" when it names none.
+CString LibraryOf(const CString& address)
+{
+    const int semicolon = address.Find(';', kLibraryPrefixLength);
+    return semicolon < 0 ? CString() : address.Mid(kLibraryPrefixLength, semicolon - kLibraryPrefixLength);
+}
+
+// A name the movie gives, relative to the movie's address: beside the movie's item for a
+// movie in a material library, as a page's link otherwise.
+CString ResolveMovieName(const CString& movie, const CString& name)
+{
+    if (IsLibraryItemAddress(name)) return name;
+    if (IsLibraryItemAddress(movie) && zvnet::ParseAddress(name.GetString()).kind == zvnet::AddressKind::Invalid) {
+        const int semicolon = movie.Find(';', kLibraryPrefixLength);
+        const int cut = std::max(movie.ReverseFind('\\'), movie.ReverseFind('/'));
+        if (semicolon < 0 || name.IsEmpty()) return CString();
+        CString item = name;
+        item.Replace('/', '\\');
+        return movie.Left(std::max(cut, semicolon) + 1) + item;
+    }
+    return CString(zvnet::ResolveRelative(movie.GetString(), name.GetString()).c_str());
+}
 
 }  // namespace
 
@@ -162,7 +191,22 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
         *ppmk = m_pMoniker;
         return S_OK;
     }
-    return CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(name.c_str()), ppmk);
+    const CString address = ResolveMovieName(m_strMovieAddress, ansi);
+    if (address.IsEmpty()) return MK_E_SYNTAX;
+    // A work from a site reaches only that site, its libraries included.
+    const std::string& site = GetDownloadSite();
+    const BOOL library = IsLibraryItemAddress(address);
+    if (!site.empty() && site != zvnet::kAnySite &&
+        zvnet::SiteOf((library ? LibraryOf(address) : address).GetString()) != site)
+        return E_ACCESSDENIED;
+    if (library) {
+        *ppmk = CreateMaterialMoniker(address, site);
+        return *ppmk ? S_OK : MK_E_SYNTAX;
+    }
+    const std::u16string wide = Wide(address);
+    HRESULT hr = CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), ppmk);
+    if (SUCCEEDED(hr)) zvnet::SetMonikerRedirectSite(*ppmk, site);
+    return hr;
 }
 
 HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
@@ -179,6 +223,7 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         ctx->AddRef();
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
+    if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
     HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
     ctx->Release();
     return hr;
@@ -264,6 +309,7 @@ int CFlashPlayer::LoadMovie(LPCTSTR path)
     }
     // 3.
     m_strMovieURL = CString("http://") + path;
+    m_strMovieAddress = path;
     std::u16string url = Wide(m_strMovieURL);
     BSTR movie = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
     HRESULT hr = m_pControl->put_Movie(movie);

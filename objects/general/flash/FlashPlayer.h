@@ -54,7 +54,9 @@ public:
     HRESULT OnChanged(LONG dispID) override;
     HRESULT OnRequestEdit(LONG dispID) override;
 
-    // IBindHost.
+    // IBindHost. A name other than the movie's is taken relative to the movie's address
+    // and, for a work from a site, must be on that site (E_ACCESSDENIED otherwise); its
+    // bindings' redirects keep to the download site.
     HRESULT CreateMoniker(LPOLESTR szName, IBindCtx* pBC, IMoniker** ppmk, DWORD dwReserved) override;
     HRESULT MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
                                  void** ppvObj) override;
@@ -109,6 +111,8 @@ public:
     IMoniker* m_pMoniker;
     RECT m_rcInvalid;
     CString m_strMovieURL;
+    // The movie's own address (LoadMovie's path): the movie's loads are named relative to it.
+    CString m_strMovieAddress;
 
 private:
     ~CFlashPlayer();

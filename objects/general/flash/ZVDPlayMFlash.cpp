@@ -49,6 +49,7 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     // 3.
     m_nLoopsLeft = data->Loop ? data->Loop : kEndlessLoops;
     m_pHost = new CFlashPlayer;
+    m_pHost->SetDownloadSite(m_strWorkSite);
     m_pHost->m_nTimerTime = static_cast<int>(timerTime);
     m_nTimerCountdown = 0;
     m_pHost->SetHostWindow(m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr);

@@ -177,8 +177,9 @@ bool MultiplyOperator::IsConstant()
 
 bool DivideOperator::IsConstant()
 {
-    if (HasValue(left, 0)) return true;
-    return left->IsConstant() && right->IsConstant();
+    // The dividend asked once: a chain of quotients would ask its first dividend 2^n times.
+    if (!left->IsConstant()) return false;
+    return left->Evaluate() == 0 || right->IsConstant();
 }
 
 bool PowerOperator::IsConstant()

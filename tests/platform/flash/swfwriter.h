@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +171,64 @@ struct Fill {
     }
 };
 
+// A filter of PlaceObject3: kind 0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow,
+// 5 convolution, 6 colour matrix, 7 gradient bevel. Sizes in pixels, the angle in radians.
+struct Effect {
+    uint8_t kind = 1;
+    uint32_t colour = 0xFF000000, highlight = 0xFFFFFFFF;
+    double blurX = 0, blurY = 0, angle = 0, distance = 0, strength = 1;
+    bool inner = false, knockout = false, hideObject = false, onTop = false;
+    int passes = 1;
+    std::vector<std::pair<uint8_t, uint32_t>> gradient;  // (ratio, argb)
+    int matrixX = 0, matrixY = 0;
+    std::vector<float> matrix;  // by rows; 20 values for a colour matrix
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
+
+    void Write(Bits& b) const
+    {
+        auto fixed = [&](double v) { b.U32(static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536)))); };
+        auto single = [&](float v) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            b.U32(bits);
+        };
+        b.U8(kind);
+        if (kind == 6) {
+            for (float v : matrix) single(v);
+            return;
+        }
+        if (kind == 5) {
+            b.U8(static_cast<uint32_t>(matrixX)), b.U8(static_cast<uint32_t>(matrixY));
+            single(divisor), single(bias);
+            for (float v : matrix) single(v);
+            b.Rgba(colour);
+            b.U8((clamp ? 2 : 0) | (preserveAlpha ? 1 : 0));
+            return;
+        }
+        if (kind == 1) {
+            fixed(blurX), fixed(blurY);
+            b.U8(static_cast<uint32_t>(passes) << 3);
+            return;
+        }
+        if (kind == 4 || kind == 7) {
+            b.U8(static_cast<uint32_t>(gradient.size()));
+            for (auto& g : gradient) b.Rgba(g.second);
+            for (auto& g : gradient) b.U8(g.first);
+        } else if (kind == 3) {
+            b.Rgba(highlight), b.Rgba(colour);
+        } else {
+            b.Rgba(colour);
+        }
+        fixed(blurX), fixed(blurY);
+        if (kind != 2) fixed(angle), fixed(distance);
+        b.U16(static_cast<uint32_t>(static_cast<int32_t>(std::lround(strength * 256))) & 0xFFFF);
+        const bool fourBits = kind == 3 || kind == 4 || kind == 7;
+        b.U8((inner ? 0x80 : 0) | (knockout ? 0x40 : 0) | (hideObject ? 0 : 0x20) | (fourBits && onTop ? 0x10 : 0) |
+             static_cast<uint32_t>(passes & (fourBits ? 0x0F : 0x1F)));
+    }
+};
+
 struct Line {
     uint16_t width;
     uint32_t argb;
@@ -288,11 +347,11 @@ public:
     // DefineFont2 or 3 with wide codes, and a layout when advances are given.
     void Font23(unsigned version, uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {}, uint16_t ascent = 0,
-                uint16_t descent = 0, bool bold = false)
+                uint16_t descent = 0, bool bold = false, bool italic = false)
     {
         Bits b;
         b.U16(id);
-        b.U8((advances.empty() ? 0 : 0x80) | 0x04 | (bold ? 0x01 : 0));
+        b.U8((advances.empty() ? 0 : 0x80) | 0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0));
         b.U8(1);
         b.U8(static_cast<uint32_t>(name.size()));
         b.Raw(std::vector<uint8_t>(name.begin(), name.end()));
@@ -419,6 +478,35 @@ public:
                int clipDepth = 0, int ratio = -1)
     {
         Tag(26, PlaceBody(depth, id, tx, ty, name, move, clipDepth, ratio));
+    }
+    // PlaceObject3 of a new instance (or a move when id is negative) with filters, a blend
+    // mode, bitmap caching and an instance name when given (blend and cache not negative).
+    // An alpha below 1 multiplies the instance's alpha; clipDepth makes it a mask.
+    void Place3(uint16_t depth, int id, int32_t tx, int32_t ty, const std::vector<Effect>& filters, int blend = -1,
+                int cache = -1, double alpha = 1, int clipDepth = 0, const std::string& name = "")
+    {
+        Bits b;
+        b.U8(0x04 | (id >= 0 ? 0x02 : 0x01) | (alpha < 1 ? 0x08 : 0) | (name.empty() ? 0 : 0x20) |
+             (clipDepth ? 0x40 : 0));
+        b.U8((filters.empty() ? 0 : 0x01) | (blend >= 0 ? 0x02 : 0) | (cache >= 0 ? 0x04 : 0));
+        b.U16(depth);
+        if (id >= 0) b.U16(static_cast<uint32_t>(id));
+        b.Matrix(1, 0, 0, 1, tx, ty);
+        if (alpha < 1) {
+            b.UB(0, 1), b.UB(1, 1), b.UB(10, 4);
+            for (int i = 0; i < 3; ++i) b.SB(256, 10);
+            b.SB(static_cast<int32_t>(std::lround(alpha * 256)), 10);
+            b.Flush();
+        }
+        if (!name.empty()) b.Str(name);
+        if (clipDepth) b.U16(static_cast<uint32_t>(clipDepth));
+        if (!filters.empty()) {
+            b.U8(static_cast<uint32_t>(filters.size()));
+            for (auto& f : filters) f.Write(b);
+        }
+        if (blend >= 0) b.U8(static_cast<uint32_t>(blend));
+        if (cache >= 0) b.U8(static_cast<uint32_t>(cache));
+        Tag(70, b.bytes);
     }
     // PlaceObject2 of a new instance scaled by sx and sy.
     void PlaceScaled(uint16_t depth, uint16_t id, double sx, double sy, int32_t tx = 0, int32_t ty = 0)

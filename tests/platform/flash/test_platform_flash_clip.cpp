@@ -116,6 +116,92 @@ TEST(FlashClip, InitFrameAndClipActionsRunInThePlayersOrder)
     EXPECT_EQ(p->Take(), (Lines{"enter"}));
 }
 
+TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
+{
+    swftest::Movie m;
+    m.version = 7;
+    swftest::Movie inner;
+    Script(inner, "push \"frame\"\ntrace");
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.Export(2, "kid");
+    // The sprite's init actions register its class, with an onLoad method; the clip placed
+    // in the same frame is made by it.
+    m.InitAction(2, ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
+                                              "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
+                                              "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
+                                              "setmember\npush r:1, \"kid\", 2\n" +
+                                              Get("Object") + "push \"registerClass\"\ncallmethod\npop"));
+    auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
+    // Written in another order than they run.
+    m.PlaceWithEvents(1, 2, 0, 0, "k",
+                      {{flash::EventLoad, say("load")},
+                       {flash::EventInitialize, say("initialize")},
+                       {flash::EventConstruct, say("construct")}});
+    Script(m, "push \"root frame\"\ntrace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "initialize", "load", "onLoad", "frame", "root frame"}));
+    p->player->Advance();
+    EXPECT_TRUE(p->Take().empty());
+}
+
+TEST(FlashClip, ClipsLeavingTheStageRunTheirUnloadEvents)
+{
+    swftest::Movie m;
+    m.version = 7;
+    RedSquare(m);
+    // 3: a sprite with a child clip that has an unload method of its own.
+    swftest::Movie outer;
+    outer.Place(1, 2, 0, 0, "child");
+    Script(outer, Get("child") + "push \"onUnload\"\nfunction -\npush \"child unload\"\ntrace\nend\nsetmember");
+    outer.ShowFrame();
+    m.Sprite(3, outer);
+    const auto unload = ActionAssembler::Assemble("push \"event unload \", \"this\"\ngetvariable\npush \"n\"\n"
+                                                  "getmember\nadd2\ntrace");
+    m.PlaceWithEvents(1, 3, 0, 0, "a", {{flash::EventUnload, unload}});
+    m.PlaceWithEvents(2, 2, 0, 0, "b", {{flash::EventUnload, unload}});
+    Script(m, SetMember("a", "n", "1") + SetMember("b", "n", "2") + Get("a") +
+                  "push \"onUnload\"\nfunction -\npush \"method unload\"\ntrace\nend\nsetmember\n" +
+                  Call("_root", "createEmptyMovieClip", {"\"s\"", "5"}) + "pop\n" + Get("s") +
+                  "push \"onUnload\"\nfunction -\npush \"script clip unload\"\ntrace\nend\nsetmember\nstop");
+    m.ShowFrame();
+    // Frame 1: a leaves by the timeline, before the frame's script; the script removes s.
+    m.Remove(1);
+    Script(m, "push \"frame 1\"\ntrace\n" + Call("s", "removeMovieClip") + "pop\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    p->Take();
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->Take(), (Lines{"child unload", "event unload 1", "method unload", "frame 1", "script clip unload"}));
+    // Back to the start: b, placed by the timeline, leaves and comes again.
+    p->player->GotoFrame(0);
+    EXPECT_EQ(p->Take().front(), "event unload 2");
+    p->player->Advance();
+    EXPECT_EQ(p->At(5, 5), kRed);
+}
+
+// Level 0 is the main timeline; no movie is loaded onto another level, so they name nothing.
+TEST(FlashClip, LevelZeroIsTheRootAndOtherLevelsAreEmpty)
+{
+    for (int version : {5, 7}) {
+        swftest::Movie m;
+        m.version = version;
+        RedSquare(m);
+        m.Place(1, 2, 0, 0, "a");
+        Script(m, "push \"_level0\"\ngetvariable\npush \"_root\"\ngetvariable\nequals2\ntrace\n" +
+                      SetMember("_level0", "v", "5") + Trace("_root.v") + Trace("_level0.a._name") +
+                      Trace("_level0/a:_name") + "push \"_level1\"\ngetvariable\ntypeof\ntrace\n" +
+                      "push \"_level99999999999999\"\ngetvariable\ntypeof\ntrace\n" +
+                      "push \"_levelx\", 1\nsetvariable\n" + Trace("_levelx") +
+                      "settarget \"_level0/a\"\npush \"w\", 2\nsetvariable\nsettarget\n" + Trace("a.w") +
+                      "push \"_level1\", 0, 50\nsetproperty\n" + Trace("a._x") + "stop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->Take(), (Lines{"true", "5", "a", "a", "undefined", "undefined", "1", "2", "0"})) << version;
+    }
+}
+
 TEST(FlashClip, PathsAndDisplayPropertiesReachNestedClips)
 {
     swftest::Movie m;

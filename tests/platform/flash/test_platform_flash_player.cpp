@@ -784,11 +784,15 @@ TEST(FlashText, EditTextDrawsItsInitialTextInTheDeviceFace)
     EXPECT_LE(r.x1, 188);
     EXPECT_GE(r.x1, 180);
     EXPECT_NEAR(r.x1 - r.x0, l.x1 - l.x0, 2);
-    // The border: white inside, a black frame on the field's edge, the text as before.
+    // The border: white inside, a black frame on the field's edge (right and bottom on the
+    // pixels at x 190 and y 50), the text as before.
     EXPECT_EQ(left->At(100, 30), kWhite);
     EXPECT_EQ(bordered->At(100, 10), 0xFF000000u);
     EXPECT_EQ(bordered->At(10, 30), 0xFF000000u);
-    EXPECT_EQ(bordered->At(189, 30), 0xFF000000u);
+    EXPECT_EQ(bordered->At(190, 30), 0xFF000000u);
+    EXPECT_EQ(bordered->At(189, 30), kWhite);
+    EXPECT_EQ(bordered->At(100, 50), 0xFF000000u);
+    EXPECT_EQ(bordered->At(100, 49), kWhite);
     EXPECT_EQ(bordered->At(100, 9), kWhite);
     EXPECT_EQ(bordered->At(100, 30), kWhite);
     EXPECT_EQ(InkOf(*bordered, kRed).count, l.count);

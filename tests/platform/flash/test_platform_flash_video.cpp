@@ -140,7 +140,7 @@ TEST(FlashVideo, FfmpegMoviesShowTheFramesFfmpegDecodes)
         auto movie = ReadFile(path);
         ASSERT_TRUE(movie);
         EXPECT_EQ(movie->main.frames.size(), 10u);
-        EXPECT_EQ(movie->skipped.count("sound") > 0, c.sound);
+        EXPECT_EQ(movie->main.stream != nullptr, c.sound);
         const flash::VideoStream* video = FirstVideo(*movie);
         EXPECT_EQ(video != nullptr, c.stream);
         if (video) {

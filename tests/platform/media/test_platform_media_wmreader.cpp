@@ -240,4 +240,150 @@ TEST(WmReader, DamagedOrCutDataIsRefused)
     }
 }
 
+// A hand-made ASF file: one stream of 8-bit mono PCM (number 1) in packets of 64 bytes.
+// Each piece of a packet is a payload carrying bytes of a media object from an offset,
+// with the object's size as its replicated data claims it; byte i of object k is k * 31 + i.
+struct Piece {
+    uint8_t object;
+    uint32_t offset;
+    uint32_t claimed;
+    uint32_t length;
+};
+constexpr uint32_t kPacket = 64;
+
+struct AsfShape {
+    std::vector<std::vector<Piece>> packets;
+    bool chained = false;                   // the packets counted as 0, a second file behind
+    uint32_t largestPacket = kPacket;       // the file properties' maximum packet size
+};
+
+void Put(std::vector<uint8_t>& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
+
+std::vector<uint8_t> MakeAsf(const AsfShape& shape)
+{
+    const std::initializer_list<uint8_t> objectTail = {0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    std::vector<uint8_t> file, data;
+    Put(file, {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66});  // header object
+    Put(file, objectTail);
+    Put(file, 30 + 104 + 96, 8);
+    Put(file, 2, 4);
+    Put(file, {0x01, 0x02});
+    Put(file, {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+    Put(file, 104, 8);
+    Put(file, 0, 16 + 8 + 8);  // file id, size, creation time
+    Put(file, shape.packets.size(), 8);
+    Put(file, 10000000, 8);  // play and send durations
+    Put(file, 10000000, 8);
+    Put(file, 0, 8);  // preroll
+    Put(file, 2, 4);  // seekable
+    Put(file, kPacket, 4);
+    Put(file, shape.largestPacket, 4);
+    Put(file, 64000, 4);
+    Put(file, {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11, 0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65});
+    Put(file, 96, 8);
+    Put(file, {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
+    Put(file, {0x00, 0x57, 0xFB, 0x20, 0x55, 0x5B, 0xCF, 0x11, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B});
+    Put(file, 0, 8);   // time offset
+    Put(file, 18, 4);  // wave format
+    Put(file, 0, 4);
+    Put(file, 1, 2);  // stream 1
+    Put(file, 0, 4);
+    Put(file, 1, 2);  // PCM, mono, 8000 Hz, 8 bits
+    Put(file, 1, 2);
+    Put(file, 8000, 4);
+    Put(file, 8000, 4);
+    Put(file, 1, 2);
+    Put(file, 8, 2);
+    Put(file, 0, 2);
+    for (size_t n = 0; n < shape.packets.size(); ++n) {
+        const std::vector<Piece>& pieces = shape.packets[n];
+        std::vector<uint8_t> packet;
+        const bool several = pieces.size() > 1;
+        Put(packet, {static_cast<uint8_t>(several ? 0x09 : 0x08), 0x5D, 0x00});  // padding length at [2]
+        Put(packet, n * 100, 4);
+        Put(packet, 100, 2);
+        if (several) Put(packet, 0x80 | pieces.size(), 1);  // lengths of two bytes
+        for (const Piece& piece : pieces) {
+            Put(packet, {0x81, piece.object});
+            Put(packet, piece.offset, 4);
+            Put(packet, 8, 1);
+            Put(packet, piece.claimed, 4);
+            Put(packet, piece.object * 100, 4);
+            if (several) Put(packet, piece.length, 2);
+            for (uint32_t i = 0; i < piece.length; ++i) Put(packet, piece.object * 31 + piece.offset + i, 1);
+        }
+        EXPECT_LE(packet.size(), kPacket);
+        packet[2] = static_cast<uint8_t>(kPacket - packet.size());
+        packet.resize(kPacket, 0);
+        data.insert(data.end(), packet.begin(), packet.end());
+    }
+    Put(file, {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66});  // data object
+    Put(file, objectTail);
+    Put(file, 50 + data.size(), 8);
+    Put(file, 0, 16);
+    Put(file, shape.chained ? 0 : shape.packets.size(), 8);
+    Put(file, {0x01, 0x01});
+    file.insert(file.end(), data.begin(), data.end());
+    if (shape.chained) {
+        const std::vector<uint8_t> first = file;
+        file.insert(file.end(), first.begin(), first.end());
+    }
+    return file;
+}
+
+TEST(WmReader, MediaObjectsAreReadWholeFromTheirFragments)
+{
+    // Object 0 in two fragments, object 1 whole, and object 2 in two fragments of a
+    // packet of several payloads.
+    const AsfShape shape{{{{0, 0, 60, 40}}, {{0, 40, 60, 20}}, {{1, 0, 40, 40}}, {{2, 0, 16, 6}, {2, 6, 16, 10}}}};
+    HRESULT hr = E_FAIL;
+    CComPtr<IWMSyncReader> reader = Open(MakeAsf(shape), &hr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(reader->SetReadStreamSamples(1, TRUE), S_OK);
+    const std::vector<Read> samples = ReadAll(reader, 1);
+    ASSERT_EQ(samples.size(), 3u);
+    const size_t sizes[] = {60, 40, 16};
+    for (uint8_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> object(sizes[k]);
+        for (size_t i = 0; i < object.size(); ++i) object[i] = static_cast<uint8_t>(k * 31 + i);
+        EXPECT_EQ(samples[k].bytes, object);
+        EXPECT_EQ(samples[k].time, k * 100 * 10000u);
+    }
+}
+
+// The demultiplexer allocates a media object whole when its first fragment comes, at the
+// size the fragment claims: a file whose objects cannot fit in its packets is refused
+// before it gets there.
+TEST(WmReader, MediaObjectsLargerThanThePacketsAreRefused)
+{
+    std::vector<std::vector<Piece>> eachClaimsAll;
+    for (uint8_t k = 0; k < 8; ++k) eachClaimsAll.push_back({{k, 0, 8 * kPacket, 40}});
+    const struct {
+        const char* what;
+        AsfShape shape;
+    } cases[] = {
+        {"an object claiming 4,177,526,863 bytes", {{{{0, 0, 0xF900004Fu, 40}}}}},
+        {"the second payload of a packet claiming 4 GB", {{{{0, 0, 10, 10}, {1, 0, 0xFFFFFFF0u, 10}}}}},
+        {"an object one byte larger than all the packets", {{{{0, 0, 2 * kPacket + 1, 40}}, {{0, 40, 2 * kPacket + 1, 40}}}}},
+        {"objects that each fit but not together", {eachClaimsAll}},
+        {"packets of more than one size", {{{{0, 0, 40, 40}}}, false, 2 * kPacket}},
+        {"a second file behind the packets", {{{{0, 0, 40, 40}}}, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HRESULT hr = S_OK;
+        CComPtr<IWMSyncReader> reader = Open(MakeAsf(c.shape), &hr);
+        EXPECT_EQ(hr, WM_E_INVALID_SIZES);
+        DWORD count = 0;
+        CComPtr<IWMProfile> profile;
+        reader->QueryInterface(IID_IWMProfile, reinterpret_cast<void**>(&profile));
+        EXPECT_EQ(profile->GetStreamCount(&count), E_UNEXPECTED);
+    }
+}
+
 }  // namespace test_platform_media_wmreader

@@ -517,6 +517,11 @@ TEST(MetafilePlayer, TextTakesItsSizeFromTheMappingWithinWhatTheFontEngineTakes)
              e.Rec(EMR_SETVIEWPORTEXTEX, Longs({100000, 1}));
              TextT(RedFont(e, -30, 0, 450), 0, 0);
          }},
+        {"world folding the letters onto a line (columns far from flat, nearly parallel)",
+         [](Emf& e) {
+             e.Rec(EMR_SETWORLDTRANSFORM, Float(0.76f) + Float(2e-5f) + Float(-1) + Float(1.5e-5f) + Float(20) + Float(20));
+             TextT(RedFont(e, -2048), 0, 0);
+         }},
         {"pen 2^31 units wide under a magnifying world",
          [=](Emf& e) {
              e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1e6f));

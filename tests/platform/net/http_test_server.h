@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -100,6 +101,16 @@ public:
         return requests_;
     }
 
+    // Each request's method, path (with its query) and body.
+    struct Seen {
+        std::string method, path, body;
+    };
+    std::vector<Seen> SeenRequests() const
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return seen_;
+    }
+
 private:
     void AcceptLoop()
     {
@@ -128,13 +139,27 @@ private:
         size_t sp1 = request.find(' ');
         size_t sp2 = sp1 == std::string::npos ? sp1 : request.find(' ', sp1 + 1);
         if (sp2 != std::string::npos) path = request.substr(sp1 + 1, sp2 - sp1 - 1);
+        // A body as long as its Content-Length says.
+        size_t headEnd = request.find("\r\n\r\n");
+        size_t length = 0;
+        size_t field = request.find("\r\nContent-Length: ");
+        if (field != std::string::npos && field < headEnd) length = std::strtoul(request.c_str() + field + 18, nullptr, 10);
+        while (headEnd != std::string::npos && request.size() < headEnd + 4 + length && length < 65536) {
+            ssize_t n = recv(client, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        std::string body = headEnd == std::string::npos ? std::string() : request.substr(headEnd + 4, length);
 
         Response response;
         {
             std::unique_lock<std::mutex> guard(lock_);
             requests_.push_back(path);
+            seen_.push_back({request.substr(0, sp1 == std::string::npos ? 0 : sp1), path, body});
             changed_.notify_all();
+            // The path with its query, else without it.
             auto it = table_.find(path);
+            if (it == table_.end()) it = table_.find(path.substr(0, path.find('?')));
             if (it == table_.end()) {
                 response.status = 404;
                 response.body = "not found";
@@ -168,6 +193,7 @@ private:
     std::condition_variable changed_;
     std::map<std::string, Response> table_;
     std::vector<std::string> requests_;
+    std::vector<Seen> seen_;
     bool released_ = false;
     bool stopping_ = false;
     std::thread acceptor_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/net/bindstatuscallback.h"
+#include "platform/storage/memstream.h"
 #include "platform/ui/queue.h"
 #include "platform/win/thread.h"
 
@@ -85,6 +86,13 @@ public:
         events.push_back("bindinfo");
         *flags = bindFlags_;
         EXPECT_EQ(sizeof(BINDINFO), info->cbSize);
+        if (post) {
+            info->dwBindVerb = BINDVERB_POST;
+            info->stgmedData.tymed = TYMED_ISTREAM;
+            info->stgmedData.pstm = SHCreateMemStream(reinterpret_cast<const BYTE*>(postBody.data()),
+                                                      static_cast<UINT>(postBody.size()));
+            info->cbstgmedData = static_cast<DWORD>(postBody.size());
+        }
         return S_OK;
     }
     HRESULT OnDataAvailable(DWORD flags, DWORD size, FORMATETC*, STGMEDIUM* medium) override
@@ -115,6 +123,8 @@ public:
     }
 
     ULONG refs = 1;
+    bool post = false;  // the binding posts postBody
+    std::string postBody;
     std::vector<std::string> events;
     DWORD dataFlags = 0;
     DWORD dataSize = 0;

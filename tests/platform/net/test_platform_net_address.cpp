@@ -106,4 +106,37 @@ TEST(AddressTest, FileAddressesFindFilesWhateverTheirCase)
     EXPECT_EQ("", ResolveFileAddress(ParseAddress("http://h/a.png")));
 }
 
+TEST(AddressTest, RelativeNamesResolveAgainstTheirBase)
+{
+    // GBK names: 课件 (\xBF\xCE\xBC\xFE), 数据 (\xCA\xFD\xBE\xDD), and a character whose trail
+    // byte is a backslash (\xD7\x5C).
+    const struct {
+        const char* base;
+        const char* name;
+        const char* resolved;
+    } cases[] = {
+        {"http://h:8080/\xBF\xCE\xBC\xFE/a.swf", "\xCA\xFD\xBE\xDD.txt", "http://h:8080/\xBF\xCE\xBC\xFE/\xCA\xFD\xBE\xDD.txt"},
+        {"http://h/w/m/a.swf?x=1#f", "../d/b.xml?y=2", "http://h/w/d/b.xml?y=2"},
+        {"http://h/w/a.swf", "./b\\c.txt", "http://h/w/b/c.txt"},
+        {"http://h/w/a.swf", "/root.txt", "http://h/root.txt"},
+        {"http://h/w/a.swf", "../../../x.txt", "http://h/x.txt"},
+        {"http://h/w/a.swf", "//other/x.txt", "http://h/other/x.txt"},
+        {"http://h", "b.txt", "http://h/b.txt"},
+        {"http://h/\xD7\x5C/a.swf", "b.txt", "http://h/\xD7\x5C/b.txt"},
+        {"http://h/w/a.swf", "https://g/x.txt", "https://g/x.txt"},
+        {"C:\\Works\\\xBF\xCE\xBC\xFE\\a.swf", "\xCA\xFD\xBE\xDD\\b.txt", "C:\\Works\\\xBF\xCE\xBC\xFE\\\xCA\xFD\xBE\xDD\\b.txt"},
+        {"/srv/\xD7\x5C.swf", "b.txt", "/srv/b.txt"},
+        {"/srv/w/a.swf", "../b.txt", "/srv/w/../b.txt"},
+        {"file:///srv/w/a.swf", "b.txt", "file:///srv/w/b.txt"},
+        {"/srv/w/a.swf", "/etc/x", "/etc/x"},
+        {"/srv/w/a.swf", "", ""},
+        {"relative/a.swf", "b.txt", ""},
+        {"http://h/w/a.swf", "b\n.txt", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.name);
+        EXPECT_EQ(c.resolved, ResolveRelative(c.base, c.name));
+    }
+}
+
 }  // namespace test_platform_net_address

@@ -14,6 +14,7 @@
 #include "platform/com/ccomptr.h"
 #include "platform/net/address.h"
 #include "platform/net/bindctx.h"
+#include "platform/text/codepage.h"
 #include "platform/win/pendingload.h"
 #include "platform/win/thread.h"
 
@@ -310,6 +311,59 @@ TEST(UrlMonikerTest, RedirectsKeepToTheSiteTheBindContextOrTheMonikerAllows)
         if (c.result == S_OK) ++followed;
         EXPECT_EQ(other.Requests().size(), followed);
     }
+}
+
+TEST(UrlMonikerTest, PostSendsTheBodyAndARedirectGoesOnAsAGet)
+{
+    nettest::HttpTestServer server;
+    // The server sees the name as sent: UTF-8, percent-encoded.
+    server.Set("/%E8%A1%A8%E5%8D%95/%E6%94%B6.php", {200, "ok", "", false});
+    server.Set("/moved", {303, "", "Location: " + server.Url("/answer") + "\r\n", false});
+    server.Set("/answer", {200, "done", "", false});
+    const std::string body = "name=%E5%BC%A0%E4%B8%89&score=98";
+
+    const struct {
+        const char* path;
+        const char* answer;
+        std::vector<std::string> methods;
+    } cases[] = {
+        {u8"/表单/收.php", "ok", {"POST"}},
+        {"/moved", "done", {"POST", "GET"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t before = server.SeenRequests().size();
+        CComPtr<IMoniker> pmk;
+        std::u16string url = text::GbkToUtf16(text::Utf8ToGbk(server.Url(c.path)));
+        ASSERT_EQ(S_OK, CreateURLMoniker(nullptr, W(url), &pmk));
+        auto* callback = new RecordingCallback;
+        callback->post = true;
+        callback->postBody = body;
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+        ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+        EXPECT_EQ(S_OK, callback->stopResult);
+        EXPECT_EQ(c.answer, callback->ReadAll());
+        auto seen = server.SeenRequests();
+        ASSERT_EQ(before + c.methods.size(), seen.size());
+        for (size_t i = 0; i < c.methods.size(); ++i) EXPECT_EQ(c.methods[i], seen[before + i].method);
+        EXPECT_EQ(body, seen[before].body);
+        if (c.methods.size() > 1) {
+            EXPECT_EQ("", seen.back().body);
+        }
+        callback->Release();
+    }
+    // A file address is read whatever the verb.
+    auto* callback = new RecordingCallback(0);
+    callback->post = true;
+    callback->postBody = body;
+    CComPtr<IMoniker> missing;
+    std::u16string path = text::GbkToUtf16(text::Utf8ToGbk(u8"/nonexistent/表单.txt"));
+    ASSERT_EQ(S_OK, CreateURLMoniker(nullptr, W(path), &missing));
+    CComPtr<IBindCtx> pbc;
+    ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
+    CComPtr<IStream> stream;
+    EXPECT_EQ(INET_E_RESOURCE_NOT_FOUND, missing->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+    callback->Release();
 }
 
 }  // namespace test_platform_net_urlmoniker

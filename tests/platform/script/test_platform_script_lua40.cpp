@@ -388,4 +388,167 @@ TEST_F(Lua40, LibraryWorkCountsAgainstTheBudget)
     EXPECT_TRUE(Contains(g_alerts.back(), "table expected, got number")) << g_alerts.back();
 }
 
+// What each call gives, types and values, or its error: the same chunk is run on a
+// state of our own and on a bare Lua 5.1 state with the library as Lua ships it.
+const char kShow[] = R"lua(
+function show(...)
+  local t = {}
+  for i = 1, select("#", ...) do
+    local v = select(i, ...)
+    t[i] = type(v) .. ":" .. tostring(v)
+  end
+  return table.concat(t, ",")
+end
+function all(f, ...)
+  local t = {}
+  for a, b, c in f(...) do t[getn(t) + 1] = show(a, b, c) end
+  return table.concat(t, ";")
+end
+)lua";
+
+std::string CaseChunk(const std::string& expression)
+{
+    return "x = show(pcall(function() return " + expression + " end))";
+}
+
+std::string GlobalX(lua_State* L)
+{
+    lua_getglobal(L, "x");
+    const char* s = lua_tostring(L, -1);
+    std::string r = s ? std::string(s, lua_objlen(L, -1)) : "(none)";
+    lua_pop(L, 1);
+    return r;
+}
+
+std::string ShowOnOurState(lua_State* L, const std::string& expression)
+{
+    const std::string chunk = CaseChunk(expression);
+    EXPECT_EQ(lua_dobuffer(L, chunk.data(), chunk.size(), "=case"), LUA40_OK) << expression;
+    return GlobalX(L);
+}
+
+std::string ShowOnBareLua(lua_State* L, const std::string& expression)
+{
+    const std::string chunk = CaseChunk(expression);
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=case") != 0 || lua_pcall(L, 0, 0, 0) != 0)
+        return std::string("failed: ") + lua_tostring(L, -1);
+    return GlobalX(L);
+}
+
+TEST_F(Lua40, PatternsGiveWhatLuaGives)
+{
+    // GBK: 中 D6D0, 文 CEC4, 测 B2E2, 试 CAD4, 丁 B6A1; 誠 E051 has an ASCII trail byte.
+    const char* cases[] = {
+        // find: plain, init, specials
+        "string.find('hello world', 'o w')", "string.find('hello', 'l', -2)", "string.find('hello', 'l', 10)",
+        "string.find('hello', 'h', -10)", "string.find('hello', '', 3)", "string.find('', '')",
+        "string.find('a+b', '+', 1, true)", "string.find('a.b', '.', 2, 1)", "strfind('abc', 'c', 0)",
+        "string.find('aaab', 'aab')", "string.find('a\\0b\\0c', '\\0c')", "string.find('a\\0b', 'b\\0')",
+        // anchors
+        "string.find('abc', '^b')", "string.find('abc', '^a')", "string.find('abc', 'c$')",
+        "string.find('abc$', 'c$')", "string.find('a$c', '$c')", "string.find('abc', '^abc$')",
+        "string.match('  x', '^%s*(.-)$')", "string.find('aXb', '^', 2)",
+        // classes and their complements
+        "string.match('ab12cd', '%d+')", "string.match('ab12cd', '%D+')", "string.match('Hello', '%u%l+')",
+        "string.match('a, b!', '%p')", "string.match('x\\ty', '%s')", "string.match('x\\ty', '%S+$')",
+        "string.match('ff0Zq', '%x+')", "string.match('_ab9-', '%w+')", "string.match('a\\1b', '%c')",
+        "string.match('ab\\0cd', '%z')", "string.match('ab\\0cd', '%Z+', 3)", "string.match('a.b', '%.')",
+        "string.match('50%', '%d%%')", "string.match('a]b', '%]')", "string.match('abc', '.')",
+        // sets
+        "string.match('hello42', '[a-z]+')", "string.match('x-y', '[a-]+')", "string.match('a-z', '[%a-]+')",
+        "string.match('a]b', '[]]')", "string.match('abc123', '[^%a]+')", "string.match('^x', '[%^x]+')",
+        "string.match('a-b', '[-a]+')", "string.match('abz', '[z-a]')", "string.match('x', '[^]')",
+        "string.match('-', '[a-]')", "string.match('q]', '[^%]]')",
+        // repetition
+        "string.match('aaa', 'a*')", "string.match('aaa', 'a-')", "string.match('aaa', 'a-$')",
+        "string.match('baaa', 'a+')", "string.match('ab', 'a?b')", "string.match('b', 'a?b')",
+        "string.match('<a><b>', '<(.-)>')", "string.match('<a><b>', '<(.*)>')", "string.match('xy', 'x*y*z*')",
+        // captures
+        "string.match('key = value', '(%w+)%s*=%s*(%w+)')", "string.find('hello', '(l)(l)')",
+        "string.match('hello', '()ll()')", "string.find('hello', '()')", "string.match('abcabc', '(abc)%1')",
+        "string.match('aa', '(a)%1%1')", "string.match('x', '(()x)')", "string.match('abab', '((a)(b))%1')",
+        "string.match('a', '()%1')", "string.match('aXa', '(.)X%1')",
+        // balance and frontier
+        "string.match('f(a(b)c)d', '%b()')", "string.match('((x)', '%b()')", "string.match('[a]', '%b[]')",
+        "string.match('THE (quick) fox', '%f[%a]%a+')", "string.gsub('THE (quick) fox', '%f[%a]%a+', 'W')",
+        "string.find('abc', '%f[%z]')", "string.find('abc', '%f[%Z]')", "string.match('a1', '%f[%d]%d')",
+        // gmatch, gfind, '^' being literal there, empty matches
+        "all(string.gmatch, 'one two  three', '%a+')", "all(string.gmatch, 'k=v, a=b', '(%w+)=(%w+)')",
+        "all(string.gmatch, 'abc', '')", "all(string.gmatch, '^a^b', '^.')", "all(string.gmatch, 'abc', '()')",
+        "all(string.gmatch, 'aXbXc', '[^X]*')",
+        // gsub: strings, %0..%9, '%' before others, tables, functions, counts, anchors
+        "gsub('hello world', 'o', '0')", "gsub('hello', '', '-')", "gsub('abc', '%w', '%0%0')",
+        "gsub('abc', '(%w)', '[%1]')", "gsub('abc', 'b', '%%')", "gsub('abc', 'b', '%x')", "gsub('abc', 'b', 'x%')",
+        "gsub('hello world', '(%w+) (%w+)', '%2 %1')", "gsub('abc', '%w', '%1')",
+        "gsub('a b c', '%a', 'x', 2)", "gsub('a b c', '%a', 'x', 0)", "gsub('a b c', '%a', 'x', -1)",
+        "gsub('aaa', '^a', 'b')", "gsub('aaa', 'a$', 'b')", "gsub('abc', '.-', '-')", "gsub('', '', 'x')",
+        "gsub('$x $y', '%$(%w+)', {x = 'one', y = false})", "gsub('$x $y', '%$(%w+)', {x = 1.5})",
+        "gsub('a1b2', '%d', function(d) return d * 2 end)", "gsub('a1b2', '%a', function() return nil end)",
+        "gsub('abc', '(b)()', function(c, p) return c .. p end)", "gsub('abc', 'b', 42)",
+        // GBK text
+        "string.find('\\214\\208\\206\\196\\178\\226\\202\\212', '\\178\\226')",
+        "string.match('\\214\\208\\206\\196abc', '[\\129-\\254][\\64-\\254]')",
+        "gsub('\\214\\208\\206\\196', '[\\129-\\254][\\64-\\254]', '<%0>')",
+        "all(string.gmatch, '\\214\\208A\\206\\196', '[\\128-\\255]+')",
+        "string.find('\\224\\81\\182\\161', 'Q')", "string.match('\\224\\81x', '%a+')",
+        "string.match('\\214\\208 \\206\\196', '^(%S+)%s+(%S+)$')", "gsub('\\214\\208\\206\\196', '.', '%0 ')",
+        // errors
+        "string.find('a', '%')", "string.find('a', '[a')", "string.find('a', '[^')", "string.match('a', '%1')",
+        "string.match('a', '(a')", "string.match('a', 'a)')", "string.match('a', '%b')", "string.match('a', '%ba')",
+        "string.match('a', '%fa')", "gsub('a', 'a', '%2')", "gsub('a', '(a', 'x')", "gsub('a', 'a', true)",
+        "gsub('a', 'a', {a = {}})", "gsub('a', 'a', function() return {} end)", "string.find({}, 'a')",
+        "string.match('a', '(((((((((((((((((((((((((((((((((a)))))))))))))))))))))))))))))))))')",
+        "string.match('a', '%0')", "string.gmatch('a')", "string.match('a', '[%')",
+    };
+    lua_State* bare = luaL_newstate();
+    ASSERT_NE(bare, nullptr);
+    luaL_openlibs(bare);
+    lua_pushcfunction(bare, [](lua_State* S) -> int {
+        lua_pushinteger(S, static_cast<lua_Integer>(lua_objlen(S, 1)));
+        return 1;
+    });
+    lua_setglobal(bare, "getn");
+    ASSERT_EQ(luaL_dostring(bare, "strfind = string.find gsub = string.gsub"), 0);
+    ASSERT_EQ(luaL_dostring(bare, kShow), 0);
+    ASSERT_EQ(lua_dostring(L, kShow), LUA40_OK);
+    for (const char* expression : cases) {
+        const std::string ours = ShowOnOurState(L, expression);
+        EXPECT_EQ(ours, ShowOnBareLua(bare, expression)) << expression;
+        EXPECT_EQ(ours.find("failed:"), std::string::npos) << expression;
+    }
+    lua_close(bare);
+    // A few answers spelled out, so that both sides cannot drift together.
+    EXPECT_EQ(ShowOnOurState(L, "string.find('hello', '(l)(l)')"), "boolean:true,number:3,number:4,string:l,string:l");
+    EXPECT_EQ(ShowOnOurState(L, "gsub('\\214\\208\\206\\196', '[\\129-\\254][\\64-\\254]', '<%0>')"),
+              "boolean:true,string:<\xD6\xD0><\xCE\xC4>,number:2");
+    EXPECT_EQ(ShowOnOurState(L, "string.match('f(a(b)c)d', '%b()')"), "boolean:true,string:(a(b)c)");
+    EXPECT_EQ(ShowOnOurState(L, "string.match('a', '%ba')"), "boolean:false,string:case:1: unbalanced pattern");
+}
+
+TEST_F(Lua40, PatternBacktrackingStopsWithTheBudget)
+{
+    // About 10^10 steps of backtracking in one call: it ends with the budget's stop, and a
+    // script cannot catch the stop and call again.
+    const char* hostile[] = {
+        "x = strfind(strrep('a', 30), strrep('a*', 12) .. 'b')",
+        "while 1 do pcall(strfind, strrep('a', 30), strrep('a*', 12) .. 'b') end",
+        "x = gsub(strrep('a', 30), strrep('a-', 12) .. 'b', '')",
+        "for w in string.gmatch(strrep('a', 30), strrep('(a*)', 12) .. '%1b') do end",
+        "x = string.match(strrep('(', 200000), '%b()')",
+        "local s = strrep('x', 100000) .. 'y' x = strfind(strrep('x', 200000), s, 1, 1)",
+    };
+    for (const char* chunk : hostile) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
+        ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 100000000 instructions")) << g_alerts[0];
+        EXPECT_EQ(Number("x = 5"), 5) << chunk;
+    }
+    // The same patterns on text they match, and steps counted on a smaller budget.
+    EXPECT_EQ(Number("x = strfind(strrep('a', 30) .. 'b', strrep('a*', 12) .. 'b')"), 1);
+    luacompat::SetBudget(L, 100000, luacompat::kMemoryLimit);
+    EXPECT_EQ(lua_dostring(L, "x = strfind(strrep('a', 14), strrep('a*', 6) .. 'b')"), LUA40_ERRRUN);
+    EXPECT_EQ(Number("x = strfind(strrep('a', 8), strrep('a*', 3) .. 'b') or 7"), 7);
+}
+
 }  // namespace

@@ -241,9 +241,9 @@ TEST(Dom, AttributesAreReadInOrderWithTheirReferencesAndNamespaces)
     EXPECT_EQ(value("q:d"), "3");
     EXPECT_EQ(value(_bstr_t(u"名称")), text::Utf16ToGbk(u"图片一"));
 
-    // Many attributes on one element: each is there, in order, with its own value.
+    // As many attributes as one element may have: each is there, in order, with its own value.
     std::u16string many = u"<m";
-    const int n = 20000;
+    const int n = kXmlMaxAttributes;
     for (int i = 0; i < n; ++i) {
         const std::string a = " a" + std::to_string(i) + "='" + std::to_string(i * 7) + "'";
         many += std::u16string(a.begin(), a.end());
@@ -255,7 +255,7 @@ TEST(Dom, AttributesAreReadInOrderWithTheirReferencesAndNamespaces)
         EXPECT_EQ(static_cast<int>(m->getAttribute(_bstr_t(("a" + std::to_string(i)).c_str()))), i * 7) << i;
     const std::string xml = Xml(m);
     EXPECT_LT(xml.find(" a0="), xml.find(" a1="));
-    EXPECT_LT(xml.find(" a1="), xml.find(" a19999="));
+    EXPECT_LT(xml.find(" a1="), xml.find(" a" + std::to_string(n - 1) + "="));
 }
 
 TEST(Dom, CreatesAppendsRemovesAndReplaces)

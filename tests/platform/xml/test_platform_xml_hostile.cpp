@@ -56,6 +56,66 @@ TEST(Hostile, DeepNestingIsRefused)
     EXPECT_EQ(r.code, XML_E_TOO_DEEP);
 }
 
+// n attributes named prefix0, prefix1, ... with the value given.
+std::string Attributes(int n, const std::string& prefix = "a", const std::string& value = "")
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += " " + prefix + std::to_string(i) + "=\"" + value + "\"";
+    return s;
+}
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string s = "\xFF\xFE";
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+}
+
+TEST(Hostile, ElementsWithTooManyAttributesAreRefusedBeforeTheyAreRead)
+{
+    const std::string many = Attributes(100000);
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } refused[] = {
+        {"one over", "<r" + Attributes(kXmlMaxAttributes + 1) + "/>"},
+        {"GB2312, deep inside", decl + "<r><p>\xD6\xD0\xCE\xC4</p><q><s" + many + "></s></q></r>"},
+        {"UTF-16 with its mark", Utf16Le("<r><s" + many + "/></r>")},
+        {"namespaces", "<r" + Attributes(300, "xmlns:p", "u") + "/>"},
+        {"after a comment holding a quote", "<r><!-- x=\" <b --><s" + many + "/></r>"},
+        {"after a section holding a quote", "<r><![CDATA[ <q w=\"]]><s" + many + "/></r>"},
+        {"after a document type", "<!DOCTYPE r [ <!-- it's --> <!ELEMENT r ANY> ]><r" + many + "/>"},
+        {"values holding '>' and '='", "<r" + Attributes(300, "a", "x=1>2") + "/>"},
+        {"after a stray name", "<r junk" + many + "/>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        Refusal r = LoadBytes(doc, c.bytes);
+        EXPECT_EQ(r.code, XML_E_TOO_MANY_ATTRIBUTES);
+        EXPECT_NE(r.reason.find("256 attributes"), std::string::npos) << r.reason;
+    }
+
+    // The limit itself, and '=' wherever it is not an attribute's, load.
+    std::string script;
+    for (int i = 0; i < 1000; ++i) script += "x" + std::to_string(i) + " = \"=\" ";
+    const std::string fine[] = {
+        "<r" + Attributes(kXmlMaxAttributes) + "/>",
+        decl + "<r" + Attributes(kXmlMaxAttributes, "a", "v=w") + "><Script>" + script + "</Script></r>",
+        "<r><!-- " + script + " --><![CDATA[" + script + "]]><?pi " + script + "?><s k='" + script + "'/></r>",
+        Utf16Le("<r" + Attributes(kXmlMaxAttributes) + "/>"),
+    };
+    for (const std::string& bytes : fine) {
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        EXPECT_EQ(doc->loadFromBuffer(bytes.data(), bytes.size()), VARIANT_TRUE) << bytes.substr(0, 80);
+    }
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    ASSERT_EQ(doc->loadXML(_bstr_t(("<r" + Attributes(kXmlMaxAttributes) + "/>").c_str())), VARIANT_TRUE);
+    EXPECT_EQ(doc->loadXML(_bstr_t(("<r" + many + "/>").c_str())), VARIANT_FALSE);
+    EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_MANY_ATTRIBUTES);
+}
+
 TEST(Hostile, EntityDeclarationsAndExternalDtdsAreRefused)
 {
     struct Case {

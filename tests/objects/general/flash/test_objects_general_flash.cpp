@@ -19,8 +19,13 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/shellapi.h"
+#include "platform/net/address.h"
+#include "platform/net/urlmoniker.h"
+#include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/net/http_test_server.h"
+#include "tests/platform/net/net_test_util.h"
 #include "tests/player/playmobject_fixture.h"
 
 namespace test_objects_general_flash {
@@ -67,6 +72,47 @@ swftest::Movie WithButton()
     return m;
 }
 
+// FSCommands: "start" with Chinese arguments in the first frame, which stops; "show" from
+// the button over the left half, in actions of the second model. Version 8 texts are
+// UTF-8; version 5 ones GBK.
+swftest::Movie Commands(int version)
+{
+    swftest::Movie m;
+    m.version = version;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    auto text = [&](const std::string& utf8) { return version >= 6 ? utf8 : text::Utf8ToGbk(utf8); };
+    m.SolidRect(1, 0, 0, 400, 600, kRed);
+    m.Button2(10, {{0x0F, 1, 1}}, 0x0008,
+              {swftest::ActionAssembler::Assemble("push \"fscommand:show\", \"" + text(u8"汉字 & more") + "\"\ngeturl2 0",
+                                                  false)});
+    m.Place(1, 10);
+    m.DoAction({swftest::Movie::GetUrl("FSCommand:start", text(u8"第一帧")), swftest::Movie::Act(0x07)});
+    m.ShowFrame();
+    m.ShowFrame();
+    return m;
+}
+
+// A container's sink of the control's events.
+struct CommandSink : ShockwaveFlashEvents {
+    std::vector<std::u16string> got;
+    ULONG refs = 0;
+    HRESULT QueryInterface(REFIID iid, void** ppv) override
+    {
+        *ppv = nullptr;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID_ShockwaveFlashEvents) return E_NOINTERFACE;
+        *ppv = static_cast<ShockwaveFlashEvents*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT FSCommand(BSTR command, BSTR args) override
+    {
+        got.push_back(std::u16string(command) + u"|" + std::u16string(args));
+        return S_OK;
+    }
+};
+
 struct FlashTest : ::testing::Test {
     zvclock::ScopedManualClock clock{1000};
     TestCtrl ctrl{100, 80};
@@ -85,12 +131,21 @@ struct FlashTest : ::testing::Test {
         Write("动画.swf", Colours().Bytes('C'));
         Write("button.swf", WithButton().Bytes('Z'));
         Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+        swftest::Movie edge;  // black from a quarter into pixel 10 on white
+        edge.width = 40 * 20, edge.height = 30 * 20;
+        edge.Background(0xFFFFFFFF);
+        edge.SolidRect(1, 205, 0, 600, 600, 0xFF000000);
+        edge.Place(1, 1);
+        edge.ShowFrame();
+        Write("边缘.swf", edge.Bytes());
         swftest::Movie links;
         links.DoAction({swftest::Movie::GetUrl(u8"https://example.org/课件", "_blank"),
                         swftest::Movie::GetUrl("file:///etc/passwd", ""), swftest::Movie::GetUrl("next.html", ""),
                         swftest::Movie::GetUrl("MAILTO:a@example.org", "")});
         links.ShowFrame();
         Write("links.swf", links.Bytes());
+        Write("commands.swf", Commands(8).Bytes());
+        Write("commands5.swf", Commands(5).Bytes());
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
     static void Write(const char* gbkName, const std::vector<uint8_t>& bytes)
@@ -210,6 +265,42 @@ TEST_F(FlashTest, HostAnswersTheControl)
     EXPECT_EQ(lone->CreateMoniker(name.data(), nullptr, &mk, 0), MK_E_SYNTAX);
     EXPECT_EQ(mk, nullptr);
     lone->Release();
+}
+
+TEST_F(FlashTest, TheControlsQualityTurnsAntiAliasingOnAndOff)
+{
+    // The movie's pixel 10 (the back buffer's 20) is three quarters black: 64 anti-aliased.
+    CZVDPlayMFlash* m = Shown("边缘.swf");
+    IShockwaveFlash* control = m->m_pHost->m_pControl;
+    auto quality2 = [&] {
+        BSTR q = nullptr;
+        EXPECT_EQ(control->get_Quality2(&q), S_OK);
+        std::u16string out(reinterpret_cast<const char16_t*>(q));
+        SysFreeString(q);
+        return out;
+    };
+    auto edge = [&] {
+        m->Draw(0, 0);
+        return int(Back(20, 35) & 0xFF);
+    };
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR low = SysAllocString(u"low");
+    EXPECT_EQ(control->put_Quality2(low), S_OK);
+    SysFreeString(low);
+    long q = -1;
+    control->get_Quality(&q);
+    EXPECT_EQ(q, 0);
+    EXPECT_EQ(quality2(), u"Low");
+    EXPECT_EQ(edge(), 0);
+    EXPECT_EQ(control->put_Quality(3), S_OK);  // starting high
+    EXPECT_EQ(quality2(), u"High");
+    EXPECT_NEAR(edge(), 64, 2);
+    BSTR unknown = SysAllocString(u"Ultra");
+    EXPECT_EQ(control->put_Quality2(unknown), E_INVALIDARG);
+    SysFreeString(unknown);
+    EXPECT_EQ(control->put_Quality(4), E_INVALIDARG);
+    EXPECT_EQ(quality2(), u"High");
 }
 
 TEST_F(FlashTest, MissingOrDamagedMovies)
@@ -335,6 +426,54 @@ TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
     EXPECT_EQ(m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside), 0);
 }
 
+// The host gives the control no event sink: a movie's FSCommands reach nothing, open
+// nothing and the movie goes on. A container that gives one at quick activation gets them.
+TEST_F(FlashTest, FSCommandsReachOnlyASinkTheContainerGave)
+{
+    std::vector<std::string> opened;
+    zvui::SetShellOpenHandler([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    LPARAM inside = MAKELPARAM(5, 10);
+    auto click = [&](CZVDPlayMFlash* m) {
+        m->OnWindowMessage(WM_MOUSEMOVE, 0, inside);
+        m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside);
+        m->OnWindowMessage(WM_LBUTTONUP, 0, inside);
+    };
+    CZVDPlayMFlash* plain = Shown("commands.swf");
+    Step(plain, 60);
+    click(plain);
+    EXPECT_EQ(Frame(plain), 0);
+    plain->m_pHost->m_pControl->GotoFrame(1);
+    EXPECT_EQ(Frame(plain), 1);
+
+    for (const char* file : {"commands.swf", "commands5.swf"}) {
+        CommandSink sink;
+        CZVDPlayMFlash* m = Shown(file);
+        IQuickActivate* quick = nullptr;
+        ASSERT_EQ(m->m_pHost->m_pControl->QueryInterface(IID_IQuickActivate, reinterpret_cast<void**>(&quick)), S_OK);
+        QACONTAINER container{};
+        container.cbSize = 64;
+        container.pClientSite = static_cast<IOleClientSite*>(m->m_pHost);
+        container.pBindHost = static_cast<IBindHost*>(m->m_pHost);
+        container.pUnkEventSink = &sink;
+        QACONTROL control{};
+        control.cbSize = 24;
+        quick->QuickActivate(&container, &control);
+        quick->Release();
+        Step(m, 60);  // the movie arrives; its first frame's command is raised
+        EXPECT_EQ(sink.got, std::vector<std::u16string>{u"start|第一帧"}) << file;
+        click(m);
+        EXPECT_EQ(sink.got.back(), u"show|汉字 & more") << file;
+        EXPECT_EQ(sink.got.size(), 2u);
+        m->Stop();  // the host closes the control, which lets the sink go
+        EXPECT_EQ(sink.refs, 0u);
+    }
+    zvui::SetShellOpenHandler(nullptr);
+    EXPECT_TRUE(opened.empty());
+}
+
 TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
 {
     const std::string path = Dir() + "/" + text::GbkToUtf8("视频.swf");
@@ -353,6 +492,176 @@ TEST_F(FlashTest, PlaysAVideoMovieFfmpegWrote)
             for (int c = 0; c < 3; ++c)
                 diff += std::abs(int((Back(10 + x, 20 + y) >> (16 - 8 * c)) & 0xFF) - int(want[3][(y * 40 + x) * 3 + c]));
     EXPECT_LT(diff / (40.0 * 30 * 3), 1.0);
+}
+
+// A movie of seven frames that stops on its first and loads name with a LoadVars: on its
+// answer it goes to the frame the answer names ("帧=3"), on a failure to the sixth (the
+// seventh, the last, would start it again). It also posts 名=张三 to 收.php, the answer
+// going nowhere.
+std::vector<uint8_t> LoadingMovie(const std::string& gbkName)
+{
+    const std::string source =
+        "stop\n"
+        "push 0, \"LoadVars\"\nnewobject\nstoreregister 1\npop\n"
+        "push r:1, \"onLoad\"\nfunction - ok\n"
+        "push \"ok\"\ngetvariable\nif found\n"
+        "push 6, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\njump done\n"
+        "found:\npush \"this\"\ngetvariable\npush \"帧\"\ngetmember\ntonumber\n"
+        "push 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\n"
+        "done:\nend\nsetmember\n"
+        "push \"" + gbkName + "\", 1, r:1, \"load\"\ncallmethod\npop\n"
+        "push 0, \"LoadVars\"\nnewobject\nstoreregister 2\npop\n"
+        "push r:2, \"名\", \"张三\"\nsetmember\n"
+        "push \"收.php\", 1, r:2, \"send\"\ncallmethod\npop\n";
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Tag(12, swftest::ActionAssembler::Assemble(text::GbkToUtf8(source)));
+    for (int i = 0; i < 7; ++i) m.ShowFrame();
+    return m.Bytes();
+}
+
+struct FlashLoadTest : FlashTest {
+    static std::string& Base()
+    {
+        static std::string base;
+        return base;
+    }
+    // A work whose folder is base (GBK): its movies are named relative to it.
+    void WorkAt(const std::string& base)
+    {
+        Base() = base;
+        ctrl.SetWorkDirectoryText(base.c_str());
+        PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+            path = CString(Base().c_str()) + "/" + path;
+            return 1;
+        };
+    }
+    // Plays a movie until its loads have ended and it has heard of them.
+    long PlayLoading(const char* file)
+    {
+        CZVDPlayMFlash* m = Shown(file);
+        DWORD t = 0;
+        for (int i = 0; i < 3; ++i) Step(m, t += 30);
+        EXPECT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+        for (int i = 0; i < 3; ++i) Step(m, t += 30);
+        return Frame(m);
+    }
+};
+
+// 数据/帧.txt beside the movie, on the work's site or in its folder; the movie's loads
+// reach only the work's own site.
+TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
+{
+    nettest::HttpTestServer site, other;
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E6%95%B0%E6%8D%AE/%E5%B8%A7.txt", {200, text::GbkToUtf8("帧=3"), "", false});
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E6%94%B6.php", {200, "ok", "", false});
+    site.Set("/%E8%AF%BE%E4%BB%B6/away.txt", {302, "", "Location: " + other.Url("/f.txt") + "\r\n", false});
+    other.Set("/f.txt", {200, text::GbkToUtf8("帧=4"), "", false});
+    const std::string siteBase = site.Url("/") + "课件";  // ASCII and GBK: the work's folder
+    const struct {
+        const char* name;
+        bool networkWork;
+        long frame;
+    } cases[] = {
+        {"数据/帧.txt", true, 2},
+        {"/课件/./数据/../数据/帧.txt", true, 2},
+        {"away.txt", true, 5},        // a redirect off the site
+        {"OTHER", true, 5},           // another site, named whole
+        {"数据/帧.txt", false, 2},    // a local work: beside the movie's file
+        {"OTHER", false, 3},          // a local work may load from anywhere
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        std::string name = std::string(c.name) == "OTHER" ? other.Url("/f.txt") : c.name;
+        SCOPED_TRACE(text::GbkToUtf8(name) + (c.networkWork ? " (network work)" : " (local work)"));
+        std::string file = "动画" + std::to_string(index++) + ".swf";
+        std::vector<uint8_t> movie = LoadingMovie(name);
+        size_t otherBefore = other.Requests().size();
+        if (c.networkWork) {
+            site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A8%E7%94%BB" + std::to_string(index - 1) + ".swf",
+                     {200, std::string(movie.begin(), movie.end()), "", false});
+            WorkAt(siteBase);
+        } else {
+            Write(file.c_str(), movie);
+            std::filesystem::create_directories(Dir() + "/" + text::GbkToUtf8("数据"));
+            std::ofstream(Dir() + "/" + text::GbkToUtf8("数据/帧.txt")) << text::GbkToUtf8("帧=3");
+            WorkAt(Dir());
+        }
+        EXPECT_EQ(PlayLoading(file.c_str()), c.frame);
+        if (c.networkWork && c.frame == 5) {
+            EXPECT_EQ(other.Requests().size(), otherBefore);
+        }
+    }
+    // The posts reached the work's site with their form data; none went elsewhere.
+    size_t posts = 0;
+    for (const auto& r : site.SeenRequests())
+        if (r.method == "POST") {
+            ++posts;
+            EXPECT_EQ(r.path, "/%E8%AF%BE%E4%BB%B6/%E6%94%B6.php");
+            EXPECT_EQ(r.body, "%E5%90%8D=%E5%BC%A0%E4%B8%89");
+        }
+    EXPECT_EQ(posts, 4u);
+    for (const auto& r : other.SeenRequests()) EXPECT_EQ(r.method, "GET");
+}
+
+// Keys and characters the control gets as window messages type into a movie's input field:
+// a GBK character as two WM_CHAR bytes or one WM_IME_CHAR, Backspace as a key. The field's
+// onChanged sends the movie to the frame of its length plus one.
+TEST_F(FlashTest, TypingThroughTheControlReachesTheInputField)
+{
+    const std::string source =
+        "stop\n"
+        "push 30, 40, 0, 0, 1, \"f\", 6, \"_root\"\ngetvariable\npush \"createTextField\"\ncallmethod\nstoreregister 1\npop\n"
+        "push r:1, \"type\", \"input\"\nsetmember\n"
+        "push r:1, \"onChanged\"\nfunction -\npush \"this\"\ngetvariable\npush \"length\"\ngetmember\npush 1\nadd2\n"
+        "push 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\nend\nsetmember\n";
+    swftest::Movie movie;
+    movie.version = 8;
+    movie.width = 40 * 20, movie.height = 30 * 20, movie.rate = 20;
+    movie.Tag(12, swftest::ActionAssembler::Assemble(source));
+    for (int i = 0; i < 7; ++i) movie.ShowFrame();
+    Write("输入.swf", movie.Bytes());
+    CZVDPlayMFlash* m = Shown("输入.swf");
+    Step(m, 30);
+    Step(m, 60);  // the movie arrives
+    ASSERT_GE(Frame(m), 0);
+    m->OnWindowMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    m->OnWindowMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    const struct {
+        UINT message;
+        WPARAM w;
+        long frame;
+    } typed[] = {
+        {WM_CHAR, 'a', 1},
+        {WM_CHAR, 0xD6, 1},  // the first byte of 中 waits for the second
+        {WM_CHAR, 0xD0, 2},
+        {WM_IME_CHAR, 0xCEC4, 3},  // 文
+        {WM_KEYDOWN, VK_BACK, 2},
+        {WM_KEYDOWN, 'Q', 2},  // a key press alone types nothing
+    };
+    for (const auto& t : typed) {
+        m->OnWindowMessage(t.message, t.w, 0);
+        EXPECT_EQ(Frame(m), t.frame) << t.message << " " << t.w;
+    }
+}
+
+// A page that draws slowly: the host's timer comes once for half a second, and a movie
+// with stream sound catches up with its sound, one without moves one frame.
+TEST_F(FlashTest, AMovieWithStreamSoundKeepsUpWhenThePageIsSlow)
+{
+    const std::string path = Dir() + "/" + text::GbkToUtf8("有声影片.swf");
+    ASSERT_TRUE(swftest::MakeTestPatternSwf(path, 40, 30, 20, "-c:v flv1", true));
+    for (const char* file : {"有声影片.swf", "动画.swf"}) {
+        SCOPED_TRACE(text::GbkToUtf8(file));
+        CZVDPlayMFlash* m = Shown(file, 1);
+        DWORD t = 0;
+        while (Frame(m) < 0 && t < 3000) clock.Advance(30), Step(m, t += 30);
+        ASSERT_EQ(Frame(m), 0);
+        clock.Advance(500);
+        Step(m, t += 500);
+        EXPECT_EQ(Frame(m), std::string(file) == "动画.swf" ? 1 : 5);
+    }
 }
 
 }  // namespace test_objects_general_flash

@@ -355,6 +355,26 @@ TEST(ExprEvaluation, ConstantPartsAreFoldedAtConstruction)
     EXPECT_EQ(product->left->Evaluate(), std::sin(0.5));
 }
 
+TEST(ExprEvaluation, ChainsOfQuotientsAreBuiltAndDifferentiated)
+{
+    // Each quotient asks its dividend once whether it is constant: eighty of them in a row
+    // would ask the first one 2^80 times.
+    std::string halves = "x", zeros = "0";
+    for (int i = 0; i < 80; ++i) {
+        halves += "/2";
+        zeros += "/x";
+    }
+    EXPECT_EQ(BuildAndRun(halves, {{"x", std::ldexp(3.0, 80)}}).value, 3);
+    Built built = Build(halves);
+    ASSERT_TRUE(built.ok());
+    Tree d(built.interpreter->DerivativeBy(0));
+    Text derivative(d->ToString());
+    EXPECT_EQ(BuildAndRun(derivative.get(), {{"x", 7}}).value, std::ldexp(1.0, -80));
+    // A zero dividend makes the chain constant whatever divides it.
+    EXPECT_TRUE(Build(zeros).interpreter->IsConstant());
+    EXPECT_EQ(BuildAndRun(zeros, {{"x", 5}}).value, 0);
+}
+
 TEST(ExprEvaluation, IntegerConversionsAreDefinedForEveryValue)
 {
     // NaN, infinities and huge values all reach an integer conversion somewhere; each has

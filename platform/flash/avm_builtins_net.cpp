@@ -1,0 +1,802 @@
+// Loading for the scripts: loadVariables, loadMovie and unloadMovie (as actions and as
+// clip methods), the LoadVars class and the XML and XMLNode classes with their parser.
+// Every fetch goes through the host, which answers on a later frame.
+#include <cstring>
+
+#include "platform/flash/avm_vm.h"
+#include "platform/text/codepage.h"
+
+namespace flash::avm {
+
+namespace {
+
+// XML nodes nest at most this deep; deeper elements end the parse as malformed.
+constexpr int kMaxXmlDepth = 256;
+
+// ------------------------------------------------------------------ form encoding
+
+std::string FormEscape(const std::string& s)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("-_.*", c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+std::string FormUnescape(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The enumerable variables of an object that are no functions and no clips, form-encoded.
+std::string EncodeVariables(Vm& vm, Object* from)
+{
+    std::string out;
+    if (!from) return out;
+    for (const std::string& name : vm.EnumerableNames(from)) {
+        Value v = vm.Get(from, name);
+        if (v.IsObject() && (v.o->IsCallable() || v.o->OnStage())) continue;
+        if (!out.empty()) out += '&';
+        out += FormEscape(name) + "=" + FormEscape(vm.ToString(v));
+        if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+    }
+    return out;
+}
+
+// A URL with a query added (after "?" or "&").
+std::string WithQuery(const std::string& url, const std::string& query)
+{
+    if (query.empty()) return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
+// "GET" 1, "POST" 2, anything else 0 (without regard to case).
+int MethodOf(Vm& vm, const Value& v)
+{
+    std::string m = vm.ToString(v);
+    for (auto& c : m)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return m == "GET" ? 1 : m == "POST" ? 2 : 0;
+}
+
+// Starts a load of an object's text, its data sent by GET or POST (method 0: none).
+void LoadTextFor(Vm& vm, Object* target, const std::string& url, int method, const std::string& data)
+{
+    if (method == 2)
+        vm.host().Load(Host::LoadText, target, url, true, data);
+    else
+        vm.host().Load(Host::LoadText, target, method == 1 ? WithQuery(url, data) : url, false, "");
+}
+
+// ------------------------------------------------------------------ clip loads
+
+// The clip of a target given to loadMovie or loadVariables: a clip, a path, or "_levelN".
+Object* LoadTarget(Vm& vm, Object* from, const Value& target)
+{
+    if (target.IsObject()) return vm.ClipOf(target);
+    if (target.type == Value::Number) return vm.host().LevelClip(static_cast<int>(vm.ToInteger(target)));
+    return vm.ResolveTarget(from ? from : vm.host().RootClip(), vm.ToString(target));
+}
+
+Object* SelfClip(const Value& self)
+{
+    return self.IsObject() && self.o->kind == Object::Kind::Clip ? self.o : nullptr;
+}
+
+Value ClipLoadMovie(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (Object* c = SelfClip(self))
+        LoadFromGetUrl(vm, c, vm.ToString(Arg(args, 0)), vm.host().TargetPath(c), MethodOf(vm, Arg(args, 1)), true,
+                       false);
+    return Value();
+}
+
+Value ClipLoadVariables(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (Object* c = SelfClip(self))
+        LoadFromGetUrl(vm, c, vm.ToString(Arg(args, 0)), vm.host().TargetPath(c), MethodOf(vm, Arg(args, 1)), true,
+                       true);
+    return Value();
+}
+
+Value ClipUnloadMovie(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (Object* c = SelfClip(self)) vm.host().UnloadMovie(c);
+    return Value();
+}
+
+// ------------------------------------------------------------------ LoadVars
+
+Value LoadVarsConstruct(Vm&, const Value& self, std::vector<Value>&)
+{
+    return self;
+}
+
+Value LoadVarsLoad(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.empty()) return Value::Bool(false);
+    vm.Set(self.o, "loaded", Value::Bool(false));
+    LoadTextFor(vm, self.o, vm.ToString(args[0]), 0, "");
+    return Value::Bool(true);
+}
+
+// send(url, window, method): the answer goes to no window; POST unless GET is asked for.
+Value LoadVarsSend(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.empty()) return Value::Bool(false);
+    int method = MethodOf(vm, Arg(args, 2));
+    LoadTextFor(vm, nullptr, vm.ToString(args[0]), method == 1 ? 1 : 2, EncodeVariables(vm, self.o));
+    return Value::Bool(true);
+}
+
+// sendAndLoad(url, target, method): the target's onData hears the answer.
+Value LoadVarsSendAndLoad(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.size() < 2 || !args[1].IsObject()) return Value::Bool(false);
+    Object* target = args[1].o;
+    vm.Set(target, "loaded", Value::Bool(false));
+    int method = MethodOf(vm, Arg(args, 2));
+    LoadTextFor(vm, target, vm.ToString(args[0]), method == 1 ? 1 : 2, EncodeVariables(vm, self.o));
+    return Value::Bool(true);
+}
+
+Value LoadVarsDecode(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (self.IsObject()) DecodeVariables(vm, self.o, vm.ToString(Arg(args, 0)));
+    return Value();
+}
+
+Value LoadVarsToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    return self.IsObject() ? vm.MakeString(EncodeVariables(vm, self.o)) : Value();
+}
+
+// The default onData: the text decoded, then onLoad with whether it came.
+Value LoadVarsOnData(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    Value src = Arg(args, 0);
+    bool ok = !src.IsUndefined();
+    if (ok) DecodeVariables(vm, self.o, vm.ToString(src));
+    vm.Set(self.o, "loaded", Value::Bool(ok));
+    vm.CallMethod(self.o, "onLoad", {Value::Bool(ok)});
+    return Value();
+}
+
+// ------------------------------------------------------------------ XML nodes
+
+enum NodeType { ElementNode = 1, TextNode = 3 };
+
+Object* NodeProto(Vm& vm)
+{
+    Value node = vm.Peek(vm.global, "XMLNode");
+    Value proto = node.IsObject() ? vm.Peek(node.o, "prototype") : Value();
+    return proto.IsObject() ? proto.o : nullptr;
+}
+
+void Hidden(Vm& vm, Object* o, const char* name, Value v)
+{
+    o->Put(vm.Key(name), name, std::move(v), DontEnum);
+}
+
+// Makes o a node: its type, name or value, no attributes and no children.
+void InitNode(Vm& vm, Object* o, int type, const Value& nameOrValue)
+{
+    Hidden(vm, o, "nodeType", Value::Num(type));
+    Hidden(vm, o, "nodeName", type == ElementNode && !nameOrValue.IsNullish() ? nameOrValue : Value::NullValue());
+    Hidden(vm, o, "nodeValue", type == TextNode ? nameOrValue : Value::NullValue());
+    Hidden(vm, o, "attributes", Value::Obj(vm.NewObject()));
+    Hidden(vm, o, "childNodes", Value::Obj(vm.NewArray()));
+    for (const char* link : {"parentNode", "firstChild", "lastChild", "previousSibling", "nextSibling"})
+        Hidden(vm, o, link, Value::NullValue());
+}
+
+Object* NewNode(Vm& vm, int type, const Value& nameOrValue)
+{
+    Object* o = vm.NewObject(NodeProto(vm));
+    InitNode(vm, o, type, nameOrValue);
+    return o;
+}
+
+Object* ChildrenOf(Vm& vm, Object* node)
+{
+    Value kids = node ? vm.Peek(node, "childNodes") : Value();
+    return kids.IsObject() && kids.o->kind == Object::Kind::Array ? kids.o : nullptr;
+}
+
+// Sets the links of a node's children and its first and last child from its child list.
+void Relink(Vm& vm, Object* node)
+{
+    Object* kids = ChildrenOf(vm, node);
+    if (!kids) return;
+    const auto& e = kids->elems;
+    Hidden(vm, node, "firstChild", e.empty() ? Value::NullValue() : e.front());
+    Hidden(vm, node, "lastChild", e.empty() ? Value::NullValue() : e.back());
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (!e[i].IsObject()) continue;
+        Hidden(vm, e[i].o, "parentNode", Value::Obj(node));
+        Hidden(vm, e[i].o, "previousSibling", i > 0 ? e[i - 1] : Value::NullValue());
+        Hidden(vm, e[i].o, "nextSibling", i + 1 < e.size() ? e[i + 1] : Value::NullValue());
+    }
+}
+
+// Sets the links around position i of a node's children (the child there and its
+// neighbours) and the node's first and last child.
+void RelinkAt(Vm& vm, Object* node, size_t i)
+{
+    Object* kids = ChildrenOf(vm, node);
+    if (!kids) return;
+    const auto& e = kids->elems;
+    Hidden(vm, node, "firstChild", e.empty() ? Value::NullValue() : e.front());
+    Hidden(vm, node, "lastChild", e.empty() ? Value::NullValue() : e.back());
+    for (size_t k = i > 0 ? i - 1 : 0; k < e.size() && k <= i + 1; ++k) {
+        if (!e[k].IsObject()) continue;
+        Hidden(vm, e[k].o, "parentNode", Value::Obj(node));
+        Hidden(vm, e[k].o, "previousSibling", k > 0 ? e[k - 1] : Value::NullValue());
+        Hidden(vm, e[k].o, "nextSibling", k + 1 < e.size() ? e[k + 1] : Value::NullValue());
+    }
+}
+
+// Takes a node out of its parent's children.
+void Detach(Vm& vm, Object* node)
+{
+    Value parent = vm.Peek(node, "parentNode");
+    if (!parent.IsObject()) return;
+    size_t at = 0;
+    if (Object* kids = ChildrenOf(vm, parent.o)) {
+        auto& e = kids->elems;
+        for (; at < e.size(); ++at)
+            if (e[at].IsObject() && e[at].o == node) {
+                e.erase(e.begin() + static_cast<long>(at));
+                break;
+            }
+        vm.Spend(static_cast<long>(at));
+    }
+    for (const char* link : {"parentNode", "previousSibling", "nextSibling"})
+        Hidden(vm, node, link, Value::NullValue());
+    RelinkAt(vm, parent.o, at > 0 ? at - 1 : 0);
+}
+
+bool IsNode(Vm& vm, const Value& v)
+{
+    return v.IsObject() && ChildrenOf(vm, v.o) != nullptr;
+}
+
+// Whether a is b or one of b's ancestors (a node cannot become its own descendant).
+bool IsAncestor(Vm& vm, Object* a, Object* b)
+{
+    for (int hops = 0; b && hops < kMaxXmlDepth * 4; ++hops) {
+        if (a == b) return true;
+        Value p = vm.Peek(b, "parentNode");
+        b = p.IsObject() ? p.o : nullptr;
+    }
+    return false;
+}
+
+void InsertChild(Vm& vm, Object* parent, Object* child, Object* before)
+{
+    Object* kids = ChildrenOf(vm, parent);
+    if (!kids || IsAncestor(vm, child, parent)) return;
+    Detach(vm, child);
+    auto& e = kids->elems;
+    size_t at = e.size();
+    for (size_t i = 0; before && i < e.size(); ++i)
+        if (e[i].IsObject() && e[i].o == before) at = i;
+    vm.Spend(before ? static_cast<long>(e.size()) : 0);
+    vm.SetLength(kids, e.size() + 1);
+    for (size_t i = e.size() - 1; i > at; --i) e[i] = e[i - 1];
+    e[at] = Value::Obj(child);
+    vm.Spend(static_cast<long>(e.size() - at));
+    RelinkAt(vm, parent, at);
+}
+
+Value NodeConstruct(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (self.IsObject()) InitNode(vm, self.o, static_cast<int>(vm.ToInteger(Arg(args, 0))), Arg(args, 1));
+    return self;
+}
+
+Value AppendChild(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (IsNode(vm, self) && IsNode(vm, Arg(args, 0))) InsertChild(vm, self.o, args[0].o, nullptr);
+    return Value();
+}
+
+Value InsertBefore(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (IsNode(vm, self) && IsNode(vm, Arg(args, 0)) && IsNode(vm, Arg(args, 1)))
+        InsertChild(vm, self.o, args[0].o, args[1].o);
+    return Value();
+}
+
+Value RemoveNode(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (IsNode(vm, self)) Detach(vm, self.o);
+    return Value();
+}
+
+Value HasChildNodes(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    Object* kids = self.IsObject() ? ChildrenOf(vm, self.o) : nullptr;
+    return Value::Bool(kids && !kids->elems.empty());
+}
+
+Object* Clone(Vm& vm, Object* node, bool deep, int depth)
+{
+    if (depth > kMaxXmlDepth) throw Abort{"nodes nested too deep"};
+    int type = static_cast<int>(vm.ToInteger(vm.Peek(node, "nodeType")));
+    Object* copy = NewNode(vm, type, vm.Peek(node, type == TextNode ? "nodeValue" : "nodeName"));
+    copy->proto = node->proto;
+    Value from = vm.Peek(node, "attributes"), to = vm.Peek(copy, "attributes");
+    if (from.IsObject() && to.IsObject())
+        for (const std::string& name : vm.EnumerableNames(from.o)) vm.Set(to.o, name, vm.Get(from.o, name));
+    Object* kids = ChildrenOf(vm, node);
+    if (deep && kids)
+        for (const Value& k : std::vector<Value>(kids->elems))
+            if (IsNode(vm, k)) InsertChild(vm, copy, Clone(vm, k.o, true, depth + 1), nullptr);
+    return copy;
+}
+
+Value CloneNode(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    return IsNode(vm, self) ? Value::Obj(Clone(vm, self.o, vm.ToBoolean(Arg(args, 0)), 0)) : Value();
+}
+
+// ------------------------------------------------------------------ XML text
+
+std::string XmlEscape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void Write(Vm& vm, Object* node, std::string* out, int depth)
+{
+    if (depth > kMaxXmlDepth) throw Abort{"nodes nested too deep"};
+    vm.Spend(1);
+    int type = static_cast<int>(vm.ToInteger(vm.Peek(node, "nodeType")));
+    if (type == TextNode) {
+        *out += XmlEscape(vm.ToString(vm.Peek(node, "nodeValue")));
+        return;
+    }
+    Value name = vm.Peek(node, "nodeName");
+    Object* kids = ChildrenOf(vm, node);
+    bool element = !name.IsNullish();
+    if (element) {
+        *out += "<" + vm.ToString(name);
+        Value attrs = vm.Peek(node, "attributes");
+        if (attrs.IsObject()) {
+            std::vector<std::string> names = vm.EnumerableNames(attrs.o);
+            for (auto it = names.rbegin(); it != names.rend(); ++it)
+                *out += " " + *it + "=\"" + XmlEscape(vm.ToString(vm.Get(attrs.o, *it))) + "\"";
+        }
+        if (!kids || kids->elems.empty()) {
+            *out += " />";
+            return;
+        }
+        *out += ">";
+    }
+    if (kids)
+        for (const Value& k : std::vector<Value>(kids->elems))
+            if (IsNode(vm, k)) Write(vm, k.o, out, depth + 1);
+    if (element) *out += "</" + vm.ToString(name) + ">";
+    if (out->size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+}
+
+Value NodeToString(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (!IsNode(vm, self)) return Value::Str("");
+    std::string out;
+    for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+        Value d = vm.Get(self.o, decl);
+        if (!d.IsNullish()) out += vm.ToString(d);
+    }
+    Write(vm, self.o, &out, 0);
+    return vm.MakeString(out);
+}
+
+// Status codes of parseXML.
+enum XmlStatus {
+    XmlOk = 0, XmlCdataOpen = -2, XmlDeclOpen = -3, XmlDoctypeOpen = -4, XmlCommentOpen = -5, XmlMalformed = -6,
+    XmlAttributeOpen = -8, XmlEndMissing = -9, XmlStartMissing = -10
+};
+
+class XmlParser {
+public:
+    XmlParser(Vm& vm, const std::string& src, bool ignoreWhite) : vm_(vm), s_(src), ignoreWhite_(ignoreWhite) {}
+
+    // Parses into doc (its children replaced); the status, with what came before an error kept.
+    int Parse(Object* doc)
+    {
+        std::vector<Object*> open{doc};
+        std::string text;
+        while (i_ < s_.size()) {
+            vm_.Spend(1);
+            if (s_[i_] != '<') {
+                text += s_[i_++];
+                continue;
+            }
+            Flush(open.back(), &text);
+            if (At("<!--")) {
+                if (!Skip("-->")) return XmlCommentOpen;
+            } else if (At("<![CDATA[")) {
+                size_t start = i_ + 9, end = s_.find("]]>", start);
+                if (end == std::string::npos) return XmlCdataOpen;
+                Append(open.back(), NewNode(vm_, TextNode, vm_.MakeString(s_.substr(start, end - start))));
+                i_ = end + 3;
+            } else if (At("<?")) {
+                size_t start = i_;
+                if (!Skip("?>")) return XmlDeclOpen;
+                Declare(doc, "xmlDecl", s_.substr(start, i_ - start));
+            } else if (At("<!")) {
+                size_t start = i_;
+                if (!Skip(">")) return XmlDoctypeOpen;
+                Declare(doc, "docTypeDecl", s_.substr(start, i_ - start));
+            } else if (At("</")) {
+                i_ += 2;
+                std::string name = Name();
+                SkipSpace();
+                if (i_ >= s_.size() || s_[i_] != '>') return XmlMalformed;
+                ++i_;
+                if (open.size() < 2 || vm_.ToString(vm_.Peek(open.back(), "nodeName")) != name) return XmlStartMissing;
+                open.pop_back();
+            } else {
+                ++i_;
+                std::string name = Name();
+                if (name.empty()) return XmlMalformed;
+                Object* e = NewNode(vm_, ElementNode, vm_.MakeString(name));
+                int status = Attributes(e);
+                if (status != XmlOk) return status;
+                Append(open.back(), e);
+                if (At("/>")) {
+                    i_ += 2;
+                } else if (i_ < s_.size() && s_[i_] == '>') {
+                    ++i_;
+                    if (open.size() > kMaxXmlDepth) return XmlMalformed;
+                    open.push_back(e);
+                } else {
+                    return XmlMalformed;
+                }
+            }
+        }
+        Flush(open.back(), &text);
+        return open.size() > 1 ? XmlEndMissing : XmlOk;
+    }
+
+private:
+    bool At(const char* prefix) const { return s_.compare(i_, std::strlen(prefix), prefix) == 0; }
+
+    bool Skip(const char* end)
+    {
+        size_t at = s_.find(end, i_);
+        if (at == std::string::npos) return false;
+        i_ = at + std::strlen(end);
+        return true;
+    }
+
+    void SkipSpace()
+    {
+        while (i_ < s_.size() && std::strchr(" \t\r\n", s_[i_]) && s_[i_]) ++i_;
+    }
+
+    std::string Name()
+    {
+        size_t start = i_;
+        while (i_ < s_.size() && !std::strchr(" \t\r\n/>=\"'<", s_[i_])) ++i_;
+        return s_.substr(start, i_ - start);
+    }
+
+    void Declare(Object* doc, const char* which, const std::string& text)
+    {
+        Value old = vm_.Get(doc, which);
+        vm_.Set(doc, which, vm_.MakeString(old.IsNullish() ? text : vm_.ToString(old) + text));
+    }
+
+    int Attributes(Object* e)
+    {
+        Object* attrs = vm_.Peek(e, "attributes").o;
+        for (;;) {
+            SkipSpace();
+            if (i_ >= s_.size()) return XmlMalformed;
+            if (s_[i_] == '>' || At("/>")) return XmlOk;
+            std::string name = Name();
+            SkipSpace();
+            if (name.empty() || i_ >= s_.size() || s_[i_] != '=') return XmlMalformed;
+            ++i_;
+            SkipSpace();
+            if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) return XmlMalformed;
+            char quote = s_[i_++];
+            size_t end = s_.find(quote, i_);
+            if (end == std::string::npos) return XmlAttributeOpen;
+            vm_.Set(attrs, name, vm_.MakeString(Decode(s_.substr(i_, end - i_))));
+            i_ = end + 1;
+        }
+    }
+
+    // Text before a tag becomes a text node (white space alone is dropped under ignoreWhite).
+    void Flush(Object* parent, std::string* text)
+    {
+        if (text->empty()) return;
+        bool white = text->find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!(ignoreWhite_ && white)) Append(parent, NewNode(vm_, TextNode, vm_.MakeString(Decode(*text))));
+        text->clear();
+    }
+
+    void Append(Object* parent, Object* child)
+    {
+        Object* kids = ChildrenOf(vm_, parent);
+        vm_.AddElement(kids, Value::Obj(child));
+        if (kids->elems.size() == 1) dirty_.push_back(parent);
+    }
+
+    // The five entities and character references; others stay as written.
+    std::string Decode(const std::string& t) const
+    {
+        static const std::pair<const char*, char> named[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        std::string out;
+        for (size_t k = 0; k < t.size();) {
+            bool done = false;
+            if (t[k] == '&') {
+                for (auto& [entity, c] : named)
+                    if (t.compare(k, std::strlen(entity), entity) == 0) {
+                        out += c;
+                        k += std::strlen(entity);
+                        done = true;
+                        break;
+                    }
+                size_t semi = t.find(';', k);
+                if (!done && k + 2 < t.size() && t[k + 1] == '#' && semi != std::string::npos && semi - k <= 10) {
+                    bool hex = t[k + 2] == 'x' || t[k + 2] == 'X';
+                    char* end = nullptr;
+                    std::string digits = t.substr(k + (hex ? 3 : 2), semi - k - (hex ? 3 : 2));
+                    unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+                    if (!digits.empty() && end && *end == '\0' && code > 0 && code < 0x110000) {
+                        out += Character(static_cast<uint32_t>(code));
+                        k = semi + 1;
+                        done = true;
+                    }
+                }
+            }
+            if (!done) out += t[k++];
+        }
+        return out;
+    }
+
+    std::string Character(uint32_t code) const
+    {
+        std::u16string u;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            u += static_cast<char16_t>(0xD800 + (code >> 10));
+            u += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            u += static_cast<char16_t>(code);
+        }
+        return vm_.version() >= 6 ? Utf16To8(u) : text::Utf16ToGbk(u);
+    }
+
+public:
+    std::vector<Object*> dirty_;  // nodes whose children changed
+
+private:
+    Vm& vm_;
+    const std::string& s_;
+    bool ignoreWhite_;
+    size_t i_ = 0;
+};
+
+Value ParseXml(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!IsNode(vm, self)) return Value();
+    Object* doc = self.o;
+    std::string src = vm.ToString(Arg(args, 0));
+    ChildrenOf(vm, doc)->elems.clear();
+    vm.Set(doc, "xmlDecl", Value());
+    vm.Set(doc, "docTypeDecl", Value());
+    XmlParser parser(vm, src, vm.ToBoolean(vm.Get(doc, "ignoreWhite")));
+    int status = parser.Parse(doc);
+    Relink(vm, doc);
+    for (Object* node : parser.dirty_) Relink(vm, node);
+    vm.Set(doc, "status", Value::Num(status));
+    return Value();
+}
+
+Value XmlConstruct(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return self;
+    InitNode(vm, self.o, ElementNode, Value::NullValue());
+    if (!Arg(args, 0).IsNullish()) {
+        std::vector<Value> src{args[0]};
+        ParseXml(vm, self, src);
+    }
+    return self;
+}
+
+Value CreateElement(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Obj(NewNode(vm, ElementNode, Value::Str(vm.ToString(Arg(args, 0)))));
+}
+
+Value CreateTextNode(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Value::Obj(NewNode(vm, TextNode, Value::Str(vm.ToString(Arg(args, 0)))));
+}
+
+Value XmlLoad(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.empty()) return Value::Bool(false);
+    vm.Set(self.o, "loaded", Value::Bool(false));
+    LoadTextFor(vm, self.o, vm.ToString(args[0]), 0, "");
+    return Value::Bool(true);
+}
+
+std::string XmlText(Vm& vm, const Value& self)
+{
+    std::vector<Value> none;
+    return vm.ToString(vm.Call(vm.Get(self.o, "toString"), self, none));
+}
+
+// send(url, window): the document posted; the answer goes to no window.
+Value XmlSend(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.empty()) return Value::Bool(false);
+    LoadTextFor(vm, nullptr, vm.ToString(args[0]), 2, XmlText(vm, self));
+    return Value::Bool(true);
+}
+
+Value XmlSendAndLoad(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.size() < 2 || !args[1].IsObject()) return Value::Bool(false);
+    vm.Set(args[1].o, "loaded", Value::Bool(false));
+    LoadTextFor(vm, args[1].o, vm.ToString(args[0]), 2, XmlText(vm, self));
+    return Value::Bool(true);
+}
+
+Value XmlOnData(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    Value src = Arg(args, 0);
+    bool ok = !src.IsUndefined();
+    if (ok) {
+        std::vector<Value> text{src};
+        vm.Call(vm.Get(self.o, "parseXML"), self, text);
+    }
+    vm.Set(self.o, "loaded", Value::Bool(ok));
+    vm.CallMethod(self.o, "onLoad", {Value::Bool(ok)});
+    return Value();
+}
+
+Object* MakeClass(Vm& vm, const char* name, NativeFn ctor, Object* proto)
+{
+    Object* c = vm.NewFunction(ctor, name);
+    c->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
+    proto->Put(vm.Key("constructor"), "constructor", Value::Obj(c), DontEnum);
+    vm.global->Put(vm.Key(name), name, Value::Obj(c), DontEnum);
+    return c;
+}
+
+}  // namespace
+
+void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::string& target, int method,
+                    bool loadTarget, bool loadVariables)
+{
+    Object* clip = nullptr;
+    std::string key = vm.Key(target);
+    if (!loadTarget && key.compare(0, 6, vm.Key("_level")) == 0)
+        clip = vm.host().LevelClip(std::atoi(target.c_str() + 6));
+    else
+        clip = LoadTarget(vm, from, Value::Str(target));
+    if (!clip) return;
+    if (url.empty() && !loadVariables) {
+        vm.host().UnloadMovie(clip);
+        return;
+    }
+    std::string data = method ? EncodeVariables(vm, from) : std::string();
+    Host::LoadKind kind = loadVariables ? Host::LoadVariables : Host::LoadMovie;
+    if (method == 2)
+        vm.host().Load(kind, clip, url, true, data);
+    else
+        vm.host().Load(kind, clip, method == 1 ? WithQuery(url, data) : url, false, "");
+}
+
+void DecodeVariables(Vm& vm, Object* into, const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t amp = text.find('&', i);
+        if (amp == std::string::npos) amp = text.size();
+        std::string pair = text.substr(i, amp - i);
+        i = amp + 1;
+        size_t eq = pair.find('=');
+        std::string name = FormUnescape(pair.substr(0, eq));
+        if (name.empty()) continue;
+        vm.Spend(1);
+        vm.Set(into, name, vm.MakeString(eq == std::string::npos ? "" : FormUnescape(pair.substr(eq + 1))));
+    }
+}
+
+std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes)
+{
+    std::string s(bytes.begin(), bytes.end());
+    if (vm.version() < 6) return s;
+    if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) return s.substr(3);
+    bool le = s.compare(0, 2, "\xFF\xFE") == 0, be = s.compare(0, 2, "\xFE\xFF") == 0;
+    if (!le && !be) return s;
+    std::u16string u;
+    for (size_t k = 2; k + 1 < s.size(); k += 2) {
+        auto lo = static_cast<uint8_t>(s[le ? k : k + 1]), hi = static_cast<uint8_t>(s[le ? k + 1 : k]);
+        u += static_cast<char16_t>(lo | (hi << 8));
+    }
+    return Utf16To8(u);
+}
+
+void InstallNetBuiltins(Vm& vm)
+{
+    vm.Method(vm.clipProto, "loadMovie", ClipLoadMovie);
+    vm.Method(vm.clipProto, "loadVariables", ClipLoadVariables);
+    vm.Method(vm.clipProto, "unloadMovie", ClipUnloadMovie);
+
+    Object* lv = vm.NewObject();
+    MakeClass(vm, "LoadVars", LoadVarsConstruct, lv);
+    const std::pair<const char*, NativeFn> lvMethods[] = {
+        {"load", LoadVarsLoad}, {"send", LoadVarsSend}, {"sendAndLoad", LoadVarsSendAndLoad},
+        {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData}};
+    for (auto& [name, fn] : lvMethods) vm.Method(lv, name, fn);
+    Hidden(vm, lv, "contentType", Value::Str("application/x-www-form-urlencoded"));
+
+    Object* node = vm.NewObject();
+    MakeClass(vm, "XMLNode", NodeConstruct, node);
+    const std::pair<const char*, NativeFn> nodeMethods[] = {
+        {"appendChild", AppendChild}, {"insertBefore", InsertBefore}, {"removeNode", RemoveNode},
+        {"hasChildNodes", HasChildNodes}, {"cloneNode", CloneNode}, {"toString", NodeToString}};
+    for (auto& [name, fn] : nodeMethods) vm.Method(node, name, fn);
+
+    Object* doc = vm.NewObject(node);
+    MakeClass(vm, "XML", XmlConstruct, doc);
+    const std::pair<const char*, NativeFn> docMethods[] = {
+        {"parseXML", ParseXml}, {"createElement", CreateElement}, {"createTextNode", CreateTextNode},
+        {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData}};
+    for (auto& [name, fn] : docMethods) vm.Method(doc, name, fn);
+    Hidden(vm, doc, "ignoreWhite", Value::Bool(false));
+    Hidden(vm, doc, "status", Value::Num(0));
+    Hidden(vm, doc, "contentType", Value::Str("application/x-www-form-urlencoded"));
+}
+
+}  // namespace flash::avm

@@ -1,0 +1,142 @@
+// Gradient ramps and the brush that paints them pixel by pixel.
+#include "platform/flash/swframp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QImage>
+
+#include "platform/gdi/dc.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace flash {
+
+namespace {
+
+// An sRGB level in linear light (0..1), and back to the nearest level.
+double RampToLinear(int level)
+{
+    const double c = level / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+int RampFromLinear(double c)
+{
+    const double s = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+    return std::clamp(static_cast<int>(std::floor(s * 255 + 0.5)), 0, 255);
+}
+
+int RampChannel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+
+// The colour at ramp entry i of the way from a (entry r0) to b (entry r1), r0 < r1; levels
+// as stored are mixed exactly, halves rounded up.
+uint32_t RampMix(uint32_t a, uint32_t b, int i, int r0, int r1, bool linear)
+{
+    uint32_t out = 0;
+    for (int shift : {24, 16, 8, 0}) {
+        const int ca = RampChannel(a, shift), cb = RampChannel(b, shift);
+        int c;
+        if (linear && shift != 24) {
+            const double la = RampToLinear(ca), lb = RampToLinear(cb);
+            c = RampFromLinear(la + (lb - la) * (i - r0) / (r1 - r0));
+        } else {
+            const int num = 2 * (cb - ca) * (i - r0) + (r1 - r0), den = 2 * (r1 - r0);
+            c = ca + (num >= 0 ? num / den : -((-num + den - 1) / den));
+        }
+        out |= static_cast<uint32_t>(std::clamp(c, 0, 255)) << shift;
+    }
+    return out;
+}
+
+class RampBrush : public Gdiplus::Brush {
+public:
+    RampBrush(const FillStyle& f, const SwfCxForm& cx)
+        : Brush(f.kind == FillStyle::Linear ? Gdiplus::BrushTypeLinearGradient : Gdiplus::BrushTypePathGradient),
+          fill_(f), ramp_(GradientRamp(f, cx))
+    {
+    }
+    Brush* Clone() const override { return new RampBrush(*this); }
+
+    QBrush ToQt(const Gdiplus::detail::PaintSpace& space) const override
+    {
+        const QRect area = space.deviceBounds;
+        if (area.isEmpty()) return QBrush(QColor::fromRgba(ramp_[0]));
+        bool world = false, square = false;
+        const QTransform imageToWorld = space.worldToImage.inverted(&world);
+        const QTransform worldToSquare = QTransform(fill_.matrix.a, fill_.matrix.b, fill_.matrix.c, fill_.matrix.d,
+                                                    fill_.matrix.tx, fill_.matrix.ty).inverted(&square);
+        if (!world || !square) return QBrush(QColor::fromRgba(ramp_[0]));
+        // Device pixel centres to the gradient square.
+        const QTransform toSquare = space.deviceToImage * imageToWorld * worldToSquare;
+        QImage tile(area.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < area.height(); ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
+            for (int x = 0; x < area.width(); ++x) {
+                const QPointF p = toSquare.map(QPointF(area.left() + x + 0.5, area.top() + y + 0.5));
+                line[x] = ramp_[GradientRampIndex(fill_, p.x(), p.y())];
+            }
+        }
+        return Gdiplus::detail::DeviceAlignedTexture(tile, space, area.topLeft());
+    }
+
+    void Describe(gdi::DrawCall* call) const override { call->values.push_back({"brush.type", double(type_)}); }
+
+private:
+    FillStyle fill_;
+    std::array<uint32_t, 256> ramp_;
+};
+
+}  // namespace
+
+std::array<uint32_t, 256> GradientRamp(const FillStyle& f, const SwfCxForm& cx)
+{
+    std::array<uint32_t, 256> ramp{};
+    if (f.stops.empty()) return ramp;
+    std::vector<std::pair<int, uint32_t>> stops;
+    for (const auto& s : f.stops) stops.push_back({std::max<int>(s.ratio, stops.empty() ? 0 : stops.back().first), cx.Apply(s.argb)});
+    for (int i = 0; i <= stops.front().first; ++i) ramp[i] = stops.front().second;
+    for (size_t k = 1; k < stops.size(); ++k) {
+        const auto& [r0, c0] = stops[k - 1];
+        const auto& [r1, c1] = stops[k];
+        for (int i = r0; i <= r1; ++i)
+            ramp[i] = r1 == r0 ? c1 : RampMix(c0, c1, i, r0, r1, f.linearRgb);
+    }
+    for (int i = stops.back().first; i < 256; ++i) ramp[i] = stops.back().second;
+    return ramp;
+}
+
+int GradientRampIndex(const FillStyle& f, double x, double y)
+{
+    double t;  // 0 at the start of the ramp, 1 at its end
+    if (f.kind == FillStyle::Linear) {
+        t = (x + 16384) / 32768;
+    } else if (f.kind == FillStyle::Focal && f.focal != 0) {
+        // Along the ray from the focal point through the point, the share of the way to
+        // the circle.
+        const double fx = std::clamp(f.focal, -0.998, 0.998);
+        const double dx = x / 16384 - fx, dy = y / 16384;
+        const double dd = dx * dx + dy * dy;
+        const double b = fx * dx;
+        t = dd == 0 ? 0 : dd / (-b + std::sqrt(b * b - dd * (fx * fx - 1)));
+    } else {
+        t = std::sqrt(x * x + y * y) / 16384;
+    }
+    if (!std::isfinite(t)) return t > 0 ? 255 : 0;
+    const double at = std::floor(std::clamp(t * 256, -1e9, 1e9));
+    const long k = static_cast<long>(at);
+    switch (f.spread) {
+    case 1: {  // reflect
+        const long m = ((k % 512) + 512) % 512;
+        return static_cast<int>(m < 256 ? m : 511 - m);
+    }
+    case 2: return static_cast<int>(((k % 256) + 256) % 256);  // repeat
+    default: return static_cast<int>(std::clamp<long>(k, 0, 255));
+    }
+}
+
+std::unique_ptr<Gdiplus::Brush> MakeRampBrush(const FillStyle& f, const SwfCxForm& cx)
+{
+    return std::make_unique<RampBrush>(f, cx);
+}
+
+}  // namespace flash
