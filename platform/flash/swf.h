@@ -219,7 +219,8 @@ struct EditText {
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;
-    // What scripts set through TextFormat and the input properties.
+    // What scripts set through TextFormat and the input properties (indent and leading
+    // from the file too).
     std::u16string fontName;  // empty: the font character's
     bool bold = false, italic = false, underline = false;
     int16_t indent = 0, leading = 0;
@@ -357,9 +358,6 @@ struct Movie {
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };
-
-// The text of an HTML text field without its tags, line and paragraph ends as line breaks.
-std::u16string PlainTextOfHtml(const std::u16string& html);
 
 // Reads a whole SWF file. On failure returns null and says why in *error.
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);

@@ -1899,7 +1899,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && !inst->edit->readOnly ? inst : nullptr;
     }
 
-    // Typing changed a field: its new-text format, its variable and its onChanged.
+    // Typing changed a field: an HTML field's HTML, its variable and its onChanged.
     void Typed(Instance& inst)
     {
         if (inst.edit->html) {

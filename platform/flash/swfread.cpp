@@ -1539,11 +1539,6 @@ struct Parser {
 
 }  // namespace
 
-std::u16string PlainTextOfHtml(const std::u16string& html)
-{
-    return Parser::PlainText(html);
-}
-
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
 {
     auto fail = [&](const std::string& why) {
