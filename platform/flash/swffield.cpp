@@ -175,7 +175,10 @@ public:
     }
 
 private:
-    void NewLine() { lines_.push_back({para_.align, para_.leftMargin, para_.rightMargin, para_.indent, para_.leading, {}}); }
+    void NewLine()
+    {
+        lines_.push_back({para_.align, para_.leftMargin, para_.rightMargin, para_.indent, para_.leading, {}});
+    }
 
     void SetParagraph(const FieldSpan& para)
     {
@@ -189,7 +192,9 @@ private:
     template <typename T>
     static void Twips(const FieldHtmlTag& tag, const char16_t* key, double lo, double hi, T* out)
     {
-        if (tag.Has(key)) *out = static_cast<T>(std::lround(std::max(lo, std::min(FieldNumber(tag.Attribute(key), 0), hi)) * 20));
+        if (!tag.Has(key)) return;
+        const double pixels = std::max(lo, std::min(FieldNumber(tag.Attribute(key), 0), hi));
+        *out = static_cast<T>(std::lround(pixels * 20));
     }
 
     void Add(char16_t ch)
