@@ -32,9 +32,9 @@ AVCodecID SwfVideoCodecId(uint8_t codec)
     }
 }
 
-// What a coded frame's header says: whether the frame stands on its own and its quantiser (H.263 1 to 31, finer upwards; VP6 0 to 63,
-// coarser downwards). Screen video says nothing there: only the stream's first frame
-// counts as a key frame.
+// What a coded frame's header says: whether the frame stands on its own, and its quantiser
+// (H.263 1 to 31, coarser upwards; VP6 0 to 63, coarser downwards). Screen video says
+// nothing there: only the stream's first frame counts as a key frame.
 struct SwfVideoHeader {
     bool key = false;
     int quantiser = -1;
@@ -239,10 +239,10 @@ struct VideoDecoder::Impl {
             pp = pp_get_context(w, h, PP_FORMAT_420 | PP_CPU_CAPS_AUTO);
             ppWidth = w, ppHeight = h;
         }
-        pp_mode*& mode = ppModes[level - 1];
-        if (!mode) mode = pp_get_mode_by_name_and_quality(kSwfVideoPostProc[level - 1].filters, PP_QUALITY_MAX);
-        if (!pp || !mode) return;
         const SwfVideoPostProc& how = kSwfVideoPostProc[level - 1];
+        pp_mode*& mode = ppModes[level - 1];
+        if (!mode) mode = pp_get_mode_by_name_and_quality(how.filters, PP_QUALITY_MAX);
+        if (!pp || !mode) return;
         const int q = SwfVideoPostProcQuantiser(stream->codec, quantiser < 0 ? 1 : quantiser) * how.strength;
         // One row of macroblock quantisers, read again for every row (stride 0).
         ppQuantisers.assign(static_cast<size_t>((w + 15) / 16), static_cast<int8_t>(std::min(q, 31)));
