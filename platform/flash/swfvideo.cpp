@@ -1,4 +1,5 @@
-// SWF video frames through libavcodec, converted to 0xAARRGGBB pixels.
+// SWF video frames through libavcodec, deblocked through libpostproc as the stream asks,
+// converted to 0xAARRGGBB pixels.
 #include "platform/flash/swfvideo.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 #include <libavutil/pixfmt.h>
+#include <libpostproc/postprocess.h>
 }
 
 namespace flash {
@@ -30,10 +32,17 @@ AVCodecID SwfVideoCodecId(uint8_t codec)
     }
 }
 
-// Whether a coded frame stands on its own, read from its header. Screen video says
-// nothing there: only the stream's first frame counts as one.
-bool SwfVideoIsKeyFrame(uint8_t codec, const std::vector<uint8_t>& data)
+// What a coded frame's header says: whether the frame stands on its own, and its quantiser
+// (H.263 1 to 31, coarser upwards; VP6 0 to 63, coarser downwards). Screen video says
+// nothing there: only the stream's first frame counts as a key frame.
+struct SwfVideoHeader {
+    bool key = false;
+    int quantiser = -1;
+};
+
+SwfVideoHeader SwfVideoReadHeader(uint8_t codec, const std::vector<uint8_t>& data)
 {
+    SwfVideoHeader h;
     size_t bit = 0;
     auto bits = [&](unsigned n) {
         uint32_t v = 0;
@@ -42,20 +51,51 @@ bool SwfVideoIsKeyFrame(uint8_t codec, const std::vector<uint8_t>& data)
     };
     switch (codec) {
     case VideoStream::H263: {
-        // Start code 17, version 5, temporal reference 8, size 3 (+16 or +32), type 2.
-        if (data.size() < 5) return false;
+        // Start code 17, version 5, temporal reference 8, size 3 (+16 or +32), type 2,
+        // deblocking 1, quantiser 5.
+        if (data.size() < 5) return h;
         bit = 30;
         uint32_t size = bits(3);
         bit += size == 0 ? 16 : size == 1 ? 32 : 0;
-        return data.size() * 8 >= bit + 2 && bits(2) == 0;
+        if (data.size() * 8 < bit + 8) return h;
+        h.key = bits(2) == 0;
+        bit += 1;  // deblocking: the decoder's loop filter
+        h.quantiser = static_cast<int>(bits(5));
+        return h;
     }
     case VideoStream::Vp6:
-        return !data.empty() && !(data[0] & 0x80);
-    case VideoStream::Vp6Alpha:  // after the offset of the alpha data
-        return data.size() > 3 && !(data[3] & 0x80);
-    default:
-        return false;
+    case VideoStream::Vp6Alpha: {
+        const size_t at = codec == VideoStream::Vp6Alpha ? 3 : 0;  // after the offset of the alpha data
+        if (data.size() <= at) return h;
+        h.key = !(data[at] & 0x80);
+        h.quantiser = (data[at] >> 1) & 0x3F;
+        return h;
     }
+    default:
+        return h;
+    }
+}
+
+// The post-processing the stream asks for: 0 none, else 1 to 4. At 0 the frame decides:
+// an H.263 frame's deblocking flag turns on the decoder's own loop filter.
+int SwfVideoDeblockLevel(const VideoStream& stream)
+{
+    return stream.deblocking >= 2 && stream.deblocking <= 5 ? stream.deblocking - 1 : 0;
+}
+
+// The filters of each level and how many times the frame's quantiser they work with.
+struct SwfVideoPostProc {
+    const char* filters;
+    int strength;
+};
+constexpr SwfVideoPostProc kSwfVideoPostProc[4] = {
+    {"hb/vb", 1}, {"hb/vb", 2}, {"hb/vb/dr", 1}, {"hb/vb/dr", 2}};
+
+// The frame's quantiser on the 1 to 31 scale the post-processing reads.
+int SwfVideoPostProcQuantiser(uint8_t codec, int quantiser)
+{
+    const int q = codec == VideoStream::H263 ? quantiser : 31 - quantiser / 2;
+    return std::clamp(q, 1, 31);
 }
 
 void SwfVideoQuietLibav()
@@ -117,6 +157,13 @@ struct VideoDecoder::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     std::vector<uint8_t> padded;
+    // Post-processing: the context for one picture size, a mode per level, the planes
+    // it writes and the quantiser of each macroblock column.
+    pp_context* pp = nullptr;
+    int ppWidth = 0, ppHeight = 0;
+    pp_mode* ppModes[4] = {};
+    std::vector<uint8_t> ppPlanes[3];
+    std::vector<int8_t> ppQuantisers;
     bool open = false;
     int fed = -1;          // the last frame number given to the decoder
     bool shown = false;    // picture holds a decoded frame
@@ -124,6 +171,8 @@ struct VideoDecoder::Impl {
 
     ~Impl()
     {
+        for (pp_mode* mode : ppModes) pp_free_mode(mode);
+        if (pp) pp_free_context(pp);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&ctx);
@@ -163,13 +212,55 @@ struct VideoDecoder::Impl {
         packet->data = nullptr;
         packet->size = 0;
         if (sent < 0) return;
+        const SwfVideoHeader header = SwfVideoReadHeader(stream->codec, data);
+        const int level = SwfVideoDeblockLevel(*stream);
         while (avcodec_receive_frame(ctx, frame) == 0) {
+            AVFrame view = *frame;  // the decoder's planes, or the post-processed ones
+            if (level > 0) PostProcess(level, header.quantiser, &view);
             Bitmap next;
-            if (SwfVideoToBitmap(*frame, &next)) {
+            if (SwfVideoToBitmap(view, &next)) {
                 picture = std::move(next);
                 shown = true;
             }
             av_frame_unref(frame);
+        }
+    }
+
+    // The Y, U and V planes of view deblocked (and deringed) into planes of our own; the
+    // alpha plane stays. Nothing done for pictures of other layouts.
+    void PostProcess(int level, int quantiser, AVFrame* view)
+    {
+        const auto fmt = static_cast<AVPixelFormat>(view->format);
+        if (fmt != AV_PIX_FMT_YUV420P && fmt != AV_PIX_FMT_YUVJ420P && fmt != AV_PIX_FMT_YUVA420P) return;
+        const int w = view->width, h = view->height;
+        if (w <= 0 || h <= 0 || static_cast<size_t>(w) * h > kMaxBitmapPixels) return;
+        if (!pp || w != ppWidth || h != ppHeight) {
+            if (pp) pp_free_context(pp);
+            pp = pp_get_context(w, h, PP_FORMAT_420 | PP_CPU_CAPS_AUTO);
+            ppWidth = w, ppHeight = h;
+        }
+        const SwfVideoPostProc& how = kSwfVideoPostProc[level - 1];
+        pp_mode*& mode = ppModes[level - 1];
+        if (!mode) mode = pp_get_mode_by_name_and_quality(how.filters, PP_QUALITY_MAX);
+        if (!pp || !mode) return;
+        const int q = SwfVideoPostProcQuantiser(stream->codec, quantiser < 0 ? 1 : quantiser) * how.strength;
+        // One row of macroblock quantisers, read again for every row (stride 0).
+        ppQuantisers.assign(static_cast<size_t>((w + 15) / 16), static_cast<int8_t>(std::min(q, 31)));
+        const uint8_t* src[3];
+        uint8_t* dst[3];
+        int srcStride[3], dstStride[3];
+        for (int i = 0; i < 3; ++i) {
+            const int pw = i ? (w + 1) / 2 : w, ph = i ? (h + 1) / 2 : h;
+            dstStride[i] = (pw + 15) & ~15;
+            ppPlanes[i].resize(static_cast<size_t>(dstStride[i]) * (ph + 16));
+            src[i] = view->data[i];
+            srcStride[i] = view->linesize[i];
+            dst[i] = ppPlanes[i].data();
+        }
+        pp_postprocess(src, srcStride, dst, dstStride, w, h, ppQuantisers.data(), 0, mode, pp, 0);
+        for (int i = 0; i < 3; ++i) {
+            view->data[i] = dst[i];
+            view->linesize[i] = dstStride[i];
         }
     }
 
@@ -180,7 +271,7 @@ struct VideoDecoder::Impl {
         auto it = frames.upper_bound(n);
         while (it != frames.begin()) {
             --it;
-            if (SwfVideoIsKeyFrame(stream->codec, it->second)) return it->first;
+            if (SwfVideoReadHeader(stream->codec, it->second).key) return it->first;
         }
         return frames.empty() ? 0 : frames.begin()->first;
     }

@@ -1,9 +1,11 @@
 // Video in SWF movies: files ffmpeg writes from its test pattern (a video stream, or a
 // JPEG defined again for every frame), and screen video ffmpeg codes, show the pictures
 // ffmpeg itself decodes from them, at the frames the timeline reaches, forward and back;
-// damaged, stray and unknown frames are passed over.
+// damaged, stray and unknown frames are passed over; deblocking as the stream or the
+// frame asks smooths the steps at block edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -283,6 +285,115 @@ TEST(FlashVideo, ScreenVideoFramesShowWhatFfmpegDecodes)
         player.Draw(dc.dc, RECT{0, 0, 48, 32}, false);
         EXPECT_LT(Compare(dc, want[f], 48, 32).mean, 0.5);
         EXPECT_EQ(NearestPicture(dc, want, 48, 32), f);
+    }
+}
+
+// Steps between neighbouring pixels of a drawing (green), across the edges of 8-pixel
+// blocks and inside them, both ways.
+struct BlockSteps {
+    double edge = 0;
+    double inside = 0;
+};
+
+BlockSteps MeasureBlockSteps(const MemDC& dc, int w, int h)
+{
+    double sum[2] = {}, count[2] = {};
+    auto step = [&](uint32_t a, uint32_t b, bool edge) {
+        sum[edge] += std::abs(int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF));
+        count[edge] += 1;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 1; x < w; ++x) step(dc.At(x, y), dc.At(x - 1, y), x % 8 == 0);
+    for (int y = 1; y < h; ++y)
+        for (int x = 0; x < w; ++x) step(dc.At(x, y), dc.At(x, y - 1), y % 8 == 0);
+    return {sum[1] / count[1], sum[0] / count[0]};
+}
+
+std::vector<uint32_t> Pixels(const MemDC& dc, int w, int h)
+{
+    std::vector<uint32_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(dc.At(x, y));
+    return out;
+}
+
+// An H.263 frame with its picture header's deblocking flag set.
+std::vector<uint8_t> WithDeblockFlag(std::vector<uint8_t> packet)
+{
+    const unsigned size = (packet[3] >> 7 << 2) | (packet[4] >> 6);  // bits 30 to 32
+    const size_t bit = 33 + (size == 0 ? 16 : size == 1 ? 32 : 0) + 2;
+    packet[bit / 8] |= 0x80 >> (bit % 8);
+    return packet;
+}
+
+TEST(FlashVideo, DeblockingSmoothsBlockEdgesAsTheStreamOrFrameAsks)
+{
+    EnsureGuiApp();
+    VideoTestDir dir;
+    // Smooth colours coarsely quantised, so that the blocks show.
+    const std::string path = dir.path + u8"/块状视频.swf";
+    ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i nullsrc=size=160x120:rate=10 -vf \"geq=lum='128+90*sin(X/21+N/4)*cos(Y/15)':"
+                                   "cb='128+40*cos(X/30)':cr=128\" -frames:v 3 "
+                                   "-c:v flv1 -qmin 31 -qmax 31 -q:v 31 " + swftest::ShellQuoted(path)));
+    auto source = ReadFile(path);
+    ASSERT_TRUE(source);
+    const flash::VideoStream* coded = FirstVideo(*source);
+    ASSERT_TRUE(coded && coded->frames.size() == 3u);
+    ASSERT_EQ(coded->deblocking, 0);
+    auto want = swftest::FfmpegFrames(path, dir.path + "/raw.rgb", 160, 120);
+    ASSERT_EQ(want.size(), 3u);
+
+    // Frame 0 and 2 (coded from the one before) of streams with each deblocking setting,
+    // the frames' own flag clear or set (the decoder filters flagged frames in its loop).
+    auto draw = [&](uint8_t deblocking, bool flagged, int frame, MemDC* dc) {
+        swftest::Movie m;
+        m.width = 160 * 20, m.height = 120 * 20;
+        m.Tag(60, VideoStreamBody(1, 3, 160, 120, static_cast<uint8_t>(deblocking << 1), 2));
+        for (uint16_t f = 0; f < 3; ++f) {
+            m.Place(1, f == 0 ? 1 : -1, 0, 0, "", f > 0, 0, f);
+            const auto& packet = coded->frames.at(f);
+            m.Tag(61, VideoFrameBody(1, f, flagged ? WithDeblockFlag(packet) : packet));
+            m.ShowFrame();
+        }
+        auto bytes = m.Bytes('F');
+        std::string error;
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(movie) << error;
+        ASSERT_EQ(FirstVideo(*movie)->deblocking, deblocking);
+        flash::Player player(movie);
+        player.GotoFrame(frame);
+        dc->Fill(0xFF808080);
+        player.Draw(dc->dc, RECT{0, 0, 160, 120}, false);
+    };
+    for (int frame : {0, 2}) {
+        SCOPED_TRACE(frame);
+        MemDC plain(160, 120);
+        draw(0, false, frame, &plain);
+        EXPECT_LT(Compare(plain, want[frame], 160, 120).mean, 1.5);
+        const BlockSteps off = MeasureBlockSteps(plain, 160, 120);
+        EXPECT_GT(off.edge, off.inside * 2);
+
+        struct Case {
+            uint8_t deblocking;
+            bool flagged;
+            bool deblocked;
+        };
+        MemDC loopFiltered(160, 120);
+        draw(0, true, frame, &loopFiltered);
+        for (const Case& c : {Case{1, false, false}, Case{1, true, false}, Case{6, false, false}, Case{2, false, true},
+                              Case{3, false, true}, Case{4, false, true}, Case{5, false, true}}) {
+            SCOPED_TRACE(testing::Message() << int(c.deblocking) << (c.flagged ? " flagged" : ""));
+            MemDC dc(160, 120);
+            draw(c.deblocking, c.flagged, frame, &dc);
+            const BlockSteps steps = MeasureBlockSteps(dc, 160, 120);
+            if (!c.deblocked) {
+                EXPECT_EQ(Pixels(dc, 160, 120), Pixels(c.flagged ? loopFiltered : plain, 160, 120));
+                continue;
+            }
+            EXPECT_LT(steps.edge, off.edge * 0.8) << steps.edge << " against " << off.edge;
+            EXPECT_GT(steps.inside, off.inside);  // spread into the blocks
+            EXPECT_LT(Compare(dc, want[frame], 160, 120).mean, 6.0) << "still the same picture";
+        }
     }
 }
 
