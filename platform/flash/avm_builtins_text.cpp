@@ -1,6 +1,8 @@
 // Text field formats and focus for the scripts: the TextFormat class, the text field
 // methods that read and set formats, and the Selection object.
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 
 #include "platform/flash/avm_vm.h"
 
@@ -41,29 +43,59 @@ Object* NewTextFormat(Vm& vm)
     return made.IsObject() ? made.o : vm.NewObject();
 }
 
-Value GetTextFormat(Vm& vm, const Value& self, std::vector<Value>&)
+// The characters [begin, end) the numbers before a format name: none, all of them; one,
+// that character; two, that range.
+void RangeOf(Vm& vm, const std::vector<Value>& args, size_t count, size_t* begin, size_t* end)
 {
-    Object* field = Field(self);
+    auto index = [&](const Value& v) {
+        const double d = vm.ToNumber(v);
+        return std::isfinite(d) && d > 0 ? static_cast<size_t>(std::min(d, 1e9)) : size_t(0);
+    };
+    *begin = 0, *end = SIZE_MAX;
+    if (count >= 1) *begin = index(args[0]), *end = *begin + 1;
+    if (count >= 2) *end = std::max(*begin, index(args[1]));
+}
+
+Value FormatValue(const FieldFormat& f, unsigned part, Value v)
+{
+    return f.present & part ? v : Value::NullValue();
+}
+
+Value FieldFormatObject(Vm& vm, Object* field, size_t begin, size_t end, bool forNew)
+{
     FieldFormat f;
-    if (!field || !vm.host().GetFieldFormat(field, &f)) return Value();
+    if (!field || !vm.host().GetFieldFormat(field, begin, end, forNew, &f)) return Value();
     Object* o = NewTextFormat(vm);
-    vm.Set(o, "font", vm.MakeString(f.font));
-    vm.Set(o, "size", Value::Num(f.size));
-    vm.Set(o, "color", Value::Num(f.color));
-    vm.Set(o, "bold", Value::Bool(f.bold));
-    vm.Set(o, "italic", Value::Bool(f.italic));
-    vm.Set(o, "underline", Value::Bool(f.underline));
+    vm.Set(o, "font", FormatValue(f, FormatFace, vm.MakeString(f.font)));
+    vm.Set(o, "size", FormatValue(f, FormatSize, Value::Num(f.size)));
+    vm.Set(o, "color", FormatValue(f, FormatColor, Value::Num(f.color)));
+    vm.Set(o, "bold", FormatValue(f, FormatBold, Value::Bool(f.bold)));
+    vm.Set(o, "italic", FormatValue(f, FormatItalic, Value::Bool(f.italic)));
+    vm.Set(o, "underline", FormatValue(f, FormatUnderline, Value::Bool(f.underline)));
     vm.Set(o, "url", Value::Str(""));
     vm.Set(o, "target", Value::Str(""));
-    vm.Set(o, "align", Value::Str(kAligns[f.align & 3]));
-    vm.Set(o, "leftMargin", Value::Num(f.leftMargin));
-    vm.Set(o, "rightMargin", Value::Num(f.rightMargin));
-    vm.Set(o, "indent", Value::Num(f.indent));
-    vm.Set(o, "leading", Value::Num(f.leading));
+    vm.Set(o, "align", FormatValue(f, FormatAlign, Value::Str(kAligns[f.align & 3])));
+    vm.Set(o, "leftMargin", FormatValue(f, FormatLeftMargin, Value::Num(f.leftMargin)));
+    vm.Set(o, "rightMargin", FormatValue(f, FormatRightMargin, Value::Num(f.rightMargin)));
+    vm.Set(o, "indent", FormatValue(f, FormatIndent, Value::Num(f.indent)));
+    vm.Set(o, "leading", FormatValue(f, FormatLeading, Value::Num(f.leading)));
     vm.Set(o, "blockIndent", Value::Num(0));
     vm.Set(o, "bullet", Value::Bool(false));
     vm.Set(o, "tabStops", Value::Obj(vm.NewArray()));
     return Value::Obj(o);
+}
+
+// getTextFormat([begin, [end]]): what the characters share, null where they differ.
+Value GetTextFormat(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    size_t begin, end;
+    RangeOf(vm, args, std::min<size_t>(args.size(), 2), &begin, &end);
+    return FieldFormatObject(vm, Field(self), begin, end, false);
+}
+
+Value GetNewTextFormat(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    return FieldFormatObject(vm, Field(self), 0, SIZE_MAX, true);
 }
 
 // A number property of a format, when it is set and finite, within [lo, hi].
@@ -77,40 +109,43 @@ bool NumberOf(Vm& vm, Object* fmt, const char* name, double lo, double hi, doubl
     return true;
 }
 
-// The properties of a format object that are set, over the field's format.
+// The properties of a format object that are set, as the present parts of *f.
 void Merge(Vm& vm, Object* fmt, FieldFormat* f)
 {
+    f->present = 0;
     Value font = vm.Get(fmt, "font");
-    if (!font.IsNullish()) f->font = vm.ToString(font);
-    NumberOf(vm, fmt, "size", 0, 127, &f->size);
+    if (!font.IsNullish()) f->font = vm.ToString(font), f->present |= FormatFace;
+    if (NumberOf(vm, fmt, "size", 0, 127, &f->size)) f->present |= FormatSize;
     double color = 0;
-    if (NumberOf(vm, fmt, "color", -4294967295.0, 4294967295.0, &color)) f->color = ToUint32(color) & 0xFFFFFF;
-    for (auto [name, flag] : {std::make_pair("bold", &f->bold), std::make_pair("italic", &f->italic),
-                              std::make_pair("underline", &f->underline)}) {
+    if (NumberOf(vm, fmt, "color", -4294967295.0, 4294967295.0, &color))
+        f->color = ToUint32(color) & 0xFFFFFF, f->present |= FormatColor;
+    for (auto [name, flag, part] : {std::make_tuple("bold", &f->bold, FormatBold),
+                                    std::make_tuple("italic", &f->italic, FormatItalic),
+                                    std::make_tuple("underline", &f->underline, FormatUnderline)}) {
         Value v = vm.Get(fmt, name);
-        if (!v.IsNullish()) *flag = vm.ToBoolean(v);
+        if (!v.IsNullish()) *flag = vm.ToBoolean(v), f->present |= part;
     }
     Value align = vm.Get(fmt, "align");
     if (!align.IsNullish()) {
         std::string a = vm.ToString(align);
         for (int i = 0; i < 4; ++i)
-            if (a == kAligns[i]) f->align = i;
+            if (a == kAligns[i]) f->align = i, f->present |= FormatAlign;
     }
-    NumberOf(vm, fmt, "leftMargin", 0, 720, &f->leftMargin);
-    NumberOf(vm, fmt, "rightMargin", 0, 720, &f->rightMargin);
-    NumberOf(vm, fmt, "indent", -720, 720, &f->indent);
-    NumberOf(vm, fmt, "leading", -360, 720, &f->leading);
+    if (NumberOf(vm, fmt, "leftMargin", 0, 720, &f->leftMargin)) f->present |= FormatLeftMargin;
+    if (NumberOf(vm, fmt, "rightMargin", 0, 720, &f->rightMargin)) f->present |= FormatRightMargin;
+    if (NumberOf(vm, fmt, "indent", -720, 720, &f->indent)) f->present |= FormatIndent;
+    if (NumberOf(vm, fmt, "leading", -360, 720, &f->leading)) f->present |= FormatLeading;
 }
 
-// setTextFormat([begin, [end,]] format): the format is the last argument; a field has one
-// format, so a range formats the whole field.
+// setTextFormat([begin, [end,]] format): the format is the last argument.
 void SetFormat(Vm& vm, const Value& self, std::vector<Value>& args, bool forNew)
 {
-    Object* field = Field(self);
+    if (!Field(self) || args.empty() || !args.back().IsObject()) return;
+    size_t begin, end;
+    RangeOf(vm, args, forNew ? 0 : args.size() - 1, &begin, &end);
     FieldFormat f;
-    if (!field || args.empty() || !args.back().IsObject() || !vm.host().GetFieldFormat(field, &f)) return;
     Merge(vm, args.back().o, &f);
-    if ((field = Field(self))) vm.host().SetFieldFormat(field, f, forNew);
+    if (Object* field = Field(self)) vm.host().SetFieldFormat(field, begin, end, forNew, f);
 }
 
 Value SetTextFormat(Vm& vm, const Value& self, std::vector<Value>& args)
@@ -184,7 +219,7 @@ void InstallTextBuiltins(Vm& vm)
     vm.global->Put(vm.Key("TextFormat"), "TextFormat", Value::Obj(ctor), DontEnum);
 
     vm.Method(vm.textFieldProto, "getTextFormat", GetTextFormat);
-    vm.Method(vm.textFieldProto, "getNewTextFormat", GetTextFormat);
+    vm.Method(vm.textFieldProto, "getNewTextFormat", GetNewTextFormat);
     vm.Method(vm.textFieldProto, "setTextFormat", SetTextFormat);
     vm.Method(vm.textFieldProto, "setNewTextFormat", SetNewTextFormat);
 

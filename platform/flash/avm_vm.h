@@ -34,7 +34,8 @@ enum ClipProp {
 int ClipPropIndex(const std::string& name);
 const char* ClipPropName(int index);
 
-// A text field's format as TextFormat shows it; sizes and margins in pixels.
+// A text field's format as TextFormat shows it; sizes and margins in pixels. present: the
+// parts (FieldFormatPart) that are set, or that a range shares.
 struct FieldFormat {
     std::string font;
     double size = 12;
@@ -42,6 +43,7 @@ struct FieldFormat {
     bool bold = false, italic = false, underline = false;
     int align = 0;  // 0 left, 1 right, 2 center, 3 justify
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+    unsigned present = FormatAll;
 };
 
 class Host {
@@ -95,10 +97,11 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
-    // Text fields: their format (forNew: kept for the text the field gets next), focus and
-    // the focused field's selection in UTF-16 units (-1 without a focused field).
-    virtual bool GetFieldFormat(Object* field, FieldFormat* format) = 0;
-    virtual void SetFieldFormat(Object* field, const FieldFormat& format, bool forNew) = 0;
+    // Text fields: the format of their characters [begin, end) (forNew: the format kept for
+    // the text the field gets next), focus and the focused field's selection in UTF-16 units
+    // (-1 without a focused field). Setting a format sets its present parts.
+    virtual bool GetFieldFormat(Object* field, size_t begin, size_t end, bool forNew, FieldFormat* format) = 0;
+    virtual void SetFieldFormat(Object* field, size_t begin, size_t end, bool forNew, const FieldFormat& format) = 0;
     virtual Object* FocusedField() = 0;
     virtual void SetFocusedField(Object* field) = 0;
     virtual void GetSelection(int* begin, int* end, int* caret) = 0;

@@ -178,6 +178,32 @@ struct Text {
     std::vector<TextRun> runs;
 };
 
+// The character format of a piece of a field's text.
+struct FieldStyle {
+    std::u16string face;  // empty: the field's font
+    double size = 240;    // twips
+    uint32_t argb = 0xFF000000;
+    bool bold = false, italic = false, underline = false;
+};
+
+// A run of a field's text in one format: its characters, their style and the format of
+// the paragraph they are in (the format of a paragraph's first character holds).
+struct FieldSpan {
+    size_t length = 0;  // UTF-16 units
+    FieldStyle style;
+    uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justified
+    uint16_t leftMargin = 0, rightMargin = 0;  // twips
+    int16_t indent = 0, leading = 0;
+};
+
+// The parts of a format, for formatting a range with some of them and for what a range
+// has in common.
+enum FieldFormatPart : unsigned {
+    FormatFace = 1, FormatSize = 2, FormatColor = 4, FormatBold = 8, FormatItalic = 16, FormatUnderline = 32,
+    FormatAlign = 64, FormatLeftMargin = 128, FormatRightMargin = 256, FormatIndent = 512, FormatLeading = 1024,
+    FormatAll = 2047, FormatParagraph = FormatAlign | FormatLeftMargin | FormatRightMargin | FormatIndent | FormatLeading
+};
+
 // A text field, drawn with its initial text.
 struct EditText {
     SwfRect bounds;
@@ -193,12 +219,19 @@ struct EditText {
     std::string variable;  // the script variable the field shows, or empty
     bool html = false, readOnly = false, selectable = true;
     uint16_t maxLength = 0;
-    // What scripts set through TextFormat and the input properties.
+    // What scripts set through TextFormat and the input properties (indent and leading
+    // from the file too).
     std::u16string fontName;  // empty: the font character's
     bool bold = false, italic = false, underline = false;
     int16_t indent = 0, leading = 0;
     bool hasRestrict = false;
     std::u16string restrict;  // the characters typing may enter ("A-Z", "^0-9")
+    // The text's runs, their lengths adding up to the text's; empty while the field's own
+    // format (or its HTML, for an HTML field) holds for all of it.
+    std::vector<FieldSpan> spans;
+    // The format text typed next takes (setNewTextFormat); unset: the format at the caret.
+    bool hasTypingFormat = false;
+    FieldSpan typingFormat;
 };
 
 // A video stream: its frames as coded in the file, by frame number. A placement shows the
@@ -325,9 +358,6 @@ struct Movie {
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };
-
-// The text of an HTML text field without its tags, line and paragraph ends as line breaks.
-std::u16string PlainTextOfHtml(const std::u16string& html);
 
 // Reads a whole SWF file. On failure returns null and says why in *error.
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);

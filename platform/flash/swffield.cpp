@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -17,6 +18,8 @@ namespace {
 
 // Characters of a field laid out at most; a field shows far fewer.
 constexpr size_t kMaxFieldChars = 1u << 14;
+// Characters of HTML text a field takes at most, as typing.
+constexpr size_t kMaxHtmlChars = 1u << 20;
 // Space between a field's edge and its text: two pixels.
 constexpr int kFieldGutter = 40;
 // Device faces are measured at this pixel size and scaled.
@@ -136,16 +139,16 @@ size_t FieldEntity(const std::u16string& html, size_t i, char16_t* out)
 
 class FieldHtmlReader {
 public:
-    FieldHtmlReader(const FieldStyle& base, uint8_t align) : fieldAlign_(align), paraAlign_(align)
+    FieldHtmlReader(const FieldSpan& base, size_t limit) : limit_(limit), base_(base), para_(base)
     {
-        stack_.push_back({u"", base});
-        lines_.push_back({align, {}});
+        stack_.push_back({u"", base.style});
+        NewLine();
     }
 
     std::vector<FieldParagraphLine> Read(const std::u16string& html)
     {
         size_t chars = 0;
-        for (size_t i = 0; i < html.size() && chars < kMaxFieldChars;) {
+        for (size_t i = 0; i < html.size() && chars < limit_;) {
             const char16_t c = html[i];
             if (c == u'<') {
                 const size_t end = html.find(u'>', i);
@@ -172,7 +175,27 @@ public:
     }
 
 private:
-    void NewLine() { lines_.push_back({paraAlign_, {}}); }
+    void NewLine()
+    {
+        lines_.push_back({para_.align, para_.leftMargin, para_.rightMargin, para_.indent, para_.leading, {}});
+    }
+
+    void SetParagraph(const FieldSpan& para)
+    {
+        para_ = para;
+        FieldParagraphLine& line = lines_.back();
+        line.align = para.align, line.leftMargin = para.leftMargin, line.rightMargin = para.rightMargin;
+        line.indent = para.indent, line.leading = para.leading;
+    }
+
+    // A TEXTFORMAT attribute in pixels, as twips within [lo, hi].
+    template <typename T>
+    static void Twips(const FieldHtmlTag& tag, const char16_t* key, double lo, double hi, T* out)
+    {
+        if (!tag.Has(key)) return;
+        const double pixels = std::max(lo, std::min(FieldNumber(tag.Attribute(key), 0), hi));
+        *out = static_cast<T>(std::lround(pixels * 20));
+    }
 
     void Add(char16_t ch)
     {
@@ -204,13 +227,26 @@ private:
             NewLine();
         } else if (n == u"p") {
             if (!lines_.back().runs.empty()) NewLine();
-            paraAlign_ = FieldAlignOf(tag.Attribute(u"align"), fieldAlign_);
-            lines_.back().align = paraAlign_;
+            FieldSpan para = para_;
+            para.align = FieldAlignOf(tag.Attribute(u"align"), base_.align);
+            SetParagraph(para);
             Push(n, style);
         } else if (n == u"/p") {
             Pop(u"p");
-            paraAlign_ = fieldAlign_;
+            para_.align = base_.align;
             NewLine();
+        } else if (n == u"textformat") {
+            FieldSpan para = para_;
+            Twips(tag, u"leftmargin", 0, 720, &para.leftMargin);
+            Twips(tag, u"rightmargin", 0, 720, &para.rightMargin);
+            Twips(tag, u"indent", -720, 720, &para.indent);
+            Twips(tag, u"leading", -360, 720, &para.leading);
+            if (lines_.back().runs.empty()) SetParagraph(para);
+            else para_ = para;
+        } else if (n == u"/textformat") {
+            FieldSpan para = base_;
+            para.align = para_.align;
+            para_ = para;
         } else if (n == u"b" || n == u"i" || n == u"u") {
             (n == u"b" ? style.bold : n == u"i" ? style.italic : style.underline) = true;
             Push(n, style);
@@ -236,7 +272,8 @@ private:
         }
     }
 
-    uint8_t fieldAlign_, paraAlign_;
+    size_t limit_;           // characters read at most
+    FieldSpan base_, para_;  // the field's format; the paragraph format in force
     std::vector<std::pair<std::u16string, FieldStyle>> stack_;  // open tags and their styles
     std::vector<FieldParagraphLine> lines_;
 };
@@ -301,28 +338,380 @@ struct FieldPiece {
 
 }  // namespace
 
-std::vector<FieldParagraphLine> FieldTextLines(const EditText& edit, const FieldStyle& base)
+namespace {
+
+bool SameFieldParagraph(const FieldSpan& a, const FieldSpan& b)
 {
-    std::vector<FieldParagraphLine> lines;
-    if (edit.html && !edit.htmlSource.empty()) {
-        lines = FieldHtmlReader(base, edit.align).Read(edit.htmlSource);
-        while (lines.size() > 1 && lines.back().runs.empty()) lines.pop_back();
-    } else {
-        lines.push_back({edit.align, {}});
-        for (size_t i = 0; i < edit.text.size() && i < kMaxFieldChars; ++i) {
-            const char16_t ch = edit.text[i];
-            if (ch == u'\r' || ch == u'\n') {
-                if (ch == u'\r' && i + 1 < edit.text.size() && edit.text[i + 1] == u'\n') ++i;
-                lines.push_back({edit.align, {}});
-                continue;
-            }
-            auto& runs = lines.back().runs;
-            if (runs.empty()) runs.push_back({base, {}});
-            runs.back().text.push_back(edit.password ? u'*' : ch);
+    return a.align == b.align && a.leftMargin == b.leftMargin && a.rightMargin == b.rightMargin &&
+           a.indent == b.indent && a.leading == b.leading;
+}
+
+bool SameFieldFormat(const FieldSpan& a, const FieldSpan& b)
+{
+    return SameFieldStyle(a.style, b.style) && SameFieldParagraph(a, b);
+}
+
+// Joins neighbours of one format and drops empty spans, keeping one when all are.
+void TidySpans(std::vector<FieldSpan>& spans)
+{
+    std::vector<FieldSpan> out;
+    for (const auto& span : spans) {
+        if (!span.length) continue;
+        if (!out.empty() && SameFieldFormat(out.back(), span))
+            out.back().length += span.length;
+        else
+            out.push_back(span);
+    }
+    if (out.empty() && !spans.empty()) {
+        out.push_back(spans.front());
+        out.back().length = 0;
+    }
+    spans = std::move(out);
+}
+
+// The index of the span starting at pos, splitting the one across it; spans.size() at the end.
+size_t SplitSpans(std::vector<FieldSpan>& spans, size_t pos)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (pos == start) return i;
+        if (pos < start + spans[i].length) {
+            FieldSpan tail = spans[i];
+            tail.length = start + spans[i].length - pos;
+            spans[i].length = pos - start;
+            spans.insert(spans.begin() + static_cast<long>(i) + 1, tail);
+            return i + 1;
         }
+        start += spans[i].length;
+    }
+    return spans.size();
+}
+
+bool FieldBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+// The span holding the character at pos (the last one past the end).
+const FieldSpan& SpanAt(const std::vector<FieldSpan>& spans, size_t pos)
+{
+    size_t start = 0;
+    for (const auto& span : spans) {
+        if (pos < start + span.length) return span;
+        start += span.length;
+    }
+    return spans.back();
+}
+
+}  // namespace
+
+FieldSpan FieldBaseFormat(const EditText& edit, const Movie& movie)
+{
+    const Font* font = edit.hasFont ? FontById(movie, edit.fontId) : nullptr;
+    FieldSpan base;
+    base.style.face = !edit.fontName.empty() ? edit.fontName : font ? font->name : u"";
+    base.style.size = edit.height;
+    base.style.argb = edit.argb;
+    base.style.bold = edit.bold || (font && font->bold);
+    base.style.italic = edit.italic || (font && font->italic);
+    base.style.underline = edit.underline;
+    base.align = edit.align;
+    base.leftMargin = edit.leftMargin, base.rightMargin = edit.rightMargin;
+    base.indent = edit.indent, base.leading = edit.leading;
+    return base;
+}
+
+std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text)
+{
+    std::vector<FieldParagraphLine> lines = FieldHtmlReader(base, kMaxHtmlChars).Read(html);
+    while (lines.size() > 1 && lines.back().runs.empty()) lines.pop_back();
+    std::vector<FieldSpan> spans;
+    text->clear();
+    for (size_t l = 0; l < lines.size(); ++l) {
+        FieldSpan span;
+        const FieldParagraphLine& line = lines[l];
+        span.align = line.align, span.leftMargin = line.leftMargin, span.rightMargin = line.rightMargin;
+        span.indent = line.indent, span.leading = line.leading;
+        span.style = line.runs.empty() ? base.style : line.runs.front().style;
+        if (line.runs.empty()) spans.push_back(span);
+        for (const auto& run : line.runs) {
+            span.style = run.style;
+            span.length = run.text.size();
+            *text += run.text;
+            spans.push_back(span);
+        }
+        if (l + 1 < lines.size()) {  // the break, in the format of what comes before it
+            spans.back().length += 1;
+            text->push_back(u'\r');
+        }
+    }
+    TidySpans(spans);
+    return spans;
+}
+
+std::vector<FieldSpan> FieldSpans(const EditText& edit, const Movie& movie, std::u16string* text)
+{
+    if (!edit.spans.empty()) {
+        size_t covered = 0;
+        for (const auto& span : edit.spans) covered += span.length;
+        if (covered == edit.text.size()) {
+            *text = edit.text;
+            return edit.spans;
+        }
+    }
+    const FieldSpan base = FieldBaseFormat(edit, movie);
+    if (edit.html && !edit.htmlSource.empty()) return ReadFieldHtml(edit.htmlSource, base, text);
+    *text = edit.text;
+    std::vector<FieldSpan> spans{base};
+    spans.back().length = text->size();
+    return spans;
+}
+
+void EnsureFieldSpans(EditText& edit, const Movie& movie)
+{
+    std::u16string text;
+    std::vector<FieldSpan> spans = FieldSpans(edit, movie, &text);
+    edit.text = std::move(text);
+    edit.spans = std::move(spans);
+}
+
+std::vector<FieldParagraphLine> FieldTextLines(const EditText& edit, const Movie& movie)
+{
+    std::u16string text;
+    const std::vector<FieldSpan> spans = FieldSpans(edit, movie, &text);
+    std::vector<FieldParagraphLine> lines;
+    auto paragraph = [&](const FieldSpan& f) {
+        lines.push_back({f.align, f.leftMargin, f.rightMargin, f.indent, f.leading, {}});
+    };
+    paragraph(spans.front());
+    size_t left = spans.front().length, span = 0;
+    for (size_t i = 0; i < text.size() && i < kMaxFieldChars; ++i) {
+        while (!left && span + 1 < spans.size()) left = spans[++span].length;
+        if (left) --left;
+        const char16_t ch = text[i];
+        if (FieldBreak(ch)) {
+            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+                if (left) --left;
+            }
+            while (!left && span + 1 < spans.size()) left = spans[++span].length;
+            paragraph(spans[span]);
+            continue;
+        }
+        auto& runs = lines.back().runs;
+        const FieldStyle& style = spans[span].style;
+        if (runs.empty() || !SameFieldStyle(runs.back().style, style)) runs.push_back({style, {}});
+        runs.back().text.push_back(edit.password ? u'*' : ch);
     }
     if (!edit.multiline && lines.size() > 1) lines.resize(1);
     return lines;
+}
+
+namespace {
+
+void AppendFieldNumber(std::u16string& out, double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", v);
+    for (const char* c = buffer; *c; ++c) out.push_back(static_cast<char16_t>(*c));
+}
+
+void AppendFieldAscii(std::u16string& out, const char* s)
+{
+    for (; *s; ++s) out.push_back(static_cast<char16_t>(*s));
+}
+
+void AppendFieldEscaped(std::u16string& out, const std::u16string& s)
+{
+    for (char16_t c : s) {
+        if (c == u'<') AppendFieldAscii(out, "&lt;");
+        else if (c == u'>') AppendFieldAscii(out, "&gt;");
+        else if (c == u'&') AppendFieldAscii(out, "&amp;");
+        else if (c == u'"') AppendFieldAscii(out, "&quot;");
+        else out.push_back(c);
+    }
+}
+
+}  // namespace
+
+std::u16string WriteFieldHtml(const std::u16string& text, const std::vector<FieldSpan>& spans)
+{
+    static const char* const aligns[4] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+    std::u16string out;
+    size_t span = 0, left = spans.empty() ? 0 : spans.front().length;
+    size_t i = 0;
+    if (spans.empty()) return out;
+    do {
+        while (!left && span + 1 < spans.size()) left = spans[++span].length;
+        const FieldSpan& para = spans[span];
+        const bool formatted = para.leftMargin || para.rightMargin || para.indent || para.leading;
+        if (formatted) {
+            AppendFieldAscii(out, "<TEXTFORMAT");
+            const std::pair<const char*, double> parts[] = {{"LEFTMARGIN", para.leftMargin},
+                                                            {"RIGHTMARGIN", para.rightMargin},
+                                                            {"INDENT", para.indent},
+                                                            {"LEADING", para.leading}};
+            for (const auto& [name, twips] : parts) {
+                if (!twips) continue;
+                out += u' ';
+                AppendFieldAscii(out, name);
+                AppendFieldAscii(out, "=\"");
+                AppendFieldNumber(out, twips / 20);
+                out += u'"';
+            }
+            out += u'>';
+        }
+        AppendFieldAscii(out, "<P ALIGN=\"");
+        AppendFieldAscii(out, aligns[para.align & 3]);
+        AppendFieldAscii(out, "\">");
+        const FieldStyle* font = nullptr;
+        auto openFont = [&](const FieldStyle& s) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(s.argb & 0xFFFFFF));
+            AppendFieldAscii(out, "<FONT FACE=\"");
+            AppendFieldEscaped(out, s.face.empty() ? u"Times New Roman" : s.face);
+            AppendFieldAscii(out, "\" SIZE=\"");
+            AppendFieldNumber(out, s.size / 20);
+            AppendFieldAscii(out, "\" COLOR=\"");
+            AppendFieldAscii(out, colour);
+            AppendFieldAscii(out, "\" LETTERSPACING=\"0\" KERNING=\"0\">");
+            font = &s;
+        };
+        // The runs up to the paragraph's end.
+        size_t end = i;
+        while (end < text.size() && !FieldBreak(text[end])) ++end;
+        if (i == end) openFont(para.style);
+        while (i < end) {
+            while (!left && span + 1 < spans.size()) left = spans[++span].length;
+            const FieldStyle& s = spans[span].style;
+            const size_t n = std::min(left ? left : end - i, end - i);
+            if (font && (font->face != s.face || font->size != s.size || font->argb != s.argb)) {
+                AppendFieldAscii(out, "</FONT>");
+                font = nullptr;
+            }
+            if (!font) openFont(s);
+            if (s.bold) AppendFieldAscii(out, "<B>");
+            if (s.italic) AppendFieldAscii(out, "<I>");
+            if (s.underline) AppendFieldAscii(out, "<U>");
+            AppendFieldEscaped(out, text.substr(i, n));
+            if (s.underline) AppendFieldAscii(out, "</U>");
+            if (s.italic) AppendFieldAscii(out, "</I>");
+            if (s.bold) AppendFieldAscii(out, "</B>");
+            i += n;
+            left -= std::min(left, n);
+        }
+        AppendFieldAscii(out, "</FONT></P>");
+        if (formatted) AppendFieldAscii(out, "</TEXTFORMAT>");
+        if (i < text.size()) {  // the break
+            const size_t n = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+            for (size_t k = 0; k < n; ++k) {
+                while (!left && span + 1 < spans.size()) left = spans[++span].length;
+                if (left) --left;
+            }
+            i += n;
+            if (i == text.size()) break;  // a break at the end opens no paragraph
+        }
+    } while (i < text.size());
+    return out;
+}
+
+void SetFieldFormatParts(FieldSpan& f, const FieldSpan& values, unsigned parts)
+{
+    if (parts & FormatFace) f.style.face = values.style.face;
+    if (parts & FormatSize) f.style.size = values.style.size;
+    if (parts & FormatColor) f.style.argb = values.style.argb;
+    if (parts & FormatBold) f.style.bold = values.style.bold;
+    if (parts & FormatItalic) f.style.italic = values.style.italic;
+    if (parts & FormatUnderline) f.style.underline = values.style.underline;
+    if (parts & FormatAlign) f.align = values.align;
+    if (parts & FormatLeftMargin) f.leftMargin = values.leftMargin;
+    if (parts & FormatRightMargin) f.rightMargin = values.rightMargin;
+    if (parts & FormatIndent) f.indent = values.indent;
+    if (parts & FormatLeading) f.leading = values.leading;
+}
+
+void FormatFieldRange(EditText& edit, const Movie& movie, size_t begin, size_t end, const FieldSpan& values,
+                      unsigned parts)
+{
+    EnsureFieldSpans(edit, movie);
+    const std::u16string& text = edit.text;
+    if (text.empty()) {  // the empty field's format
+        SetFieldFormatParts(edit.spans.front(), values, parts);
+        return;
+    }
+    end = std::min(end, text.size());
+    begin = std::min(begin, end);
+    auto apply = [&](size_t from, size_t to, unsigned which) {
+        size_t k = SplitSpans(edit.spans, from);
+        const size_t last = SplitSpans(edit.spans, to);
+        for (; k < last; ++k) SetFieldFormatParts(edit.spans[k], values, which);
+    };
+    apply(begin, end, parts & ~FormatParagraph);
+    if (parts & FormatParagraph) {
+        size_t from = begin, to = end > begin ? end - 1 : begin;  // the last character touched
+        while (from > 0 && !FieldBreak(text[from - 1])) --from;
+        while (to < text.size() && !FieldBreak(text[to])) ++to;
+        apply(from, std::min(to + 1, text.size()), parts & FormatParagraph);
+    }
+    TidySpans(edit.spans);
+}
+
+FieldSpan CommonFieldFormat(const EditText& edit, const Movie& movie, size_t begin, size_t end, unsigned* parts)
+{
+    std::u16string text;
+    const std::vector<FieldSpan> spans = FieldSpans(edit, movie, &text);
+    end = std::min(end, text.size());
+    begin = std::min(begin, end);
+    FieldSpan common = SpanAt(spans, begin);
+    *parts = FormatAll;
+    size_t start = 0;
+    for (const auto& f : spans) {
+        if (start < end && start + f.length > begin) {
+            if (f.style.face != common.style.face) *parts &= ~FormatFace;
+            if (f.style.size != common.style.size) *parts &= ~FormatSize;
+            if (f.style.argb != common.style.argb) *parts &= ~FormatColor;
+            if (f.style.bold != common.style.bold) *parts &= ~FormatBold;
+            if (f.style.italic != common.style.italic) *parts &= ~FormatItalic;
+            if (f.style.underline != common.style.underline) *parts &= ~FormatUnderline;
+            if (f.align != common.align) *parts &= ~FormatAlign;
+            if (f.leftMargin != common.leftMargin) *parts &= ~FormatLeftMargin;
+            if (f.rightMargin != common.rightMargin) *parts &= ~FormatRightMargin;
+            if (f.indent != common.indent) *parts &= ~FormatIndent;
+            if (f.leading != common.leading) *parts &= ~FormatLeading;
+        }
+        start += f.length;
+    }
+    return common;
+}
+
+void EraseFieldText(EditText& edit, size_t at, size_t n)
+{
+    at = std::min(at, edit.text.size());
+    n = std::min(n, edit.text.size() - at);
+    edit.text.erase(at, n);
+    if (edit.spans.empty()) return;
+    size_t start = 0;
+    for (auto& span : edit.spans) {
+        const size_t from = std::max(start, at), to = std::min(start + span.length, at + n);
+        start += span.length;
+        if (from < to) span.length -= to - from;
+    }
+    TidySpans(edit.spans);
+}
+
+void InsertFieldText(EditText& edit, size_t at, const std::u16string& s, const FieldSpan* format)
+{
+    at = std::min(at, edit.text.size());
+    edit.text.insert(at, s);
+    if (edit.spans.empty() || s.empty()) return;
+    if (format) {
+        const size_t k = SplitSpans(edit.spans, at);
+        FieldSpan added = *format;
+        added.length = s.size();
+        edit.spans.insert(edit.spans.begin() + static_cast<long>(k), added);
+    } else {
+        size_t start = 0, k = 0;
+        for (; k + 1 < edit.spans.size() && start + edit.spans[k].length < at; ++k) start += edit.spans[k].length;
+        edit.spans[k].length += s.size();
+    }
+    TidySpans(edit.spans);
 }
 
 const Font* EmbeddedFont(const Movie& movie, const std::u16string& face, bool bold, bool italic,
@@ -344,13 +733,8 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     const SwfRect& b = edit.bounds;
     const Font* fieldFont = edit.hasFont ? FontById(movie, edit.fontId) : nullptr;
     const bool embedded = edit.useOutlines && HasOutlines(fieldFont);
-    FieldStyle base;
-    base.face = fieldFont ? fieldFont->name : u"";
-    base.size = edit.height;
-    base.argb = edit.argb;
-    base.bold = fieldFont && fieldFont->bold;
-    base.italic = fieldFont && fieldFont->italic;
-    const std::vector<FieldParagraphLine> paragraphs = FieldTextLines(edit, base);
+    const FieldStyle base = FieldBaseFormat(edit, movie).style;
+    const std::vector<FieldParagraphLine> paragraphs = FieldTextLines(edit, movie);
 
     FieldDeviceMetrics device;
     auto glyphOf = [&](const Font* f, char16_t ch) -> long {
@@ -373,11 +757,12 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         }
     };
 
-    const double left = b.xmin + kFieldGutter + edit.leftMargin;
-    const double width = b.xmax - b.xmin - 2 * kFieldGutter - edit.leftMargin - edit.rightMargin;
     double top = b.ymin + kFieldGutter;
     for (const auto& paragraph : paragraphs) {
         if (top >= b.ymax) break;  // lines below the field are not shown
+        // The first line starts at the indent.
+        const double left = b.xmin + kFieldGutter + paragraph.leftMargin;
+        const double width = b.xmax - b.xmin - 2 * kFieldGutter - paragraph.leftMargin - paragraph.rightMargin;
         std::vector<FieldPiece> pieces;
         for (const auto& run : paragraph.runs) {
             const Font* font =
@@ -400,13 +785,14 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         size_t from = 0;
         while (from < pieces.size() || lines.empty()) {
             size_t to = pieces.size();
-            if (edit.wordWrap && width > 0) {
+            const double room = width - (lines.empty() ? paragraph.indent : 0);
+            if (edit.wordWrap && room > 0) {
                 double x = 0;
                 size_t lastBreak = 0;
                 for (size_t k = from; k < pieces.size(); ++k) {
                     if (pieces[k].ch == u' ') lastBreak = k + 1;
                     x += pieces[k].advance;
-                    if (x > width && pieces[k].ch != u' ' && lastBreak > from) {
+                    if (x > room && pieces[k].ch != u' ' && lastBreak > from) {
                         to = lastBreak;
                         break;
                     }
@@ -434,9 +820,11 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                         &descent);
             }
             const double baseline = top + ascent;
-            double x = paragraph.align == 1   ? left + width - lineWidth
-                       : paragraph.align == 2 ? left + std::round((width - lineWidth) / 2)
-                                              : left;
+            const double indent = first == 0 ? paragraph.indent : 0;
+            const double lineLeft = left + indent, room = width - indent;
+            double x = paragraph.align == 1   ? lineLeft + room - lineWidth
+                       : paragraph.align == 2 ? lineLeft + std::round((room - lineWidth) / 2)
+                                              : lineLeft;
             for (size_t k = first; k < last; ++k) {
                 const FieldPiece& p = pieces[k];
                 if (p.font) {
@@ -457,7 +845,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                 }
                 x += p.advance;
             }
-            top = baseline + descent;
+            top = baseline + descent + paragraph.leading;
         }
     }
     return out;

@@ -19,13 +19,6 @@ class FontFamily;
 
 namespace flash {
 
-struct FieldStyle {
-    std::u16string face;  // empty: the field's font
-    double size = 240;    // twips
-    uint32_t argb = 0xFF000000;
-    bool bold = false, italic = false, underline = false;
-};
-
 struct FieldRun {
     FieldStyle style;
     std::u16string text;
@@ -33,13 +26,51 @@ struct FieldRun {
 
 struct FieldParagraphLine {
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justified
+    uint16_t leftMargin = 0, rightMargin = 0;
+    int16_t indent = 0, leading = 0;
     std::vector<FieldRun> runs;
 };
 
-// The text of a field as lines of styled runs, from its HTML when it is an HTML field.
-// Tags other than b, i, u, font, p and br are passed over; line ends in the text break
-// lines too. Lines past the first are dropped unless the field is multiline.
-std::vector<FieldParagraphLine> FieldTextLines(const EditText& edit, const FieldStyle& base);
+// The field's own format: its font (or the face scripts gave it), size, colour, style and
+// paragraph format.
+FieldSpan FieldBaseFormat(const EditText& edit, const Movie& movie);
+
+// HTML read into its plain text (paragraphs and breaks as "\r") and the runs of that text,
+// over the format base. Tags other than b, i, u, font, p, br and textformat are passed over.
+std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text);
+
+// The runs of a field's text, at least one: its spans, else those of its HTML, else its own
+// format over all of it. *text: the text they cover.
+std::vector<FieldSpan> FieldSpans(const EditText& edit, const Movie& movie, std::u16string* text);
+
+// Gives the field spans of its own (from its HTML or its format) when it has none.
+void EnsureFieldSpans(EditText& edit, const Movie& movie);
+
+// The text of a field as paragraphs of styled runs. Lines past the first are dropped unless
+// the field is multiline.
+std::vector<FieldParagraphLine> FieldTextLines(const EditText& edit, const Movie& movie);
+
+// The HTML the movie's player writes for a text and its runs: each paragraph a P (in a
+// TEXTFORMAT when it has margins, an indent or leading), FONT around runs of one face,
+// size and colour, B, I and U around styled runs.
+std::u16string WriteFieldHtml(const std::u16string& text, const std::vector<FieldSpan>& spans);
+
+// Sets the parts of values on f.
+void SetFieldFormatParts(FieldSpan& f, const FieldSpan& values, unsigned parts);
+
+// Sets the parts of values on the characters [begin, end) (clamped); paragraph parts on
+// the whole paragraphs the range touches.
+void FormatFieldRange(EditText& edit, const Movie& movie, size_t begin, size_t end, const FieldSpan& values,
+                      unsigned parts);
+
+// The format of the characters [begin, end) (clamped; an empty range: the character at
+// begin); the parts they share in *parts.
+FieldSpan CommonFieldFormat(const EditText& edit, const Movie& movie, size_t begin, size_t end, unsigned* parts);
+
+// Text edits that keep the spans in step: n units erased at at; s inserted at at in the
+// format given, else in the format of the character before it.
+void EraseFieldText(EditText& edit, size_t at, size_t n);
+void InsertFieldText(EditText& edit, size_t at, const std::u16string& s, const FieldSpan* format);
 
 // What a field shows, in the field's own space (twips).
 struct FieldLayout {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/flash/swffield.h"
+
 namespace flash {
 
 namespace {
@@ -22,7 +24,7 @@ bool EraseSelection(EditText& edit, FieldCaret& caret)
     int from = std::min(caret.begin, caret.end), to = std::max(caret.begin, caret.end);
     caret.begin = caret.end = from;
     if (from == to) return false;
-    edit.text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    EraseFieldText(edit, static_cast<size_t>(from), static_cast<size_t>(to - from));
     return true;
 }
 
@@ -66,7 +68,8 @@ bool TypeChar(EditText& edit, FieldCaret& caret, char16_t c)
     size_t after = edit.text.size() - static_cast<size_t>(to - from) + 1;
     if ((edit.maxLength && after > edit.maxLength) || after > kMaxTypedChars) return false;
     EraseSelection(edit, caret);
-    edit.text.insert(edit.text.begin() + caret.end, c);
+    InsertFieldText(edit, static_cast<size_t>(caret.end), std::u16string(1, c),
+                    edit.hasTypingFormat ? &edit.typingFormat : nullptr);
     caret.begin = ++caret.end;
     return true;
 }
@@ -82,11 +85,11 @@ bool TypeKey(EditText& edit, FieldCaret& caret, int vk, bool* changed)
         if (caret.begin != caret.end) {
             *changed = EraseSelection(edit, caret);
         } else if (vk == 8 && caret.end > 0) {
-            edit.text.erase(static_cast<size_t>(--caret.end), 1);
+            EraseFieldText(edit, static_cast<size_t>(--caret.end), 1);
             caret.begin = caret.end;
             *changed = true;
         } else if (vk == 46 && caret.end < size) {
-            edit.text.erase(static_cast<size_t>(caret.end), 1);
+            EraseFieldText(edit, static_cast<size_t>(caret.end), 1);
             *changed = true;
         }
         return true;

@@ -17,8 +17,9 @@ struct FieldCaret {
 // turning the characters after it into ones refused, "\" taking the next one as it is.
 bool RestrictAllows(const std::u16string& rule, char16_t c);
 
-// A typed character replaces the selection ("\r" a line break, only in a multiline field).
-// True when the text changed.
+// A typed character replaces the selection ("\r" a line break, only in a multiline field),
+// in the field's typing format when it has one, else in the format before it. True when
+// the text changed.
 bool TypeChar(EditText& edit, FieldCaret& caret, char16_t c);
 
 // Backspace, Delete, Left, Right, Home and End (virtual key codes). True when the key is

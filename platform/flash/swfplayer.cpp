@@ -15,6 +15,7 @@
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swffield.h"
 #include "platform/flash/swffilter.h"
 #include "platform/flash/swfinput.h"
 #include "platform/flash/swfrender.h"
@@ -97,7 +98,6 @@ struct Instance {
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
     ScriptRef ref;  // a text field's or a button's object
-    std::shared_ptr<avm::FieldFormat> newFormat;  // setNewTextFormat's, for the text it gets next
 };
 
 struct TimelineState {
@@ -1607,11 +1607,30 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     void SetFieldText(Instance& inst, const std::string& text, bool html)
     {
+        // The new text takes the format kept for it, else the first character's.
+        EditText& e = *inst.edit;
         std::u16string t = FromScript(text);
-        inst.edit->text = html || inst.edit->html ? PlainTextOfHtml(t) : t;
-        inst.edit->htmlSource = html || inst.edit->html ? t : std::u16string();
-        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
+        const bool parse = html || e.html;
+        if (!parse && !e.hasTypingFormat && e.spans.empty()) {
+            e.text = std::move(t);
+            e.htmlSource.clear();
+            return;
+        }
+        unsigned parts = 0;
+        FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, *movie, 0, 0, &parts);
+        if (parse) {
+            e.spans = ReadFieldHtml(t, format, &e.text);
+            e.htmlSource = std::move(t);
+        } else {
+            format.length = t.size();
+            e.spans.assign(1, format);
+            e.text = std::move(t);
+            e.htmlSource.clear();
+        }
     }
+
+    // What a field's variable holds: an HTML field's HTML, else its text.
+    std::string BoundText(const EditText& e) const { return ToScript(e.html ? e.htmlSource : e.text); }
 
     // Fields show the variables they are bound to; a variable not yet set takes the text.
     // Reading a variable may run a getter, which may change the stage: the fields are
@@ -1638,8 +1657,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (v.IsUndefined()) {
                 bool bound = inst->bound;
                 inst->bound = true;
-                if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(ToScript(inst->edit->text)));
-            } else {
+                if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(BoundText(*inst->edit)));
+            } else if (v.s != BoundText(*inst->edit)) {
                 SetFieldText(*inst, v.s, false);
                 inst->bound = true;
             }
@@ -1700,7 +1719,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (key == vm->Key("text")) {
             *out = Value::Str(ToScript(inst.edit->text));
         } else if (key == vm->Key("htmlText")) {
-            *out = Value::Str(ToScript(inst.edit->text));
+            std::u16string text;
+            const auto spans = FieldSpans(*inst.edit, *movie, &text);
+            *out = Value::Str(ToScript(inst.edit->html ? WriteFieldHtml(text, spans) : inst.edit->text));
         } else if (key == vm->Key("textColor")) {
             *out = Value::Num(inst.edit->argb & 0xFFFFFF);
         } else if (key == vm->Key("variable")) {
@@ -1736,9 +1757,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (key == vm->Key("text") || key == vm->Key("htmlText")) {
             SetFieldText(inst, vm->ToString(v), key == vm->Key("htmlText"));
             if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
-                vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+                vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(BoundText(*inst.edit)));
         } else if (key == vm->Key("textColor")) {
             inst.edit->argb = 0xFF000000 | (avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF);
+            FieldSpan colour;
+            colour.style.argb = inst.edit->argb;
+            if (!inst.edit->spans.empty()) FormatFieldRange(*inst.edit, *movie, 0, SIZE_MAX, colour, FormatColor);
         } else if (key == vm->Key("variable")) {
             inst.edit->variable = v.IsNullish() ? "" : vm->ToString(v);
             inst.bound = false;
@@ -1770,48 +1794,65 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     // ---------------------------------------------------------------- formats, focus, typing
 
-    bool GetFieldFormat(avm::Object* field, avm::FieldFormat* f) override
+    avm::FieldFormat ScriptFormat(const FieldSpan& s) const
+    {
+        avm::FieldFormat f;
+        f.font = ToScript(s.style.face.empty() ? u"Times New Roman" : s.style.face);
+        f.size = s.style.size / 20.0;
+        f.color = s.style.argb & 0xFFFFFF;
+        f.bold = s.style.bold, f.italic = s.style.italic, f.underline = s.style.underline;
+        f.align = s.align & 3;
+        f.leftMargin = s.leftMargin / 20.0, f.rightMargin = s.rightMargin / 20.0;
+        f.indent = s.indent / 20.0, f.leading = s.leading / 20.0;
+        return f;
+    }
+
+    FieldSpan SpanFormat(const avm::FieldFormat& f) const
+    {
+        FieldSpan s;
+        s.style.face = FromScript(f.font);
+        s.style.size = std::round(f.size * 20);
+        s.style.argb = 0xFF000000 | (f.color & 0xFFFFFF);
+        s.style.bold = f.bold, s.style.italic = f.italic, s.style.underline = f.underline;
+        s.align = static_cast<uint8_t>(f.align & 3);
+        s.leftMargin = static_cast<uint16_t>(std::lround(f.leftMargin * 20));
+        s.rightMargin = static_cast<uint16_t>(std::lround(f.rightMargin * 20));
+        s.indent = static_cast<int16_t>(std::lround(f.indent * 20));
+        s.leading = static_cast<int16_t>(std::lround(f.leading * 20));
+        return s;
+    }
+
+    // The format new text takes: the one kept for it, else the first character's.
+    FieldSpan NewTextFormat(const EditText& e)
+    {
+        unsigned parts = 0;
+        return e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, *movie, 0, 0, &parts);
+    }
+
+    bool GetFieldFormat(avm::Object* field, size_t begin, size_t end, bool forNew, avm::FieldFormat* f) override
     {
         Instance* inst = InstanceOf(field);
         if (!inst || !inst->edit) return false;
-        const EditText& e = *inst->edit;
-        const Character* c = e.hasFont ? Find(e.fontId) : nullptr;
-        const Font* font = c && c->kind == Character::FontKind ? c->font.get() : nullptr;
-        std::u16string name = e.fontName;
-        if (name.empty()) name = font && !font->name.empty() ? font->name : u"Times New Roman";
-        f->font = ToScript(name);
-        f->size = e.height / 20.0;
-        f->color = e.argb & 0xFFFFFF;
-        f->bold = e.bold || (font && font->bold);
-        f->italic = e.italic || (font && font->italic);
-        f->underline = e.underline;
-        f->align = e.align & 3;
-        f->leftMargin = e.leftMargin / 20.0, f->rightMargin = e.rightMargin / 20.0;
-        f->indent = e.indent / 20.0, f->leading = e.leading / 20.0;
+        unsigned parts = FormatAll;
+        *f = ScriptFormat(forNew ? NewTextFormat(*inst->edit) : CommonFieldFormat(*inst->edit, *movie, begin, end, &parts));
+        f->present = parts;
         return true;
     }
 
-    void ApplyFormat(EditText& e, const avm::FieldFormat& f)
-    {
-        e.fontName = FromScript(f.font);
-        e.height = static_cast<uint16_t>(std::lround(f.size * 20));
-        e.argb = 0xFF000000 | (f.color & 0xFFFFFF);
-        e.bold = f.bold, e.italic = f.italic, e.underline = f.underline;
-        e.align = static_cast<uint8_t>(f.align & 3);
-        e.leftMargin = static_cast<uint16_t>(std::lround(f.leftMargin * 20));
-        e.rightMargin = static_cast<uint16_t>(std::lround(f.rightMargin * 20));
-        e.indent = static_cast<int16_t>(std::lround(f.indent * 20));
-        e.leading = static_cast<int16_t>(std::lround(f.leading * 20));
-    }
-
-    void SetFieldFormat(avm::Object* field, const avm::FieldFormat& f, bool forNew) override
+    void SetFieldFormat(avm::Object* field, size_t begin, size_t end, bool forNew, const avm::FieldFormat& f) override
     {
         Instance* inst = InstanceOf(field);
         if (!inst || !inst->edit) return;
-        if (forNew)
-            inst->newFormat = std::make_shared<avm::FieldFormat>(f);
-        else
-            ApplyFormat(*inst->edit, f);
+        EditText& e = *inst->edit;
+        if (forNew) {
+            FieldSpan kept = NewTextFormat(e);
+            SetFieldFormatParts(kept, SpanFormat(f), f.present);
+            kept.length = 0;
+            e.typingFormat = kept;
+            e.hasTypingFormat = true;
+        } else {
+            FormatFieldRange(e, *movie, begin, end, SpanFormat(f), f.present);
+        }
     }
 
     avm::Object* FocusedField() override
@@ -1858,12 +1899,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && !inst->edit->readOnly ? inst : nullptr;
     }
 
-    // Typing changed a field: its new-text format, its variable and its onChanged.
+    // Typing changed a field: an HTML field's HTML, its variable and its onChanged.
     void Typed(Instance& inst)
     {
-        if (inst.newFormat) ApplyFormat(*inst.edit, *inst.newFormat);
+        if (inst.edit->html) {
+            std::u16string text;
+            const auto spans = FieldSpans(*inst.edit, *movie, &text);
+            inst.edit->htmlSource = WriteFieldHtml(text, spans);
+        }
         if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
-            vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(ToScript(inst.edit->text)));
+            vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(BoundText(*inst.edit)));
         if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
             pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
     }
@@ -1871,6 +1916,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool OnChar(char16_t c)
     {
         Instance* inst = InputField();
+        if (inst && (inst->edit->hasTypingFormat || inst->edit->html)) EnsureFieldSpans(*inst->edit, *movie);
         if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
         Typed(*inst);
         RunPending();
@@ -1994,6 +2040,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         bool typed = false;
         if (Instance* inst = down ? InputField() : nullptr) {
             bool changed = false;
+            if (inst->edit->html) EnsureFieldSpans(*inst->edit, *movie);
             typed = TypeKey(*inst->edit, caret, code, &changed);
             if (changed) Typed(*inst);
         }

@@ -902,7 +902,7 @@ struct Parser {
         if (f2 & 0x20) {
             edit->align = r.U8();
             edit->leftMargin = r.U16(), edit->rightMargin = r.U16();
-            r.U16(), r.U16();  // indent, leading
+            edit->indent = static_cast<int16_t>(r.U16()), edit->leading = static_cast<int16_t>(r.U16());
         }
         edit->variable = r.String();
         if (f1 & 0x80) edit->text = Chars(r.String());
@@ -1538,11 +1538,6 @@ struct Parser {
 };
 
 }  // namespace
-
-std::u16string PlainTextOfHtml(const std::u16string& html)
-{
-    return Parser::PlainText(html);
-}
 
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
 {

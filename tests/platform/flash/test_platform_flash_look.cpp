@@ -199,7 +199,7 @@ TEST(FlashLook, QualityFromTheHostAndTheScripts)
 
 // Square glyphs of embedded fonts (third kind, em 20480) named "Sq": the regular A is
 // 10240 wide advancing 12288, the bold one 16384 advancing 20480 (and only the bold font
-// has a B, the same), the italic one 4096 advancing 8192; all stand 16384 high on the
+// has a B and a 中, the same), the italic one 4096 advancing 8192; all stand 16384 high on the
 // baseline; ascent 16384, descent 4096; the regular font has a space advancing 6144.
 // "Wide" has an A 20480 wide advancing 20480.
 void SquareFonts(swftest::Movie& m)
@@ -215,7 +215,8 @@ void SquareFonts(swftest::Movie& m)
     space.fillBits = 1, space.lineBits = 0;
     space.End();
     m.Font23(3, 1, "Sq", {glyph(10240), space}, {'A', ' '}, {12288, 6144}, 16384, 4096);
-    m.Font23(3, 2, "Sq", {glyph(16384), glyph(16384)}, {'A', 'B'}, {20480, 20480}, 16384, 4096, true);
+    m.Font23(3, 2, "Sq", {glyph(16384), glyph(16384), glyph(16384)}, {'A', 'B', u'中'}, {20480, 20480, 20480}, 16384,
+             4096, true);
     m.Font23(3, 3, "Sq", {glyph(4096)}, {'A'}, {8192}, 16384, 4096, false, true);
     m.Font23(3, 4, "Wide", {glyph(20480)}, {'A'}, {20480}, 16384, 4096);
 }
@@ -522,6 +523,73 @@ TEST(FlashLook, Vp6PicturesShowTheStreamsSizeFromTheTopLeft)
     EXPECT_EQ(off, 0);
     EXPECT_EQ(s.At(30, 10), kWhite);
     EXPECT_EQ(s.At(10, 30), kWhite);
+}
+
+// A field "f" over the stage with the embedded regular "Sq" at 20 pixels, black, showing
+// text, and a script run on its frame.
+flash::Player FormattedField(const std::string& text, const std::string& script, unsigned flags1 = 0)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    SquareFonts(m);
+    m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, text, flags1, 0x01);
+    m.Place(1, 5, 0, 0, "f");
+    m.Tag(12, ActionAssembler::Assemble(script));
+    m.ShowFrame();
+    return flash::Player(Read(m));
+}
+
+// new TextFormat() in register 1 with the members set, given to f.setTextFormat(args).
+std::string FormatScript(const std::string& members, const std::string& args, int count)
+{
+    return "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\n" + members + "push r:1, " + args + ", " +
+           std::to_string(count) + ", \"f\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n";
+}
+
+TEST(FlashLook, TextFormatRangesDrawTheirOwnFontsSizesAndColours)
+{
+    // AAA with the second A bold (its font's glyph, 14..30, next at 34) and the third red at
+    // 10 pixels (34..39, rows 10 to 17 on the baseline at 18).
+    flash::Player p = FormattedField(
+        "AAA", FormatScript("push r:1, \"bold\", true\nsetmember\n", "2, 1", 3) +
+                   FormatScript("push r:1, \"color\", 16711680\nsetmember\npush r:1, \"size\", 10\nsetmember\n", "2", 2));
+    const uint32_t red = 0xFFFF0000;
+    ExpectPixels(p, {{3, 10, kBlack}, {11, 10, kBlack}, {12, 10, kWhite}, {14, 10, kBlack}, {29, 10, kBlack},
+                     {30, 10, kWhite}, {33, 14, kWhite}, {34, 14, red}, {38, 14, red}, {39, 14, kWhite},
+                     {36, 10, red}, {36, 9, kWhite}, {36, 17, red}, {36, 18, kWhite}});
+}
+
+TEST(FlashLook, TextFormatParagraphsTakeMarginsIndentAndLeading)
+{
+    // A\rA: the first paragraph with 4 pixels of leading (the second line's top from 22 to
+    // 26); the second indented 5 past a margin of 10 (its A from 17 to 27, rows 26 to 41).
+    flash::Player p = FormattedField(
+        "A\rA",
+        FormatScript("push r:1, \"leading\", 4\nsetmember\n", "0", 2) +
+            FormatScript("push r:1, \"leftMargin\", 10\nsetmember\npush r:1, \"indent\", 5\nsetmember\n", "2", 2),
+        0x20);
+    ExpectPixels(p, {{3, 10, kBlack}, {11, 10, kBlack}, {12, 10, kWhite}, {3, 30, kWhite}, {16, 30, kWhite},
+                     {17, 30, kBlack}, {26, 30, kBlack}, {27, 30, kWhite}, {20, 25, kWhite}, {20, 26, kBlack},
+                     {20, 41, kBlack}, {20, 42, kWhite}});
+}
+
+TEST(FlashLook, HtmlTextSetByScriptsDrawsItsRuns)
+{
+    // htmlText with a bold 中 (only the bold font has it) in red after a plain A, then a
+    // paragraph of A with a margin of 20: 中 from 14 to 30 in red, the second A from 22.
+    swftest::Movie m;
+    m.Background(kWhite);
+    SquareFonts(m);
+    m.EditText(5, 0, 4000, 0, 2000, 1, 400, kBlack, "", 0x20, 0x02 | 0x01);
+    m.Place(1, 5, 0, 0, "f");
+    m.Tag(12, ActionAssembler::Assemble(
+                  u8"push \"f\"\ngetvariable\npush \"htmlText\", \"A<b><font color='#FF0000'>中</font></b>"
+                  u8"<textformat leftmargin='20'><p>A</p></textformat>\"\nsetmember\n"));
+    m.ShowFrame();
+    flash::Player p(Read(m));
+    const uint32_t red = 0xFFFF0000;
+    ExpectPixels(p, {{3, 10, kBlack}, {14, 10, red}, {29, 10, red}, {30, 10, kWhite}, {21, 30, kWhite},
+                     {22, 30, kBlack}, {31, 30, kBlack}, {32, 30, kWhite}});
 }
 
 }  // namespace test_platform_flash_look
