@@ -2280,8 +2280,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return moved || ran || before != vm->heap().Count();
     }
 
+    // Event and button sounds come from the main movie's characters: a loaded movie's are
+    // not heard.
     void StartTagSound(TimelineState& tl, const SoundStart& start)
     {
+        if (tl.movie != movie.get()) return;
         uint16_t id = start.soundId;
         if (!start.className.empty()) id = static_cast<uint16_t>(SoundId(start.className));
         if (id) sounds->Start(id, start.info, &tl, entering, steps);
@@ -2290,7 +2293,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void ButtonSound(Instance& b, TimelineState& owner, uint16_t condition)
     {
         const ButtonSounds* bs = b.character->button->sounds.get();
-        if (!bs) return;
+        if (!bs || owner.movie != movie.get()) return;
         static const uint16_t transitions[4] = {CondOverUpToIdle, CondIdleToOverUp, CondOverUpToOverDown,
                                                 CondOverDownToOverUp};
         for (int i = 0; i < 4; ++i)
