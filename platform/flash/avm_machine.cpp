@@ -2,6 +2,7 @@
 // and watches, conversions, calls and constructors, clip paths, and the heap's roots.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/flash/avm_sound.h"
@@ -548,20 +549,39 @@ Value Vm::Add(const Value& a, const Value& b)
 
 namespace {
 
+// The stack the calls of one outermost run may take, whatever a call's frame costs in the
+// build (an instrumented interpreter frame is tens of kilobytes).
+constexpr std::ptrdiff_t kMaxCallStackBytes = 2 << 20;
+thread_local const char* t_callStackBase = nullptr;
+
 // One more level of calls for its scope; too deep a nesting ends the script.
 class DepthGuard {
 public:
     explicit DepthGuard(int& depth) : depth_(depth)
     {
+        const char* here = static_cast<const char*>(__builtin_frame_address(0));
         if (depth_ >= kMaxCallDepth) throw Abort{"calls nested too deep"};
+        if (depth_ > 0 && t_callStackBase && t_callStackBase - here > kMaxCallStackBytes)
+            throw Abort{"calls nested too deep"};
+        if (depth_ == 0) {
+            outerBase_ = t_callStackBase;
+            t_callStackBase = here;
+            outer_ = true;
+        }
         ++depth_;
     }
-    ~DepthGuard() { --depth_; }
+    ~DepthGuard()
+    {
+        --depth_;
+        if (outer_) t_callStackBase = outerBase_;
+    }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
 private:
     int& depth_;
+    const char* outerBase_ = nullptr;
+    bool outer_ = false;
 };
 
 }  // namespace
