@@ -47,6 +47,9 @@ constexpr size_t kMaxVideoDecoders = 16;
 constexpr int kMaxCatchUpFrames = 120;
 // Movies loaded one into another, at most; and the highest level a movie loads into.
 constexpr int kMaxLoadNesting = 8;
+// Movies one player loads, at most: each is kept while the player lives, as what it drew
+// and queued may point into it.
+constexpr size_t kMaxLoadedMovies = 64;
 constexpr int kMaxLevel = 999;
 
 }  // namespace
@@ -187,7 +190,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // Movies loaded into levels above 0.
     std::map<int, std::unique_ptr<TimelineState>> levels;
     const Movie* drawMovie = nullptr;  // the movie of the timeline being drawn
-    std::string mainUrl;               // the main movie's address, when the host gives it
+    std::vector<std::shared_ptr<const Movie>> loadedMovies;
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
     double dateOrigin = 0;                   // the scripts' dates at the first frame
@@ -2100,6 +2103,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
                    const std::string& body)
     {
+        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return;
         if (kind == LoadMovie && target) {
             TimelineState* tl = TimelineOf(target);
             if (!tl || tl->loads >= kMaxLoadNesting) return;
@@ -2178,12 +2182,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         tl->playing = false;
     }
 
-    // The address of the movie a clip shows: loaded into it or an ancestor, or the main one's.
-    std::string UrlOf(const TimelineState& tl) const
+    // The address of the movie loaded into a clip or an ancestor; empty for the main movie.
+    static std::string UrlOf(const TimelineState& tl)
     {
         for (const TimelineState* t = &tl; t; t = t->parent)
             if (t->loaded) return t->url;
-        return mainUrl;
+        return std::string();
     }
 
     // Hands the loads that ended to the scripts; true when any did.
@@ -2205,7 +2209,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 if (!target && load.level < 0) continue;
                 std::string error;
                 std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
-                if (loaded) LoadInto(tl, load.level, std::move(loaded), load.url);
+                if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
+                    loadedMovies.push_back(loaded);
+                    LoadInto(tl, load.level, std::move(loaded), load.url);
+                }
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
                 int sound = 0;
