@@ -719,21 +719,27 @@ void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::str
 {
     Object* clip = nullptr;
     std::string key = vm.Key(target);
-    if (!loadTarget && key.compare(0, 6, vm.Key("_level")) == 0)
+    const bool level = !loadTarget && key.compare(0, 6, vm.Key("_level")) == 0 && key.size() > 6 &&
+                       key.size() <= 9 && key.find_first_not_of("0123456789", 6) == std::string::npos;
+    if (level)
         clip = vm.host().LevelClip(std::atoi(target.c_str() + 6));
     else
         clip = LoadTarget(vm, from, Value::Str(target));
-    if (!clip) return;
+    const bool newLevel = !clip && level && !loadVariables && !url.empty();
+    if (!clip && !newLevel) return;
     if (url.empty() && !loadVariables) {
         vm.host().UnloadMovie(clip);
         return;
     }
     std::string data = method ? EncodeVariables(vm, from) : std::string();
     Host::LoadKind kind = loadVariables ? Host::LoadVariables : Host::LoadMovie;
-    if (method == 2)
+    const std::string address = method == 1 ? WithQuery(url, data) : url;
+    if (newLevel)
+        vm.host().LoadLevel(std::atoi(target.c_str() + 6), address, method == 2, method == 2 ? data : "");
+    else if (method == 2)
         vm.host().Load(kind, clip, url, true, data);
     else
-        vm.host().Load(kind, clip, method == 1 ? WithQuery(url, data) : url, false, "");
+        vm.host().Load(kind, clip, address, false, "");
 }
 
 void DecodeVariables(Vm& vm, Object* into, const std::string& text)

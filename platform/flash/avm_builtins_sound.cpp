@@ -11,6 +11,8 @@ namespace {
 
 const char kSoundIdKey[] = "$sound";       // the attached sound's id
 const char kEndedKey[] = "$soundEnded";  // where its last play ended (ms)
+const char kStreamingKey[] = "$soundStreaming";  // loadSound's: starts once loaded
+const char kBytesKey[] = "$soundBytes";          // the loaded file's size
 
 // The clip a Sound object was made for; null for the whole movie (and for a clip gone).
 bool SoundTarget(const Value& self, Object** target)
@@ -172,6 +174,20 @@ Value SoundDuration(Vm& vm, const Value& self, std::vector<Value>&)
     return host && id ? Value::Num(host->SoundDuration(id)) : Value();
 }
 
+Value SoundLoad(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    self.o->Put(vm.Key(kStreamingKey), kStreamingKey, Value::Bool(vm.ToBoolean(Arg(args, 1))), DontEnum);
+    vm.host().Load(Host::LoadSound, self.o, vm.ToString(Arg(args, 0)), false, "");
+    return Value();
+}
+
+Value SoundBytes(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    Property* p = self.IsObject() ? self.o->Find(vm.Key(kBytesKey)) : nullptr;
+    return p ? p->value : Value();
+}
+
 Value SoundNothing(Vm&, const Value&, std::vector<Value>&)
 {
     return Value();
@@ -195,11 +211,28 @@ void InstallSoundBuiltins(Vm& vm)
     vm.Method(proto, "setPan", SoundSetPan);
     vm.Method(proto, "getTransform", SoundGetTransform);
     vm.Method(proto, "setTransform", SoundSetTransform);
+    vm.Method(proto, "loadSound", SoundLoad);
+    vm.Method(proto, "getBytesLoaded", SoundBytes);
+    vm.Method(proto, "getBytesTotal", SoundBytes);
     for (auto [name, fn] : {std::pair<const char*, NativeFn>{"position", SoundPosition}, {"duration", SoundDuration}}) {
         Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum | DontDelete);
         p.getter = vm.NewFunction(fn, name);
         p.setter = vm.NewFunction(SoundNothing, name);
     }
+}
+
+void SoundLoaded(Vm& vm, Object* sound, int id, double bytes)
+{
+    if (id) {
+        sound->Put(vm.Key(kSoundIdKey), kSoundIdKey, Value::Num(id), DontEnum);
+        sound->Put(vm.Key(kBytesKey), kBytesKey, Value::Num(bytes), DontEnum);
+        Property* streaming = sound->Find(vm.Key(kStreamingKey));
+        if (streaming && vm.ToBoolean(streaming->value)) {
+            std::vector<Value> none;
+            SoundStart(vm, Value::Obj(sound), none);
+        }
+    }
+    vm.CallMethod(sound, "onLoad", {Value::Bool(id != 0)});
 }
 
 }  // namespace flash::avm

@@ -26,5 +26,9 @@ public:
 };
 
 void InstallSoundBuiltins(Vm& vm);
+// A sound loaded for a Sound object has arrived (id: the player's for it, 0 when the load
+// or the decoding failed; bytes: the file's size): onLoad hears of it and a streaming
+// sound starts.
+void SoundLoaded(Vm& vm, Object* sound, int id, double bytes);
 
 }  // namespace flash::avm

@@ -116,8 +116,11 @@ public:
     // Loads for scripts, answered on a later frame: variables into a clip, a movie into a
     // clip, or text for an object (LoadVars, XML: its onData hears the text, or undefined
     // when the load failed; none when target is null). body: a POST's form data.
-    enum LoadKind { LoadVariables, LoadMovie, LoadText };
+    // A sound (MP3) for a Sound object: the player hands it to SoundLoaded.
+    enum LoadKind { LoadVariables, LoadMovie, LoadText, LoadSound };
     virtual void Load(LoadKind kind, Object* target, const std::string& url, bool post, const std::string& body) = 0;
+    // A movie for a level that holds none yet ("_levelN" with N above 0).
+    virtual void LoadLevel(int /*level*/, const std::string& /*url*/, bool /*post*/, const std::string& /*body*/) {}
     virtual void UnloadMovie(Object* clip) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates

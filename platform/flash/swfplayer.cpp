@@ -46,6 +46,12 @@ constexpr size_t kMaxMorphsKept = 64;
 constexpr size_t kMaxVideoDecoders = 16;
 // Frames one Advance may play to catch up with a stream sound.
 constexpr int kMaxCatchUpFrames = 120;
+// Movies loaded one into another, at most; and the highest level a movie loads into.
+constexpr int kMaxLoadNesting = 8;
+// Movies one player loads, at most: each is kept while the player lives, as what it drew
+// and queued may point into it.
+constexpr size_t kMaxLoadedMovies = 64;
+constexpr int kMaxLevel = 999;
 
 }  // namespace
 
@@ -117,6 +123,13 @@ struct TimelineState {
     double penX = 0, penY = 0, fillX = 0, fillY = 0;
     avm::Object* mask = nullptr;  // setMask
     SoundMixer* sounds = nullptr;  // told when it goes
+    // The movie whose characters it places: the main one, or one loaded into it or an
+    // ancestor; loaded holds a movie loaded here, url its address.
+    const Movie* movie = nullptr;
+    std::shared_ptr<const Movie> loaded;
+    std::string url;
+    int loads = 0;  // movies loaded into it and its ancestors
+    int level = 0;  // the level of a timeline without a parent
     ~TimelineState()
     {
         if (sounds) sounds->Gone(this);
@@ -173,7 +186,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::deque<PendingActions> initPending;  // init actions run before the rest
     // Clips taken off the stage, kept until their unload events ran.
     std::vector<std::unique_ptr<TimelineState>> unloading;
-    std::set<uint16_t> initDone;             // sprites whose init actions ran
+    std::set<std::pair<const Movie*, uint16_t>> initDone;  // sprites whose init actions ran
+    // Movies loaded into levels above 0.
+    std::map<int, std::unique_ptr<TimelineState>> levels;
+    const Movie* drawMovie = nullptr;  // the movie of the timeline being drawn
+    std::vector<std::shared_ptr<const Movie>> loadedMovies;
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
     double dateOrigin = 0;                   // the scripts' dates at the first frame
@@ -194,7 +211,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     Renderer renderer;
     // Loads of the scripts under way, by id, and those that ended, in order.
     Player::LoadHandler loadHandler;
-    std::map<int, std::pair<avm::Host::LoadKind, avm::Object*>> loads;
+    struct LoadUnderWay {
+        avm::Host::LoadKind kind;
+        avm::Object* target;
+        std::string url;
+        int level;  // a movie for a level not there yet: its number, else -1
+    };
+    std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
     std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
     struct WaitingLoad {
@@ -252,12 +275,15 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return nullptr;
     }
 
-    const Character* Find(uint16_t id) const
+    const Character* Find(const Movie* in, uint16_t id) const
     {
-        auto again = redefined.find(id);
-        if (again != redefined.end()) return again->second;
-        auto it = movie->characters.find(id);
-        return it == movie->characters.end() ? nullptr : &it->second;
+        if (!in) return nullptr;
+        if (in == movie.get()) {
+            auto again = redefined.find(id);
+            if (again != redefined.end()) return again->second;
+        }
+        auto it = in->characters.find(id);
+        return it == in->characters.end() ? nullptr : &it->second;
     }
 
     // A sprite's own timeline; a clip to scripts when it has a parent on the stage.
@@ -274,6 +300,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         tl.nesting = nesting + 1;
         tl.born = steps;
         tl.sounds = sounds.get();
+        tl.movie = parent ? parent->movie : drawMovie;
+        tl.loads = parent ? parent->loads : 0;
         if (parent) {
             tl.parent = parent;
             tl.instance = &inst;
@@ -281,7 +309,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // Construct events, the registered class, initialize events, then load.
             if (runActions) {
                 QueueEvent(tl, EventConstruct, nullptr);
-                const bool exported = Exported(inst.characterId);
+                const bool exported = Exported(tl.movie, inst.characterId);
                 if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
                 QueueEvent(tl, EventInitialize, nullptr);
                 // The class, registered by init actions still to run, may bring onLoad.
@@ -301,12 +329,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // The class a script registered for the linkage name a sprite is exported under.
-    avm::Object* RegisteredClass(uint16_t id)
+    avm::Object* RegisteredClass(const Movie* in, uint16_t id)
     {
-        if (!id) return nullptr;
+        if (!id || !in) return nullptr;
         avm::Value registry = vm->Peek(vm->objectCtor, "__registry");
         if (!registry.IsObject()) return nullptr;
-        for (const auto& [name, exported] : movie->exports)
+        for (const auto& [name, exported] : in->exports)
             if (exported == id) {
                 avm::Value c = vm->Peek(registry.o, name);
                 if (c.IsObject() && c.o->IsCallable()) return c.o;
@@ -314,9 +342,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return nullptr;
     }
 
-    bool Exported(uint16_t id) const
+    static bool Exported(const Movie* in, uint16_t id)
     {
-        for (const auto& [name, exported] : movie->exports)
+        if (!in) return false;
+        for (const auto& [name, exported] : in->exports)
             if (exported == id) return true;
         return false;
     }
@@ -324,7 +353,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // A clip becomes an instance of the class registered for its sprite, if any.
     void Construct(TimelineState& tl)
     {
-        avm::Object* ctor = tl.instance ? RegisteredClass(tl.instance->characterId) : nullptr;
+        avm::Object* ctor = tl.instance ? RegisteredClass(tl.movie, tl.instance->characterId) : nullptr;
         if (!ctor) return;
         avm::Value proto = vm->Peek(ctor, "prototype");
         if (proto.IsObject()) tl.object->proto = proto.o;
@@ -353,6 +382,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool Reachable(const TimelineState* tl) const
     {
         if (Alive(tl, root)) return true;
+        for (const auto& [n, level] : levels)
+            if (Alive(tl, *level)) return true;
         for (const auto& gone : unloading)
             if (Alive(tl, *gone)) return true;
         return false;
@@ -406,7 +437,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (runActions) pending.push_back({&tl, t.code});
             break;
         case ControlTag::InitActions:
-            if (initDone.insert(t.characterId).second) initPending.push_back({&tl, t.code});
+            if (initDone.insert({tl.movie, t.characterId}).second) initPending.push_back({&tl, t.code});
             break;
         case ControlTag::StartSound:
             if (runActions && t.sound) StartTagSound(tl, *t.sound);
@@ -418,7 +449,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             auto it = tl.list.find(t.depth);
             Instance* inst = nullptr;
             if (t.hasCharacter) {
-                const Character* c = Find(t.characterId);
+                const Character* c = Find(tl.movie, t.characterId);
                 if (!c) return;
                 if (t.move && it != tl.list.end()) {
                     inst = &it->second;
@@ -558,7 +589,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     void DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxForm& cx, int budget)
     {
-        if (tl.drawing) renderer.DrawShape(*tl.drawing, m, cx, *movie);
+        const Movie* outer = drawMovie;
+        drawMovie = tl.movie;
+        if (tl.drawing) renderer.DrawShape(*tl.drawing, m, cx, *drawMovie);
         int clipUntil = -1;
         for (auto& [depth, inst] : tl.list) {
             if (clipUntil >= 0 && depth > clipUntil) {
@@ -586,6 +619,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
         }
         if (clipUntil >= 0) renderer.PopClip();
+        drawMovie = outer;
     }
 
     // An object with filters, a blend mode or a cached bitmap is drawn into a layer of its
@@ -623,7 +657,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case Character::MorphKind: {
             const Shape* shape = ShapeOf(inst);
             edgesDrawn += shape->edges.size();
-            if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *movie);
+            if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *drawMovie);
             break;
         }
         case Character::SpriteKind:
@@ -639,7 +673,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             std::stable_sort(recs.begin(), recs.end(),
                              [](const ButtonRecord* x, const ButtonRecord* y) { return x->depth < y->depth; });
             for (const ButtonRecord* r : recs) {
-                const Character* c = Find(r->characterId);
+                const Character* c = Find(drawMovie, r->characterId);
                 if (!c || c->kind == Character::ButtonKind) continue;
                 Instance part;
                 part.character = c;
@@ -657,9 +691,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             size_t left = edgesDrawn < kMaxEdgesPerDraw ? kMaxEdgesPerDraw - edgesDrawn : 0;
             const size_t before = left;
             if (inst.character->kind == Character::TextKind)
-                renderer.DrawText(*inst.character->text, m, cx, *movie, &left);
+                renderer.DrawText(*inst.character->text, m, cx, *drawMovie, &left);
             else
-                renderer.DrawEditText(inst.edit ? *inst.edit : *inst.character->edit, m, cx, *movie, &left);
+                renderer.DrawEditText(inst.edit ? *inst.edit : *inst.character->edit, m, cx, *drawMovie, &left);
             edgesDrawn += before - left;
             break;
         }
@@ -683,14 +717,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         TimelineState* owner = nullptr;
     };
 
-    bool HitsShape(const Character* c, const SwfMatrix& m, double x, double y, int budget)
+    bool HitsShape(const Movie* in, const Character* c, const SwfMatrix& m, double x, double y, int budget)
     {
         if (!c || budget <= 0) return false;
         if (c->kind == Character::ShapeKind) return Renderer::Contains(*c->shape, m, x, y);
         if (c->kind == Character::SpriteKind) {
             for (const auto& f : c->sprite->frames.front().tags)
                 if (f.kind == ControlTag::Place && f.hasCharacter &&
-                    HitsShape(Find(f.characterId), m * f.matrix, x, y, budget - 1))
+                    HitsShape(in, Find(in, f.characterId), m * f.matrix, x, y, budget - 1))
                     return true;
         }
         return false;
@@ -704,7 +738,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (inst.sprite) FindButton(*inst.sprite, im, x, y, hit);
             if (!inst.character || inst.character->kind != Character::ButtonKind) continue;
             for (const auto& r : inst.character->button->records)
-                if ((r.states & 8) && HitsShape(Find(r.characterId), im * r.matrix, x, y, 4)) {
+                if ((r.states & 8) && HitsShape(tl.movie, Find(tl.movie, r.characterId), im * r.matrix, x, y, 4)) {
                     hit->button = &inst;
                     hit->owner = &tl;
                     break;
@@ -936,7 +970,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     avm::Object* RootClip() override { return root.object; }
-    avm::Object* LevelClip(int level) override { return level == 0 ? root.object : nullptr; }
+    avm::Object* LevelClip(int level) override
+    {
+        if (level == 0) return root.object;
+        auto it = levels.find(level);
+        return it == levels.end() ? nullptr : it->second->object;
+    }
 
     avm::Object* ParentClip(avm::Object* clip) override
     {
@@ -1028,7 +1067,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         case avm::PropTarget: *out = Value::Str(SlashPath(o)); break;
         case avm::PropName: *out = Value::Str(inst ? inst->name : ""); break;
-        case avm::PropUrl: *out = Value::Str(""); break;
+        case avm::PropUrl: *out = Value::Str(UrlOf(*tl)); break;
         case avm::PropDropTarget: *out = Value::Str(""); break;
         case avm::PropHighQuality:
             *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
@@ -1128,8 +1167,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::string TargetPath(avm::Object* clip) override
     {
         std::vector<std::string> names;
-        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
-        std::string out = "_level0";
+        TimelineState* tl = TimelineOf(clip);
+        for (; tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out = "_level" + std::to_string(tl ? tl->level : 0);
         for (auto it = names.rbegin(); it != names.rend(); ++it) out += "." + *it;
         return out;
     }
@@ -1137,8 +1177,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::string SlashPath(avm::Object* clip) override
     {
         std::vector<std::string> names;
-        for (TimelineState* tl = TimelineOf(clip); tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
-        std::string out;
+        TimelineState* tl = TimelineOf(clip);
+        for (; tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
+        std::string out = tl && tl->level ? "_level" + std::to_string(tl->level) : "";
         for (auto it = names.rbegin(); it != names.rend(); ++it) out += "/" + *it;
         return out.empty() ? "/" : out;
     }
@@ -1309,9 +1350,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         TimelineState* tl = TimelineOf(clip);
         if (!tl) return nullptr;
-        for (const auto& [exported, id] : movie->exports) {
+        for (const auto& [exported, id] : tl->movie->exports) {
             if (vm->Key(exported) != vm->Key(linkage)) continue;
-            const Character* c = Find(id);
+            const Character* c = Find(tl->movie, id);
             if (!c || c->kind != Character::SpriteKind) return nullptr;
             Instance* inst = PlaceScripted(*tl, c, id, name, depth);
             if (!inst) return nullptr;
@@ -1617,7 +1658,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             return;
         }
         unsigned parts = 0;
-        FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, *movie, 0, 0, &parts);
+        FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, MovieOf(inst), 0, 0, &parts);
         if (parse) {
             e.spans = ReadFieldHtml(t, format, &e.text);
             e.htmlSource = std::move(t);
@@ -1720,7 +1761,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Str(ToScript(inst.edit->text));
         } else if (key == vm->Key("htmlText")) {
             std::u16string text;
-            const auto spans = FieldSpans(*inst.edit, *movie, &text);
+            const auto spans = FieldSpans(*inst.edit, MovieOf(inst), &text);
             *out = Value::Str(ToScript(inst.edit->html ? WriteFieldHtml(text, spans) : inst.edit->text));
         } else if (key == vm->Key("textColor")) {
             *out = Value::Num(inst.edit->argb & 0xFFFFFF);
@@ -1762,7 +1803,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             inst.edit->argb = 0xFF000000 | (avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF);
             FieldSpan colour;
             colour.style.argb = inst.edit->argb;
-            if (!inst.edit->spans.empty()) FormatFieldRange(*inst.edit, *movie, 0, SIZE_MAX, colour, FormatColor);
+            if (!inst.edit->spans.empty()) FormatFieldRange(*inst.edit, MovieOf(inst), 0, SIZE_MAX, colour, FormatColor);
         } else if (key == vm->Key("variable")) {
             inst.edit->variable = v.IsNullish() ? "" : vm->ToString(v);
             inst.bound = false;
@@ -1823,10 +1864,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // The format new text takes: the one kept for it, else the first character's.
-    FieldSpan NewTextFormat(const EditText& e)
+    FieldSpan NewTextFormat(const Instance& inst)
     {
+        const EditText& e = *inst.edit;
         unsigned parts = 0;
-        return e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, *movie, 0, 0, &parts);
+        return e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, MovieOf(inst), 0, 0, &parts);
+    }
+
+    // The movie whose characters an instance's fonts come from.
+    const Movie& MovieOf(const Instance& inst) const
+    {
+        return inst.owner && inst.owner->movie ? *inst.owner->movie : *movie;
     }
 
     bool GetFieldFormat(avm::Object* field, size_t begin, size_t end, bool forNew, avm::FieldFormat* f) override
@@ -1834,7 +1882,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         Instance* inst = InstanceOf(field);
         if (!inst || !inst->edit) return false;
         unsigned parts = FormatAll;
-        *f = ScriptFormat(forNew ? NewTextFormat(*inst->edit) : CommonFieldFormat(*inst->edit, *movie, begin, end, &parts));
+        *f = ScriptFormat(forNew ? NewTextFormat(*inst) : CommonFieldFormat(*inst->edit, MovieOf(*inst), begin, end, &parts));
         f->present = parts;
         return true;
     }
@@ -1845,13 +1893,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (!inst || !inst->edit) return;
         EditText& e = *inst->edit;
         if (forNew) {
-            FieldSpan kept = NewTextFormat(e);
+            FieldSpan kept = NewTextFormat(*inst);
             SetFieldFormatParts(kept, SpanFormat(f), f.present);
             kept.length = 0;
             e.typingFormat = kept;
             e.hasTypingFormat = true;
         } else {
-            FormatFieldRange(e, *movie, begin, end, SpanFormat(f), f.present);
+            FormatFieldRange(e, MovieOf(*inst), begin, end, SpanFormat(f), f.present);
         }
     }
 
@@ -1904,7 +1952,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         if (inst.edit->html) {
             std::u16string text;
-            const auto spans = FieldSpans(*inst.edit, *movie, &text);
+            const auto spans = FieldSpans(*inst.edit, MovieOf(inst), &text);
             inst.edit->htmlSource = WriteFieldHtml(text, spans);
         }
         if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
@@ -1916,7 +1964,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool OnChar(char16_t c)
     {
         Instance* inst = InputField();
-        if (inst && (inst->edit->hasTypingFormat || inst->edit->html)) EnsureFieldSpans(*inst->edit, *movie);
+        if (inst && (inst->edit->hasTypingFormat || inst->edit->html)) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
         if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
         Typed(*inst);
         RunPending();
@@ -2040,7 +2088,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         bool typed = false;
         if (Instance* inst = down ? InputField() : nullptr) {
             bool changed = false;
-            if (inst->edit->html) EnsureFieldSpans(*inst->edit, *movie);
+            if (inst->edit->html) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
             typed = TypeKey(*inst->edit, caret, code, &changed);
             if (changed) Typed(*inst);
         }
@@ -2098,12 +2146,63 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     void Load(LoadKind kind, avm::Object* target, const std::string& url, bool post, const std::string& body) override
     {
-        // Movies are not loaded into clips.
-        if (kind == LoadMovie) return;
+        StartLoad(kind, target, -1, url, post, body);
+    }
+
+    void LoadLevel(int level, const std::string& url, bool post, const std::string& body) override
+    {
+        if (level >= 0 && level <= kMaxLevel) StartLoad(LoadMovie, nullptr, level, url, post, body);
+    }
+
+    void StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
+                   const std::string& body)
+    {
+        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return;
+        if (kind == LoadMovie && target) {
+            TimelineState* tl = TimelineOf(target);
+            if (!tl || tl->loads >= kMaxLoadNesting) return;
+        }
         int id = nextLoad++;
-        loads[id] = {kind, target};
-        waiting.push_back({id, movie->version >= 6 ? url : text::GbkToUtf8(url), post, body});
+        std::string utf8 = movie->version >= 6 ? url : text::GbkToUtf8(url);
+        loads[id] = {kind, target, utf8, level};
+        waiting.push_back({id, utf8, post, body});
         if (loadHandler) StartLoads();
+    }
+
+    // A loaded movie takes the place of a clip's timeline or makes a level; the clip keeps
+    // its name, depth and transform, and loses its variables.
+    void LoadInto(TimelineState* tl, int level, std::shared_ptr<const Movie> loaded, const std::string& url)
+    {
+        if (!tl) {
+            auto& made = levels[level];
+            if (made) {
+                tl = made.get();
+            } else {
+                made = std::make_unique<TimelineState>();
+                tl = made.get();
+                tl->level = level;
+                tl->sounds = sounds.get();
+                tl->object = vm->NewClipObject(tl);
+            }
+        } else {
+            for (auto it = tl->list.begin(); it != tl->list.end();) it = Remove(*tl, it);
+            tl->drawing.reset();
+            sounds->Gone(tl);
+            tl->object->props.clear();
+            tl->object->watches.clear();
+            tl->object->proto = vm->clipProto;
+        }
+        ++tl->loads;
+        tl->loaded = std::move(loaded);
+        tl->movie = tl->loaded.get();
+        tl->timeline = &tl->loaded->main;
+        tl->url = url;
+        tl->frame = -1;
+        tl->playing = true;
+        tl->born = steps;
+        QueueEvent(*tl, EventLoad, nullptr);
+        EnterFrame(*tl, 0, true);
+        QueueEvent(*tl, EventData, "onData");
     }
 
     // Hands the loads asked for to the handler; without one they fail on the next frame.
@@ -2123,9 +2222,26 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         TimelineState* tl = TimelineOf(clip);
         if (!tl) return;
+        if (!tl->instance && tl != &root) {
+            // A level goes whole, after its unload events.
+            auto it = levels.find(tl->level);
+            if (it == levels.end()) return;
+            QueueUnload(*it->second);
+            unloading.push_back(std::move(it->second));
+            levels.erase(it);
+            return;
+        }
         tl->list.clear();
         tl->drawing.reset();
         tl->playing = false;
+    }
+
+    // The address of the movie loaded into a clip or an ancestor; empty for the main movie.
+    static std::string UrlOf(const TimelineState& tl)
+    {
+        for (const TimelineState* t = &tl; t; t = t->parent)
+            if (t->loaded) return t->url;
+        return std::string();
     }
 
     // Hands the loads that ended to the scripts; true when any did.
@@ -2137,9 +2253,27 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         for (auto& [id, ok, bytes] : done) {
             auto it = loads.find(id);
             if (it == loads.end()) continue;
-            auto [kind, target] = it->second;
+            LoadUnderWay load = std::move(it->second);
             loads.erase(it);
-            if (kind == LoadText && target) {
+            auto kind = load.kind;
+            avm::Object* target = load.target;
+            if (kind == LoadMovie && ok) {
+                TimelineState* tl = TimelineOf(target);
+                if (target && (!tl || !Reachable(tl))) continue;
+                if (!target && load.level < 0) continue;
+                std::string error;
+                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
+                if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
+                    loadedMovies.push_back(loaded);
+                    LoadInto(tl, load.level, std::move(loaded), load.url);
+                }
+            } else if (kind == LoadSound && target) {
+                auto pcm = std::make_shared<zvmedia::Pcm>();
+                int sound = 0;
+                if (ok && DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
+                    sound = sounds->AddSound(std::move(pcm));
+                avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
+            } else if (kind == LoadText && target) {
                 avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
                 vm->CallMethod(target, "onData", {text});
             } else if (kind == LoadVariables && ok) {
@@ -2179,13 +2313,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
         };
         walk(root);
+        for (auto& [n, level] : levels) walk(*level);
         for (auto& gone : unloading) walk(*gone);
         for (avm::Object* o : {dragged, hoverClip, pressedClip, focus})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
         for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
         for (const auto& [id, load] : loads)
-            if (load.second) roots->push_back(load.second);
+            if (load.target) roots->push_back(load.target);
     }
 
     // ---------------------------------------------------------------- sound
@@ -2195,7 +2330,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         ++steps;
         EnterFrameEvents(root);
+        for (auto& [n, level] : levels) EnterFrameEvents(*level);
         bool moved = Step(root, true);
+        for (auto& [n, level] : levels) moved = Step(*level, false) || moved;
         bool ran = !pending.empty() || !initPending.empty();
         RunPending();
         size_t before = vm->heap().Count();
@@ -2204,8 +2341,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return moved || ran || before != vm->heap().Count();
     }
 
+    // Event and button sounds come from the main movie's characters: a loaded movie's are
+    // not heard.
     void StartTagSound(TimelineState& tl, const SoundStart& start)
     {
+        if (tl.movie != movie.get()) return;
         uint16_t id = start.soundId;
         if (!start.className.empty()) id = static_cast<uint16_t>(SoundId(start.className));
         if (id) sounds->Start(id, start.info, &tl, entering, steps);
@@ -2214,7 +2354,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void ButtonSound(Instance& b, TimelineState& owner, uint16_t condition)
     {
         const ButtonSounds* bs = b.character->button->sounds.get();
-        if (!bs) return;
+        if (!bs || owner.movie != movie.get()) return;
         static const uint16_t transitions[4] = {CondOverUpToIdle, CondIdleToOverUp, CondOverUpToOverDown,
                                                 CondOverDownToOverUp};
         for (int i = 0; i < 4; ++i)
@@ -2312,6 +2452,8 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
                                              .count());
     d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
     d_->root.timeline = &d_->movie->main;
+    d_->root.movie = d_->movie.get();
+    d_->drawMovie = d_->movie.get();
     d_->root.object = d_->vm->NewClipObject(&d_->root);
     d_->emptySprite.kind = Character::SpriteKind;
     d_->emptySprite.sprite = std::make_shared<Timeline>();
@@ -2433,6 +2575,7 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     d_->edgesDrawn = 0;
     d_->TrimMorphs();
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
+    for (auto& [n, level] : d_->levels) d_->DrawList(*level, view, SwfCxForm(), kMaxNesting + 8);
     d_->renderer.End();
 }
 

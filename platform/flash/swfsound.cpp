@@ -24,6 +24,8 @@ constexpr uint64_t kMaxUnrolledFrames = uint64_t{120} * zvmedia::kPcmRate;
 // Sound instances playing at once; the oldest event sound gives way. Also the sounds one
 // frame may start.
 constexpr size_t kMaxPlaying = 64;
+// Sounds loaded by scripts kept at once.
+constexpr size_t kMaxLoadedSounds = 16;
 // Decoded sounds and streams kept for their next start, in frames; beyond it the cache
 // starts over (what plays keeps its samples).
 constexpr uint64_t kMaxCachedFrames = 2 * zvmedia::kMaxPcmFrames;
@@ -385,8 +387,27 @@ SoundMixer::SoundMixer(const Movie& movie) : movie_(movie) {}
 
 SoundMixer::~SoundMixer() = default;
 
+uint16_t SoundMixer::AddSound(std::shared_ptr<const zvmedia::Pcm> pcm)
+{
+    if (!pcm) return 0;
+    if (loadOrder_.size() >= kMaxLoadedSounds) {
+        loaded_.erase(loadOrder_.front());
+        loadOrder_.erase(loadOrder_.begin());
+    }
+    for (uint32_t id = 0xFFFF; id > 0; --id) {
+        const auto key = static_cast<uint16_t>(id);
+        if (movie_.characters.count(key) || loaded_.count(key)) continue;
+        loaded_[key] = std::move(pcm);
+        loadOrder_.push_back(key);
+        return key;
+    }
+    return 0;
+}
+
 std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
 {
+    auto was = loaded_.find(id);
+    if (was != loaded_.end()) return was->second;
     auto it = decoded_.find(id);
     if (it != decoded_.end()) return it->second;
     std::shared_ptr<const zvmedia::Pcm> result;

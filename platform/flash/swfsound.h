@@ -124,6 +124,9 @@ public:
     void Stop(Clip clip, uint16_t id);
     // Every sound, streams included.
     void StopAll();
+    // A sound a script loaded, under an id no character of the movie has; 0 when none is
+    // free. The oldest loaded sounds give way beyond a few.
+    uint16_t AddSound(std::shared_ptr<const zvmedia::Pcm> pcm);
     // Milliseconds of a sound, 0 when it does not decode.
     double DurationMs(uint16_t id);
     // Where the last sound a Sound object started stands, in ms; -1 when none plays.
@@ -163,6 +166,8 @@ private:
     const Movie& movie_;
     std::function<Clip(Clip)> parentOf_;
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> decoded_;
+    std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> loaded_;
+    std::vector<uint16_t> loadOrder_;
     uint64_t cached_ = 0;  // frames in decoded_ and streams_
     long startStep_ = -1;
     size_t starts_ = 0;  // sounds started in that step

@@ -553,6 +553,67 @@ TEST_F(FlashSound, ScriptsAttachStartMixAndHearTheEnd)
     EXPECT_EQ(p->traces, (Lines{"10", "50", "-100", "5", "done 10"}));
 }
 
+// A Sound object loads an MP3 through the player's load handler: onLoad hears whether it
+// came, then start plays it; a streaming load starts by itself; a failed load plays nothing.
+TEST_F(FlashSound, LoadSoundFetchesAnMp3AndPlaysIt)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 500);
+    if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+    for (bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming" : "event");
+        swftest::Movie m;
+        m.version = 8;
+        // var s = new Sound(); s.onLoad = function (ok) { trace(ok); trace(this.getBytesTotal());
+        // if (!streaming) this.start(); }; s.loadSound("声音/铃.mp3", streaming);
+        const std::string s = "push \"s\"\ngetvariable\n";
+        m.Tag(12, ActionAssembler::Assemble(
+                      "push \"s\", 0, \"Sound\"\nnewobject\nsetvariable\n" + s +
+                      "push \"onLoad\"\nfunction - ok\npush \"ok\"\ngetvariable\ntrace\n"
+                      "push 0, \"this\"\ngetvariable\npush \"getBytesTotal\"\ncallmethod\ntrace\n" +
+                      (streaming ? "" : "push 0, \"this\"\ngetvariable\npush \"start\"\ncallmethod\npop\n") +
+                      "end\nsetmember\n"
+                      u8"push " + (streaming ? "true" : "false") + u8", \"声音/铃.mp3\", 2\n" + s +
+                      "push \"loadSound\"\ncallmethod\npop\nstop"));
+        m.ShowFrame();
+        auto p = Play(m);
+        std::vector<std::pair<int, std::string>> asked;
+        p->player->SetLoadHandler(
+            [&](int id, const std::string& url, bool, const std::string&) { asked.push_back({id, url}); });
+        p->player->Advance();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].second, u8"声音/铃.mp3");
+        EXPECT_TRUE(p->player->Sounds().empty());
+        p->player->LoadDone(asked[0].first, true, mp3);
+        p->player->Advance();
+        EXPECT_EQ(p->traces, (Lines{"true", std::to_string(mp3.size())}));
+        auto sounds = p->player->Sounds();
+        ASSERT_EQ(sounds.size(), 1u);
+        Samples heard = Heard(sounds[0].voice, 1000);
+        ASSERT_GE(heard.size(), 20000u * 2);
+        // Half a second of 440 Hz past the encoder's delay: about 420 crossings of zero.
+        EXPECT_NEAR(Crossings(heard, 2000), 420, 20);
+    }
+    // Failed and undecodable loads.
+    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>(), std::vector<uint8_t>{'I', 'D', '3', 0}}) {
+        swftest::Movie m;
+        m.version = 8;
+        m.Tag(12, ActionAssembler::Assemble(
+                      "push 0, \"Sound\"\nnewobject\nstoreregister 1\npop\n"
+                      "push r:1, \"onLoad\"\nfunction - ok\npush \"ok\"\ngetvariable\ntrace\n"
+                      "push 0, \"this\"\ngetvariable\npush \"start\"\ncallmethod\npop\nend\nsetmember\n"
+                      "push false, \"x.mp3\", 2, r:1, \"loadSound\"\ncallmethod\npop\nstop"));
+        m.ShowFrame();
+        auto p = Play(m);
+        int id = 0;
+        p->player->SetLoadHandler([&](int i, const std::string&, bool, const std::string&) { id = i; });
+        p->player->Advance();
+        p->player->LoadDone(id, !bytes.empty(), bytes);
+        p->player->Advance();
+        EXPECT_EQ(p->traces, Lines{"false"});
+        EXPECT_TRUE(p->player->Sounds().empty());
+    }
+}
+
 TEST_F(FlashSound, AClipsSoundTransformMixesWithTheMoviesAndStopsOnlyItsSounds)
 {
     swftest::Movie m;

@@ -605,6 +605,44 @@ TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
     for (const auto& r : other.SeenRequests()) EXPECT_EQ(r.method, "GET");
 }
 
+// loadMovieNum of a movie on the work's site plays it in level 1, whose frame sends level 0
+// to its third frame; one on another site is not fetched.
+TEST_F(FlashLoadTest, LoadedMoviesComeOnlyFromTheWorksSite)
+{
+    nettest::HttpTestServer site, other;
+    swftest::Movie child;
+    child.version = 8;
+    child.Tag(12, swftest::ActionAssembler::Assemble(
+                      "push 3, 1, \"_level0\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\nstop"));
+    child.ShowFrame();
+    const std::vector<uint8_t> bytes = child.Bytes();
+    const std::string body(bytes.begin(), bytes.end());
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%AD%90/%E5%B1%82.swf", {200, body, "", false});
+    other.Set("/c.swf", {200, body, "", false});
+    const struct {
+        std::string name;
+        long frame;
+    } cases[] = {{"子/层.swf", 2}, {other.Url("/c.swf"), 0}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::GbkToUtf8(c.name));
+        swftest::Movie m;
+        m.version = 8;
+        m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+        m.Tag(12, swftest::ActionAssembler::Assemble(
+                      text::GbkToUtf8("stop\npush \"" + c.name + "\", \"_level1\"\ngeturl2 0\n")));
+        for (int i = 0; i < 7; ++i) m.ShowFrame();
+        const std::vector<uint8_t> movie = m.Bytes();
+        const std::string file = "载" + std::to_string(index) + ".swf";
+        site.Set("/%E8%AF%BE%E4%BB%B6/%E8%BD%BD" + std::to_string(index++) + ".swf",
+                 {200, std::string(movie.begin(), movie.end()), "", false});
+        WorkAt(site.Url("/") + "课件");
+        const size_t otherBefore = other.Requests().size();
+        EXPECT_EQ(PlayLoading(file.c_str()), c.frame);
+        EXPECT_EQ(other.Requests().size(), otherBefore);
+    }
+}
+
 // Keys and characters the control gets as window messages type into a movie's input field:
 // a GBK character as two WM_CHAR bytes or one WM_IME_CHAR, Backspace as a key. The field's
 // onChanged sends the movie to the frame of its length plus one.

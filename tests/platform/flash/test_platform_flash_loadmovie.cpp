@@ -1,0 +1,198 @@
+// Movies loaded by scripts into clips and levels: fetched through the player's load
+// handler, drawn and run with their own characters, unloaded again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "platform/text/codepage.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
+
+namespace test_platform_flash_loadmovie {
+
+using swftest::ActionAssembler;
+using Lines = std::vector<std::string>;
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
+
+struct Request {
+    int id;
+    std::string url;
+};
+
+struct Played {
+    Lines traces;
+    std::vector<Request> requests;
+    std::unique_ptr<flash::Player> player;
+    MemDC dc{200, 100};
+    uint32_t At(int x, int y)
+    {
+        dc.Fill(0xFF808080);
+        player->Draw(dc.dc, RECT{0, 0, 200, 100}, false);
+        return dc.At(x, y);
+    }
+    Lines Take()
+    {
+        Lines out;
+        out.swap(traces);
+        return out;
+    }
+    // Answers the only load asked for and plays the frame that hears of it.
+    void Answer(bool ok, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_EQ(requests.size(), 1u);
+        player->LoadDone(requests[0].id, ok, bytes);
+        requests.clear();
+        player->Advance();
+    }
+};
+
+// Texts of the tests are GBK; movies of version 6 and later hold UTF-8.
+void Script(swftest::Movie& m, const std::string& gbk)
+{
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(gbk)));
+}
+
+// Plays a movie up to its second frame, the loads it asks for recorded.
+std::unique_ptr<Played> Play(const swftest::Movie& m)
+{
+    EnsureGuiApp();
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    auto out = std::make_unique<Played>();
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(
+        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+    out->player->SetViewSize(200, 100);
+    out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
+        p->requests.push_back({id, text::Utf8ToGbk(url)});
+    });
+    out->player->Advance();
+    return out;
+}
+
+// A movie to load: its shape 1 a square of side px pixels in colour at the origin, and a
+// frame script that traces what it sees.
+std::vector<uint8_t> Loaded(uint32_t argb, int px, const std::string& script)
+{
+    swftest::Movie m;
+    m.SolidRect(1, 0, 0, px * 20, px * 20, argb);
+    m.Place(1, 1);
+    Script(m, script);
+    m.ShowFrame();
+    return m.Bytes();
+}
+
+std::string Trace(const std::string& path)
+{
+    return "push \"" + path + "\"\ngetvariable\ntrace\n";
+}
+
+// The main movie: a white stage with a red square as sprite 2, placed at (100, 40) as
+// 框 with load and data events, scaled to twice its width, its variable x set.
+swftest::Movie Stage(const std::string& script)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 0, 0, 20 * 20, 20 * 20, kRed);
+    swftest::Movie inner;
+    inner.Place(1, 1);
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.PlaceWithEvents(1, 2, 100 * 20, 40 * 20, text::GbkToUtf8("框"),
+                      {{flash::EventLoad, ActionAssembler::Assemble("push \"load\"\ntrace")},
+                       {flash::EventData, ActionAssembler::Assemble("push \"data\"\ntrace")}});
+    m.ShowFrame();
+    Script(m, "push \"框\", 2, 200\nsetproperty\npush \"框.x\", 5\nsetvariable\n" + script + "stop");
+    m.ShowFrame();
+    return m;
+}
+
+TEST(FlashLoadMovie, LoadedMovieDrawsAndRunsInsideTheClip)
+{
+    // loadMovie("动画/小球.swf", "框") as the action and as the clip's method.
+    const std::string asAction = "push \"动画/小球.swf\", \"框\"\ngeturl2 2\n";
+    const std::string asMethod = "push \"动画/小球.swf\", 1, \"框\"\ngetvariable\npush \"loadMovie\"\ncallmethod\npop\n";
+    for (const std::string& load : {asAction, asMethod}) {
+        SCOPED_TRACE(load);
+        auto p = Play(Stage(load));
+        ASSERT_EQ(p->requests.size(), 1u);
+        EXPECT_EQ(p->requests[0].url, "动画/小球.swf");
+        EXPECT_EQ(p->At(135, 50), kRed);
+        p->Take();
+        // The loaded movie's shape 1 is blue: its own dictionary, not the main movie's.
+        p->Answer(true, Loaded(kBlue, 20, Trace("this._url") + Trace("this._name") + Trace("x") +
+                                              "push \"this\"\ngetvariable\npush \"_target\"\ngetmember\ntrace\n"));
+        EXPECT_EQ(p->Take(), (Lines{"load", "动画/小球.swf", "框", "undefined", "/框", "data"}));
+        // At the clip's place and scale.
+        EXPECT_EQ(p->At(105, 45), kBlue);
+        EXPECT_EQ(p->At(135, 58), kBlue);
+        EXPECT_EQ(p->At(145, 50), kWhite);
+        EXPECT_EQ(p->At(120, 62), kWhite);
+    }
+}
+
+TEST(FlashLoadMovie, FailedOrBrokenLoadsLeaveTheClip)
+{
+    for (bool ok : {false, true}) {
+        auto p = Play(Stage("push \"坏.swf\", \"框\"\ngeturl2 2\n"));
+        p->Take();
+        p->Answer(ok, {'F', 'W', 'S', 9, 0, 0, 0, 0});
+        EXPECT_EQ(p->Take(), Lines{});
+        EXPECT_EQ(p->At(135, 50), kRed);
+    }
+}
+
+TEST(FlashLoadMovie, LevelsLoadAboveLevelZeroAndUnload)
+{
+    // loadMovieNum("层/一.swf", 1); its frame traces its path and address.
+    auto p = Play(Stage("push \"层/一.swf\", \"_level1\"\ngeturl2 0\n"));
+    ASSERT_EQ(p->requests.size(), 1u);
+    EXPECT_EQ(p->requests[0].url, "层/一.swf");
+    p->Take();
+    p->Answer(true, Loaded(kGreen, 120, "push \"this\"\ngetvariable\npush \"_target\"\ngetmember\ntrace\n"
+                                        "push \"_level1\"\ngetvariable\npush \"_url\"\ngetmember\ntrace\n"));
+    EXPECT_EQ(p->Take(), (Lines{"_level1", "层/一.swf"}));
+    // Drawn over the whole of level 0, its square at the stage's origin.
+    EXPECT_EQ(p->At(110, 50), kGreen);
+    EXPECT_EQ(p->At(5, 5), kGreen);
+    EXPECT_EQ(p->At(150, 50), kWhite);
+
+    // A level whose frame unloads it (unloadMovieNum(1)): level 0 shows again.
+    auto q = Play(Stage("push \"层/一.swf\", \"_level1\"\ngeturl2 0\n"));
+    q->Answer(true, Loaded(kGreen, 120, "push \"\", \"_level1\"\ngeturl2 0\n"));
+    EXPECT_EQ(q->At(5, 5), kWhite);
+    EXPECT_EQ(q->At(110, 50), kRed);
+}
+
+TEST(FlashLoadMovie, UnloadMovieAfterALoadEmptiesTheClip)
+{
+    auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 2\n"));
+    p->Answer(true, Loaded(kBlue, 20, "push \"\", \"/框\"\ngeturl2 2\n"));
+    EXPECT_EQ(p->At(110, 50), kWhite);
+}
+
+TEST(FlashLoadMovie, LoadsNestOnlySoDeep)
+{
+    // Each loaded movie loads itself again into a clip of its own.
+    const std::string self = "push 1, \"内\", 2, \"this\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\npop\n"
+                             "push \"自.swf\", \"内\"\ngeturl2 2\n";
+    auto p = Play(Stage("push \"自.swf\", \"框\"\ngeturl2 2\n"));
+    const std::vector<uint8_t> bytes = Loaded(kBlue, 20, self);
+    int loads = 0;
+    while (!p->requests.empty() && loads < 100) {
+        ++loads;
+        p->Answer(true, bytes);
+    }
+    EXPECT_EQ(loads, 8);
+    EXPECT_EQ(p->At(110, 50), kBlue);
+}
+
+}  // namespace test_platform_flash_loadmovie
