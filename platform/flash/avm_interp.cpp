@@ -488,6 +488,7 @@ Value Vm::Execute(Frame& f)
                 case 0x21: {
                     std::string y = ToString(pop()), x = ToString(pop());
                     if (x.size() + y.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+                    SpendOnText(x.size() + y.size());
                     push(Value::Str(x + y));
                     break;
                 }

@@ -142,9 +142,12 @@ void Vm::Spend(long n)
     if (budget_ < 0) throw Abort{"the script ran too long"};
 }
 
+void Vm::SpendOnText(size_t bytes) { Spend(static_cast<long>(bytes / kTextBytesPerStep)); }
+
 Value Vm::MakeString(std::string s)
 {
     if (s.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+    SpendOnText(s.size());
     return Value::Str(std::move(s));
 }
 
@@ -540,6 +543,7 @@ Value Vm::Add(const Value& a, const Value& b)
         std::string s = ToString(pa);
         std::string t = ToString(pb);
         if (s.size() + t.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+        SpendOnText(s.size() + t.size());
         return Value::Str(s + t);
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));

@@ -23,6 +23,7 @@ constexpr long kInstructionBudget = 4000000;  // per action block run, calls inc
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
+constexpr size_t kTextBytesPerStep = 256;     // a string made costs a step per this many bytes
 
 // Display properties by their number in GetProperty and SetProperty.
 enum ClipProp {
@@ -209,6 +210,8 @@ public:
     Value MakeString(std::string s);
     // Charges work to the current run's budget; throws Abort past it.
     void Spend(long n);
+    // Charges the making of a string of that many bytes.
+    void SpendOnText(size_t bytes);
 
     // A variable by name or path ("a", "/b:c", "_root.d") as a script on the clip sees it.
     Value GetVariableAt(Object* clip, const std::string& name);

@@ -375,6 +375,9 @@ TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
         "push \"a\", 0\ninitarray\nsetvariable\ntop:\npush 1, 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\njump top",
         "top:\npush \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\npush \"xxxxxxxx\"\nadd2\nsetvariable\njump top",
         "top:\npush 1\njump top",
+        // A string grown a little at a time, each step copying it whole.
+        "top:\npush \"s\", \"s\"\ngetvariable\npush \"i1\"\nadd2\nsetvariable\njump top",
+        "top:\npush \"s\", \"s\"\ngetvariable\npush \"i1\"\nstringadd\nsetvariable\njump top",
         "top:\npush 0, \"Object\"\nnewobject\npop\njump top",
         "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\npush \"i\", 0\nsetvariable\ntop:\n"
         "push \"o\"\ngetvariable\npush \"i\"\ngetvariable\npush \"i\", \"i\"\ngetvariable\nincrement\n"
