@@ -259,7 +259,8 @@ struct AsfShape {
 
 void Put(std::vector<uint8_t>& out, uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    // Bytes past the eighth are zero.
+    for (int i = 0; i < bytes; ++i) out.push_back(i < 8 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
 }
 void Put(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
 
