@@ -138,6 +138,10 @@ void Vm::Constant(Object* o, const std::string& name, Value v)
 
 void Vm::Spend(long n)
 {
+    if (copiedText >= kTextBytesPerStep) {
+        n += static_cast<long>(copiedText / kTextBytesPerStep);
+        copiedText %= kTextBytesPerStep;
+    }
     budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
 }
@@ -730,7 +734,7 @@ bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
 void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
 {
     bool outer = depth_ == 0;
-    if (outer) budget_ = kInstructionBudget;
+    if (outer) budget_ = kInstructionBudget, copiedText = 0;
     try {
         Call(fn, self, args);
     } catch (const Thrown&) {
@@ -743,7 +747,7 @@ void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> arg
 bool Vm::Run(const Code& code, Object* clip)
 {
     bool outer = depth_ == 0;
-    if (outer) budget_ = kInstructionBudget;
+    if (outer) budget_ = kInstructionBudget, copiedText = 0;
     const DepthGuard guard(depth_);
     Frame f;
     f.code = code;

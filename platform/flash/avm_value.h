@@ -2,12 +2,17 @@
 // primitives, with the rules of the movie's version.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace flash::avm {
 
 class Object;
+
+// Bytes of text that copies of values made on this thread; the interpreter charges them
+// to the running script's budget.
+inline thread_local size_t copiedText = 0;
 
 struct Value {
     enum Type : uint8_t { Undefined, Null, Boolean, Number, String, ObjectRef };
@@ -16,6 +21,18 @@ struct Value {
     double n = 0;
     std::string s;
     Object* o = nullptr;
+
+    Value() = default;
+    Value(const Value& v) : type(v.type), b(v.b), n(v.n), s(v.s), o(v.o) { copiedText += s.size(); }
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value& v)
+    {
+        type = v.type, b = v.b, n = v.n, s = v.s, o = v.o;
+        copiedText += s.size();
+        return *this;
+    }
+    Value& operator=(Value&&) noexcept = default;
+    ~Value() = default;
 
     static Value Num(double v)
     {

@@ -23,7 +23,7 @@ constexpr long kInstructionBudget = 4000000;  // per action block run, calls inc
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
-constexpr size_t kTextBytesPerStep = 256;     // a string made costs a step per this many bytes
+constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
 
 // Display properties by their number in GetProperty and SetProperty.
 enum ClipProp {

@@ -378,6 +378,11 @@ TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
         // A string grown a little at a time, each step copying it whole.
         "top:\npush \"s\", \"s\"\ngetvariable\npush \"i1\"\nadd2\nsetvariable\njump top",
         "top:\npush \"s\", \"s\"\ngetvariable\npush \"i1\"\nstringadd\nsetvariable\njump top",
+        // A string of a million bytes, then read over and over.
+        "push \"s\", \"0123456789abcdef\"\nsetvariable\npush \"i\", 0\nsetvariable\ngrow:\n"
+        "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n"
+        "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\npush \"i\"\ngetvariable\npush 16\nless2\nif grow\n"
+        "top:\npush \"s\"\ngetvariable\npop\njump top",
         "top:\npush 0, \"Object\"\nnewobject\npop\njump top",
         "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\npush \"i\", 0\nsetvariable\ntop:\n"
         "push \"o\"\ngetvariable\npush \"i\"\ngetvariable\npush \"i\", \"i\"\ngetvariable\nincrement\n"
