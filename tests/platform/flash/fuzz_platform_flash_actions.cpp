@@ -33,12 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     auto movie = flash::ReadMovie(file.data(), file.size(), &error);
     if (!movie) return 0;
+    // Each step may spend a whole budget; two frames with one click between them keep an
+    // input that spends it every time inside the fuzzer's time limit.
     flash::Player player(movie);
-    for (int i = 0; i < 3; ++i) {
-        player.Advance();
-        player.MouseMove(10 * i, 20);
-        player.MouseDown(10 * i, 20);
-        player.MouseUp(10 * i, 20);
-    }
+    player.Advance();
+    player.MouseMove(10, 20);
+    player.MouseDown(10, 20);
+    player.MouseUp(10, 20);
+    player.Advance();
     return 0;
 }
