@@ -172,6 +172,11 @@ void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, co
     if (!element || element->type != XML_ELEMENT_NODE || !ctxt->myDoc || element->doc != ctxt->myDoc) return;
     st->hookOwnsDoc = true;
     st->hook->Closed(ctxt->myDoc, element, depth);
+    // The element may have left its parent, whose last child is then what came before it:
+    // text that follows is joined to a text node there through the safe path, not by the
+    // tree builder's record of the last text node it made.
+    ctxt->nodemem = 0;
+    ctxt->nodelen = 0;
 }
 
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)

@@ -465,6 +465,21 @@ TEST(Dom, ASinkTakesElementsOutAsTheyCloseAndKeepsWhatItHolds)
     }
 }
 
+TEST(Dom, TextAroundATakenElementIsJoined)
+{
+    // Text long and short on both sides: the text after a taken element joins the text
+    // before it.
+    const std::u16string longText(300, u'长');
+    const std::u16string xml = u"<根>前" + longText + u"<取/>后<取/>" + longText + u"尾<取>中</取></根>";
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    TakingSink sink;
+    doc->putref_elementSink(&sink, 2);
+    ASSERT_EQ(doc->loadXML(_bstr_t(xml.c_str())), VARIANT_TRUE);
+    IXMLDOMElementPtr root = doc->GetdocumentElement();
+    EXPECT_EQ(Text(root), text::Utf16ToGbk(u"前" + longText + u"后" + longText + u"尾"));
+    EXPECT_EQ(root->GetchildNodes()->Getlength(), 1);
+}
+
 TEST(Dom, ASinkKeepsWhatItHeldOfADocumentThatThenFails)
 {
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
