@@ -12,10 +12,11 @@
 #include "platform/mfc/CString.h"
 #include "platform/win/charformat.h"
 
-// The stored parameters of an enter or exit transition.
-template <class Number>
+// The stored parameters of an enter or exit transition. The older revision reads the name
+// as part of a fixed 268-byte block; the newer keeps it as a string (most are empty).
+template <class Number, class Name = CString>
 struct TEffectParam {
-    char EffectName[256] = {};  // not part of the file
+    Name EffectName{};  // not part of the file
     Number MainType = 0;
     Number SubType = 0;
     Number Speed = 0;
@@ -66,7 +67,7 @@ template <class Archive>
 struct XMLCallbackRevision {
     static constexpr bool kOlder = Archive::kRevision == XMLRevision::Older;
     typedef typename Archive::CallbackResult Result;
-    typedef TEffectParam<std::conditional_t<kOlder, int, UINT>> EffectParam;
+    typedef std::conditional_t<kOlder, TEffectParam<int, char[256]>, TEffectParam<UINT>> EffectParam;
     static constexpr bool kNormalisesRect = !kOlder;
 
     static Result Exchanged() { return static_cast<Result>(TRUE); }
