@@ -40,6 +40,20 @@ RECT TurnedBox(long long hx, long long hy, double a, double cx, double cy)
 
 HRGN EmptyRgn() { return CreateRectRgn(0, 0, 0, 0); }
 
+// The region, made empty when it is first needed.
+HRGN Made(HRGN& rgn)
+{
+    if (!rgn) rgn = EmptyRgn();
+    return rgn;
+}
+
+// Drops a region that no later frame reads; it is made again when next needed.
+void Drop(HRGN& rgn)
+{
+    if (rgn) DeleteObject(rgn);
+    rgn = nullptr;
+}
+
 bool IsEmptyRgn(HRGN rgn)
 {
     RECT box;
@@ -50,8 +64,8 @@ bool IsEmptyRgn(HRGN rgn)
 
 CZVDPlayMObject::CZVDPlayMObject()
     : m_pData(nullptr),
-      m_hDrawRgn(EmptyRgn()),
-      m_hPendingRgn(EmptyRgn()),
+      m_hDrawRgn(nullptr),
+      m_hPendingRgn(nullptr),
       m_bSecondPass(0),
       m_pPage(nullptr),
       m_pParentGroup(nullptr),
@@ -59,7 +73,7 @@ CZVDPlayMObject::CZVDPlayMObject()
       m_dwDragTick(0),
       m_ptDrag{0, 0},
       m_dwFrameFlags(0),
-      m_hFrameRgn(EmptyRgn()),
+      m_hFrameRgn(nullptr),
       m_nDropResult(-1),
       m_dAngle(0.0),
       m_pCtrl(nullptr),
@@ -100,9 +114,9 @@ CZVDPlayMObject::~CZVDPlayMObject()
     ClearCapturedScrollBar(this);
     if (m_pCtrl && PlayMGetDraggedObject(m_pCtrl) == this) PlayMSetDraggedObject(m_pCtrl, nullptr);
     delete m_pData;
-    DeleteObject(m_hDrawRgn);
-    DeleteObject(m_hPendingRgn);
-    DeleteObject(m_hFrameRgn);
+    Drop(m_hDrawRgn);
+    Drop(m_hPendingRgn);
+    Drop(m_hFrameRgn);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,10 +385,11 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
     m_dwFrameFlags = flags;
     if (moved) {
-        CombineRgn(regions->repaint, regions->repaint, m_hFrameRgn, RGN_OR);
+        if (m_hFrameRgn) CombineRgn(regions->repaint, regions->repaint, m_hFrameRgn, RGN_OR);
         CombineRgn(regions->repaint, regions->repaint, regions->covered, RGN_DIFF);
     }
-    CombineRgn(m_hFrameRgn, newRgn, nullptr, RGN_COPY);
+    // An object that has only ever been out of sight needs no frame region yet.
+    if (m_hFrameRgn || !IsEmptyRgn(newRgn)) CombineRgn(Made(m_hFrameRgn), newRgn, nullptr, RGN_COPY);
 
     if (exclusion) {
         if (!moved) {
@@ -409,7 +424,7 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
     const bool anyVisible = CombineRgn(visible, regions->repaint, newRgn, RGN_AND) != NULLREGION;
     const bool beneath = (flags & ZVD_DRAW_NEEDS_BENEATH) != 0;
     if (!anyVisible && beneath) {
-        CombineRgn(m_hPendingRgn, newRgn, nullptr, RGN_COPY);
+        CombineRgn(Made(m_hPendingRgn), newRgn, nullptr, RGN_COPY);
         CombineRgn(regions->deferred, regions->deferred, newRgn, RGN_OR);
         m_bSecondPass = 0;
         result = ZVD_FRAME_SECOND_PASS;
@@ -417,17 +432,17 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
         CombineRgn(regions->covered, regions->covered, newRgn, RGN_OR);
         result = ZVD_FRAME_COVERS;
     } else if (beneath) {
-        CombineRgn(m_hDrawRgn, visible, nullptr, RGN_COPY);
-        CombineRgn(m_hPendingRgn, newRgn, visible, RGN_DIFF);
+        CombineRgn(Made(m_hDrawRgn), visible, nullptr, RGN_COPY);
+        CombineRgn(Made(m_hPendingRgn), newRgn, visible, RGN_DIFF);
         CombineRgn(m_hPendingRgn, m_hPendingRgn, regions->covered, RGN_DIFF);
         CombineRgn(regions->deferred, regions->deferred, newRgn, RGN_OR);
         m_bSecondPass = 1;
         result = ZVD_FRAME_SECOND_PASS_VISIBLE;
     } else {
-        CombineRgn(m_hDrawRgn, regions->deferred, nullptr, RGN_COPY);
         SelectClipRgn(regions->backDC, visible);
         const int r = Draw(T, m_dwFrameFlags);
-        CombineRgn(regions->present, regions->present, (r & 1) ? m_hDrawRgn : visible, RGN_OR);
+        // Bit 0 presents the draw region, a copy of the deferred region.
+        CombineRgn(regions->present, regions->present, (r & 1) ? regions->deferred : visible, RGN_OR);
         CombineRgn(regions->covered, regions->covered, newRgn, RGN_OR);
         CombineRgn(regions->repaint, regions->repaint, newRgn, RGN_DIFF);
         result = ZVD_FRAME_DRAWN;
@@ -440,22 +455,29 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
 BOOL CZVDPlayMObject::IntersectClip(tagFrameRegions* regions)
 {
-    const int type = CombineRgn(m_hPendingRgn, m_hPendingRgn, regions->present, RGN_AND);
+    const int type = CombineRgn(Made(m_hPendingRgn), m_hPendingRgn, regions->present, RGN_AND);
     if (!m_bSecondPass) {
-        if (type == NULLREGION) return 0;
-        CombineRgn(m_hDrawRgn, m_hPendingRgn, nullptr, RGN_COPY);
+        if (type == NULLREGION) {
+            // Not drawn this frame: nothing of the pass is kept.
+            Drop(m_hPendingRgn);
+            return 0;
+        }
+        CombineRgn(Made(m_hDrawRgn), m_hPendingRgn, nullptr, RGN_COPY);
         return 1;
     }
-    if (type != NULLREGION) CombineRgn(m_hDrawRgn, m_hDrawRgn, m_hPendingRgn, RGN_OR);
+    if (type != NULLREGION) CombineRgn(Made(m_hDrawRgn), m_hDrawRgn, m_hPendingRgn, RGN_OR);
     return 1;
 }
 
 int CZVDPlayMObject::Render(DWORD pageTime, DWORD /*frame*/, tagFrameRegions* regions)
 {
     const DWORD T = m_nClockState == ZVD_CLOCK_PAUSED ? m_dwLastObjectTime : pageTime - m_dwPausedTime;
-    SelectClipRgn(regions->backDC, m_hDrawRgn);
+    SelectClipRgn(regions->backDC, Made(m_hDrawRgn));
     Draw(T, m_dwFrameFlags);
     m_dwLastObjectTime = T;
+    // The pass is over; the next frame makes both regions anew.
+    Drop(m_hDrawRgn);
+    Drop(m_hPendingRgn);
     return ZVD_FRAME_RENDERED;
 }
 
