@@ -187,12 +187,16 @@ BOOL CZVDPlayMObject::NeedsRepaint(int kind)
 // ---------------------------------------------------------------------------------------
 // Lifecycle and clock.
 
+std::string CZVDPlayMObject::WorkSiteOf(CZVOCXPlayerCtrl* control)
+{
+    return control ? control->GetWorkDownloadSite() : std::string();
+}
+
 BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
     // A model that downloads its materials keeps to the work's site.
-    m_strWorkSite = control ? control->GetWorkDownloadSite() : std::string();
-    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(m_strWorkSite);
+    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(WorkSiteOf(control));
     // Every model reads its data object from here on.
     if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;

@@ -150,6 +150,10 @@ public:
     static BOOL ClearCapturedScrollBar(CZVDPlayMObject* model);
     static CZVDPlayMObject* GetCapturedScrollBar();
 
+    // Where the redirects of a model's downloads may lead: the control's
+    // GetWorkDownloadSite, "" without a control.
+    static std::string WorkSiteOf(CZVOCXPlayerCtrl* control);
+
     // Members in the order of the model's description.
     CZVDObjData* m_pData;
     HRGN m_hDrawRgn;
@@ -165,9 +169,6 @@ public:
     int m_nDropResult;
     double m_dAngle;
     CZVOCXPlayerCtrl* m_pCtrl;
-    // Where the redirects of the model's downloads may lead (the control's
-    // GetWorkDownloadSite when the model started).
-    std::string m_strWorkSite;
     int m_nEffectState;
     int m_nClockState;
     DWORD m_dwPauseTick;
