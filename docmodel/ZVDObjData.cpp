@@ -145,7 +145,9 @@ BOOL CZVDObjData::LoadXML(IXMLDOMElement* node)
     ar.ReadInt("AniPathBeginAtEnter", AniPathBeginAtEnter);
     ar.ReadInt("StartPathAt", StartPathAt);
     ar.ReadInt("DefaultMtNum", DefaultMtNum);
-    ar.ReadStringArray("MaterialSource", MaterialSource);
+    CStringArray sources;
+    ar.ReadStringArray("MaterialSource", sources);
+    MaterialSource.Copy(sources);
 
     // 7. Drop targets, in document order.
     int n = ar.SelectElements("TargetRect");
@@ -242,7 +244,7 @@ BOOL CZVDObjData::SaveXML(IXMLDOMElement* node)
     }
     WriteIf(ar, DefaultMtNum != 0, "DefaultMtNum", [&] { ar.WriteInt("DefaultMtNum", DefaultMtNum); });
     ar.RemoveElements("MaterialSource");
-    if (MaterialSource.GetSize() > 0) ar.WriteStringArray("MaterialSource", MaterialSource);
+    if (MaterialSource.GetSize() > 0) ar.WriteStringArray("MaterialSource", MaterialSource.Read());
 
     ar.RemoveElements("SimpleEvent");
     for (int seq = 0; seq < ZVD_SIMPLE_EVENT_COUNT; ++seq) {

@@ -193,7 +193,7 @@ public:
     int m_nPathIndex;
     POINT m_ptPathPos;
     int m_nPathPass;
-    CArray<POINT, POINT&> m_pathPoints;
+    TOnDemandArray<POINT, POINT&> m_pathPoints;  // made when the path is fetched
     POINT m_ptPosition;
     CZVDPlayMObject* m_pScrollBar;
     tagScrollBlock m_scroll;
