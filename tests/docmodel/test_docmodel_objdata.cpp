@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,38 @@ TEST(ObjData, FullRoundTrip)
     auto again = Parse("<ZaventaObj/>");
     ASSERT_TRUE(b.SaveXML(Root(again)));
     EXPECT_EQ(Xml(Root(again)), Xml(Root(doc)));
+}
+
+TEST(ObjData, ListsAndMaterialsNeverFilledReadEmpty)
+{
+    CZVDObjData obj;
+    const CZVDObjData& read = obj;
+    EXPECT_EQ(read.KeyEvents.GetHeadPosition(), nullptr);
+    EXPECT_EQ(read.CustomEvents.FindIndex(0), nullptr);
+    EXPECT_TRUE(read.TargetRects.IsEmpty());
+    EXPECT_THROW(read.KeyEvents.GetHead(), std::out_of_range);
+    EXPECT_THROW(obj.TargetRects.GetTail(), std::out_of_range);
+    EXPECT_THROW(read.MaterialSource[0], std::out_of_range);
+    EXPECT_EQ(read.MaterialSource.GetSize(), 0);
+
+    // A load replaces the material paths, also with none; emptied lists fill again.
+    auto with = Parse("<ZaventaObj><MaterialSource><ELEMENT0>图片\\甲.png</ELEMENT0></MaterialSource>"
+                      "<TargetRect Left=\"1\" Top=\"2\" Right=\"3\" Bottom=\"4\"/></ZaventaObj>");
+    ASSERT_TRUE(obj.LoadXML(Root(with)));
+    ASSERT_EQ(obj.MaterialSource.GetSize(), 1);
+    EXPECT_STREQ(obj.MaterialSource[0], "图片\\甲.png");
+    ASSERT_EQ(obj.TargetRects.GetCount(), 1);
+    EXPECT_EQ(obj.TargetRects.GetHead().right, 3);
+    auto without = Parse("<ZaventaObj/>");
+    ASSERT_TRUE(obj.LoadXML(Root(without)));
+    EXPECT_EQ(obj.MaterialSource.GetSize(), 0);
+    obj.TargetRects.RemoveAll();
+    EXPECT_EQ(obj.TargetRects.GetHeadPosition(), nullptr);
+    RECT r = {5, 6, 7, 8};
+    obj.TargetRects.AddTail(r);
+    POSITION pos = obj.TargetRects.GetHeadPosition();
+    EXPECT_EQ(obj.TargetRects.GetNext(pos).bottom, 8);
+    EXPECT_EQ(pos, nullptr);
 }
 
 TEST(ObjData, KeyEventsMaterialsAndTables)
