@@ -7,6 +7,7 @@
 
 #include "platform/mfc/CArray.h"
 #include "platform/mfc/CList.h"
+#include "platform/mfc/CString.h"
 
 template <class Container>
 class TOnDemand {
@@ -91,4 +92,39 @@ public:
         else
             Made().Copy(src);
     }
+};
+
+// A text kept only while it is not empty: most objects leave these texts unset, and an
+// empty CString still costs its whole header. Reads see an empty text when none is kept.
+class COnDemandString {
+public:
+    COnDemandString() = default;
+    COnDemandString(const COnDemandString& other) { *this = other.Read(); }
+    COnDemandString& operator=(const COnDemandString& other) { return *this = other.Read(); }
+    COnDemandString& operator=(const CString& text)
+    {
+        if (text.IsEmpty())
+            held_.reset();
+        else if (held_)
+            *held_ = text;
+        else
+            held_ = std::make_unique<CString>(text);
+        return *this;
+    }
+    COnDemandString& operator=(const char* text) { return *this = CString(text); }
+
+    const CString& Read() const
+    {
+        static const CString* const none = new CString;
+        return held_ ? *held_ : *none;
+    }
+    operator const CString&() const { return Read(); }
+
+    bool IsEmpty() const { return !held_; }
+    int GetLength() const { return Read().GetLength(); }
+    const char* GetString() const { return Read().GetString(); }
+    void Empty() { held_.reset(); }
+
+private:
+    std::unique_ptr<CString> held_;  // never an empty text
 };

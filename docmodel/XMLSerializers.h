@@ -7,14 +7,16 @@
 #include <type_traits>
 #include <utility>
 
+#include "docmodel/OnDemand.h"
 #include "docmodel/XMLArchive.h"
 #include "platform/gdi/font.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/charformat.h"
 
 // The stored parameters of an enter or exit transition. The older revision reads the name
-// as part of a fixed 268-byte block; the newer keeps it as a string (most are empty).
-template <class Number, class Name = CString>
+// as part of a fixed 268-byte block; the newer keeps it as a string, only when it is not
+// empty (most are).
+template <class Number, class Name = COnDemandString>
 struct TEffectParam {
     Name EffectName{};  // not part of the file
     Number MainType = 0;

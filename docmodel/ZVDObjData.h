@@ -132,7 +132,7 @@ public:
     TOnDemandList<RECT, RECT&> TargetRects;
     BOOL SnapToTarget;
     BOOL Scrollable;
-    CString ScrollName;
+    COnDemandString ScrollName;
     tagScrollBlock ScrollBlock;
     int DefaultMtNum;
     TOnDemandArray<CString, const CString&, CStringArray> MaterialSource;
@@ -142,7 +142,7 @@ public:
     CString Text;
     DWORD TextColor;  // COLORREF with alpha in the top byte
     LOGFONT LogFont;
-    CString AniPathObject;
+    COnDemandString AniPathObject;
     int AniPathLoop;  // passes along the path; 0: without end
     UINT AniPathTime;
     UINT AniPathStyle;

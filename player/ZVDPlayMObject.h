@@ -180,7 +180,7 @@ public:
     DWORD m_dwExitTime;
     DWORD m_dwStayTime;
     DWORD m_dwLastObjectTime;
-    CString m_strPathObject;
+    COnDemandString m_strPathObject;
     int m_nAniPathLoop;
     UINT m_nAniPathTime;
     UINT m_nAniPathStyle;

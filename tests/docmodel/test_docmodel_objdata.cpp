@@ -168,7 +168,7 @@ TEST(ObjData, FullRoundTrip)
     EXPECT_EQ(b.DragEnable, 1);
     EXPECT_EQ(b.SnapToTarget, 1);
     EXPECT_EQ(b.Scrollable, 1);
-    EXPECT_STREQ(b.ScrollName, a.ScrollName);
+    EXPECT_STREQ(b.ScrollName.GetString(), a.ScrollName.GetString());
     EXPECT_EQ(b.ScrollBlock.Min, -5);
     EXPECT_EQ(b.ScrollBlock.Max, 500);
     EXPECT_EQ(b.ScrollBlock.Page, 20);
@@ -180,7 +180,7 @@ TEST(ObjData, FullRoundTrip)
     EXPECT_STREQ(b.MaterialSource[0], a.MaterialSource[0]);
     EXPECT_EQ(b.ObjectGroup, 3);
     EXPECT_EQ(b.TextColor, 0x80102030u);
-    EXPECT_STREQ(b.AniPathObject, "路径1");
+    EXPECT_STREQ(b.AniPathObject.GetString(), "路径1");
     EXPECT_EQ(b.AniPathLoop, 2);
     EXPECT_EQ(b.AniPathTime, 3000u);
     EXPECT_EQ(b.AniPathMode, 1u);
@@ -235,6 +235,20 @@ TEST(ObjData, ListsAndMaterialsNeverFilledReadEmpty)
     POSITION pos = obj.TargetRects.GetHeadPosition();
     EXPECT_EQ(obj.TargetRects.GetNext(pos).bottom, 8);
     EXPECT_EQ(pos, nullptr);
+}
+
+TEST(ObjData, TextsKeptOnlyWhenNotEmptyCopyAsTexts)
+{
+    tagEffectParam a;
+    EXPECT_STREQ(a.EffectName.GetString(), "");
+    a.EffectName = "百叶窗";
+    tagEffectParam b = a;
+    a.EffectName = "";
+    EXPECT_TRUE(a.EffectName.IsEmpty());
+    EXPECT_STREQ(b.EffectName.GetString(), "百叶窗");
+    EXPECT_TRUE(static_cast<const CString&>(b.EffectName) == "百叶窗");
+    b = a;
+    EXPECT_EQ(b.EffectName.GetLength(), 0);
 }
 
 TEST(ObjData, KeyEventsMaterialsAndTables)
