@@ -73,7 +73,7 @@ CZVDPlayMObject::CZVDPlayMObject()
       m_dwDragTick(0),
       m_ptDrag{0, 0},
       m_dwFrameFlags(0),
-      m_hFrameRgn(nullptr),
+      m_hFrameRgn(EmptyRgn()),
       m_nDropResult(-1),
       m_dAngle(0.0),
       m_pCtrl(nullptr),
@@ -116,7 +116,7 @@ CZVDPlayMObject::~CZVDPlayMObject()
     delete m_pData;
     Drop(m_hDrawRgn);
     Drop(m_hPendingRgn);
-    Drop(m_hFrameRgn);
+    DeleteObject(m_hFrameRgn);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -389,11 +389,10 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
     m_dwFrameFlags = flags;
     if (moved) {
-        if (m_hFrameRgn) CombineRgn(regions->repaint, regions->repaint, m_hFrameRgn, RGN_OR);
+        CombineRgn(regions->repaint, regions->repaint, m_hFrameRgn, RGN_OR);
         CombineRgn(regions->repaint, regions->repaint, regions->covered, RGN_DIFF);
     }
-    // An object that has only ever been out of sight needs no frame region yet.
-    if (m_hFrameRgn || !IsEmptyRgn(newRgn)) CombineRgn(Made(m_hFrameRgn), newRgn, nullptr, RGN_COPY);
+    CombineRgn(m_hFrameRgn, newRgn, nullptr, RGN_COPY);
 
     if (exclusion) {
         if (!moved) {
