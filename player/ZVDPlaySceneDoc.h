@@ -98,6 +98,10 @@ public:
     // Loading (from the work's page element). With drop set, each object's element leaves
     // the page once the object has been made from it.
     BOOL LoadXML(IXMLDOMElement* page, BOOL drop = FALSE);
+    // Loading from the page's text (UTF-8, its header and object elements inside a page
+    // element): each object is made as its element is read, and the element let go, so
+    // the page is never held whole. page is the work's page element (its attributes).
+    BOOL LoadText(IXMLDOMElement* page, const std::string& text);
     CZVDPlayMObject* CreateObjectFromXML(CXMLArchive& ar, IXMLDOMElement* element, int index);
     void AddObject(CZVDPlayMObject* model);
     CZVDPlayMObject* FindOrCreateGroup(int number);
@@ -133,6 +137,12 @@ public:
     const tagSceneTransition& GetTransition() const { return m_transition; }
 
 private:
+    // The steps of a load: the page's start, its header, one object element (its place
+    // among the objects), and what follows the objects.
+    void BeginLoad(IXMLDOMElement* page);
+    void LoadHeader(IXMLDOMElement* header);
+    void LoadObjectElement(IXMLDOMElement* element, int index);
+    BOOL FinishLoad();
     void StartTransition();
     void ResetObjects();
     BOOL RunPageEvent(int n);

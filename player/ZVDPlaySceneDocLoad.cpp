@@ -1,5 +1,8 @@
 // Loading a page from its "ZaventaScene" element, and its background picture.
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/com/comerror.h"
@@ -13,6 +16,7 @@ namespace {
 
 const char kGroupNameFormat[] = "组对象%d";
 const char kObjectElement[] = "ZaventaObj";
+const char kHeaderElement[] = "SceneInfo";
 
 // The element leaves the page when asked (a model that keeps it holds it still).
 void DropObjectElement(IXMLDOMElement* page, IXMLDOMElement* element, BOOL drop)
@@ -69,19 +73,71 @@ PLDIBSection* NewImage(int width, int height)
 
 }  // namespace
 
-BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page, BOOL drop)
+void CZVDPlaySceneDoc::BeginLoad(IXMLDOMElement* page)
 {
     // 1, 2.
     m_pPageElement = page;
     DeleteContents();
+}
+
+void CZVDPlaySceneDoc::LoadHeader(IXMLDOMElement* header)
+{
+    try {
+        m_sceneInfo.LoadXML(header);
+    } catch (const _com_error&) {
+        // A header the DOM cannot read leaves the defaults.
+    }
+}
+
+void CZVDPlaySceneDoc::LoadObjectElement(IXMLDOMElement* element, int index)
+{
+    CZVDPlayMObject* created = nullptr;
+    try {
+        CXMLArchive ar;
+        ar.SetLoadingNode(element);
+        created = CreateObjectFromXML(ar, element, index);
+    } catch (...) {
+        created = nullptr;
+    }
+    AddObject(created);
+
+    auto* model = m_objects.IsEmpty() ? nullptr : static_cast<CZVDPlayMObject*>(m_objects.GetTail());
+    if (!model) {
+        if (!m_objects.IsEmpty()) m_objects.RemoveTail();
+        return;
+    }
+    try {
+        // The model takes a reference of its own.
+        element->AddRef();
+        model->LoadChildren(element);
+    } catch (...) {
+        // Children that fail to load stay out; the object itself plays.
+    }
+    if (dynamic_cast<CZVDPlayMAniPath*>(model)) {
+        m_objects.RemoveTail();
+        m_pathObjects.AddTail(model);
+    } else if (int number = model->GetGroupName()) {
+        if (CZVDPlayMObject* group = FindOrCreateGroup(number)) {
+            m_objects.RemoveAt(m_objects.Find(model));
+            if (SceneGroupLink().AddChild) SceneGroupLink().AddChild(group, model);
+            m_groupMembers.AddTail(model);
+            m_memberGroups.AddTail(group);
+        }
+    }
+    m_bNameIndexValid = false;
+}
+
+BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page, BOOL drop)
+{
+    BeginLoad(page);
     // 3.
     if (!page) return 0;
 
     // 4.
     try {
-        IXMLDOMNodePtr header = page->selectSingleNode(_bstr_t("SceneInfo"));
+        IXMLDOMNodePtr header = page->selectSingleNode(_bstr_t(kHeaderElement));
         IXMLDOMElementPtr headerElement = header;
-        if (headerElement) m_sceneInfo.LoadXML(headerElement);
+        if (headerElement) LoadHeader(headerElement);
     } catch (const _com_error&) {
         // A header the DOM cannot read leaves the defaults.
     }
@@ -106,43 +162,70 @@ BOOL CZVDPlaySceneDoc::LoadXML(IXMLDOMElement* page, BOOL drop)
             element = nullptr;
         }
         if (!element) continue;
-        CZVDPlayMObject* created = nullptr;
-        try {
-            CXMLArchive ar;
-            ar.SetLoadingNode(element);
-            created = CreateObjectFromXML(ar, element, i++);
-        } catch (...) {
-            created = nullptr;
-        }
-        AddObject(created);
+        LoadObjectElement(element, i++);
         DropObjectElement(page, element, drop);
+    }
+    return FinishLoad();
+}
 
-        auto* model = m_objects.IsEmpty() ? nullptr : static_cast<CZVDPlayMObject*>(m_objects.GetTail());
-        if (!model) {
-            if (!m_objects.IsEmpty()) m_objects.RemoveTail();
-            continue;
-        }
-        try {
-            // The model takes a reference of its own.
-            element->AddRef();
-            model->LoadChildren(element);
-        } catch (...) {
-            // Children that fail to load stay out; the object itself plays.
-        }
-        if (dynamic_cast<CZVDPlayMAniPath*>(model)) {
-            m_objects.RemoveTail();
-            m_pathObjects.AddTail(model);
-        } else if (int number = model->GetGroupName()) {
-            if (CZVDPlayMObject* group = FindOrCreateGroup(number)) {
-                m_objects.RemoveAt(m_objects.Find(model));
-                if (SceneGroupLink().AddChild) SceneGroupLink().AddChild(group, model);
-                m_groupMembers.AddTail(model);
-                m_memberGroups.AddTail(group);
-            }
-        }
-        m_bNameIndexValid = false;
+namespace {
+
+// Makes the page's objects as the parse of its text closes each child of the page.
+class PageTextReader final : public IXMLElementSink {
+public:
+    PageTextReader(std::function<void(IXMLDOMElement*)> header, std::function<void(IXMLDOMElement*, int)> object)
+        : header_(std::move(header)), object_(std::move(object))
+    {
     }
 
+    BOOL ElementClosed(IXMLDOMElement* element, long depth) override
+    {
+        if (depth != 2) return FALSE;
+        try {
+            const _bstr_t name = element->GetnodeName();
+            if (name == kObjectElement)
+                object_(element, count_++);
+            else if (name == kHeaderElement && !headerRead_) {
+                headerRead_ = true;
+                header_(element);
+            }
+        } catch (const _com_error&) {
+            // An element the DOM cannot read is left out.
+        }
+        return TRUE;
+    }
+
+private:
+    std::function<void(IXMLDOMElement*)> header_;
+    std::function<void(IXMLDOMElement*, int)> object_;
+    int count_ = 0;
+    bool headerRead_ = false;
+};
+
+}  // namespace
+
+BOOL CZVDPlaySceneDoc::LoadText(IXMLDOMElement* page, const std::string& text)
+{
+    BeginLoad(page);
+    // 3.
+    if (!page) return 0;
+
+    // 4, 5. The header comes first in the text; the objects in drawing order.
+    IXMLDOMDocumentPtr reading;
+    if (SUCCEEDED(reading.CreateInstance(CLSID_DOMDocument)) && reading) {
+        PageTextReader reader(
+            [this](IXMLDOMElement* header) { LoadHeader(header); },
+            [this](IXMLDOMElement* element, int index) { LoadObjectElement(element, index); });
+        reading->putref_elementSink(&reader, 2);
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        reading->raw_loadFromBuffer(text.data(), text.size(), &loaded);
+        reading->putref_elementSink(nullptr, 0);
+    }
+    return FinishLoad();
+}
+
+BOOL CZVDPlaySceneDoc::FinishLoad()
+{
     // 6. The background picture; an item of a library arrives inside StartDownload.
     CString picture = m_sceneInfo.BGImage;
     if (m_pBkMoniker) m_pBkMoniker->Release();

@@ -212,10 +212,8 @@ public:
     virtual void OnWorkLoaded(IStream* stream, int value);
     // The page element of that name (index: its place among the pages), or none.
     IXMLDOMElementPtr FindSceneElement(CString name, long* index = nullptr);
-    // The element to load the page at index from, and whether its object elements may be
-    // dropped as they are read. The first time it is the work's own element, whose text
-    // is kept; later ones are fresh copies made from that text.
-    IXMLDOMElementPtr PageForLoading(IXMLDOMElementPtr page, long index, BOOL* drop);
+    // The text a page's objects are made from (the page at that index), or none.
+    const std::string* PageText(long index) const;
     const CProjectInfo& GetProjectInfo() const { return m_projectInfo; }
     // The system action "ChangeProject": the next tick opens that work at that page.
     void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
@@ -375,8 +373,8 @@ protected:
     CComPtr<IMoniker> m_pMoniker;
     IXMLDOMDocumentPtr m_pXMLDoc;
     IXMLDOMElementPtr m_pRootElement;
-    // The text of each page loaded once (UTF-8, by page index): the work's tree gives up
-    // a page's objects as they are read, a page loaded again is read from here.
+    // The header and objects of each page as text (UTF-8, by page index), taken out of the
+    // work's tree as it was read; each visit to a page reads its objects from here.
     std::vector<std::string> m_pageTexts;
     CProjectInfo m_projectInfo;
     CZVDPlayMObject* m_pBkMusic = nullptr;

@@ -140,12 +140,11 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     if (!m_sceneDocList.IsEmpty()) m_sceneDocList.RemoveHead();
     // 5.
     long index = -1;
-    BOOL drop = FALSE;
     IXMLDOMElementPtr element = FindSceneElement(name, &index);
-    element = PageForLoading(element, index, &drop);
-    if (!element) return nullptr;
+    const std::string* text = PageText(index);
+    if (!element || !text) return nullptr;
     auto* doc = new CZVDPlaySceneDoc(this);
-    doc->LoadXML(element, drop);
+    doc->LoadText(element, *text);
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

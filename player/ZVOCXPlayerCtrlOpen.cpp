@@ -35,6 +35,9 @@ const char kLibraryExtension[] = ".zvb";
 const int kLibraryItemPrefixLength = 10;  // "OLEBase://"
 const char kRecordingExtension[] = "VZV";
 const char kSoundType[] = "Zaventa.Sound";
+const char kPageElement[] = "ZaventaScene";
+const char kPageHeaderElement[] = "SceneInfo";
+const char kPageObjectElement[] = "ZaventaObj";
 
 // Play models reach the control through the link table.
 const bool s_linked = [] {
@@ -45,6 +48,60 @@ const bool s_linked = [] {
     link.SetHoveredObject = [](CZVOCXPlayerCtrl* control, CZVDPlayMObject* model) { control->SetHoveredObject(model); };
     return true;
 }();
+
+// Splits the pages out of a work's tree as it loads: the header and object elements of
+// each page become its text (UTF-8, the first header ahead of the objects, inside a page
+// element) and leave the tree; the page elements stay with their attributes.
+class PageSplitter final : public IXMLElementSink {
+public:
+    explicit PageSplitter(std::vector<std::string>& texts) : texts_(texts) {}
+
+    BOOL ElementClosed(IXMLDOMElement* element, long depth) override
+    {
+        try {
+            const _bstr_t name = element->GetnodeName();
+            if (depth == 2) {
+                if (name == kPageElement) {
+                    static const std::string open = std::string("<") + kPageElement + ">";
+                    static const std::string close = std::string("</") + kPageElement + ">";
+                    std::string page;
+                    page.reserve(open.size() + header_.size() + objects_.size() + close.size());
+                    page.append(open).append(header_).append(objects_).append(close);
+                    texts_.push_back(std::move(page));
+                    header_ = std::string();
+                    objects_ = std::string();
+                    haveHeader_ = false;
+                }
+                return FALSE;
+            }
+            if (depth != 3) return FALSE;
+            IXMLDOMNodePtr parent = element->GetparentNode();
+            if (!parent || !(parent->GetnodeName() == kPageElement)) return FALSE;
+            const bool header = name == kPageHeaderElement;
+            if (!header && !(name == kPageObjectElement)) return TRUE;
+            if (header && haveHeader_) return TRUE;
+            BSTR xml = nullptr;
+            if (FAILED(element->get_xml(&xml)) || !xml) return FALSE;
+            const std::string text = text::Utf16ToUtf8(xml, SysStringLen(xml));
+            SysFreeString(xml);
+            if (header) {
+                header_ = text;
+                haveHeader_ = true;
+            } else {
+                objects_ += text;
+            }
+            return TRUE;
+        } catch (const _com_error&) {
+            return FALSE;
+        }
+    }
+
+private:
+    std::vector<std::string>& texts_;
+    std::string header_;
+    std::string objects_;
+    bool haveHeader_ = false;
+};
 
 }  // namespace
 
@@ -285,14 +342,21 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     if (FAILED(doc.CreateInstance(CLSID_DOMDocument)) || !doc) return;
     m_pXMLDoc = doc;
 
-    // 3. A document that does not parse has no root and stops at the next step.
+    // 3. A document that does not parse has no root and stops at the next step. The pages
+    // leave the tree as text while it is read: a page is only ever held whole as objects.
     doc->put_async(VARIANT_FALSE);
     _variant_t source;
     source.vt = VT_UNKNOWN;
     source.punkVal = stream;
     stream->AddRef();
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    doc->raw_load(source, &loaded);
+    {
+        PageSplitter splitter(m_pageTexts);
+        doc->putref_elementSink(&splitter, 3);
+        doc->raw_load(source, &loaded);
+        doc->putref_elementSink(nullptr, 0);
+    }
+    if (loaded != VARIANT_TRUE) m_pageTexts.clear();
 
     // 4, 5.
     IXMLDOMElementPtr root;
@@ -417,32 +481,10 @@ IXMLDOMElementPtr CZVOCXPlayerCtrl::FindSceneElement(CString name, long* index)
     return nullptr;
 }
 
-IXMLDOMElementPtr CZVOCXPlayerCtrl::PageForLoading(IXMLDOMElementPtr page, long index, BOOL* drop)
+const std::string* CZVOCXPlayerCtrl::PageText(long index) const
 {
-    *drop = FALSE;
-    if (!page || index < 0) return page;
-    if (static_cast<size_t>(index) >= m_pageTexts.size()) m_pageTexts.resize(static_cast<size_t>(index) + 1);
-    std::string& text = m_pageTexts[static_cast<size_t>(index)];
-    if (text.empty()) {
-        BSTR xml = nullptr;
-        if (FAILED(page->get_xml(&xml)) || !xml) return page;
-        text = text::Utf16ToUtf8(xml, SysStringLen(xml));
-        SysFreeString(xml);
-        *drop = !text.empty();
-        return page;
-    }
-    IXMLDOMDocumentPtr copy;
-    if (FAILED(copy.CreateInstance(CLSID_DOMDocument)) || !copy) return nullptr;
-    const std::u16string wide = text::Utf8ToUtf16(text);
-    BSTR source = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    copy->raw_loadXML(source, &loaded);
-    SysFreeString(source);
-    if (loaded != VARIANT_TRUE) return nullptr;
-    IXMLDOMElementPtr root;
-    if (FAILED(copy->get_documentElement(&root))) return nullptr;
-    *drop = root != nullptr;
-    return root;
+    if (index < 0 || static_cast<size_t>(index) >= m_pageTexts.size()) return nullptr;
+    return &m_pageTexts[static_cast<size_t>(index)];
 }
 
 void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)

@@ -91,14 +91,16 @@ Value IsPropertyEnumerable(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Bool(p && !(p->flags & DontEnum));
 }
 
-Value IsPrototypeOf(Vm&, const Value& self, std::vector<Value>& args)
+Value IsPrototypeOf(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     Object* o = SelfObject(self);
     Value v = Arg(args, 0);
     if (!o || !v.IsObject()) return Value::Bool(false);
     int hops = 0;
-    for (Object* p = v.o->proto; p && hops < 256; p = p->proto, ++hops)
+    for (Object* p = v.o->proto; p && hops < 256; p = p->proto, ++hops) {
+        vm.SpendOnLink(static_cast<size_t>(hops));
         if (p == o) return Value::Bool(true);
+    }
     return Value::Bool(false);
 }
 

@@ -139,6 +139,7 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     Object* level = nullptr;
     if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
+        SpendOnLink(f.scope.size() - 1 - i);
         Object* o = i == 0 && f.target ? f.target : f.scope[i];
         if (o && HasProperty(o, name)) return Get(o, name);
     }
@@ -211,6 +212,7 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
         return;
     }
     for (size_t i = f.scope.size(); i-- > 1;) {
+        SpendOnLink(f.scope.size() - 1 - i);
         Object* o = f.scope[i];
         if (o && HasProperty(o, name)) {
             Set(o, name, std::move(v));
@@ -734,6 +736,7 @@ Value Vm::Execute(Frame& f)
                     std::string name = ToString(pop());
                     bool done = false;
                     for (size_t i = f.scope.size(); i-- > 0 && !done;) {
+                        SpendOnLink(f.scope.size() - 1 - i);
                         Object* o = i == 0 && f.target ? f.target : f.scope[i];
                         if (o && HasOwn(o, name)) done = Delete(o, name), i = 0;
                     }

@@ -168,6 +168,7 @@ Value Vm::Get(Object* o, const std::string& name)
         return special;
     Object* p = o;
     for (int hops = 0; p && hops < 256; ++hops, p = p->proto) {
+        SpendOnLink(static_cast<size_t>(hops));
         if (p->kind == Object::Kind::Array) {
             if (key == "length") return Value::Num(static_cast<double>(p->elems.size()));
             long i = IndexOf(key);
@@ -270,7 +271,8 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     }
     // A setter further up the chain takes the value for this object.
     int hops = 0;
-    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops)
+    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
+        SpendOnLink(static_cast<size_t>(hops));
         if (Property* prop = p->Find(key)) {
             if (prop->setter) {
                 std::vector<Value> args{v};
@@ -280,6 +282,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             if (prop->getter) return;
             break;
         }
+    }
     if (o->props.size() >= kMaxCells) throw Abort{"too many properties"};
     heap_.Charge(1, v.s.size());
     if (heap_.Full()) throw Abort{"out of script memory"};
@@ -346,8 +349,10 @@ bool Vm::HasProperty(Object* o, const std::string& name)
     if (HasOwn(o, name)) return true;
     std::string key = Key(name);
     int hops = 0;
-    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops)
+    for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
+        SpendOnLink(static_cast<size_t>(hops));
         if (p->Find(key)) return true;
+    }
     return false;
 }
 
@@ -608,6 +613,9 @@ Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
         Object* holder = self.o;
         int hops = 0;
         for (Object* p = self.o; p && hops < 256; p = p->proto, ++hops) {
+            SpendOnLink(static_cast<size_t>(hops));
+            // Looking through the properties is work too.
+            if (Running()) Spend(static_cast<long>(p->props.size() / 64));
             bool has = false;
             for (const auto& [key, prop] : p->props)
                 if (prop.value.o == f) {
@@ -713,6 +721,7 @@ bool Vm::InstanceOf(const Value& v, Object* ctor)
     Object* target = protoValue.o;
     int hops = 0;
     for (Object* p = v.o->proto; p && hops < 256; p = p->proto, ++hops) {
+        SpendOnLink(static_cast<size_t>(hops));
         if (p == target) return true;
         for (Object* i : p->interfaces) {
             Value ip = Get(i, "prototype");
@@ -731,10 +740,23 @@ bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
     return true;
 }
 
+Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
+{
+    if (!outer_) return;
+    vm_.budget_ = std::min(kInstructionBudget, std::max(0L, vm_.stepBudget_));
+    copiedText = 0;
+    start_ = vm_.budget_;
+}
+
+Vm::RunBudget::~RunBudget()
+{
+    if (outer_) vm_.stepBudget_ -= start_ - std::max(0L, vm_.budget_);
+}
+
 void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
 {
     bool outer = depth_ == 0;
-    if (outer) budget_ = kInstructionBudget, copiedText = 0;
+    const RunBudget budget(*this, outer);
     try {
         Call(fn, self, args);
     } catch (const Thrown&) {
@@ -747,7 +769,7 @@ void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> arg
 bool Vm::Run(const Code& code, Object* clip)
 {
     bool outer = depth_ == 0;
-    if (outer) budget_ = kInstructionBudget, copiedText = 0;
+    const RunBudget budget(*this, outer);
     const DepthGuard guard(depth_);
     Frame f;
     f.code = code;

@@ -20,6 +20,8 @@ class SoundHost;
 
 // Bounds on what one movie's scripts may do.
 constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
+constexpr long kStepBudget = 8000000;         // all the runs of one step of the movie
+constexpr size_t kFreeLinks = 4;              // links of a chain walked at no charge
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
@@ -163,6 +165,15 @@ public:
     // Runs the intervals that are due by the time given (milliseconds).
     void RunIntervals(double now);
     bool Running() const { return depth_ > 0; }
+    // A new step of the movie: the runs until the next share kStepBudget, each run at most
+    // kInstructionBudget of it.
+    void BeginStep() { stepBudget_ = kStepBudget; }
+    // Charges a link of a walk along a scope or prototype chain, past the first few, to the
+    // running script: a chain made long on purpose costs like the steps that made it.
+    void SpendOnLink(size_t link)
+    {
+        if (link >= kFreeLinks && Running()) Spend(1);
+    }
 
     // ---- the object model
     std::string Key(const std::string& name) const;  // folded when names ignore case
@@ -275,6 +286,22 @@ private:
     Heap heap_;
     int depth_ = 0;
     long budget_ = 0;
+    long stepBudget_ = kStepBudget;
+
+    // An outer run's budget: what the step has left, at most a run's; what it spends
+    // leaves the step's.
+    class RunBudget {
+    public:
+        RunBudget(Vm& vm, bool outer);
+        ~RunBudget();
+        RunBudget(const RunBudget&) = delete;
+        RunBudget& operator=(const RunBudget&) = delete;
+
+    private:
+        Vm& vm_;
+        bool outer_;
+        long start_ = 0;
+    };
 };
 
 // A native's argument, undefined when not given.

@@ -2547,6 +2547,7 @@ void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
 
 bool Player::Advance()
 {
+    d_->vm->BeginStep();
     bool changed = d_->DeliverLoads();
     changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.

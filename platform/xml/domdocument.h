@@ -40,6 +40,19 @@ constexpr int kXmlMaxAttributes = 256;
 // Reads up to size bytes into buffer: the number read, 0 at the end, negative on error.
 typedef long (*XmlByteReader)(void* context, BYTE* buffer, ULONG size);
 
+// Takes elements out of a document while it loads, so that a long document need not be
+// held whole. ElementClosed is called for each element that closes at a depth up to the
+// sink's (the root element is at depth 1), while it is still in its parent and before the
+// parse goes on; TRUE takes it out of the tree (it is freed once nothing holds it). The
+// sink may read the element and its ancestors and keep references to them; it must not
+// change the tree, and the owner document is the new one only once the load is done.
+struct IXMLElementSink {
+    virtual BOOL ElementClosed(IXMLDOMElement* element, long depth) = 0;
+
+protected:
+    ~IXMLElementSink() = default;
+};
+
 struct IXMLDOMDocument : public IXMLDOMNode {
     // The root element; S_FALSE and null when the document has none.
     virtual HRESULT get_documentElement(IXMLDOMElement** root) = 0;
@@ -61,6 +74,9 @@ struct IXMLDOMDocument : public IXMLDOMNode {
     virtual HRESULT raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOOL* ok) = 0;
     // Bytes from reader until it reports the end (or an error, which fails the load).
     virtual HRESULT raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok) = 0;
+    // The sink the following loads give their elements to, down to maxDepth; null for none.
+    // The document does not hold the sink: the caller keeps it alive until it is reset.
+    virtual HRESULT putref_elementSink(IXMLElementSink* sink, long maxDepth) = 0;
     virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
     // Kept for callers that switch it off; loading is always synchronous.
     virtual HRESULT get_async(VARIANT_BOOL* async) = 0;

@@ -66,26 +66,80 @@ long ReadFd(void* context, BYTE* buffer, ULONG size)
     }
 }
 
-ParseOutcome LoadFile(const std::string& path)
+// The bytes of a regular file, within the size limit.
+HRESULT ReadFile(const std::string& path, std::string& bytes, std::string& reason)
 {
     // Only a regular file is read: opened without waiting (a FIFO would block the open).
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return ParseFailure(XML_E_OPEN, std::string("cannot open the file: ") + std::strerror(errno));
+    if (fd < 0) {
+        reason = std::string("cannot open the file: ") + std::strerror(errno);
+        return XML_E_OPEN;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return ParseFailure(XML_E_OPEN, "cannot read the file");
+        reason = "cannot read the file";
+        return XML_E_OPEN;
     }
     if (static_cast<unsigned long long>(st.st_size) > kXmlMaxInputBytes) {
         ::close(fd);
-        return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
+        reason = "the document is larger than 64 MiB";
+        return XML_E_TOO_LARGE;
     }
-    std::string bytes, reason;
     HRESULT hr = ReadAll(ReadFd, &fd, bytes, reason);
     ::close(fd);
-    if (FAILED(hr)) return ParseFailure(hr, hr == XML_E_OPEN ? "cannot read the file" : reason);
-    return ParseBytes(bytes.data(), bytes.size());
+    if (hr == XML_E_OPEN) reason = "cannot read the file";
+    return hr;
 }
+
+// Hands the elements of a parse to a document's sink: the tree is made for the document
+// being built at the first element, and each element the sink takes leaves it.
+class SinkHook final : public ElementHook {
+public:
+    SinkHook(DomObject* document, IXMLElementSink* sink, long depth) : document_(document), sink_(sink)
+    {
+        maxDepth = depth > kXmlMaxDepth ? kXmlMaxDepth : static_cast<int>(depth);
+    }
+    ~SinkHook() override
+    {
+        if (tree_) tree_->Release();
+    }
+    SinkHook(const SinkHook&) = delete;
+    SinkHook& operator=(const SinkHook&) = delete;
+
+    void Closed(xmlDocPtr doc, xmlNodePtr element, int depth) override
+    {
+        if (!tree_) tree_ = new XmlTree(doc);
+        DomObject* object = DomObject::WrapObject(document_, tree_, element);
+        if (!object) return;
+        BOOL take = FALSE;
+        try {
+            take = sink_->ElementClosed(static_cast<IXMLDOMElement*>(object), depth);
+        } catch (...) {
+            take = FALSE;
+        }
+        if (take && element->parent) {
+            tree_->Changed();
+            xmlUnlinkNode(element);
+            // Held by object still: freed below with the last reference.
+            tree_->Detached(element);
+        }
+        object->Release();
+    }
+
+    // The tree made for the parse, one reference for the caller; null when none was.
+    XmlTree* TakeTree()
+    {
+        XmlTree* tree = tree_;
+        tree_ = nullptr;
+        return tree;
+    }
+
+private:
+    DomObject* document_;
+    IXMLElementSink* sink_;
+    XmlTree* tree_ = nullptr;
+};
 
 HRESULT FromErrno(int e)
 {
@@ -235,22 +289,46 @@ HRESULT DomObject::raw_createProcessingInstruction(BSTR target, BSTR data, IXMLD
     return S_OK;
 }
 
-VARIANT_BOOL DomObject::FinishLoad(ParseOutcome&& outcome, const std::string& url)
+void DomObject::ReplaceTree(XmlTree* tree)
+{
+    XmlTree* old = tree_;
+    tree_ = tree;
+    node_ = reinterpret_cast<xmlNodePtr>(tree->Doc());
+    old->Release();
+}
+
+VARIANT_BOOL DomObject::FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built)
 {
     errorUrl_ = url;
     if (outcome.code == S_OK && outcome.doc) {
-        ReplaceTree(outcome.doc, outcome.encoding);
+        if (built) {
+            built->encoding = outcome.encoding;
+            ReplaceTree(built);
+        } else {
+            ReplaceTree(outcome.doc, outcome.encoding);
+        }
         errorCode_ = S_OK;
         errorReason_.clear();
         errorLine_ = errorColumn_ = 0;
         return VARIANT_TRUE;
     }
+    // A tree the sink saw stays with whatever it holds of it.
+    if (built) built->Release();
     ReplaceTree(nullptr, std::string());
     errorCode_ = outcome.code == S_OK ? XML_E_PARSE : outcome.code;
     errorReason_ = outcome.reason;
     errorLine_ = outcome.line;
     errorColumn_ = outcome.column;
     return VARIANT_FALSE;
+}
+
+VARIANT_BOOL DomObject::Load(const char* data, size_t size, bool unicodeText, const std::string& url)
+{
+    if (!sink_)
+        return FinishLoad(unicodeText ? ParseUtf8Text(data, size) : ParseBytes(data, size), url);
+    SinkHook hook(this, sink_, sinkDepth_);
+    ParseOutcome outcome = unicodeText ? ParseUtf8Text(data, size, &hook) : ParseBytes(data, size, &hook);
+    return FinishLoad(std::move(outcome), url, hook.TakeTree());
 }
 
 HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
@@ -260,7 +338,9 @@ HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
     if (!IsDocument()) return E_FAIL;
     if (source.vt == VT_BSTR) {
         std::string path = ToUtf8(source.bstrVal);
-        *ok = FinishLoad(LoadFile(path), path);
+        std::string bytes, reason;
+        HRESULT hr = ReadFile(path, bytes, reason);
+        *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), path) : Load(bytes.data(), bytes.size(), false, path);
         return *ok ? S_OK : S_FALSE;
     }
     if ((source.vt == VT_UNKNOWN || source.vt == VT_DISPATCH) && source.punkVal) {
@@ -279,7 +359,7 @@ HRESULT DomObject::raw_loadXML(BSTR xml, VARIANT_BOOL* ok)
     if (!ok) return E_POINTER;
     if (!IsDocument()) return E_FAIL;
     std::string text = ToUtf8(xml);
-    *ok = FinishLoad(ParseUtf8Text(text.data(), text.size()), std::string());
+    *ok = Load(text.data(), text.size(), true, std::string());
     return *ok ? S_OK : S_FALSE;
 }
 
@@ -288,7 +368,7 @@ HRESULT DomObject::raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOO
     if (!ok) return E_POINTER;
     if (!IsDocument()) return E_FAIL;
     if (!data && size) return E_POINTER;
-    *ok = FinishLoad(ParseBytes(static_cast<const char*>(data), size), std::string());
+    *ok = Load(static_cast<const char*>(data), size, false, std::string());
     return *ok ? S_OK : S_FALSE;
 }
 
@@ -299,8 +379,17 @@ HRESULT DomObject::raw_loadFromReader(XmlByteReader reader, void* context, VARIA
     if (!reader) return E_POINTER;
     std::string bytes, reason;
     HRESULT hr = ReadAll(reader, context, bytes, reason);
-    *ok = FinishLoad(FAILED(hr) ? ParseFailure(hr, reason) : ParseBytes(bytes.data(), bytes.size()), std::string());
+    *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), std::string()) : Load(bytes.data(), bytes.size(), false, std::string());
     return *ok ? S_OK : S_FALSE;
+}
+
+HRESULT DomObject::putref_elementSink(IXMLElementSink* sink, long maxDepth)
+{
+    if (!IsDocument()) return E_FAIL;
+    if (sink && maxDepth < 1) return E_INVALIDARG;
+    sink_ = sink;
+    sinkDepth_ = sink ? maxDepth : 0;
+    return S_OK;
 }
 
 HRESULT DomObject::get_parseError(IXMLDOMParseError** error)

@@ -155,6 +155,7 @@ public:
     HRESULT raw_loadXML(BSTR xml, VARIANT_BOOL* ok) override;
     HRESULT raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOOL* ok) override;
     HRESULT raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok) override;
+    HRESULT putref_elementSink(IXMLElementSink* sink, long maxDepth) override;
     HRESULT get_parseError(IXMLDOMParseError** error) override;
     HRESULT get_async(VARIANT_BOOL* async) override;
     HRESULT put_async(VARIANT_BOOL async) override;
@@ -164,6 +165,8 @@ public:
     // The document object takes the tree of a finished parse or transform (or a new empty
     // one when doc is null), dropping its former tree.
     void ReplaceTree(xmlDocPtr doc, const std::string& encoding);
+    // The same with a tree already made (one reference taken over).
+    void ReplaceTree(XmlTree* tree);
 
 private:
     DomObject(DomObject* document, XmlTree* tree, xmlNodePtr node);
@@ -174,7 +177,9 @@ private:
     HRESULT Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr replaced, IXMLDOMNode** out);
     DomObject* Owner() { return document_ ? document_ : this; }
     HRESULT WrapOut(xmlNodePtr node, IXMLDOMNode** out);
-    VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url);
+    // Parses through the element sink, if any, and takes the outcome.
+    VARIANT_BOOL Load(const char* data, size_t size, bool unicodeText, const std::string& url);
+    VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built = nullptr);
     HRESULT Serialize(std::string& bytes);
     // The first child element named name (UTF-8; "*" any); S_FALSE when there is none,
     // E_INVALIDARG for a name that is no plain tag name.
@@ -198,6 +203,8 @@ private:
     long errorColumn_ = 0;
     std::string errorUrl_;
     VARIANT_BOOL async_ = VARIANT_TRUE;
+    IXMLElementSink* sink_ = nullptr;
+    long sinkDepth_ = 0;
 };
 
 // A snapshot list of nodes.

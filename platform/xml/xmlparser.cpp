@@ -28,6 +28,8 @@ struct ParseState {
     startElementNsSAX2Func startElement = nullptr;
     endElementNsSAX2Func endElement = nullptr;
     startDocumentSAXFunc startDocument = nullptr;
+    ElementHook* hook = nullptr;
+    bool hookOwnsDoc = false;
 };
 
 ParseState* State(void* ctx)
@@ -161,8 +163,15 @@ void OnStartDocument(void* ctx)
 void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     ParseState* st = State(ctx);
-    --st->depth;
+    const int depth = st->depth--;
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    // The element closing is the parser's current node until the tree builder pops it.
+    xmlNodePtr element = ctxt->node;
     st->endElement(ctx, localname, prefix, uri);
+    if (!st->hook || depth > st->hook->maxDepth || st->refused != S_OK || ctxt->disableSAX) return;
+    if (!element || element->type != XML_ELEMENT_NODE || !ctxt->myDoc || element->doc != ctxt->myDoc) return;
+    st->hookOwnsDoc = true;
+    st->hook->Closed(ctxt->myDoc, element, depth);
 }
 
 void OnInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
@@ -228,7 +237,7 @@ std::string DeclaredEncoding(const char* data, size_t size)
     return head.substr(at + 1, close - at - 1);
 }
 
-ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
+ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook* hook)
 {
     EnsureXmlLibrary();
     if (size > kXmlMaxInputBytes) return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
@@ -244,6 +253,7 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
     xmlCtxtUseOptions(ctxt, options);
 
     ParseState state;
+    state.hook = hook;
     ctxt->_private = &state;
     xmlSAXHandlerPtr sax = ctxt->sax;
     state.startElement = sax->startElementNs;
@@ -282,7 +292,7 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
         out.column = state.errorColumn;
     }
     if (out.code != S_OK) {
-        if (doc) xmlFreeDoc(doc);
+        if (doc && !state.hookOwnsDoc) xmlFreeDoc(doc);
         return out;
     }
     out.doc = doc;
@@ -295,9 +305,12 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText)
 
 }  // namespace
 
-ParseOutcome ParseBytes(const char* data, size_t size) { return Parse(data, size, false); }
+ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook) { return Parse(data, size, false, hook); }
 
-ParseOutcome ParseUtf8Text(const char* data, size_t size) { return Parse(data, size, true); }
+ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook)
+{
+    return Parse(data, size, true, hook);
+}
 
 ParseOutcome ParseFailure(HRESULT code, const std::string& reason)
 {

@@ -20,10 +20,21 @@ struct ParseOutcome {
     std::string encoding;  // the declared encoding, empty when none
 };
 
+// Told of each element that closes at a depth up to maxDepth (the root element is at depth 1)
+// while the parse builds the tree, with the element still in its parent. From the first call
+// on the hook owns doc (the document being built): the parse no longer frees it, and a failed
+// parse leaves it to the hook.
+class ElementHook {
+public:
+    virtual ~ElementHook() = default;
+    virtual void Closed(xmlDocPtr doc, xmlNodePtr element, int depth) = 0;
+    int maxDepth = 0;
+};
+
 // Bytes of a file: the declared (or detected) encoding is honoured.
-ParseOutcome ParseBytes(const char* data, size_t size);
+ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook = nullptr);
 // Unicode text already in UTF-8: any declared encoding is ignored.
-ParseOutcome ParseUtf8Text(const char* data, size_t size);
+ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook = nullptr);
 // A failure without parsing (size, unreadable source).
 ParseOutcome ParseFailure(HRESULT code, const std::string& reason);
 

@@ -262,6 +262,55 @@ TEST_F(PagesTest, APageLoadedAgainHasTheObjectsItHadTheFirstTime)
     }
 }
 
+// Pages are read from the work's text one element at a time: the first header counts
+// wherever it stands, other elements are passed over, and an empty page keeps the places
+// of the pages after it.
+TEST_F(PagesTest, PagesAreReadFromTheirElementsWhereverTheHeaderStands)
+{
+    auto label = [](const std::string& name, int left, const std::string& text) {
+        return "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"" + name + "\"><Location Left=\"" +
+               std::to_string(left) + "\" Top=\"5\" Right=\"" + std::to_string(left + 80) +
+               "\" Bottom=\"30\"/><Text>" + text + "</Text></ZaventaObj>";
+    };
+    const std::string objects = label("标签一", 10, "一") + "<!-- 注释 --><其他 名=\"值\"/>" + label("标签二", 100, "二") +
+                                "说明文字" + label("第三个", 200, "三");
+    const std::string header = [](const std::string& page, const std::string& colour) {
+        return "<SceneInfo><SceneName>" + page + "</SceneName>" + colour + "</SceneInfo>";
+    }("甲页", SolidBackground(255, 0, 0));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo><SceneTreeNodeList>"
+        "<SceneTreeNode Level=\"0\" SceneName=\"甲页\"/><SceneTreeNode Level=\"0\" SceneName=\"乙页\"/>"
+        "<SceneTreeNode Level=\"0\" SceneName=\"丙页\"/></SceneTreeNodeList></ProjectInfo>"
+        "<ZaventaScene name=\"甲页\">" + objects + header +
+        "<SceneInfo><SceneName>甲页</SceneName>" + SolidBackground(0, 0, 255) + "</SceneInfo></ZaventaScene>"
+        "<ZaventaScene name=\"乙页\"/>"
+        "<ZaventaScene name=\"丙页\"><SceneInfo><SceneName>丙页</SceneName>" + SolidBackground(0, 255, 0) +
+        "</SceneInfo>" + label("标签一", 20, "丙一") + label("标签二", 120, "丙二") + label("第三个", 220, "丙三") +
+        "</ZaventaScene></ZaventaProject>\n";
+    TempFolder dir;
+    PagesCtrl* c = NewControl();
+    // The work's name: UTF-8 on the disk, GBK for the control.
+    Open(c, text::Utf8ToGbk(dir.WriteWork(u8"顺序.xzv", xml)));
+    Step();
+    ASSERT_STREQ(c->CurrentPage(), "甲页");
+    EXPECT_EQ(ObjectsOf(c->GetCurrentSceneDoc()), "标签一 10,5,90,30 一\n标签二 100,5,180,30 二\n第三个 200,5,280,30 三\n");
+    EXPECT_EQ(BackPixel(c, 300, 300), kRed);
+
+    // A page without a header has no name of its own to show.
+    c->QueueNavigation(1, "乙页");
+    Step();
+    ASSERT_STREQ(c->CurrentPage(), "");
+    ASSERT_TRUE(c->GetCurrentSceneDoc());
+    EXPECT_EQ(c->GetCurrentSceneDoc()->FindObject("标签一"), nullptr);
+
+    c->QueueNavigation(1, "丙页");
+    Step();
+    ASSERT_STREQ(c->CurrentPage(), "丙页");
+    EXPECT_EQ(ObjectsOf(c->GetCurrentSceneDoc()),
+              "标签一 20,5,100,30 丙一\n标签二 120,5,200,30 丙二\n第三个 220,5,300,30 丙三\n");
+    EXPECT_EQ(BackPixel(c, 300, 300), kGreen);
+}
+
 TEST_F(PagesTest, ThePageListOffersThePagesWithTheCurrentOneChecked)
 {
     TempFolder dir;

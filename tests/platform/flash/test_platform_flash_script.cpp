@@ -387,6 +387,13 @@ TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
         "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\npush \"i\", 0\nsetvariable\ntop:\n"
         "push \"o\"\ngetvariable\npush \"i\"\ngetvariable\npush \"i\", \"i\"\ngetvariable\nincrement\n"
         "setvariable\npush 1\nsetmember\njump top",
+        // A prototype chain 300 long, then a missing member looked up along it over and over.
+        "push \"p\", 0, \"Object\"\nnewobject\nsetvariable\npush \"i\", 0\nsetvariable\nbuild:\n"
+        "push \"q\", 0, \"Object\"\nnewobject\nsetvariable\n"
+        "push \"q\"\ngetvariable\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n"
+        "push \"p\", \"q\"\ngetvariable\nsetvariable\n"
+        "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\npush \"i\"\ngetvariable\npush 300\nless2\nif build\n"
+        "top:\npush \"p\"\ngetvariable\npush \"missing\"\ngetmember\npop\njump top",
     };
     for (const char* source : hostile) {
         swftest::Movie m;
@@ -398,6 +405,25 @@ TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
         p->player->Advance();
         EXPECT_EQ(p->traces, (Lines{"start", "next"})) << source;
     }
+}
+
+TEST(FlashScript, ScriptsThatQueueEachOtherEndWithTheStep)
+{
+    // Each frame's script goes to the other frame, which queues that frame's script, then
+    // loops for ever: the runs of one step share one budget (two whole runs), so the step
+    // ends instead of running ten thousand blocks of a whole budget each.
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"a\"\ntrace\nnextframe\ntop:\njump top"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"b\"\ntrace\nprevframe\ntop:\njump top"));
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->traces, (Lines{"a", "b"}));
+    // The next step has a budget of its own.
+    p->traces.clear();
+    p->player->Advance();
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->traces, (Lines{"b", "a"}));
 }
 
 TEST(FlashScript, MalformedBytecodeEndsItsBlockOnly)

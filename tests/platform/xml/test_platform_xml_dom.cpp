@@ -3,6 +3,7 @@
 // replacing content, attributes as variants, creating and moving nodes, node lifetimes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,79 @@ TEST(Dom, NodeKindsAndValues)
     IXMLDOMNodePtr copy = r->cloneNode(VARIANT_TRUE);
     EXPECT_EQ(Xml(copy), Xml(r));
     EXPECT_EQ(copy->GetparentNode(), nullptr);
+}
+
+// Records each element it is given, takes those named "取", and keeps the one whose
+// "留" attribute is set.
+class TakingSink final : public IXMLElementSink {
+public:
+    BOOL ElementClosed(IXMLDOMElement* element, long depth) override
+    {
+        IXMLDOMNodePtr parent = element->GetparentNode();
+        seen += Name(element) + "@" + std::to_string(depth) + "<" + (parent ? Name(parent) : "-") + " ";
+        if (element->getAttribute("留").vt == VT_BSTR) kept.push_back(element);
+        return Name(element) == text::Utf16ToGbk(u"取");
+    }
+    std::string seen;
+    std::vector<IXMLDOMElementPtr> kept;
+};
+
+TEST(Dom, ASinkTakesElementsOutAsTheyCloseAndKeepsWhatItHolds)
+{
+    const char16_t* body = u"<根><页 名=\"一\"><取 号=\"1\"><深>字</深></取><取 号=\"2\" 留=\"是\"/><留下/></页><尾/></根>";
+    auto gbk = [](const char16_t* xml) {
+        return "<?xml version=\"1.0\" encoding=\"GB2312\"?>" + text::Utf16ToGbk(std::u16string(xml));
+    };
+    struct Case {
+        const char* what;
+        std::function<VARIANT_BOOL(IXMLDOMDocument*, const char16_t*)> load;
+    };
+    const Case cases[] = {
+        {"text", [](IXMLDOMDocument* d, const char16_t* xml) { return d->loadXML(_bstr_t(xml)); }},
+        {"GB2312 bytes",
+         [&](IXMLDOMDocument* d, const char16_t* xml) {
+             const std::string bytes = gbk(xml);
+             return d->loadFromBuffer(bytes.data(), bytes.size());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        TakingSink sink;
+        doc->putref_elementSink(&sink, 3);
+        ASSERT_EQ(c.load(doc, body), VARIANT_TRUE);
+        // Deeper elements are not told of; each is told of while still in its parent.
+        EXPECT_EQ(sink.seen, text::Utf16ToGbk(u"取@3<页 取@3<页 留下@3<页 页@2<根 尾@2<根 根@1<- "));
+        auto as = [&](const char16_t* xml) {
+            IXMLDOMDocumentPtr expected(CLSID_DOMDocument);
+            EXPECT_EQ(c.load(expected, xml), VARIANT_TRUE);
+            return Xml(expected->GetdocumentElement());
+        };
+        EXPECT_EQ(Xml(doc->GetdocumentElement()), as(u"<根><页 名=\"一\"><留下/></页><尾/></根>"));
+        ASSERT_EQ(sink.kept.size(), 1u);
+        EXPECT_EQ(Xml(sink.kept[0]), as(u"<取 号=\"2\" 留=\"是\"/>"));
+        EXPECT_EQ(sink.kept[0]->GetparentNode(), nullptr);
+        EXPECT_EQ(sink.kept[0]->GetownerDocument(), doc);
+
+        // Without the sink the next load keeps every element.
+        doc->putref_elementSink(nullptr, 0);
+        ASSERT_EQ(c.load(doc, body), VARIANT_TRUE);
+        EXPECT_EQ(doc->GetdocumentElement()->getElementsByTagName(_bstr_t(u"取"))->Getlength(), 2);
+    }
+}
+
+TEST(Dom, ASinkKeepsWhatItHeldOfADocumentThatThenFails)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    TakingSink sink;
+    doc->putref_elementSink(&sink, 2);
+    EXPECT_EQ(doc->loadXML(_bstr_t(u"<根><取 留=\"1\"><深>字</深></取><取/><坏")), VARIANT_FALSE);
+    EXPECT_NE(doc->GetparseError()->GeterrorCode(), 0);
+    EXPECT_EQ(doc->GetdocumentElement(), nullptr);
+    ASSERT_EQ(sink.kept.size(), 1u);
+    EXPECT_EQ(Text(sink.kept[0]), text::Utf16ToGbk(u"字"));
+    EXPECT_EQ(sink.kept[0]->GetparentNode(), nullptr);
+    EXPECT_EQ(doc->putref_elementSink(&sink, 0), E_INVALIDARG);
 }
 
 }  // namespace test_platform_xml_dom
