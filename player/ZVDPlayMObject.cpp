@@ -458,7 +458,8 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
 BOOL CZVDPlayMObject::IntersectClip(tagFrameRegions* regions)
 {
-    const int type = CombineRgn(Made(m_hPendingRgn), m_hPendingRgn, regions->present, RGN_AND);
+    HRGN pending = Made(m_hPendingRgn);
+    const int type = CombineRgn(pending, pending, regions->present, RGN_AND);
     if (!m_bSecondPass) {
         if (type == NULLREGION) {
             // Not drawn this frame: nothing of the pass is kept.
@@ -468,7 +469,10 @@ BOOL CZVDPlayMObject::IntersectClip(tagFrameRegions* regions)
         CombineRgn(Made(m_hDrawRgn), m_hPendingRgn, nullptr, RGN_COPY);
         return 1;
     }
-    if (type != NULLREGION) CombineRgn(Made(m_hDrawRgn), m_hDrawRgn, m_hPendingRgn, RGN_OR);
+    if (type != NULLREGION) {
+        HRGN draw = Made(m_hDrawRgn);
+        CombineRgn(draw, draw, m_hPendingRgn, RGN_OR);
+    }
     return 1;
 }
 

@@ -412,6 +412,16 @@ TEST_F(FrameTest, AMoveRepaintsTheOldPlaceAlsoWhenHidden)
     DeleteObject(moved);
 }
 
+TEST_F(FrameTest, AModelNeverQueuedHasNothingForTheSecondPass)
+{
+    TestModel m;
+    m.dc = ctrl.GetBackDC();
+    Show(m, &ctrl);
+    SetRectRgn(present, 0, 0, 100, 80);
+    EXPECT_EQ(m.IntersectClip(&fr), 0);
+    EXPECT_TRUE(m.draws.empty());
+}
+
 TEST_F(FrameTest, ASecondPassModelMovedAfterItsPassRepaintsBothPlacesAndIsDrawnAgain)
 {
     TestModel m;
