@@ -7,15 +7,18 @@
 #include <type_traits>
 #include <utility>
 
+#include "docmodel/OnDemand.h"
 #include "docmodel/XMLArchive.h"
 #include "platform/gdi/font.h"
 #include "platform/mfc/CString.h"
 #include "platform/win/charformat.h"
 
-// The stored parameters of an enter or exit transition.
-template <class Number>
+// The stored parameters of an enter or exit transition. The older revision reads the name
+// as part of a fixed 268-byte block; the newer keeps it as a string, only when it is not
+// empty (most are).
+template <class Number, class Name = COnDemandString>
 struct TEffectParam {
-    char EffectName[256] = {};  // not part of the file
+    Name EffectName{};  // not part of the file
     Number MainType = 0;
     Number SubType = 0;
     Number Speed = 0;
@@ -66,7 +69,7 @@ template <class Archive>
 struct XMLCallbackRevision {
     static constexpr bool kOlder = Archive::kRevision == XMLRevision::Older;
     typedef typename Archive::CallbackResult Result;
-    typedef TEffectParam<std::conditional_t<kOlder, int, UINT>> EffectParam;
+    typedef std::conditional_t<kOlder, TEffectParam<int, char[256]>, TEffectParam<UINT>> EffectParam;
     static constexpr bool kNormalisesRect = !kOlder;
 
     static Result Exchanged() { return static_cast<Result>(TRUE); }

@@ -26,6 +26,14 @@ void WriteIf(CXMLArchive& ar, bool condition, const char* key, Write write)
         ar.RemoveElements(key);
 }
 
+// A text kept on demand read like any other: a missing key leaves it as it was.
+void ReadText(CXMLArchive& ar, const char* key, COnDemandString& value)
+{
+    CString text = value;
+    ar.ReadString(key, text);
+    value = text;
+}
+
 }  // namespace
 
 LOGFONT CZVDObjData::DefaultLogFont()
@@ -125,7 +133,7 @@ BOOL CZVDObjData::LoadXML(IXMLDOMElement* node)
         sar.ReadInt("Page", ScrollBlock.Page);
         sar.ReadInt("Line", ScrollBlock.Line);
         sar.ReadInt("Pos", ScrollBlock.Pos);
-        sar.ReadString("ScrollName", ScrollName);
+        ReadText(sar, "ScrollName", ScrollName);
     }
 
     // 6.
@@ -137,7 +145,7 @@ BOOL CZVDObjData::LoadXML(IXMLDOMElement* node)
     ar.ReadString("Text", Text);
     ar.SerializeElement("LogFont", &LogFont, SerializeLogFont);
     ar.SerializeElement("TextColor", &TextColor, SerializeColor);
-    ar.ReadString("AniPathObject", AniPathObject);
+    ReadText(ar, "AniPathObject", AniPathObject);
     ar.ReadInt("AniPathLoop", AniPathLoop);
     ar.ReadUInt("AniPathTime", AniPathTime);
     ar.ReadUInt("AniPathStyle", AniPathStyle);
@@ -145,7 +153,9 @@ BOOL CZVDObjData::LoadXML(IXMLDOMElement* node)
     ar.ReadInt("AniPathBeginAtEnter", AniPathBeginAtEnter);
     ar.ReadInt("StartPathAt", StartPathAt);
     ar.ReadInt("DefaultMtNum", DefaultMtNum);
-    ar.ReadStringArray("MaterialSource", MaterialSource);
+    CStringArray sources;
+    ar.ReadStringArray("MaterialSource", sources);
+    MaterialSource.Copy(sources);
 
     // 7. Drop targets, in document order.
     int n = ar.SelectElements("TargetRect");
@@ -242,7 +252,7 @@ BOOL CZVDObjData::SaveXML(IXMLDOMElement* node)
     }
     WriteIf(ar, DefaultMtNum != 0, "DefaultMtNum", [&] { ar.WriteInt("DefaultMtNum", DefaultMtNum); });
     ar.RemoveElements("MaterialSource");
-    if (MaterialSource.GetSize() > 0) ar.WriteStringArray("MaterialSource", MaterialSource);
+    if (MaterialSource.GetSize() > 0) ar.WriteStringArray("MaterialSource", MaterialSource.Read());
 
     ar.RemoveElements("SimpleEvent");
     for (int seq = 0; seq < ZVD_SIMPLE_EVENT_COUNT; ++seq) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "docmodel/OnDemand.h"
 #include "docmodel/XMLArchive.h"
 #include "docmodel/XMLSerializers.h"
 #include "docmodel/ZVDTables.h"
@@ -124,23 +125,24 @@ public:
     UINT SimpleEventEnableMask;
     UINT SimpleEventDefinedMask;
     tagSimpleEvents SimpleEvents;
-    CList<tagKeyEventInfo, tagKeyEventInfo&> KeyEvents;
-    CList<tagCustomEventInfo, tagCustomEventInfo&> CustomEvents;
+    // The lists and the material paths are made with their first item.
+    TOnDemandList<tagKeyEventInfo, tagKeyEventInfo&> KeyEvents;
+    TOnDemandList<tagCustomEventInfo, tagCustomEventInfo&> CustomEvents;
     BOOL DragEnable;
-    CList<RECT, RECT&> TargetRects;
+    TOnDemandList<RECT, RECT&> TargetRects;
     BOOL SnapToTarget;
     BOOL Scrollable;
-    CString ScrollName;
+    COnDemandString ScrollName;
     tagScrollBlock ScrollBlock;
     int DefaultMtNum;
-    CStringArray MaterialSource;
+    TOnDemandArray<CString, const CString&, CStringArray> MaterialSource;
     int ObjectGroup;  // 0: no group
     BOOL LockedInEditor;
     BOOL VisibleInEditor;
     CString Text;
     DWORD TextColor;  // COLORREF with alpha in the top byte
     LOGFONT LogFont;
-    CString AniPathObject;
+    COnDemandString AniPathObject;
     int AniPathLoop;  // passes along the path; 0: without end
     UINT AniPathTime;
     UINT AniPathStyle;

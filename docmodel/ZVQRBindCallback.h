@@ -33,8 +33,8 @@ public:
     // Where the redirects of this owner's downloads may lead (zvnet::SetBindRedirectSite):
     // the site of the work it plays for, zvnet::kAnySite for a local work; by default ""
     // (each download stays on the site of its own address).
-    const std::string& GetDownloadSite() const { return m_strDownloadSite; }
-    void SetDownloadSite(const std::string& site) { m_strDownloadSite = site; }
+    const std::string& GetDownloadSite() const;
+    void SetDownloadSite(const std::string& site);
 
 protected:
     CZVQRDownloadOwner() = default;
@@ -48,7 +48,9 @@ protected:
 
 private:
     zvnet::CancelSource m_downloads;
-    std::string m_strDownloadSite;
+    // One kept copy of each site, shared by every owner of it (a page may hold many owners
+    // of one work); none for "".
+    const std::string* m_pDownloadSite = nullptr;
 };
 
 template <class T>

@@ -40,6 +40,20 @@ RECT TurnedBox(long long hx, long long hy, double a, double cx, double cy)
 
 HRGN EmptyRgn() { return CreateRectRgn(0, 0, 0, 0); }
 
+// The region, made empty when it is first needed.
+HRGN Made(HRGN& rgn)
+{
+    if (!rgn) rgn = EmptyRgn();
+    return rgn;
+}
+
+// Drops a region that no later frame reads; it is made again when next needed.
+void Drop(HRGN& rgn)
+{
+    if (rgn) DeleteObject(rgn);
+    rgn = nullptr;
+}
+
 bool IsEmptyRgn(HRGN rgn)
 {
     RECT box;
@@ -50,8 +64,8 @@ bool IsEmptyRgn(HRGN rgn)
 
 CZVDPlayMObject::CZVDPlayMObject()
     : m_pData(nullptr),
-      m_hDrawRgn(EmptyRgn()),
-      m_hPendingRgn(EmptyRgn()),
+      m_hDrawRgn(nullptr),
+      m_hPendingRgn(nullptr),
       m_bSecondPass(0),
       m_pPage(nullptr),
       m_pParentGroup(nullptr),
@@ -100,8 +114,8 @@ CZVDPlayMObject::~CZVDPlayMObject()
     ClearCapturedScrollBar(this);
     if (m_pCtrl && PlayMGetDraggedObject(m_pCtrl) == this) PlayMSetDraggedObject(m_pCtrl, nullptr);
     delete m_pData;
-    DeleteObject(m_hDrawRgn);
-    DeleteObject(m_hPendingRgn);
+    Drop(m_hDrawRgn);
+    Drop(m_hPendingRgn);
     DeleteObject(m_hFrameRgn);
 }
 
@@ -173,12 +187,16 @@ BOOL CZVDPlayMObject::NeedsRepaint(int kind)
 // ---------------------------------------------------------------------------------------
 // Lifecycle and clock.
 
+std::string CZVDPlayMObject::WorkSiteOf(CZVOCXPlayerCtrl* control)
+{
+    return control ? control->GetWorkDownloadSite() : std::string();
+}
+
 BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
     // A model that downloads its materials keeps to the work's site.
-    m_strWorkSite = control ? control->GetWorkDownloadSite() : std::string();
-    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(m_strWorkSite);
+    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(WorkSiteOf(control));
     // Every model reads its data object from here on.
     if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;
@@ -409,7 +427,7 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
     const bool anyVisible = CombineRgn(visible, regions->repaint, newRgn, RGN_AND) != NULLREGION;
     const bool beneath = (flags & ZVD_DRAW_NEEDS_BENEATH) != 0;
     if (!anyVisible && beneath) {
-        CombineRgn(m_hPendingRgn, newRgn, nullptr, RGN_COPY);
+        CombineRgn(Made(m_hPendingRgn), newRgn, nullptr, RGN_COPY);
         CombineRgn(regions->deferred, regions->deferred, newRgn, RGN_OR);
         m_bSecondPass = 0;
         result = ZVD_FRAME_SECOND_PASS;
@@ -417,17 +435,17 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
         CombineRgn(regions->covered, regions->covered, newRgn, RGN_OR);
         result = ZVD_FRAME_COVERS;
     } else if (beneath) {
-        CombineRgn(m_hDrawRgn, visible, nullptr, RGN_COPY);
-        CombineRgn(m_hPendingRgn, newRgn, visible, RGN_DIFF);
+        CombineRgn(Made(m_hDrawRgn), visible, nullptr, RGN_COPY);
+        CombineRgn(Made(m_hPendingRgn), newRgn, visible, RGN_DIFF);
         CombineRgn(m_hPendingRgn, m_hPendingRgn, regions->covered, RGN_DIFF);
         CombineRgn(regions->deferred, regions->deferred, newRgn, RGN_OR);
         m_bSecondPass = 1;
         result = ZVD_FRAME_SECOND_PASS_VISIBLE;
     } else {
-        CombineRgn(m_hDrawRgn, regions->deferred, nullptr, RGN_COPY);
         SelectClipRgn(regions->backDC, visible);
         const int r = Draw(T, m_dwFrameFlags);
-        CombineRgn(regions->present, regions->present, (r & 1) ? m_hDrawRgn : visible, RGN_OR);
+        // Bit 0 presents the draw region, a copy of the deferred region.
+        CombineRgn(regions->present, regions->present, (r & 1) ? regions->deferred : visible, RGN_OR);
         CombineRgn(regions->covered, regions->covered, newRgn, RGN_OR);
         CombineRgn(regions->repaint, regions->repaint, newRgn, RGN_DIFF);
         result = ZVD_FRAME_DRAWN;
@@ -440,22 +458,33 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
 BOOL CZVDPlayMObject::IntersectClip(tagFrameRegions* regions)
 {
-    const int type = CombineRgn(m_hPendingRgn, m_hPendingRgn, regions->present, RGN_AND);
+    HRGN pending = Made(m_hPendingRgn);
+    const int type = CombineRgn(pending, pending, regions->present, RGN_AND);
     if (!m_bSecondPass) {
-        if (type == NULLREGION) return 0;
-        CombineRgn(m_hDrawRgn, m_hPendingRgn, nullptr, RGN_COPY);
+        if (type == NULLREGION) {
+            // Not drawn this frame: nothing of the pass is kept.
+            Drop(m_hPendingRgn);
+            return 0;
+        }
+        CombineRgn(Made(m_hDrawRgn), m_hPendingRgn, nullptr, RGN_COPY);
         return 1;
     }
-    if (type != NULLREGION) CombineRgn(m_hDrawRgn, m_hDrawRgn, m_hPendingRgn, RGN_OR);
+    if (type != NULLREGION) {
+        HRGN draw = Made(m_hDrawRgn);
+        CombineRgn(draw, draw, m_hPendingRgn, RGN_OR);
+    }
     return 1;
 }
 
 int CZVDPlayMObject::Render(DWORD pageTime, DWORD /*frame*/, tagFrameRegions* regions)
 {
     const DWORD T = m_nClockState == ZVD_CLOCK_PAUSED ? m_dwLastObjectTime : pageTime - m_dwPausedTime;
-    SelectClipRgn(regions->backDC, m_hDrawRgn);
+    SelectClipRgn(regions->backDC, Made(m_hDrawRgn));
     Draw(T, m_dwFrameFlags);
     m_dwLastObjectTime = T;
+    // The pass is over; the next frame makes both regions anew.
+    Drop(m_hDrawRgn);
+    Drop(m_hPendingRgn);
     return ZVD_FRAME_RENDERED;
 }
 

@@ -150,6 +150,10 @@ public:
     static BOOL ClearCapturedScrollBar(CZVDPlayMObject* model);
     static CZVDPlayMObject* GetCapturedScrollBar();
 
+    // Where the redirects of a model's downloads may lead: the control's
+    // GetWorkDownloadSite, "" without a control.
+    static std::string WorkSiteOf(CZVOCXPlayerCtrl* control);
+
     // Members in the order of the model's description.
     CZVDObjData* m_pData;
     HRGN m_hDrawRgn;
@@ -165,9 +169,6 @@ public:
     int m_nDropResult;
     double m_dAngle;
     CZVOCXPlayerCtrl* m_pCtrl;
-    // Where the redirects of the model's downloads may lead (the control's
-    // GetWorkDownloadSite when the model started).
-    std::string m_strWorkSite;
     int m_nEffectState;
     int m_nClockState;
     DWORD m_dwPauseTick;
@@ -179,7 +180,7 @@ public:
     DWORD m_dwExitTime;
     DWORD m_dwStayTime;
     DWORD m_dwLastObjectTime;
-    CString m_strPathObject;
+    COnDemandString m_strPathObject;
     int m_nAniPathLoop;
     UINT m_nAniPathTime;
     UINT m_nAniPathStyle;
@@ -192,7 +193,7 @@ public:
     int m_nPathIndex;
     POINT m_ptPathPos;
     int m_nPathPass;
-    CArray<POINT, POINT&> m_pathPoints;
+    TOnDemandArray<POINT, POINT&> m_pathPoints;  // made when the path is fetched
     POINT m_ptPosition;
     CZVDPlayMObject* m_pScrollBar;
     tagScrollBlock m_scroll;

@@ -9,7 +9,7 @@ int CZVDPlayMObject::ResolvePathPoints()
     CZVDPlayMObject* found = m_pPage ? m_pPage->FindObject(m_strPathObject) : nullptr;
     if (CZVDPlayMAniPath* path = dynamic_cast<CZVDPlayMAniPath*>(found)) {
         m_pathPoints.RemoveAll();
-        path->GetPathPoints(this, m_pathPoints);
+        path->GetPathPoints(this, m_pathPoints.Made());
     } else {
         // Not looked up again.
         m_strPathObject.Empty();

@@ -21,22 +21,24 @@ private:
     std::shared_ptr<const std::atomic<bool>> flag_;
 };
 
+// The flag is made with the first token: an owner that never downloads holds none. Token
+// and Cancel are called on the owner's thread; tokens may be read on any.
 class CancelSource {
 public:
-    CancelSource();
+    CancelSource() = default;
     // Cancels every token handed out.
     ~CancelSource();
     CancelSource(const CancelSource&) = delete;
     CancelSource& operator=(const CancelSource&) = delete;
 
-    CancelToken Token() const { return CancelToken(flag_); }
+    CancelToken Token() const;
     // Every token of this source reads cancelled from now on, and the downloads watching
     // them stop. Lasting: tokens handed out later are cancelled too.
     void Cancel();
-    bool IsCancelled() const { return flag_->load(std::memory_order_acquire); }
+    bool IsCancelled() const { return flag_ && flag_->load(std::memory_order_acquire); }
 
 private:
-    std::shared_ptr<std::atomic<bool>> flag_;
+    mutable std::shared_ptr<std::atomic<bool>> flag_;
 };
 
 }  // namespace zvnet

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,7 @@ TEST(ObjData, FullRoundTrip)
     EXPECT_EQ(b.DragEnable, 1);
     EXPECT_EQ(b.SnapToTarget, 1);
     EXPECT_EQ(b.Scrollable, 1);
-    EXPECT_STREQ(b.ScrollName, a.ScrollName);
+    EXPECT_STREQ(b.ScrollName.GetString(), a.ScrollName.GetString());
     EXPECT_EQ(b.ScrollBlock.Min, -5);
     EXPECT_EQ(b.ScrollBlock.Max, 500);
     EXPECT_EQ(b.ScrollBlock.Page, 20);
@@ -179,7 +180,7 @@ TEST(ObjData, FullRoundTrip)
     EXPECT_STREQ(b.MaterialSource[0], a.MaterialSource[0]);
     EXPECT_EQ(b.ObjectGroup, 3);
     EXPECT_EQ(b.TextColor, 0x80102030u);
-    EXPECT_STREQ(b.AniPathObject, "路径1");
+    EXPECT_STREQ(b.AniPathObject.GetString(), "路径1");
     EXPECT_EQ(b.AniPathLoop, 2);
     EXPECT_EQ(b.AniPathTime, 3000u);
     EXPECT_EQ(b.AniPathMode, 1u);
@@ -202,6 +203,52 @@ TEST(ObjData, FullRoundTrip)
     auto again = Parse("<ZaventaObj/>");
     ASSERT_TRUE(b.SaveXML(Root(again)));
     EXPECT_EQ(Xml(Root(again)), Xml(Root(doc)));
+}
+
+TEST(ObjData, ListsAndMaterialsNeverFilledReadEmpty)
+{
+    CZVDObjData obj;
+    const CZVDObjData& read = obj;
+    EXPECT_EQ(read.KeyEvents.GetHeadPosition(), nullptr);
+    EXPECT_EQ(read.CustomEvents.FindIndex(0), nullptr);
+    EXPECT_TRUE(read.TargetRects.IsEmpty());
+    EXPECT_THROW(read.KeyEvents.GetHead(), std::out_of_range);
+    EXPECT_THROW(obj.TargetRects.GetTail(), std::out_of_range);
+    EXPECT_THROW(read.MaterialSource[0], std::out_of_range);
+    EXPECT_EQ(read.MaterialSource.GetSize(), 0);
+
+    // A load replaces the material paths, also with none; emptied lists fill again.
+    auto with = Parse("<ZaventaObj><MaterialSource><ELEMENT0>图片\\甲.png</ELEMENT0></MaterialSource>"
+                      "<TargetRect Left=\"1\" Top=\"2\" Right=\"3\" Bottom=\"4\"/></ZaventaObj>");
+    ASSERT_TRUE(obj.LoadXML(Root(with)));
+    ASSERT_EQ(obj.MaterialSource.GetSize(), 1);
+    EXPECT_STREQ(obj.MaterialSource[0], "图片\\甲.png");
+    ASSERT_EQ(obj.TargetRects.GetCount(), 1);
+    EXPECT_EQ(obj.TargetRects.GetHead().right, 3);
+    auto without = Parse("<ZaventaObj/>");
+    ASSERT_TRUE(obj.LoadXML(Root(without)));
+    EXPECT_EQ(obj.MaterialSource.GetSize(), 0);
+    obj.TargetRects.RemoveAll();
+    EXPECT_EQ(obj.TargetRects.GetHeadPosition(), nullptr);
+    RECT r = {5, 6, 7, 8};
+    obj.TargetRects.AddTail(r);
+    POSITION pos = obj.TargetRects.GetHeadPosition();
+    EXPECT_EQ(obj.TargetRects.GetNext(pos).bottom, 8);
+    EXPECT_EQ(pos, nullptr);
+}
+
+TEST(ObjData, TextsKeptOnlyWhenNotEmptyCopyAsTexts)
+{
+    tagEffectParam a;
+    EXPECT_STREQ(a.EffectName.GetString(), "");
+    a.EffectName = "百叶窗";
+    tagEffectParam b = a;
+    a.EffectName = "";
+    EXPECT_TRUE(a.EffectName.IsEmpty());
+    EXPECT_STREQ(b.EffectName.GetString(), "百叶窗");
+    EXPECT_TRUE(static_cast<const CString&>(b.EffectName) == "百叶窗");
+    b = a;
+    EXPECT_EQ(b.EffectName.GetLength(), 0);
 }
 
 TEST(ObjData, KeyEventsMaterialsAndTables)

@@ -36,7 +36,7 @@ bool Load(const char* xml, void* record, XMLElementCallback callback)
 TEST(XMLSerializers, KeyOrderAsStored)
 {
     tagEffectParam effect;
-    std::strcpy(effect.EffectName, "not stored");
+    effect.EffectName = "not stored";
     effect.MainType = 3;
     effect.SubType = 4294967295u;
     effect.Speed = 1;

@@ -412,6 +412,47 @@ TEST_F(FrameTest, AMoveRepaintsTheOldPlaceAlsoWhenHidden)
     DeleteObject(moved);
 }
 
+TEST_F(FrameTest, AModelNeverQueuedHasNothingForTheSecondPass)
+{
+    TestModel m;
+    m.dc = ctrl.GetBackDC();
+    Show(m, &ctrl);
+    SetRectRgn(present, 0, 0, 100, 80);
+    EXPECT_EQ(m.IntersectClip(&fr), 0);
+    EXPECT_TRUE(m.draws.empty());
+}
+
+TEST_F(FrameTest, ASecondPassModelMovedAfterItsPassRepaintsBothPlacesAndIsDrawnAgain)
+{
+    TestModel m;
+    m.extraFlags = ZVD_DRAW_NEEDS_BENEATH;
+    m.dc = ctrl.GetBackDC();
+    Show(m, &ctrl);
+    ASSERT_EQ(m.UpdateFrame(0, 0, &fr), ZVD_FRAME_SECOND_PASS_VISIBLE);
+    CombineRgn(present, present, repaint, RGN_OR);
+    ASSERT_EQ(m.IntersectClip(&fr), 1);
+    m.Render(0, 0, &fr);
+    ASSERT_EQ(m.draws.size(), 1u);
+
+    double dx = 40;
+    void* args[10] = {&dx};
+    m.ExecuteMethod("OffsetX", args);
+    Clear();
+    EXPECT_EQ(m.UpdateFrame(30, 1, &fr), ZVD_FRAME_SECOND_PASS_VISIBLE);
+    HRGN expected = CreateRectRgn(10, 10, 30, 30);
+    HRGN moved = CreateRectRgn(50, 10, 70, 30);
+    CombineRgn(expected, expected, moved, RGN_OR);
+    EXPECT_TRUE(EqualRgn(repaint, expected));
+    DeleteObject(expected);
+    DeleteObject(moved);
+    CombineRgn(present, present, repaint, RGN_OR);
+    ASSERT_EQ(m.IntersectClip(&fr), 1);
+    m.Render(30, 1, &fr);
+    ASSERT_EQ(m.draws.size(), 2u);
+    EXPECT_EQ(Pixel(69, 29), kRed);
+    EXPECT_NE(Pixel(71, 29), kRed);
+}
+
 // ---------------------------------------------------------------------------------------
 // Bounds, hits, cursors, shared bodies.
 

@@ -70,6 +70,7 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
 
 BOOL CZVDPlayMFlash::Init(CZVOCXPlayerCtrl* control)
 {
+    m_strWorkSite = WorkSiteOf(control);
     // 1.
     if (!CZVDPlayMObject::Init(control)) return 0;
     // 2.

@@ -44,33 +44,23 @@ std::string GlyphKey(const CString& text, long long width, long long height, UIN
 
 }  // namespace
 
-CTextPicture::CTextPicture()
-    : m_rcFrame{0, 0, 0, 0}, m_bFilled(FALSE), m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0}
-{
-}
+CTextPicture::CTextPicture() : m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0} {}
 
 CTextPicture::~CTextPicture() = default;
 
-void CTextPicture::AddToFrame(const RECT& box)
+RECT CTextPicture::GetFrame() const
 {
-    if (IsEmptyBox(box)) return;
-    if (IsEmptyBox(m_rcFrame)) {
-        m_rcFrame = box;
-        return;
-    }
-    m_rcFrame.left = std::min(m_rcFrame.left, box.left);
-    m_rcFrame.top = std::min(m_rcFrame.top, box.top);
-    m_rcFrame.right = std::max(m_rcFrame.right, box.right);
-    m_rcFrame.bottom = std::max(m_rcFrame.bottom, box.bottom);
+    if (IsEmptyBox(m_rcFill)) return m_rcText;
+    if (IsEmptyBox(m_rcText)) return m_rcFill;
+    return RECT{std::min(m_rcFill.left, m_rcText.left), std::min(m_rcFill.top, m_rcText.top),
+                std::max(m_rcFill.right, m_rcText.right), std::max(m_rcFill.bottom, m_rcText.bottom)};
 }
 
 void CTextPicture::FillRect(const RECT& box, COLORREF color)
 {
     if (IsEmptyBox(box)) return;
-    m_bFilled = TRUE;
     m_rcFill = box;
     m_crFill = color & 0xFFFFFF;
-    AddToFrame(box);
 }
 
 void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color)
@@ -83,7 +73,6 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         // No glyphs to keep: the box still counts toward the frame.
         m_text.reset();
         m_rcText = box;
-        AddToFrame(box);
         return;
     }
     const std::string key = GlyphKey(text, width, height, format, font, color);
@@ -95,7 +84,6 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
             if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) {
                 m_text = shared;
                 m_rcText = box;
-                AddToFrame(box);
                 return;
             }
             cache.surfaces.erase(found);
@@ -132,7 +120,6 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     }
     m_text = surface;
     m_rcText = box;
-    AddToFrame(box);
     GlyphCache& cache = Glyphs();
     std::lock_guard<std::mutex> hold(cache.lock);
     if (cache.surfaces.size() >= cache.sweepAt) {
@@ -145,18 +132,19 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
 
 void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
 {
-    if (IsEmptyBox(m_rcFrame) || width <= 0 || height <= 0) return;
-    const double sx = static_cast<double>(width) / (static_cast<double>(m_rcFrame.right) - m_rcFrame.left);
-    const double sy = static_cast<double>(height) / (static_cast<double>(m_rcFrame.bottom) - m_rcFrame.top);
+    const RECT frame = GetFrame();
+    if (IsEmptyBox(frame) || width <= 0 || height <= 0) return;
+    const double sx = static_cast<double>(width) / (static_cast<double>(frame.right) - frame.left);
+    const double sy = static_cast<double>(height) / (static_cast<double>(frame.bottom) - frame.top);
     auto place = [&](const RECT& box) {
-        return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x + (static_cast<double>(box.left) - m_rcFrame.left) * sx),
-                              static_cast<Gdiplus::REAL>(y + (static_cast<double>(box.top) - m_rcFrame.top) * sy),
+        return Gdiplus::RectF(static_cast<Gdiplus::REAL>(x + (static_cast<double>(box.left) - frame.left) * sx),
+                              static_cast<Gdiplus::REAL>(y + (static_cast<double>(box.top) - frame.top) * sy),
                               static_cast<Gdiplus::REAL>((static_cast<double>(box.right) - box.left) * sx),
                               static_cast<Gdiplus::REAL>((static_cast<double>(box.bottom) - box.top) * sy));
     };
 
     Gdiplus::Graphics graphics(dc);
-    if (m_bFilled) {
+    if (!IsEmptyBox(m_rcFill)) {
         Gdiplus::Color fill;
         fill.SetFromCOLORREF(m_crFill);
         Gdiplus::SolidBrush brush(fill);

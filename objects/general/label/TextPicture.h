@@ -24,16 +24,13 @@ public:
     void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color);
 
     // Union of the boxes recorded; empty when nothing was.
-    RECT GetFrame() const { return m_rcFrame; }
+    RECT GetFrame() const;
     // Replays the recording with its frame scaled onto (x, y, width, height), within the
     // device context's clip. Nothing for an empty frame or destination.
     void Draw(HDC dc, int x, int y, int width, int height) const;
 
 private:
-    void AddToFrame(const RECT& box);
-
-    RECT m_rcFrame;
-    BOOL m_bFilled;
+    // The frame follows from the two boxes; an empty one was not recorded.
     RECT m_rcFill;
     COLORREF m_crFill;
     RECT m_rcText;

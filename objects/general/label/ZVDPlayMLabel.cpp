@@ -212,7 +212,7 @@ void CZVDPlayMLabel::OnFillPictureLoaded(BOOL bSuccess, IStream* pStream, DWORD 
         bool decoded = true;
         // A stream that is no picture counts as a failed download: the label keeps waiting.
         try {
-            GetPicDecoder().MakeBmpFromStream(pStream, m_strFillPath, m_pFillPicture, 32, nullptr);
+            GetPicDecoder().MakeBmpFromStream(pStream, m_strFillPath.GetString(), m_pFillPicture, 32, nullptr);
         } catch (...) {
             m_pFillPicture->Empty();
             decoded = false;

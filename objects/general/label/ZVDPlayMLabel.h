@@ -56,7 +56,7 @@ public:
     HRGN m_hOutlineRgn;    // text outline of the relief and fill modes, from GetClipRegion
     RECT m_rcText;         // the text's size when first recorded
     std::unique_ptr<CTextPicture> m_pTextPicture;
-    CString m_strFillPath;  // the fill picture's resolved path, naming its stream
+    COnDemandString m_strFillPath;  // the fill picture's resolved path, naming its stream
 
 private:
     // The Location at the current position.

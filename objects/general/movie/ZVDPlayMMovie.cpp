@@ -56,6 +56,7 @@ CZVDMovie* CZVDPlayMMovie::GetMovieData() const { return static_cast<CZVDMovie*>
 
 BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
 {
+    m_strWorkSite = WorkSiteOf(control);
     // 1.
     if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
     m_hMsgWnd = control ? control->GetSafeHwnd() : nullptr;

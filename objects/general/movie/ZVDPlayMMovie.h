@@ -68,6 +68,9 @@ public:
     HANDLE m_hSwitchEvent;
     CStringArray m_paths;
     IMoniker* m_pMoniker;
+    // Where the redirects of the model's downloads may lead (the control's
+    // GetWorkDownloadSite when the model started).
+    std::string m_strWorkSite;
 
 private:
     void Rewind();

@@ -65,6 +65,7 @@ int CZVDPlayMSound::UpdateFrame(DWORD pageTime, DWORD, tagFrameRegions*)
 
 BOOL CZVDPlayMSound::Init(CZVOCXPlayerCtrl* control)
 {
+    m_strWorkSite = WorkSiteOf(control);
     // 1.
     if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
     // 2.

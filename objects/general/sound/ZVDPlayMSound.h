@@ -45,4 +45,7 @@ public:
     IDirectMusicLoader8* m_pLoader;
     IDirectMusicPerformance8* m_pPerformance;
     IDirectMusicSegment8* m_pSegment;
+    // Where the redirects of the model's downloads may lead (the control's
+    // GetWorkDownloadSite when the model started).
+    std::string m_strWorkSite;
 };

@@ -95,4 +95,27 @@ TEST(BindCtxTest, CancelTokenTravelsWithTheContext)
     EXPECT_FALSE(zvnet::CancelToken().IsCancelled());
 }
 
+TEST(BindCtxTest, CancellingLastsForTokensTakenBeforeAndAfter)
+{
+    zvnet::CancelSource early;
+    const zvnet::CancelToken before = early.Token();
+    EXPECT_FALSE(early.IsCancelled());
+    early.Cancel();
+    EXPECT_TRUE(before.IsCancelled());
+    EXPECT_TRUE(early.Token().IsCancelled());
+
+    // A source cancelled before it handed out any token.
+    zvnet::CancelSource idle;
+    EXPECT_FALSE(idle.IsCancelled());
+    idle.Cancel();
+    EXPECT_TRUE(idle.IsCancelled());
+    EXPECT_TRUE(idle.Token().IsCancelled());
+    idle.Cancel();
+    EXPECT_TRUE(idle.Token().IsCancelled());
+
+    // Sources that never handed out a token stay apart.
+    zvnet::CancelSource other;
+    EXPECT_FALSE(other.Token().IsCancelled());
+}
+
 }  // namespace test_platform_net_bindctx

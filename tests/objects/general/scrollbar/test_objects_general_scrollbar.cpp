@@ -132,7 +132,7 @@ TEST(ScrollBarData, KeysAreAlwaysWrittenAndReadBack)
     EXPECT_EQ(back.Style, 2);
     EXPECT_EQ(back.Delta, -7);
     EXPECT_EQ(back.Type, 9);
-    EXPECT_STREQ(back.ScrollName, "文本");
+    EXPECT_STREQ(back.ScrollName.GetString(), "文本");
 
     // Missing or unreadable keys keep their values; without any element nothing is read.
     CZVDScrollBar sparse;
