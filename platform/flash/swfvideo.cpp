@@ -252,10 +252,12 @@ struct VideoDecoder::Impl {
         for (int i = 0; i < 3; ++i) {
             const int pw = i ? (w + 1) / 2 : w, ph = i ? (h + 1) / 2 : h;
             dstStride[i] = (pw + 15) & ~15;
-            ppPlanes[i].resize(static_cast<size_t>(dstStride[i]) * (ph + 16));
+            // libpostproc reads the line above a picture shorter than 16 lines, and writes
+            // up to 16 lines below the last: a spare line above, 16 below.
+            ppPlanes[i].resize(static_cast<size_t>(dstStride[i]) * (ph + 17));
             src[i] = view->data[i];
             srcStride[i] = view->linesize[i];
-            dst[i] = ppPlanes[i].data();
+            dst[i] = ppPlanes[i].data() + dstStride[i];
         }
         pp_postprocess(src, srcStride, dst, dstStride, w, h, ppQuantisers.data(), 0, mode, pp, 0);
         for (int i = 0; i < 3; ++i) {
