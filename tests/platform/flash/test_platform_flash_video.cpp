@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/swf.h"
@@ -399,16 +400,17 @@ TEST(FlashVideo, DeblockingSmoothsBlockEdgesAsTheStreamOrFrameAsks)
 
 TEST(FlashVideo, PicturesShorterThanABlockRowAreDeblockedWithinTheirPlanes)
 {
-    // The filter reads the line above a picture shorter than 16 lines: pictures 4, 6 and 10
-    // lines high, each filtering level, drawn whole (under the sanitizers, nothing is read
-    // outside the planes).
+    // The filter reads the line above a plane shorter than 16 lines: pictures whose luma
+    // or chroma planes are that short, each filtering level, drawn whole (under the
+    // sanitizers, nothing is read outside the planes).
     EnsureGuiApp();
     VideoTestDir dir;
-    for (int height : {4, 6, 10}) {
-        SCOPED_TRACE(height);
-        const std::string path = dir.path + u8"/矮视频" + std::to_string(height) + ".swf";
-        ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i testsrc=size=48x" + std::to_string(height) +
-                                       ":rate=10 -frames:v 2 -c:v flv1 -q:v 31 " + swftest::ShellQuoted(path)));
+    for (const auto& [width, height] : {std::pair<int, int>{32, 24}, {48, 6}, {48, 10}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const std::string path = dir.path + u8"/矮视频" + size + ".swf";
+        ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i testsrc=size=" + size + ":rate=10 -frames:v 2 -c:v flv1 -q:v 31 " +
+                                       swftest::ShellQuoted(path)));
         auto source = ReadFile(path);
         ASSERT_TRUE(source);
         const flash::VideoStream* coded = FirstVideo(*source);
@@ -416,8 +418,9 @@ TEST(FlashVideo, PicturesShorterThanABlockRowAreDeblockedWithinTheirPlanes)
         for (uint8_t deblocking = 2; deblocking <= 5; ++deblocking) {
             SCOPED_TRACE(int(deblocking));
             swftest::Movie m;
-            m.width = 48 * 20, m.height = height * 20;
-            m.Tag(60, VideoStreamBody(1, 2, 48, static_cast<uint16_t>(height), static_cast<uint8_t>(deblocking << 1), 2));
+            m.width = width * 20, m.height = height * 20;
+            m.Tag(60, VideoStreamBody(1, 2, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                                      static_cast<uint8_t>(deblocking << 1), 2));
             for (uint16_t f = 0; f < 2; ++f) {
                 m.Place(1, f == 0 ? 1 : -1, 0, 0, "", f > 0, 0, f);
                 m.Tag(61, VideoFrameBody(1, f, coded->frames.at(f)));
@@ -430,9 +433,9 @@ TEST(FlashVideo, PicturesShorterThanABlockRowAreDeblockedWithinTheirPlanes)
             flash::Player player(movie);
             for (int frame : {0, 1}) {
                 player.GotoFrame(frame);
-                MemDC dc(48, height);
+                MemDC dc(width, height);
                 dc.Fill(0xFF808080);
-                player.Draw(dc.dc, RECT{0, 0, 48, height}, false);
+                player.Draw(dc.dc, RECT{0, 0, width, height}, false);
                 // The test picture's colour bars, not the grey behind.
                 EXPECT_NE(dc.At(4, height / 2) & 0xFFFFFF, 0x808080u);
             }
