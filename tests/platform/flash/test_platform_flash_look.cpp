@@ -13,6 +13,7 @@
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -20,29 +21,14 @@ namespace test_platform_flash_look {
 
 using swftest::ActionAssembler;
 using swftest::Fill;
+using swftest::Read;
 using swftest::ShapeBuilder;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
-std::shared_ptr<flash::Movie> Read(const swftest::Movie& m)
-{
-    auto bytes = m.Bytes();
-    std::string error;
-    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
-    EXPECT_TRUE(movie) << error;
-    return movie;
-}
-
-// The player drawn at 1:1 (a 200 x 100 pixel movie) into a 200 x 100 context.
-struct Stage {
-    MemDC dc{200, 100};
-    Stage() { EnsureGuiApp(); }
-    void Draw(flash::Player& p)
-    {
-        dc.Fill(0xFF808080);
-        p.Draw(dc.dc, RECT{0, 0, 200, 100}, false);
-    }
-    uint32_t At(int x, int y) const { return dc.At(x, y) | 0xFF000000u; }
+// Pixels read as opaque.
+struct Stage : swftest::Stage {
+    uint32_t At(int x, int y) const { return swftest::Stage::At(x, y) | 0xFF000000u; }
 };
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }

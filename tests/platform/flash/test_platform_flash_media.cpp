@@ -10,38 +10,18 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
 namespace test_platform_flash_media {
 
 using swftest::Fill;
+using swftest::Read;
 using swftest::ShapeBuilder;
+using swftest::Stage;
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
-
-std::shared_ptr<flash::Movie> Read(const swftest::Movie& m)
-{
-    auto bytes = m.Bytes();
-    std::string error;
-    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
-    EXPECT_TRUE(movie) << error;
-    return movie;
-}
-
-// The player drawn at 1:1 into a 200 x 100 context.
-struct Stage {
-    MemDC dc{200, 100};
-    Stage() { EnsureGuiApp(); }
-    void Draw(flash::Player& p)
-    {
-        dc.Fill(0xFF808080);
-        p.Draw(dc.dc, RECT{0, 0, 200, 100}, false);
-    }
-    uint32_t At(int x, int y) const { return dc.At(x, y); }
-    // How dark a pixel is, from 0 (white) to 1 (black), by its red channel.
-    double Ink(int x, int y) const { return (255 - ((At(x, y) >> 16) & 0xFF)) / 255.0; }
-};
 
 TEST(FlashMedia, TheFirstBackgroundColourHolds)
 {

@@ -15,36 +15,18 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
 namespace test_platform_flash_player {
 
 using swftest::Fill;
+using swftest::Read;
 using swftest::ShapeBuilder;
+using swftest::Stage;
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
-
-std::shared_ptr<flash::Movie> Read(const swftest::Movie& m, char compression = 'F')
-{
-    auto bytes = m.Bytes(compression);
-    std::string error;
-    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
-    EXPECT_TRUE(movie) << error;
-    return movie;
-}
-
-// Draws the player at 1:1 into a 200 x 100 context.
-struct Stage {
-    MemDC dc{200, 100};
-    Stage() { EnsureGuiApp(); }
-    void Draw(flash::Player& p, bool transparent = false)
-    {
-        dc.Fill(0xFF808080);
-        p.Draw(dc.dc, RECT{0, 0, 200, 100}, transparent);
-    }
-    uint32_t At(int x, int y) const { return dc.At(x, y); }
-};
 
 bool Near(uint32_t a, uint32_t b, int tol = 8)
 {

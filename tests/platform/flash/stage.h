@@ -1,0 +1,40 @@
+// What the player tests share: a movie read back from the writer's bytes, and the player
+// drawn at 1:1 (a 200 x 100 pixel movie) into a 200 x 100 context over grey.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
+
+namespace swftest {
+
+inline std::shared_ptr<flash::Movie> Read(const Movie& m, char compression = 'F')
+{
+    auto bytes = m.Bytes(compression);
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    return movie;
+}
+
+struct Stage {
+    MemDC dc{200, 100};
+    Stage() { EnsureGuiApp(); }
+    void Draw(flash::Player& p, bool transparent = false)
+    {
+        dc.Fill(0xFF808080);
+        p.Draw(dc.dc, RECT{0, 0, 200, 100}, transparent);
+    }
+    uint32_t At(int x, int y) const { return dc.At(x, y); }
+    // How dark a pixel is, from 0 (white) to 1 (black), by its red channel.
+    double Ink(int x, int y) const { return (255 - ((At(x, y) >> 16) & 0xFF)) / 255.0; }
+};
+
+}  // namespace swftest
