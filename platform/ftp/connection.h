@@ -58,7 +58,8 @@ struct ConnectionInfo {
     ProgressProc progress = nullptr;
     void* userData = nullptr;
 
-    // Set by any thread to end the current transfer; cleared when a transfer starts.
+    // Set by any thread to end the current step within a poll's time; cleared when an
+    // operation (open, change directory, walk, put) starts.
     std::atomic<int> cancelRequested{0};
     // 1 once OpenHost logged in, 0 after CloseHost.
     int connected = 0;
