@@ -152,8 +152,19 @@ bool FtpServer::ResetNextConnections(int n)
     return Order("reset " + std::to_string(n)) == "RESET " + std::to_string(n);
 }
 
+void FtpServer::Freeze()
+{
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void FtpServer::Thaw()
+{
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 void FtpServer::Halt()
 {
+    Thaw();
     if (stdinFd_ >= 0) {
         close(stdinFd_);
         stdinFd_ = -1;

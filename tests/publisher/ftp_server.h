@@ -46,6 +46,10 @@ public:
     // The next n connections are reset as soon as the server accepts them. False when the
     // server did not answer.
     bool ResetNextConnections(int n);
+    // Stops the server's process where it is (connections stay open, nothing answers), and
+    // lets it go on.
+    void Freeze();
+    void Thaw();
 
     int port() const { return port_; }
     // The HTTP port when the options asked for one, else 0.

@@ -187,7 +187,8 @@ def main():
 
     threading.Thread(target=watch_stdin, daemon=True).start()
     threading.Timer(args.lifetime, lambda: os._exit(0)).start()
-    server.serve_forever(handle_exit=True)
+    # A bounded poll lets the orders run while no connection stirs.
+    server.serve_forever(timeout=0.05, handle_exit=True)
 
 
 if __name__ == "__main__":
