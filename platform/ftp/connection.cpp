@@ -19,6 +19,8 @@ namespace {
 const int kPollMs = 5;
 // Waits that the cancel flag ends look at it this often.
 const int kCancelSliceMs = 50;
+// How long a closing connection waits for the answer to its QUIT.
+const int kGoodbyeWaitMs = 1000;
 
 unsigned EffectivePort(const ConnectionInfo& conn)
 {
@@ -115,9 +117,24 @@ bool ControlClosedByServer(const ConnectionImpl& impl)
     return poll(&p, 1, 0) > 0;
 }
 
+// Ends the kept control connection for libcurl's clean-up, which would otherwise say QUIT
+// and wait for the answer as long as for any reply: a server that no longer answers would
+// hold the caller for minutes. With sayGoodbye, QUIT is sent here and its answer awaited
+// briefly.
+void EndControlConnection(ConnectionImpl& impl, bool sayGoodbye)
+{
+    if (impl.controlFd == CURL_SOCKET_BAD) return;
+    if (sayGoodbye && send(impl.controlFd, "QUIT\r\n", 6, MSG_NOSIGNAL | MSG_DONTWAIT) == 6) {
+        struct pollfd p = {impl.controlFd, POLLIN, 0};
+        poll(&p, 1, kGoodbyeWaitMs);
+    }
+    shutdown(impl.controlFd, SHUT_RDWR);
+}
+
 // Lets go of the kept connections; the next request dials anew.
 void DropConnections(ConnectionImpl& impl)
 {
+    EndControlConnection(impl, false);
     if (impl.multi) curl_multi_cleanup(impl.multi);
     impl.multi = curl_multi_init();
     impl.controlFd = CURL_SOCKET_BAD;
@@ -177,7 +194,8 @@ size_t KeepReplyLine(char* data, size_t size, size_t count, void* user)
 void ReleaseHandle(ConnectionInfo& conn)
 {
     ConnectionImpl& impl = *conn.impl;
-    // The connection lives in the multi handle's cache; its clean-up says QUIT.
+    // The connection lives in the multi handle's cache.
+    EndControlConnection(impl, true);
     if (impl.multi) {
         curl_multi_cleanup(impl.multi);
         impl.multi = nullptr;

@@ -98,8 +98,8 @@ int InitConnection(LibraryInfo& lib, ConnectionInfo& conn, size_t bufSize);
 // set, or a negative code (a refused login is not dialled again).
 int OpenHost(ConnectionInfo& conn);
 
-// Says goodbye ("QUIT") when connected and releases the connection; also releases what a
-// failed OpenHost left. Returns 0.
+// Says goodbye ("QUIT") when connected, waiting at most a second for the answer, and
+// releases the connection; also releases what a failed OpenHost left. Returns 0.
 int CloseHost(ConnectionInfo& conn);
 
 // Closes whatever sockets remain.
