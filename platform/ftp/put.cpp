@@ -452,11 +452,11 @@ int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std
         localPath = real;
     }
     struct stat st;
-    if (lstat(localPath.c_str(), &st) != 0)
+    if (lstat(givenPath.c_str(), &st) != 0)
         return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
     if (S_ISLNK(st.st_mode)) {
         // Links to files are followed; links to directories are not, so no tree loops.
-        if (stat(localPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
+        if (stat(givenPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
         if (S_ISDIR(st.st_mode) && depth > 0) return Failed(ctx, kErrLocalNotRegular, shown);
     }
     if (S_ISDIR(st.st_mode)) {

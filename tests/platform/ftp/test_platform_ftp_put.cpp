@@ -495,6 +495,7 @@ TEST_F(FtpPutTest, AConfinedPutSendsOnlyWhatLiesInsideTheFolder)
     ASSERT_EQ(symlink(u8"花.png", (work + u8"/图片/内.png").c_str()), 0);
     ASSERT_EQ(symlink(Local(u8"/外面").c_str(), (work + u8"/链接").c_str()), 0);
     ASSERT_EQ(symlink(u8"图片", (work + u8"/目录链接").c_str()), 0);
+    ASSERT_EQ(symlink(u8"..", (work + u8"/图片/上一级").c_str()), 0);  // a loop inside, never followed
     const std::string gbkWork = text::Utf8ToGbk(work);
 
     struct Case {
@@ -530,7 +531,9 @@ TEST_F(FtpPutTest, AConfinedPutSendsOnlyWhatLiesInsideTheFolder)
                   })),
                   c.refused)
             << c.pattern;
-        EXPECT_EQ(failures.size(), c.refused) << c.pattern;
+        // Besides those, the whole folder meets the loop's link once each way into the pictures.
+        const size_t loops = std::string(c.pattern) == "/*.*" ? 2 : 0;
+        EXPECT_EQ(failures.size(), c.refused + loops) << c.pattern;
     }
     // The folder outside was never listed through the link: only its name was read.
     ftp::PutOptions options;
