@@ -185,16 +185,20 @@ ftp::PutOptions CPubrelaySession::RunPutOptions(const CString& confineTo)
 }
 
 void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
-                                     const std::vector<ftp::PutFailure>& failures)
+                                     const std::vector<ftp::PutFailure>& failures, bool missingIsFine)
 {
+    auto note = [&](const CString& path, int why) {
+        if (!ftp::PutSucceeded(why) && !(missingIsFine && why == ftp::kErrLocalNotFound))
+            NoteFailedFile(LastName(path), 0, why);
+    };
     if (failures.empty()) {
         if (code >= 0) return;
-        if (!ftp::PutSucceeded(code)) NoteFailedFile(LastName(local), 0, code);
+        note(local, code);
         LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
         return;
     }
     for (const ftp::PutFailure& f : failures) {
-        NoteFailedFile(LastName(f.localPath), 0, f.code);
+        note(f.localPath, f.code);
         if (f.code == ftp::kErrOutsideFolder) {
             LogLine(kLogOutsideWork, f.localPath.GetString());
             continue;

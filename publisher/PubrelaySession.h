@@ -71,9 +71,11 @@ public:
     // Logs a put's failure: a line for each file that failed, naming it, its remote
     // directory and the server's reply (a file outside the work's folder: the line that
     // says so); without such files, one line with the put's local path and remote
-    // directory. Each is noted as a file not sent.
+    // directory. Each is noted as a file not sent, except, with missingIsFine, a local file
+    // that does not exist.
     void LogPutFailure(int code, const CString& local, const CString& remoteDir,
-                       const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>());
+                       const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>(),
+                       bool missingIsFine = false);
     // Appends one line (already ending in "\r\n") to the upload log, when it is open.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -100,11 +100,11 @@ unsigned int UploadThreadProc(void* param)
             dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
             break;
         }
-        // 9. The companion page.
+        // 9. The companion page; a file or folder without one is still sent whole.
         CString page = CompanionPage(local);
         failures.clear();
         code = ftp::PutFiles(dlg->m_conn, page, remote, dlg->RunPutOptions(CString()), &failures);
-        dlg->LogPutFailure(code, page, remote, failures);
+        dlg->LogPutFailure(code, page, remote, failures, true);
     } while (false);
 
     // The window shows last whether every file went, whatever it showed before.

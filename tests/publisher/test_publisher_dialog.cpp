@@ -594,6 +594,12 @@ TEST_F(DialogTest, AnUploadThatLeftAFileBehindNeverSaysDone)
         ASSERT_EQ(1, server.ExpireIdleSessions());
         EXPECT_EQ("", UploadAndWait(dlg, notes));
         EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+
+        // A file without a companion page is sent whole: the missing page is only logged.
+        WriteFile(work + u8"/图表.png", "chart");
+        std::string log = UploadAndWait(dlg, work + "/图表.png");
+        EXPECT_NE(std::string::npos, log.find("/图表.html")) << log;
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
         Click(hwnd, IDCANCEL);
     };
     CPubrelayDlg dlg;
