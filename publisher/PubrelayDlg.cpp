@@ -28,7 +28,8 @@ const char kSettingsFile[] = "ftp.ini";
 const char kFolderTitle[] = "选择目录";
 const char kOpenTitle[] = "打开作品文件";
 const char kOpenFilter[] = "Zaventa工程文件(*.XZV)|*.XZV|所有文件(*.*)|*.*||";
-const DWORD kCloseWaitMs = 10000;
+// How often Close sets the cancel flag again while it waits for the worker.
+const DWORD kStopSliceMs = 100;
 
 }  // namespace
 
@@ -122,6 +123,9 @@ BOOL CPubrelayDlg::PostUploadProgress(int mode)
     return ::PostMessage(m_hWnd, WM_UPLOAD_PROGRESS, 0, mode);
 }
 
+// wParam 1: the run ended.
+BOOL CPubrelayDlg::PostRunEnded() { return ::PostMessage(m_hWnd, WM_UPLOAD_PROGRESS, 1, ftp::kProgressEnd); }
+
 BOOL CPubrelayDlg::IsUploading() const
 {
     return m_pWorker && ::WaitForSingleObject(m_pWorker->m_hThread, 0) == WAIT_TIMEOUT;
@@ -156,6 +160,10 @@ void CPubrelayDlg::OnUpload()
         m_busy = 0;
         return;
     }
+    // What the last upload showed is not this one's.
+    m_currentFile.Empty();
+    UpdateData(FALSE);
+    m_progress.SetPos(0);
     // 6.
     g_uploadParam.dialog = this;
     g_uploadParam.localPath = m_lfile;
@@ -257,7 +265,8 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
         UpdateData(FALSE);
         m_progress.SetPos(UploadPercent(m_conn.bytesTransferred, m_conn.startPoint, m_conn.expectedSize));
     } else if (lParam == ftp::kProgressEnd || lParam == ftp::kProgressFailed) {
-        // A file that did not arrive whole stays in view: the upload is not done.
+        // A file that was not sent whole stays in view, also at the end of the run (wParam
+        // 1): the upload is not done.
         CString failed;
         int percent = 0, code = 0;
         BOOL incomplete = GetFailedFile(failed, percent, &code);
@@ -276,12 +285,13 @@ void CPubrelayDlg::OnStopUpload()
 
 void CPubrelayDlg::StopWorker()
 {
-    if (!IsUploading()) return;
-    m_conn.cancelRequested = 1;
-    // The worker stops at its next transfer step; its log, fields and connection stay valid
-    // until it has.
-    if (zvui::WaitServicingSentMessages(m_pWorker->m_hThread, kCloseWaitMs) != WAIT_OBJECT_0)
-        zvui::WaitServicingSentMessages(m_pWorker->m_hThread, INFINITE);
+    // Every step of the worker ends within a poll's time of the cancel flag; the flag is
+    // set again while waiting, since each FTP operation clears it when it starts. The
+    // worker's log, fields and connection stay valid until it has ended.
+    while (IsUploading()) {
+        m_conn.cancelRequested = 1;
+        zvui::WaitServicingSentMessages(m_pWorker->m_hThread, kStopSliceMs);
+    }
 }
 
 void CPubrelayDlg::OnCancel()

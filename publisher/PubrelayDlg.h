@@ -24,6 +24,7 @@ public:
     CString BrowseForFolder(LPCSTR lpszTitle, UINT nFlags);
     // Posts the worker's progress to the window (called on the worker thread).
     BOOL PostUploadProgress(int mode) override;
+    BOOL PostRunEnded() override;
     // TRUE while an upload worker runs.
     BOOL IsUploading() const;
 

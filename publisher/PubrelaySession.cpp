@@ -27,11 +27,13 @@ const char kLogKitError[] = "%s\r\n";
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
 
-// Position of the last '\', or of the last '/' when there is no '\'.
+// Position of the last separator, '\' or '/': works mix them ("./img\b.png"), and the
+// directory part must hold every component that could climb.
 int LastSeparator(const CString& path)
 {
     int k = path.ReverseFind('\\');
-    return k >= 0 ? k : path.ReverseFind('/');
+    int f = path.ReverseFind('/');
+    return k > f ? k : f;
 }
 
 // A component that climbs out of its folder: "..", and the runs of dots and blanks that
@@ -102,6 +104,8 @@ CPubrelaySession::~CPubrelaySession()
 
 BOOL CPubrelaySession::PostUploadProgress(int mode) { return FALSE; }
 
+BOOL CPubrelaySession::PostRunEnded() { return FALSE; }
+
 void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
 {
     CString value;
@@ -152,22 +156,53 @@ int CPubrelaySession::OpenConnection()
 
 int CPubrelaySession::EnterRemoteDir(const CString& dir)
 {
+    // A folder this run entered exists: it is not asked for again.
+    if (m_enteredDirs.count(dir)) return ftp::kNoErr;
     int code = ftp::ChangeDirOrCreate(m_conn, dir, true);
-    if (ServerUnreachable(code))
+    if (code == ftp::kNoErr)
+        m_enteredDirs.insert(dir);
+    else if (ServerUnreachable(code))
         LogLine(kLogKitError, ftp::ErrorText(code));
-    else if (code != ftp::kNoErr)
+    else if (code != ftp::kErrAborted)
         LogLine(kLogDirFailed, dir.GetString());
     return code;
 }
 
-void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
-                                     const std::vector<ftp::PutFailure>& failures)
+void CPubrelaySession::BeginRun()
 {
+    m_sentLibraries.clear();
+    m_enteredDirs.clear();
+    m_listings = ftp::RemoteListings();
+    ClearFailedFile();
+}
+
+ftp::PutOptions CPubrelaySession::RunPutOptions(const CString& confineTo)
+{
+    ftp::PutOptions options;
+    options.confineTo = confineTo;
+    options.listings = &m_listings;
+    return options;
+}
+
+void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
+                                     const std::vector<ftp::PutFailure>& failures, bool missingIsFine)
+{
+    auto note = [&](const CString& path, int why) {
+        if (!ftp::PutSucceeded(why) && !(missingIsFine && why == ftp::kErrLocalNotFound))
+            NoteFailedFile(LastName(path), 0, why);
+    };
     if (failures.empty()) {
-        if (code < 0) LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
+        if (code >= 0) return;
+        note(local, code);
+        LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
         return;
     }
     for (const ftp::PutFailure& f : failures) {
+        note(f.localPath, f.code);
+        if (f.code == ftp::kErrOutsideFolder) {
+            LogLine(kLogOutsideWork, f.localPath.GetString());
+            continue;
+        }
         CString why = ftp::ErrorText(f.code);
         if (!f.reply.IsEmpty()) why += " (" + f.reply + ")";
         LogLine(kLogPutFailed, why.GetString(), f.localPath.GetString(), f.remoteDir.GetString());
@@ -220,6 +255,14 @@ void CPubrelaySession::ClearFailedFile()
     m_failedFile.Empty();
     m_failedPercent = 0;
     m_failedCode = 0;
+}
+
+CString CPubrelaySession::LastName(const CString& path)
+{
+    CString trimmed = path;
+    while (trimmed.GetLength() > 1 && LastSeparator(trimmed) == trimmed.GetLength() - 1)
+        trimmed = trimmed.Left(trimmed.GetLength() - 1);
+    return trimmed.Mid(LastSeparator(trimmed) + 1);
 }
 
 CString CPubrelaySession::WorkDirectory(const CString& lfile)
@@ -299,18 +342,24 @@ int CPubrelaySession::UploadMaterial(const CString& material)
         m_sentLibraries.insert(path);
     }
 
+    const CString name = path.Mid(LastSeparator(path) + 1);
     CString remoteDir, localPath, dirPart;
     if (!MapMaterialPath(path, remoteDir, localPath, dirPart)) {
+        NoteFailedFile(name, 0, ftp::kErrOutsideFolder);
         LogLine(kLogOutsideWork, dirPart.GetString());
         return ftp::kErrGeneric;
     }
     // 4. Enter or create R.
     int code = EnterRemoteDir(remoteDir);
-    if (ServerUnreachable(code)) return code;
-    if (code != ftp::kNoErr) return ftp::kErrGeneric;
-    // 5. Put L into R, under the name the player asks for.
-    ftp::PutOptions options;
-    options.remoteName = AsPlayerAsks(path.Mid(LastSeparator(path) + 1));
+    if (code == ftp::kErrAborted || ServerUnreachable(code)) return code;
+    if (code != ftp::kNoErr) {
+        NoteFailedFile(name, 0, code);
+        return ftp::kErrGeneric;
+    }
+    // 5. Put L into R, under the name the player asks for; only what lies inside the work's
+    // folder goes.
+    ftp::PutOptions options = RunPutOptions(WorkDirectory(m_uploadLfile));
+    options.remoteName = AsPlayerAsks(name);
     std::vector<ftp::PutFailure> failures;
     code = ftp::PutFiles(m_conn, localPath, remoteDir, options, &failures);
     if (code != ftp::kErrAborted) LogPutFailure(code, localPath, remoteDir, failures);

@@ -57,16 +57,25 @@ public:
     IXMLDOMDocument* LoadWorkDocument(const CString& path);
     int UploadMaterials();
     int UploadMaterial(const CString& path);
+    // Forgets what the last run knew: the libraries and remote folders it sent to, and its
+    // failed file. Called when a run starts.
+    void BeginRun();
+    // Put options of this run: its remote listings, and the local folder (when not empty)
+    // outside which nothing is sent.
+    ftp::PutOptions RunPutOptions(const CString& confineTo);
     // True for the codes that say the server cannot be reached at all: nothing more is tried.
     static bool ServerUnreachable(int code);
     // Changes to, or creates, the remote directory; a failure is logged: as the server that
     // cannot be reached, or as the directory that cannot be made.
     int EnterRemoteDir(const CString& dir);
     // Logs a put's failure: a line for each file that failed, naming it, its remote
-    // directory and the server's reply; without such files, one line with the put's local
-    // path and remote directory.
+    // directory and the server's reply (a file outside the work's folder: the line that
+    // says so); without such files, one line with the put's local path and remote
+    // directory. Each is noted as a file not sent, except, with missingIsFine, a local file
+    // that does not exist.
     void LogPutFailure(int code, const CString& local, const CString& remoteDir,
-                       const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>());
+                       const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>(),
+                       bool missingIsFine = false);
     // Appends one line (already ending in "\r\n") to the upload log, when it is open.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -76,11 +85,13 @@ public:
     BOOL MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath, CString& dirPart) const;
     // The work's folder for a local work file or directory.
     static CString WorkDirectory(const CString& lfile);
+    // The last component of a local path.
+    static CString LastName(const CString& path);
     // True when the local path (the system's, as the user or the work wrote it) names a
     // directory on the disk.
     static bool IsLocalDirectory(const CString& path);
 
-    // The first file of the current upload that started and did not arrive whole, with the
+    // The first file of the current upload that was not sent whole (or not at all), with the
     // percentage it reached and the FTP client's code for why; FALSE when there is none.
     // Any thread.
     BOOL GetFailedFile(CString& name, int& percent, int* code = nullptr) const;
@@ -91,6 +102,8 @@ public:
     // A progress mode of the FTP client for the window (the dialog posts it to itself as
     // WM_UPLOAD_PROGRESS). Called on the worker thread.
     virtual BOOL PostUploadProgress(int mode);
+    // Tells the window that the worker's run ended (called on the worker thread).
+    virtual BOOL PostRunEnded();
 
     // The fields of the dialog.
     CString m_host;
@@ -121,6 +134,9 @@ public:
     CString m_fileProxyPasswd;
     // Material libraries already sent by this upload.
     std::set<CString> m_sentLibraries;
+    // Remote folders this upload entered, and what it knows of their files.
+    std::set<CString> m_enteredDirs;
+    ftp::RemoteListings m_listings;
 
 private:
     mutable std::mutex m_failedMutex;

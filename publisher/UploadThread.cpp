@@ -60,12 +60,10 @@ unsigned int UploadThreadProc(void* param)
     CString remote = block->remoteDir;
     dlg->m_uploadLfile = local;
     dlg->m_uploadRdir = remote;
-    dlg->m_sentLibraries.clear();
-    dlg->ClearFailedFile();
+    dlg->BeginRun();
     // 3. The log, truncated for this upload.
     dlg->m_log = CreateLog(kUploadLogName);
 
-    ftp::PutOptions options;
     do {
         // 4. Directory or work file.
         bool isDirectory = CPubrelaySession::IsLocalDirectory(local);
@@ -75,28 +73,42 @@ unsigned int UploadThreadProc(void* param)
         if (!isDirectory && dot >= 0 && ext.CompareNoCase("XZV") == 0) {
             dlg->LoadWorkDocument(local);
             int code = dlg->UploadMaterials();
-            if (code == ftp::kErrAborted || CPubrelaySession::ServerUnreachable(code)) break;
+            if (code == ftp::kErrAborted || CPubrelaySession::ServerUnreachable(code)) {
+                dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+                break;
+            }
         }
         // 6. The remote directory.
         int code = dlg->EnterRemoteDir(remote);
-        if (code != ftp::kNoErr) break;
+        if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
+        if (code != ftp::kNoErr) {
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            break;
+        }
         // 7, 8. The file, or everything in the directory.
         CString pattern = local;
         if (isDirectory) {
             char last = local[local.GetLength() - 1];
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
-        // Each failure names its file, a cancel too.
+        // Each failure names its file, a cancel too. A folder sends only what lies inside it.
         std::vector<ftp::PutFailure> failures;
+        ftp::PutOptions options = dlg->RunPutOptions(isDirectory ? local : CString());
         code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
         dlg->LogPutFailure(code, pattern, remote, failures);
-        if (CPubrelaySession::ServerUnreachable(code)) break;
-        // 9. The companion page.
+        if (CPubrelaySession::ServerUnreachable(code)) {
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            break;
+        }
+        // 9. The companion page; a file or folder without one is still sent whole.
         CString page = CompanionPage(local);
         failures.clear();
-        code = ftp::PutFiles(dlg->m_conn, page, remote, options, &failures);
-        dlg->LogPutFailure(code, page, remote, failures);
+        code = ftp::PutFiles(dlg->m_conn, page, remote, dlg->RunPutOptions(CString()), &failures);
+        dlg->LogPutFailure(code, page, remote, failures, true);
     } while (false);
+
+    // The window shows last whether every file went, whatever it showed before.
+    dlg->PostRunEnded();
 
     // 10.
     if (dlg->m_log) {

@@ -1,14 +1,20 @@
 // Uploads 200 files of 256 KB to a local FTP server with the publishing tool's worker and,
 // in the same run, with libcurl's simplest upload loop; prints the ratio of the two (and of
-// the worker to the same loop with the client's short poll).
+// the worker to the same loop with the client's short poll). Then publishes a work that
+// names 300 small materials in three folders, with the worker and with lftp's mirror of the
+// work's folder side by side, and prints the ratio of those two.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <climits>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
@@ -16,16 +22,21 @@
 #include "publisher/UploadThread.h"
 #include "tests/publisher/ftp_server.h"
 
+extern char** environ;
+
 namespace {
 
 const int kFiles = 200;
 const size_t kFileSize = 256 * 1024;
+const int kMaterials = 300;
+const size_t kMaterialSize = 8 * 1024;
 
 struct Fixture {
     testftp::FtpServer server;
     testftp::TempDir local;
     testftp::TempDir cwd;
     std::string files;  // the folder of the files
+    std::string work;   // the folder of the work with 300 materials
     bool ok = false;
 
     Fixture()
@@ -42,6 +53,20 @@ struct Fixture {
         std::string data(kFileSize, '\0');
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131) ^ (i >> 8));
         for (int i = 0; i < kFiles; ++i) testftp::WriteFile(files + "/f" + std::to_string(i) + ".bin", data);
+        // The work: half its materials in img, a third in snd, the rest beside the work file.
+        work = local.path() + "/work300";
+        testftp::MakeDirs(work + "/img");
+        testftp::MakeDirs(work + "/snd");
+        std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ZaventaProject><ZaventaScene>";
+        for (int i = 0; i < kMaterials; ++i) {
+            const char* folder = i < kMaterials / 2 ? "img/" : (i < kMaterials * 5 / 6 ? "snd/" : "");
+            std::string name = folder + std::string("m") + std::to_string(i) + ".bin";
+            testftp::WriteFile(work + "/" + name, data.substr(0, kMaterialSize));
+            xml += "<ZaventaObj><MaterialSource><ELEMENT0>./" + name + "</ELEMENT0></MaterialSource></ZaventaObj>";
+        }
+        xml += "</ZaventaScene></ZaventaProject>\r\n";
+        testftp::WriteFile(work + "/lesson.XZV", xml);
+        testftp::WriteFile(work + "/lesson.html", "<html></html>");
         // The worker's log goes to the current directory.
         ok = chdir(cwd.path().c_str()) == 0;
     }
@@ -174,9 +199,80 @@ void BM_CurlShortPollLoop(benchmark::State& state)
     curl_easy_cleanup(curl);
 }
 
+// The work with its 300 materials, as the dialog publishes it.
+void BM_WorkerWork300(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.ok) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    CPubrelaySession session;
+    ftp::InitLibrary(session.m_lib);
+    ftp::InitConnection(session.m_lib, session.m_conn, 32768);
+    session.m_conn.host = "127.0.0.1";
+    session.m_conn.port = static_cast<unsigned>(f.server.port());
+    session.m_conn.user = "test";
+    session.m_conn.pass = "secret";
+    session.m_conn.progress = UploadProgressProc;
+    session.m_conn.userData = &session;
+    if (session.OpenConnection() != ftp::kNoErr) {
+        state.SkipWithError("cannot log in");
+        return;
+    }
+    int run = 0;
+    for (auto _ : state) {
+        std::string dir = "/p" + std::to_string(run++);
+        g_uploadParam.dialog = &session;
+        g_uploadParam.localPath = (f.work + "/lesson.XZV").c_str();
+        g_uploadParam.remoteDir = dir.c_str();
+        UploadThreadProc(&g_uploadParam);
+        state.PauseTiming();
+        std::string sent;
+        if (!testftp::ReadFile(f.server.root() + dir + "/img/m0.bin", sent) || sent.size() != kMaterialSize)
+            state.SkipWithError("the materials did not arrive");
+        testftp::RemoveTree(f.server.root() + dir);
+        state.ResumeTiming();
+    }
+    ftp::CloseHost(session.m_conn);
+}
+
+// lftp's mirror of the work's folder to the server: every file once, over one session.
+void BM_LftpMirror300(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.ok) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    int run = 0;
+    for (auto _ : state) {
+        std::string dir = "/l" + std::to_string(run++);
+        std::string script = "set ftp:ssl-allow no; set net:max-retries 1; open -u test,secret -p " +
+                             std::to_string(f.server.port()) + " 127.0.0.1; mirror -R " + f.work + " " + dir +
+                             "; quit";
+        std::vector<std::string> args = {"/usr/bin/lftp", "-c", script};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid_t pid;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+            status != 0) {
+            state.SkipWithError("lftp failed (scripts/setup installs it)");
+            return;
+        }
+        state.PauseTiming();
+        testftp::RemoveTree(f.server.root() + dir);
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_WorkerWork300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_LftpMirror300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 
 // Prints the worker's time over the plain loop's after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -199,6 +295,12 @@ public:
         }
         if (w != times_.end() && m != times_.end() && m->second > 0) {
             printf("ratio worker / short-poll loop: %.3f\n", w->second / m->second);
+        }
+        auto p = times_.find("BM_WorkerWork300");
+        auto l = times_.find("BM_LftpMirror300");
+        if (p != times_.end() && l != times_.end() && l->second > 0) {
+            printf("ratio worker / lftp mirror, work of %d materials: %.3f (goal: at most 1.0)\n", kMaterials,
+                   p->second / l->second);
         }
     }
 

@@ -17,6 +17,10 @@ namespace ftp {
 namespace {
 
 const int kPollMs = 5;
+// Waits that the cancel flag ends look at it this often.
+const int kCancelSliceMs = 50;
+// How long a closing connection waits for the answer to its QUIT.
+const int kGoodbyeWaitMs = 1000;
 
 unsigned EffectivePort(const ConnectionInfo& conn)
 {
@@ -73,23 +77,67 @@ bool IsServerUnreachable(ConnectionInfo& conn, CURLcode rc)
     return rc == CURLE_COULDNT_RESOLVE_HOST || (rc == CURLE_COULDNT_CONNECT && !DataConnectFailed(conn, rc));
 }
 
-void WaitBeforeRedial(const ConnectionInfo& conn)
-{
-    if (conn.redialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(conn.redialDelayMs));
-}
-
 const size_t kMaxReplyBytes = 8192;
 const size_t kMaxReplyLine = 512;
 
+unsigned PortOf(const sockaddr* address)
+{
+    if (address->sa_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+    if (address->sa_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(address)->sin6_port);
+    return 0;
+}
+
 bool IsControlSocket(const ConnectionImpl& impl, curl_socket_t fd)
 {
+    if (fd == impl.controlFd) return true;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
-    unsigned port = 0;
-    if (peer.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-    if (peer.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-    return port == impl.openedPort;
+    return PortOf(reinterpret_cast<const sockaddr*>(&peer)) == impl.openedPort;
+}
+
+bool Cancelled(const ConnectionImpl& impl) { return impl.cancel && impl.cancel->load() != 0; }
+
+// Notes the control connection's socket as libcurl makes it (data connections go to other
+// ports).
+curl_socket_t OpenSocket(void* user, curlsocktype, struct curl_sockaddr* address)
+{
+    ConnectionImpl& impl = *static_cast<ConnectionImpl*>(user);
+    curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd >= 0 && PortOf(&address->addr) == impl.openedPort) impl.controlFd = fd;
+    return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+// A kept control connection has nothing to say between requests: anything to read now is
+// the server's goodbye (421 after its idle time-out) or its close.
+bool ControlClosedByServer(const ConnectionImpl& impl)
+{
+    if (impl.controlFd == CURL_SOCKET_BAD) return false;
+    struct pollfd p = {impl.controlFd, POLLIN | POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Ends the kept control connection for libcurl's clean-up, which would otherwise say QUIT
+// and wait for the answer as long as for any reply: a server that no longer answers would
+// hold the caller for minutes. With sayGoodbye, QUIT is sent here and its answer awaited
+// briefly.
+void EndControlConnection(ConnectionImpl& impl, bool sayGoodbye)
+{
+    if (impl.controlFd == CURL_SOCKET_BAD) return;
+    if (sayGoodbye && send(impl.controlFd, "QUIT\r\n", 6, MSG_NOSIGNAL | MSG_DONTWAIT) == 6) {
+        struct pollfd p = {impl.controlFd, POLLIN, 0};
+        poll(&p, 1, kGoodbyeWaitMs);
+    }
+    shutdown(impl.controlFd, SHUT_RDWR);
+}
+
+// Lets go of the kept connections; the next request dials anew.
+void DropConnections(ConnectionImpl& impl)
+{
+    EndControlConnection(impl, false);
+    if (impl.multi) curl_multi_cleanup(impl.multi);
+    impl.multi = curl_multi_init();
+    impl.controlFd = CURL_SOCKET_BAD;
 }
 
 // Keeps a line that ends a reply ("451 text", not "451-text"), bounded and without control
@@ -110,12 +158,21 @@ void KeepIfFinal(ConnectionImpl& impl, std::string line)
 int CloseSocket(void* user, curl_socket_t fd)
 {
     ConnectionImpl& impl = *static_cast<ConnectionImpl*>(user);
-    if (impl.storing && impl.callbackAbort == 0 && IsControlSocket(impl, fd)) {
+    const bool control = IsControlSocket(impl, fd);
+    if (impl.storing && impl.callbackAbort == 0 && control) {
         std::string text;
         struct pollfd p = {fd, POLLIN, 0};
-        while (text.size() < kMaxReplyBytes) {
+        int waited = 0;
+        while (text.size() < kMaxReplyBytes && !Cancelled(impl)) {
             const bool wholeLines = !text.empty() && text.back() == '\n';
-            if (poll(&p, 1, wholeLines ? 0 : impl.replyWaitMs) <= 0) break;
+            const int slice = wholeLines ? 0 : std::min(kCancelSliceMs, impl.replyWaitMs - waited);
+            int ready = slice < 0 ? 0 : poll(&p, 1, slice);
+            if (ready < 0) break;
+            if (ready == 0) {
+                waited += slice;
+                if (wholeLines || waited >= impl.replyWaitMs) break;
+                continue;
+            }
             char buf[1024];
             ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n <= 0) break;
@@ -124,6 +181,7 @@ int CloseSocket(void* user, curl_socket_t fd)
         for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
             KeepIfFinal(impl, text.substr(start, end - start));
     }
+    if (fd == impl.controlFd) impl.controlFd = CURL_SOCKET_BAD;
     return close(fd);
 }
 
@@ -136,7 +194,8 @@ size_t KeepReplyLine(char* data, size_t size, size_t count, void* user)
 void ReleaseHandle(ConnectionInfo& conn)
 {
     ConnectionImpl& impl = *conn.impl;
-    // The connection lives in the multi handle's cache; its clean-up says QUIT.
+    // The connection lives in the multi handle's cache.
+    EndControlConnection(impl, true);
     if (impl.multi) {
         curl_multi_cleanup(impl.multi);
         impl.multi = nullptr;
@@ -145,13 +204,14 @@ void ReleaseHandle(ConnectionInfo& conn)
         curl_easy_cleanup(impl.curl);
         impl.curl = nullptr;
     }
+    impl.controlFd = CURL_SOCKET_BAD;
     conn.connected = 0;
     conn.impl->currentDir.Empty();
 }
 
 }  // namespace
 
-ConnectionInfo::ConnectionInfo() : impl(new ConnectionImpl) {}
+ConnectionInfo::ConnectionInfo() : impl(new ConnectionImpl) { impl->cancel = &cancelRequested; }
 
 ConnectionInfo::~ConnectionInfo()
 {
@@ -289,6 +349,10 @@ void SetCommonOptions(ConnectionInfo& conn)
     // A connection keeps the close function of the request that made it: every request sets it.
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, CloseSocket);
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &impl);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &impl);
+    // Every request keeps its last reply: a 421 says the server closed the session.
+    KeepReplies(conn);
     if (getenv("ZV_DEBUG_CURL")) curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // header lines of size and time queries
     if (conn.dataPortMode == kActiveOnly || (conn.dataPortMode == kPassiveThenActive && impl.activeFallback)) {
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
@@ -299,13 +363,26 @@ void SetCommonOptions(ConnectionInfo& conn)
 CURLcode PerformOnce(ConnectionInfo& conn)
 {
     ConnectionImpl& impl = *conn.impl;
-    if (curl_multi_add_handle(impl.multi, impl.curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    impl.lastReply.clear();
+    if (conn.cancelRequested.load()) {
+        impl.callbackAbort = kErrAborted;
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
+    // A session the server closed is never used again.
+    if (ControlClosedByServer(impl)) DropConnections(impl);
+    if (!impl.multi || curl_multi_add_handle(impl.multi, impl.curl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode rc = CURLE_OK;
     int running = 1;
     while (running) {
         if (curl_multi_perform(impl.multi, &running) != CURLM_OK) {
             rc = CURLE_FAILED_INIT;
             break;
+        }
+        if (running && conn.cancelRequested.load()) {
+            // Taken out half-way, the request's connection is closed.
+            impl.callbackAbort = kErrAborted;
+            curl_multi_remove_handle(impl.multi, impl.curl);
+            return CURLE_ABORTED_BY_CALLBACK;
         }
         // libcurl can leave an FTP data connection waiting for the next wake-up without
         // asking for one; a short poll keeps small files from stalling up to a second.
@@ -319,12 +396,52 @@ CURLcode PerformOnce(ConnectionInfo& conn)
     return rc;
 }
 
+namespace {
+
+// The session ended under the request before any of its data went: the control connection
+// could not be made, was reset while it logged in, or the server closed it (saying 421, or
+// nothing). Dialling again repeats nothing.
+bool SessionLost(ConnectionInfo& conn, CURLcode rc)
+{
+    if (IsServerUnreachable(conn, rc)) return true;
+    curl_off_t sent = 0;
+    curl_easy_getinfo(conn.impl->curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+    if (sent > 0) return false;
+    switch (rc) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return true;
+    default:
+        return ReplyCode(conn.impl->lastReply) == 421;
+    }
+}
+
+}  // namespace
+
+bool WaitBeforeRedial(const ConnectionInfo& conn)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(conn.redialDelayMs, 0));
+    for (;;) {
+        if (conn.cancelRequested.load()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end) return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            end - now, std::chrono::milliseconds(kCancelSliceMs)));
+    }
+}
+
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*), void* rewindArg)
 {
     ConnectionImpl& impl = *conn.impl;
     CURLcode rc = PerformOnce(conn);
-    for (int dial = 1; dial < conn.maxDials && IsServerUnreachable(conn, rc); ++dial) {
-        WaitBeforeRedial(conn);
+    for (int dial = 1; dial < conn.maxDials && rc != CURLE_OK && impl.callbackAbort == 0 && SessionLost(conn, rc);
+         ++dial) {
+        if (!WaitBeforeRedial(conn)) {
+            impl.callbackAbort = kErrAborted;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
         if (rewind) rewind(rewindArg);
         impl.callbackAbort = 0;
         rc = PerformOnce(conn);
@@ -419,6 +536,7 @@ int OpenHost(ConnectionInfo& conn)
     if (port == 0 || port > 65535) return kErrBadParameter;
 
     ReleaseHandle(conn);
+    conn.cancelRequested = 0;
     impl.curl = curl_easy_init();
     impl.multi = curl_multi_init();
     if (!impl.curl || !impl.multi) return kErrOutOfMemory;
@@ -445,7 +563,7 @@ int OpenHost(ConnectionInfo& conn)
         code = MapResult(conn, rc, kOpLogin);
         bool unreachable = code == kErrConnectFailed || code == kErrTimedOut || code == kErrConnectionClosed;
         if (!unreachable || dial + 1 >= dials) break;
-        WaitBeforeRedial(conn);
+        if (!WaitBeforeRedial(conn)) return kErrAborted;
     }
     return code;
 }

@@ -58,7 +58,8 @@ struct ConnectionInfo {
     ProgressProc progress = nullptr;
     void* userData = nullptr;
 
-    // Set by any thread to end the current transfer; cleared when a transfer starts.
+    // Set by any thread to end the current step within a poll's time; cleared when an
+    // operation (open, change directory, walk, put) starts.
     std::atomic<int> cancelRequested{0};
     // 1 once OpenHost logged in, 0 after CloseHost.
     int connected = 0;
@@ -97,8 +98,8 @@ int InitConnection(LibraryInfo& lib, ConnectionInfo& conn, size_t bufSize);
 // set, or a negative code (a refused login is not dialled again).
 int OpenHost(ConnectionInfo& conn);
 
-// Says goodbye ("QUIT") when connected and releases the connection; also releases what a
-// failed OpenHost left. Returns 0.
+// Says goodbye ("QUIT") when connected, waiting at most a second for the answer, and
+// releases the connection; also releases what a failed OpenHost left. Returns 0.
 int CloseHost(ConnectionInfo& conn);
 
 // Closes whatever sockets remain.

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct ConnectionImpl {
     CString openedUser;
     CString openedPass;
     unsigned openedPort = 0;
+
+    // The control connection's socket while libcurl keeps it, else CURL_SOCKET_BAD.
+    curl_socket_t controlFd = CURL_SOCKET_BAD;
+    // The record's cancel flag, for the waits that only see this part.
+    const std::atomic<int>* cancel = nullptr;
 
     CString currentDir;  // GBK
     bool activeFallback = false;  // the server refused passive mode once
@@ -65,15 +71,22 @@ std::string RemoteUrl(const ConnectionInfo& conn, const std::vector<std::string>
 // and the socket close that keeps a failed store's late reply.
 void SetCommonOptions(ConnectionInfo& conn);
 
-// Runs the prepared request once.
+// Runs the prepared request once, on a new control connection when the server has closed
+// the one kept (an idle session it timed out). The cancel flag ends it within a poll's
+// time (callbackAbort kErrAborted, result CURLE_ABORTED_BY_CALLBACK); a flag set before
+// it starts ends it at once.
 CURLcode PerformOnce(ConnectionInfo& conn);
 
-// Performs the prepared request. A control connection that cannot be made again (the
-// server went away) is dialled like OpenHost dials, in the same data port mode. A data
-// connection the server refuses in passive mode is tried once more in active mode (and
-// active mode kept) when the record allows it. Before a retry, rewind (when given)
-// restores the upload's source.
+// Performs the prepared request. When the session ends under it before any of its data
+// went (the control connection cannot be made, is reset while it logs in, or the server
+// closes it, saying 421 or nothing), it is dialled again like OpenHost dials, in the same
+// data port mode. A data connection the server refuses in passive mode is tried once more
+// in active mode (and active mode kept) when the record allows it. Before a retry, rewind
+// (when given) restores the request's source or sink.
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*) = nullptr, void* rewindArg = nullptr);
+
+// Waits the record's redial delay; false, at once, when the cancel flag is set meanwhile.
+bool WaitBeforeRedial(const ConnectionInfo& conn);
 
 // The client's code for a libcurl result.
 int MapResult(ConnectionInfo& conn, CURLcode rc, OpContext context);

@@ -25,6 +25,7 @@ int ChangeDirLocked(ConnectionInfo& conn, const std::vector<std::string>& parts,
 int ChangeDirOrCreate(ConnectionInfo& conn, const CString& path, bool create)
 {
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    conn.cancelRequested = 0;
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
     std::vector<std::string> parts;
     if (!SplitRemotePath(path, parts)) return kErrBadRemoteName;
@@ -61,6 +62,13 @@ size_t CollectListing(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+void ResetListing(void* user)
+{
+    ListingSink* sink = static_cast<ListingSink*>(user);
+    sink->text.clear();
+    sink->tooLarge = false;
+}
+
 CURLcode FetchListing(ConnectionInfo& conn, const std::vector<std::string>& dir, const char* command,
                       ListingSink& sink)
 {
@@ -72,7 +80,7 @@ CURLcode FetchListing(ConnectionInfo& conn, const std::vector<std::string>& dir,
     curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, &sink);
     sink.text.clear();
     sink.tooLarge = false;
-    return Perform(conn, true);
+    return Perform(conn, true, ResetListing, &sink);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ const ErrorRow kErrors[] = {
     {kErrLocalNotRegular, "the local path is neither a file nor a directory"},
     {kErrLocalRead, "could not read the local file"},
     {kErrLocalDirRead, "could not read the local directory"},
+    {kErrOutsideFolder, "the local file lies outside the folder it is sent from"},
     {kErrDataConnection, "could not open the data connection"},
     {kErrStoreRefused, "the remote host refused to store the file"},
     {kErrTransferFailed, "the data transfer failed"},

@@ -26,6 +26,7 @@ enum : int {
     kErrLocalNotRegular = -122,
     kErrLocalRead = -123,
     kErrLocalDirRead = -124,
+    kErrOutsideFolder = -125,
     kErrDataConnection = -130,
     kErrStoreRefused = -131,
     kErrTransferFailed = -132,

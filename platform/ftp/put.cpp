@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/ftp/control.h"
 #include "platform/ftp/errors.h"
@@ -23,17 +24,26 @@ namespace {
 const int kMaxLocalDepth = 64;
 const DWORD kUpdateIntervalMs = 1000;
 
-struct RemoteDirState {
-    bool listed = false;
-    std::map<std::string, ListEntry> entries;
-};
-
 struct PutContext {
     ConnectionInfo& conn;
     const PutOptions& options;
-    std::map<std::string, RemoteDirState> remoteDirs;  // by remote path
+    RemoteListings& listings;
     std::vector<PutFailure>* failures;
+    std::string root;  // the real path of the folder puts are confined to, or empty
 };
+
+// The path with every link, "." and ".." resolved, or "" when it does not exist.
+std::string RealPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+bool IsInside(const std::string& root, const std::string& real)
+{
+    if (root == "/") return !real.empty();
+    return real.compare(0, root.size(), root) == 0 && (real.size() == root.size() || real[root.size()] == '/');
+}
 
 // An item as the caller's failures name it: the local path and the remote directory as the
 // caller wrote them, followed by the names below them (GBK).
@@ -204,6 +214,34 @@ void DeleteRemoteFile(ConnectionInfo& conn, const std::vector<std::string>& dir,
     curl_slist_free_all(commands);
 }
 
+RemoteListings::Folder& FolderOf(PutContext& ctx, const std::vector<std::string>& dir)
+{
+    return ctx.listings.folders[JoinRemotePath(dir)];
+}
+
+// Notes what a put did to a remote file in a listed folder: sent whole (as new as the local
+// file), or left in a state not known.
+void NoteSent(PutContext& ctx, const std::vector<std::string>& dir, const std::string& name, int64_t size,
+              int64_t mtime)
+{
+    RemoteListings::Folder& folder = FolderOf(ctx, dir);
+    if (!folder.listed) return;
+    ListEntry& e = folder.entries[name];
+    e.name = name;
+    e.type = '-';
+    e.size = size;
+    e.mtime = mtime;
+    e.hasTime = true;
+    e.exactTime = true;
+}
+
+// A failed store leaves the remote file in a state this run cannot know: a later put of
+// it sends it whole.
+void NoteUnknown(PutContext& ctx, const std::vector<std::string>& dir, const std::string& name)
+{
+    FolderOf(ctx, dir).entries.erase(name);
+}
+
 // A failed store that the server ended with a negative reply: the server refused the file.
 bool RefusedByServer(CURLcode rc, const std::string& reply)
 {
@@ -239,7 +277,7 @@ bool FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
     size = -1;
     hasTime = false;
     mtime = 0;
-    RemoteDirState& state = ctx.remoteDirs[JoinRemotePath(dir)];
+    RemoteListings::Folder& state = FolderOf(ctx, dir);
     bool needStat = true;
     if (!state.listed) {
         std::vector<ListEntry> entries;
@@ -297,7 +335,6 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     int64_t localSize = static_cast<int64_t>(st.st_size);
     int64_t localTime = static_cast<int64_t>(st.st_mtime);
 
-    conn.cancelRequested = 0;
     int64_t start = 0;
     bool createsFile = false;  // known only when the remote file was looked up
     if (ctx.options.resume) {
@@ -347,8 +384,6 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, TransferProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &src);
     curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(std::max<size_t>(conn.bufSize, 16384)));
-    KeepReplies(conn);
-    impl.lastReply.clear();
     impl.replyWaitMs = std::max(conn.abortTimeout, 0) * 1000;
     impl.storing = true;
     CURLcode rc = Perform(conn, true, RewindSource, &src);
@@ -361,9 +396,11 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
             // What the refused store left of a file this put made is no file of the user's.
             if (createsFile) DeleteRemoteFile(conn, dir, name);
         }
+        NoteUnknown(ctx, dir, name);
         return failed(code, ReplyCode(reply) >= 400 ? reply : std::string());
     }
     close(fd);
+    NoteSent(ctx, dir, name, localSize, localTime);
 
     conn.bytesTransferred = localSize - start;
     if (conn.progress) {
@@ -403,15 +440,23 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
 }
 
 // name: the item's name on the server (UTF-8).
-int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
+int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std::string>& dir, int depth,
             const std::string& name, const Shown& shown)
 {
+    std::string localPath = givenPath;
+    if (!ctx.root.empty()) {
+        // What is checked is what is opened: the real path.
+        std::string real = RealPath(givenPath);
+        if (real.empty()) return Failed(ctx, kErrLocalNotFound, shown);
+        if (!IsInside(ctx.root, real)) return Failed(ctx, kErrOutsideFolder, shown);
+        localPath = real;
+    }
     struct stat st;
-    if (lstat(localPath.c_str(), &st) != 0)
+    if (lstat(givenPath.c_str(), &st) != 0)
         return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
     if (S_ISLNK(st.st_mode)) {
         // Links to files are followed; links to directories are not, so no tree loops.
-        if (stat(localPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
+        if (stat(givenPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
         if (S_ISDIR(st.st_mode) && depth > 0) return Failed(ctx, kErrLocalNotRegular, shown);
     }
     if (S_ISDIR(st.st_mode)) {
@@ -427,6 +472,7 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
              std::vector<PutFailure>* failures)
 {
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    conn.cancelRequested = 0;
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
     std::vector<std::string> dir;
     if (!SplitRemotePath(remoteDir, dir)) return kErrBadRemoteName;
@@ -435,13 +481,30 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
     std::string pattern = zvpath::Resolve(localPattern.str());
     if (pattern.empty()) return kErrLocalNotFound;
 
-    PutContext ctx{conn, options, {}, failures};
+    RemoteListings ownListings;
+    PutContext ctx{conn, options, options.listings ? *options.listings : ownListings, failures, std::string()};
+    if (!options.confineTo.IsEmpty()) {
+        const std::string root = zvpath::Resolve(options.confineTo.str());
+        ctx.root = root.empty() ? std::string() : RealPath(root);
+        if (ctx.root.empty()) return kErrLocalNotFound;
+    }
     std::vector<std::string> items;
     size_t slash = pattern.rfind('/');
     std::string base = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     const bool expands = options.expandWildcards && HasWildcards(base);
     if (expands) {
         std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
+        if (!ctx.root.empty()) {
+            // A folder outside is not even listed.
+            std::string real = RealPath(folder);
+            if (real.empty()) return kErrLocalDirRead;
+            if (!IsInside(ctx.root, real)) {
+                int cut = std::max(localPattern.ReverseFind('/'), localPattern.ReverseFind('\\'));
+                Shown shown{cut < 0 ? std::string(".") : localPattern.Left(cut).str(), remoteDir};
+                return Failed(ctx, kErrOutsideFolder, shown);
+            }
+            folder = real;
+        }
         DIR* d = opendir(folder.c_str());
         if (!d) return kErrLocalDirRead;
         std::vector<std::string> names;

@@ -1,11 +1,24 @@
 // Sending local files to a remote directory in image (binary) mode.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/ftp/connection.h"
+#include "platform/ftp/listing.h"
 
 namespace ftp {
+
+// What one run of puts knows of the remote folders it sends to: each is listed once, and
+// the files the run sent are known without listing again. Empty for a new run.
+struct RemoteListings {
+    struct Folder {
+        bool listed = false;
+        std::map<std::string, ListEntry> entries;  // by name (UTF-8)
+    };
+    std::map<std::string, Folder> folders;  // by absolute remote path (UTF-8)
+};
 
 struct PutOptions {
     bool recursive = true;         // directories are sent with everything below them
@@ -14,6 +27,12 @@ struct PutOptions {
     // The name the one file or directory sent gets on the server, in place of its local
     // name; empty keeps the local name. Not used when a pattern expands.
     CString remoteName;
+    // When not empty, a local folder (the system's path): only what lies inside it, with
+    // links, "..", and letter case resolved, is sent; anything else fails with
+    // kErrOutsideFolder, and folders outside it are not read.
+    CString confineTo;
+    // The run's remote listings, kept by the caller across puts; null lists anew per put.
+    RemoteListings* listings = nullptr;
 };
 
 // How much of a shorter remote file's end is compared with the local file before the
@@ -43,8 +62,8 @@ struct PutFailure {
 // kResumeCheckBytes) equal the local file's bytes at the same offsets; when they differ,
 // or cannot be read, the whole file is sent. Any other remote file is replaced.
 //
-// The cancel flag is cleared when each file starts; once set, it ends the current file
-// with kErrAborted and nothing more is sent.
+// The cancel flag is cleared when the put starts; once set, it ends the current file (or
+// the step in progress) with kErrAborted and nothing more is sent.
 //
 // A file the server refuses (a negative reply to the store or at its end) fails with
 // kErrStoreRefused; when the file did not exist on the server before (known with resume

@@ -53,6 +53,7 @@ int WalkRemote(ConnectionInfo& conn, WalkInfo& info, const CString& dir, WalkPro
 {
     if (!proc) return kErrBadParameter;
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    conn.cancelRequested = 0;
     if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
     std::vector<std::string> parts;
     if (!SplitRemotePath(dir, parts)) return kErrBadRemoteName;

@@ -29,7 +29,8 @@ void ReleaseWalk(WalkInfo& info);
 
 // Calls proc for the absolute remote directory (depth 0), then for each of its entries
 // (depth 1), files before directories, descending where proc asks. Returns 0, the listing's
-// error, or kErrAborted when proc stopped the walk.
+// error, or kErrAborted when proc stopped the walk or the cancel flag (cleared when the
+// walk starts) was set.
 int WalkRemote(ConnectionInfo& conn, WalkInfo& info, const CString& dir, WalkProc proc);
 
 }  // namespace ftp

@@ -46,7 +46,8 @@ bool FtpServer::Spawn(int port)
     std::vector<std::string> args = {"/usr/bin/python3", ZV_FTPD_SCRIPT, root_,        "--host",
                                      o.host,             "--port",       std::to_string(port),
                                      "--user",           o.user,         "--password", o.password,
-                                     "--perm",           o.perm};
+                                     "--perm",           o.perm,
+                                     "--idle-timeout",   std::to_string(o.idleTimeout)};
     if (o.logCommands) {
         args.push_back("--log");
         args.push_back(log_);
@@ -100,7 +101,14 @@ bool FtpServer::Spawn(int port)
         if (n <= 0) break;
         line.append(buf, static_cast<size_t>(n));
     }
-    close(out[0]);
+    stdoutFd_ = out[0];
+    // What came after the start lines belongs to the first order's answer.
+    size_t end = 0;
+    for (size_t k = 0; k < lines && end != std::string::npos; ++k) {
+        end = line.find('\n', end);
+        if (end != std::string::npos) ++end;
+    }
+    pending_ = end == std::string::npos ? std::string() : line.substr(end);
     if (line.compare(0, 5, "PORT ") != 0) {
         error_ = "the FTP server did not start (is python3-pyftpdlib installed?)";
         Stop();
@@ -112,12 +120,60 @@ bool FtpServer::Spawn(int port)
     return port_ > 0 && (!o.http || httpPort_ > 0);
 }
 
+std::string FtpServer::Order(const std::string& order)
+{
+    if (stdinFd_ < 0 || stdoutFd_ < 0) return std::string();
+    std::string text = order + "\n";
+    if (write(stdinFd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::string();
+    // The server answers within its loop's next turns; the bound only guards a dead server.
+    struct pollfd p = {stdoutFd_, POLLIN, 0};
+    while (pending_.find('\n') == std::string::npos) {
+        if (poll(&p, 1, 15000) <= 0) return std::string();
+        char buf[256];
+        ssize_t n = read(stdoutFd_, buf, sizeof buf);
+        if (n <= 0) return std::string();
+        pending_.append(buf, static_cast<size_t>(n));
+    }
+    size_t nl = pending_.find('\n');
+    std::string answer = pending_.substr(0, nl);
+    pending_.erase(0, nl + 1);
+    return answer;
+}
+
+int FtpServer::ExpireIdleSessions()
+{
+    std::string answer = Order("expire");
+    if (answer.compare(0, 8, "EXPIRED ") != 0) return -1;
+    return std::atoi(answer.c_str() + 8);
+}
+
+bool FtpServer::ResetNextConnections(int n)
+{
+    return Order("reset " + std::to_string(n)) == "RESET " + std::to_string(n);
+}
+
+void FtpServer::Freeze()
+{
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void FtpServer::Thaw()
+{
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 void FtpServer::Halt()
 {
+    Thaw();
     if (stdinFd_ >= 0) {
         close(stdinFd_);
         stdinFd_ = -1;
     }
+    if (stdoutFd_ >= 0) {
+        close(stdoutFd_);
+        stdoutFd_ = -1;
+    }
+    pending_.clear();
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status;

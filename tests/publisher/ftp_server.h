@@ -22,6 +22,7 @@ struct ServerOptions {
     long diskSpace = -1;  // bytes the disk still takes; stores beyond it answer 451 (-1: no limit)
     bool logCommands = true;
     bool http = false;  // the folder is served over HTTP too; its requests join the commands
+    int idleTimeout = 120;  // seconds an idle session lives before the server closes it with 421
 };
 
 class FtpServer {
@@ -38,6 +39,17 @@ public:
     void Halt();
     // Starts the halted server again on the same port over the same folder.
     bool Restart();
+    // Every idle session times out now, as after the idle time-out: the server answers
+    // "421 Control connection timed out." and closes it. Returns the number of sessions
+    // closed, -1 when the server did not answer.
+    int ExpireIdleSessions();
+    // The next n connections are reset as soon as the server accepts them. False when the
+    // server did not answer.
+    bool ResetNextConnections(int n);
+    // Stops the server's process where it is (connections stay open, nothing answers), and
+    // lets it go on.
+    void Freeze();
+    void Thaw();
 
     int port() const { return port_; }
     // The HTTP port when the options asked for one, else 0.
@@ -50,10 +62,14 @@ public:
 
 private:
     bool Spawn(int port);
+    // Sends one order line and returns the server's answer line ("" when none came).
+    std::string Order(const std::string& line);
 
     ServerOptions options_;
     pid_t pid_ = -1;
     int stdinFd_ = -1;
+    int stdoutFd_ = -1;
+    std::string pending_;  // what the server printed after the lines read so far
     int port_ = 0;
     int httpPort_ = 0;
     std::string dir_;

@@ -3,12 +3,21 @@
 
 Prints "PORT <n>" once it listens, serves ROOT for one user and ends when its standard
 input closes (the test that started it went away) or after --lifetime seconds. Options
-inject the faults the tests need.
+inject the faults the tests need; lines on its standard input inject them at a given moment,
+each answered by one line on its standard output once done:
+
+  expire        every idle session times out now, as after --idle-timeout seconds
+                ("421 Control connection timed out." and the connection closed);
+                answered "EXPIRED <sessions>"
+  reset <n>     the next n connections are reset (TCP RST) as soon as they are accepted,
+                before the greeting; answered "RESET <n>"
 """
 import argparse
 import http.server
 import logging
 import os
+import socket
+import struct
 import sys
 import threading
 
@@ -38,6 +47,8 @@ def main():
     ap.add_argument("--http", action="store_true",
                     help="also serve ROOT over HTTP on a free loopback port, printed as HTTP <n>; requests "
                          "go to the --log file as \"HTTP GET <path>\"")
+    ap.add_argument("--idle-timeout", type=float, default=120.0,
+                    help="seconds a session may stay idle before the server closes it with 421")
     ap.add_argument("--lifetime", type=float, default=900.0)
     args = ap.parse_args()
 
@@ -81,11 +92,29 @@ def main():
                 self._resp = ("451 Failure writing to local file.", logging.warning)
                 self.close()
 
+    # Faults asked for on standard input, carried out on the server's loop.
+    sessions = set()
+    orders = []
+    orders_lock = threading.Lock()
+    faults = {"reset": 0}
+
     class Handler(FTPHandler):
         authorizer = auth
         dtp_handler = DropDTP
-        timeout = 120
+        timeout = args.idle_timeout
         auth_failed_timeout = 0.01
+
+        def handle(self):
+            if faults["reset"] > 0:
+                faults["reset"] -= 1
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.close()
+                return
+            sessions.add(self)
+            FTPHandler.handle(self)
+
+        def on_disconnect(self):
+            sessions.discard(self)
 
         def pre_process_command(self, line, cmd, arg):
             if args.log:
@@ -125,15 +154,41 @@ def main():
         threading.Thread(target=web.serve_forever, daemon=True).start()
         print("HTTP %d" % web.server_address[1], flush=True)
 
+    def carry_out_orders():
+        with orders_lock:
+            todo = orders[:]
+            del orders[:]
+        for words in todo:
+            if words[0] == "expire":
+                idle = [h for h in sessions if h.connected and not h._closing and h.data_channel is None]
+                for h in idle:
+                    h.handle_timeout()
+                    if not h._closed:
+                        h.close()
+                answer = "EXPIRED %d" % len(idle)
+            elif words[0] == "reset":
+                faults["reset"] = int(words[1])
+                answer = "RESET %d" % faults["reset"]
+            else:
+                answer = "UNKNOWN"
+            print(answer, flush=True)
+
+    server.ioloop.call_every(0.01, carry_out_orders)
+
     def watch_stdin():
         try:
-            sys.stdin.buffer.read()
+            for line in sys.stdin:
+                words = line.split()
+                if words:
+                    with orders_lock:
+                        orders.append(words)
         finally:
             os._exit(0)
 
     threading.Thread(target=watch_stdin, daemon=True).start()
     threading.Timer(args.lifetime, lambda: os._exit(0)).start()
-    server.serve_forever(handle_exit=True)
+    # A bounded poll lets the orders run while no connection stirs.
+    server.serve_forever(timeout=0.05, handle_exit=True)
 
 
 if __name__ == "__main__":

@@ -7,11 +7,13 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/application.h"
 #include "platform/ui/commdlg.h"
@@ -561,6 +563,86 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
               log);
     for (const char* name : {u8"/发布/img/b.png", u8"/发布/a.XZV", u8"/发布/a.html"})
         EXPECT_FALSE(Exists(server.root() + name)) << name;
+}
+
+// An upload that left a file behind never says "上传完毕！", not even the one the last
+// upload showed; after the server ended the idle session, the next upload goes as usual.
+TEST_F(DialogTest, AnUploadThatLeftAFileBehindNeverSaysDone)
+{
+    testftp::ServerOptions options;
+    options.perm = "elrwT";  // no new directories
+    ASSERT_TRUE(server.Start(options)) << server.error();
+    port = std::to_string(server.port());
+    MakeDirs(server.root() + u8"/发布");
+    WriteFile(work + u8"/说明.txt", "notes");
+    WriteFile(work + u8"/说明.html", "notes page");
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/发布");
+        const std::string notes = work + "/说明.txt";
+        EXPECT_EQ("", UploadAndWait(dlg, notes));
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+
+        // The material's folder cannot be made: the work and its page go, the picture does not.
+        EXPECT_EQ("错误：目录创建失败! /发布/img/\r\n", UploadAndWait(dlg, work + "/a.XZV"));
+        EXPECT_STREQ("b.png", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_TRUE(Exists(server.root() + u8"/发布/a.XZV"));
+
+        ASSERT_EQ(1, server.ExpireIdleSessions());
+        EXPECT_EQ("", UploadAndWait(dlg, notes));
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+
+        // A file without a companion page is sent whole: the missing page is only logged.
+        WriteFile(work + u8"/图表.png", "chart");
+        std::string log = UploadAndWait(dlg, work + "/图表.png");
+        EXPECT_NE(std::string::npos, log.find("/图表.html")) << log;
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+// Close during an upload to a server that stopped answering ends the upload and the dialog
+// long before any time-out would.
+TEST_F(DialogTest, CloseEndsAnUploadToAServerThatNoLongerAnswers)
+{
+    StartServer();
+    std::string dir = local.path() + u8"/课 一";
+    MakeDirs(dir);
+    WriteFile(dir + u8"/一.txt", std::string(4 << 20, '1'));
+    WriteFile(dir + u8"/二.txt", "two");
+    CPubrelayApp app;
+    Script script;
+    std::chrono::steady_clock::time_point closed;
+    script.main = [&](CPubrelayDlg& base) {
+        auto& dlg = static_cast<HeldDlg&>(base);
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        dlg.m_conn.ctrlTimeout = 300;
+        dlg.m_conn.xferTimeout = 300;
+        dlg.m_conn.redialDelayMs = 300000;
+        TypeLogin(hwnd, "/站点");
+        SetDlgItemText(hwnd, IDC_LFILE, text::Utf8ToGbk(dir).c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(dlg.started, 0) == WAIT_OBJECT_0; }));
+        server.Freeze();
+        SetEvent(dlg.gate);
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        closed = std::chrono::steady_clock::now();
+        Click(hwnd, IDCANCEL);
+        EXPECT_FALSE(dlg.IsUploading());
+    };
+    HeldDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(30));
+    server.Thaw();
 }
 
 }  // namespace test_publisher_dialog

@@ -52,6 +52,11 @@ TEST(PubrelayMaterialPaths, Mapping)
         {"/pub", "/w/lesson/../x/b.png", false, "/w/lesson/../x/", ""},
         {"/pub", "D:\\other\\b.png", false, "D:/other/", ""},
         {"/pub", "C:\\works\\img\\b.png", false, "C:/works/img/", ""},
+        // Separators mixed: the directory part runs to the last of either.
+        {"/pub", ".\\img/b.png", true, "/pub/img/", "/w/lesson/./img/b.png"},
+        {"/pub", "图片\\动画/花.gif", true, "/pub/图片/动画/", "/w/lesson/图片/动画/花.gif"},
+        {"/pub", ".\\../../../../etc/host*", false, "./../../../../etc/", ""},
+        {"/pub", ".\\../../秘密/*", false, "./../../秘密/", ""},
     };
     for (const auto& c : cases) {
         s.m_uploadRdir = c.rdir;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ftw.h>
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
@@ -629,6 +630,160 @@ TEST_F(UploadTest, RepublishingSendsReplacedMaterialsWholeAndCompletesCutOnes)
     EXPECT_TRUE(sent(u8"STOR 花朵.png"));
     EXPECT_FALSE(sent(u8"APPE 花朵.png"));
     EXPECT_TRUE(sent(u8"APPE 动画.gif"));
+}
+
+}  // namespace test_publisher_upload
+
+namespace test_publisher_upload {
+
+// Everything the server holds below a folder, as the contents of its files.
+std::vector<std::string> ServerContents(const std::string& folder)
+{
+    static std::vector<std::string>* found;
+    std::vector<std::string> contents;
+    found = &contents;
+    nftw(folder.c_str(), [](const char* path, const struct stat*, int type, struct FTW*) {
+        std::string bytes;
+        if (type == FTW_F && ReadFile(path, bytes)) found->push_back(bytes);
+        return 0;
+    }, 16, FTW_PHYS);
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// A work downloaded from elsewhere names what lies beside it and in the system, through
+// "..", patterns, links and letter case: only its own regular files are published, and
+// each of the others has its line in the log.
+TEST_F(UploadTest, ADownloadedWorkPublishesNothingButItself)
+{
+    Connect();
+    const std::string root = local.path() + u8"/下载";
+    const std::string folder = root + u8"/作品/课 一";
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(root + u8"/秘密");
+    WriteFile(root + u8"/秘密/日记.txt", "diary");
+    WriteFile(root + u8"/秘密/密码.txt", "password");
+    WriteFile(folder + u8"/图片/花朵.png", "flower");
+    WriteFile(folder + u8"/图片/叶子.png", "leaf");
+    ASSERT_EQ(symlink("/etc", (folder + u8"/链接").c_str()), 0);
+    ASSERT_EQ(symlink("/etc", (folder + u8"/Link").c_str()), 0);
+    ASSERT_EQ(symlink((root + u8"/秘密/日记.txt").c_str(), (folder + u8"/图片/日记.png").c_str()), 0);
+    ASSERT_EQ(symlink(u8"图片", (folder + u8"/Pictures").c_str()), 0);  // a link inside is fine
+    WriteFile(folder + u8"/课件.XZV", WorkXml({
+                                          ".\\../../../../../../../../etc/host*",
+                                          ".\\../../秘密/*",
+                                          "..\\..\\秘密\\密码.txt",
+                                          ".\\链接\\host*",
+                                          ".\\链接\\hostname",
+                                          ".\\LINK\\passwd",
+                                          "图片\\*.png",
+                                          "./pictures/叶子.png",
+                                          text::Utf8ToGbk(root) + "/秘密/密码.txt",
+                                      }));
+    WriteFile(folder + u8"/课件.html", "page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    Upload(gbkFolder + "/课件.XZV", "/pub");
+
+    std::string work;
+    ASSERT_TRUE(ReadFile(folder + u8"/课件.XZV", work));
+    // The work's two pictures (the second twice, once through the link inside), the work and
+    // its page: nothing from outside.
+    EXPECT_EQ(ServerContents(server.root()), (std::vector<std::string>{work, "flower", "leaf", "leaf", "page"}));
+    const std::string outside = "错误：文件不在作品目录! ";
+    EXPECT_EQ(Log(), outside + "./../../../../../../../../etc/\r\n" + outside + "./../../秘密/\r\n" + outside +
+                         "../../秘密/\r\n" + outside + gbkFolder + "/./链接\r\n" + outside + gbkFolder +
+                         "/./链接/hostname\r\n" + outside + gbkFolder + "/./LINK/passwd\r\n" + outside + gbkFolder +
+                         "/图片/日记.png\r\n" + outside + text::Utf8ToGbk(root) + "/秘密/\r\n");
+    CString failed;
+    int percent = 100, code = 0;
+    ASSERT_TRUE(session.GetFailedFile(failed, percent, &code));
+    EXPECT_EQ(code, ftp::kErrOutsideFolder);
+
+    // Sent as a folder, the work's folder keeps its links to the outside to itself too.
+    WriteFile(root + u8"/作品/课 一.html", "folder page");
+    Upload(gbkFolder, "/site");
+    EXPECT_EQ(Log(), outside + gbkFolder + "/Link\r\n" + outside + gbkFolder + "/Pictures/日记.png\r\n" + outside +
+                         gbkFolder + "/图片/日记.png\r\n" + outside + gbkFolder + "/链接\r\n");
+    EXPECT_EQ(ServerContents(server.root() + "/site"),
+              (std::vector<std::string>{work, "flower", "flower", "folder page", "leaf", "leaf", "page"}));
+}
+
+// The server ends the dialog's idle session between two uploads (421 after its idle
+// time-out), and resets the first connection that logs in again: each kind of upload logs in
+// again and sends everything, as if nothing had happened.
+TEST_F(UploadTest, AnIdleSessionTheServerEndedIsDialledAgain)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/课 二";
+    MakeDirs(folder + u8"/图片");
+    WriteFile(folder + u8"/图片/花朵.png", "flower");
+    WriteFile(folder + u8"/课件.XZV", WorkXml({"./图片/花朵.png"}));
+    WriteFile(folder + u8"/课件.html", "page");
+    WriteFile(folder + u8"/说明.txt", "notes");
+    WriteFile(folder + u8"/说明.html", "notes page");
+    WriteFile(local.path() + u8"/课 二.html", "folder page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    struct {
+        const char* what;
+        std::string lfile;
+        std::vector<const char*> arrives;  // below the remote directory
+        bool reset;
+    } runs[] = {
+        {"folder", gbkFolder, {u8"/图片/花朵.png", u8"/课件.XZV", u8"/课 二.html"}, false},
+        {"file", gbkFolder + "/说明.txt", {u8"/说明.txt", u8"/说明.html"}, false},
+        {"work", gbkFolder + "/课件.XZV", {u8"/图片/花朵.png", u8"/课件.XZV", u8"/课件.html"}, false},
+        {"work, reset while logging in", gbkFolder + "/课件.XZV", {u8"/图片/花朵.png", u8"/课件.XZV"}, true},
+    };
+    int n = 0;
+    for (const auto& run : runs) {
+        const std::string rdir = "/发布" + std::to_string(n++);
+        Upload(run.lfile, "/warm-up");  // the session the server then ends
+        ASSERT_EQ(server.ExpireIdleSessions(), 1) << run.what;
+        if (run.reset) {
+            ASSERT_TRUE(server.ResetNextConnections(1));
+        }
+        session.modes.clear();
+        Upload(run.lfile, rdir.c_str());
+        EXPECT_EQ(Log(), "") << run.what;
+        for (const char* name : run.arrives) EXPECT_TRUE(Exists(server.root() + text::GbkToUtf8(rdir) + name)) << run.what << name;
+        CString failed;
+        int percent = 0;
+        EXPECT_FALSE(session.GetFailedFile(failed, percent)) << run.what;
+        EXPECT_EQ(session.modes.back(), ftp::kProgressEnd) << run.what;
+    }
+}
+
+// Each remote folder is listed once a run, however many materials go into it.
+TEST_F(UploadTest, EachRemoteFolderIsListedOnceARun)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/课 三";
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(folder + u8"/声音");
+    std::vector<std::string> materials;
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        WriteFile(folder + u8"/图片/图" + n + ".png", "p" + n);
+        WriteFile(folder + u8"/声音/音" + n + ".wav", "s" + n);
+        WriteFile(folder + u8"/文" + n + ".txt", "t" + n);
+        materials.push_back("./图片/图" + n + ".png");
+        materials.push_back("声音\\音" + n + ".wav");
+        materials.push_back("文" + n + ".txt");
+        materials.push_back("./图片/图" + n + ".png");  // named twice, sent once
+    }
+    WriteFile(folder + u8"/课件.XZV", WorkXml(materials));
+    WriteFile(folder + u8"/课件.html", "page");
+    const size_t before = server.Commands().size();
+    Upload(text::Utf8ToGbk(folder + u8"/课件.XZV"), "/pub");
+    EXPECT_EQ(Log(), "");
+    auto commands = server.Commands();
+    auto count = [&](const std::string& command) {
+        return std::count_if(commands.begin() + static_cast<long>(before), commands.end(),
+                             [&](const std::string& l) { return l.find(" " + command) != std::string::npos; });
+    };
+    EXPECT_EQ(count("MLSD"), 3);
+    EXPECT_EQ(count("STOR"), 12 * 3 + 2);
+    EXPECT_EQ(ServerContents(server.root() + u8"/pub/图片").size(), 12u);
 }
 
 }  // namespace test_publisher_upload

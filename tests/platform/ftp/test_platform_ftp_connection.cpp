@@ -4,12 +4,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "platform/ftp/directory.h"
+#include "platform/ftp/put.h"
+#include "platform/ftp/walk.h"
+#include "platform/text/codepage.h"
 #include "tests/platform/ftp/ftp_fixture.h"
 
 namespace test_platform_ftp_connection {
+
+using testftp::ReadFile;
+using testftp::WriteFile;
 
 bool HasCommand(const std::vector<std::string>& log, const std::string& text)
 {
@@ -164,6 +173,131 @@ TEST_F(FtpClientTest, OperationsNeedAnOpenConnection)
 {
     StartServer();
     EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/x", true), ftp::kErrNotConnected);
+}
+
+size_t Logins(const std::vector<std::string>& log)
+{
+    return static_cast<size_t>(
+        std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("USER test") != std::string::npos; }));
+}
+
+int WalkNothing(const ftp::WalkInfo*) { return 0; }
+
+// The server ends an idle session (421 after its idle time-out): the next operation, of any
+// kind, logs in again and does its work, never on the closed session.
+TEST_F(FtpClientTest, ASessionTheServerClosedIsNeverUsedAgain)
+{
+    OpenServer();
+    testftp::TempDir local;
+    WriteFile(local.path() + u8"/花朵.png", "flower");
+    const std::string file = text::Utf8ToGbk(local.path() + u8"/花朵.png");
+    struct {
+        const char* what;
+        std::function<int()> run;
+    } steps[] = {
+        {"change directory", [&] { return ftp::ChangeDirOrCreate(conn, "/发布/图片", true); }},
+        {"walk", [&] {
+             ftp::WalkInfo info;
+             ftp::InitWalk(info);
+             return ftp::WalkRemote(conn, info, "/发布", WalkNothing);
+         }},
+        {"put", [&] { return ftp::PutFiles(conn, file.c_str(), "/发布/图片", ftp::PutOptions()); }},
+    };
+    size_t expired = 0;
+    for (auto& step : steps) {
+        ASSERT_EQ(server.ExpireIdleSessions(), 1) << step.what;
+        ++expired;
+        EXPECT_EQ(step.run(), ftp::kNoErr) << step.what;
+        EXPECT_EQ(Logins(server.Commands()), 1 + expired) << step.what;
+    }
+    std::string bytes;
+    EXPECT_TRUE(ReadFile(Remote(u8"/发布/图片/花朵.png"), bytes));
+    EXPECT_EQ(bytes, "flower");
+}
+
+// Connections reset while they log in again are dialled again, up to the record's dials;
+// when every dial is reset the operation fails (it does not hang), and the next one works.
+TEST_F(FtpClientTest, AResetWhileLoggingInAgainIsDialledAgain)
+{
+    OpenServer();
+    conn.maxDials = 3;
+    ASSERT_EQ(server.ExpireIdleSessions(), 1);
+    ASSERT_TRUE(server.ResetNextConnections(2));
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/一", true), ftp::kNoErr);
+    EXPECT_EQ(Logins(server.Commands()), 2u);
+
+    ASSERT_EQ(server.ExpireIdleSessions(), 1);
+    ASSERT_TRUE(server.ResetNextConnections(3));
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/二", true), ftp::kErrConnectionClosed);
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/二", true), ftp::kNoErr);
+    EXPECT_EQ(Logins(server.Commands()), 3u);
+}
+
+// Sets the cancel flag again and again, as the dialog's Close does while it waits.
+class KeepCancelling {
+public:
+    explicit KeepCancelling(ftp::ConnectionInfo& conn)
+        : thread_([this, &conn] {
+              while (!done_) {
+                  conn.cancelRequested = 1;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~KeepCancelling()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Stop ends every step that waits: on a server that no longer answers, and between dials;
+// long before any time-out or redial delay would.
+TEST_F(FtpClientTest, StopEndsEveryStepThatWaits)
+{
+    OpenServer();
+    conn.ctrlTimeout = 120;
+    conn.xferTimeout = 120;
+    conn.redialDelayMs = 120000;
+    testftp::TempDir local;
+    WriteFile(local.path() + "/big.bin", std::string(8 << 20, 'b'));
+    const std::string file = local.path() + "/big.bin";
+    struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<int()> run;
+    } steps[] = {
+        {"change directory, no answer", [&] { server.Freeze(); },
+         [&] { return ftp::ChangeDirOrCreate(conn, "/冻结", true); }},
+        {"put, no answer", [&] { server.Freeze(); },
+         [&] { return ftp::PutFiles(conn, file.c_str(), "/", ftp::PutOptions()); }},
+        {"walk, between dials", [&] { server.Halt(); },
+         [&] {
+             ftp::WalkInfo info;
+             ftp::InitWalk(info);
+             return ftp::WalkRemote(conn, info, "/", WalkNothing);
+         }},
+    };
+    for (auto& step : steps) {
+        step.before();
+        auto t0 = std::chrono::steady_clock::now();
+        int code;
+        {
+            KeepCancelling stop(conn);
+            code = step.run();
+        }
+        EXPECT_EQ(code, ftp::kErrAborted) << step.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10)) << step.what;
+        server.Thaw();
+    }
+    // Back again, the server takes the next step.
+    ASSERT_TRUE(server.Restart());
+    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/回来", true), ftp::kNoErr);
 }
 
 }  // namespace test_platform_ftp_connection

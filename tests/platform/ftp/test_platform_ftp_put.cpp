@@ -5,8 +5,10 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <ftw.h>
 
 #include "platform/ftp/directory.h"
+#include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
 #include "platform/text/codepage.h"
 #include "platform/win/clock.h"
@@ -459,6 +461,88 @@ TEST_F(FtpPutTest, ChineseNamesTravelInUtf8)
     ASSERT_EQ(ftp::ChangeDirOrCreate(conn, "/copy", true), ftp::kNoErr);
     EXPECT_EQ(Put(folder + "\\*.*", "/copy"), ftp::kNoErr);
     EXPECT_EQ(RemoteBytes(u8"/copy/镕堃.GIF"), "g");
+}
+
+// Everything a server folder holds, as the contents of its files.
+std::vector<std::string> ContentsBelow(const std::string& folder)
+{
+    static std::vector<std::string>* found;
+    std::vector<std::string> contents;
+    found = &contents;
+    nftw(folder.c_str(), [](const char* path, const struct stat*, int type, struct FTW*) {
+        std::string bytes;
+        if (type == FTW_F && ReadFile(path, bytes)) found->push_back(bytes);
+        return 0;
+    }, 16, FTW_PHYS);
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
+
+// A work downloaded from elsewhere names what lies beside it, through "..", links and
+// patterns: a put confined to its folder sends only the regular files inside it, whatever
+// way they are named, and never reads a folder outside.
+TEST_F(FtpPutTest, AConfinedPutSendsOnlyWhatLiesInsideTheFolder)
+{
+    OpenServer();
+    MakeDirs(Local(u8"/外面/深"));
+    WriteFile(Local(u8"/外面/秘密.txt"), "secret");
+    WriteFile(Local(u8"/外面/深/更秘密.txt"), "deeper secret");
+    const std::string work = Local(u8"/作品Works");
+    MakeDirs(work + u8"/图片");
+    WriteFile(work + u8"/图片/花.png", "flower");
+    WriteFile(work + u8"/课件.XZV", "work");
+    ASSERT_EQ(symlink(Local(u8"/外面/秘密.txt").c_str(), (work + u8"/图片/外.png").c_str()), 0);
+    ASSERT_EQ(symlink(u8"花.png", (work + u8"/图片/内.png").c_str()), 0);
+    ASSERT_EQ(symlink(Local(u8"/外面").c_str(), (work + u8"/链接").c_str()), 0);
+    ASSERT_EQ(symlink(u8"图片", (work + u8"/目录链接").c_str()), 0);
+    ASSERT_EQ(symlink(u8"..", (work + u8"/图片/上一级").c_str()), 0);  // a loop inside, never followed
+    const std::string gbkWork = text::Utf8ToGbk(work);
+
+    struct Case {
+        const char* pattern;  // below the work's folder (GBK)
+        int code;
+        std::vector<std::string> sent;  // contents that arrive
+        size_t refused;                 // failures that say "outside"
+    } cases[] = {
+        {"/图片/*.png", ftp::kErrOutsideFolder, {"flower", "flower"}, 1},
+        {"/图片/外.png", ftp::kErrOutsideFolder, {}, 1},
+        {"/链接/*", ftp::kErrOutsideFolder, {}, 1},
+        {"/链接", ftp::kErrOutsideFolder, {}, 1},
+        {"/链接/秘密.txt", ftp::kErrOutsideFolder, {}, 1},
+        {"\\..\\外面\\*.txt", ftp::kErrOutsideFolder, {}, 1},
+        {"/./../外面/秘密.txt", ftp::kErrOutsideFolder, {}, 1},
+        {"/图片/../../外面/深", ftp::kErrOutsideFolder, {}, 1},
+        {"/目录链接/花.png", ftp::kNoErr, {"flower"}, 0},
+        {"\\图片\\花.PNG", ftp::kNoErr, {"flower"}, 0},
+        {"/*.*", ftp::kErrOutsideFolder, {"flower", "flower", "flower", "flower", "work"}, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string remote = "/c" + std::to_string(n++);
+        ASSERT_EQ(ftp::ChangeDirOrCreate(conn, remote.c_str(), true), ftp::kNoErr);
+        ftp::PutOptions options;
+        options.confineTo = text::Utf8ToGbk(Local(u8"/作品works")).c_str();  // letter case as the work wrote it
+        std::vector<ftp::PutFailure> failures;
+        EXPECT_EQ(ftp::PutFiles(conn, (gbkWork + c.pattern).c_str(), remote.c_str(), options, &failures), c.code)
+            << c.pattern;
+        EXPECT_EQ(ContentsBelow(Remote(remote)), c.sent) << c.pattern;
+        EXPECT_EQ(static_cast<size_t>(std::count_if(failures.begin(), failures.end(), [](const ftp::PutFailure& f) {
+                      return f.code == ftp::kErrOutsideFolder;
+                  })),
+                  c.refused)
+            << c.pattern;
+        // Besides those, the whole folder meets the loop's link once each way into the pictures.
+        const size_t loops = std::string(c.pattern) == "/*.*" ? 2 : 0;
+        EXPECT_EQ(failures.size(), c.refused + loops) << c.pattern;
+    }
+    // The folder outside was never listed through the link: only its name was read.
+    ftp::PutOptions options;
+    options.confineTo = gbkWork.c_str();
+    std::vector<ftp::PutFailure> failures;
+    EXPECT_EQ(ftp::PutFiles(conn, (gbkWork + "/链接/*.txt").c_str(), "/c0", options, &failures),
+              ftp::kErrOutsideFolder);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].localPath, (gbkWork + "/链接").c_str());
 }
 
 }  // namespace test_platform_ftp_put
