@@ -183,7 +183,7 @@ std::string Join(Vm& vm, Object* a, const std::string& sep)
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
         Value v = a->elems[i];  // a toString may change the array
-        if (!v.IsNullish()) out += vm.ToString(v);
+        out += v.IsUndefined() ? "undefined" : vm.ToString(v);
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         vm.Spend(1);
     }
@@ -764,8 +764,7 @@ Value GetTimer(Vm& vm, const Value&, std::vector<Value>&)
 
 Value Trace(Vm& vm, const Value&, std::vector<Value>& args)
 {
-    Value v = Arg(args, 0);
-    vm.host().Trace(v.IsUndefined() ? "undefined" : vm.ToString(v));
+    vm.Trace(Arg(args, 0));
     return Value();
 }
 

@@ -556,7 +556,9 @@ Value Vm::Execute(Frame& f)
                     uint8_t flags = in.U8();
                     std::string window = ToString(pop());
                     std::string url = ToString(pop());
-                    host_->GetUrl(timeline(), url, window, flags >> 6, flags & 2, flags & 1);
+                    // Read from the low bit up: the method in bits 0-1, the load-target flag in
+                    // bit 6, the load-variables flag in bit 7.
+                    host_->GetUrl(timeline(), url, window, flags & 3, flags & 0x40, flags & 0x80);
                     break;
                 }
                 case 0x9F: {
@@ -626,11 +628,9 @@ Value Vm::Execute(Frame& f)
                 case 0x28:
                     host_->StopDrag();
                     break;
-                case 0x26: {
-                    Value v = pop();
-                    host_->Trace(v.IsUndefined() ? "undefined" : ToString(v));
+                case 0x26:
+                    Trace(pop());
                     break;
-                }
                 case 0x34:
                     push(Value::Num(std::floor(host_->Timer())));
                     break;

@@ -396,7 +396,7 @@ double Vm::ToNumber(const Value& v)
     case Value::String:
         return TextToNumber(v.s, version_);
     case Value::ObjectRef: {
-        if (v.o->kind == Object::Kind::Clip) return std::nan("");
+        if (v.o->OnStage()) return std::nan("");
         if (v.o->kind == Object::Kind::Date && v.o->boxed.type == Value::Number) return v.o->boxed.n;
         Value p = ToPrimitive(v);
         return p.IsObject() ? std::nan("") : ToNumber(p);
@@ -419,7 +419,6 @@ std::string Vm::ToString(const Value& v)
     case Value::String:
         return v.s;
     case Value::ObjectRef: {
-        if (v.o->kind == Object::Kind::Clip) return host_->TargetPath(v.o);
         Value p = ToPrimitive(v, true);
         if (p.IsObject()) return p.o->IsCallable() ? "[type Function]" : "[object Object]";
         return ToString(p);
@@ -451,6 +450,8 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
 {
     if (!v.IsObject()) return v;
     Object* o = v.o;
+    // Clips, buttons and text fields stand for their target path.
+    if (o->OnStage()) return Value::Str(host_->TargetPath(o));
     if (o->kind == Object::Kind::Boxed && !preferString) return o->boxed;
     if (o->kind == Object::Kind::Date) preferString = true;
     const char* order[2] = {preferString ? "toString" : "valueOf", preferString ? "valueOf" : "toString"};
@@ -821,6 +822,22 @@ void Vm::CollectIfDue(bool force)
     }
     host_->Roots(&roots);
     heap_.Collect(roots);
+}
+
+void Vm::Trace(const Value& v)
+{
+    std::string text = v.IsUndefined() ? "undefined" : ToString(v);
+    // A carriage return breaks the line as a line feed does.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    host_->Trace(out);
 }
 
 double Vm::Random()

@@ -268,6 +268,8 @@ public:
     int nextInterval = 1;
     uint64_t randomState = 0x2545F4914F6CDD1DULL;
     double Random();  // 0 <= r < 1
+    // trace: the value as text to the host, line breaks as line feeds.
+    void Trace(const Value& v);
 
     struct Frame;
     Value Execute(Frame& f);

@@ -365,6 +365,81 @@ TEST(FlashScript, FunctionCallAndApply)
               "17");
 }
 
+TEST(FlashScript, GetUrl2ReadsItsFlagsFromTheLowBitUp)
+{
+    // getURL("http://example.org/a", "_blank", "GET"): method 1 in the low bits, no load
+    // flags (0x40 loads into a target, 0x80 loads variables), so the address goes to the host.
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"http://example.org/a\", \"_blank\"\ngeturl2 1\n"
+                                        "push \"http://example.org/b\", \"\"\ngeturl2 2"));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->urls, (Lines{"http://example.org/a _blank", "http://example.org/b "}));
+}
+
+TEST(FlashScript, ClipPropertiesConvertTheValueByTheirKind)
+{
+    // o = {valueOf: function () { trace("valueOf"); return 30; }, toString: function () { return "名"; }}
+    const std::string object = "push \"o\", \"valueOf\"\nfunction -\npush \"valueOf\"\ntrace\npush 30\nreturn\nend\n"
+                               "push \"toString\"\nfunction -\npush \"名\"\nreturn\nend\npush 2\ninitobject\nsetvariable\n"
+                               "push 1, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                               "storeregister 1\npop\n";
+    // A member that is no display property keeps the object as it is.
+    EXPECT_EQ(Traces(object + "push r:1, \"data\", \"o\"\ngetvariable\nsetmember\n"
+                              "push r:1, \"data\"\ngetmember\npush \"o\"\ngetvariable\nstrictequals\ntrace"),
+              (Lines{"true"}));
+    // A number property asks valueOf, _name asks toString, _visible asks nothing.
+    EXPECT_EQ(Traces(object + "push r:1, \"_x\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_x\"\ngetmember\ntrace\n"
+                              "push r:1, \"_visible\", \"o\"\ngetvariable\nsetmember\n"
+                              "push r:1, \"_name\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_name\"\ngetmember\ntrace"),
+              (Lines{"valueOf", "30", "名"}));
+}
+
+TEST(FlashScript, ClipsAndTextFieldsAddAsTheirTargetPaths)
+{
+    const std::string make = "push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                             "storeregister 1\npop\n"
+                             "push 20, 100, 0, 0, 2, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
+                             "push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n";
+    EXPECT_EQ(Traces(make + "push \"\", r:1\nadd2\ntrace\npush r:2, \"!\"\nadd2\ntrace\npush r:2\ntrace\n"
+                            "push r:1, \"_level0.片\"\nequals2\ntrace"),
+              (Lines{"_level0.片", "_level0.片.字!", "_level0.片.字", "true"}));
+}
+
+TEST(FlashScript, JoinWritesUndefinedAndNull)
+{
+    const std::string arr = "push null, undefined, 1, 3\ninitarray\nstoreregister 1\npop\n";
+    EXPECT_EQ(Trace1(arr + "push 0, r:1, \"join\"\ncallmethod\ntrace", 6), "1,undefined,null");
+    EXPECT_EQ(Trace1(arr + "push \"-\", 1, r:1, \"join\"\ncallmethod\ntrace", 8), "1-undefined-null");
+    EXPECT_EQ(Trace1(arr + "push r:1\ntrace", 8), "1,undefined,null");
+}
+
+TEST(FlashScript, TraceBreaksLinesAtCarriageReturns)
+{
+    EXPECT_EQ(Trace1("push \"一\\r二\\r\\n三\"\ntrace"), "一\n二\n三");
+    EXPECT_EQ(Trace1("push \"a\\rb\", 1, \"trace\"\ncallfunction"), "a\nb");
+}
+
+TEST(FlashScript, PlaceObject3WithImageAndCharacterFlagsHasNoClassName)
+{
+    // A sprite placed by PlaceObject3 whose image flag is set beside its character: no
+    // class name follows, the name and the instance are read as they stand.
+    swftest::Movie inner;
+    inner.ShowFrame();
+    swftest::Movie m;
+    m.Sprite(1, inner);
+    swftest::Bits b;
+    b.U8(0x02 | 0x04 | 0x20);  // character, matrix, name
+    b.U8(0x10);                // image
+    b.U16(1);
+    b.U16(1);
+    b.Matrix(1, 0, 0, 1, 200, 0);
+    b.Str("图");
+    m.Tag(70, b.bytes);
+    m.Tag(12, ActionAssembler::Assemble("push \"图\"\ngetvariable\npush \"_x\"\ngetmember\ntrace"));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->traces, (Lines{"10"}));
+}
+
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
 {
     // An endless loop, endless recursion and an endless array each end their block; the
