@@ -725,9 +725,12 @@ Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
     return Value();
 }
 
-Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
+// setInterval and setTimeout: (function, delay, arguments...) or (object, method name,
+// delay, arguments...).
+Value Schedule(Vm& vm, std::vector<Value>& args, bool once)
 {
     Vm::Interval iv;
+    iv.once = once;
     size_t next = 1;
     Value first = Arg(args, 0);
     if (first.IsObject() && first.o->IsCallable()) {
@@ -747,6 +750,16 @@ Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
     iv.due = vm.host().Timer() + iv.period;
     vm.intervals.push_back(std::move(iv));
     return Value::Num(vm.intervals.back().id);
+}
+
+Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Schedule(vm, args, false);
+}
+
+Value SetTimeout(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Schedule(vm, args, true);
 }
 
 Value ClearInterval(Vm& vm, const Value&, std::vector<Value>& args)
@@ -952,6 +965,10 @@ void InstallCoreBuiltins(Vm& vm)
         {"escape", Escape}, {"unescape", Unescape}, {"ASSetPropFlags", SetPropFlags},
         {"setInterval", SetInterval}, {"clearInterval", ClearInterval}, {"getTimer", GetTimer}, {"trace", Trace}};
     for (auto& [name, fn] : globals) vm.Method(g, name, fn);
+    if (vm.version() >= 8) {
+        vm.Method(g, "setTimeout", SetTimeout);
+        vm.Method(g, "clearTimeout", ClearInterval);
+    }
     vm.Constant(g, "NaN", Value::Num(std::nan("")));
     vm.Constant(g, "Infinity", Value::Num(INFINITY));
 }

@@ -63,6 +63,8 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
     InstallFilterBuiltins(*this);
+    InstallGeomBuiltins(*this);
+    InstallSystemBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
@@ -236,10 +238,21 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     }
     if (o->kind == Object::Kind::Super) return;
     auto watch = o->watches.find(key);
-    if (watch != o->watches.end()) {
+    if (watch != o->watches.end() && !watch->second.busy) {
+        // The watcher's own sets of the property store as they stand.
         Object* fn = watch->second.fn;
         Value data = watch->second.data;
+        watch->second.busy = true;
         std::vector<Value> args{Value::Str(name), Get(o, name), v, data};
+        struct Release {
+            Object* o;
+            const std::string& key;
+            ~Release()
+            {
+                auto w = o->watches.find(key);
+                if (w != o->watches.end()) w->second.busy = false;
+            }
+        } release{o, key};
         v = Call(Value::Obj(fn), Value::Obj(o), args);
     }
     if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
@@ -802,9 +815,11 @@ void Vm::RunIntervals(double now)
         Value fn = it->fn;
         Value self;
         std::vector<Value> args = it->args;
-        if (it->obj) {
-            self = Value::Obj(it->obj);
-            fn = Get(it->obj, ToString(it->fn));
+        Object* obj = it->obj;
+        if (it->once) intervals.erase(it);
+        if (obj) {
+            self = Value::Obj(obj);
+            fn = Get(obj, ToString(fn));
         }
         CallFromHost(fn, self, std::move(args));
     }

@@ -70,6 +70,7 @@ public:
     struct Watch {
         Object* fn;
         Value data;
+        bool busy = false;  // its watcher runs
     };
     std::map<std::string, Watch> watches;  // by folded name
     std::vector<Object*> interfaces;      // implementsOp on a constructor

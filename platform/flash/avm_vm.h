@@ -100,6 +100,9 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    // The matrix a clip is placed with in its parent: a, b, c, d, then tx and ty in pixels.
+    virtual bool GetMatrix(Object* /*clip*/, double* /*m*/) { return false; }
+    virtual void SetMatrix(Object* /*clip*/, const double* /*m*/) {}
     // Text fields: the format of their characters [begin, end) (forNew: the format kept for
     // the text the field gets next), focus and the focused field's selection in UTF-16 units
     // (-1 without a focused field). Setting a format sets its present parts.
@@ -263,6 +266,7 @@ public:
         std::vector<Value> args;
         double period;
         double due;
+        bool once = false;  // setTimeout: runs once, then goes
     };
     std::vector<Interval> intervals;
     int nextInterval = 1;
@@ -331,6 +335,8 @@ void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
 void InstallFilterBuiltins(Vm& vm);
+void InstallGeomBuiltins(Vm& vm);
+void InstallSystemBuiltins(Vm& vm);
 
 // A clip's filters as new objects of the flash.filters classes, and back; elements of
 // other classes are left out.

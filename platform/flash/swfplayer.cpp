@@ -2065,6 +2065,27 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         c.ra = offset(t[4]), c.ga = offset(t[5]), c.ba = offset(t[6]), c.aa = offset(t[7]);
     }
 
+    bool GetMatrix(avm::Object* clip, double* m) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return false;
+        const SwfMatrix& s = inst->matrix;
+        const double v[6] = {s.a, s.b, s.c, s.d, s.tx / 20, s.ty / 20};
+        std::copy(v, v + 6, m);
+        return true;
+    }
+
+    void SetMatrix(avm::Object* clip, const double* m) override
+    {
+        Instance* inst = InstanceOf(clip);
+        for (int i = 0; i < 6; ++i)
+            if (!std::isfinite(m[i])) return;
+        if (!inst) return;
+        SwfMatrix& s = inst->matrix;
+        s.a = m[0], s.b = m[1], s.c = m[2], s.d = m[3], s.tx = m[4] * 20, s.ty = m[5] * 20;
+        inst->scripted = true;
+    }
+
     bool KeyIsDown(int code) override { return keysDown.count(code) > 0; }
     int LastKey(bool ascii) override { return ascii ? lastAscii : lastKey; }
 

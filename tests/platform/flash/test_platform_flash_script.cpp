@@ -440,6 +440,55 @@ TEST(FlashScript, PlaceObject3WithImageAndCharacterFlagsHasNoClassName)
     EXPECT_EQ(Play(m)->traces, (Lines{"10"}));
 }
 
+TEST(FlashScript, TimeoutsRunOnceOnTheFramesClock)
+{
+    // setTimeout(f, 250, "x"); t = setTimeout(g, 100); clearTimeout(t); setTimeout(o, "m", 50, 7)
+    swftest::Movie m;
+    m.rate = 10;  // 100 ms a frame
+    m.Tag(12, ActionAssembler::Assemble(
+                  "push \"x\", 250\nfunction - a\npush 0, \"getTimer\"\ncallfunction\npush \" \"\nadd2\npush \"a\"\n"
+                  "getvariable\nadd2\ntrace\nend\npush 3, \"setTimeout\"\ncallfunction\npop\n"
+                  "push \"t\", 100\nfunction -\npush \"never\"\ntrace\nend\npush 2, \"setTimeout\"\ncallfunction\n"
+                  "setvariable\npush \"t\"\ngetvariable\npush 1, \"clearTimeout\"\ncallfunction\npop\n"
+                  "push \"m\"\nfunction - b\npush \"m \", \"b\"\ngetvariable\nadd2\ntrace\nend\npush 1\ninitobject\n"
+                  "storeregister 1\npop\npush 7, 50, \"m\", r:1, 4, \"setTimeout\"\ncallfunction\npop\nstop"));
+    m.ShowFrame();
+    auto p = Play(m);
+    Lines seen;
+    for (int i = 0; i < 6; ++i) {
+        p->player->Advance();
+        seen.push_back(std::to_string(i + 1) + ":" + std::to_string(p->traces.size()));
+    }
+    EXPECT_EQ(p->traces, (Lines{"m 7", "300 x"}));
+    EXPECT_EQ(seen, (Lines{"1:1", "2:1", "3:2", "4:2", "5:2", "6:2"}));
+}
+
+TEST(FlashScript, SystemCapabilitiesDescribeTheDesktopPlayer)
+{
+    auto cap = [](const std::string& name) {
+        return "push \"System\"\ngetvariable\npush \"capabilities\"\ngetmember\npush \"" + name + "\"\ngetmember\ntrace\n";
+    };
+    EXPECT_EQ(Traces(cap("language") + cap("os") + cap("version") + cap("hasAudio") + cap("playerType") +
+                     cap("screenResolutionX")),
+              (Lines{"zh-CN", "Windows XP", "WIN 8,0,22,0", "true", "ActiveX", "1024"}));
+    const std::string server = Traces(cap("serverString"), 6).at(0);
+    EXPECT_NE(server.find("V=WIN%208%2C0%2C22%2C0"), std::string::npos) << server;
+    EXPECT_NE(server.find("L=zh-CN"), std::string::npos) << server;
+}
+
+TEST(FlashScript, AWatcherThatSetsItsOwnPropertyIsNotCalledAgain)
+{
+    // o.watch("a", function (p, old, now) { this.a = now * 2; trace(this.a); return now + 1; });
+    // o.a = 5: the watcher's own set stores 10 without calling it, then its answer 6 is stored.
+    EXPECT_EQ(Traces("push 0, \"Object\"\nnewobject\nstoreregister 1\npop\n"
+                     "function2 - 5 0x01 r:2 p r:3 old r:4 now\npush r:1, \"a\", r:4, 2\nmultiply\nsetmember\n"
+                     "push r:1, \"a\"\ngetmember\ntrace\npush r:4\nincrement\nreturn\nend\n"
+                     "push \"a\", 2, r:1, \"watch\"\ncallmethod\npop\n"
+                     "push r:1, \"a\", 5\nsetmember\npush r:1, \"a\"\ngetmember\ntrace\n"
+                     "push r:1, \"a\", 1\nsetmember\npush r:1, \"a\"\ngetmember\ntrace"),
+              (Lines{"10", "6", "2", "2"}));
+}
+
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
 {
     // An endless loop, endless recursion and an endless array each end their block; the
