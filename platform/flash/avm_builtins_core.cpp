@@ -313,37 +313,54 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
 
 enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
-// Sorts values (or the indices of them) by a function or the flags; 0 when UNIQUESORT found
-// equal values.
-Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::function<Value(const Value&)>& keyOf)
+// One criterion of a sort: what of an element is compared, and how (the CASEINSENSITIVE,
+// DESCENDING and NUMERIC flags).
+struct SortKey {
+    std::function<Value(const Value&)> of;
+    int flags;
+};
+
+// Sorts values (or the indices of them) by a function or by keys in turn; flags give the
+// UNIQUESORT and RETURNINDEXEDARRAY options. 0 when UNIQUESORT found equal values.
+Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vector<SortKey>& keys)
 {
     // The values as they were: a comparison may change the array.
     const std::vector<Value> elems = a->elems;
     std::vector<Value> order;
     for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
-    auto compare = [&](const Value& x, const Value& y) -> double {
-        vm.Spend(1);
-        Value kx = keyOf(elems[static_cast<size_t>(x.n)]), ky = keyOf(elems[static_cast<size_t>(y.n)]);
-        if (fn.IsObject()) {
-            std::vector<Value> args{kx, ky};
-            return vm.ToNumber(vm.Call(fn, Value(), args));
-        }
-        if (flags & Numeric) {
+    auto compareKey = [&](const SortKey& key, const Value& x, const Value& y) -> double {
+        Value kx = key.of(x), ky = key.of(y);
+        if (key.flags & Numeric) {
             double dx = vm.ToNumber(kx), dy = vm.ToNumber(ky);
             return dx < dy ? -1 : dx > dy ? 1 : 0;
         }
         std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
-        if (flags & CaseInsensitive) {
+        if (key.flags & CaseInsensitive) {
             for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         return sx < sy ? -1 : sx > sy ? 1 : 0;
     };
+    auto compare = [&](const Value& x, const Value& y) -> double {
+        vm.Spend(1);
+        const Value& ex = elems[static_cast<size_t>(x.n)];
+        const Value& ey = elems[static_cast<size_t>(y.n)];
+        if (fn.IsObject()) {
+            std::vector<Value> args{ex, ey};
+            double c = vm.ToNumber(vm.Call(fn, Value(), args));
+            return (flags & Descending) ? -c : c;
+        }
+        for (const SortKey& key : keys) {
+            double c = compareKey(key, ex, ey);
+            if (c != 0) return (key.flags & Descending) ? -c : c;
+        }
+        return 0;
+    };
     bool equal = false;
     MergeSort(order, [&](const Value& x, const Value& y) {
         double c = compare(x, y);
         if (c == 0) equal = true;
-        return (flags & Descending) ? c > 0 : c < 0;
+        return c < 0;
     });
     if ((flags & UniqueSort) && equal) return Value::Num(0);
     if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
@@ -365,16 +382,33 @@ Value ArraySort(Vm& vm, const Value& self, std::vector<Value>& args)
     } else if (!args.empty()) {
         flags = static_cast<int>(vm.ToInteger(args[0]));
     }
-    return SortValues(vm, a, fn, flags, [](const Value& v) { return v; });
+    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags}});
 }
 
 Value ArraySortOn(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // sortOn("name", flags), or by several fields in turn: sortOn(["a", "b"], flags or
+    // [flags of a, flags of b]).
     Object* a = ArrayOf(self);
     if (!a) return Value();
-    std::string field = vm.ToString(Arg(args, 0));
-    int flags = static_cast<int>(vm.ToInteger(Arg(args, 1)));
-    return SortValues(vm, a, Value(), flags, [&](const Value& v) { return vm.GetMember(v, field); });
+    std::vector<std::string> fields;
+    Value names = Arg(args, 0), how = Arg(args, 1);
+    if (Object* list = ArrayOf(names)) {
+        for (const Value& v : list->elems) fields.push_back(vm.ToString(v));
+    } else {
+        fields.push_back(vm.ToString(names));
+    }
+    Object* perField = ArrayOf(how);
+    int flags = perField ? 0 : static_cast<int>(vm.ToInteger(how));
+    std::vector<SortKey> keys;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        int f = flags;
+        if (perField && i < perField->elems.size()) f = static_cast<int>(vm.ToInteger(perField->elems[i]));
+        if (perField && i == 0) flags = f & (UniqueSort | ReturnIndexedArray);
+        const std::string field = fields[i];
+        keys.push_back({[&vm, field](const Value& v) { return vm.GetMember(v, field); }, f});
+    }
+    return SortValues(vm, a, Value(), flags, keys);
 }
 
 // ------------------------------------------------------------------ String

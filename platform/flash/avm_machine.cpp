@@ -688,7 +688,9 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
         preload(0x0004, Value::Obj(arguments));
         preload(0x0010, superValue);
         preload(0x0040, Value::Obj(root));
-        preload(0x0080, Value::Obj(parent));
+        // A timeline without a parent takes no register for it: _global, when asked for,
+        // comes into the one _parent would have had.
+        if (parent) preload(0x0080, Value::Obj(parent));
         preload(0x0100, Value::Obj(global));
         if (!(d.flags & 0x0008) && !(d.flags & 0x0004))
             f.activation->Put(Key("arguments"), "arguments", Value::Obj(arguments), DontEnum);

@@ -489,6 +489,27 @@ TEST(FlashScript, AWatcherThatSetsItsOwnPropertyIsNotCalledAgain)
               (Lines{"10", "6", "2", "2"}));
 }
 
+TEST(FlashScript, SortOnComparesSeveralFieldsInTurn)
+{
+    // [{n: "b", a: 2}, {n: "a", a: 2}, {n: "c", a: 10}]
+    const std::string records = "push \"n\", \"c\", \"a\", 10, 2\ninitobject\npush \"n\", \"a\", \"a\", 2, 2\ninitobject\n"
+                                "push \"n\", \"b\", \"a\", 2, 2\ninitobject\npush 3\ninitarray\nstoreregister 1\npop\n";
+    std::string names;
+    for (int i = 0; i < 3; ++i) names += "push r:1, " + std::to_string(i) + "\ngetmember\npush \"n\"\ngetmember\n";
+    names += "add2\nadd2\ntrace\n";
+    const struct {
+        const char* args;  // the arguments and their count
+        const char* order;
+    } cases[] = {
+        {"push \"a\", 1\n", "cba"},                             // as text, "10" first; equal keys keep their order
+        {"push 16, \"a\", 2\n", "bac"},                         // NUMERIC
+        {"push \"n\", \"a\", 2\ninitarray\npush 1\n", "cab"},  // a as text, then n
+        {"push 2, 18, 2\ninitarray\npush \"n\", \"a\", 2\ninitarray\npush 2\n", "cba"},  // a numeric descending, n descending
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Trace1(records + c.args + "push r:1, \"sortOn\"\ncallmethod\npop\n" + names), c.order) << c.args;
+}
+
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
 {
     // An endless loop, endless recursion and an endless array each end their block; the

@@ -1,0 +1,168 @@
+// Names as movie scripts find them: this, with, tellTarget, slash and dot paths, eval of
+// computed names, the scope chain and functions defined on other timelines. The movie has
+// a clip "a" holding a clip "b", each defining variables and functions in its first frame;
+// the cases run on the main timeline's second frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace test_platform_flash_scope {
+
+using swftest::ActionAssembler;
+using Lines = std::vector<std::string>;
+
+// b: y = "in b"; function up() { return _parent.x; } function up2() { return eval("_parent.x"); }
+//    function up3() { return eval("../:x"); }
+const char* const kClipB = "push \"y\", \"in b\"\nsetvariable\n"
+                           "function up\npush \"_parent\"\ngetvariable\npush \"x\"\ngetmember\nreturn\nend\n"
+                           "function up2\npush \"_parent.x\"\ngetvariable\nreturn\nend\n"
+                           "function up3\npush \"../:x\"\ngetvariable\nreturn\nend\n";
+// a: x = "in a"; function f() { return x; } function setw() { w = "by f"; }
+//    function here() { return this; }
+//    regs(): DefineFunction2 with _parent and _global in registers 1 and 2, traced
+const char* const kClipA = "push \"x\", \"in a\"\nsetvariable\n"
+                           "function f\npush \"x\"\ngetvariable\nreturn\nend\n"
+                           "function setw\npush \"w\", \"by f\"\nsetvariable\nend\n"
+                           "function here\npush \"this\"\ngetvariable\nreturn\nend\n"
+                           "function2 regs 3 0x180\npush r:1\ntrace\npush r:2\ntypeof\ntrace\nend\n";
+
+Lines Run(const std::string& script, int version)
+{
+    swftest::Movie b;
+    b.Tag(12, ActionAssembler::Assemble(kClipB));
+    b.ShowFrame();
+    swftest::Movie a;
+    a.Place(1, 2, 0, 0, "b");
+    a.Tag(12, ActionAssembler::Assemble(kClipA));
+    a.ShowFrame();
+    swftest::Movie m;
+    m.version = version;
+    m.Sprite(2, b);
+    m.Sprite(1, a);
+    m.Place(1, 1, 0, 0, "a");
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"x\", \"in root\"\nsetvariable\n" + script + "\nstop"));
+    m.ShowFrame();
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    EXPECT_TRUE(movie) << error;
+    Lines traces;
+    if (!movie) return traces;
+    flash::Player player(movie, nullptr, [&](const std::string& t) { traces.push_back(t); });
+    traces.clear();
+    player.Advance();
+    return traces;
+}
+
+std::string TraceVar(const std::string& name) { return "push \"" + name + "\"\ngetvariable\ntrace\n"; }
+
+struct Case {
+    const char* what;
+    std::string script;
+    Lines traces;
+};
+
+void Check(const std::vector<Case>& cases, int version = 8)
+{
+    for (const Case& c : cases) EXPECT_EQ(Run(c.script, version), c.traces) << c.what;
+}
+
+TEST(FlashScope, PathsInSlashAndDotSyntax)
+{
+    Check({
+        {"slash variables", TraceVar("/a:x") + TraceVar("/a/b:y") + TraceVar("a/b:y") + TraceVar("/:x") + TraceVar(":x"),
+         {"in a", "in b", "in b", "in root", "in root"}},
+        {"dot variables", TraceVar("_root.a.x") + TraceVar("a.b.y") + TraceVar("this.x") + TraceVar("_level0.a.b.y"),
+         {"in a", "in b", "in root", "in b"}},
+        {"clips by path", TraceVar("/a/b") + TraceVar("_level0/a") + TraceVar("a.b"),
+         {"_level0.a.b", "_level0.a", "_level0.a.b"}},
+        {"setting by path",
+         "push \"/a/b:q\", \"Q\"\nsetvariable\npush \"_root.a.r\", \"R\"\nsetvariable\n" + TraceVar("a.b.q") +
+             TraceVar("/a:r"),
+         {"Q", "R"}},
+        {"eval of a computed name", "push \"a\", \".b.y\"\nadd2\ngetvariable\ntrace\n", {"in b"}},
+        {"a path to nothing", TraceVar("/nowhere:x") + TraceVar("nowhere.x"), {"undefined", "undefined"}},
+    });
+}
+
+TEST(FlashScope, TellTargetChangesWhereNamesAreFound)
+{
+    Check({
+        {"by name", "settarget \"a\"\n" + TraceVar("x") + "settarget \"\"\n" + TraceVar("x"), {"in a", "in root"}},
+        {"by slash path", "settarget \"/a/b\"\n" + TraceVar("y") + TraceVar("_parent.x") + "settarget \"\"\n",
+         {"in b", "in a"}},
+        {"by value", "push \"a\"\ngetvariable\npush \"b\"\ngetmember\nsettarget2\n" + TraceVar("y") + "settarget \"\"\n",
+         {"in b"}},
+        {"setting inside", "settarget \"a\"\npush \"z\", 1\nsetvariable\nsettarget \"\"\n" + TraceVar("a.z") + TraceVar("z"),
+         {"1", "undefined"}},
+    });
+}
+
+TEST(FlashScope, WithFindsAndSetsTheObjectsOwnNames)
+{
+    // with (a) { trace(x); x = "set in a"; v = "new"; } trace(a.x); trace(v); trace(a.v);
+    Check({{"with a clip",
+            "push \"a\"\ngetvariable\nwith\n" + TraceVar("x") +
+                "push \"x\", \"set in a\"\nsetvariable\npush \"v\", \"new\"\nsetvariable\nendwith\n" + TraceVar("a.x") +
+                TraceVar("v") + TraceVar("a.v"),
+            {"in a", "set in a", "new", "undefined"}}});
+}
+
+TEST(FlashScope, FunctionsKeepTheTimelineTheyWereDefinedOn)
+{
+    Check({
+        {"called as a method", "push 0, \"a\"\ngetvariable\npush \"f\"\ncallmethod\ntrace\n", {"in a"}},
+        {"called through a root variable",
+         "push \"g\", \"a\"\ngetvariable\npush \"f\"\ngetmember\nsetvariable\npush 0, \"g\"\ncallfunction\ntrace\n",
+         {"in a"}},
+        {"called by path", "push 0, \"a.f\"\ncallfunction\ntrace\npush 0, \"/a:f\"\ncallfunction\ntrace\n",
+         {"in a", "in a"}},
+        {"setting an undeclared name", "push 0, \"a\"\ngetvariable\npush \"setw\"\ncallmethod\npop\n" + TraceVar("a.w") +
+                                           TraceVar("w"),
+         {"by f", "undefined"}},
+        {"_parent and relative paths from b",
+         "push 0, \"a.b\"\ngetvariable\npush \"up\"\ncallmethod\ntrace\n"
+         "push 0, \"a.b\"\ngetvariable\npush \"up2\"\ncallmethod\ntrace\n"
+         "push 0, \"a.b\"\ngetvariable\npush \"up3\"\ncallmethod\ntrace\n",
+         {"in a", "in a", "in a"}},
+        {"this of a method", "push 0, \"a\"\ngetvariable\npush \"here\"\ncallmethod\ntrace\n", {"_level0.a"}},
+        // On the main timeline there is no _parent: _global takes its register.
+        {"preloaded registers",
+         "push 0, \"a\"\ngetvariable\npush \"regs\"\ncallmethod\npop\n"
+         "function2 top 3 0x180\npush r:1\ntypeof\ntrace\npush r:2\ntypeof\ntrace\nend\npush 0, \"top\"\ncallfunction\npop\n",
+         {"_level0", "object", "object", "undefined"}},
+        // A root function given to a as a method: this is a, names are the root's.
+        {"a root function on a",
+         "push \"a\"\ngetvariable\npush \"m\"\nfunction -\npush \"x\"\ngetvariable\npush \"/\"\nadd2\n"
+         "push \"this\"\ngetvariable\npush \"x\"\ngetmember\nadd2\nreturn\nend\nsetmember\n"
+         "push 0, \"a\"\ngetvariable\npush \"m\"\ncallmethod\ntrace\n",
+         {"in root/in a"}},
+    });
+}
+
+TEST(FlashScope, GlobalsComeAfterTheTimelineAndAreNoMembers)
+{
+    Check({{"global then timeline",
+            "push \"_global\"\ngetvariable\npush \"gg\", \"G\"\nsetmember\n" + TraceVar("gg") + TraceVar("_global.gg") +
+                "push \"gg\", \"T\"\nsetvariable\n" + TraceVar("gg") + TraceVar("a.gg"),
+            {"G", "G", "T", "undefined"}}});
+}
+
+TEST(FlashScope, FlashFiveMoviesFindTheSameNames)
+{
+    Check({{"slash, dot and tellTarget",
+            TraceVar("/a:x") + TraceVar("a.b.y") + "settarget \"a/b\"\n" + TraceVar("y") + "settarget \"\"\n" +
+                "push 0, \"a\"\ngetvariable\npush \"f\"\ncallmethod\ntrace\n",
+            {"in a", "in b", "in b", "in a"}}},
+          5);
+}
+
+}  // namespace test_platform_flash_scope
