@@ -87,7 +87,7 @@ Value IsPropertyEnumerable(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     Object* o = SelfObject(self);
     if (!o) return Value::Bool(false);
-    Property* p = o->Find(vm.Key(vm.ToString(Arg(args, 0))));
+    Property* p = vm.Own(o, vm.Key(vm.ToString(Arg(args, 0))));
     return Value::Bool(p && !(p->flags & DontEnum));
 }
 
@@ -738,8 +738,10 @@ Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
     Object* o = SelfObject(Arg(args, 0));
     if (!o) return Value();
     Value names = Arg(args, 1);
-    uint8_t set = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 2))) & 7);
-    uint8_t clear = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 3))) & 7);
+    // The three attribute bits and the version bits.
+    const uint16_t known = DontEnum | DontDelete | ReadOnly | VersionFlags;
+    uint16_t set = static_cast<uint16_t>(ToUint32(vm.ToNumber(Arg(args, 2))) & known);
+    uint16_t clear = static_cast<uint16_t>(ToUint32(vm.ToNumber(Arg(args, 3))) & known);
     std::vector<std::string> list;
     if (names.IsObject() && names.o->kind == Object::Kind::Array) {
         for (auto& v : names.o->elems) list.push_back(vm.Key(vm.ToString(v)));
@@ -755,7 +757,7 @@ Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
     }
     for (auto& [key, p] : o->props)
         if (names.IsNullish() || std::find(list.begin(), list.end(), key) != list.end())
-            p.flags = static_cast<uint8_t>((p.flags & ~clear) | set);
+            p.flags = static_cast<uint16_t>((p.flags & ~clear) | set);
     return Value();
 }
 
@@ -999,9 +1001,9 @@ void InstallCoreBuiltins(Vm& vm)
         {"escape", Escape}, {"unescape", Unescape}, {"ASSetPropFlags", SetPropFlags},
         {"setInterval", SetInterval}, {"clearInterval", ClearInterval}, {"getTimer", GetTimer}, {"trace", Trace}};
     for (auto& [name, fn] : globals) vm.Method(g, name, fn);
-    if (vm.version() >= 8) {
-        vm.Method(g, "setTimeout", SetTimeout);
-        vm.Method(g, "clearTimeout", ClearInterval);
+    for (auto [name, fn] : {std::pair<const char*, NativeFn>{"setTimeout", SetTimeout}, {"clearTimeout", ClearInterval}}) {
+        vm.Method(g, name, fn);
+        g->Find(vm.Key(name))->flags |= SinceVersion8;
     }
     vm.Constant(g, "NaN", Value::Num(std::nan("")));
     vm.Constant(g, "Infinity", Value::Num(INFINITY));

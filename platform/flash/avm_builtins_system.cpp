@@ -1,4 +1,4 @@
-// The System object of version 6 and later movies: System.capabilities, what the player
+// The System object, seen by version 6 and later movies: System.capabilities, what the player
 // says of itself and the machine it runs on (a desktop player embedded as a control).
 #include "platform/flash/avm_vm.h"
 
@@ -72,7 +72,7 @@ void Install(Vm& vm)
     caps->Put(vm.Key("serverString"), "serverString", Value::Str(server));
     Object* system = vm.NewObject();
     system->Put(vm.Key("capabilities"), "capabilities", Value::Obj(caps), DontEnum);
-    vm.global->Put(vm.Key("System"), "System", Value::Obj(system), DontEnum);
+    vm.global->Put(vm.Key("System"), "System", Value::Obj(system), DontEnum | SinceVersion6);
 }
 
 }  // namespace systemobject
@@ -80,7 +80,7 @@ void Install(Vm& vm)
 
 void InstallSystemBuiltins(Vm& vm)
 {
-    if (vm.version() >= 6) systemobject::Install(vm);
+    systemobject::Install(vm);
 }
 
 }  // namespace flash::avm

@@ -181,7 +181,7 @@ Value Vm::Get(Object* o, const std::string& name)
         }
         if (p->kind == Object::Kind::Boxed && p->boxed.type == Value::String && key == "length")
             return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(p->boxed.s).size() : p->boxed.s.size()));
-        if (Property* prop = p->Find(key)) {
+        if (Property* prop = Own(p, key)) {
             if (prop->getter) {
                 std::vector<Value> none;
                 return Call(Value::Obj(prop->getter), Value::Obj(o), none);
@@ -200,7 +200,7 @@ Value Vm::Peek(Object* o, const std::string& name)
     const std::string key = Key(name);
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops)
-        if (Property* prop = p->Find(key)) return prop->getter || prop->setter ? Value() : prop->value;
+        if (Property* prop = Own(p, key)) return prop->getter || prop->setter ? Value() : prop->value;
     return Value();
 }
 
@@ -271,6 +271,11 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             return;
         }
     }
+    if (Property* hidden = o->Find(key); hidden && !Own(o, key)) {
+        // A name this version does not see becomes the script's own.
+        hidden->flags &= static_cast<uint16_t>(~VersionFlags);
+        hidden->getter = hidden->setter = nullptr;
+    }
     if (Property* own = o->Find(key)) {
         if (own->setter) {
             std::vector<Value> args{v};
@@ -286,7 +291,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     int hops = 0;
     for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
         SpendOnLink(static_cast<size_t>(hops));
-        if (Property* prop = p->Find(key)) {
+        if (Property* prop = Own(p, key)) {
             if (prop->setter) {
                 std::vector<Value> args{v};
                 Call(Value::Obj(prop->setter), Value::Obj(o), args);
@@ -341,11 +346,23 @@ bool Vm::Delete(Object* o, const std::string& name)
     return true;
 }
 
+Property* Vm::Own(Object* o, const std::string& key) const
+{
+    Property* p = o->Find(key);
+    if (!p || !(p->flags & VersionFlags)) return p;
+    const uint16_t f = p->flags;
+    if (((f & SinceVersion6) && version_ < 6) || ((f & SinceVersion7) && version_ < 7) ||
+        ((f & SinceVersion8) && version_ < 8) || ((f & SinceVersion9) && version_ < 9) ||
+        ((f & SinceVersion10) && version_ < 10))
+        return nullptr;
+    return p;
+}
+
 bool Vm::HasOwn(Object* o, const std::string& name)
 {
     if (!o) return false;
     std::string key = Key(name);
-    if (o->Find(key)) return true;
+    if (Own(o, key)) return true;
     if (o->kind == Object::Kind::Array) {
         long i = IndexOf(key);
         if (key == "length" || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
@@ -364,7 +381,7 @@ bool Vm::HasProperty(Object* o, const std::string& name)
     int hops = 0;
     for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
         SpendOnLink(static_cast<size_t>(hops));
-        if (p->Find(key)) return true;
+        if (Own(p, key)) return true;
     }
     return false;
 }

@@ -197,6 +197,8 @@ public:
     void SetMember(const Value& target, const std::string& name, Value v);
     bool Delete(Object* o, const std::string& name);
     bool HasProperty(Object* o, const std::string& name);
+    // An own property by key, unless the movie's version does not see it.
+    Property* Own(Object* o, const std::string& key) const;
     bool HasOwn(Object* o, const std::string& name);
     // Names of the enumerable properties along the chain, newest first.
     std::vector<std::string> EnumerableNames(Object* o);

@@ -510,6 +510,28 @@ TEST(FlashScript, SortOnComparesSeveralFieldsInTurn)
         EXPECT_EQ(Trace1(records + c.args + "push r:1, \"sortOn\"\ncallmethod\npop\n" + names), c.order) << c.args;
 }
 
+TEST(FlashScript, VersionFlagsHideNamesFromEarlierMovies)
+{
+    const std::string typeOf = "push \"setTimeout\"\ngetvariable\ntypeof\ntrace\n";
+    const std::string unhide = "push 4096, 0, \"setTimeout\", \"_global\"\ngetvariable\npush 4, \"ASSetPropFlags\"\n"
+                               "callfunction\npop\n";
+    EXPECT_EQ(Traces(typeOf + unhide + typeOf, 7), (Lines{"undefined", "function"}));
+    EXPECT_EQ(Traces(typeOf, 8), (Lines{"function"}));
+    // Setting a name the movie does not see makes it the movie's own.
+    EXPECT_EQ(Traces("push \"_global\"\ngetvariable\npush \"setTimeout\", 5\nsetmember\n" + typeOf, 7), (Lines{"number"}));
+    EXPECT_EQ(Trace1("push \"System\"\ngetvariable\ntypeof\ntrace", 5), "undefined");
+    EXPECT_EQ(Trace1("push \"System\"\ngetvariable\ntypeof\ntrace", 6), "object");
+    // o = {a: 1, b: 2}; ASSetPropFlags(o, "a", 0x1000): a version 7 movie reads undefined,
+    // a version 8 movie 1; for..in still lists it.
+    const std::string object = "push \"o\", \"a\", 1, \"b\", 2, 2\ninitobject\nsetvariable\n"
+                               "push 4096, \"a\", \"o\"\ngetvariable\npush 3, \"ASSetPropFlags\"\ncallfunction\npop\n"
+                               "push \"o.a\"\ngetvariable\ntrace\n"
+                               "push \"o\"\nenumerate\nnext:\nstoreregister 0\npush null\nequals2\nif done\n"
+                               "push r:0\ntrace\njump next\ndone:\n";
+    EXPECT_EQ(Traces(object, 7), (Lines{"undefined", "a", "b"}));
+    EXPECT_EQ(Traces(object, 8), (Lines{"1", "a", "b"}));
+}
+
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
 {
     // An endless loop, endless recursion and an endless array each end their block; the
