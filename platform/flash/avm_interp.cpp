@@ -666,7 +666,14 @@ Value Vm::Execute(Frame& f)
                         push(Call(obj, Value(), args));
                     } else {
                         Value fn = GetMember(obj, name);
-                        push(Call(fn, obj, args));
+                        // A script's method of a string, number or truth value sees it boxed.
+                        const bool primitive = obj.type == Value::String || obj.type == Value::Number ||
+                                               obj.type == Value::Boolean;
+                        if (primitive && fn.IsObject() && fn.o->IsCallable() && !fn.o->fn->native) {
+                            push(Call(fn, Value::Obj(ToObject(obj)), args));
+                        } else {
+                            push(Call(fn, obj, args));
+                        }
                     }
                     break;
                 }

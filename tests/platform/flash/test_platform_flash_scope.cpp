@@ -156,6 +156,17 @@ TEST(FlashScope, GlobalsComeAfterTheTimelineAndAreNoMembers)
             {"G", "G", "T", "undefined"}}});
 }
 
+TEST(FlashScope, MethodsOfPrimitivesSeeThemBoxed)
+{
+    // String.prototype.foo = function () { return typeof this + " " + (this + "!"); }; "test".foo()
+    Check({{"a string's method",
+            "push \"String\"\ngetvariable\npush \"prototype\"\ngetmember\npush \"foo\"\nfunction -\n"
+            "push \"this\"\ngetvariable\ntypeof\npush \" \"\nadd2\npush \"this\"\ngetvariable\npush \"!\"\nadd2\nadd2\n"
+            "return\nend\nsetmember\npush 0, \"test\", \"foo\"\ncallmethod\ntrace\n"
+            "push 0, \"test\", \"toUpperCase\"\ncallmethod\ntrace\n",
+            {"object test!", "TEST"}}});
+}
+
 TEST(FlashScope, FlashFiveMoviesFindTheSameNames)
 {
     Check({{"slash, dot and tellTarget",
