@@ -587,9 +587,12 @@ Value Vm::Execute(Frame& f)
                     }
                     break;
                 }
-                case 0x20:
-                    f.target = targetOf(pop());
+                case 0x20: {
+                    // tellTarget of an undefined value names no clip: timeline actions do nothing.
+                    Value v = pop();
+                    f.target = v.IsUndefined() ? nullptr : targetOf(v);
                     break;
+                }
                 case 0x22: {
                     int index = static_cast<int>(ToInteger(pop()));
                     Object* clip = targetOf(pop());

@@ -104,6 +104,11 @@ TEST(FlashScope, TellTargetChangesWhereNamesAreFound)
         {"setting inside", "settarget \"a\"\npush \"z\", 1\nsetvariable\nsettarget \"\"\n" + TraceVar("a.z") + TraceVar("z"),
          {"1", "undefined"}},
     });
+    // tellTarget(undefined) names no clip, in a version 6 movie too: the goto does nothing.
+    Check({{"an undefined target",
+            "push \"nothing\"\ngetvariable\nsettarget2\ngotoframe 0\nsettarget \"\"\n" + TraceVar("_currentframe"),
+            {"2"}}},
+          6);
 }
 
 TEST(FlashScope, WithFindsAndSetsTheObjectsOwnNames)
