@@ -148,23 +148,58 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     return Value();
 }
 
+std::vector<Value> Vm::PathBases(Frame& f, const std::string& path)
+{
+    // The values of the path's first name: this, _root and the like have one; any other
+    // name has one in each scope that holds it, innermost first, then in _global.
+    const std::string first = path.substr(0, path.find('.'));
+    const std::string key = Key(first);
+    std::vector<Value> bases;
+    Object* level = nullptr;
+    if (key == Key("this") || key == Key("_global") || key == Key("_root") || key == Key("_parent") ||
+        LevelClip(key, &level)) {
+        bool found = false;
+        bases.push_back(LookupName(f, first, &found));
+        return bases;
+    }
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        SpendOnLink(f.scope.size() - 1 - i);
+        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+        if (o && HasProperty(o, first)) bases.push_back(Get(o, first));
+    }
+    if (HasProperty(global, first)) bases.push_back(Get(global, first));
+    return bases;
+}
+
+Value Vm::FollowPath(Value v, const std::string& path)
+{
+    // The members after the first name, while there are objects to hold them.
+    size_t dot = path.find('.');
+    while (dot != std::string::npos) {
+        if (v.IsNullish()) return Value();
+        size_t next = path.find('.', dot + 1);
+        v = GetMember(v, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
+        dot = next;
+    }
+    return v;
+}
+
 Value Vm::GetVariable(Frame& f, const std::string& name)
 {
     std::string path, var;
     if (SplitPath(name, &path, &var)) {
         Object* base = nullptr;
         if (!path.empty() && path[0] != '/' && path.find('/') == std::string::npos) {
-            // "a.b.c": the first name is a variable, the rest members.
-            size_t dot = path.find('.');
-            bool found = false;
-            Value v = LookupName(f, path.substr(0, dot), &found);
-            while (dot != std::string::npos && v.IsObject()) {
-                size_t next = path.find('.', dot + 1);
-                v = GetMember(v, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
-                dot = next;
+            // "a.b.c": the first scope where the path reaches an object gives the variable;
+            // failing that, the first where it reaches anything.
+            Value fallback;
+            bool haveFallback = false;
+            for (const Value& base : PathBases(f, path)) {
+                Value v = FollowPath(base, path);
+                if (v.IsObject()) return GetMember(v, var);
+                if (!v.IsNullish() && !haveFallback) fallback = v, haveFallback = true;
             }
-            if (dot != std::string::npos) return Value();
-            return GetMember(v, var);
+            return haveFallback ? GetMember(fallback, var) : Value();
         }
         base = ResolveTarget(f.target ? f.target : f.clip, path);
         return base ? Get(base, var) : Value();
@@ -197,15 +232,14 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
     std::string path, var;
     if (SplitPath(name, &path, &var)) {
         if (!path.empty() && path[0] != '/' && path.find('/') == std::string::npos) {
-            size_t dot = path.find('.');
-            bool found = false;
-            Value o = LookupName(f, path.substr(0, dot), &found);
-            while (dot != std::string::npos && o.IsObject()) {
-                size_t next = path.find('.', dot + 1);
-                o = GetMember(o, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
-                dot = next;
+            // The first scope where the path reaches a value takes it (a value that is no
+            // object takes nothing).
+            for (const Value& base : PathBases(f, path)) {
+                Value o = FollowPath(base, path);
+                if (o.IsNullish()) continue;
+                SetMember(o, var, std::move(v));
+                return;
             }
-            if (dot == std::string::npos) SetMember(o, var, std::move(v));
             return;
         }
         if (Object* base = ResolveTarget(f.target ? f.target : f.clip, path)) Set(base, var, std::move(v));

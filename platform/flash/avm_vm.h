@@ -285,6 +285,10 @@ private:
     Value GetVariable(Frame& f, const std::string& name);
     void SetVariable(Frame& f, const std::string& name, Value v);
     Value LookupName(Frame& f, const std::string& name, bool* found);
+    // Dot paths ("a.b"): the values their first name has along the scope chain, and where
+    // the rest of the path leads from one of them.
+    std::vector<Value> PathBases(Frame& f, const std::string& path);
+    Value FollowPath(Value v, const std::string& path);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
     Object* Alloc(Object::Kind kind, Object* proto);

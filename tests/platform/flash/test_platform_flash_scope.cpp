@@ -161,6 +161,32 @@ TEST(FlashScope, GlobalsComeAfterTheTimelineAndAreNoMembers)
             {"G", "G", "T", "undefined"}}});
 }
 
+TEST(FlashScope, DotPathsTryEachScopeThatHoldsTheirFirstName)
+{
+    // _global.a = {b: {c: "from global"}}; a = {b: "from this"}: the timeline's a.b holds no
+    // object, so eval("a.b.c") goes on to _global's a; eval("a.b") stops at the timeline.
+    const std::string both = "push \"_global\"\ngetvariable\npush \"a\", \"b\", \"c\", \"from global\", 1\ninitobject\n"
+                             "push 1\ninitobject\nsetmember\npush \"a\", \"b\", \"from this\", 1\ninitobject\nsetvariable\n";
+    // _global.a = {b: {c: {d: "global"}}}; a = {b: "root"}
+    const std::string deep = "push \"_global\"\ngetvariable\npush \"a\", \"b\", \"c\", \"d\", \"global\", 1\ninitobject\n"
+                             "push 1\ninitobject\npush 1\ninitobject\nsetmember\n"
+                             "push \"a\", \"b\", \"root\", 1\ninitobject\nsetvariable\n";
+    Check({
+        {"getting", both + TraceVar("a.b.c") + TraceVar("a.b"), {"from global", "from this"}},
+        {"setting",
+         deep + "push \"a.b.c.d\", \"changed\"\nsetvariable\n" + TraceVar("_global.a.b.c.d") +
+             "push \"a.b\", \"changed 2\"\nsetvariable\n" + TraceVar("_root.a.b") +
+             // The timeline's a.b is text now: the set reaches it and stores nothing.
+             "push \"a.b.c\", \"changed 3\"\nsetvariable\n" + TraceVar("_global.a.b.c.d"),
+         {"changed", "changed 2", "changed"}},
+        // function f() { var a = {b: {c: "local"}}; return eval("a.b.c"); }, beside the timeline's a
+        {"a function's own first",
+         both + "function f\npush \"a\", \"b\", \"c\", \"local\", 1\ninitobject\npush 1\ninitobject\ndefinelocal\n"
+                "push \"a.b.c\"\ngetvariable\nreturn\nend\npush 0, \"f\"\ncallfunction\ntrace\n",
+         {"local"}},
+    });
+}
+
 TEST(FlashScope, MethodsOfPrimitivesSeeThemBoxed)
 {
     // String.prototype.foo = function () { return typeof this + " " + (this + "!"); }; "test".foo()
