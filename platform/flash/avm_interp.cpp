@@ -128,6 +128,14 @@ bool Vm::SplitPath(const std::string& name, std::string* path, std::string* var)
     return false;
 }
 
+Object* Vm::TimelineScope(Frame& f)
+{
+    // The timeline the code belongs to, or once it told another target, that target; a
+    // target that names nothing leaves the main timeline.
+    if (!f.told) return f.scope.empty() ? f.target : f.scope[0];
+    return f.target ? f.target : host_->RootClip();
+}
+
 Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
 {
     const std::string key = Key(name);
@@ -135,12 +143,15 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     if (key == Key("this")) return f.thisv;
     if (key == Key("_global")) return Value::Obj(global);
     if (key == Key("_root")) return Value::Obj(host_->RootClip());
-    if (key == Key("_parent")) return Value::Obj(host_->ParentClip(f.target ? f.target : f.clip));
+    if (key == Key("_parent")) {
+        Object* base = TimelineScope(f);
+        return Value::Obj(host_->ParentClip(base ? base : f.clip));
+    }
     Object* level = nullptr;
     if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
-        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
         if (o && HasProperty(o, name)) return Get(o, name);
     }
     if (HasProperty(global, name)) return Get(global, name);
@@ -164,7 +175,7 @@ std::vector<Value> Vm::PathBases(Frame& f, const std::string& path)
     }
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
-        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
         if (o && HasProperty(o, first)) bases.push_back(Get(o, first));
     }
     if (HasProperty(global, first)) bases.push_back(Get(global, first));
@@ -253,13 +264,18 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
             return;
         }
     }
-    Object* timeline = f.target ? f.target : f.scope.empty() ? nullptr : f.scope[0];
-    Set(timeline, name, std::move(v));
+    Set(TimelineScope(f), name, std::move(v));
 }
 
 Value Vm::Execute(Frame& f)
 {
     if (!f.code.bytes) return Value();
+    struct Running {
+        Frame*& running;
+        Frame* outer;
+        ~Running() { running = outer; }
+    } running{running_, running_};
+    running_ = &f;
     const uint8_t* b = f.code.bytes->data();
     const size_t end = std::min(f.code.end, f.code.bytes->size());
     size_t pc = f.code.start;
@@ -411,6 +427,7 @@ Value Vm::Execute(Frame& f)
                 case 0x8B: {
                     std::string name = in.Str();
                     f.target = name.empty() ? f.clip : ResolveTarget(f.clip, name);
+                    f.told = true;
                     break;
                 }
                 case 0x8C: {
@@ -625,6 +642,7 @@ Value Vm::Execute(Frame& f)
                     // tellTarget of an undefined value names no clip: timeline actions do nothing.
                     Value v = pop();
                     f.target = v.IsUndefined() ? nullptr : targetOf(v);
+                    f.told = true;
                     break;
                 }
                 case 0x22: {
@@ -739,9 +757,10 @@ Value Vm::Execute(Frame& f)
                     size_t size = in.U16();
                     if (next + size > end) return Value();
                     d->code = Code{f.code.bytes, next, next + size};
+                    // A function belongs to the timeline of the code that defines it, even
+                    // inside a tellTarget.
                     d->scope = f.scope;
-                    if (!d->scope.empty() && f.target) d->scope[0] = f.target;
-                    d->baseClip = timeline();
+                    d->baseClip = f.clip;
                     d->pool = f.pool;
                     Object* fn = NewFunction(nullptr, d->name);
                     fn->fn = std::move(d);
@@ -781,7 +800,7 @@ Value Vm::Execute(Frame& f)
                     bool done = false;
                     for (size_t i = f.scope.size(); i-- > 0 && !done;) {
                         SpendOnLink(f.scope.size() - 1 - i);
-                        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+                        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
                         if (o && HasOwn(o, name)) done = Delete(o, name), i = 0;
                     }
                     push(Value::Bool(done));

@@ -671,7 +671,9 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     f.code = d.code;
     f.pool = d.pool;
     f.clip = d.baseClip;
-    f.target = d.baseClip;
+    // Timeline actions of a version 5 function go to the caller's target; later versions'
+    // to the function's own timeline.
+    f.target = version_ <= 5 && running_ ? running_->target : d.baseClip;
     f.thisv = self;
     f.superProto = superProto;
     f.callee = fnObj;

@@ -285,6 +285,7 @@ private:
     Value GetVariable(Frame& f, const std::string& name);
     void SetVariable(Frame& f, const std::string& name, Value v);
     Value LookupName(Frame& f, const std::string& name, bool* found);
+    Object* TimelineScope(Frame& f);
     // Dot paths ("a.b"): the values their first name has along the scope chain, and where
     // the rest of the path leads from one of them.
     std::vector<Value> PathBases(Frame& f, const std::string& path);
@@ -297,6 +298,7 @@ private:
     Host* host_;
     Heap heap_;
     int depth_ = 0;
+    Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
     long stepBudget_ = kStepBudget;
 
@@ -330,6 +332,7 @@ struct Vm::Frame {
     std::vector<Object*> scope;  // outermost first; scope[0] the timeline layer
     Object* clip = nullptr;      // the timeline the code belongs to
     Object* target = nullptr;    // SetTarget's clip; null when it named nothing
+    bool told = false;           // a SetTarget ran: names are found on the target
     Value thisv;
     Object* activation = nullptr;  // a function's locals
     Object* superProto = nullptr;

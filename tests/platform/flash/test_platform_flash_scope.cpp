@@ -27,11 +27,14 @@ const char* const kClipB = "push \"y\", \"in b\"\nsetvariable\n"
 // a: x = "in a"; function f() { return x; } function setw() { w = "by f"; }
 //    function here() { return this; }
 //    regs(): DefineFunction2 with _parent and _global in registers 1 and 2, traced
+//    function lost() { tellTarget ("nowhere") { return x; } }  function jump() { gotoAndStop(1); }
 const char* const kClipA = "push \"x\", \"in a\"\nsetvariable\n"
                            "function f\npush \"x\"\ngetvariable\nreturn\nend\n"
                            "function setw\npush \"w\", \"by f\"\nsetvariable\nend\n"
                            "function here\npush \"this\"\ngetvariable\nreturn\nend\n"
-                           "function2 regs 3 0x180\npush r:1\ntrace\npush r:2\ntypeof\ntrace\nend\n";
+                           "function2 regs 3 0x180\npush r:1\ntrace\npush r:2\ntypeof\ntrace\nend\n"
+                           "function lost\nsettarget \"nowhere\"\npush \"x\"\ngetvariable\nreturn\nend\n"
+                           "function jump\ngotoframe 0\nend\n";
 
 Lines Run(const std::string& script, int version)
 {
@@ -103,6 +106,16 @@ TEST(FlashScope, TellTargetChangesWhereNamesAreFound)
          {"in b"}},
         {"setting inside", "settarget \"a\"\npush \"z\", 1\nsetvariable\nsettarget \"\"\n" + TraceVar("a.z") + TraceVar("z"),
          {"1", "undefined"}},
+    });
+    Check({
+        // A target that names nothing leaves names to the main timeline.
+        {"a lost target", "push 0, \"a\"\ngetvariable\npush \"lost\"\ncallmethod\ntrace\n", {"in root"}},
+        // tellTarget ("a") { trace(x); function g() { return x; } } trace(a.g()): g is a's,
+        // but finds names on the main timeline, where it was written.
+        {"a function written inside",
+         "settarget \"a\"\n" + TraceVar("x") + "function g\npush \"x\"\ngetvariable\nreturn\nend\nsettarget \"\"\n"
+         "push 0, \"a\"\ngetvariable\npush \"g\"\ncallmethod\ntrace\n" + TraceVar("g"),
+         {"in a", "in root", "undefined"}},
     });
     // tellTarget(undefined) names no clip, in a version 6 movie too: the goto does nothing.
     Check({{"an undefined target",
@@ -196,6 +209,15 @@ TEST(FlashScope, MethodsOfPrimitivesSeeThemBoxed)
             "return\nend\nsetmember\npush 0, \"test\", \"foo\"\ncallmethod\ntrace\n"
             "push 0, \"test\", \"toUpperCase\"\ncallmethod\ntrace\n",
             {"object test!", "TEST"}}});
+}
+
+TEST(FlashScope, TimelineActionsOfAFunctionGoToItsTimelineFromVersionSix)
+{
+    // a.jump() from the main timeline's second frame: a version 5 function's goto moves the
+    // caller's timeline, a later version's moves a (one frame long: nothing changes).
+    const std::string call = "push 0, \"a\"\ngetvariable\npush \"jump\"\ncallmethod\npop\n" + TraceVar("_currentframe");
+    Check({{"version 5", call, {"1"}}}, 5);
+    Check({{"version 6", call, {"2"}}}, 6);
 }
 
 TEST(FlashScope, FlashFiveMoviesFindTheSameNames)
