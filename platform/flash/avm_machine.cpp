@@ -239,21 +239,27 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     if (o->kind == Object::Kind::Super) return;
     auto watch = o->watches.find(key);
     if (watch != o->watches.end() && !watch->second.busy) {
-        // The watcher's own sets of the property store as they stand.
-        Object* fn = watch->second.fn;
-        Value data = watch->second.data;
-        watch->second.busy = true;
-        std::vector<Value> args{Value::Str(name), Get(o, name), v, data};
-        struct Release {
-            Object* o;
-            const std::string& key;
-            ~Release()
-            {
-                auto w = o->watches.find(key);
-                if (w != o->watches.end()) w->second.busy = false;
-            }
-        } release{o, key};
-        v = Call(Value::Obj(fn), Value::Obj(o), args);
+        // Display properties are not watched; the player's other properties of a clip or
+        // field (a field's text) tell the watcher no old value. The watcher's own sets of the
+        // property store as they stand.
+        Value current;
+        const bool special = o->OnStage() && host_->GetSpecial(o, key, &current);
+        if (!(special && ClipPropIndex(key) >= 0)) {
+            Object* fn = watch->second.fn;
+            Value data = watch->second.data;
+            watch->second.busy = true;
+            std::vector<Value> args{Value::Str(name), special ? Value() : Get(o, name), v, data};
+            struct Release {
+                Object* o;
+                const std::string& key;
+                ~Release()
+                {
+                    auto w = o->watches.find(key);
+                    if (w != o->watches.end()) w->second.busy = false;
+                }
+            } release{o, key};
+            v = Call(Value::Obj(fn), Value::Obj(o), args);
+        }
     }
     if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
     if (o->kind == Object::Kind::Array) {

@@ -153,9 +153,9 @@ TEST(FlashGeom, ColorTransformsSetAColourAndConcatenate)
 TEST(FlashGeom, TransformReadsAndSetsTheClip)
 {
     // c = createEmptyMovieClip("片", 1) inside b = createEmptyMovieClip("外", 2), b at (100, 0).
-    const std::string clips = "push 2, \"外\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+    const std::string clips = u8"push 2, \"外\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
                               "push \"b\"\nstackswap\nsetvariable\n" + SetMember("b", "_x", Lit("100")) +
-                              "push 1, \"片\", 2, \"b\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                              u8"push 1, \"片\", 2, \"b\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
                               "push \"c\"\nstackswap\nsetvariable\n";
     const std::string t = Let("t", Member("c", "transform"));
     EXPECT_EQ(Traces(clips + t + Trace(Member("t", "matrix")) +

@@ -380,7 +380,7 @@ TEST(FlashScript, ClipPropertiesConvertTheValueByTheirKind)
 {
     // o = {valueOf: function () { trace("valueOf"); return 30; }, toString: function () { return "名"; }}
     const std::string object = "push \"o\", \"valueOf\"\nfunction -\npush \"valueOf\"\ntrace\npush 30\nreturn\nend\n"
-                               "push \"toString\"\nfunction -\npush \"名\"\nreturn\nend\npush 2\ninitobject\nsetvariable\n"
+                               u8"push \"toString\"\nfunction -\npush \"名\"\nreturn\nend\npush 2\ninitobject\nsetvariable\n"
                                "push 1, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
                                "storeregister 1\npop\n";
     // A member that is no display property keeps the object as it is.
@@ -391,18 +391,18 @@ TEST(FlashScript, ClipPropertiesConvertTheValueByTheirKind)
     EXPECT_EQ(Traces(object + "push r:1, \"_x\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_x\"\ngetmember\ntrace\n"
                               "push r:1, \"_visible\", \"o\"\ngetvariable\nsetmember\n"
                               "push r:1, \"_name\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_name\"\ngetmember\ntrace"),
-              (Lines{"valueOf", "30", "名"}));
+              (Lines{"valueOf", "30", u8"名"}));
 }
 
 TEST(FlashScript, ClipsAndTextFieldsAddAsTheirTargetPaths)
 {
-    const std::string make = "push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+    const std::string make = u8"push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
                              "storeregister 1\npop\n"
-                             "push 20, 100, 0, 0, 2, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
-                             "push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n";
+                             u8"push 20, 100, 0, 0, 2, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
+                             u8"push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n";
     EXPECT_EQ(Traces(make + "push \"\", r:1\nadd2\ntrace\npush r:2, \"!\"\nadd2\ntrace\npush r:2\ntrace\n"
-                            "push r:1, \"_level0.片\"\nequals2\ntrace"),
-              (Lines{"_level0.片", "_level0.片.字!", "_level0.片.字", "true"}));
+                            u8"push r:1, \"_level0.片\"\nequals2\ntrace"),
+              (Lines{u8"_level0.片", u8"_level0.片.字!", u8"_level0.片.字", "true"}));
 }
 
 TEST(FlashScript, JoinWritesUndefinedAndNull)
@@ -415,7 +415,7 @@ TEST(FlashScript, JoinWritesUndefinedAndNull)
 
 TEST(FlashScript, TraceBreaksLinesAtCarriageReturns)
 {
-    EXPECT_EQ(Trace1("push \"一\\r二\\r\\n三\"\ntrace"), "一\n二\n三");
+    EXPECT_EQ(Trace1(u8"push \"一\\r二\\r\\n三\"\ntrace"), u8"一\n二\n三");
     EXPECT_EQ(Trace1("push \"a\\rb\", 1, \"trace\"\ncallfunction"), "a\nb");
 }
 
@@ -433,9 +433,9 @@ TEST(FlashScript, PlaceObject3WithImageAndCharacterFlagsHasNoClassName)
     b.U16(1);
     b.U16(1);
     b.Matrix(1, 0, 0, 1, 200, 0);
-    b.Str("图");
+    b.Str(u8"图");
     m.Tag(70, b.bytes);
-    m.Tag(12, ActionAssembler::Assemble("push \"图\"\ngetvariable\npush \"_x\"\ngetmember\ntrace"));
+    m.Tag(12, ActionAssembler::Assemble(u8"push \"图\"\ngetvariable\npush \"_x\"\ngetmember\ntrace"));
     m.ShowFrame();
     EXPECT_EQ(Play(m)->traces, (Lines{"10"}));
 }
@@ -530,6 +530,26 @@ TEST(FlashScript, VersionFlagsHideNamesFromEarlierMovies)
                                "push r:0\ntrace\njump next\ndone:\n";
     EXPECT_EQ(Traces(object, 7), (Lines{"undefined", "a", "b"}));
     EXPECT_EQ(Traces(object, 8), (Lines{"1", "a", "b"}));
+}
+
+TEST(FlashScript, WatchersSeeFieldTextButNoDisplayProperties)
+{
+    // c = createEmptyMovieClip("片", 1); t = c.createTextField("字", 1, 0, 0, 100, 20);
+    // a watcher tracing "name old new" on c._x, c.v and t.text.
+    const std::string setup = u8"push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                              "storeregister 1\npop\n"
+                              u8"push 20, 100, 0, 0, 1, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
+                              u8"push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n"
+                              "function2 w 5 0 r:1 p r:2 old r:3 now\npush r:1, \" \"\nadd2\npush r:2\nadd2\npush \" \"\n"
+                              "add2\npush r:3\nadd2\ntrace\npush r:3\nreturn\nend\n";
+    auto watch = [](const std::string& reg, const std::string& name) {
+        return "push \"w\"\ngetvariable\npush \"" + name + "\", 2, " + reg + ", \"watch\"\ncallmethod\npop\n";
+    };
+    EXPECT_EQ(Traces(setup + watch("r:1", "_x") + watch("r:1", "v") + watch("r:2", "text") +
+                     "push r:1, \"_x\", 5\nsetmember\npush r:1, \"v\", 1\nsetmember\npush r:1, \"v\", 2\nsetmember\n"
+                     u8"push r:2, \"text\", \"甲\"\nsetmember\npush r:2, \"text\"\ngetmember\ntrace\n",
+                     8),
+              (Lines{"v undefined 1", "v 1 2", u8"text undefined 甲", u8"甲"}));
 }
 
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
