@@ -153,9 +153,19 @@ Value FunctionCall(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value FunctionApply(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // The arguments of an array, or of any object by its length and numbered members.
     std::vector<Value> list;
     Value a = Arg(args, 1);
-    if (a.IsObject() && a.o->kind == Object::Kind::Array) list = a.o->elems;
+    if (a.IsObject() && a.o->kind == Object::Kind::Array) {
+        list = a.o->elems;
+    } else if (a.IsObject()) {
+        double n = vm.ToInteger(vm.Get(a.o, "length"));
+        size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(kMaxStack))) : 0;
+        for (size_t i = 0; i < count; ++i) {
+            vm.Spend(1);
+            list.push_back(vm.Get(a.o, std::to_string(i)));
+        }
+    }
     return vm.Call(self, Arg(args, 0), list);
 }
 

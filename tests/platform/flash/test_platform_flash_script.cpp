@@ -363,6 +363,12 @@ TEST(FlashScript, FunctionCallAndApply)
     EXPECT_EQ(Trace1(f + "push 7, 1\ninitarray\npush \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\n"
                          "push \"apply\"\ncallmethod\ntrace"),
               "17");
+    // An object with a length and numbered members passes them; anything else passes none.
+    EXPECT_EQ(Trace1(f + "push \"length\", 1, \"0\", 4, 2\ninitobject\npush \"o\"\ngetvariable\npush 2, \"f\"\n"
+                         "getvariable\npush \"apply\"\ncallmethod\ntrace"),
+              "14");
+    EXPECT_EQ(Trace1(f + "push \"x\", \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\npush \"apply\"\ncallmethod\ntrace"),
+              "NaN");
 }
 
 TEST(FlashScript, GetUrl2ReadsItsFlagsFromTheLowBitUp)
