@@ -457,6 +457,8 @@ Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::u16string u = Units(vm, SelfText(vm, self));
     double i = vm.ToInteger(Arg(args, 0));
+    // Past the end: 0 in version 5, NaN later.
+    if (i >= static_cast<double>(u.size()) && vm.version() <= 5) return Value::Num(0);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));
     return Value::Num(u[static_cast<size_t>(i)]);
 }
@@ -517,6 +519,12 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
     std::u16string u = Units(vm, SelfText(vm, self));
     size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
     double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
+    // A negative count leaves that many characters off the end of the whole text; what
+    // would reach the end gives nothing.
+    if (count < 0) {
+        count += static_cast<double>(u.size());
+        if (static_cast<double>(from) + count >= static_cast<double>(u.size())) return Value::Str("");
+    }
     if (count <= 0) return Value::Str("");
     return Value::Str(FromUnits(vm, u.substr(from, static_cast<size_t>(std::min(count, 1e9)))));
 }
@@ -525,7 +533,10 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::u16string u = Units(vm, SelfText(vm, self));
     Object* out = vm.NewArray();
+    // Version 5 splits at commas when no separator is given, and not at all at an empty one.
     Value sepValue = Arg(args, 0);
+    if (vm.version() <= 5 && sepValue.IsUndefined()) sepValue = Value::Str(",");
+    if (vm.version() <= 5 && sepValue.type != Value::ObjectRef && vm.ToString(sepValue).empty()) sepValue = Value();
     if (sepValue.IsUndefined()) {
         vm.AddElement(out, Value::Str(FromUnits(vm, u)));
         return Value::Obj(out);

@@ -558,6 +558,35 @@ TEST(FlashScript, WatchersSeeFieldTextButNoDisplayProperties)
               (Lines{"v undefined 1", "v 1 2", u8"text undefined 甲", u8"甲"}));
 }
 
+TEST(FlashScript, StringEdgeCasesByVersion)
+{
+    auto method = [](const std::string& text, const std::string& name, const std::string& args, int count) {
+        return "push " + args + (args.empty() ? "" : ", ") + std::to_string(count) + ", \"" + text + "\", \"" + name +
+               "\"\ncallmethod\n";
+    };
+    const std::string join = "push \"|\"\nstackswap\npush 1\nstackswap\npush \"join\"\ncallmethod\ntrace";
+    const struct {
+        std::string source;
+        int version;
+        const char* expected;
+    } cases[] = {
+        {method("a,b", "split", "", 0) + join, 5, "a|b"},
+        {method("a,b", "split", "", 0) + join, 6, "a,b"},
+        {method("a,b", "split", "\"\"", 1) + join, 5, "a,b"},
+        {method("a,b", "split", "\"\"", 1) + join, 6, "a|,|b"},
+        {method("abc", "charCodeAt", "5", 1) + "trace", 5, "0"},
+        {method("abc", "charCodeAt", "5", 1) + "trace", 6, "NaN"},
+        {method("abc", "charCodeAt", "-1", 1) + "trace", 5, "NaN"},
+        {method("hello world", "substr", "-4, 3", 2) + "trace", 8, "lo worl"},
+        {method("hello world", "substr", "-5, 3", 2) + "trace", 8, "lo wor"},
+        {method("hello world", "substr", "-3, 3", 2) + "trace", 8, ""},
+        {method("hello world", "substr", "-3, 0", 2) + "trace", 8, "hello wo"},
+        {method("AAAA", "lastIndexOf", "2, \"A\"", 2) + "trace", 8, "2"},
+        {method("AAAA", "lastIndexOf", "-1, \"A\"", 2) + "trace", 8, "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trace1(c.source, c.version), c.expected) << c.source << " v" << c.version;
+}
+
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
 {
     // An endless loop, endless recursion and an endless array each end their block; the
