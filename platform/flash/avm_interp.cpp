@@ -312,11 +312,14 @@ Value Vm::Execute(Frame& f)
         if (path.empty()) return timeline();
         return ResolveTarget(timeline(), path);
     };
+    // var (and a named function) in a function makes a local, unless the name is a path;
+    // outside functions it sets the name as an assignment does (into a with object that
+    // has it, a path's target, or the timeline).
     auto defineLocal = [&](const std::string& name, Value v) {
-        if (f.activation) {
+        if (!f.activation) {
+            SetVariable(f, name, std::move(v));
+        } else if (name.find_first_of("/:.") == std::string::npos) {
             f.activation->Put(Key(name), name, std::move(v));
-        } else {
-            Set(timeline(), name, std::move(v));
         }
     };
 

@@ -200,6 +200,34 @@ TEST(FlashScope, DotPathsTryEachScopeThatHoldsTheirFirstName)
     });
 }
 
+TEST(FlashScope, VarInsideWithAndWithPaths)
+{
+    Check({
+        // var o = {h: ""}; with (o) { h = "HELLO"; e = " "; var w = "WORLD"; trace(h + e + w); }
+        // trace(o.h + e + w); trace(o.h + e + o.w);
+        {"var inside with on a timeline",
+         "push \"o\", \"h\", \"\", 1\ninitobject\nsetvariable\npush \"o\"\ngetvariable\nwith\n"
+         "push \"h\", \"HELLO\"\nsetvariable\npush \"e\", \" \"\nsetvariable\npush \"w\", \"WORLD\"\ndefinelocal\n"
+         "push \"h\"\ngetvariable\npush \"e\"\ngetvariable\nadd2\npush \"w\"\ngetvariable\nadd2\ntrace\nendwith\n"
+         "push \"o.h\"\ngetvariable\npush \"e\"\ngetvariable\nadd2\npush \"w\"\ngetvariable\nadd2\ntrace\n"
+         "push \"o.h\"\ngetvariable\npush \"e\"\ngetvariable\nadd2\npush \"o.w\"\ngetvariable\nadd2\ntrace\n",
+         {"HELLO WORLD", "HELLO WORLD", "HELLO undefined"}},
+        // A var in a function stays the function's even inside a with whose object has the name.
+        {"var inside with in a function",
+         "push \"obj\", \"v\", \"original\", 1\ninitobject\nsetvariable\n"
+         "function t\npush \"obj\"\ngetvariable\nwith\npush \"v\", 1234\ndefinelocal\n" +
+             std::string("push \"v\"\ngetvariable\ntrace\nendwith\nend\npush 0, \"t\"\ncallfunction\npop\n") +
+             TraceVar("obj.v"),
+         {"original", "original"}},
+        // var "_root.hw.hello" = "HELLO "; var "/hw/:world" = "WORLD" on a timeline set by path.
+        {"var with a path",
+         "push \"hw\", 0\ninitobject\nsetvariable\npush \"_root.hw.hello\", \"HELLO \"\ndefinelocal\n"
+         "push \"/hw/:world\", \"WORLD\"\ndefinelocal\npush \"/hw/:hello\"\ngetvariable\npush \"_root.hw.world\"\n"
+         "getvariable\nadd2\ntrace\n",
+         {"HELLO WORLD"}},
+    });
+}
+
 TEST(FlashScope, MethodsOfPrimitivesSeeThemBoxed)
 {
     // String.prototype.foo = function () { return typeof this + " " + (this + "!"); }; "test".foo()
