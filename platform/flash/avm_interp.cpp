@@ -136,6 +136,15 @@ Object* Vm::TimelineScope(Frame& f)
     return f.target ? f.target : host_->RootClip();
 }
 
+Object* Vm::PropertyScope(Frame& f, const std::string& name)
+{
+    // Display properties (_x, _target ...) and _parent are the current target's: in a
+    // version 5 function the caller's, later the function's own timeline.
+    if (ClipPropIndex(name) < 0 && Key(name) != Key("_parent")) return TimelineScope(f);
+    if (f.told && !f.target) return host_->RootClip();
+    return f.target ? f.target : TimelineScope(f);
+}
+
 Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
 {
     const std::string key = Key(name);
@@ -144,14 +153,14 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     if (key == Key("_global")) return Value::Obj(global);
     if (key == Key("_root")) return Value::Obj(host_->RootClip());
     if (key == Key("_parent")) {
-        Object* base = TimelineScope(f);
+        Object* base = PropertyScope(f, name);
         return Value::Obj(host_->ParentClip(base ? base : f.clip));
     }
     Object* level = nullptr;
     if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
-        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
+        Object* o = i == 0 ? PropertyScope(f, name) : f.scope[i];
         if (o && HasProperty(o, name)) return Get(o, name);
     }
     if (HasProperty(global, name)) return Get(global, name);
@@ -264,7 +273,7 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
             return;
         }
     }
-    Set(TimelineScope(f), name, std::move(v));
+    Set(PropertyScope(f, name), name, std::move(v));
 }
 
 Value Vm::Execute(Frame& f)

@@ -676,16 +676,28 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     Frame f;
     f.code = d.code;
     f.pool = d.pool;
-    f.clip = d.baseClip;
+    // A function whose timeline has gone runs on this when it is a clip, else on the
+    // caller's target, else on the main timeline; names found on its timeline are found there.
+    Object* base = d.baseClip;
+    const bool gone = base && base->kind == Object::Kind::Clip && !base->native;
+    if (gone) {
+        if (self.IsObject() && self.o->kind == Object::Kind::Clip && self.o->native) {
+            base = self.o;
+        } else {
+            base = running_ && running_->target ? running_->target : host_->RootClip();
+        }
+    }
+    f.clip = base;
     // Timeline actions of a version 5 function go to the caller's target; later versions'
     // to the function's own timeline.
-    f.target = version_ <= 5 && running_ ? running_->target : d.baseClip;
+    f.target = version_ <= 5 && running_ ? running_->target : base;
     f.thisv = self;
     f.superProto = superProto;
     f.callee = fnObj;
     f.activation = Alloc(Object::Kind::Activation, nullptr);
     f.scope = d.scope;
-    if (f.scope.empty()) f.scope.push_back(d.baseClip);
+    if (f.scope.empty()) f.scope.push_back(base);
+    if (gone && f.scope[0] == d.baseClip) f.scope[0] = base;
     f.scope.push_back(f.activation);
     Object* arguments = NewArray(args);
     arguments->Put(Key("callee"), "callee", Value::Obj(fnObj), DontEnum);
@@ -708,7 +720,7 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
             if ((d.flags & flag) && r < f.regs.size()) f.regs[r++] = v;
         };
         Object* root = host_->RootClip();
-        Object* parent = d.baseClip ? host_->ParentClip(d.baseClip) : nullptr;
+        Object* parent = base ? host_->ParentClip(base) : nullptr;
         preload(0x0001, self);
         preload(0x0004, Value::Obj(arguments));
         preload(0x0010, superValue);

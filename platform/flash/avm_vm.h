@@ -286,6 +286,7 @@ private:
     void SetVariable(Frame& f, const std::string& name, Value v);
     Value LookupName(Frame& f, const std::string& name, bool* found);
     Object* TimelineScope(Frame& f);
+    Object* PropertyScope(Frame& f, const std::string& name);
     // Dot paths ("a.b"): the values their first name has along the scope chain, and where
     // the rest of the path leads from one of them.
     std::vector<Value> PathBases(Frame& f, const std::string& path);

@@ -248,6 +248,21 @@ TEST(FlashScope, TimelineActionsOfAFunctionGoToItsTimelineFromVersionSix)
     Check({{"version 6", call, {"2"}}}, 6);
 }
 
+TEST(FlashScope, DisplayPropertiesInFunctionsAreTheTargetsOfTheirVersion)
+{
+    // MovieClip.prototype.move = function () { trace(_target); trace(_parent); _x = _x + 1; }
+    // tellTarget ("a") { move(); }: a version 5 function works on the caller's target (a),
+    // a later one on the timeline it was written on (the main one).
+    const std::string script =
+        "push \"MovieClip\"\ngetvariable\npush \"prototype\"\ngetmember\npush \"move\"\nfunction -\n" +
+        TraceVar("_target") + TraceVar("_parent") +
+        "push \"_x\", \"_x\"\ngetvariable\npush 1\nadd2\nsetvariable\nend\nsetmember\n"
+        "settarget \"a\"\npush 0, \"move\"\ncallfunction\npop\nsettarget \"\"\n" +
+        TraceVar("a._x");
+    Check({{"version 5", script, {"/a", "_level0", "1"}}}, 5);
+    Check({{"version 6", script, {"/", "undefined", "0"}}}, 6);
+}
+
 TEST(FlashScope, FlashFiveMoviesFindTheSameNames)
 {
     Check({{"slash, dot and tellTarget",
