@@ -263,6 +263,39 @@ TEST(FlashScope, DisplayPropertiesInFunctionsAreTheTargetsOfTheirVersion)
     Check({{"version 6", script, {"/", "undefined", "0"}}}, 6);
 }
 
+TEST(FlashScope, AFunctionWhoseClipWentRunsOnThisOrTheCaller)
+{
+    // duplicateMovieClip("a", "dup", 10) (the action takes the depth plus 16384); next frame
+    // g = dup.f and removeMovieClip(dup); next frame g() finds names on the caller's
+    // timeline, not on the clip that went.
+    swftest::Movie b;
+    b.ShowFrame();
+    swftest::Movie a;
+    a.Place(1, 2, 0, 0, "b");
+    a.Tag(12, ActionAssembler::Assemble(kClipA));
+    a.ShowFrame();
+    swftest::Movie m;
+    m.Sprite(2, b);
+    m.Sprite(1, a);
+    m.Place(1, 1, 0, 0, "a");
+    m.Tag(12, ActionAssembler::Assemble("push \"x\", \"in root\"\nsetvariable\npush \"a\", \"dup\", 16394\nclonesprite"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"g\", \"dup\"\ngetvariable\npush \"f\"\ngetmember\nsetvariable\n"
+                                        "push 0, \"g\"\ncallfunction\ntrace\npush \"dup\"\nremovesprite"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"dup\"\ngetvariable\ntypeof\ntrace\npush 0, \"g\"\ncallfunction\ntrace\nstop"));
+    m.ShowFrame();
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(movie) << error;
+    Lines traces;
+    flash::Player player(movie, nullptr, [&](const std::string& t) { traces.push_back(t); });
+    player.Advance();
+    player.Advance();
+    EXPECT_EQ(traces, (Lines{"in a", "undefined", "in root"}));
+}
+
 TEST(FlashScope, FlashFiveMoviesFindTheSameNames)
 {
     Check({{"slash, dot and tellTarget",
