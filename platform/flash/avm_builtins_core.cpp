@@ -145,10 +145,18 @@ Value RegisterClass(Vm& vm, const Value&, std::vector<Value>& args)
 
 // ------------------------------------------------------------------ Function
 
+// The this a call or apply gives a script function: a string, number or truth value boxed.
+Value ThisFor(Vm& vm, const Value& fn, const Value& thisArg)
+{
+    const bool primitive = thisArg.type == Value::String || thisArg.type == Value::Number || thisArg.type == Value::Boolean;
+    if (primitive && fn.IsObject() && fn.o->IsCallable() && !fn.o->fn->native) return Value::Obj(vm.ToObject(thisArg));
+    return thisArg;
+}
+
 Value FunctionCall(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::vector<Value> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
-    return vm.Call(self, Arg(args, 0), rest);
+    return vm.Call(self, ThisFor(vm, self, Arg(args, 0)), rest);
 }
 
 Value FunctionApply(Vm& vm, const Value& self, std::vector<Value>& args)
@@ -166,7 +174,7 @@ Value FunctionApply(Vm& vm, const Value& self, std::vector<Value>& args)
             list.push_back(vm.Get(a.o, std::to_string(i)));
         }
     }
-    return vm.Call(self, Arg(args, 0), list);
+    return vm.Call(self, ThisFor(vm, self, Arg(args, 0)), list);
 }
 
 // ------------------------------------------------------------------ Array

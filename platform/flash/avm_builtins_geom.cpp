@@ -2,6 +2,10 @@
 // Transform, and the transform property of clips.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 

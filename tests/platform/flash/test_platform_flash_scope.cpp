@@ -236,7 +236,11 @@ TEST(FlashScope, MethodsOfPrimitivesSeeThemBoxed)
             "push \"this\"\ngetvariable\ntypeof\npush \" \"\nadd2\npush \"this\"\ngetvariable\npush \"!\"\nadd2\nadd2\n"
             "return\nend\nsetmember\npush 0, \"test\", \"foo\"\ncallmethod\ntrace\n"
             "push 0, \"test\", \"toUpperCase\"\ncallmethod\ntrace\n",
-            {"object test!", "TEST"}}});
+            {"object test!", "TEST"}},
+           // function () { return typeof this; }.call(5)
+           {"call with a number", "push 5, 1\nfunction -\npush \"this\"\ngetvariable\ntypeof\nreturn\nend\n"
+                                  "push \"call\"\ncallmethod\ntrace\n",
+            {"object"}}});
 }
 
 TEST(FlashScope, TimelineActionsOfAFunctionGoToItsTimelineFromVersionSix)
