@@ -87,7 +87,7 @@ Value IsPropertyEnumerable(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     Object* o = SelfObject(self);
     if (!o) return Value::Bool(false);
-    Property* p = o->Find(vm.Key(vm.ToString(Arg(args, 0))));
+    Property* p = vm.Own(o, vm.Key(vm.ToString(Arg(args, 0))));
     return Value::Bool(p && !(p->flags & DontEnum));
 }
 
@@ -145,18 +145,36 @@ Value RegisterClass(Vm& vm, const Value&, std::vector<Value>& args)
 
 // ------------------------------------------------------------------ Function
 
+// The this a call or apply gives a script function: a string, number or truth value boxed.
+Value ThisFor(Vm& vm, const Value& fn, const Value& thisArg)
+{
+    const bool primitive = thisArg.type == Value::String || thisArg.type == Value::Number || thisArg.type == Value::Boolean;
+    if (primitive && fn.IsObject() && fn.o->IsCallable() && !fn.o->fn->native) return Value::Obj(vm.ToObject(thisArg));
+    return thisArg;
+}
+
 Value FunctionCall(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::vector<Value> rest(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
-    return vm.Call(self, Arg(args, 0), rest);
+    return vm.Call(self, ThisFor(vm, self, Arg(args, 0)), rest);
 }
 
 Value FunctionApply(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // The arguments of an array, or of any object by its length and numbered members.
     std::vector<Value> list;
     Value a = Arg(args, 1);
-    if (a.IsObject() && a.o->kind == Object::Kind::Array) list = a.o->elems;
-    return vm.Call(self, Arg(args, 0), list);
+    if (a.IsObject() && a.o->kind == Object::Kind::Array) {
+        list = a.o->elems;
+    } else if (a.IsObject()) {
+        double n = vm.ToInteger(vm.Get(a.o, "length"));
+        size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(kMaxStack))) : 0;
+        for (size_t i = 0; i < count; ++i) {
+            vm.Spend(1);
+            list.push_back(vm.Get(a.o, std::to_string(i)));
+        }
+    }
+    return vm.Call(self, ThisFor(vm, self, Arg(args, 0)), list);
 }
 
 // ------------------------------------------------------------------ Array
@@ -183,7 +201,7 @@ std::string Join(Vm& vm, Object* a, const std::string& sep)
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
         Value v = a->elems[i];  // a toString may change the array
-        if (!v.IsNullish()) out += vm.ToString(v);
+        out += v.IsUndefined() ? "undefined" : vm.ToString(v);
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         vm.Spend(1);
     }
@@ -313,37 +331,54 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
 
 enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
-// Sorts values (or the indices of them) by a function or the flags; 0 when UNIQUESORT found
-// equal values.
-Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::function<Value(const Value&)>& keyOf)
+// One criterion of a sort: what of an element is compared, and how (the CASEINSENSITIVE,
+// DESCENDING and NUMERIC flags).
+struct SortKey {
+    std::function<Value(const Value&)> of;
+    int flags;
+};
+
+// Sorts values (or the indices of them) by a function or by keys in turn; flags give the
+// UNIQUESORT and RETURNINDEXEDARRAY options. 0 when UNIQUESORT found equal values.
+Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vector<SortKey>& keys)
 {
     // The values as they were: a comparison may change the array.
     const std::vector<Value> elems = a->elems;
     std::vector<Value> order;
     for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
-    auto compare = [&](const Value& x, const Value& y) -> double {
-        vm.Spend(1);
-        Value kx = keyOf(elems[static_cast<size_t>(x.n)]), ky = keyOf(elems[static_cast<size_t>(y.n)]);
-        if (fn.IsObject()) {
-            std::vector<Value> args{kx, ky};
-            return vm.ToNumber(vm.Call(fn, Value(), args));
-        }
-        if (flags & Numeric) {
+    auto compareKey = [&](const SortKey& key, const Value& x, const Value& y) -> double {
+        Value kx = key.of(x), ky = key.of(y);
+        if (key.flags & Numeric) {
             double dx = vm.ToNumber(kx), dy = vm.ToNumber(ky);
             return dx < dy ? -1 : dx > dy ? 1 : 0;
         }
         std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
-        if (flags & CaseInsensitive) {
+        if (key.flags & CaseInsensitive) {
             for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         return sx < sy ? -1 : sx > sy ? 1 : 0;
     };
+    auto compare = [&](const Value& x, const Value& y) -> double {
+        vm.Spend(1);
+        const Value& ex = elems[static_cast<size_t>(x.n)];
+        const Value& ey = elems[static_cast<size_t>(y.n)];
+        if (fn.IsObject()) {
+            std::vector<Value> args{ex, ey};
+            double c = vm.ToNumber(vm.Call(fn, Value(), args));
+            return (flags & Descending) ? -c : c;
+        }
+        for (const SortKey& key : keys) {
+            double c = compareKey(key, ex, ey);
+            if (c != 0) return (key.flags & Descending) ? -c : c;
+        }
+        return 0;
+    };
     bool equal = false;
     MergeSort(order, [&](const Value& x, const Value& y) {
         double c = compare(x, y);
         if (c == 0) equal = true;
-        return (flags & Descending) ? c > 0 : c < 0;
+        return c < 0;
     });
     if ((flags & UniqueSort) && equal) return Value::Num(0);
     if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
@@ -365,16 +400,33 @@ Value ArraySort(Vm& vm, const Value& self, std::vector<Value>& args)
     } else if (!args.empty()) {
         flags = static_cast<int>(vm.ToInteger(args[0]));
     }
-    return SortValues(vm, a, fn, flags, [](const Value& v) { return v; });
+    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags}});
 }
 
 Value ArraySortOn(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // sortOn("name", flags), or by several fields in turn: sortOn(["a", "b"], flags or
+    // [flags of a, flags of b]).
     Object* a = ArrayOf(self);
     if (!a) return Value();
-    std::string field = vm.ToString(Arg(args, 0));
-    int flags = static_cast<int>(vm.ToInteger(Arg(args, 1)));
-    return SortValues(vm, a, Value(), flags, [&](const Value& v) { return vm.GetMember(v, field); });
+    std::vector<std::string> fields;
+    Value names = Arg(args, 0), how = Arg(args, 1);
+    if (Object* list = ArrayOf(names)) {
+        for (const Value& v : list->elems) fields.push_back(vm.ToString(v));
+    } else {
+        fields.push_back(vm.ToString(names));
+    }
+    Object* perField = ArrayOf(how);
+    int flags = perField ? 0 : static_cast<int>(vm.ToInteger(how));
+    std::vector<SortKey> keys;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        int f = flags;
+        if (perField && i < perField->elems.size()) f = static_cast<int>(vm.ToInteger(perField->elems[i]));
+        if (perField && i == 0) flags = f & (UniqueSort | ReturnIndexedArray);
+        const std::string field = fields[i];
+        keys.push_back({[&vm, field](const Value& v) { return vm.GetMember(v, field); }, f});
+    }
+    return SortValues(vm, a, Value(), flags, keys);
 }
 
 // ------------------------------------------------------------------ String
@@ -413,6 +465,8 @@ Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::u16string u = Units(vm, SelfText(vm, self));
     double i = vm.ToInteger(Arg(args, 0));
+    // Past the end: 0 in version 5, NaN later.
+    if (i >= static_cast<double>(u.size()) && vm.version() <= 5) return Value::Num(0);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));
     return Value::Num(u[static_cast<size_t>(i)]);
 }
@@ -473,6 +527,12 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
     std::u16string u = Units(vm, SelfText(vm, self));
     size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
     double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
+    // A negative count leaves that many characters off the end of the whole text; what
+    // would reach the end gives nothing.
+    if (count < 0) {
+        count += static_cast<double>(u.size());
+        if (static_cast<double>(from) + count >= static_cast<double>(u.size())) return Value::Str("");
+    }
     if (count <= 0) return Value::Str("");
     return Value::Str(FromUnits(vm, u.substr(from, static_cast<size_t>(std::min(count, 1e9)))));
 }
@@ -481,7 +541,10 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::u16string u = Units(vm, SelfText(vm, self));
     Object* out = vm.NewArray();
+    // Version 5 splits at commas when no separator is given, and not at all at an empty one.
     Value sepValue = Arg(args, 0);
+    if (vm.version() <= 5 && sepValue.IsUndefined()) sepValue = Value::Str(",");
+    if (vm.version() <= 5 && sepValue.type != Value::ObjectRef && vm.ToString(sepValue).empty()) sepValue = Value();
     if (sepValue.IsUndefined()) {
         vm.AddElement(out, Value::Str(FromUnits(vm, u)));
         return Value::Obj(out);
@@ -704,8 +767,10 @@ Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
     Object* o = SelfObject(Arg(args, 0));
     if (!o) return Value();
     Value names = Arg(args, 1);
-    uint8_t set = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 2))) & 7);
-    uint8_t clear = static_cast<uint8_t>(ToUint32(vm.ToNumber(Arg(args, 3))) & 7);
+    // The three attribute bits and the version bits.
+    const uint16_t known = DontEnum | DontDelete | ReadOnly | VersionFlags;
+    uint16_t set = static_cast<uint16_t>(ToUint32(vm.ToNumber(Arg(args, 2))) & known);
+    uint16_t clear = static_cast<uint16_t>(ToUint32(vm.ToNumber(Arg(args, 3))) & known);
     std::vector<std::string> list;
     if (names.IsObject() && names.o->kind == Object::Kind::Array) {
         for (auto& v : names.o->elems) list.push_back(vm.Key(vm.ToString(v)));
@@ -721,13 +786,16 @@ Value SetPropFlags(Vm& vm, const Value&, std::vector<Value>& args)
     }
     for (auto& [key, p] : o->props)
         if (names.IsNullish() || std::find(list.begin(), list.end(), key) != list.end())
-            p.flags = static_cast<uint8_t>((p.flags & ~clear) | set);
+            p.flags = static_cast<uint16_t>((p.flags & ~clear) | set);
     return Value();
 }
 
-Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
+// setInterval and setTimeout: (function, delay, arguments...) or (object, method name,
+// delay, arguments...).
+Value Schedule(Vm& vm, std::vector<Value>& args, bool once)
 {
     Vm::Interval iv;
+    iv.once = once;
     size_t next = 1;
     Value first = Arg(args, 0);
     if (first.IsObject() && first.o->IsCallable()) {
@@ -749,6 +817,16 @@ Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
     return Value::Num(vm.intervals.back().id);
 }
 
+Value SetInterval(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Schedule(vm, args, false);
+}
+
+Value SetTimeout(Vm& vm, const Value&, std::vector<Value>& args)
+{
+    return Schedule(vm, args, true);
+}
+
 Value ClearInterval(Vm& vm, const Value&, std::vector<Value>& args)
 {
     int id = static_cast<int>(vm.ToInteger(Arg(args, 0)));
@@ -764,8 +842,7 @@ Value GetTimer(Vm& vm, const Value&, std::vector<Value>&)
 
 Value Trace(Vm& vm, const Value&, std::vector<Value>& args)
 {
-    Value v = Arg(args, 0);
-    vm.host().Trace(v.IsUndefined() ? "undefined" : vm.ToString(v));
+    vm.Trace(Arg(args, 0));
     return Value();
 }
 
@@ -953,6 +1030,10 @@ void InstallCoreBuiltins(Vm& vm)
         {"escape", Escape}, {"unescape", Unescape}, {"ASSetPropFlags", SetPropFlags},
         {"setInterval", SetInterval}, {"clearInterval", ClearInterval}, {"getTimer", GetTimer}, {"trace", Trace}};
     for (auto& [name, fn] : globals) vm.Method(g, name, fn);
+    for (auto [name, fn] : {std::pair<const char*, NativeFn>{"setTimeout", SetTimeout}, {"clearTimeout", ClearInterval}}) {
+        vm.Method(g, name, fn);
+        g->Find(vm.Key(name))->flags |= SinceVersion8;
+    }
     vm.Constant(g, "NaN", Value::Num(std::nan("")));
     vm.Constant(g, "Infinity", Value::Num(INFINITY));
 }

@@ -128,6 +128,23 @@ bool Vm::SplitPath(const std::string& name, std::string* path, std::string* var)
     return false;
 }
 
+Object* Vm::TimelineScope(Frame& f)
+{
+    // The timeline the code belongs to, or once it told another target, that target; a
+    // target that names nothing leaves the main timeline.
+    if (!f.told) return f.scope.empty() ? f.target : f.scope[0];
+    return f.target ? f.target : host_->RootClip();
+}
+
+Object* Vm::PropertyScope(Frame& f, const std::string& name)
+{
+    // Display properties (_x, _target ...) and _parent are the current target's: in a
+    // version 5 function the caller's, later the function's own timeline.
+    if (ClipPropIndex(name) < 0 && Key(name) != Key("_parent")) return TimelineScope(f);
+    if (f.told && !f.target) return host_->RootClip();
+    return f.target ? f.target : TimelineScope(f);
+}
+
 Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
 {
     const std::string key = Key(name);
@@ -135,17 +152,56 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     if (key == Key("this")) return f.thisv;
     if (key == Key("_global")) return Value::Obj(global);
     if (key == Key("_root")) return Value::Obj(host_->RootClip());
-    if (key == Key("_parent")) return Value::Obj(host_->ParentClip(f.target ? f.target : f.clip));
+    if (key == Key("_parent")) {
+        Object* base = PropertyScope(f, name);
+        return Value::Obj(host_->ParentClip(base ? base : f.clip));
+    }
     Object* level = nullptr;
     if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
-        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+        Object* o = i == 0 ? PropertyScope(f, name) : f.scope[i];
         if (o && HasProperty(o, name)) return Get(o, name);
     }
     if (HasProperty(global, name)) return Get(global, name);
     *found = false;
     return Value();
+}
+
+std::vector<Value> Vm::PathBases(Frame& f, const std::string& path)
+{
+    // The values of the path's first name: this, _root and the like have one; any other
+    // name has one in each scope that holds it, innermost first, then in _global.
+    const std::string first = path.substr(0, path.find('.'));
+    const std::string key = Key(first);
+    std::vector<Value> bases;
+    Object* level = nullptr;
+    if (key == Key("this") || key == Key("_global") || key == Key("_root") || key == Key("_parent") ||
+        LevelClip(key, &level)) {
+        bool found = false;
+        bases.push_back(LookupName(f, first, &found));
+        return bases;
+    }
+    for (size_t i = f.scope.size(); i-- > 0;) {
+        SpendOnLink(f.scope.size() - 1 - i);
+        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
+        if (o && HasProperty(o, first)) bases.push_back(Get(o, first));
+    }
+    if (HasProperty(global, first)) bases.push_back(Get(global, first));
+    return bases;
+}
+
+Value Vm::FollowPath(Value v, const std::string& path)
+{
+    // The members after the first name, while there are objects to hold them.
+    size_t dot = path.find('.');
+    while (dot != std::string::npos) {
+        if (v.IsNullish()) return Value();
+        size_t next = path.find('.', dot + 1);
+        v = GetMember(v, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
+        dot = next;
+    }
+    return v;
 }
 
 Value Vm::GetVariable(Frame& f, const std::string& name)
@@ -154,17 +210,16 @@ Value Vm::GetVariable(Frame& f, const std::string& name)
     if (SplitPath(name, &path, &var)) {
         Object* base = nullptr;
         if (!path.empty() && path[0] != '/' && path.find('/') == std::string::npos) {
-            // "a.b.c": the first name is a variable, the rest members.
-            size_t dot = path.find('.');
-            bool found = false;
-            Value v = LookupName(f, path.substr(0, dot), &found);
-            while (dot != std::string::npos && v.IsObject()) {
-                size_t next = path.find('.', dot + 1);
-                v = GetMember(v, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
-                dot = next;
+            // "a.b.c": the first scope where the path reaches an object gives the variable;
+            // failing that, the first where it reaches anything.
+            Value fallback;
+            bool haveFallback = false;
+            for (const Value& base : PathBases(f, path)) {
+                Value v = FollowPath(base, path);
+                if (v.IsObject()) return GetMember(v, var);
+                if (!v.IsNullish() && !haveFallback) fallback = v, haveFallback = true;
             }
-            if (dot != std::string::npos) return Value();
-            return GetMember(v, var);
+            return haveFallback ? GetMember(fallback, var) : Value();
         }
         base = ResolveTarget(f.target ? f.target : f.clip, path);
         return base ? Get(base, var) : Value();
@@ -197,15 +252,14 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
     std::string path, var;
     if (SplitPath(name, &path, &var)) {
         if (!path.empty() && path[0] != '/' && path.find('/') == std::string::npos) {
-            size_t dot = path.find('.');
-            bool found = false;
-            Value o = LookupName(f, path.substr(0, dot), &found);
-            while (dot != std::string::npos && o.IsObject()) {
-                size_t next = path.find('.', dot + 1);
-                o = GetMember(o, path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1));
-                dot = next;
+            // The first scope where the path reaches a value takes it (a value that is no
+            // object takes nothing).
+            for (const Value& base : PathBases(f, path)) {
+                Value o = FollowPath(base, path);
+                if (o.IsNullish()) continue;
+                SetMember(o, var, std::move(v));
+                return;
             }
-            if (dot == std::string::npos) SetMember(o, var, std::move(v));
             return;
         }
         if (Object* base = ResolveTarget(f.target ? f.target : f.clip, path)) Set(base, var, std::move(v));
@@ -219,13 +273,18 @@ void Vm::SetVariable(Frame& f, const std::string& name, Value v)
             return;
         }
     }
-    Object* timeline = f.target ? f.target : f.scope.empty() ? nullptr : f.scope[0];
-    Set(timeline, name, std::move(v));
+    Set(PropertyScope(f, name), name, std::move(v));
 }
 
 Value Vm::Execute(Frame& f)
 {
     if (!f.code.bytes) return Value();
+    struct Running {
+        Frame*& running;
+        Frame* outer;
+        ~Running() { running = outer; }
+    } running{running_, running_};
+    running_ = &f;
     const uint8_t* b = f.code.bytes->data();
     const size_t end = std::min(f.code.end, f.code.bytes->size());
     size_t pc = f.code.start;
@@ -262,11 +321,14 @@ Value Vm::Execute(Frame& f)
         if (path.empty()) return timeline();
         return ResolveTarget(timeline(), path);
     };
+    // var (and a named function) in a function makes a local, unless the name is a path;
+    // outside functions it sets the name as an assignment does (into a with object that
+    // has it, a path's target, or the timeline).
     auto defineLocal = [&](const std::string& name, Value v) {
-        if (f.activation) {
+        if (!f.activation) {
+            SetVariable(f, name, std::move(v));
+        } else if (name.find_first_of("/:.") == std::string::npos) {
             f.activation->Put(Key(name), name, std::move(v));
-        } else {
-            Set(timeline(), name, std::move(v));
         }
     };
 
@@ -377,6 +439,7 @@ Value Vm::Execute(Frame& f)
                 case 0x8B: {
                     std::string name = in.Str();
                     f.target = name.empty() ? f.clip : ResolveTarget(f.clip, name);
+                    f.told = true;
                     break;
                 }
                 case 0x8C: {
@@ -556,7 +619,9 @@ Value Vm::Execute(Frame& f)
                     uint8_t flags = in.U8();
                     std::string window = ToString(pop());
                     std::string url = ToString(pop());
-                    host_->GetUrl(timeline(), url, window, flags >> 6, flags & 2, flags & 1);
+                    // Read from the low bit up: the method in bits 0-1, the load-target flag in
+                    // bit 6, the load-variables flag in bit 7.
+                    host_->GetUrl(timeline(), url, window, flags & 3, flags & 0x40, flags & 0x80);
                     break;
                 }
                 case 0x9F: {
@@ -585,9 +650,13 @@ Value Vm::Execute(Frame& f)
                     }
                     break;
                 }
-                case 0x20:
-                    f.target = targetOf(pop());
+                case 0x20: {
+                    // tellTarget of an undefined value names no clip: timeline actions do nothing.
+                    Value v = pop();
+                    f.target = v.IsUndefined() ? nullptr : targetOf(v);
+                    f.told = true;
                     break;
+                }
                 case 0x22: {
                     int index = static_cast<int>(ToInteger(pop()));
                     Object* clip = targetOf(pop());
@@ -626,11 +695,9 @@ Value Vm::Execute(Frame& f)
                 case 0x28:
                     host_->StopDrag();
                     break;
-                case 0x26: {
-                    Value v = pop();
-                    host_->Trace(v.IsUndefined() ? "undefined" : ToString(v));
+                case 0x26:
+                    Trace(pop());
                     break;
-                }
                 case 0x34:
                     push(Value::Num(std::floor(host_->Timer())));
                     break;
@@ -666,7 +733,14 @@ Value Vm::Execute(Frame& f)
                         push(Call(obj, Value(), args));
                     } else {
                         Value fn = GetMember(obj, name);
-                        push(Call(fn, obj, args));
+                        // A script's method of a string, number or truth value sees it boxed.
+                        const bool primitive = obj.type == Value::String || obj.type == Value::Number ||
+                                               obj.type == Value::Boolean;
+                        if (primitive && fn.IsObject() && fn.o->IsCallable() && !fn.o->fn->native) {
+                            push(Call(fn, Value::Obj(ToObject(obj)), args));
+                        } else {
+                            push(Call(fn, obj, args));
+                        }
                     }
                     break;
                 }
@@ -695,9 +769,10 @@ Value Vm::Execute(Frame& f)
                     size_t size = in.U16();
                     if (next + size > end) return Value();
                     d->code = Code{f.code.bytes, next, next + size};
+                    // A function belongs to the timeline of the code that defines it, even
+                    // inside a tellTarget.
                     d->scope = f.scope;
-                    if (!d->scope.empty() && f.target) d->scope[0] = f.target;
-                    d->baseClip = timeline();
+                    d->baseClip = f.clip;
                     d->pool = f.pool;
                     Object* fn = NewFunction(nullptr, d->name);
                     fn->fn = std::move(d);
@@ -737,7 +812,7 @@ Value Vm::Execute(Frame& f)
                     bool done = false;
                     for (size_t i = f.scope.size(); i-- > 0 && !done;) {
                         SpendOnLink(f.scope.size() - 1 - i);
-                        Object* o = i == 0 && f.target ? f.target : f.scope[i];
+                        Object* o = i == 0 ? TimelineScope(f) : f.scope[i];
                         if (o && HasOwn(o, name)) done = Delete(o, name), i = 0;
                     }
                     push(Value::Bool(done));

@@ -63,6 +63,8 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
     InstallFilterBuiltins(*this);
+    InstallGeomBuiltins(*this);
+    InstallSystemBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
@@ -179,7 +181,7 @@ Value Vm::Get(Object* o, const std::string& name)
         }
         if (p->kind == Object::Kind::Boxed && p->boxed.type == Value::String && key == "length")
             return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(p->boxed.s).size() : p->boxed.s.size()));
-        if (Property* prop = p->Find(key)) {
+        if (Property* prop = Own(p, key)) {
             if (prop->getter) {
                 std::vector<Value> none;
                 return Call(Value::Obj(prop->getter), Value::Obj(o), none);
@@ -198,7 +200,7 @@ Value Vm::Peek(Object* o, const std::string& name)
     const std::string key = Key(name);
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops)
-        if (Property* prop = p->Find(key)) return prop->getter || prop->setter ? Value() : prop->value;
+        if (Property* prop = Own(p, key)) return prop->getter || prop->setter ? Value() : prop->value;
     return Value();
 }
 
@@ -236,11 +238,28 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     }
     if (o->kind == Object::Kind::Super) return;
     auto watch = o->watches.find(key);
-    if (watch != o->watches.end()) {
-        Object* fn = watch->second.fn;
-        Value data = watch->second.data;
-        std::vector<Value> args{Value::Str(name), Get(o, name), v, data};
-        v = Call(Value::Obj(fn), Value::Obj(o), args);
+    if (watch != o->watches.end() && !watch->second.busy) {
+        // Display properties are not watched; the player's other properties of a clip or
+        // field (a field's text) tell the watcher no old value. The watcher's own sets of the
+        // property store as they stand.
+        Value current;
+        const bool special = o->OnStage() && host_->GetSpecial(o, key, &current);
+        if (!(special && ClipPropIndex(key) >= 0)) {
+            Object* fn = watch->second.fn;
+            Value data = watch->second.data;
+            watch->second.busy = true;
+            std::vector<Value> args{Value::Str(name), special ? Value() : Get(o, name), v, data};
+            struct Release {
+                Object* o;
+                const std::string& key;
+                ~Release()
+                {
+                    auto w = o->watches.find(key);
+                    if (w != o->watches.end()) w->second.busy = false;
+                }
+            } release{o, key};
+            v = Call(Value::Obj(fn), Value::Obj(o), args);
+        }
     }
     if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
     if (o->kind == Object::Kind::Array) {
@@ -258,6 +277,11 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             return;
         }
     }
+    if (Property* hidden = o->Find(key); hidden && !Own(o, key)) {
+        // A name this version does not see becomes the script's own.
+        hidden->flags &= static_cast<uint16_t>(~VersionFlags);
+        hidden->getter = hidden->setter = nullptr;
+    }
     if (Property* own = o->Find(key)) {
         if (own->setter) {
             std::vector<Value> args{v};
@@ -273,7 +297,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     int hops = 0;
     for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
         SpendOnLink(static_cast<size_t>(hops));
-        if (Property* prop = p->Find(key)) {
+        if (Property* prop = Own(p, key)) {
             if (prop->setter) {
                 std::vector<Value> args{v};
                 Call(Value::Obj(prop->setter), Value::Obj(o), args);
@@ -328,11 +352,23 @@ bool Vm::Delete(Object* o, const std::string& name)
     return true;
 }
 
+Property* Vm::Own(Object* o, const std::string& key) const
+{
+    Property* p = o->Find(key);
+    if (!p || !(p->flags & VersionFlags)) return p;
+    const uint16_t f = p->flags;
+    if (((f & SinceVersion6) && version_ < 6) || ((f & SinceVersion7) && version_ < 7) ||
+        ((f & SinceVersion8) && version_ < 8) || ((f & SinceVersion9) && version_ < 9) ||
+        ((f & SinceVersion10) && version_ < 10))
+        return nullptr;
+    return p;
+}
+
 bool Vm::HasOwn(Object* o, const std::string& name)
 {
     if (!o) return false;
     std::string key = Key(name);
-    if (o->Find(key)) return true;
+    if (Own(o, key)) return true;
     if (o->kind == Object::Kind::Array) {
         long i = IndexOf(key);
         if (key == "length" || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
@@ -351,7 +387,7 @@ bool Vm::HasProperty(Object* o, const std::string& name)
     int hops = 0;
     for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
         SpendOnLink(static_cast<size_t>(hops));
-        if (p->Find(key)) return true;
+        if (Own(p, key)) return true;
     }
     return false;
 }
@@ -396,7 +432,7 @@ double Vm::ToNumber(const Value& v)
     case Value::String:
         return TextToNumber(v.s, version_);
     case Value::ObjectRef: {
-        if (v.o->kind == Object::Kind::Clip) return std::nan("");
+        if (v.o->OnStage()) return std::nan("");
         if (v.o->kind == Object::Kind::Date && v.o->boxed.type == Value::Number) return v.o->boxed.n;
         Value p = ToPrimitive(v);
         return p.IsObject() ? std::nan("") : ToNumber(p);
@@ -419,7 +455,6 @@ std::string Vm::ToString(const Value& v)
     case Value::String:
         return v.s;
     case Value::ObjectRef: {
-        if (v.o->kind == Object::Kind::Clip) return host_->TargetPath(v.o);
         Value p = ToPrimitive(v, true);
         if (p.IsObject()) return p.o->IsCallable() ? "[type Function]" : "[object Object]";
         return ToString(p);
@@ -451,6 +486,8 @@ Value Vm::ToPrimitive(const Value& v, bool preferString)
 {
     if (!v.IsObject()) return v;
     Object* o = v.o;
+    // Clips, buttons and text fields stand for their target path.
+    if (o->OnStage()) return Value::Str(host_->TargetPath(o));
     if (o->kind == Object::Kind::Boxed && !preferString) return o->boxed;
     if (o->kind == Object::Kind::Date) preferString = true;
     const char* order[2] = {preferString ? "toString" : "valueOf", preferString ? "valueOf" : "toString"};
@@ -639,14 +676,28 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     Frame f;
     f.code = d.code;
     f.pool = d.pool;
-    f.clip = d.baseClip;
-    f.target = d.baseClip;
+    // A function whose timeline has gone runs on this when it is a clip, else on the
+    // caller's target, else on the main timeline; names found on its timeline are found there.
+    Object* base = d.baseClip;
+    const bool gone = base && base->kind == Object::Kind::Clip && !base->native;
+    if (gone) {
+        if (self.IsObject() && self.o->kind == Object::Kind::Clip && self.o->native) {
+            base = self.o;
+        } else {
+            base = running_ && running_->target ? running_->target : host_->RootClip();
+        }
+    }
+    f.clip = base;
+    // Timeline actions of a version 5 function go to the caller's target; later versions'
+    // to the function's own timeline.
+    f.target = version_ <= 5 && running_ ? running_->target : base;
     f.thisv = self;
     f.superProto = superProto;
     f.callee = fnObj;
     f.activation = Alloc(Object::Kind::Activation, nullptr);
     f.scope = d.scope;
-    if (f.scope.empty()) f.scope.push_back(d.baseClip);
+    if (f.scope.empty()) f.scope.push_back(base);
+    if (gone && f.scope[0] == d.baseClip) f.scope[0] = base;
     f.scope.push_back(f.activation);
     Object* arguments = NewArray(args);
     arguments->Put(Key("callee"), "callee", Value::Obj(fnObj), DontEnum);
@@ -669,12 +720,14 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
             if ((d.flags & flag) && r < f.regs.size()) f.regs[r++] = v;
         };
         Object* root = host_->RootClip();
-        Object* parent = d.baseClip ? host_->ParentClip(d.baseClip) : nullptr;
+        Object* parent = base ? host_->ParentClip(base) : nullptr;
         preload(0x0001, self);
         preload(0x0004, Value::Obj(arguments));
         preload(0x0010, superValue);
         preload(0x0040, Value::Obj(root));
-        preload(0x0080, Value::Obj(parent));
+        // A timeline without a parent takes no register for it: _global, when asked for,
+        // comes into the one _parent would have had.
+        if (parent) preload(0x0080, Value::Obj(parent));
         preload(0x0100, Value::Obj(global));
         if (!(d.flags & 0x0008) && !(d.flags & 0x0004))
             f.activation->Put(Key("arguments"), "arguments", Value::Obj(arguments), DontEnum);
@@ -801,9 +854,11 @@ void Vm::RunIntervals(double now)
         Value fn = it->fn;
         Value self;
         std::vector<Value> args = it->args;
-        if (it->obj) {
-            self = Value::Obj(it->obj);
-            fn = Get(it->obj, ToString(it->fn));
+        Object* obj = it->obj;
+        if (it->once) intervals.erase(it);
+        if (obj) {
+            self = Value::Obj(obj);
+            fn = Get(obj, ToString(fn));
         }
         CallFromHost(fn, self, std::move(args));
     }
@@ -821,6 +876,22 @@ void Vm::CollectIfDue(bool force)
     }
     host_->Roots(&roots);
     heap_.Collect(roots);
+}
+
+void Vm::Trace(const Value& v)
+{
+    std::string text = v.IsUndefined() ? "undefined" : ToString(v);
+    // A carriage return breaks the line as a line feed does.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    host_->Trace(out);
 }
 
 double Vm::Random()

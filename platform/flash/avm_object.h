@@ -19,14 +19,26 @@ namespace flash::avm {
 
 class Vm;
 
-enum PropFlag : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+// DontEnum, DontDelete and ReadOnly, then the versions a property needs to be seen (a movie
+// of an earlier version finds nothing there, and setting the name makes it its own).
+enum PropFlag : uint16_t {
+    DontEnum = 1,
+    DontDelete = 2,
+    ReadOnly = 4,
+    SinceVersion6 = 0x80,
+    SinceVersion7 = 0x100 | 0x400,
+    SinceVersion8 = 0x1000,
+    SinceVersion9 = 0x2000,
+    SinceVersion10 = 0x4000,
+    VersionFlags = 0x80 | 0x100 | 0x400 | 0x1000 | 0x2000 | 0x4000,
+};
 
 struct Property {
     std::string name;  // as first set
     Value value;
     Object* getter = nullptr;  // addProperty
     Object* setter = nullptr;
-    uint8_t flags = 0;
+    uint16_t flags = 0;
     uint32_t order = 0;  // when set: enumeration goes from the newest
 };
 
@@ -70,6 +82,7 @@ public:
     struct Watch {
         Object* fn;
         Value data;
+        bool busy = false;  // its watcher runs
     };
     std::map<std::string, Watch> watches;  // by folded name
     std::vector<Object*> interfaces;      // implementsOp on a constructor
@@ -82,7 +95,7 @@ public:
         return it == props.end() ? nullptr : &it->second;
     }
     // Sets an own data property (no setters, no flags checked); returns it.
-    Property& Put(const std::string& key, const std::string& name, Value v, uint8_t flags = 0)
+    Property& Put(const std::string& key, const std::string& name, Value v, uint16_t flags = 0)
     {
         auto it = props.find(key);
         if (it == props.end()) {

@@ -100,6 +100,9 @@ public:
     virtual bool GetColor(Object* clip, double* t) = 0;
     virtual void SetColor(Object* clip, const double* t) = 0;
     virtual void StageSize(double* width, double* height) = 0;
+    // The matrix a clip is placed with in its parent: a, b, c, d, then tx and ty in pixels.
+    virtual bool GetMatrix(Object* /*clip*/, double* /*m*/) { return false; }
+    virtual void SetMatrix(Object* /*clip*/, const double* /*m*/) {}
     // Text fields: the format of their characters [begin, end) (forNew: the format kept for
     // the text the field gets next), focus and the focused field's selection in UTF-16 units
     // (-1 without a focused field). Setting a format sets its present parts.
@@ -194,6 +197,8 @@ public:
     void SetMember(const Value& target, const std::string& name, Value v);
     bool Delete(Object* o, const std::string& name);
     bool HasProperty(Object* o, const std::string& name);
+    // An own property by key, unless the movie's version does not see it.
+    Property* Own(Object* o, const std::string& key) const;
     bool HasOwn(Object* o, const std::string& name);
     // Names of the enumerable properties along the chain, newest first.
     std::vector<std::string> EnumerableNames(Object* o);
@@ -263,11 +268,14 @@ public:
         std::vector<Value> args;
         double period;
         double due;
+        bool once = false;  // setTimeout: runs once, then goes
     };
     std::vector<Interval> intervals;
     int nextInterval = 1;
     uint64_t randomState = 0x2545F4914F6CDD1DULL;
     double Random();  // 0 <= r < 1
+    // trace: the value as text to the host, line breaks as line feeds.
+    void Trace(const Value& v);
 
     struct Frame;
     Value Execute(Frame& f);
@@ -277,6 +285,12 @@ private:
     Value GetVariable(Frame& f, const std::string& name);
     void SetVariable(Frame& f, const std::string& name, Value v);
     Value LookupName(Frame& f, const std::string& name, bool* found);
+    Object* TimelineScope(Frame& f);
+    Object* PropertyScope(Frame& f, const std::string& name);
+    // Dot paths ("a.b"): the values their first name has along the scope chain, and where
+    // the rest of the path leads from one of them.
+    std::vector<Value> PathBases(Frame& f, const std::string& path);
+    Value FollowPath(Value v, const std::string& path);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
     Object* Alloc(Object::Kind kind, Object* proto);
@@ -285,6 +299,7 @@ private:
     Host* host_;
     Heap heap_;
     int depth_ = 0;
+    Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
     long stepBudget_ = kStepBudget;
 
@@ -318,6 +333,7 @@ struct Vm::Frame {
     std::vector<Object*> scope;  // outermost first; scope[0] the timeline layer
     Object* clip = nullptr;      // the timeline the code belongs to
     Object* target = nullptr;    // SetTarget's clip; null when it named nothing
+    bool told = false;           // a SetTarget ran: names are found on the target
     Value thisv;
     Object* activation = nullptr;  // a function's locals
     Object* superProto = nullptr;
@@ -329,6 +345,8 @@ void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
 void InstallFilterBuiltins(Vm& vm);
+void InstallGeomBuiltins(Vm& vm);
+void InstallSystemBuiltins(Vm& vm);
 
 // A clip's filters as new objects of the flash.filters classes, and back; elements of
 // other classes are left out.

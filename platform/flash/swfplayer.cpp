@@ -1094,11 +1094,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
         if (EffectSet(o, key, value)) return true;
-        // Converted before anything is looked up: a valueOf may change the stage.
-        const avm::Value v = vm->ToPrimitive(value);
+        int index = avm::ClipPropIndex(key);
+        // Only a field's own properties and display properties convert the value (a clip's
+        // other members take it as it is), each as its kind: text, truth or number. Converted
+        // before anything is looked up: a valueOf may change the stage.
+        if (index < 0 && o->kind != avm::Object::Kind::TextField) return false;
+        const avm::Value v = index == avm::PropName || index == avm::PropQuality ? avm::Value::Str(vm->ToString(value))
+                             : index == avm::PropVisible                         ? avm::Value::Bool(vm->ToBoolean(value))
+                             : index >= 0                                        ? avm::Value::Num(ToNumber(value))
+                                                                                 : vm->ToPrimitive(value);
         Instance* field = o->kind != avm::Object::Kind::Clip ? InstanceOf(o) : nullptr;
         if (field && field->edit && FieldSet(*field, key, v)) return true;
-        int index = avm::ClipPropIndex(key);
         if (index < 0) return false;
         TimelineState* tl = TimelineOf(o);
         Instance* inst = tl ? tl->instance : field;
@@ -1168,6 +1174,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         std::vector<std::string> names;
         TimelineState* tl = TimelineOf(clip);
+        // A text field or button: its name on the timeline it is on.
+        Instance* inst = tl ? nullptr : InstanceOf(clip);
+        if (inst && inst->owner) names.push_back(inst->name), tl = inst->owner;
         for (; tl && tl->instance; tl = tl->parent) names.push_back(tl->instance->name);
         std::string out = "_level" + std::to_string(tl ? tl->level : 0);
         for (auto it = names.rbegin(); it != names.rend(); ++it) out += "." + *it;
@@ -2054,6 +2063,27 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         SwfCxForm& c = inst->cxform;
         c.rm = mult(t[0]), c.gm = mult(t[1]), c.bm = mult(t[2]), c.am = mult(t[3]);
         c.ra = offset(t[4]), c.ga = offset(t[5]), c.ba = offset(t[6]), c.aa = offset(t[7]);
+    }
+
+    bool GetMatrix(avm::Object* clip, double* m) override
+    {
+        Instance* inst = InstanceOf(clip);
+        if (!inst) return false;
+        const SwfMatrix& s = inst->matrix;
+        const double v[6] = {s.a, s.b, s.c, s.d, s.tx / 20, s.ty / 20};
+        std::copy(v, v + 6, m);
+        return true;
+    }
+
+    void SetMatrix(avm::Object* clip, const double* m) override
+    {
+        Instance* inst = InstanceOf(clip);
+        for (int i = 0; i < 6; ++i)
+            if (!std::isfinite(m[i])) return;
+        if (!inst) return;
+        SwfMatrix& s = inst->matrix;
+        s.a = m[0], s.b = m[1], s.c = m[2], s.d = m[3], s.tx = m[4] * 20, s.ty = m[5] * 20;
+        inst->scripted = true;
     }
 
     bool KeyIsDown(int code) override { return keysDown.count(code) > 0; }

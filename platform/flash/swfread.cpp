@@ -1134,7 +1134,7 @@ struct Parser {
         t.hasRatio = flags & 0x10;
         t.hasName = flags & 0x20;
         t.hasClipDepth = flags & 0x40;
-        if ((flags2 & 0x08) || ((flags2 & 0x10) && t.hasCharacter)) r.String();  // class name
+        if ((flags2 & 0x08) || ((flags2 & 0x10) && !t.hasCharacter)) r.String();  // class name of an image without a character
         if (t.hasCharacter) t.characterId = r.U16();
         if (t.hasMatrix) t.matrix = r.Matrix();
         if (t.hasCxForm) t.cxform = r.CxForm(true);

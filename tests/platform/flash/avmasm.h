@@ -2,7 +2,8 @@
 // One action a line, by its lower-case name; "name:" marks a label.
 //   push "text", 12, 1.5, f:1.5, true, null, undefined, r:1, c:0
 //   jump L / if L, gotoframe 3, gotolabel "x", geturl "u" "t", settarget "a", storeregister 1,
-//   waitforframe 5 1, waitforframe2 1, gotoframe2 1 [bias], geturl2 flags,
+//   waitforframe 5 1, waitforframe2 1, gotoframe2 1 [bias],
+//   geturl2 flags (0x80 load variables, 0x40 load into a target, 1 GET, 2 POST),
 //   constantpool "a" "b", bytes 96 01 00 (raw),
 //   function name a b ... end
 //   function2 name registers flags [r:1 a] [r:0 b] ... end   (registers 0: by name)
@@ -67,7 +68,7 @@ private:
                 while (i < line.size() && line[i] != '"') {
                     if (line[i] == '\\' && i + 1 < line.size()) {
                         char e = line[++i];
-                        s += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                        s += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                     } else {
                         s += line[i];
                     }
@@ -227,7 +228,7 @@ private:
             } else if (op == "waitforframe2") {
                 Action(out, 0x8D, {static_cast<uint8_t>(std::stoi(t.at(1)))});
             } else if (op == "geturl2") {
-                Action(out, 0x9A, {static_cast<uint8_t>(std::stoi(t.at(1)))});
+                Action(out, 0x9A, {static_cast<uint8_t>(std::stoi(t.at(1), nullptr, 0))});
             } else if (op == "gotoframe2") {
                 d.push_back(static_cast<uint8_t>(std::stoi(t.at(1)) | (t.size() > 2 ? 2 : 0)));
                 if (t.size() > 2) U16(d, static_cast<unsigned>(std::stoi(t[2])));

@@ -118,7 +118,7 @@ swftest::Movie Stage(const std::string& script)
 TEST(FlashLoadMovie, LoadedMovieDrawsAndRunsInsideTheClip)
 {
     // loadMovie("动画/小球.swf", "框") as the action and as the clip's method.
-    const std::string asAction = "push \"动画/小球.swf\", \"框\"\ngeturl2 2\n";
+    const std::string asAction = "push \"动画/小球.swf\", \"框\"\ngeturl2 0x40\n";
     const std::string asMethod = "push \"动画/小球.swf\", 1, \"框\"\ngetvariable\npush \"loadMovie\"\ncallmethod\npop\n";
     for (const std::string& load : {asAction, asMethod}) {
         SCOPED_TRACE(load);
@@ -142,7 +142,7 @@ TEST(FlashLoadMovie, LoadedMovieDrawsAndRunsInsideTheClip)
 TEST(FlashLoadMovie, FailedOrBrokenLoadsLeaveTheClip)
 {
     for (bool ok : {false, true}) {
-        auto p = Play(Stage("push \"坏.swf\", \"框\"\ngeturl2 2\n"));
+        auto p = Play(Stage("push \"坏.swf\", \"框\"\ngeturl2 0x40\n"));
         p->Take();
         p->Answer(ok, {'F', 'W', 'S', 9, 0, 0, 0, 0});
         EXPECT_EQ(p->Take(), Lines{});
@@ -174,8 +174,8 @@ TEST(FlashLoadMovie, LevelsLoadAboveLevelZeroAndUnload)
 
 TEST(FlashLoadMovie, UnloadMovieAfterALoadEmptiesTheClip)
 {
-    auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 2\n"));
-    p->Answer(true, Loaded(kBlue, 20, "push \"\", \"/框\"\ngeturl2 2\n"));
+    auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 0x40\n"));
+    p->Answer(true, Loaded(kBlue, 20, "push \"\", \"/框\"\ngeturl2 0x40\n"));
     EXPECT_EQ(p->At(110, 50), kWhite);
 }
 
@@ -183,8 +183,8 @@ TEST(FlashLoadMovie, LoadsNestOnlySoDeep)
 {
     // Each loaded movie loads itself again into a clip of its own.
     const std::string self = "push 1, \"内\", 2, \"this\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\npop\n"
-                             "push \"自.swf\", \"内\"\ngeturl2 2\n";
-    auto p = Play(Stage("push \"自.swf\", \"框\"\ngeturl2 2\n"));
+                             "push \"自.swf\", \"内\"\ngeturl2 0x40\n";
+    auto p = Play(Stage("push \"自.swf\", \"框\"\ngeturl2 0x40\n"));
     const std::vector<uint8_t> bytes = Loaded(kBlue, 20, self);
     int loads = 0;
     while (!p->requests.empty() && loads < 100) {

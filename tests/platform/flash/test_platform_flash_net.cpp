@@ -276,8 +276,8 @@ TEST(FlashNet, LoadVariablesSetsTheClipsVariablesAndItsDataEvent)
     // loadVariables("数据.txt", "_root", "GET") sends the timeline's variables;
     // loadVariablesNum("数据.txt", 0, "POST") names its clip by level.
     auto p = Play("push \"x\", \"1 2\"\nsetvariable\n"
-                  "push \"数据.txt\", \"_root\"\ngeturl2 67\n"
-                  "push \"数据.txt\", \"_level0\"\ngeturl2 129\n"
+                  "push \"数据.txt\", \"_root\"\ngeturl2 0xC1\n"
+                  "push \"数据.txt\", \"_level0\"\ngeturl2 0x82\n"
                   "push \"onData\"\nfunction -\npush \"data \", \"名\"\ngetvariable\nadd2\ntrace\nend\nsetvariable\n");
     ASSERT_EQ(p->requests.size(), 2u);
     EXPECT_EQ(p->requests[0].url, "数据.txt?x=1%202");

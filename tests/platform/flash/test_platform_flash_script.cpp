@@ -363,6 +363,228 @@ TEST(FlashScript, FunctionCallAndApply)
     EXPECT_EQ(Trace1(f + "push 7, 1\ninitarray\npush \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\n"
                          "push \"apply\"\ncallmethod\ntrace"),
               "17");
+    // An object with a length and numbered members passes them; anything else passes none.
+    EXPECT_EQ(Trace1(f + "push \"length\", 1, \"0\", 4, 2\ninitobject\npush \"o\"\ngetvariable\npush 2, \"f\"\n"
+                         "getvariable\npush \"apply\"\ncallmethod\ntrace"),
+              "14");
+    EXPECT_EQ(Trace1(f + "push \"x\", \"o\"\ngetvariable\npush 2, \"f\"\ngetvariable\npush \"apply\"\ncallmethod\ntrace"),
+              "NaN");
+}
+
+TEST(FlashScript, GetUrl2ReadsItsFlagsFromTheLowBitUp)
+{
+    // getURL("http://example.org/a", "_blank", "GET"): method 1 in the low bits, no load
+    // flags (0x40 loads into a target, 0x80 loads variables), so the address goes to the host.
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble("push \"http://example.org/a\", \"_blank\"\ngeturl2 1\n"
+                                        "push \"http://example.org/b\", \"\"\ngeturl2 2"));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->urls, (Lines{"http://example.org/a _blank", "http://example.org/b "}));
+}
+
+TEST(FlashScript, ClipPropertiesConvertTheValueByTheirKind)
+{
+    // o = {valueOf: function () { trace("valueOf"); return 30; }, toString: function () { return "名"; }}
+    const std::string object = "push \"o\", \"valueOf\"\nfunction -\npush \"valueOf\"\ntrace\npush 30\nreturn\nend\n"
+                               u8"push \"toString\"\nfunction -\npush \"名\"\nreturn\nend\npush 2\ninitobject\nsetvariable\n"
+                               "push 1, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                               "storeregister 1\npop\n";
+    // A member that is no display property keeps the object as it is.
+    EXPECT_EQ(Traces(object + "push r:1, \"data\", \"o\"\ngetvariable\nsetmember\n"
+                              "push r:1, \"data\"\ngetmember\npush \"o\"\ngetvariable\nstrictequals\ntrace"),
+              (Lines{"true"}));
+    // A number property asks valueOf, _name asks toString, _visible asks nothing.
+    EXPECT_EQ(Traces(object + "push r:1, \"_x\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_x\"\ngetmember\ntrace\n"
+                              "push r:1, \"_visible\", \"o\"\ngetvariable\nsetmember\n"
+                              "push r:1, \"_name\", \"o\"\ngetvariable\nsetmember\npush r:1, \"_name\"\ngetmember\ntrace"),
+              (Lines{"valueOf", "30", u8"名"}));
+}
+
+TEST(FlashScript, ClipsAndTextFieldsAddAsTheirTargetPaths)
+{
+    const std::string make = u8"push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                             "storeregister 1\npop\n"
+                             u8"push 20, 100, 0, 0, 2, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
+                             u8"push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n";
+    EXPECT_EQ(Traces(make + "push \"\", r:1\nadd2\ntrace\npush r:2, \"!\"\nadd2\ntrace\npush r:2\ntrace\n"
+                            u8"push r:1, \"_level0.片\"\nequals2\ntrace"),
+              (Lines{u8"_level0.片", u8"_level0.片.字!", u8"_level0.片.字", "true"}));
+}
+
+TEST(FlashScript, JoinWritesUndefinedAndNull)
+{
+    const std::string arr = "push null, undefined, 1, 3\ninitarray\nstoreregister 1\npop\n";
+    EXPECT_EQ(Trace1(arr + "push 0, r:1, \"join\"\ncallmethod\ntrace", 6), "1,undefined,null");
+    EXPECT_EQ(Trace1(arr + "push \"-\", 1, r:1, \"join\"\ncallmethod\ntrace", 8), "1-undefined-null");
+    EXPECT_EQ(Trace1(arr + "push r:1\ntrace", 8), "1,undefined,null");
+}
+
+TEST(FlashScript, TraceBreaksLinesAtCarriageReturns)
+{
+    EXPECT_EQ(Trace1(u8"push \"一\\r二\\r\\n三\"\ntrace"), u8"一\n二\n三");
+    EXPECT_EQ(Trace1("push \"a\\rb\", 1, \"trace\"\ncallfunction"), "a\nb");
+}
+
+TEST(FlashScript, PlaceObject3WithImageAndCharacterFlagsHasNoClassName)
+{
+    // A sprite placed by PlaceObject3 whose image flag is set beside its character: no
+    // class name follows, the name and the instance are read as they stand.
+    swftest::Movie inner;
+    inner.ShowFrame();
+    swftest::Movie m;
+    m.Sprite(1, inner);
+    swftest::Bits b;
+    b.U8(0x02 | 0x04 | 0x20);  // character, matrix, name
+    b.U8(0x10);                // image
+    b.U16(1);
+    b.U16(1);
+    b.Matrix(1, 0, 0, 1, 200, 0);
+    b.Str(u8"图");
+    m.Tag(70, b.bytes);
+    m.Tag(12, ActionAssembler::Assemble(u8"push \"图\"\ngetvariable\npush \"_x\"\ngetmember\ntrace"));
+    m.ShowFrame();
+    EXPECT_EQ(Play(m)->traces, (Lines{"10"}));
+}
+
+TEST(FlashScript, TimeoutsRunOnceOnTheFramesClock)
+{
+    // setTimeout(f, 250, "x"); t = setTimeout(g, 100); clearTimeout(t); setTimeout(o, "m", 50, 7)
+    swftest::Movie m;
+    m.rate = 10;  // 100 ms a frame
+    m.Tag(12, ActionAssembler::Assemble(
+                  "push \"x\", 250\nfunction - a\npush 0, \"getTimer\"\ncallfunction\npush \" \"\nadd2\npush \"a\"\n"
+                  "getvariable\nadd2\ntrace\nend\npush 3, \"setTimeout\"\ncallfunction\npop\n"
+                  "push \"t\", 100\nfunction -\npush \"never\"\ntrace\nend\npush 2, \"setTimeout\"\ncallfunction\n"
+                  "setvariable\npush \"t\"\ngetvariable\npush 1, \"clearTimeout\"\ncallfunction\npop\n"
+                  "push \"m\"\nfunction - b\npush \"m \", \"b\"\ngetvariable\nadd2\ntrace\nend\npush 1\ninitobject\n"
+                  "storeregister 1\npop\npush 7, 50, \"m\", r:1, 4, \"setTimeout\"\ncallfunction\npop\nstop"));
+    m.ShowFrame();
+    auto p = Play(m);
+    Lines seen;
+    for (int i = 0; i < 6; ++i) {
+        p->player->Advance();
+        seen.push_back(std::to_string(i + 1) + ":" + std::to_string(p->traces.size()));
+    }
+    EXPECT_EQ(p->traces, (Lines{"m 7", "300 x"}));
+    EXPECT_EQ(seen, (Lines{"1:1", "2:1", "3:2", "4:2", "5:2", "6:2"}));
+}
+
+TEST(FlashScript, SystemCapabilitiesDescribeTheDesktopPlayer)
+{
+    auto cap = [](const std::string& name) {
+        return "push \"System\"\ngetvariable\npush \"capabilities\"\ngetmember\npush \"" + name + "\"\ngetmember\ntrace\n";
+    };
+    EXPECT_EQ(Traces(cap("language") + cap("os") + cap("version") + cap("hasAudio") + cap("playerType") +
+                     cap("screenResolutionX")),
+              (Lines{"zh-CN", "Windows XP", "WIN 8,0,22,0", "true", "ActiveX", "1024"}));
+    const std::string server = Traces(cap("serverString"), 6).at(0);
+    EXPECT_NE(server.find("V=WIN%208%2C0%2C22%2C0"), std::string::npos) << server;
+    EXPECT_NE(server.find("L=zh-CN"), std::string::npos) << server;
+}
+
+TEST(FlashScript, AWatcherThatSetsItsOwnPropertyIsNotCalledAgain)
+{
+    // o.watch("a", function (p, old, now) { this.a = now * 2; trace(this.a); return now + 1; });
+    // o.a = 5: the watcher's own set stores 10 without calling it, then its answer 6 is stored.
+    EXPECT_EQ(Traces("push 0, \"Object\"\nnewobject\nstoreregister 1\npop\n"
+                     "function2 - 5 0x01 r:2 p r:3 old r:4 now\npush r:1, \"a\", r:4, 2\nmultiply\nsetmember\n"
+                     "push r:1, \"a\"\ngetmember\ntrace\npush r:4\nincrement\nreturn\nend\n"
+                     "push \"a\", 2, r:1, \"watch\"\ncallmethod\npop\n"
+                     "push r:1, \"a\", 5\nsetmember\npush r:1, \"a\"\ngetmember\ntrace\n"
+                     "push r:1, \"a\", 1\nsetmember\npush r:1, \"a\"\ngetmember\ntrace"),
+              (Lines{"10", "6", "2", "2"}));
+}
+
+TEST(FlashScript, SortOnComparesSeveralFieldsInTurn)
+{
+    // [{n: "b", a: 2}, {n: "a", a: 2}, {n: "c", a: 10}]
+    const std::string records = "push \"n\", \"c\", \"a\", 10, 2\ninitobject\npush \"n\", \"a\", \"a\", 2, 2\ninitobject\n"
+                                "push \"n\", \"b\", \"a\", 2, 2\ninitobject\npush 3\ninitarray\nstoreregister 1\npop\n";
+    std::string names;
+    for (int i = 0; i < 3; ++i) names += "push r:1, " + std::to_string(i) + "\ngetmember\npush \"n\"\ngetmember\n";
+    names += "add2\nadd2\ntrace\n";
+    const struct {
+        const char* args;  // the arguments and their count
+        const char* order;
+    } cases[] = {
+        {"push \"a\", 1\n", "cba"},                             // as text, "10" first; equal keys keep their order
+        {"push 16, \"a\", 2\n", "bac"},                         // NUMERIC
+        {"push \"n\", \"a\", 2\ninitarray\npush 1\n", "cab"},  // a as text, then n
+        {"push 2, 18, 2\ninitarray\npush \"n\", \"a\", 2\ninitarray\npush 2\n", "cba"},  // a numeric descending, n descending
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Trace1(records + c.args + "push r:1, \"sortOn\"\ncallmethod\npop\n" + names), c.order) << c.args;
+}
+
+TEST(FlashScript, VersionFlagsHideNamesFromEarlierMovies)
+{
+    const std::string typeOf = "push \"setTimeout\"\ngetvariable\ntypeof\ntrace\n";
+    const std::string unhide = "push 4096, 0, \"setTimeout\", \"_global\"\ngetvariable\npush 4, \"ASSetPropFlags\"\n"
+                               "callfunction\npop\n";
+    EXPECT_EQ(Traces(typeOf + unhide + typeOf, 7), (Lines{"undefined", "function"}));
+    EXPECT_EQ(Traces(typeOf, 8), (Lines{"function"}));
+    // Setting a name the movie does not see makes it the movie's own.
+    EXPECT_EQ(Traces("push \"_global\"\ngetvariable\npush \"setTimeout\", 5\nsetmember\n" + typeOf, 7), (Lines{"number"}));
+    EXPECT_EQ(Trace1("push \"System\"\ngetvariable\ntypeof\ntrace", 5), "undefined");
+    EXPECT_EQ(Trace1("push \"System\"\ngetvariable\ntypeof\ntrace", 6), "object");
+    // o = {a: 1, b: 2}; ASSetPropFlags(o, "a", 0x1000): a version 7 movie reads undefined,
+    // a version 8 movie 1; for..in still lists it.
+    const std::string object = "push \"o\", \"a\", 1, \"b\", 2, 2\ninitobject\nsetvariable\n"
+                               "push 4096, \"a\", \"o\"\ngetvariable\npush 3, \"ASSetPropFlags\"\ncallfunction\npop\n"
+                               "push \"o.a\"\ngetvariable\ntrace\n"
+                               "push \"o\"\nenumerate\nnext:\nstoreregister 0\npush null\nequals2\nif done\n"
+                               "push r:0\ntrace\njump next\ndone:\n";
+    EXPECT_EQ(Traces(object, 7), (Lines{"undefined", "a", "b"}));
+    EXPECT_EQ(Traces(object, 8), (Lines{"1", "a", "b"}));
+}
+
+TEST(FlashScript, WatchersSeeFieldTextButNoDisplayProperties)
+{
+    // c = createEmptyMovieClip("片", 1); t = c.createTextField("字", 1, 0, 0, 100, 20);
+    // a watcher tracing "name old new" on c._x, c.v and t.text.
+    const std::string setup = u8"push 1, \"片\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                              "storeregister 1\npop\n"
+                              u8"push 20, 100, 0, 0, 1, \"字\", 6, r:1\npush \"createTextField\"\ncallmethod\npop\n"
+                              u8"push r:1, \"字\"\ngetmember\nstoreregister 2\npop\n"
+                              "function2 w 5 0 r:1 p r:2 old r:3 now\npush r:1, \" \"\nadd2\npush r:2\nadd2\npush \" \"\n"
+                              "add2\npush r:3\nadd2\ntrace\npush r:3\nreturn\nend\n";
+    auto watch = [](const std::string& reg, const std::string& name) {
+        return "push \"w\"\ngetvariable\npush \"" + name + "\", 2, " + reg + ", \"watch\"\ncallmethod\npop\n";
+    };
+    EXPECT_EQ(Traces(setup + watch("r:1", "_x") + watch("r:1", "v") + watch("r:2", "text") +
+                     "push r:1, \"_x\", 5\nsetmember\npush r:1, \"v\", 1\nsetmember\npush r:1, \"v\", 2\nsetmember\n"
+                     u8"push r:2, \"text\", \"甲\"\nsetmember\npush r:2, \"text\"\ngetmember\ntrace\n",
+                     8),
+              (Lines{"v undefined 1", "v 1 2", u8"text undefined 甲", u8"甲"}));
+}
+
+TEST(FlashScript, StringEdgeCasesByVersion)
+{
+    auto method = [](const std::string& text, const std::string& name, const std::string& args, int count) {
+        return "push " + args + (args.empty() ? "" : ", ") + std::to_string(count) + ", \"" + text + "\", \"" + name +
+               "\"\ncallmethod\n";
+    };
+    const std::string join = "push \"|\"\nstackswap\npush 1\nstackswap\npush \"join\"\ncallmethod\ntrace";
+    const struct {
+        std::string source;
+        int version;
+        const char* expected;
+    } cases[] = {
+        {method("a,b", "split", "", 0) + join, 5, "a|b"},
+        {method("a,b", "split", "", 0) + join, 6, "a,b"},
+        {method("a,b", "split", "\"\"", 1) + join, 5, "a,b"},
+        {method("a,b", "split", "\"\"", 1) + join, 6, "a|,|b"},
+        {method("abc", "charCodeAt", "5", 1) + "trace", 5, "0"},
+        {method("abc", "charCodeAt", "5", 1) + "trace", 6, "NaN"},
+        {method("abc", "charCodeAt", "-1", 1) + "trace", 5, "NaN"},
+        {method("hello world", "substr", "-4, 3", 2) + "trace", 8, "lo worl"},
+        {method("hello world", "substr", "-5, 3", 2) + "trace", 8, "lo wor"},
+        {method("hello world", "substr", "-3, 3", 2) + "trace", 8, ""},
+        {method("hello world", "substr", "-3, 0", 2) + "trace", 8, "hello wo"},
+        {method("AAAA", "lastIndexOf", "2, \"A\"", 2) + "trace", 8, "2"},
+        {method("AAAA", "lastIndexOf", "-1, \"A\"", 2) + "trace", 8, "-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trace1(c.source, c.version), c.expected) << c.source << " v" << c.version;
 }
 
 TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)

@@ -67,6 +67,11 @@ std::string TraceMember(int r, const std::string& chain)
     return out + "trace\n";
 }
 
+// Traces the text on the stack with each carriage return written as a backslash and "r"
+// (trace itself breaks the line there).
+const std::string kTraceBreaks = "push \"\\\\r\"\nstackswap\npush \"\\r\"\nstackswap\npush 1\nstackswap\n"
+                                 "push \"split\"\ncallmethod\npush 1\nstackswap\npush \"join\"\ncallmethod\ntrace\n";
+
 // Types GBK text, one UTF-16 unit a character.
 void Type(flash::Player& p, const std::string& gbk)
 {
@@ -161,7 +166,7 @@ TEST(FlashTextInput, RestrictMaxCharsAndLinesLimitWhatIsTyped)
         {"restrict=", "a1", ""},
         {"restrict=\\u4e00-\\u9fa5", "a中文1", "中文"},
         {"maxChars=3", "12345", "123"},
-        {"multiline=1", "a\rb", "a\rb"},
+        {"multiline=1", "a\rb", "a\\rb"},
         {"password=1", "密码", "密码"},
     };
     for (const auto& c : cases) {
@@ -176,7 +181,7 @@ TEST(FlashTextInput, RestrictMaxCharsAndLinesLimitWhatIsTyped)
         }
         auto p = Play(kField + SetMember("type", "\"input\"") + set +
                           "push r:1, 1, \"Selection\"\ngetvariable\npush \"setFocus\"\ncallmethod\npop\n",
-                      "push \"_root\"\ngetvariable\npush \"f\"\ngetmember\npush \"text\"\ngetmember\ntrace\n");
+                      "push \"_root\"\ngetvariable\npush \"f\"\ngetmember\npush \"text\"\ngetmember\n" + kTraceBreaks);
         Type(*p->player, c.typed);
         p->player->GotoFrame(1);
         EXPECT_EQ(p->traces, Lines{c.text});
@@ -282,7 +287,7 @@ TEST(FlashTextInput, HtmlTextIsReadIntoRunsAndWrittenBack)
         const char* text;  // the field's text after
         const char* written;  // htmlText after; "F" stands for the field's own FONT tag
     } cases[] = {
-        {"<p align='center'><font face='黑体' size='20' color='#ff0000'>红<b>粗</b></font></p><p>二</p>", "红粗\r二",
+        {"<p align='center'><font face='黑体' size='20' color='#ff0000'>红<b>粗</b></font></p><p>二</p>", "红粗\\r二",
          "<P ALIGN=\"CENTER\"><FONT FACE=\"黑体\" SIZE=\"20\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" KERNING=\"0\">"
          "红<B>粗</B></FONT></P><P ALIGN=\"LEFT\">F二</FONT></P>"},
         {"<textformat leftmargin='4' leading='2'><p>A</p></textformat>", "A",
@@ -293,7 +298,7 @@ TEST(FlashTextInput, HtmlTextIsReadIntoRunsAndWrittenBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
         auto p = Play(kField + SetMember("html", "true") + SetMember("htmlText", std::string("\"") + c.html + "\"") +
-                      TraceMember(1, "text") + TraceMember(1, "htmlText"));
+                      "push r:1, \"text\"\ngetmember\n" + kTraceBreaks + TraceMember(1, "htmlText"));
         std::string written = c.written;
         for (size_t at; (at = written.find(">F")) != std::string::npos;) written.replace(at + 1, 1, kFont);
         EXPECT_EQ(p->traces, (Lines{c.text, written}));
