@@ -1555,6 +1555,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             e.x1 = static_cast<int32_t>(x), e.y1 = static_cast<int32_t>(y);
             e.curve = curve;
             e.fill0 = -1, e.fill1 = tl->drawFill, e.line = tl->drawLine;
+            // The bounds the drawing covers, for hit tests and sizes, grow with each edge.
+            SwfRect& b = s.bounds;
+            if (s.edges.empty()) b = SwfRect{e.x0, e.x0, e.y0, e.y0};
+            for (auto [px, py] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
+                b.xmin = std::min(b.xmin, px), b.xmax = std::max(b.xmax, px);
+                b.ymin = std::min(b.ymin, py), b.ymax = std::max(b.ymax, py);
+            }
             s.edges.push_back(e);
             tl->penX = x, tl->penY = y;
         };
@@ -1618,18 +1625,6 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             break;
         default:
             break;
-        }
-        if (tl->drawing) {
-            // The bounds the drawing covers, for hit tests and sizes.
-            SwfRect& b = tl->drawing->bounds;
-            bool first = true;
-            for (const auto& e : tl->drawing->edges) {
-                for (auto [x, y] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
-                    if (first) b = SwfRect{x, x, y, y}, first = false;
-                    b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
-                    b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
-                }
-            }
         }
     }
 
@@ -2262,7 +2257,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 if (target && (!tl || !Reachable(tl))) continue;
                 if (!target && load.level < 0) continue;
                 std::string error;
-                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
+                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
                 if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
                     loadedMovies.push_back(loaded);
                     LoadInto(tl, load.level, std::move(loaded), load.url);
@@ -2274,9 +2269,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     sound = sounds->AddSound(std::move(pcm));
                 avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
             } else if (kind == LoadText && target) {
-                avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                // A body longer than a string may be fails, as one too long to fetch does.
+                avm::Value text;
+                if (ok && bytes.size() <= avm::kMaxStringBytes) {
+                    std::string loaded = avm::LoadedText(*vm, bytes);
+                    if (loaded.size() <= avm::kMaxStringBytes) text = avm::Value::Str(std::move(loaded));
+                }
                 vm->CallMethod(target, "onData", {text});
-            } else if (kind == LoadVariables && ok) {
+            } else if (kind == LoadVariables && ok && bytes.size() <= avm::kMaxStringBytes) {
                 TimelineState* tl = TimelineOf(target);
                 if (!tl || !Alive(tl, root)) continue;
                 DecodeInto(target, avm::LoadedText(*vm, bytes));
@@ -2462,6 +2462,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
     d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
+    d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -2538,6 +2539,14 @@ void Player::SetLoadHandler(LoadHandler handler)
 {
     d_->loadHandler = std::move(handler);
     if (d_->loadHandler) d_->StartLoads();
+}
+
+size_t Player::LoadLimit(int id) const
+{
+    auto it = d_->loads.find(id);
+    if (it == d_->loads.end()) return 0;
+    const auto kind = it->second.kind;
+    return kind == avm::Host::LoadMovie || kind == avm::Host::LoadSound ? kMaxMovieBytes : avm::kMaxStringBytes;
 }
 
 void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)

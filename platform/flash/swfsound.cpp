@@ -13,6 +13,7 @@ extern "C" {
 #include "platform/flash/swf.h"
 #include "platform/media/decoder.h"
 #include "platform/media/voice.h"
+#include "platform/picture/plbudget.h"
 
 namespace flash {
 
@@ -387,8 +388,29 @@ SoundMixer::SoundMixer(const Movie& movie) : movie_(movie) {}
 
 SoundMixer::~SoundMixer() = default;
 
+std::shared_ptr<const zvmedia::Pcm> SoundMixer::Hold(std::shared_ptr<const zvmedia::Pcm> pcm)
+{
+    if (!pcm || !budget_) return pcm;
+    const auto bytes = static_cast<long long>(pcm->samples.size() * sizeof(int16_t));
+    std::shared_ptr<void> share = PLPictureBudget::Take(budget_, bytes, 0);
+    if (!share && (!decoded_.empty() || !streams_.empty())) {
+        decoded_.clear();
+        streams_.clear();
+        cached_ = 0;
+        share = PLPictureBudget::Take(budget_, bytes, 0);
+    }
+    if (!share) return nullptr;
+    struct Held {
+        std::shared_ptr<const zvmedia::Pcm> pcm;
+        std::shared_ptr<void> share;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(pcm), std::move(share)});
+    return std::shared_ptr<const zvmedia::Pcm>(held, held->pcm.get());
+}
+
 uint16_t SoundMixer::AddSound(std::shared_ptr<const zvmedia::Pcm> pcm)
 {
+    pcm = Hold(std::move(pcm));
     if (!pcm) return 0;
     if (loadOrder_.size() >= kMaxLoadedSounds) {
         loaded_.erase(loadOrder_.front());
@@ -421,7 +443,7 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
             // The samples the tag counts; decoders may pad their last block.
             const uint64_t counted = static_cast<uint64_t>(std::ceil(s.sampleCount * zvmedia::kPcmRate / s.format.Rate() - 1e-9));
             if (counted > 0 && counted < pcm->Frames()) pcm->samples.resize(counted * 2);
-            result = std::move(pcm);
+            result = Hold(std::move(pcm));
         }
     }
     cached_ += result ? result->Frames() : 0;
@@ -569,6 +591,11 @@ void SoundMixer::Entered(Clip clip, const Timeline& timeline, int from, int to, 
     auto d = streams_.find(&timeline);
     if (d == streams_.end()) {
         auto decoded = DecodeStream(*timeline.stream);
+        if (decoded && budget_) {
+            auto held = std::make_shared<DecodedStream>(*decoded);
+            held->pcm = Hold(held->pcm);
+            decoded = held->pcm ? std::move(held) : nullptr;
+        }
         cached_ += decoded ? decoded->pcm->Frames() : 0;
         if (cached_ > kMaxCachedFrames) {
             decoded_.clear();
