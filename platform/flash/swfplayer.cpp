@@ -51,6 +51,8 @@ constexpr int kMaxLoadNesting = 8;
 // Movies one player loads, at most: each is kept while the player lives, as what it drew
 // and queued may point into it.
 constexpr size_t kMaxLoadedMovies = 64;
+// Edges or instances a script's call makes the player go through, for one step of its budget.
+constexpr size_t kHostUnitsPerStep = 16;
 constexpr int kMaxLevel = 999;
 
 }  // namespace
@@ -929,9 +931,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // Bounds of one instance placed in the space of m.
+    // Work the player does for the running script, paid for from its budget.
+    void Charge(size_t units)
+    {
+        if (vm && vm->Running() && units >= kHostUnitsPerStep) vm->Spend(static_cast<long>(units / kHostUnitsPerStep));
+    }
+
     bool InstanceBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
     {
         if (!inst.character || budget <= 0) return false;
+        Charge(kHostUnitsPerStep);
         SwfMatrix im = m * inst.matrix;
         if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
         const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
@@ -1518,7 +1527,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         SwfMatrix pixels;
         pixels.a = pixels.d = 1 / 20.0;
         SwfMatrix m = pixels * GlobalMatrix(tl);
-        for (const auto& [part, pm] : Outline(*tl->instance, m))
+        const auto outline = Outline(*tl->instance, m);
+        size_t edges = outline.size();
+        for (const auto& [part, pm] : outline) edges += part->edges.size();
+        Charge(edges);
+        for (const auto& [part, pm] : outline)
             if (Renderer::Contains(*part, pm, x, y)) return true;
         return false;
     }

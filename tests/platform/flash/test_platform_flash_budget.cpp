@@ -159,6 +159,31 @@ TEST(FlashHostCalls, ALoopOfLongSearchesEndsWithItsBudget)
     EXPECT_EQ(p->traces, Lines{"next"});
 }
 
+// hitTest against the shape of a drawing of 65,536 edges goes through all of them, and
+// pays for it: a loop of 100,000 such tests ends with the run's budget, and the next frame
+// runs.
+TEST(FlashHostCalls, HitTestsOfALargeDrawingPayForItsEdges)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(
+                  text::GbkToUtf8("push 1, \"画\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                                  "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n") +
+                  Loop(2, 6554, ten, "lines") +
+                  Loop(3, 100000, "push true, 5, 5, 3, r:1, \"hitTest\"\ncallmethod\npop\n", "hits") +
+                  "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->traces.empty());
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"next"});
+}
+
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB: a palette of one
 // colour and one byte a pixel, compressed.
 std::vector<uint8_t> BitmapBomb(const std::string& gbkScript = "")
