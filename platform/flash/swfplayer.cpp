@@ -2278,7 +2278,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
                 int sound = 0;
-                if (ok && DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
+                // A sound the work's budget has no room for is refused before it is decoded.
+                if (ok && sounds->Room(Mp3Frames(bytes.data(), bytes.size())) &&
+                    DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
                     sound = sounds->AddSound(std::move(pcm));
                 avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
             } else if (kind == LoadText && target) {

@@ -86,6 +86,11 @@ bool ReadStreamHead(const uint8_t* p, size_t n, StreamSound* out);
 // sample of a lower rate held over its frames. False when nothing decodes.
 bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out);
 
+// The 44.1 kHz frames MP3 bytes decode to, counted from their frame headers (after an
+// ID3v2 tag) as far as the frames follow each other, at most the longest sound kept; 0
+// when no two frames do.
+uint64_t Mp3Frames(const uint8_t* p, size_t n);
+
 // A stream decoded: its samples and where each frame's block starts in them.
 struct DecodedStream {
     std::shared_ptr<const zvmedia::Pcm> pcm;
@@ -130,6 +135,9 @@ public:
     void Stop(Clip clip, uint16_t id);
     // Every sound, streams included.
     void StopAll();
+    // Whether the budget has room for samples of that many frames, once the cache has let
+    // go of what it kept; sounds that would not fit are refused before they are decoded.
+    bool Room(uint64_t frames);
     // A sound a script loaded, under an id no character of the movie has; 0 when none is
     // free or the budget cannot hold it. The oldest loaded sounds give way beyond a few.
     uint16_t AddSound(std::shared_ptr<const zvmedia::Pcm> pcm);

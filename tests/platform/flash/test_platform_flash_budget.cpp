@@ -9,6 +9,8 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "platform/flash/swfsound.h"
+#include "platform/media/decoder.h"
 #include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
@@ -264,14 +266,30 @@ TEST(FlashMemory, TextLoadsEndAtTheStringLimit)
     EXPECT_EQ(p->traces, Lines{"undefined"});
 }
 
-// Four loadSound of a 30-minute MP3 (317 MB decoded each) in a work of 256 MiB: none is
-// kept, the budget is whole afterwards and the movie goes on.
+// MP3 frame headers tell the length a sound decodes to before it is decoded.
+TEST(FlashMemory, Mp3HeadersTellTheDecodedLength)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 2000);
+    if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+    zvmedia::Pcm pcm;
+    ASSERT_TRUE(zvmedia::DecodeSound(mp3.data(), mp3.size(), pcm));
+    EXPECT_NEAR(static_cast<double>(flash::Mp3Frames(mp3.data(), mp3.size())), static_cast<double>(pcm.Frames()),
+                2 * 1152);
+    const uint8_t noise[] = {0xFF, 0xFB, 0x90, 0x00, 'I', 'D', '3'};
+    EXPECT_EQ(flash::Mp3Frames(noise, sizeof noise), 0u);
+    EXPECT_EQ(flash::Mp3Frames(nullptr, 0), 0u);
+}
+
+// Four loadSound of a 30-minute MP3 (317 MB decoded each) in a work of 256 MiB: each is
+// refused before it is decoded, and the movie goes on; a short sound still loads, its
+// samples held in the budget.
 TEST(FlashMemory, LoadedSoundsTakeFromTheWorksBudget)
 {
     const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 30 * 60 * 1000);
-    if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+    const std::vector<uint8_t> bell = zvtest::MakeSound(zvtest::SoundKind::Mp3, 500);
+    if (mp3.empty() || bell.empty()) GTEST_SKIP() << "no MP3 encoder";
     std::string script;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const std::string s = "push \"s" + std::to_string(i) + "\"\ngetvariable\n";
         script += "push \"s" + std::to_string(i) + "\", 0, \"Sound\"\nnewobject\nsetvariable\n" + s +
                   "push \"onLoad\"\nfunction - ok\npush \"ok\"\ngetvariable\ntrace\nend\nsetmember\n"
@@ -282,13 +300,15 @@ TEST(FlashMemory, LoadedSoundsTakeFromTheWorksBudget)
     ASSERT_TRUE(p->player);
     const long long afterMovie = budget->Left();
     p->player->Advance();
-    ASSERT_EQ(p->loads.size(), 4u);
+    ASSERT_EQ(p->loads.size(), 5u);
     EXPECT_EQ(p->player->LoadLimit(p->loads[0]), size_t{64} << 20);
-    for (int id : p->loads) p->player->LoadDone(id, true, mp3);
+    for (size_t i = 0; i < 5; ++i) p->player->LoadDone(p->loads[i], true, i < 4 ? mp3 : bell);
     p->player->Advance();
-    EXPECT_EQ(p->traces, Lines(4, "false"));
-    EXPECT_EQ(budget->Left(), afterMovie);
-    EXPECT_TRUE(p->player->Sounds().empty());
+    EXPECT_EQ(p->traces, (Lines{"false", "false", "false", "false", "true"}));
+    EXPECT_LT(budget->Left(), afterMovie);
+    EXPECT_GT(budget->Left(), afterMovie - (1LL << 20));
+    p.reset();
+    EXPECT_EQ(budget->Left(), kWorkBudget);
 }
 
 }  // namespace test_platform_flash_budget
