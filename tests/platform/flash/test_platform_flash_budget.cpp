@@ -92,18 +92,18 @@ TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
     const std::string build = "push \"s\", \"课\"\nsetvariable\n" +
                               Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
                                    "grow") +
-                              "push 4096, 0, 2, \"s\"\ngetvariable\npush \"substr\"\ncallmethod\nstoreregister 3\n"
-                              "push \"b\"\nadd2\nstoreregister 4\npop\n";
+                              "push 4096, 0, 2, \"s\"\ngetvariable\npush \"substr\"\ncallmethod\nstoreregister 2\n"
+                              "push \"b\"\nadd2\nstoreregister 3\npop\n";
     auto call = [](const char* method, const char* needle, const char* more = "") {
         return std::string("push ") + needle + ", 1, \"s\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n" + more +
                "trace\n";
     };
-    auto p = Play(Scripted(build + call("indexOf", "r:4") + call("lastIndexOf", "r:4") +
-                           call("split", "r:4", "push \"length\"\ngetmember\n") + call("indexOf", "r:3") +
-                           call("lastIndexOf", "r:3") + call("split", "r:3", "push \"length\"\ngetmember\n") +
-                           "stop\n"));
+    auto p = Play(Scripted(build + call("indexOf", "r:3") + call("lastIndexOf", "r:3") +
+                           call("split", "r:3", "push \"length\"\ngetmember\n") + call("indexOf", "r:2") +
+                           call("lastIndexOf", "r:2") + call("split", "r:2", "push \"length\"\ngetmember\n") +
+                           "push r:3\npush \"length\"\ngetmember\ntrace\nstop\n"));
     ASSERT_TRUE(p->player);
-    EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 20) - 4096), "257"}));
+    EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 20) - 4096), "257", "4097"}));
 }
 
 // Searches and splits of short texts, forwards and backwards, from given places.
