@@ -84,15 +84,15 @@ TEST(FlashHostCalls, ThreeHundredThousandLinesInOneFrameEndAtOnce)
     EXPECT_EQ(p->traces.size(), 2u);
 }
 
-// A text of 2^20 units searched for a needle of 4096 "a" and a "b": the near miss at every
-// place costs a read of each unit, not of the needle at each place; found needles stand
-// where they should in both directions.
+// A text of 2^22 units searched for a needle of 2^15 "课" and a "b": the near miss at every
+// place costs a read of each unit, not of the needle at each place (2^37 reads, minutes);
+// found needles stand where they should in both directions.
 TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
 {
     const std::string build = "push \"s\", \"课\"\nsetvariable\n" +
-                              Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                              Loop(2, 22, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
                                    "grow") +
-                              "push 4096, 0, 2, \"s\"\ngetvariable\npush \"substr\"\ncallmethod\nstoreregister 2\n"
+                              "push 32768, 0, 2, \"s\"\ngetvariable\npush \"substr\"\ncallmethod\nstoreregister 2\n"
                               "push \"b\"\nadd2\nstoreregister 3\npop\n";
     auto call = [](const char* method, const char* needle, const char* more = "") {
         return std::string("push ") + needle + ", 1, \"s\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n" + more +
@@ -103,7 +103,7 @@ TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
                            call("lastIndexOf", "r:2") + call("split", "r:2", "push \"length\"\ngetmember\n") +
                            "push r:3\npush \"length\"\ngetmember\ntrace\nstop\n"));
     ASSERT_TRUE(p->player);
-    EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 20) - 4096), "257", "4097"}));
+    EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 22) - 32768), "129", "32769"}));
 }
 
 // Searches and splits of short texts, forwards and backwards, from given places.
