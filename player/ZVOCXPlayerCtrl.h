@@ -233,9 +233,28 @@ public:
     // The background music's level 0..10: mode 2 sets it, mode 1 adds to it.
     void SetBkMusicVolume(int mode, int value);
     // Hands a web or mail address to the system's handler; FALSE for any other address.
+    // A work that did not come from a local file opens only http and https addresses, one
+    // for each press of a mouse button or a key while that press (or the release after
+    // it) is handled, never from a frame or a timer. Scripts and Flash movies alike.
     BOOL OpenWeb(CString url);
 
 private:
+    // The user's input being handled: a press allows one address until its release ends.
+    class UserInputScope {
+    public:
+        UserInputScope(CZVOCXPlayerCtrl& control, UINT message, LPARAM lParam);
+        ~UserInputScope();
+        UserInputScope(const UserInputScope&) = delete;
+        UserInputScope& operator=(const UserInputScope&) = delete;
+
+    private:
+        CZVOCXPlayerCtrl& control_;
+        bool input_ = false;
+        bool ends_ = false;
+    };
+    int m_nUserInputDepth = 0;
+    int m_nAddressesAllowed = 0;
+
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;

@@ -61,6 +61,43 @@ void RegisterControlMenu()
 
 }  // namespace
 
+CZVOCXPlayerCtrl::UserInputScope::UserInputScope(CZVOCXPlayerCtrl& control, UINT message, LPARAM lParam)
+    : control_(control)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // A key held down repeats; only its first press is the user's.
+        if (lParam & (1L << 30)) break;
+        ends_ = true;
+        [[fallthrough]];
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        control_.m_nAddressesAllowed = 1;
+        input_ = true;
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        input_ = ends_ = true;
+        break;
+    default:
+        break;
+    }
+    if (input_) ++control_.m_nUserInputDepth;
+}
+
+CZVOCXPlayerCtrl::UserInputScope::~UserInputScope()
+{
+    if (!input_) return;
+    --control_.m_nUserInputDepth;
+    if (ends_) control_.m_nAddressesAllowed = 0;
+}
+
 POINT CZVOCXPlayerCtrl::ToWorkPoint(POINT point) const
 {
     return POINT{point.x - m_rcView.left, point.y - m_rcView.top};
@@ -232,6 +269,7 @@ BOOL CZVOCXPlayerCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 
 LRESULT CZVOCXPlayerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const UserInputScope input(*this, message, lParam);
     const bool focusMessage = message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_NCDESTROY;
     if (!focusMessage && m_pFocusTextBox && m_pFocusTextBox->pHost) {
         CTxtWinHost* host = m_pFocusTextBox->pHost;
@@ -280,6 +318,7 @@ BOOL CZVOCXPlayerCtrl::PreTranslateMessage(MSG* pMsg)
     }
     // 2.
     if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return COleControl::PreTranslateMessage(pMsg);
+    const UserInputScope input(*this, message, pMsg->lParam);
     const int code = MakeKeyCode(static_cast<UINT>(pMsg->wParam));
     if (code == VK_HOME) {
         QueueNavigation(ZVNAV_BYNAME, kIndexPage);

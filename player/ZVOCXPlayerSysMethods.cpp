@@ -298,6 +298,11 @@ BOOL CZVOCXPlayerCtrl::OpenWeb(CString url)
     // Only web and mail addresses reach the system's handler: it would open local files
     // and launchers as readily.
     if (!IsWebAddressAllowed(url)) return FALSE;
+    if (!IsWorkFromLocalFile()) {
+        const bool web = StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+        if (!web || m_nUserInputDepth == 0 || m_nAddressesAllowed == 0) return FALSE;
+        --m_nAddressesAllowed;
+    }
     return LaunchProgram({"xdg-open", text::GbkToUtf8(url.GetString())}) ? TRUE : FALSE;
 }
 

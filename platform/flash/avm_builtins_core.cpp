@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 
@@ -19,6 +22,7 @@ Object* SelfObject(const Value& self)
 // Text units as the version indexes them: UTF-16 from version 6 on, bytes before.
 std::u16string Units(Vm& vm, const std::string& s)
 {
+    vm.SpendOnText(s.size());
     if (vm.version() >= 6) return Utf8To16(s);
     std::u16string out;
     for (char c : s) out.push_back(static_cast<unsigned char>(c));
@@ -481,12 +485,47 @@ Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Str(s);
 }
 
+// A search for one needle in texts, in time linear in the units it reads (a needle that
+// nearly matches everywhere costs no more than any other), which the script pays for.
+class UnitSearch {
+public:
+    explicit UnitSearch(std::u16string needle) : needle_(std::move(needle)), border_(needle_.size(), 0)
+    {
+        for (size_t i = 1, k = 0; i < needle_.size(); ++i) {
+            while (k > 0 && needle_[i] != needle_[k]) k = border_[k - 1];
+            if (needle_[i] == needle_[k]) ++k;
+            border_[i] = k;
+        }
+    }
+
+    // The first place at or after from where the needle stands in hay; npos when none.
+    size_t Find(Vm& vm, const std::u16string& hay, size_t from) const
+    {
+        const size_t m = needle_.size();
+        if (from > hay.size()) return std::u16string::npos;
+        if (m == 0) return from;
+        vm.SpendOnText(2 * m);
+        size_t k = 0;
+        for (size_t i = from; i < hay.size(); ++i) {
+            if ((i - from) % kTextBytesPerStep == kTextBytesPerStep - 1) vm.Spend(1);
+            while (k > 0 && hay[i] != needle_[k]) k = border_[k - 1];
+            if (hay[i] == needle_[k]) ++k;
+            if (k == m) return i + 1 - m;
+        }
+        return std::u16string::npos;
+    }
+
+private:
+    std::u16string needle_;
+    std::vector<size_t> border_;
+};
+
 Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     std::u16string u = Units(vm, SelfText(vm, self)), what = Units(vm, vm.ToString(Arg(args, 0)));
     double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
     if (from > static_cast<double>(u.size())) return Value::Num(-1);
-    size_t at = u.find(what, static_cast<size_t>(from));
+    size_t at = UnitSearch(std::move(what)).Find(vm, u, static_cast<size_t>(from));
     return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 
@@ -499,8 +538,14 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
         if (d < 0) return Value::Num(-1);
         from = static_cast<size_t>(std::min(d, 1e9));
     }
-    size_t at = u.rfind(what, from);
-    return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));
+    if (what.size() > u.size()) return Value::Num(-1);
+    // The last start at or before from is the first one of the reversed needle in the
+    // reversed text at or after its mirror.
+    const size_t n = u.size(), m = what.size(), last = std::min(from, n - m);
+    std::reverse(u.begin(), u.end());
+    std::reverse(what.begin(), what.end());
+    size_t at = UnitSearch(std::move(what)).Find(vm, u, n - m - last);
+    return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(n - m - at));
 }
 
 Value StringSlice(Vm& vm, const Value& self, std::vector<Value>& args)
@@ -557,12 +602,14 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
             vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(i, 1))));
         return Value::Obj(out);
     }
+    const size_t sepSize = sep.size();
+    const UnitSearch search(std::move(sep));
     size_t pos = 0;
     while (out->elems.size() < limit) {
-        size_t at = u.find(sep, pos);
+        size_t at = search.Find(vm, u, pos);
         vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(pos, at == std::u16string::npos ? std::u16string::npos : at - pos))));
         if (at == std::u16string::npos) break;
-        pos = at + sep.size();
+        pos = at + sepSize;
     }
     return Value::Obj(out);
 }

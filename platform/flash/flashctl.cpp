@@ -14,10 +14,10 @@
 #include "platform/flash/avm_value.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/net/cancel.h"
+#include "platform/picture/plbudget.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/shellapi.h"
 
 namespace flash {
 
@@ -41,19 +41,6 @@ HRESULT Answer(T* out, T value)
     return S_OK;
 }
 
-// A movie's GetURL opens only web and mail addresses, with the desktop's handler; files,
-// scripts and relative addresses open nothing.
-void OpenMovieUrl(const std::string& url)
-{
-    std::string lower = url;
-    for (auto& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (lower.compare(0, 7, "http://") != 0 && lower.compare(0, 8, "https://") != 0 &&
-        lower.compare(0, 7, "mailto:") != 0)
-        return;
-    ShellExecute(nullptr, "open", url.c_str(), nullptr, nullptr, 1);
-}
-
 // The character a virtual key types without modifiers, 0 for none.
 int AsciiOf(int vk)
 {
@@ -62,16 +49,20 @@ int AsciiOf(int vk)
     return 0;
 }
 
-// Loads of the movie's scripts that ended, waiting for the next frame.
+// Loads of the movie's scripts that ended, waiting for the next frame, each with its
+// share of the work's budget.
 struct LoadInbox {
-    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
+    std::deque<std::tuple<int, bool, std::vector<uint8_t>, std::shared_ptr<void>>> done;
 };
 
-// Hears one load's binding and leaves its end in the inbox; a POST gives its body.
+// Hears one load's binding and leaves its end in the inbox; a POST gives its body. A body
+// longer than limit, or one the work's budget cannot hold, fails the load.
 class LoadCallback final : public IBindStatusCallback {
 public:
-    LoadCallback(std::shared_ptr<LoadInbox> inbox, int id, bool post, std::string body)
-        : inbox_(std::move(inbox)), id_(id), post_(post), body_(std::move(body))
+    LoadCallback(std::shared_ptr<LoadInbox> inbox, int id, bool post, std::string body, size_t limit,
+                 std::shared_ptr<PLPictureBudget> budget)
+        : inbox_(std::move(inbox)), id_(id), post_(post), body_(std::move(body)), limit_(limit),
+          budget_(std::move(budget))
     {
     }
     HRESULT QueryInterface(REFIID iid, void** ppv) override
@@ -97,11 +88,22 @@ public:
     HRESULT OnStopBinding(HRESULT hr, LPCWSTR) override
     {
         std::vector<uint8_t> bytes;
+        std::shared_ptr<void> share;
         bool ok = hr == S_OK && stream_;
         uint8_t buf[65536];
-        for (ULONG got = 0; ok && SUCCEEDED(stream_->Read(buf, sizeof buf, &got)) && got > 0;)
+        for (ULONG got = 0; ok && SUCCEEDED(stream_->Read(buf, sizeof buf, &got)) && got > 0;) {
+            if (got > limit_ - bytes.size()) {
+                ok = false;
+                break;
+            }
             bytes.insert(bytes.end(), buf, buf + got);
-        inbox_->done.emplace_back(id_, ok, std::move(bytes));
+        }
+        if (ok && budget_) {
+            share = PLPictureBudget::Take(budget_, static_cast<long long>(bytes.size()), 0);
+            ok = share != nullptr;
+        }
+        if (!ok) std::vector<uint8_t>().swap(bytes);
+        inbox_->done.emplace_back(id_, ok, std::move(bytes), std::move(share));
         return S_OK;
     }
     HRESULT GetBindInfo(DWORD* flags, BINDINFO* info) override
@@ -141,6 +143,8 @@ private:
     int id_;
     bool post_;
     std::string body_;
+    size_t limit_;
+    std::shared_ptr<PLPictureBudget> budget_;
     IStream* stream_ = nullptr;
 };
 
@@ -242,7 +246,7 @@ public:
         std::vector<uint8_t> bytes;
         if (!Fetch(&bytes)) return E_FAIL;
         std::string error;
-        arriving_ = ReadMovie(bytes.data(), bytes.size(), &error);
+        arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
         if (!arriving_) return E_FAIL;
         AdviseTimer();
         Invalidate();
@@ -298,6 +302,8 @@ public:
         if (site) site->AddRef();
         Drop(site_);
         Drop(windowless_);
+        Drop(workHost_);
+        workHostAsked_ = false;
         site_ = site;
         if (site_) site_->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless_));
         return S_OK;
@@ -343,6 +349,8 @@ public:
         commands_.clear();
         Drop(timer_);
         Drop(bindHost_);
+        Drop(workHost_);
+        workHostAsked_ = false;
         Drop(windowless_);
         Drop(site_);
         active_ = false;
@@ -446,7 +454,7 @@ public:
     {
         if (player_)
             for (; !inbox_->done.empty(); inbox_->done.pop_front()) {
-                auto& [id, ok, bytes] = inbox_->done.front();
+                auto& [id, ok, bytes, share] = inbox_->done.front();
                 player_->LoadDone(id, ok, std::move(bytes));
             }
         if (Arrive()) {
@@ -502,7 +510,7 @@ private:
         const bool utf8 = arriving_->version >= 6;
         player_ = std::make_unique<Player>(
             arriving_,
-            [utf8](const std::string& url, const std::string&) { OpenMovieUrl(utf8 ? text::Utf8ToGbk(url) : url); },
+            [this, utf8](const std::string& url, const std::string&) { OpenAddress(utf8 ? text::Utf8ToGbk(url) : url); },
             nullptr,
             [this](const std::string& command, const std::string& args) {
                 if (events_ && commands_.size() < kMaxCommandsKept)
@@ -609,12 +617,14 @@ private:
         std::u16string name = avm::Utf8To16(url);
         IMoniker* moniker = nullptr;
         IBindCtx* ctx = nullptr;
-        auto* callback = new LoadCallback(inbox_, id, post, body);
+        const size_t limit = player_ ? player_->LoadLimit(id) : 0;
+        auto* callback = new LoadCallback(inbox_, id, post, body, limit, WorkBudget());
         bool started = bindHost_ && !name.empty() &&
                        SUCCEEDED(bindHost_->CreateMoniker(name.data(), nullptr, &moniker, 0)) && moniker &&
                        SUCCEEDED(CreateAsyncBindCtx(0, callback, nullptr, &ctx));
         if (started) {
             zvnet::SetBindCancelToken(ctx, loadsCancel_->Token());
+            zvnet::SetBindMaxBytes(ctx, static_cast<uint32_t>(std::min<size_t>(std::max<size_t>(limit, 1), 0x7FFFFFFF)));
             IStream* stream = nullptr;
             HRESULT hr =
                 bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
@@ -624,7 +634,31 @@ private:
         if (ctx) ctx->Release();
         if (moniker) moniker->Release();
         callback->Release();
-        if (!started) inbox_->done.emplace_back(id, false, std::vector<uint8_t>());
+        if (!started) inbox_->done.emplace_back(id, false, std::vector<uint8_t>(), nullptr);
+    }
+
+    // The container's service for the work the movie plays in, asked for once.
+    IFlashWorkHost* WorkHost()
+    {
+        if (!workHost_ && site_ && !workHostAsked_) {
+            workHostAsked_ = true;
+            IServiceProvider* services = nullptr;
+            if (SUCCEEDED(site_->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)))) {
+                services->QueryService(IID_IFlashWorkHost, IID_IFlashWorkHost, reinterpret_cast<void**>(&workHost_));
+                services->Release();
+            }
+        }
+        return workHost_;
+    }
+    std::shared_ptr<PLPictureBudget> WorkBudget()
+    {
+        IFlashWorkHost* host = WorkHost();
+        return host ? host->MemoryBudget() : nullptr;
+    }
+    // A GetURL action's address goes to the work, which decides; without one nothing opens.
+    void OpenAddress(const std::string& gbk)
+    {
+        if (IFlashWorkHost* host = WorkHost()) host->OpenAddress(gbk.c_str());
     }
 
     // Loads of the movie played until now end unheard.
@@ -640,6 +674,8 @@ private:
     IOleClientSite* site_ = nullptr;
     IOleInPlaceSiteWindowless* windowless_ = nullptr;
     IBindHost* bindHost_ = nullptr;
+    IFlashWorkHost* workHost_ = nullptr;
+    bool workHostAsked_ = false;
     ShockwaveFlashEvents* events_ = nullptr;
     std::vector<std::pair<std::u16string, std::u16string>> commands_;
     ITimer* timer_ = nullptr;

@@ -6,6 +6,8 @@
 // movie through the host's bind host and moves on only when the host calls its timer sink.
 #pragma once
 
+#include <memory>
+
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/oleidl.h"
@@ -35,6 +37,21 @@ inline const IID IID_ITimer = {0x3050F360, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0x
 inline const IID IID_ITimerSink = {0x3050F361, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 
 #define DVASPECT_CONTENT 1
+
+class PLPictureBudget;
+
+// {56F1900B-DD76-4039-8764-A549B3205AD8}
+inline const IID IID_IFlashWorkHost = {0x56F1900B, 0xDD76, 0x4039, {0x87, 0x64, 0xA5, 0x49, 0xB3, 0x20, 0x5A, 0xD8}};
+
+// What the container's service provider gives the control of the work the movie plays in:
+// the work's memory budget, from which the movie's bitmaps, decoded sounds, loaded movies
+// and load bodies take their shares, and the opening of the addresses its GetURL actions
+// name, which the work's rules allow or refuse. Without it a movie opens nothing.
+struct IFlashWorkHost : IUnknown {
+    virtual std::shared_ptr<PLPictureBudget> MemoryBudget() = 0;
+    // url in the system's code page; S_FALSE when the work did not open it.
+    virtual HRESULT OpenAddress(const char* url) = 0;
+};
 
 struct ITimerSink : IUnknown {
     virtual HRESULT OnTimer(VARIANT vtimeAdvise) = 0;
@@ -159,6 +176,7 @@ struct IQuickActivate : IUnknown {
     virtual HRESULT QuickActivate(QACONTAINER* pQaContainer, QACONTROL* pQaControl) = 0;
 };
 
+ZV_DEFINE_UUIDOF(IFlashWorkHost, IID_IFlashWorkHost)
 ZV_DEFINE_UUIDOF(ITimerSink, IID_ITimerSink)
 ZV_DEFINE_UUIDOF(ITimer, IID_ITimer)
 ZV_DEFINE_UUIDOF(ITimerService, IID_ITimerService)

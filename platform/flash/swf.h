@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class PLPictureBudget;
+
 namespace flash {
 
 // Limits on what one file may ask for; beyond them the file is refused.
@@ -357,9 +359,17 @@ struct Movie {
     std::map<std::string, uint16_t> exports;
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
+    // The work's memory budget it was read under, which its player's sounds and the
+    // movies it loads take their shares from too, and the shares it keeps while it lives.
+    std::shared_ptr<PLPictureBudget> budget;
+    std::vector<std::shared_ptr<void>> held;
 };
 
-// Reads a whole SWF file. On failure returns null and says why in *error.
-std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error);
+// Reads a whole SWF file. On failure returns null and says why in *error. With a budget,
+// the movie takes its share for its uncompressed length and each bitmap for its pixels
+// before decoding it; a movie whose length does not fit is refused, bitmaps that do not
+// fit are skipped.
+std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error,
+                                 const std::shared_ptr<PLPictureBudget>& budget = nullptr);
 
 }  // namespace flash

@@ -51,6 +51,8 @@ constexpr int kMaxLoadNesting = 8;
 // Movies one player loads, at most: each is kept while the player lives, as what it drew
 // and queued may point into it.
 constexpr size_t kMaxLoadedMovies = 64;
+// Edges or instances a script's call makes the player go through, for one step of its budget.
+constexpr size_t kHostUnitsPerStep = 16;
 constexpr int kMaxLevel = 999;
 
 }  // namespace
@@ -929,9 +931,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // Bounds of one instance placed in the space of m.
+    // Work the player does for the running script, paid for from its budget.
+    void Charge(size_t units)
+    {
+        if (vm && vm->Running() && units >= kHostUnitsPerStep) vm->Spend(static_cast<long>(units / kHostUnitsPerStep));
+    }
+
     bool InstanceBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
     {
         if (!inst.character || budget <= 0) return false;
+        Charge(kHostUnitsPerStep);
         SwfMatrix im = m * inst.matrix;
         if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
         const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
@@ -1527,7 +1536,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         SwfMatrix pixels;
         pixels.a = pixels.d = 1 / 20.0;
         SwfMatrix m = pixels * GlobalMatrix(tl);
-        for (const auto& [part, pm] : Outline(*tl->instance, m))
+        const auto outline = Outline(*tl->instance, m);
+        size_t edges = outline.size();
+        for (const auto& [part, pm] : outline) edges += part->edges.size();
+        Charge(edges);
+        for (const auto& [part, pm] : outline)
             if (Renderer::Contains(*part, pm, x, y)) return true;
         return false;
     }
@@ -1564,6 +1577,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             e.x1 = static_cast<int32_t>(x), e.y1 = static_cast<int32_t>(y);
             e.curve = curve;
             e.fill0 = -1, e.fill1 = tl->drawFill, e.line = tl->drawLine;
+            // The bounds the drawing covers, for hit tests and sizes, grow with each edge.
+            SwfRect& b = s.bounds;
+            if (s.edges.empty()) b = SwfRect{e.x0, e.x0, e.y0, e.y0};
+            for (auto [px, py] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
+                b.xmin = std::min(b.xmin, px), b.xmax = std::max(b.xmax, px);
+                b.ymin = std::min(b.ymin, py), b.ymax = std::max(b.ymax, py);
+            }
             s.edges.push_back(e);
             tl->penX = x, tl->penY = y;
         };
@@ -1627,18 +1647,6 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             break;
         default:
             break;
-        }
-        if (tl->drawing) {
-            // The bounds the drawing covers, for hit tests and sizes.
-            SwfRect& b = tl->drawing->bounds;
-            bool first = true;
-            for (const auto& e : tl->drawing->edges) {
-                for (auto [x, y] : {std::make_pair(e.x0, e.y0), std::make_pair(e.cx, e.cy), std::make_pair(e.x1, e.y1)}) {
-                    if (first) b = SwfRect{x, x, y, y}, first = false;
-                    b.xmin = std::min(b.xmin, x), b.xmax = std::max(b.xmax, x);
-                    b.ymin = std::min(b.ymin, y), b.ymax = std::max(b.ymax, y);
-                }
-            }
         }
     }
 
@@ -2292,7 +2300,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 if (target && (!tl || !Reachable(tl))) continue;
                 if (!target && load.level < 0) continue;
                 std::string error;
-                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
+                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
                 if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
                     loadedMovies.push_back(loaded);
                     LoadInto(tl, load.level, std::move(loaded), load.url);
@@ -2300,13 +2308,20 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
                 int sound = 0;
-                if (ok && DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
+                // A sound the work's budget has no room for is refused before it is decoded.
+                if (ok && sounds->Room(Mp3Frames(bytes.data(), bytes.size())) &&
+                    DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
                     sound = sounds->AddSound(std::move(pcm));
                 avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
             } else if (kind == LoadText && target) {
-                avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                // A body longer than a string may be fails, as one too long to fetch does.
+                avm::Value text;
+                if (ok && bytes.size() <= avm::kMaxStringBytes) {
+                    std::string loaded = avm::LoadedText(*vm, bytes);
+                    if (loaded.size() <= avm::kMaxStringBytes) text = avm::Value::Str(std::move(loaded));
+                }
                 vm->CallMethod(target, "onData", {text});
-            } else if (kind == LoadVariables && ok) {
+            } else if (kind == LoadVariables && ok && bytes.size() <= avm::kMaxStringBytes) {
                 TimelineState* tl = TimelineOf(target);
                 if (!tl || !Alive(tl, root)) continue;
                 DecodeInto(target, avm::LoadedText(*vm, bytes));
@@ -2492,6 +2507,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptyField.edit = std::make_shared<EditText>();
     d_->renderer.SetRedefined(&d_->redefined);
     d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
+    d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
@@ -2568,6 +2584,14 @@ void Player::SetLoadHandler(LoadHandler handler)
 {
     d_->loadHandler = std::move(handler);
     if (d_->loadHandler) d_->StartLoads();
+}
+
+size_t Player::LoadLimit(int id) const
+{
+    auto it = d_->loads.find(id);
+    if (it == d_->loads.end()) return 0;
+    const auto kind = it->second.kind;
+    return kind == avm::Host::LoadMovie || kind == avm::Host::LoadSound ? kMaxMovieBytes : avm::kMaxStringBytes;
 }
 
 void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)

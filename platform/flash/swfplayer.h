@@ -6,6 +6,7 @@
 // ahead of its timeline makes Advance play the frames it passed without drawing them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,9 @@ public:
     // a handler (the first frame's) wait for it until the next Advance, then fail.
     using LoadHandler = std::function<void(int id, const std::string& url, bool post, const std::string& body)>;
     void SetLoadHandler(LoadHandler handler);
+    // The most bytes the load with that id may bring: a movie's or a sound's file, or a
+    // string for text and variables; a longer body fails the load. 0 for no such load.
+    size_t LoadLimit(int id) const;
     // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
     // next Advance, loads in the order they ended.
     void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);

@@ -16,6 +16,7 @@
 
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/picture/plbudget.h"
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
 #include "platform/picture/plpngdec.h"
@@ -466,8 +467,9 @@ std::vector<uint8_t> JpegStream(const uint8_t* p, size_t n, const std::vector<ui
 }
 
 struct Parser {
-    explicit Parser(Movie& m) : movie(m) {}
+    Parser(Movie& m, const std::shared_ptr<PLPictureBudget>& b) : movie(m), budget(b) {}
     Movie& movie;
+    const std::shared_ptr<PLPictureBudget>& budget;
     std::vector<uint8_t> jpegTables;
     size_t edges = 0;  // of all shapes so far
     size_t styles = 0;  // fill and line styles of all shapes so far
@@ -973,8 +975,15 @@ struct Parser {
     // Whether a decoded bitmap still fits the movie's budget; counted when it does not.
     bool KeepBitmap(int width, int height)
     {
-        bitmapPixels += static_cast<size_t>(width) * height;
-        if (bitmapPixels <= kMaxBitmapPixelsPerMovie) return true;
+        const size_t pixels = static_cast<size_t>(width) * height;
+        bitmapPixels += pixels;
+        if (bitmapPixels <= kMaxBitmapPixelsPerMovie) {
+            if (!budget) return true;
+            if (auto share = PLPictureBudget::Take(budget, static_cast<long long>(pixels * sizeof(uint32_t)), 0)) {
+                movie.held.push_back(std::move(share));
+                return true;
+            }
+        }
         Skipped("bitmaps beyond the memory limit");
         return false;
     }
@@ -1539,7 +1548,8 @@ struct Parser {
 
 }  // namespace
 
-std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error)
+std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error,
+                                 const std::shared_ptr<PLPictureBudget>& budget)
 {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -1556,6 +1566,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     auto movie = std::make_shared<Movie>();
     movie->version = data[3];
     movie->compression = sig;
+    movie->budget = budget;
     try {
         std::vector<uint8_t> body;
         if (sig == 'F') {
@@ -1568,11 +1579,17 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
             body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
         }
+        if (budget) {
+            // What the movie keeps of its file (code, sounds, shapes) stands at its length.
+            auto share = PLPictureBudget::Take(budget, static_cast<long long>(body.size()), 0);
+            if (!share) return fail("the work's memory is spent");
+            movie->held.push_back(std::move(share));
+        }
         Reader r(body.data(), body.size());
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
         movie->declaredFrames = r.U16();
-        Parser p(*movie);
+        Parser p(*movie, budget);
         p.ReadTimeline(r, movie->main, false);
     } catch (const Bad& e) {
         return fail(e.what());

@@ -13,6 +13,7 @@ extern "C" {
 #include "platform/flash/swf.h"
 #include "platform/media/decoder.h"
 #include "platform/media/voice.h"
+#include "platform/picture/plbudget.h"
 
 namespace flash {
 
@@ -242,7 +243,57 @@ bool DecodeMp3(const uint8_t* p, size_t n, zvmedia::Pcm* out)
     return n > 0 && zvmedia::DecodeSound(p, n, *out) && out->Frames() > 0;
 }
 
+// An MPEG audio frame header: its length in bytes and its samples at its rate; false
+// for anything else.
+bool Mp3Header(const uint8_t* p, size_t n, size_t* length, uint32_t* samples, uint32_t* rate)
+{
+    static const uint16_t kBitrates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2 layers II, III
+    };
+    static const uint32_t kRates[3] = {44100, 48000, 32000};
+    if (n < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const int version = (p[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - ((p[1] >> 1) & 3);  // 1, 2, 3
+    const int bitrateIndex = p[2] >> 4, rateIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
+    const bool mpeg1 = version == 3;
+    const uint32_t kbps = kBitrates[mpeg1 ? layer - 1 : layer == 1 ? 3 : 4][bitrateIndex];
+    *rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    *samples = layer == 1 ? 384 : layer == 3 && !mpeg1 ? 576 : 1152;
+    *length = layer == 1 ? (12 * kbps * 1000 / *rate + padding) * 4 : *samples / 8 * kbps * 1000 / *rate + padding;
+    return *length >= 4;
+}
+
 }  // namespace
+
+uint64_t Mp3Frames(const uint8_t* p, size_t n)
+{
+    size_t at = 0;
+    if (n >= 10 && std::memcmp(p, "ID3", 3) == 0) {
+        const size_t tag = (size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) | (p[9] & 0x7F);
+        at = 10 + tag + ((p[5] & 0x10) ? 10 : 0);
+    }
+    size_t length = 0;
+    uint32_t samples = 0, rate = 0;
+    // The first header whose frame another follows.
+    for (; at + 4 <= n; ++at) {
+        size_t nextLength;
+        uint32_t nextSamples, nextRate;
+        if (Mp3Header(p + at, n - at, &length, &samples, &rate) && at + length < n &&
+            Mp3Header(p + at + length, n - at - length, &nextLength, &nextSamples, &nextRate))
+            break;
+    }
+    uint64_t frames = 0;
+    while (at < n && Mp3Header(p + at, n - at, &length, &samples, &rate) && frames < zvmedia::kMaxPcmFrames) {
+        frames += uint64_t{samples} * zvmedia::kPcmRate / rate;
+        at += length;
+    }
+    return std::min(frames, zvmedia::kMaxPcmFrames);
+}
 
 double SoundFormat::Rate() const
 {
@@ -387,8 +438,40 @@ SoundMixer::SoundMixer(const Movie& movie) : movie_(movie) {}
 
 SoundMixer::~SoundMixer() = default;
 
+std::shared_ptr<const zvmedia::Pcm> SoundMixer::Hold(std::shared_ptr<const zvmedia::Pcm> pcm)
+{
+    if (!pcm || !budget_) return pcm;
+    const auto bytes = static_cast<long long>(pcm->samples.size() * sizeof(int16_t));
+    std::shared_ptr<void> share = PLPictureBudget::Take(budget_, bytes, 0);
+    if (!share && (!decoded_.empty() || !streams_.empty())) {
+        decoded_.clear();
+        streams_.clear();
+        cached_ = 0;
+        share = PLPictureBudget::Take(budget_, bytes, 0);
+    }
+    if (!share) return nullptr;
+    struct Held {
+        std::shared_ptr<const zvmedia::Pcm> pcm;
+        std::shared_ptr<void> share;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(pcm), std::move(share)});
+    return std::shared_ptr<const zvmedia::Pcm>(held, held->pcm.get());
+}
+
+bool SoundMixer::Room(uint64_t frames)
+{
+    if (!budget_) return true;
+    const auto bytes = static_cast<long long>(frames * zvmedia::kPcmChannels * sizeof(int16_t));
+    if (PLPictureBudget::Take(budget_, 0, bytes)) return true;
+    decoded_.clear();
+    streams_.clear();
+    cached_ = 0;
+    return PLPictureBudget::Take(budget_, 0, bytes) != nullptr;
+}
+
 uint16_t SoundMixer::AddSound(std::shared_ptr<const zvmedia::Pcm> pcm)
 {
+    pcm = Hold(std::move(pcm));
     if (!pcm) return 0;
     if (loadOrder_.size() >= kMaxLoadedSounds) {
         loaded_.erase(loadOrder_.front());
@@ -417,11 +500,12 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
         const bool mp3 = s.format.codec == SoundFormat::Mp3;
         const size_t skip = mp3 ? std::min<size_t>(2, s.data.size()) : 0;  // the seek samples
         auto pcm = std::make_shared<zvmedia::Pcm>();
-        if (DecodeSoundData(s.format, s.data.data() + skip, s.data.size() - skip, pcm.get())) {
+        const bool room = !mp3 || Room(Mp3Frames(s.data.data() + skip, s.data.size() - skip));
+        if (room && DecodeSoundData(s.format, s.data.data() + skip, s.data.size() - skip, pcm.get())) {
             // The samples the tag counts; decoders may pad their last block.
             const uint64_t counted = static_cast<uint64_t>(std::ceil(s.sampleCount * zvmedia::kPcmRate / s.format.Rate() - 1e-9));
             if (counted > 0 && counted < pcm->Frames()) pcm->samples.resize(counted * 2);
-            result = std::move(pcm);
+            result = Hold(std::move(pcm));
         }
     }
     cached_ += result ? result->Frames() : 0;
@@ -569,6 +653,11 @@ void SoundMixer::Entered(Clip clip, const Timeline& timeline, int from, int to, 
     auto d = streams_.find(&timeline);
     if (d == streams_.end()) {
         auto decoded = DecodeStream(*timeline.stream);
+        if (decoded && budget_) {
+            auto held = std::make_shared<DecodedStream>(*decoded);
+            held->pcm = Hold(held->pcm);
+            decoded = held->pcm ? std::move(held) : nullptr;
+        }
         cached_ += decoded ? decoded->pcm->Frames() : 0;
         if (cached_ > kMaxCachedFrames) {
             decoded_.clear();

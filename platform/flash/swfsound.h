@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class PLPictureBudget;
+
 namespace zvmedia {
 struct Pcm;
 class Voice;
@@ -84,6 +86,11 @@ bool ReadStreamHead(const uint8_t* p, size_t n, StreamSound* out);
 // sample of a lower rate held over its frames. False when nothing decodes.
 bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out);
 
+// The 44.1 kHz frames MP3 bytes decode to, counted from their frame headers (after an
+// ID3v2 tag) as far as the frames follow each other, at most the longest sound kept; 0
+// when no two frames do.
+uint64_t Mp3Frames(const uint8_t* p, size_t n);
+
 // A stream decoded: its samples and where each frame's block starts in them.
 struct DecodedStream {
     std::shared_ptr<const zvmedia::Pcm> pcm;
@@ -115,6 +122,10 @@ public:
     SoundMixer& operator=(const SoundMixer&) = delete;
 
     void SetParentOf(std::function<Clip(Clip)> parentOf) { parentOf_ = std::move(parentOf); }
+    // The work's memory budget, from which every decoded sound takes its share while it
+    // is kept or plays; a sound that does not fit (once the cache has let go of what it
+    // kept) does not play. None: no bound but the mixer's own.
+    void SetBudget(std::shared_ptr<PLPictureBudget> budget) { budget_ = std::move(budget); }
 
     // An event sound; script is the Sound object that started it (told when it ends).
     // offsetFrames moves the in point on. False when nothing started.
@@ -124,8 +135,11 @@ public:
     void Stop(Clip clip, uint16_t id);
     // Every sound, streams included.
     void StopAll();
+    // Whether the budget has room for samples of that many frames, once the cache has let
+    // go of what it kept; sounds that would not fit are refused before they are decoded.
+    bool Room(uint64_t frames);
     // A sound a script loaded, under an id no character of the movie has; 0 when none is
-    // free. The oldest loaded sounds give way beyond a few.
+    // free or the budget cannot hold it. The oldest loaded sounds give way beyond a few.
     uint16_t AddSound(std::shared_ptr<const zvmedia::Pcm> pcm);
     // Milliseconds of a sound, 0 when it does not decode.
     double DurationMs(uint16_t id);
@@ -159,12 +173,16 @@ private:
     struct Instance;
     struct Stream;
     std::shared_ptr<const zvmedia::Pcm> Decoded(uint16_t id);
+    // The samples holding their share of the budget, the cache emptied first when they do
+    // not fit; null when they still do not.
+    std::shared_ptr<const zvmedia::Pcm> Hold(std::shared_ptr<const zvmedia::Pcm> pcm);
     void Remix(Clip clip, zvmedia::Voice& voice) const;
     void RemixAll();
     bool Within(Clip clip, Clip scope) const;
 
     const Movie& movie_;
     std::function<Clip(Clip)> parentOf_;
+    std::shared_ptr<PLPictureBudget> budget_;
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> decoded_;
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> loaded_;
     std::vector<uint16_t> loadOrder_;

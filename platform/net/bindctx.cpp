@@ -118,6 +118,7 @@ public:
 
     zvnet::CancelToken token;
     std::string redirectSite;
+    uint32_t maxBytes = 0;
 
 private:
     ~BindCtx() override
@@ -173,6 +174,20 @@ std::string GetBindRedirectSite(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx ? ctx->redirectSite : std::string();
+}
+
+HRESULT SetBindMaxBytes(IBindCtx* pbc, uint32_t bytes)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->maxBytes = bytes;
+    return S_OK;
+}
+
+uint32_t GetBindMaxBytes(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx ? ctx->maxBytes : 0;
 }
 
 }  // namespace zvnet

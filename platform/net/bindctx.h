@@ -3,6 +3,7 @@
 // the cancellation token of the download it starts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/com/objidl.h"
@@ -55,5 +56,11 @@ CancelToken GetBindCancelToken(IBindCtx* pbc);
 // of the address fetched. E_INVALIDARG for a bind context not made by this layer.
 HRESULT SetBindRedirectSite(IBindCtx* pbc, const std::string& site);
 std::string GetBindRedirectSite(IBindCtx* pbc);
+
+// The most bytes a download started through this bind context may bring, below the
+// process's limit: a longer resource fails as soon as it is known to be longer, before it
+// is held whole. 0 (the default): the process's limit alone. E_INVALIDARG as above.
+HRESULT SetBindMaxBytes(IBindCtx* pbc, uint32_t bytes);
+uint32_t GetBindMaxBytes(IBindCtx* pbc);
 
 }  // namespace zvnet

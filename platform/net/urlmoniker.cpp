@@ -1,5 +1,6 @@
 #include "platform/net/urlmoniker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -143,6 +144,8 @@ public:
         }
         transfer->address = address_;
         transfer->settings = zvnet::GetSettings();
+        if (const uint32_t most = zvnet::GetBindMaxBytes(pbc))
+            transfer->settings.maxBytes = std::min(transfer->settings.maxBytes, most);
         transfer->token = zvnet::GetBindCancelToken(pbc);
         transfer->redirectSite = zvnet::GetBindRedirectSite(pbc);
         if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;

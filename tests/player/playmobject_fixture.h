@@ -38,6 +38,8 @@ public:
     }
     void SetView(RECT rc) { m_rcView = rc; }
     void SetWorkDirectoryText(const char* dir) { m_strWorkDir = dir; }
+    // Where the work came from (its address or path), without opening it.
+    void SetWorkSource(const char* src) { m_strSRC = src; }
 
     // Script helpers.
     bool Run(const char* chunk) { return lua_dostring(m_pLuaState, chunk) == LUA40_OK; }

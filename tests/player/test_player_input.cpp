@@ -11,6 +11,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "player/TxtWinHost.h"
+#include "player/ZVOCXPlayerScript.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
 
@@ -359,6 +360,65 @@ TEST_F(InputTest, TheCursorAndTheContextMenu)
     ASSERT_EQ(NewControl()->GetWindow(&idle), S_OK);
     SendMessage(idle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(idle), MAKELPARAM(10, 10));
     EXPECT_EQ(tracked, 1);
+}
+
+// A page script of that event that tries to open a mail address, then 2000 web
+// addresses made of the prefix and a count.
+std::string Opener(int seq, const std::string& prefix)
+{
+    return "<SimpleEvent Seq=\"" + std::to_string(seq) +
+           "\"><Script>ExecSysMethod('OpenWeb', 'mailto:老师@例子.cn'); for i = 1, 2000 do "
+           "ExecSysMethod('OpenWeb', '" + prefix + "' .. i) end</Script></SimpleEvent>";
+}
+
+// A work from a site opens one web address for each click or key of the user, whatever
+// its scripts ask, none for a mail address and none when a page starts from the frame
+// loop; a local work opens all it asks for.
+TEST_F(InputTest, AWorkFromASiteOpensOneAddressPerClickOrKey)
+{
+    std::vector<std::string> opened;
+    const ZVProgramLauncher previous = SetProgramLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    PagesCtrl* c = NewControl(RECT{0, 0, 600, 400});
+    const std::string path = dir_.WriteWork(
+        "w.xzv", WorkXml({{"P", Opener(0, "http://例子.cn/点/") + Opener(11, "https://例子.cn/键/"), ""},
+                          {"Q", Opener(6, "http://例子.cn/进/"), ""}},
+                         "", " ScreenWidth=\"400\" ScreenHeight=\"300\""));
+    Open(c, path);
+    Steps(3);
+    ASSERT_STREQ(c->CurrentPage(), "P");
+    ASSERT_EQ(c->GetWindow(&hwnd_), S_OK);
+    c->SetSrcQuietly("http://例子.cn/课件/w.xzv");
+
+    Mouse(WM_MOUSEMOVE, 300, 200);
+    EXPECT_TRUE(opened.empty());
+    Click(300, 200);
+    EXPECT_EQ(opened, std::vector<std::string>{u8"http://例子.cn/点/1"});
+    Key(WM_KEYDOWN, 'A');
+    PostMessage(hwnd_, WM_KEYDOWN, 'A', 1 << 30);  // the key held down: a repeat
+    zvui::PumpMessages();
+    Key(WM_KEYUP, 'A');
+    EXPECT_EQ(opened, (std::vector<std::string>{u8"http://例子.cn/点/1", u8"https://例子.cn/键/1"}));
+    // A page that starts from the frame loop opens nothing.
+    opened.clear();
+    c->QueueNavigation(ZVNAV_BYNAME, "Q");
+    Steps(3);
+    EXPECT_STREQ(c->CurrentPage(), "Q");
+    EXPECT_TRUE(opened.empty());
+
+    // A local work's click opens everything its script asks for.
+    c->SetSrcQuietly(path.c_str());
+    c->QueueNavigation(ZVNAV_BYNAME, "P");
+    Steps(3);
+    ASSERT_STREQ(c->CurrentPage(), "P");
+    opened.clear();
+    Click(300, 200);
+    ASSERT_EQ(opened.size(), 2001u);
+    EXPECT_EQ(opened.front(), u8"mailto:老师@例子.cn");
+    EXPECT_EQ(opened.back(), u8"http://例子.cn/点/2000");
+    SetProgramLauncher(previous);
 }
 
 }  // namespace test_player_input

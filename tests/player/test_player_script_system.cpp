@@ -288,9 +288,28 @@ TEST_F(SystemTest, ExitClosesTheHostWindowWhenThereIsOne)
     }
 }
 
+// A folder of its own, removed at the end.
+class TempDir {
+public:
+    TempDir()
+    {
+        char dir[] = "/tmp/zvscriptXXXXXX";
+        if (mkdtemp(dir)) path = dir;
+    }
+    ~TempDir()
+    {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string path;
+};
+
 TEST_F(SystemTest, OpenWebPassesOnlyWebAndMailAddresses)
 {
     LauncherLog log;
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::ofstream(dir.path + u8"/课件.XZV") << "<ZaventaProject/>";
+    ctrl.SetWork(dir.path + "/课件.XZV");
     const struct {
         const char* url;
         bool opened;
@@ -324,22 +343,14 @@ TEST_F(SystemTest, OpenWebPassesOnlyWebAndMailAddresses)
     EXPECT_EQ(ctrl.Run("ExecSysMethod('OpenWeb', 'http://例子.cn/课')"), LUA40_OK);
     ASSERT_EQ(log.runs.size(), 1u);
     EXPECT_EQ(log.runs[0][1], u8"http://例子.cn/课");
-}
 
-// A folder of its own, removed at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        char dir[] = "/tmp/zvscriptXXXXXX";
-        if (mkdtemp(dir)) path = dir;
-    }
-    ~TempDir()
-    {
-        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string path;
-};
+    // A work from a site opens nothing outside the user's clicks and keys.
+    log.runs.clear();
+    ctrl.SetWork("http://例子.cn/课件.XZV");
+    for (const auto& c : cases)
+        EXPECT_EQ(ctrl.Run(std::string("ExecSysMethod('OpenWeb', '") + c.url + "')"), LUA40_OK) << c.url;
+    EXPECT_TRUE(log.runs.empty());
+}
 
 TEST_F(SystemTest, ProgramsStartOnlyForWorksFromLocalFiles)
 {

@@ -77,6 +77,7 @@ HRESULT CFlashPlayer::QueryInterface(REFIID riid, void** ppv)
     else if (riid == IID_IServiceProvider) *ppv = static_cast<IServiceProvider*>(this);
     else if (riid == IID_ITimerService) *ppv = static_cast<ITimerService*>(this);
     else if (riid == IID_IFlashPlayer) *ppv = static_cast<IFlashPlayer*>(this);
+    else if (riid == IID_IFlashWorkHost) *ppv = static_cast<IFlashWorkHost*>(this);
     else return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -239,7 +240,8 @@ HRESULT CFlashPlayer::QueryService(REFGUID guidService, REFIID riid, void** ppvO
 {
     if (!ppvObject) return E_POINTER;
     *ppvObject = nullptr;
-    if (guidService == IID_IBindHost || guidService == IID_ITimerService) return QueryInterface(riid, ppvObject);
+    if (guidService == IID_IBindHost || guidService == IID_ITimerService || guidService == IID_IFlashWorkHost)
+        return QueryInterface(riid, ppvObject);
     return E_NOINTERFACE;
 }
 
@@ -285,6 +287,11 @@ HRESULT CFlashPlayer::SetVariantValue(VARIANT* variant, int value)
     if (!variant) return E_POINTER;
     variant->lVal = value;
     return S_OK;
+}
+
+HRESULT CFlashPlayer::OpenAddress(const char* url)
+{
+    return url && m_openAddress && m_openAddress(url) ? S_OK : S_FALSE;
 }
 
 // ---------------------------------------------------------------- the control

@@ -5,6 +5,9 @@
 // Flash play model calls its timer sink from the page's frame loop.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/flash/flashctl.h"
 #include "platform/mfc/CString.h"
@@ -28,6 +31,7 @@ class CFlashPlayer : public IOleClientSite,
                      public ITimerService,
                      public ITimer,
                      public IFlashPlayer,
+                     public IFlashWorkHost,
                      public CZVQRDownloadOwner {
 public:
     CFlashPlayer();
@@ -82,6 +86,17 @@ public:
     HRESULT SetVariantValue(VARIANT* variant, int value) override;
     int LoadMovie(LPCTSTR path) override;
 
+    // IFlashWorkHost: the work's memory budget and its opening of addresses, as SetWork
+    // gave them (none: no budget, nothing opens).
+    std::shared_ptr<PLPictureBudget> MemoryBudget() override { return m_budget; }
+    HRESULT OpenAddress(const char* url) override;
+    // Before LoadMovie.
+    void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress)
+    {
+        m_budget = std::move(budget);
+        m_openAddress = std::move(openAddress);
+    }
+
     // Used by the Flash play model.
     void SetHostWindow(HWND hwnd) { m_hHostWnd = hwnd; }
     int SetWMode(BOOL transparent);
@@ -117,6 +132,9 @@ public:
 private:
     ~CFlashPlayer();
     int CreateControl();
+
+    std::shared_ptr<PLPictureBudget> m_budget;
+    std::function<BOOL(LPCTSTR)> m_openAddress;
 
     LONG m_cRef;
 };

@@ -50,6 +50,11 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     m_nLoopsLeft = data->Loop ? data->Loop : kEndlessLoops;
     m_pHost = new CFlashPlayer;
     m_pHost->SetDownloadSite(m_strWorkSite);
+    // The movie holds its memory in the work's budget and opens addresses as the work's
+    // scripts do.
+    CZVOCXPlayerCtrl* control = m_pCtrl;
+    m_pHost->SetWork(control ? control->GetPictureBudget() : nullptr,
+                     [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; });
     m_pHost->m_nTimerTime = static_cast<int>(timerTime);
     m_nTimerCountdown = 0;
     m_pHost->SetHostWindow(m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr);

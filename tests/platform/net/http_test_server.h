@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
         std::string extraHeaders;  // "Name: value\r\n" lines
         bool hold = false;         // answered only after Release()
         int delayMs = 0;           // real time the server waits before it answers
+        size_t padding = 0;        // bytes of 'x' after the body, made as they are sent
     };
 
     HttpTestServer()
@@ -171,7 +173,7 @@ private:
         if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
         std::string reason = response.status == 200 ? "OK" : "Status";
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
-                           "Content-Length: " + std::to_string(response.body.size()) + "\r\n" +
+                           "Content-Length: " + std::to_string(response.body.size() + response.padding) + "\r\n" +
                            "Connection: close\r\n" + response.extraHeaders + "\r\n";
         std::string out = head + response.body;
         size_t sent = 0;
@@ -179,6 +181,12 @@ private:
             ssize_t n = send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
+        }
+        const std::string pad(65536, 'x');
+        for (size_t left = sent == out.size() ? response.padding : 0; left > 0;) {
+            ssize_t n = send(client, pad.data(), std::min(left, pad.size()), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            left -= static_cast<size_t>(n);
         }
         shutdown(client, SHUT_WR);
         while (recv(client, buf, sizeof(buf), 0) > 0) {

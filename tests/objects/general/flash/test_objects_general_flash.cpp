@@ -26,6 +26,7 @@
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/net/http_test_server.h"
 #include "tests/platform/net/net_test_util.h"
+#include "player/ZVOCXPlayerScript.h"
 #include "tests/player/playmobject_fixture.h"
 
 namespace test_objects_general_flash {
@@ -393,14 +394,18 @@ TEST_F(FlashTest, LoopTwoRunsTheMovieTwice)
 
 TEST_F(FlashTest, MovieLinksOpenOnlyWebAndMailAddresses)
 {
+    // A work from a local file opens them from a frame, through the work's own opening.
     std::vector<std::string> opened;
-    zvui::SetShellOpenHandler([&](const std::string& target) {
-        opened.push_back(target);
+    const ZVProgramLauncher previous = SetProgramLauncher([&](const std::vector<std::string>& argv) {
+        EXPECT_EQ(argv.size(), 2u);
+        EXPECT_EQ(argv[0], "xdg-open");
+        opened.push_back(argv.back());
         return true;
     });
+    ctrl.SetWorkSource((Dir() + "/links.swf").c_str());
     CZVDPlayMFlash* m = Shown("links.swf");
     for (DWORD t = 30; t <= 120; t += 30) Step(m, t);  // the movie arrives; its first frame's actions run
-    zvui::SetShellOpenHandler(nullptr);
+    SetProgramLauncher(previous);
     // The movie's UTF-8 crosses into the system as GBK and leaves for the desktop as UTF-8.
     EXPECT_EQ(opened, (std::vector<std::string>{u8"https://example.org/课件", "MAILTO:a@example.org"}));
 }

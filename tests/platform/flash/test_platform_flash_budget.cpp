@@ -1,0 +1,314 @@
+// What a movie's scripts and files may cost: host calls pay steps in proportion to their
+// work (the drawing methods, searches in long texts), and one memory budget of the work
+// holds every bitmap, loaded movie and loaded sound of its movies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "platform/flash/swfsound.h"
+#include "platform/media/decoder.h"
+#include "platform/picture/plbudget.h"
+#include "platform/text/codepage.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
+#include "tests/platform/media/media_fixture.h"
+
+namespace test_platform_flash_budget {
+
+using swftest::ActionAssembler;
+using Lines = std::vector<std::string>;
+
+constexpr long long kWorkBudget = 256LL << 20;
+
+struct Played {
+    Lines traces;
+    std::vector<int> loads;
+    std::unique_ptr<flash::Player> player;
+};
+
+// Plays a movie read under the budget (none: without one); its first frame has run.
+std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr)
+{
+    EnsureGuiApp();
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, budget);
+    EXPECT_TRUE(movie) << error;
+    auto out = std::make_unique<Played>();
+    if (!movie) return out;
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(
+        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+    out->player->SetViewSize(200, 100);
+    out->player->SetLoadHandler([p](int id, const std::string&, bool, const std::string&) { p->loads.push_back(id); });
+    return out;
+}
+
+// A version 8 movie of one frame with this script (GBK).
+swftest::Movie Scripted(const std::string& gbk, int frames = 1)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(gbk)));
+    for (int i = 0; i < frames; ++i) m.ShowFrame();
+    return m;
+}
+
+// Register r counts from 0 while it is below n; body runs each time.
+std::string Loop(int r, long n, const std::string& body, const std::string& label)
+{
+    const std::string reg = "r:" + std::to_string(r);
+    return "push 0\nstoreregister " + std::to_string(r) + "\npop\n" + label + ":\npush " + reg + ", " +
+           std::to_string(n) + "\nless2\nnot\nif " + label + "_end\n" + body + "push " + reg +
+           "\nincrement\nstoreregister " + std::to_string(r) + "\npop\njump " + label + "\n" + label + "_end:\n";
+}
+
+// 300,000 lineTo in one frame: each costs the same whatever the drawing holds, so the
+// frame ends at once; the drawing keeps its first 65,536 edges and their bounds.
+TEST(FlashHostCalls, ThreeHundredThousandLinesInOneFrameEndAtOnce)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    auto p = Play(Scripted("push \"_root\"\ngetvariable\nstoreregister 1\npop\n" + Loop(2, 30000, ten, "lines") +
+                           "push \"画完\"\ntrace\npush \"_root\"\ngetvariable\npush \"_width\"\ngetmember\ntrace\n"
+                           "stop\n"));
+    ASSERT_TRUE(p->player);
+    // 65,536 edges reach i = 6553 (ten a turn, from the pen's start at the origin).
+    EXPECT_EQ(p->traces, (Lines{"画完", "6553"}));
+    p->player->Advance();
+    EXPECT_EQ(p->traces.size(), 2u);
+}
+
+// A text of 2^22 units searched for a needle of 2^15 "课" and a "b": the near miss at every
+// place costs a read of each unit, not of the needle at each place (2^37 reads, minutes);
+// found needles stand where they should in both directions.
+TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
+{
+    const std::string build = "push \"s\", \"课\"\nsetvariable\n" +
+                              Loop(2, 22, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                                   "grow") +
+                              "push 32768, 0, 2, \"s\"\ngetvariable\npush \"substr\"\ncallmethod\nstoreregister 2\n"
+                              "push \"b\"\nadd2\nstoreregister 3\npop\n";
+    auto call = [](const char* method, const char* needle, const char* more = "") {
+        return std::string("push ") + needle + ", 1, \"s\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n" + more +
+               "trace\n";
+    };
+    auto p = Play(Scripted(build + call("indexOf", "r:3") + call("lastIndexOf", "r:3") +
+                           call("split", "r:3", "push \"length\"\ngetmember\n") + call("indexOf", "r:2") +
+                           call("lastIndexOf", "r:2") + call("split", "r:2", "push \"length\"\ngetmember\n") +
+                           "push r:3\npush \"length\"\ngetmember\ntrace\nstop\n"));
+    ASSERT_TRUE(p->player);
+    EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 22) - 32768), "129", "32769"}));
+}
+
+// Searches and splits of short texts, forwards and backwards, from given places.
+TEST(FlashHostCalls, SearchesFindWhatTheyFound)
+{
+    const struct {
+        const char* call;  // arguments pushed last first, then the count
+        const char* method;
+        const char* expected;
+    } cases[] = {
+        {"\"件\", 1", "indexOf", "1"},
+        {"2, \"件\", 2", "indexOf", "3"},
+        {"9, \"件\", 2", "indexOf", "-1"},
+        {"\"\", 1", "indexOf", "0"},
+        {"\"件\", 1", "lastIndexOf", "3"},
+        {"2, \"件\", 2", "lastIndexOf", "1"},
+        {"0, \"课件\", 2", "lastIndexOf", "0"},
+        {"-1, \"课\", 2", "lastIndexOf", "-1"},
+        {"2, \"\", 2", "lastIndexOf", "2"},
+        {"\"课件课件课\", 1", "lastIndexOf", "-1"},
+        {"\"ab\", 1", "lastIndexOf", "-1"},
+    };
+    std::string script;
+    for (const auto& c : cases)
+        script += std::string("push ") + c.call + ", \"课件课件\"\npush \"" + c.method + "\"\ncallmethod\ntrace\n";
+    script += "push \"件\", 1, \"课件课件\"\npush \"split\"\ncallmethod\nstoreregister 1\npop\n"
+              "push \",\", 1, r:1, \"join\"\ncallmethod\ntrace\nstop\n";
+    auto p = Play(Scripted(script));
+    ASSERT_TRUE(p->player);
+    Lines expected;
+    for (const auto& c : cases) expected.push_back(c.expected);
+    expected.push_back("课,课,");
+    EXPECT_EQ(p->traces, expected);
+}
+
+// A loop of searches through a text of 2^20 units pays for each: the run ends within the
+// step's budget instead of after 10^11 reads, and the next frame runs.
+TEST(FlashHostCalls, ALoopOfLongSearchesEndsWithItsBudget)
+{
+    const std::string build = "push \"s\", \"a\"\nsetvariable\n" +
+                              Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                                   "grow");
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(
+                  build + Loop(3, 100000, "push \"b\", 1, \"s\"\ngetvariable\npush \"indexOf\"\ncallmethod\npop\n", "find") +
+                  "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->traces.empty());
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"next"});
+}
+
+// hitTest against the shape of a drawing of 65,536 edges goes through all of them, and
+// pays for it: a loop of 100,000 such tests ends with the run's budget, and the next frame
+// runs.
+TEST(FlashHostCalls, HitTestsOfALargeDrawingPayForItsEdges)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(
+                  text::GbkToUtf8("push 1, \"画\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                                  "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n") +
+                  Loop(2, 6554, ten, "lines") +
+                  Loop(3, 100000, "push true, 5, 5, 3, r:1, \"hitTest\"\ncallmethod\npop\n", "hits") +
+                  "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->traces.empty());
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"next"});
+}
+
+// A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB: a palette of one
+// colour and one byte a pixel, compressed.
+std::vector<uint8_t> BitmapBomb(const std::string& gbkScript = "")
+{
+    static const std::vector<uint8_t> zipped = [] {
+        std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
+        raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
+        return swftest::Movie::Deflate(raw);
+    }();
+    swftest::Movie m;
+    m.version = 8;
+    for (uint16_t id = 1; id <= 4; ++id) {
+        swftest::Bits b;
+        b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
+        b.Raw(zipped);
+        m.Tag(20, b.bytes);
+    }
+    if (!gbkScript.empty()) m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(gbkScript)));
+    m.ShowFrame();
+    return m.Bytes('C');
+}
+
+// Twelve movies read under one work's budget hold no more than it together: the first
+// keeps three of its bitmaps, the others none; all of it comes back when they go.
+TEST(FlashMemory, BitmapsOfAllMoviesShareTheWorksBudget)
+{
+    const std::vector<uint8_t> bomb = BitmapBomb();
+    auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
+    std::vector<std::shared_ptr<flash::Movie>> movies;
+    for (int i = 0; i < 12; ++i) {
+        std::string error;
+        movies.push_back(flash::ReadMovie(bomb.data(), bomb.size(), &error, budget));
+        ASSERT_TRUE(movies.back()) << error;
+        EXPECT_GE(budget->Left(), 0);
+    }
+    EXPECT_EQ(movies[0]->skipped["bitmaps beyond the memory limit"], 1);
+    for (int i = 1; i < 12; ++i) EXPECT_EQ(movies[i]->skipped["bitmaps beyond the memory limit"], 4) << i;
+    EXPECT_LT(budget->Left(), 64LL << 20);
+    movies.clear();
+    EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+// loadMovieNum of the bomb into twelve levels: the loaded movies take from the budget the
+// main movie was read under; every level plays, and the main timeline goes on.
+TEST(FlashMemory, MoviesLoadedIntoLevelsShareTheWorksBudget)
+{
+    std::string loads;
+    for (int level = 1; level <= 12; ++level)
+        loads += "push \"炸弹.swf\", \"_level" + std::to_string(level) + "\"\ngeturl2 0\n";
+    const std::vector<uint8_t> bomb = BitmapBomb("push \"层\"\ntrace\nstop\n");
+    auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
+    auto p = Play(Scripted(loads + "stop\n", 1), budget);
+    ASSERT_TRUE(p->player);
+    p->player->Advance();
+    ASSERT_EQ(p->loads.size(), 12u);
+    for (int id : p->loads) p->player->LoadDone(id, true, bomb);
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines(12, "层"));
+    EXPECT_GE(budget->Left(), 0);
+    EXPECT_LT(budget->Left(), 64LL << 20);
+    p.reset();
+    EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+// A body longer than a string may be never reaches onData: it hears undefined, as for a
+// failed load. The player asks for no more than that of text loads.
+TEST(FlashMemory, TextLoadsEndAtTheStringLimit)
+{
+    auto p = Play(Scripted("push \"v\", 0, \"LoadVars\"\nnewobject\nsetvariable\npush \"v\"\ngetvariable\n"
+                           "push \"onData\"\nfunction - d\npush \"d\"\ngetvariable\ntypeof\ntrace\nend\nsetmember\n"
+                           "push \"大.txt\", 1, \"v\"\ngetvariable\npush \"load\"\ncallmethod\npop\nstop\n"));
+    ASSERT_TRUE(p->player);
+    p->player->Advance();
+    ASSERT_EQ(p->loads.size(), 1u);
+    EXPECT_EQ(p->player->LoadLimit(p->loads[0]), size_t{1} << 24);
+    p->player->LoadDone(p->loads[0], true, std::vector<uint8_t>((size_t{1} << 24) + 1, 'x'));
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"undefined"});
+}
+
+// MP3 frame headers tell the length a sound decodes to before it is decoded.
+TEST(FlashMemory, Mp3HeadersTellTheDecodedLength)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 2000);
+    if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+    zvmedia::Pcm pcm;
+    ASSERT_TRUE(zvmedia::DecodeSound(mp3.data(), mp3.size(), pcm));
+    EXPECT_NEAR(static_cast<double>(flash::Mp3Frames(mp3.data(), mp3.size())), static_cast<double>(pcm.Frames()),
+                2 * 1152);
+    const uint8_t noise[] = {0xFF, 0xFB, 0x90, 0x00, 'I', 'D', '3'};
+    EXPECT_EQ(flash::Mp3Frames(noise, sizeof noise), 0u);
+    EXPECT_EQ(flash::Mp3Frames(nullptr, 0), 0u);
+}
+
+// Four loadSound of a 30-minute MP3 (317 MB decoded each) in a work of 256 MiB: each is
+// refused before it is decoded, and the movie goes on; a short sound still loads, its
+// samples held in the budget.
+TEST(FlashMemory, LoadedSoundsTakeFromTheWorksBudget)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 30 * 60 * 1000);
+    const std::vector<uint8_t> bell = zvtest::MakeSound(zvtest::SoundKind::Mp3, 500);
+    if (mp3.empty() || bell.empty()) GTEST_SKIP() << "no MP3 encoder";
+    std::string script;
+    for (int i = 0; i < 5; ++i) {
+        const std::string s = "push \"s" + std::to_string(i) + "\"\ngetvariable\n";
+        script += "push \"s" + std::to_string(i) + "\", 0, \"Sound\"\nnewobject\nsetvariable\n" + s +
+                  "push \"onLoad\"\nfunction - ok\npush \"ok\"\ngetvariable\ntrace\nend\nsetmember\n"
+                  "push false, \"讲解.mp3\", 2\n" + s + "push \"loadSound\"\ncallmethod\npop\n";
+    }
+    auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
+    auto p = Play(Scripted(script + "stop\n"), budget);
+    ASSERT_TRUE(p->player);
+    const long long afterMovie = budget->Left();
+    p->player->Advance();
+    ASSERT_EQ(p->loads.size(), 5u);
+    EXPECT_EQ(p->player->LoadLimit(p->loads[0]), size_t{64} << 20);
+    for (size_t i = 0; i < 5; ++i) p->player->LoadDone(p->loads[i], true, i < 4 ? mp3 : bell);
+    p->player->Advance();
+    EXPECT_EQ(p->traces, (Lines{"false", "false", "false", "false", "true"}));
+    EXPECT_LT(budget->Left(), afterMovie);
+    EXPECT_GT(budget->Left(), afterMovie - (1LL << 20));
+    p.reset();
+    EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+}  // namespace test_platform_flash_budget
