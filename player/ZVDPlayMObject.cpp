@@ -396,7 +396,10 @@ int CZVDPlayMObject::UpdateFrame(DWORD pageTime, DWORD /*frame*/, tagFrameRegion
 
     if (exclusion) {
         if (!moved) {
-            CombineRgn(newRgn, exclusion, nullptr, RGN_COPY);
+            // What changed is a part of the object: an invalid rectangle reaching beyond it
+            // (a movie's stage larger than the object) would repaint, and present, what
+            // the object never draws over, and objects above it there would draw twice.
+            CombineRgn(newRgn, exclusion, newRgn, RGN_AND);
             CombineRgn(regions->covered, regions->covered, rest, RGN_OR);
         }
         DeleteObject(exclusion);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/gdi/font.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
@@ -440,6 +441,10 @@ int CZVOCXPlayerCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct)
                                                 CreateEvent(nullptr, FALSE, FALSE, nullptr)};
     m_hPresentThread = CreateThread(nullptr, 0, &CZVOCXPlayerCtrl::PresentThreadProc, m_pPresentParam, 0,
                                     &m_dwPresentThreadID);
+
+    // The font database is loaded here, before the first page, rather than by the first
+    // text a frame draws.
+    gdi::WarmFonts();
 
     // 13. The frame timer and the multimedia timer that wakes the present thread.
     StartTimers();

@@ -18,7 +18,6 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/moduleres.h"
 #include "platform/ui/static.h"
-#include "platform/ui/sysmetrics.h"
 #include "platform/win/clock.h"
 #include "player/StreamVideo.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -611,7 +610,11 @@ void CZVOCXPlayerCtrl::SelectPageInTree(const CString& name)
 
 void CZVOCXPlayerCtrl::LayoutPanes(BOOL bFirst)
 {
-    const int screen = GetSystemMetrics(SM_CXSCREEN);
+    // The width the column and the view share is the control window's: it plays in its own
+    // window, which need not fill the screen.
+    RECT client = m_rcWindow;
+    if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+    const int screen = client.right - client.left;
     RECT& pane = m_rcVideoPane;
     const int viewWidth = m_rcView.right - m_rcView.left;
     auto moveViewTo = [this](int left) { OffsetRect(&m_rcView, left - m_rcView.left, 0); };

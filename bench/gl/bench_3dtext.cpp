@@ -1,7 +1,8 @@
 // One frame of a 10-character extruded 3D text at 400 by 200 (black transparent, as the
 // object's default), drawn through the 3D text object into a back buffer, and in the same
 // run the same OpenGL calls made directly on an OSMesa context; prints the CPU time of a
-// frame of each and their ratio.
+// frame of each and their ratio. BM_Entering is what a page visit costs two texts before
+// their first frame shows: new models made, initialised and drawn once, then deleted.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,10 +39,10 @@ public:
     ~BenchCtrl() override { DeleteBackBuffer(); }
 };
 
-CZVD3DText* MakeData()
+CZVD3DText* MakeData(const char* text = kText)
 {
     auto* d = new CZVD3DText;
-    d->Text = kText;
+    d->Text = text;
     d->Location = RECT{0, 0, kWidth, kHeight};
     d->InitPosition[0] = -2.6f;
     d->InitPosition[2] = -2.6f;
@@ -62,6 +63,25 @@ void BM_Object(benchmark::State& state)
     for (auto _ : state) model->Draw(0, 0);
 }
 BENCHMARK(BM_Object)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Two texts entering together, the first in Latin letters, the second in six Chinese
+// characters.
+void BM_Entering(benchmark::State& state)
+{
+    BenchCtrl ctrl;
+    for (auto _ : state) {
+        std::unique_ptr<CZVDPlayMObject> latin(MakeData()->CreatePlayModel());
+        std::unique_ptr<CZVDPlayMObject> chinese(MakeData("立体文字演示")->CreatePlayModel());
+        for (CZVDPlayMObject* model : {latin.get(), chinese.get()}) {
+            model->Init(&ctrl);
+            model->Reset();
+            model->Tick(0);
+            model->Tick(0);
+            model->Draw(0, 0);
+        }
+    }
+}
+BENCHMARK(BM_Entering)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_DirectOSMesa(benchmark::State& state)
 {

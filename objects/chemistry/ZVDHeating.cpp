@@ -126,13 +126,18 @@ void CZVDPlayMFlame::PaintWith(CZVDChemPainter& painter, const CZVDFlame& d)
     tagChemDrop::Load(P).AddTo(outer);
     tagChemDrop::Load(P + 8).AddTo(inner);
     tagChemDrop::Load(P + 16).AddTo(core);
-    Gdiplus::Region a(&inner), b(&core);
-    a.Intersect(&outer);
-    b.Intersect(&outer);
     painter.Fill(outer, CZVDChemPainter::Argb(d.TranValueOut, d.FlameColorOut));
     painter.Stroke(outer);
-    painter.FillRegion(a, CZVDChemPainter::Argb(d.TranValueIn, d.FlameColorIn));
-    painter.FillRegion(b, CZVDChemPainter::Argb(d.TranValueCenter, d.FlameColorCenter));
+    // The inner zones within the outer flame: filled as paths under a clip to it rather
+    // than as regions, so that their own edges and their pointed tips are smooth, not
+    // whole pixels (which leave staircases and a one-pixel spike at a tip).
+    Gdiplus::Graphics& g = painter.G();
+    Gdiplus::Region clip;
+    g.GetClip(&clip);
+    g.SetClip(&outer, Gdiplus::CombineModeIntersect);
+    painter.Fill(inner, CZVDChemPainter::Argb(d.TranValueIn, d.FlameColorIn));
+    painter.Fill(core, CZVDChemPainter::Argb(d.TranValueCenter, d.FlameColorCenter));
+    g.SetClip(&clip);
 }
 
 // ---------------------------------------------------------------------------------------

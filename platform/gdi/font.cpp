@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include "platform/text/codepage.h"
@@ -54,6 +55,16 @@ void PrepareFontMap()
     struct stat st;
     if (!std::getenv("FONTCONFIG_FILE") && stat(ZV_FONTS_CONF, &st) == 0) setenv("FONTCONFIG_FILE", ZV_FONTS_CONF, 0);
 #endif
+}
+
+void WarmFonts()
+{
+    if (!FontsAvailable()) return;
+    for (const char16_t* face : {u"宋体", u"Arial"}) {
+        QFont f(QString::fromUtf16(face));
+        f.setPixelSize(kDefaultCellHeight);
+        QFontMetrics(f).horizontalAdvance(QString::fromUtf16(u"汉A"));
+    }
 }
 
 int Font::Describe(int size, void* buffer) const

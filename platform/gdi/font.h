@@ -115,4 +115,8 @@ QString FamilyForFace(const char* face, BYTE pitchAndFamily);
 // already set. Call before the Qt GUI application is made.
 void PrepareFontMap();
 
+// Loads the font database and the faces works use most (the Song face and Arial), which
+// the process's first text would otherwise wait for; nothing without a GUI application.
+void WarmFonts();
+
 }  // namespace gdi

@@ -1,7 +1,10 @@
 #include "platform/gdiplus/graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
@@ -46,6 +49,37 @@ void GraphicsPut(gdi::DrawCall& call, const char* name, double v) { call.values.
 QTransform GraphicsPixelGrid(PixelOffsetMode mode, const QPoint& origin)
 {
     return conv::PixelOffset(mode, true) * QTransform::fromTranslate(origin.x() - 0.5, origin.y() - 0.5);
+}
+
+// Whether some straight edge of the outline (closing edges included) is run twice in the
+// same direction. Across such an edge the winding number changes by two, so the areas on
+// its two sides wind in opposite senses; a coverage rasteriser that sums signed area per
+// pixel cancels them along the edge, and a line of the pixels it crosses drops out.
+bool GraphicsHasRetracedEdge(const QPainterPath& p)
+{
+    using Edge = std::tuple<qreal, qreal, qreal, qreal>;
+    std::vector<Edge> edges;
+    QPointF start, last;
+    bool open = false;
+    auto closeFigure = [&] {
+        if (open && last != start) edges.emplace_back(last.x(), last.y(), start.x(), start.y());
+    };
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y)) return false;
+        const QPointF at(e.x, e.y);
+        if (e.isMoveTo()) {
+            closeFigure();
+            start = at;
+            open = true;
+        } else if (e.isLineTo() && at != last) {
+            edges.emplace_back(last.x(), last.y(), at.x(), at.y());
+        }
+        last = at;
+    }
+    closeFigure();
+    std::sort(edges.begin(), edges.end());
+    return std::adjacent_find(edges.begin(), edges.end()) != edges.end();
 }
 
 }  // namespace
@@ -595,6 +629,8 @@ Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& pa
     }
     if (path.GetPointCount() == 0 || !surface_) return Ok;
     QPainterPath q = path.ToQt();
+    // The area the fill rule makes of it, as plain outlines, fills every pixel it holds.
+    if (GraphicsHasRetracedEdge(q)) q = q.simplified();
     QPainterPath limit;
     if (brush->Limit(&limit)) q = q.intersected(limit);
     const QRectF bounds = WorldToImage().map(q).boundingRect();

@@ -123,7 +123,16 @@ Status Matrix::Scale(REAL scaleX, REAL scaleY, MatrixOrder order)
 Status Matrix::Rotate(REAL angle, MatrixOrder order)
 {
     const double a = static_cast<double>(angle) * kMatrixPi / 180.0;
-    const double c = std::cos(a), s = std::sin(a);
+    double c = std::cos(a), s = std::sin(a);
+    // Quarter turns are exact: a cosine of 1e-16 instead of 0 would tip edges that lie on
+    // pixel centres to one side or the other along their length.
+    const double quarters = static_cast<double>(angle) / 90.0;
+    if (std::isfinite(quarters) && quarters == std::floor(quarters)) {
+        static const double kCos[4] = {1, 0, -1, 0};
+        const int q = static_cast<int>(std::fmod(quarters, 4.0) + 4) % 4;
+        c = kCos[q];
+        s = kCos[(q + 3) % 4];
+    }
     const double o[6] = {c, s, -s, c, 0, 0};
     Combine(o, order);
     return Ok;

@@ -14,7 +14,12 @@ ZV_GL_CALL(void, glBegin, (GLenum mode), (mode))
 ZV_GL_CALL(void, glEnd, (), ())
 ZV_GL_CALL(void, glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 ZV_GL_CALL(void, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-ZV_GL_CALL(void, glNewList, (GLuint list, GLenum mode), (list, mode))
+void glNewList(GLuint list, GLenum mode)
+{
+    static const auto entry = reinterpret_cast<void (*)(GLuint, GLenum)>(gl::ProcAddress("glNewList"));
+    gl::NoteList(list);
+    entry(list, mode);
+}
 ZV_GL_CALL(void, glEndList, (), ())
 ZV_GL_CALL(void, glCallList, (GLuint list), (list))
 ZV_GL_CALL(void, glDeleteLists, (GLuint list, GLsizei range), (list, range))
@@ -54,7 +59,12 @@ ZV_GL_CALL(void, glLightModeli, (GLenum name, GLint value), (name, value))
 ZV_GL_CALL(void, glMaterialfv, (GLenum face, GLenum name, const GLfloat* values), (face, name, values))
 ZV_GL_CALL(void, glMaterialf, (GLenum face, GLenum name, GLfloat value), (face, name, value))
 
-ZV_GL_CALL(void, glGenTextures, (GLsizei count, GLuint* names), (count, names))
+void glGenTextures(GLsizei count, GLuint* names)
+{
+    static const auto entry = reinterpret_cast<void (*)(GLsizei, GLuint*)>(gl::ProcAddress("glGenTextures"));
+    entry(count, names);
+    gl::NoteTextures(count, names);
+}
 ZV_GL_CALL(void, glDeleteTextures, (GLsizei count, const GLuint* names), (count, names))
 ZV_GL_CALL(void, glBindTexture, (GLenum target, GLuint name), (target, name))
 ZV_GL_CALL(void, glTexParameteri, (GLenum target, GLenum name, GLint value), (target, name, value))

@@ -2,14 +2,26 @@
 
 #include <GL/osmesa.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gl/glproc.h"
 
 struct HGLRC__ {
     OSMesaContext context = nullptr;
+    BYTE depthBits = 0;
+    // The state of a new context is saved on its attribute stacks.
+    bool saved = false;
+    // Kept and handed out again, not yet made current: its viewport is set to the first
+    // surface, as a new context's is.
+    bool fresh = false;
+    // Display lists and textures made in it, deleted when it is put back.
+    std::set<GLuint> lists, textures;
 };
 
 namespace {
@@ -28,7 +40,77 @@ std::map<HDC, BYTE>& Formats()
 HGLRC g_current = nullptr;
 HDC g_currentDc = nullptr;
 
+// Contexts given back and kept for the next request: making an OSMesa context (and the
+// first drawing in it, which compiles its shaders) takes tens of milliseconds, hundreds
+// for the first of the process. A kept context holds the state of a new one.
+constexpr size_t kKeptContexts = 4;
+std::vector<HGLRC__*>& Kept()
+{
+    static std::vector<HGLRC__*> kept;
+    return kept;
+}
+
+// OSMesa's own entry points (the system's gl* names may belong to another library).
+template <typename Fn>
+Fn Entry(const char* name)
+{
+    return reinterpret_cast<Fn>(gl::ProcAddress(name));
+}
+
+// The state a new context starts with is saved on its attribute stacks; putting a context
+// back restores it and saves it again.
+void SaveNewState()
+{
+    static const auto pushAttrib = Entry<void (*)(GLbitfield)>("glPushAttrib");
+    static const auto pushClient = Entry<void (*)(GLbitfield)>("glPushClientAttrib");
+    pushAttrib(GL_ALL_ATTRIB_BITS);
+    pushClient(GL_CLIENT_ALL_ATTRIB_BITS);
+}
+
+void RestoreNewState()
+{
+    static const auto matrixMode = Entry<void (*)(GLenum)>("glMatrixMode");
+    static const auto loadIdentity = Entry<void (*)()>("glLoadIdentity");
+    static const auto popAttrib = Entry<void (*)()>("glPopAttrib");
+    static const auto popClient = Entry<void (*)()>("glPopClientAttrib");
+    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        matrixMode(mode);
+        loadIdentity();
+    }
+    popClient();
+    popAttrib();
+}
+
+// Deletes what the context made.
+void DeleteMade(HGLRC rc)
+{
+    static const auto deleteLists = Entry<void (*)(GLuint, GLsizei)>("glDeleteLists");
+    static const auto deleteTextures = Entry<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    for (GLuint list : rc->lists) deleteLists(list, 1);
+    const std::vector<GLuint> textures(rc->textures.begin(), rc->textures.end());
+    if (!textures.empty()) deleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    rc->lists.clear();
+    rc->textures.clear();
+}
+
+// A one-pixel surface to make a context current on while it is put back.
+GLubyte g_parking[4];
+
 }  // namespace
+
+namespace gl {
+
+void NoteList(GLuint list)
+{
+    if (g_current) g_current->lists.insert(list);
+}
+
+void NoteTextures(GLsizei count, const GLuint* names)
+{
+    for (GLsizei i = 0; g_current && names && i < count; ++i) g_current->textures.insert(names[i]);
+}
+
+}  // namespace gl
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
 {
@@ -55,19 +137,45 @@ int GetPixelFormat(HDC dc)
 HGLRC wglCreateContext(HDC dc)
 {
     if (!GetPixelFormat(dc)) return nullptr;
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, Formats()[dc], 0, 0, nullptr);
+    const BYTE depthBits = Formats()[dc];
+    std::vector<HGLRC__*>& kept = Kept();
+    // The one kept last first.
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        if ((*it)->depthBits == depthBits) {
+            HGLRC rc = *it;
+            kept.erase(std::next(it).base());
+            return rc;
+        }
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
     if (!context) return nullptr;
     HGLRC rc = new HGLRC__;
     rc->context = context;
+    rc->depthBits = depthBits;
     return rc;
 }
 
 BOOL wglDeleteContext(HGLRC rc)
 {
-    if (!rc) return FALSE;
-    if (rc == g_current) wglMakeCurrent(nullptr, nullptr);
-    OSMesaDestroyContext(rc->context);
-    delete rc;
+    std::vector<HGLRC__*>& kept = Kept();
+    if (!rc || std::find(kept.begin(), kept.end(), rc) != kept.end()) return FALSE;
+    HGLRC current = g_current == rc ? nullptr : g_current;
+    HDC currentDc = current ? g_currentDc : nullptr;
+    wglMakeCurrent(nullptr, nullptr);
+    const bool keep = kept.size() < kKeptContexts &&
+                      OSMesaMakeCurrent(rc->context, g_parking, GL_UNSIGNED_BYTE, 1, 1);
+    if (keep) {
+        DeleteMade(rc);
+        if (rc->saved) RestoreNewState();
+        SaveNewState();
+        rc->saved = true;
+        rc->fresh = true;
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        kept.push_back(rc);
+    } else {
+        OSMesaDestroyContext(rc->context);
+        delete rc;
+    }
+    if (current) wglMakeCurrent(currentDc, current);
     return TRUE;
 }
 
@@ -89,6 +197,15 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc)
     OSMesaPixelStore(OSMESA_Y_UP, surface->BottomUp() ? 1 : 0);
     g_current = rc;
     g_currentDc = dc;
+    if (!rc->saved) {
+        SaveNewState();
+        rc->saved = true;
+    }
+    if (rc->fresh) {
+        static const auto viewport = Entry<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+        viewport(0, 0, surface->Width(), surface->Height());
+        rc->fresh = false;
+    }
     return TRUE;
 }
 

@@ -56,9 +56,11 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd);
 // The format set on the device context, 0 when none.
 int GetPixelFormat(HDC dc);
 
-// A context for a device context that has a pixel format; null otherwise.
+// A context for a device context that has a pixel format; null otherwise. A context
+// deleted before may be handed out again: it then has the state of a new context.
 HGLRC wglCreateContext(HDC dc);
-// Ends the context (made not current first when it is).
+// Ends the context (made not current first when it is). Its display lists and textures
+// are deleted; a few contexts are kept for the next requests, since making one is slow.
 BOOL wglDeleteContext(HGLRC rc);
 // Binds the context to the bitmap now selected into the device context (its whole
 // surface is the drawing buffer); null arguments release the current context. Fails for

@@ -7,7 +7,6 @@
 
 #include "platform/gdi/shape.h"
 #include "platform/ui/static.h"
-#include "platform/ui/sysmetrics.h"
 #include "player/ZVOCXPlayerPanes.h"
 #include "tests/platform/net/http_test_server.h"
 #include "tests/player/pages_fixture.h"
@@ -114,7 +113,7 @@ TEST_F(PanesTest, LayoutKindsPlaceTheColumnBesideTheView)
 {
     PanesCtrl* c = NewPanes("PlayVideo");
     ASSERT_NE(c->PaneWnd(), nullptr);
-    const int a = GetSystemMetrics(SM_CXSCREEN);
+    const int a = 800;  // the window's width, whatever the screen's
     struct Case {
         int kind;
         RECT pane;
@@ -136,6 +135,7 @@ TEST_F(PanesTest, LayoutKindsPlaceTheColumnBesideTheView)
         EXPECT_EQ(Str(c->Pane()), Str(k.pane));
         EXPECT_EQ(Str(c->View()), Str(k.viewLeft, 150, k.viewLeft + 400, 450));
         EXPECT_EQ(c->TreeBottom(), 448);
+        EXPECT_LE(c->View().right, 800);  // the whole view within the window
         ExpectColumn(c);
     }
     // A recording's layout names, without regard to case; others keep the kind.
@@ -144,11 +144,30 @@ TEST_F(PanesTest, LayoutKindsPlaceTheColumnBesideTheView)
     EXPECT_EQ(LayoutKindFromName("TOP", 6), 6);
 }
 
+TEST_F(PanesTest, TheLayoutSharesTheWindowsWidthNotTheScreens)
+{
+    // Windows narrower and wider than the screen: the view moved right ends at the
+    // window's right edge, and the centred column and view are centred in the window.
+    for (const int width : {640, 1000}) {
+        SCOPED_TRACE(width);
+        auto* c = new PanesCtrl;
+        controls_.push_back(c);
+        c->SetPlayMode("PlayVideo");
+        ASSERT_TRUE(c->Create(RECT{0, 0, width, 600}));
+        LayOut(c, LAYOUT_LEFT_RIGHT);
+        EXPECT_EQ(c->View().right, width);
+        LayOut(c, LAYOUT_CENTER);
+        EXPECT_EQ(c->Pane().left, (width - 400 - 200) / 2);
+        EXPECT_EQ(c->View().right, c->Pane().left + 202 + 400);
+        ExpectColumn(c);
+    }
+}
+
 TEST_F(PanesTest, SplitterDragsResizeTheColumnAndEscapeKeepsTheDistanceSoFar)
 {
     PanesCtrl* c = NewPanes("PlayVideo");
     LayOut(c, LAYOUT_CENTER);
-    const int a = GetSystemMetrics(SM_CXSCREEN);
+    const int a = 800;  // the window's width, whatever the screen's
     HWND vbar = GetDlgItem(c->Hwnd(), IDC_VSPLITTER);
 
     // 30 pixels to the right: pane and tree 30 wider, column and view centred again.

@@ -115,6 +115,13 @@ int CZVDPlayMAnimate::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     return ZVD_DRAW_VISIBLE;
 }
 
+DWORD CZVDPlayMAnimate::GetDrawFlags()
+{
+    const CZVDAnimate* data = GetAnimateData();
+    const DWORD flags = CZVDPlayMObject::GetDrawFlags();
+    return data && data->Transparent ? flags | ZVD_DRAW_NEEDS_BENEATH : flags;
+}
+
 BOOL CZVDPlayMAnimate::NeedsRepaint(int kind)
 {
     return kind == 4 || CZVDPlayMObject::NeedsRepaint(kind);

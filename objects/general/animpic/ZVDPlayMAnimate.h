@@ -18,6 +18,8 @@ public:
     BOOL ExecuteMethod(CString name, void** args) override;
     DWORD Tick(DWORD objectTime) override;
     BOOL NeedsRepaint(int kind) override;
+    // With the key colour it shows what lies beneath, so it draws in the second pass.
+    DWORD GetDrawFlags() override;
     int Draw(DWORD objectTime, DWORD frameFlags) override;
 
     // The end of the material's download.

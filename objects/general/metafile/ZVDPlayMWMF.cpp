@@ -61,6 +61,8 @@ BOOL CZVDPlayMWMF::ExecuteMethod(CString name, void** args)
     return 1;
 }
 
+DWORD CZVDPlayMWMF::GetDrawFlags() { return GetBelowDrawFlags(this); }
+
 int CZVDPlayMWMF::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
 {
     if (m_pMetafile) DrawMetafile(-1, -1);

@@ -18,6 +18,9 @@ public:
 
     BOOL Init(CZVOCXPlayerCtrl* control) override;
     BOOL ExecuteMethod(CString name, void** args) override;
+    // A metafile paints only its own records (or nothing, before it arrives or when it
+    // cannot be read), so it draws over what lies beneath, in the second pass.
+    DWORD GetDrawFlags() override;
     int Draw(DWORD objectTime, DWORD frameFlags) override;
     // Draws the metafile into the back buffer; both arguments are ignored.
     virtual void DrawMetafile(int unused1, int unused2);

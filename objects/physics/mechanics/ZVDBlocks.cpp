@@ -158,6 +158,14 @@ BOOL CZVDPlayMBlock::Init(CZVOCXPlayerCtrl* control)
     return TRUE;
 }
 
+int CZVDPlayMBlock::Reset()
+{
+    const int result = CZVDPlayMMechanics<CZVDBlock>::Reset();
+    // The object rectangle always has the block's size.
+    if (m_pData) ComputeGeometry();
+    return result;
+}
+
 RECT* CZVDPlayMBlock::GetBoundingRect(RECT* out) { return CZVDPlayMObject::GetBoundingRect(out); }
 
 int CZVDPlayMBlock::Draw(DWORD objectTime, DWORD frameFlags)

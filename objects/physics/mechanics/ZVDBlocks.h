@@ -85,14 +85,16 @@ protected:
 };
 
 // The block with its grain, turned by Rotate about its centre and never scaled. Its twelve
-// points are taken from the current rectangle at Init and whenever a redraw says the
-// object moved; they keep their values in between.
+// points are taken from the current rectangle at Init, at Reset (which puts the rectangle
+// back to the stored one) and whenever a redraw says the object moved; they keep their
+// values in between.
 class CZVDPlayMBlock : public CZVDPlayMMechanics<CZVDBlock> {
 public:
     // The corners, then the third points of the left, top, bottom and right edges.
     POINT TL{}, TR{}, BL{}, BR{}, L1{}, L2{}, T1{}, T2{}, B1{}, B2{}, R1{}, R2{};
 
     BOOL Init(CZVOCXPlayerCtrl* control) override;
+    int Reset() override;
     RECT* GetBoundingRect(RECT* out) override;
     int Draw(DWORD objectTime, DWORD frameFlags) override;
     void GetWorldTransform(Gdiplus::Matrix* matrix) const override;

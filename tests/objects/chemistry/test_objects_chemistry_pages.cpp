@@ -1,6 +1,8 @@
 // A work whose page holds one of every apparatus type built, loaded and played on a
 // control.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/objects/chemistry/chem_fixture.h"
 
@@ -88,6 +90,64 @@ TEST_F(ChemPagesTest, PageLoadsEveryTypeBuilt)
     EXPECT_NE(BackPixel(c, 40, 107), 0xFFFFFFu);
     EXPECT_EQ(BackPixel(c, 40, 109), 0xFFFFFFu);
     EXPECT_EQ(BackPixel(c, 40, 60), 0xFFFFFFu);
+}
+
+TEST_F(ChemPagesTest, ATurnedBottlesLiquidHasALevelSurface)
+{
+    // A reagent bottle at twice the usual size, turned by a quarter, a half and three
+    // quarters: the surface is one straight row across the liquid, without a step.
+    for (const int turn : {90, 180, 270, -90}) {
+        SCOPED_TRACE(turn);
+        pagestest::PagesCtrl* c = PlayPage(
+            Element("Zaventa.ReagentBottle", "试剂瓶", 100, 20,
+                    "<Rotate>" + std::to_string(turn) + "</Rotate><ReagentHeight>100</ReagentHeight>"
+                    "<BottleWidth>140</BottleWidth><BottleHeight>160</BottleHeight>"));
+        // The first row of full liquid colour from the top, for every column the liquid fills.
+        std::vector<int> tops;
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 300; ++y)
+                if (BackPixel(c, x, y) == 0x0000FFu) {
+                    tops.push_back(y);
+                    break;
+                }
+        ASSERT_GT(tops.size(), 100u);
+        EXPECT_EQ(*std::min_element(tops.begin(), tops.end()), *std::max_element(tops.begin(), tops.end()));
+    }
+}
+
+TEST_F(ChemPagesTest, FlameZonesHaveSmoothEdgesAndTips)
+{
+    // The inner flame and the core, within the outer flame: their edges blend into the
+    // colour around them, and no tip ends in a column one pixel wide.
+    pagestest::PagesCtrl* c =
+        PlayPage(Element("Zaventa.Flame", "火焰", 300, 20, "<FlameWidth>40</FlameWidth><FlameHeight>100</FlameHeight>"));
+    const uint32_t outer = BackPixel(c, 307, 100), zone = BackPixel(c, 313, 100), core = BackPixel(c, 320, 112);
+    ASSERT_NE(outer, zone);
+    ASSERT_NE(zone, core);
+    ASSERT_NE(outer, 0xFFFFFFu);
+    // Across the inner flame's right edge, from the zone into the outer flame.
+    int blends = 0;
+    for (int y = 90; y < 110; ++y) {
+        bool in = false;
+        for (int x = 311; x < 340; ++x) {
+            const uint32_t p = BackPixel(c, x, y);
+            if (p == zone) in = true;
+            if (in && p == outer) break;
+            blends += in && p != zone && p != core;
+        }
+    }
+    EXPECT_GE(blends, 15);
+    // A zone's pixel between two pixels of the plain colours around it, neither blended:
+    // the one-pixel spike a tip of whole pixels ends in.
+    const uint32_t plain[] = {outer, zone, core};
+    auto isPlain = [&](uint32_t p) { return std::find(std::begin(plain), std::end(plain), p) != std::end(plain); };
+    int spikes = 0;
+    for (int y = 20; y < 200; ++y)
+        for (int x = 301; x < 379; ++x) {
+            const uint32_t p = BackPixel(c, x, y), left = BackPixel(c, x - 1, y), right = BackPixel(c, x + 1, y);
+            spikes += (p == zone || p == core) && left != p && right != p && isPlain(left) && isPlain(right);
+        }
+    EXPECT_EQ(spikes, 0);
 }
 
 }  // namespace test_objects_chemistry_pages

@@ -280,6 +280,29 @@ TEST_F(Graphic, RegionsFillAndClipWholePixelsAndDrawImageUsesTheResolution)
     EXPECT_TRUE(d.IsWhite(39, 31));
 }
 
+TEST_F(Graphic, AnEdgeRunTwiceLeavesNoGapInAnAntiAliasedFill)
+{
+    // One figure: a box above y = 20 and a box below it, joined by the edge (10, 20) to
+    // (40, 20) run twice in the same direction. The two boxes wind in opposite senses;
+    // under either fill rule both are filled, and so is the row along the shared edge.
+    const PointF points[] = {PointF(40, 10), PointF(10, 10), PointF(10, 20), PointF(40, 20), PointF(40, 30),
+                             PointF(10, 30), PointF(10, 20), PointF(40, 20)};
+    for (FillMode mode : {FillModeAlternate, FillModeWinding}) {
+        SCOPED_TRACE(mode);
+        Canvas c(50, 40);
+        Graphics g(c.dc);
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        GraphicsPath p(mode);
+        p.AddLines(points, 8);
+        p.CloseFigure();
+        SolidBrush black(Color(255, 0, 0, 0));
+        ASSERT_EQ(g.FillPath(&black, &p), Ok);
+        for (int y : {15, 19, 20, 21, 25})
+            for (int x = 12; x < 39; ++x) EXPECT_EQ(c.At(x, y), kBlack) << x << "," << y;
+        EXPECT_TRUE(c.IsWhite(25, 35));
+    }
+}
+
 TEST_F(Graphic, OutlandishNumbersNeitherCrashNorHang)
 {
     // Scripts and works hand over whatever numbers they hold.

@@ -47,6 +47,32 @@ TEST(Matrices, PositiveAnglesTurnClockwiseOnTheScreen)
     EXPECT_EQ(60, q.Y);
 }
 
+TEST(Matrices, QuarterTurnsAreExact)
+{
+    // Whole quarter turns, in either sense and beyond a full turn, give exact 0 and 1:
+    // a point on a half pixel stays on it, along a whole edge.
+    const struct {
+        REAL angle;
+        REAL c, s;
+    } turns[] = {{90, 0, 1}, {180, -1, 0}, {270, 0, -1}, {-90, 0, -1}, {450, 0, 1}, {-720, 1, 0}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.angle);
+        Matrix m;
+        m.Translate(-200.5f, -150.5f, MatrixOrderAppend);
+        m.Rotate(t.angle, MatrixOrderAppend);
+        m.Translate(200.5f, 150.5f, MatrixOrderAppend);
+        REAL e[6];
+        m.GetElements(e);
+        EXPECT_EQ(e[0], t.c);
+        EXPECT_EQ(e[1], t.s);
+        EXPECT_EQ(e[2], -t.s);
+        EXPECT_EQ(e[3], t.c);
+        PointF p[2] = {PointF(120.5f, 37), PointF(120.5f, 263)};
+        m.TransformPoints(p, 2);
+        EXPECT_EQ(t.c == 0 ? p[0].Y : p[0].X, t.c == 0 ? p[1].Y : p[1].X);
+    }
+}
+
 TEST(Matrices, IntegerPointsRoundHalfUp)
 {
     Matrix m(0.5f, 0, 0, 0.5f, 0, 0);

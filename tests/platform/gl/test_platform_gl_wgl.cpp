@@ -115,4 +115,63 @@ TEST(GlContext, ContextsKeepTheirOwnStateAndRelease)
     EXPECT_FALSE(wglDeleteContext(nullptr));
 }
 
+TEST(GlContext, ADeletedContextIsKeptAndHandedOutAgainAsNew)
+{
+    constexpr GLenum kColorClearValue = 0x0C22, kProjectionMatrix = 0x0BA7, kGlProjection = 0x1701;
+    // A context that drew, changed its state and made a list and a texture.
+    HGLRC first = nullptr;
+    {
+        GlDC a(8, 8);
+        first = a.rc;
+        glEnable(GL_LIGHTING);
+        glEnable(GL_CULL_FACE);
+        glClearColor(1, 0, 0, 1);
+        glMatrixMode(kGlProjection);
+        glFrustum(-1, 1, -1, 1, 1, 20);
+        glNewList(7, GL_COMPILE);
+        glEndList();
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_TRUE(glIsList(7));
+    }
+    // The next context asked for with the same depth is that one, with the state of a new
+    // context: nothing enabled, the default clear colour, identity matrices, no lists, and
+    // the new surface as its viewport.
+    GlDC b(16, 12);
+    EXPECT_EQ(b.rc, first);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsList(7));
+    GLfloat clear[4] = {9, 9, 9, 9};
+    glGetFloatv(kColorClearValue, clear);
+    EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
+    GLfloat projection[16] = {};
+    glGetFloatv(kProjectionMatrix, projection);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(projection[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 16);
+    EXPECT_EQ(viewport[3], 12);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    EXPECT_EQ(b.At(15, 11), 0xFF0000FFu);
+
+    // Two contexts at once are two; a context deleted twice is kept once.
+    GlDC c(8, 8);
+    EXPECT_NE(c.rc, b.rc);
+    const PIXELFORMATDESCRIPTOR pfd = BitmapFormat();
+    MemDC d(8, 8);
+    SetPixelFormat(d.dc, ChoosePixelFormat(d.dc, &pfd), &pfd);
+    HGLRC once = wglCreateContext(d.dc);
+    EXPECT_TRUE(wglDeleteContext(once));
+    EXPECT_FALSE(wglDeleteContext(once));
+    HGLRC again = wglCreateContext(d.dc), other = wglCreateContext(d.dc);
+    EXPECT_EQ(again, once);
+    EXPECT_NE(other, again);
+    wglDeleteContext(again);
+    wglDeleteContext(other);
+}
+
 }  // namespace test_platform_gl_wgl

@@ -42,6 +42,21 @@ std::string TwoFrameGif()
     return Gif(4, 4, {kWhite, kRed, kGreen}, 0, {a, b});
 }
 
+// A red frame for 100 ms, then one whose left half is the key colour (white, as its
+// top-left pixel) and whose right half is green, for 200 ms.
+std::string RedThenHalfGreenGif()
+{
+    GifFrame a, b;
+    a.width = b.width = 4;
+    a.height = b.height = 4;
+    a.delay = 10;
+    b.delay = 20;
+    a.pixels.assign(16, 1);
+    a.pixels[0] = 0;
+    for (int i = 0; i < 16; ++i) b.pixels.push_back(i % 4 < 2 ? 0 : 2);
+    return Gif(4, 4, {kWhite, kRed, kGreen}, 0, {a, b});
+}
+
 std::string BlueFli(unsigned speed)
 {
     std::string pal;
@@ -359,6 +374,38 @@ TEST_F(AnimatePageTest, APageLoadsAndPlaysItsAnimation)
         moved = BackPixel(c, 12, 12) != held;
     }
     EXPECT_TRUE(moved);
+}
+
+TEST_F(AnimatePageTest, TheKeyColourShowsThePageNotEarlierFrames)
+{
+    // Under the default key-colour transparency, where a frame has the key colour the page
+    // shows through: frame after frame, never what an earlier frame painted there. (The
+    // 4 x 4 frames are stretched smoothly to 40 x 40; the pixels read are those that take
+    // one source pixel alone.)
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"半绿.gif", RedThenHalfGreenGif());
+    const std::string objects =
+        "<ZaventaObj Stamp=\"Zaventa.Gif\" name=\"动画甲\"><Location Left=\"10\" Top=\"10\" Right=\"50\" "
+        "Bottom=\"50\"/><MaterialSource><ELEMENT0>.\\半绿.gif</ELEMENT0></MaterialSource></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
+    constexpr uint32_t kPage = 0x000080;
+    int reds = 0, greens = 0;
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        const uint32_t right = BackPixel(c, 40, 30);
+        if (right == kRed) {
+            ++reds;
+            EXPECT_EQ(BackPixel(c, 20, 30), kRed) << i;
+        } else if (right == kGreen) {
+            ++greens;
+            EXPECT_EQ(BackPixel(c, 20, 30), kPage) << i;
+            EXPECT_EQ(BackPixel(c, 10, 40), kPage) << i;
+        }
+        EXPECT_EQ(BackPixel(c, 10, 10), kPage) << i;
+    }
+    EXPECT_GT(reds, 0);
+    EXPECT_GT(greens, 0);
 }
 
 }  // namespace test_animpic_object

@@ -30,6 +30,13 @@ std::string Halves(int w, int h)
     return e.Rec(EMR_RECTANGLE, Longs({w / 2, 0, w, h})).Bytes();
 }
 
+// A red square in the middle of a w x w frame, the rest of it left unpainted.
+std::string Spot(int w)
+{
+    Emf e(w, w);
+    return SolidNoPen(e, 0x0000FF).Rec(EMR_RECTANGLE, Longs({w / 4, w / 4, 3 * w / 4, 3 * w / 4})).Bytes();
+}
+
 class MetafileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -239,6 +246,39 @@ TEST_F(MetafilePageTest, APageDrawsItsMetafileObjectOnceTheFileArrives)
     ASSERT_TRUE(pagestest::PumpUntil([&] { return BackPixel(c, 15, 30) == kRed || (Step(), false); }));
     EXPECT_EQ(BackPixel(c, 45, 30), kBlue);
     EXPECT_EQ(BackPixel(c, 55, 30), 0x000080u);
+}
+
+TEST_F(MetafilePageTest, WhatAMetafileLeavesUnpaintedShowsThePage)
+{
+    // On a page without an enter transition: a metafile that paints only its middle, one
+    // that is missing and one that is no metafile. Beside the red middle, each shows the
+    // page; none paints a box of its own.
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"斑点.emf", Spot(40));
+    dir.WriteBytes(u8"损坏.wmf", "not a metafile at all");
+    const struct {
+        const char* name;
+        const char* file;
+        int left;
+    } objects[] = {{"图甲", "斑点.emf", 10}, {"图乙", "缺少.emf", 60}, {"图丙", "损坏.wmf", 110}};
+    std::string elements;
+    for (const auto& o : objects)
+        elements += std::string("<ZaventaObj Stamp=\"Zaventa.MetaFile\" name=\"") + o.name + "\"><Location Left=\"" +
+                    std::to_string(o.left) + "\" Top=\"10\" Right=\"" + std::to_string(o.left + 40) +
+                    "\" Bottom=\"50\"/><MaterialSource><ELEMENT0>.\\" + o.file +
+                    "</ELEMENT0></MaterialSource></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), elements}})));
+    ASSERT_TRUE(pagestest::PumpUntil([&] { return BackPixel(c, 30, 30) == kRed || (Step(), false); }));
+    Steps(3);
+    constexpr uint32_t kPage = 0x000080;
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.name);
+        EXPECT_NE(c->GetCurrentSceneDoc()->FindObject(o.name), nullptr);
+        for (int y : {12, 30, 47}) EXPECT_EQ(BackPixel(c, o.left + 3, y), kPage) << y;
+        EXPECT_EQ(BackPixel(c, o.left + 37, 12), kPage);
+    }
+    EXPECT_EQ(BackPixel(c, 30, 30), kRed);
 }
 
 }  // namespace test_objects_general_metafile

@@ -1,6 +1,7 @@
 // The cylinder, cone and frustum: modes, keys and stamps, outlines with the dashed back,
 // face and side fills, the cone's open top, the turn by Rotate, the fill actions, and a
 // page holding one of each.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,45 @@ TEST_F(ShapePagesTest, PageLoadsEverySolidOfRevolution)
         ASSERT_NE(m, nullptr) << i;
         EXPECT_EQ(m->GetColumnData()->ColumnMode, static_cast<UINT>(i));
         EXPECT_EQ(BackPixel(c, 70 + 130 * i, 120), kBlue) << i;
+    }
+}
+
+TEST_F(ShapePagesTest, TheSideCoversTheBaseAlongItsDiameter)
+{
+    // The side's figure runs the bottom diameter twice; that adds nothing to the fill, at
+    // any size or angle: along the diameter the side lies over the bottom face exactly as
+    // on either side of it.
+    const struct {
+        int scale;
+        double rotate;
+        int mode;
+    } cases[] = {{1, 0, 0}, {2, 0, 0}, {1, 90, 0}, {2, 37, 0}, {1, 0, 2}, {2, 200, 2}};
+    for (const auto& k : cases) {
+        const int s = k.scale, cx = 200, cy = 150;
+        SCOPED_TRACE("scale " + std::to_string(s) + ", rotate " + std::to_string(k.rotate) + ", mode " +
+                     std::to_string(k.mode));
+        const std::string objects =
+            "<ZaventaObj Stamp=\"Zaventa.Column\" name=\"圆柱\"><Location Left=\"" + std::to_string(cx - 70 * s) +
+            "\" Top=\"" + std::to_string(cy - 75 * s) + "\" Right=\"" + std::to_string(cx + 70 * s) + "\" Bottom=\"" +
+            std::to_string(cy + 75 * s) + "\"/><Rotate>" + std::to_string(k.rotate) + "</Rotate><ColumnMode>" +
+            std::to_string(k.mode) + "</ColumnMode><TopDot X=\"200\" Y=\"" + std::to_string(cy - 60 * s) +
+            "\"/><DownDot X=\"200\" Y=\"" + std::to_string(cy + 60 * s) + "\"/><TopRadiiX>" +
+            std::to_string((k.mode ? 30 : 50) * s) + "</TopRadiiX><TopRadiiY>" + std::to_string(10 * s) +
+            "</TopRadiiY><DownRadiiX>" + std::to_string(50 * s) + "</DownRadiiX><DownRadiiY>" +
+            std::to_string(15 * s) + "</DownRadiiY></ZaventaObj>";
+        pagestest::PagesCtrl* c = PlayPage(objects);
+        const double a = k.rotate * M_PI / 180;
+        // A point of the unturned figure, turned about the rectangle's centre.
+        auto at = [&](double x, double y) {
+            const double dx = x - cx, dy = y - cy;
+            return BackPixel(c, static_cast<int>(std::lround(cx + dx * std::cos(a) - dy * std::sin(a))),
+                             static_cast<int>(std::lround(cy + dx * std::sin(a) + dy * std::cos(a))));
+        };
+        const double base = cy + 60 * s;
+        const uint32_t side = at(cx, base - 4);
+        EXPECT_NE(side, mathtest::kWhitePixel);
+        EXPECT_EQ(at(cx, base + 4), side);
+        for (double x = cx - 40 * s; x <= cx + 40 * s; x += 2.5) EXPECT_EQ(at(x, base), side) << x;
     }
 }
 

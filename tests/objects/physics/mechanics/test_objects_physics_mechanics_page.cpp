@@ -1,6 +1,7 @@
 // A page holding one of every type of the family, played on a control: each loads by its
 // stamp (the ruler by its class id), is drawn, and answers the common actions and
 // properties from a script.
+#include <cmath>
 #include <string>
 
 #include "tests/objects/physics/mechanics/mechanics_fixture.h"
@@ -75,6 +76,39 @@ TEST_F(MechPagesTest, PageLoadsEveryTypeAndAnswersScripts)
     EXPECT_EQ(BackPixel(c, 260, 270), kWhite);
     EXPECT_NE(BackPixel(c, 125, 180), kWhite);
     EXPECT_EQ(BackPixel(c, 10, 10), kWhite);
+}
+
+TEST_F(MechPagesTest, ABlockIsDrawnWholeWhateverRectangleItWasStoredWith)
+{
+    // Two blocks of 100 x 60 stored with a 10 x 10 rectangle, one turned by 30 degrees:
+    // after the page's reset each has the block's rectangle and shows all of its picture.
+    const struct {
+        const char* name;
+        POINT topLeft;
+        double rotate;
+    } blocks[] = {{"木块甲", {20, 20}, 0}, {"木块乙", {200, 150}, 30}};
+    std::string page;
+    for (const auto& b : blocks)
+        page += Obj("Zaventa.Block", b.name, RECT{b.topLeft.x, b.topLeft.y, b.topLeft.x + 10, b.topLeft.y + 10},
+                    "<Rotate>" + std::to_string(b.rotate) + "</Rotate><BlockWidth>100</BlockWidth>"
+                    "<BlockHeight>60</BlockHeight>");
+    pagestest::PagesCtrl* c = PlayPage(page);
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.name);
+        CZVDPlayMObject* m = c->FindObject(b.name);
+        ASSERT_NE(m, nullptr);
+        const RECT r = *m->GetRect();
+        EXPECT_EQ(r.right - r.left, 100);
+        EXPECT_EQ(r.bottom - r.top, 60);
+        // Near each corner of the turned block, on its inner side.
+        const double a = b.rotate * M_PI / 180, cx = b.topLeft.x + 50, cy = b.topLeft.y + 30;
+        for (const POINT corner : {POINT{-50, -30}, POINT{50, -30}, POINT{50, 30}, POINT{-50, 30}}) {
+            const double x = corner.x * 0.9, y = corner.y * 0.85;
+            const int px = static_cast<int>(std::lround(cx + x * std::cos(a) - y * std::sin(a)));
+            const int py = static_cast<int>(std::lround(cy + x * std::sin(a) + y * std::cos(a)));
+            EXPECT_NE(BackPixel(c, px, py), kWhite) << px << "," << py;
+        }
+    }
 }
 
 }  // namespace test_objects_physics_mechanics_page
