@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "converter/DiskPath.h"
-#include "platform/com/comerror.h"
 #include "platform/storage/oleconv.h"
 #include "platform/storage/olestreamfile.h"
 #include "platform/text/codepage.h"
@@ -17,12 +16,6 @@ namespace conv {
 namespace {
 const char kXmlCreateFailed[] = "[错误] 转换不成功：创建XML文档出错\r\n";
 const char kXmlSaveFailed[] = "保存作品失败: %x！";
-const char kIdentityStylesheet[] =
-    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-    "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"GB2312\"/>"
-    "<xsl:template match=\"/\"><xsl:apply-templates select=\"@* | node()\"/></xsl:template>"
-    "<xsl:template match=\"@*| node()\"><xsl:copy><xsl:apply-templates select=\"@* | node()\"/></xsl:copy>"
-    "</xsl:template></xsl:stylesheet>";
 
 // The document as the library writes it under its GB2312 declaration holds GBK; readers of
 // that label know GB2312 only, so every other character becomes a character reference.
@@ -106,21 +99,15 @@ BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
 BOOL CXMLWorkDocument::Save(const CString& path)
 {
     m_ProjectInfo.SaveXML();
-    // The indented copy when the stylesheet makes one, else the document itself.
-    IXMLDOMDocumentPtr written = m_pDocument;
-    try {
-        IXMLDOMDocumentPtr style = NewDocument();
-        IXMLDOMDocumentPtr out = NewDocument();
-        if (style && out && style->loadXML(kIdentityStylesheet) == VARIANT_TRUE) {
-            m_pDocument->transformNodeToObject(style, _variant_t(static_cast<IUnknown*>(out.GetInterfacePtr())));
-            if (out->selectSingleNode("ZaventaProject")) written = out;
-        }
-    } catch (const _com_error&) {
-        written = m_pDocument;
-    }
+    // The document's own save writes it indented, as an identity stylesheet would, without
+    // the stylesheet's copies of a work that can run to thousands of pages.
     std::string bytes;
-    HRESULT hr = written->raw_saveToBuffer(&bytes);
-    if (SUCCEEDED(hr)) hr = WriteWorkFile(path, Gb2312Text(bytes));
+    HRESULT hr = m_pDocument->raw_saveToBuffer(&bytes);
+    if (SUCCEEDED(hr)) {
+        std::string gb2312 = Gb2312Text(bytes);
+        std::string().swap(bytes);
+        hr = WriteWorkFile(path, gb2312);
+    }
     if (FAILED(hr)) {
         CString text;
         text.Format(kXmlSaveFailed, static_cast<unsigned>(hr));

@@ -86,7 +86,8 @@ TEST_F(ConverterTest, OldWorkConvertsToXmlWorkAndLibrary)
 
     std::string xzv = Disk(u8"新作品.XZV");
     std::string bytes = ReadFile(xzv);
-    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u) << bytes.substr(0, 60);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject>\n  <ProjectInfo", 0), 0u)
+        << bytes.substr(0, 80);  // indented, one element a line
     int status = 0;
     std::string lint = Shell("/usr/bin/xmllint --noout '" + xzv + "'", &status);
     EXPECT_EQ(status, 0) << lint;
