@@ -115,10 +115,24 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
     std::unique_lock<std::mutex> lock(Lock());
     auto q = CurrentQueue();
     bool remove = (flags & PM_REMOVE) != 0;
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-        if (!MatchesWindow(hwnd, it->hwnd) || !MatchesRange(min, max, it->message)) continue;
-        MSG m = *it;
-        if (remove) q->posted.erase(it);
+    NoteInvalidWindows(*q);
+    NoteDueTimers(*q);
+    auto posted = std::find_if(q->posted.begin(), q->posted.end(), [&](const PostedMessage& p) {
+        return MatchesWindow(hwnd, p.msg.hwnd) && MatchesRange(min, max, p.msg.message);
+    });
+    const bool havePosted = posted != q->posted.end();
+    const uint64_t postedArrival = havePosted ? posted->arrival : UINT64_MAX;
+    const bool wantPaint = MatchesRange(min, max, WM_PAINT);
+    const bool wantTimer = MatchesRange(min, max, WM_TIMER);
+    // Posted messages first, unless a paint or a timer arrived before the first of them.
+    MSG timer;
+    uint64_t timerArrival = UINT64_MAX;
+    const bool timerDue = wantTimer && TakeDueTimer(*q, hwnd, false, &timer, &timerArrival);
+    const bool paintFirst = wantPaint && EarliestPaintArrival(*q, hwnd) < postedArrival;
+    const bool timerFirst = timerDue && timerArrival < postedArrival;
+    if (havePosted && !paintFirst && !timerFirst) {
+        MSG m = posted->msg;
+        if (remove) q->posted.erase(posted);
         *out = m;
         t_lastTime = m.time;
         t_lastPos = m.pt;
@@ -126,20 +140,20 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
         if (remove) NoteInputMessage(m);
         return true;
     }
-    if (q->quit) {
+    if (!havePosted && q->quit) {
         MSG m = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0);
         if (remove) q->quit = false;
         *out = m;
         return true;
     }
-    if (MatchesRange(min, max, WM_PAINT)) {
+    if (wantPaint && (!havePosted || paintFirst)) {
         HWND paint = WindowNeedingPaint(*q, hwnd);
         if (paint) {
             *out = MakeMsg(paint, WM_PAINT, 0, 0);
             return true;
         }
     }
-    if (MatchesRange(min, max, WM_TIMER)) {
+    if (timerDue) {
         MSG m;
         if (TakeDueTimer(*q, hwnd, remove, &m)) {
             *out = m;
@@ -157,7 +171,7 @@ namespace detail {
 
 void PostLocked(ThreadQueue& q, const MSG& msg)
 {
-    q.posted.push_back(msg);
+    q.posted.push_back(PostedMessage{msg, ++q.arrivals});
     Wake(q);
 }
 
@@ -450,7 +464,7 @@ BOOL TranslateMessage(const MSG* msg)
         m.message = charMsg;
         m.wParam = static_cast<unsigned char>(chars[i]);
         m.lPrivate = 0;
-        q->posted.push_front(m);
+        q->posted.push_front(PostedMessage{m, 0});
     }
     Wake(*q);
     return TRUE;

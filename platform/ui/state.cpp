@@ -186,7 +186,8 @@ DWORD StatusLocked(ThreadQueue& q)
 {
     DWORD bits = 0;
     if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
-    for (const MSG& m : q.posted) {
+    for (const PostedMessage& p : q.posted) {
+        const MSG& m = p.msg;
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
             bits |= QS_KEY;
         else if (m.message == WM_MOUSEMOVE)
