@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,10 @@ struct SentMessage {
     LPARAM lParam = 0;
     LRESULT result = 0;
     bool done = false;
+    bool handled = false;  // by the receiving thread, not answered for a queue that ended
     std::shared_ptr<ThreadQueue> sender;
+    // A call run on the receiving thread instead of a window procedure (SendCall).
+    std::function<LRESULT()> call;
 };
 
 struct WindowTimer {
@@ -146,6 +150,16 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Runs the sent messages waiting for the calling thread; true when one ran (lock not held).
 bool ServeSentMessages();
+
+// Runs fn on the thread of the queue as a message sent from the calling thread would run:
+// the caller blocks until it ran, meanwhile handling what is sent to it. False, without
+// running fn, when that thread's queue is gone or goes first (lock not held).
+bool SendCall(const std::shared_ptr<ThreadQueue>& target, std::function<LRESULT()> fn, LRESULT* result);
+// With Lock() held: the queue of the Qt application's thread, or nullptr while it has none.
+std::shared_ptr<ThreadQueue> GuiQueueLocked();
+// True while the calling thread waits in WaitServicingSentMessages: what it runs then (a sent
+// message, a sent call) must not take its posted messages, which wait for the wait to end.
+bool InObjectWait();
 
 // Position of a window's client area on the screen (lock held).
 POINT ClientOriginLocked(const WindowRecord& w);

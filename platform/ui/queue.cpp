@@ -24,6 +24,23 @@ constexpr uint64_t kQueueMaxSliceMs = 50;
 
 thread_local DWORD t_lastTime = 0;
 thread_local POINT t_lastPos = {0, 0};
+thread_local int t_objectWaits = 0;
+
+// Blocks until the sent message was handled, handling what is sent to this thread meanwhile
+// (two threads sending to each other never deadlock). Lock held.
+void AwaitSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self, const SentMessage& s)
+{
+    while (!s.done) {
+        if (!self.sent.empty()) {
+            lock.unlock();
+            ServeSentMessages();
+            lock.lock();
+            continue;
+        }
+        uint64_t seen = self.wakeCount;
+        self.wake.wait(lock, [&] { return self.wakeCount != seen || s.done; });
+    }
+}
 
 bool IsChildLocked(HWND parent, HWND hwnd)
 {
@@ -210,22 +227,51 @@ bool ServeSentMessages()
         }
         LRESULT r = 0;
         bool ours = false;
-        {
+        if (!s->call) {
             std::lock_guard<std::mutex> guard(Lock());
             WindowRecord* w = Find(s->hwnd);
             ours = w && w->queue == q;
         }
-        if (ours) r = CallProc(s->hwnd, s->message, s->wParam, s->lParam);
+        if (s->call)
+            r = s->call();
+        else if (ours)
+            r = CallProc(s->hwnd, s->message, s->wParam, s->lParam);
         {
             std::lock_guard<std::mutex> guard(Lock());
             --q->sendDepth;
             s->result = r;
             s->done = true;
+            s->handled = true;
             if (s->sender) Wake(*s->sender);
         }
         any = true;
     }
 }
+
+bool SendCall(const std::shared_ptr<ThreadQueue>& target, std::function<LRESULT()> fn, LRESULT* result)
+{
+    std::unique_lock<std::mutex> lock(Lock());
+    if (!target || !target->alive) return false;
+    auto self = CurrentQueue();
+    if (self == target) {
+        lock.unlock();
+        LRESULT r = fn();
+        if (result) *result = r;
+        return true;
+    }
+    auto s = std::make_shared<SentMessage>();
+    s->call = std::move(fn);
+    s->sender = self;
+    target->sent.push_back(s);
+    Wake(*target);
+    AwaitSent(lock, *self, *s);
+    // A queue that ended answers what it still held without running it.
+    if (!s->handled) return false;
+    if (result) *result = s->result;
+    return true;
+}
+
+bool InObjectWait() { return t_objectWaits > 0; }
 
 }  // namespace detail
 }  // namespace zvui
@@ -293,16 +339,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     s->sender = self;
     target->sent.push_back(s);
     Wake(*target);
-    while (!s->done) {
-        if (!self->sent.empty()) {
-            lock.unlock();
-            ServeSentMessages();
-            lock.lock();
-            continue;
-        }
-        uint64_t seen = self->wakeCount;
-        self->wake.wait(lock, [&] { return self->wakeCount != seen || s->done; });
-    }
+    AwaitSent(lock, *self, *s);
     return s->result;
 }
 
@@ -488,6 +525,10 @@ namespace zvui {
 
 DWORD WaitServicingSentMessages(HANDLE handle, DWORD ms)
 {
+    struct Waiting {
+        Waiting() { ++t_objectWaits; }
+        ~Waiting() { --t_objectWaits; }
+    } waiting;
     const uint64_t start = zvclock::Current().NowMs();
     DWORD left = ms;
     for (;;) {

@@ -169,6 +169,14 @@ void Wake(ThreadQueue& q)
     if (q.gui && S().guiDispatcher) S().guiDispatcher->wakeUp();
 }
 
+std::shared_ptr<ThreadQueue> GuiQueueLocked()
+{
+    for (auto& q : S().queues)
+        if (auto sp = q.second.lock())
+            if (sp->gui && sp->alive) return sp;
+    return nullptr;
+}
+
 bool IsGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
