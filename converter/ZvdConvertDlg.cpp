@@ -39,6 +39,7 @@ const char kTextStop[] = "停止";
 const char kTextConvert[] = "转换";
 const char kTextStopped[] = "已停止";
 const char kTextDone[] = "转换完成，结果请查看报告";
+const char kTextFailed[] = "转换失败，结果请查看报告";
 const char kTextWaiting[] = "正在转换,请等待...";
 const char kTextNoReport[] = "没有找到报告文件%s";
 const char kHomePage[] = "https://zaventa.example/";
@@ -50,6 +51,9 @@ const char kTipBrowse[] = "浏览";
 // The bar climbs one step per tick of this timer; the interface thread never sleeps.
 const UINT_PTR kProgressTimer = 1;
 const UINT kStepMs = 20;
+// Progress messages taken together at most, so that a job posting faster than they are
+// taken cannot hold the window in one handler.
+const int kMaxProgressTaken = 256;
 
 bool DlgEndsWith(const CString& s, const char* tail)
 {
@@ -291,7 +295,8 @@ void CZvdConvertDlg::JoinJob()
 {
     if (m_hThread) {
         if (m_hStopEvent) SetEvent(m_hStopEvent);
-        WaitForSingleObject(m_hThread, INFINITE);
+        // The job may be showing a message box, which this thread shows for it.
+        zvui::WaitServicingSentMessages(m_hThread, INFINITE);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -356,9 +361,22 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         std::free(text);
         return 0;
     }
+    TakeProgress(static_cast<int>(wParam), text);
+    // The job posts once per object, faster than a window can show each one: the progress
+    // waiting behind this message is taken with it and shown once.
+    MSG next;
+    for (int i = 0; i < kMaxProgressTaken &&
+                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE);
+         ++i)
+        TakeProgress(static_cast<int>(next.wParam), reinterpret_cast<char*>(next.lParam));
+    ShowMembers();
+    return 1;
+}
+
+void CZvdConvertDlg::TakeProgress(int percent, char* text)
+{
     // The bar climbs to the percent one step per timer tick, so the interface keeps
     // answering meanwhile; a percent below the count does not move it.
-    int percent = static_cast<int>(wParam);
     if (m_nProgress <= percent && percent > m_nProgressTarget) {
         if (m_nProgressTarget < m_nProgress) SetTimer(kProgressTimer, kStepMs, nullptr);
         m_nProgressTarget = percent;
@@ -367,8 +385,6 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         m_strStatus = text;
         std::free(text);
     }
-    ShowMembers();
-    return 1;
 }
 
 void CZvdConvertDlg::OnTimer(UINT_PTR nIDEvent)
@@ -398,11 +414,12 @@ void CZvdConvertDlg::StopProgress(BOOL bReset)
     }
 }
 
-LRESULT CZvdConvertDlg::OnConvertDone(WPARAM, LPARAM)
+LRESULT CZvdConvertDlg::OnConvertDone(WPARAM wParam, LPARAM)
 {
-    // 1.
+    // 1. A job that could not write its work or read the old one says so.
     StopProgress(TRUE);
-    m_strStatus = kTextDone;
+    const int result = static_cast<int>(wParam);
+    m_strStatus = result == kConvertNoDocument || result == kConvertNoOldWork ? kTextFailed : kTextDone;
     ShowMembers();
     // 2.
     m_bRunning = FALSE;

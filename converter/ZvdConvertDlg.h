@@ -69,6 +69,8 @@ private:
     void ShowMembers();
     // Ends the bar's climb; with bReset the count and the bar go back to 0.
     void StopProgress(BOOL bReset);
+    // One progress message's percent and text (freed here).
+    void TakeProgress(int percent, char* text);
 
     bool m_bShowingMembers = false;
     void JoinJob();

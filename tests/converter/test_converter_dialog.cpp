@@ -25,6 +25,8 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
 #include "platform/win/clock.h"
+#include "platform/win/thread.h"
+#include "platform/win/wait.h"
 
 namespace test_converter_dialog {
 
@@ -198,6 +200,61 @@ TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
         dlg.SendMessage(WM_CONVERT_PROGRESS, 50, reinterpret_cast<LPARAM>(late));
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
     });
+}
+
+// Progress that waits in the queue is taken together: one handler shows the newest text,
+// and the bar climbs to the highest percent.
+TEST_F(DialogTest, WaitingProgressIsTakenAtOnce)
+{
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
+        for (int page = 1; page <= 90; ++page) {
+            const std::string text = "作品>>页面" + std::to_string(page);
+            char* copy = static_cast<char*>(malloc(text.size() + 1));
+            strcpy(copy, text.c_str());
+            dlg.PostMessage(WM_CONVERT_PROGRESS, static_cast<WPARAM>(8 + page), reinterpret_cast<LPARAM>(copy));
+        }
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, dlg.m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE));
+        DispatchMessage(&msg);
+        EXPECT_FALSE(PeekMessage(&msg, dlg.m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_NOREMOVE));
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("作品>>页面90"));
+        zvui::AdvanceClock(20 * 100);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 98);
+        dlg.m_hThread = nullptr;
+    });
+}
+
+// A save that fails shows its box from the job: the dialog's thread shows it while the job
+// waits for the answer, and the status line then says that the conversion failed.
+TEST_F(DialogTest, AFailedSaveShowsItsBoxWhileTheJobWaits)
+{
+    oldwork::Work w;
+    oldwork::Page p;
+    p.name = "页面1";
+    w.pages = {p};
+    oldwork::WriteWork(Disk(u8"课件.zvn"), w);
+    ASSERT_EQ(mkdir(Disk(u8"课件_new.XZV").c_str(), 0777), 0);  // the new work's name is taken by a folder
+    const DWORD dialogThread = GetCurrentThreadId();
+    DWORD shownOn = 0;
+    bool jobWaited = false;
+    std::string text;
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
+            shownOn = GetCurrentThreadId();
+            text = box.text;
+            jobWaited = dlg.m_hThread && WaitForSingleObject(dlg.m_hThread, 0) == WAIT_TIMEOUT;
+            return IDOK;
+        });
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        Click(dlg.m_hWnd, IDOK);
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.m_bRunning; }));
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("转换失败，结果请查看报告"));
+        zvui::SetMessageBoxHandler(nullptr);
+    });
+    EXPECT_EQ(text.rfind("保存作品失败: ", 0), 0u) << text::GbkToUtf8(text);
+    EXPECT_EQ(shownOn, dialogThread);
+    EXPECT_TRUE(jobWaited);
 }
 
 TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
