@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "converter/ZvdConvertResources.h"
 #include "converter/resource.h"
 #include "platform/gdi/syscolor.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/CWinApp.h"
@@ -66,6 +68,19 @@ CString FileNameOf(const CString& path)
 {
     int slash = ReverseFindSeparator(path);
     return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
+// The folder a file dialog opens in: that of the first of the paths that lies in an
+// existing folder, as the disk has it; empty for none (the dialog's own choice).
+CString StartFolder(std::initializer_list<const CString*> paths)
+{
+    for (const CString* path : paths) {
+        int slash = ReverseFindSeparator(*path);
+        if (slash <= 0) continue;
+        CString folder = path->Left(slash);
+        if (IsFolder(folder)) return CString(text::Utf8ToGbk(DiskPath(folder)));
+    }
+    return CString();
 }
 
 bool IsReadOnlyFile(const CString& path)
@@ -241,6 +256,8 @@ void CZvdConvertDlg::OnBrowseOld()
     if (m_bRunning) return;
     CFileDialog dlg(TRUE, "zvn", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, kOpenFilter, this);
     dlg.m_ofn.lpstrTitle = kOpenTitle;
+    const CString folder = StartFolder({&m_strOldPath});
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() != IDOK) return;
     m_strOldPath = dlg.GetPathName();
     ShowMembers();
@@ -254,6 +271,10 @@ void CZvdConvertDlg::OnBrowseNew()
     CFileDialog dlg(FALSE, "XZV", FileNameOf(m_strNewPath), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                     kSaveFilter, this);
     dlg.m_ofn.lpstrTitle = kSaveTitle;
+    // The new file is proposed beside the old one, not in whatever folder the program
+    // was started in.
+    const CString folder = StartFolder({&m_strNewPath, &m_strOldPath});
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() == IDOK) m_strNewPath = dlg.GetPathName();
     ShowMembers();
 }

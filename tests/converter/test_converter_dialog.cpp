@@ -20,6 +20,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/clockdriver.h"
+#include "platform/ui/commdlg.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
@@ -255,6 +256,26 @@ TEST_F(DialogTest, AFailedSaveShowsItsBoxWhileTheJobWaits)
     EXPECT_EQ(text.rfind("保存作品失败: ", 0), 0u) << text::GbkToUtf8(text);
     EXPECT_EQ(shownOn, dialogThread);
     EXPECT_TRUE(jobWaited);
+}
+
+// Both file dialogs open in the old work's folder, not in the folder the program was started
+// in; the new file is proposed there by its name.
+TEST_F(DialogTest, BrowsingStartsBesideTheOldWork)
+{
+    oldwork::WriteWork(Disk(u8"课件.zvn"), oldwork::Work());
+    std::vector<zvui::PickerRecord> pickers;
+    zvui::SetPickerHandler([&](zvui::PickerRecord& picker) { pickers.push_back(picker); });
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        Click(dlg.m_hWnd, IDC_BROWSE_NEW);
+        Click(dlg.m_hWnd, IDC_BROWSE_OLD);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_NEW_PATH), Gbk(u8"课件_new.XZV"));  // both cancelled
+    });
+    zvui::SetPickerHandler(nullptr);
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0].kind, zvui::PickerKind::SaveFile);
+    EXPECT_EQ(pickers[0].initial, text::Utf8ToGbk(u8"课件_new.XZV"));
+    for (const zvui::PickerRecord& picker : pickers) EXPECT_EQ(picker.initialDir, text::Utf8ToGbk(dir_));
 }
 
 TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)
