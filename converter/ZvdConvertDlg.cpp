@@ -178,6 +178,7 @@ BOOL CZvdConvertDlg::OnInitDialog()
     m_nFullHeight = window.Height();
     m_nFoldedHeight = frame.top - window.top;
     ShowReportPane();
+    FitStatusLine();
     // 6.
     m_nProgress = 0;
     m_progress.SetRange(0, 100);
@@ -192,6 +193,26 @@ BOOL CZvdConvertDlg::OnInitDialog()
     m_strStatus.Empty();
     ShowMembers();
     return TRUE;
+}
+
+void CZvdConvertDlg::FitStatusLine()
+{
+    // The template gives the status line the height of one line of the original face; the
+    // face that stands in for it draws its glyphs lower, into the line below. The free
+    // space under the line takes them.
+    CWnd* status = GetDlgItem(IDC_STATUS);
+    if (!status) return;
+    CRect line;
+    status->GetWindowRect(&line);
+    ScreenToClient(&line);
+    CClientDC dc(status);
+    HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(status->SendMessage(WM_GETFONT)));
+    TEXTMETRIC tm{};
+    const BOOL measured = dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    const int needed = tm.tmHeight + tm.tmDescent;
+    if (measured && line.Height() < needed)
+        status->SetWindowPos(nullptr, 0, 0, line.Width(), needed, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CZvdConvertDlg::OnSysCommand(UINT nID, LPARAM lParam)
