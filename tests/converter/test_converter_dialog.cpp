@@ -11,6 +11,10 @@
 #include <fstream>
 #include <functional>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include "converter/ZvdConvertDlg.h"
 #include "converter/resource.h"
 #include "converter_fixture.h"
@@ -25,6 +29,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/widget.h"
 #include "platform/win/clock.h"
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
@@ -137,6 +142,17 @@ TEST_F(DialogTest, ConvertsAWorkAndShowsTheReport)
         EXPECT_EQ(ItemText(hwnd, IDOK), CString("停止"));
         ASSERT_TRUE(PumpUntil([&] { return !dlg.m_bRunning; }));
         EXPECT_EQ(ItemText(hwnd, IDC_STATUS), CString("转换完成，结果请查看报告"));
+        {
+            // The status line holds its glyphs whole: its lowest line of pixels is blank.
+            QWidget* label = zvui::GetWindowWidget(GetDlgItem(hwnd, IDC_STATUS));
+            ASSERT_TRUE(label);
+            const QImage shown = label->grab().toImage();
+            const int bottom = shown.height() - 1;
+            const QRgb blank = shown.pixel(shown.width() - 1, bottom);  // right of the text
+            int inked = 0;
+            for (int x = 0; x < shown.width(); ++x) inked += shown.pixel(x, bottom) != blank;
+            EXPECT_EQ(inked, 0);
+        }
         EXPECT_EQ(ItemText(hwnd, IDOK), CString("转换"));
         EXPECT_EQ(dlg.m_hThread, nullptr);
         EXPECT_EQ(dlg.m_progress.GetPos(), 0);
