@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 

@@ -5,7 +5,6 @@
 // over the dialog and holds the job until it is closed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -40,6 +40,9 @@
 #include "platform/win/clock.h"
 #include "platform/win/wait.h"
 #include "x_server.h"
+
+// After the project's headers: the file-control macros (LOCK_WRITE) would rename constants of theirs.
+#include <fcntl.h>
 
 namespace test_converter_x11 {
 
