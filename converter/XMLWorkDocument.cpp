@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "converter/DiskPath.h"
-#include "platform/com/comerror.h"
 #include "platform/storage/oleconv.h"
 #include "platform/storage/olestreamfile.h"
 #include "platform/text/codepage.h"
@@ -17,12 +16,6 @@ namespace conv {
 namespace {
 const char kXmlCreateFailed[] = "[错误] 转换不成功：创建XML文档出错\r\n";
 const char kXmlSaveFailed[] = "保存作品失败: %x！";
-const char kIdentityStylesheet[] =
-    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-    "<xsl:output method=\"xml\" indent=\"yes\" encoding=\"GB2312\"/>"
-    "<xsl:template match=\"/\"><xsl:apply-templates select=\"@* | node()\"/></xsl:template>"
-    "<xsl:template match=\"@*| node()\"><xsl:copy><xsl:apply-templates select=\"@* | node()\"/></xsl:copy>"
-    "</xsl:template></xsl:stylesheet>";
 
 // The document as the library writes it under its GB2312 declaration holds GBK; readers of
 // that label know GB2312 only, so every other character becomes a character reference.
@@ -43,21 +36,45 @@ HRESULT FromErrno(int error)
     }
 }
 
-// Writes the whole file or reports why not; a failed write leaves no partial work behind.
-HRESULT WriteWorkFile(const CString& path, const std::string& bytes)
+// The part of the document converted and written at a time.
+constexpr size_t kWritePiece = 1 << 20;
+
+// Where the piece from start ends: after a line feed, which is never part of a double-byte
+// character, near kWritePiece bytes on.
+size_t PieceEnd(const std::string& gbk, size_t start)
+{
+    if (gbk.size() - start <= kWritePiece) return gbk.size();
+    size_t feed = gbk.rfind('\n', start + kWritePiece - 1);
+    if (feed == std::string::npos || feed < start) feed = gbk.find('\n', start + kWritePiece);
+    return feed == std::string::npos ? gbk.size() : feed + 1;
+}
+
+HRESULT WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0)
+            done += static_cast<size_t>(n);
+        else if (errno != EINTR)
+            return FromErrno(errno);
+    }
+    return S_OK;
+}
+
+// Writes the document (GBK) as GB2312 a piece at a time, so that no second whole copy of
+// a large work is held, or reports why not; a failed write leaves no partial work behind.
+HRESULT WriteWorkFile(const CString& path, const std::string& gbk)
 {
     const std::string disk = DiskPath(path);
     if (disk.empty()) return E_INVALIDARG;
     const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return FromErrno(errno);
-    size_t done = 0;
     HRESULT hr = S_OK;
-    while (done < bytes.size() && SUCCEEDED(hr)) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n >= 0)
-            done += static_cast<size_t>(n);
-        else if (errno != EINTR)
-            hr = FromErrno(errno);
+    for (size_t start = 0; start < gbk.size() && SUCCEEDED(hr);) {
+        const size_t end = PieceEnd(gbk, start);
+        hr = WriteAll(fd, Gb2312Text(gbk.substr(start, end - start)));
+        start = end;
     }
     if (::close(fd) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
     if (FAILED(hr)) ::unlink(disk.c_str());
@@ -106,21 +123,11 @@ BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
 BOOL CXMLWorkDocument::Save(const CString& path)
 {
     m_ProjectInfo.SaveXML();
-    // The indented copy when the stylesheet makes one, else the document itself.
-    IXMLDOMDocumentPtr written = m_pDocument;
-    try {
-        IXMLDOMDocumentPtr style = NewDocument();
-        IXMLDOMDocumentPtr out = NewDocument();
-        if (style && out && style->loadXML(kIdentityStylesheet) == VARIANT_TRUE) {
-            m_pDocument->transformNodeToObject(style, _variant_t(static_cast<IUnknown*>(out.GetInterfacePtr())));
-            if (out->selectSingleNode("ZaventaProject")) written = out;
-        }
-    } catch (const _com_error&) {
-        written = m_pDocument;
-    }
+    // The document's own save writes it indented, as an identity stylesheet would, without
+    // the stylesheet's copies of a work that can run to thousands of pages.
     std::string bytes;
-    HRESULT hr = written->raw_saveToBuffer(&bytes);
-    if (SUCCEEDED(hr)) hr = WriteWorkFile(path, Gb2312Text(bytes));
+    HRESULT hr = m_pDocument->raw_saveToBuffer(&bytes);
+    if (SUCCEEDED(hr)) hr = WriteWorkFile(path, bytes);
     if (FAILED(hr)) {
         CString text;
         text.Format(kXmlSaveFailed, static_cast<unsigned>(hr));

@@ -15,8 +15,7 @@ public:
     CXMLWorkDocument& operator=(const CXMLWorkDocument&) = delete;
 
     BOOL Create(int* pErrorCount, CString* pReportText);
-    // Writes the work indented through the identity stylesheet (unindented when that
-    // fails). FALSE, after a message box, when the file cannot be written.
+    // Writes the work indented. FALSE, after a message box, when the file cannot be written.
     BOOL Save(const CString& path);
     void Clear();
     // The "_Version" value of the old work, or 0xFFFFFFFF.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "converter/ZvdConvertResources.h"
 #include "converter/resource.h"
 #include "platform/gdi/syscolor.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/CWinApp.h"
@@ -39,6 +41,7 @@ const char kTextStop[] = "停止";
 const char kTextConvert[] = "转换";
 const char kTextStopped[] = "已停止";
 const char kTextDone[] = "转换完成，结果请查看报告";
+const char kTextFailed[] = "转换失败，结果请查看报告";
 const char kTextWaiting[] = "正在转换,请等待...";
 const char kTextNoReport[] = "没有找到报告文件%s";
 const char kHomePage[] = "https://zaventa.example/";
@@ -50,6 +53,9 @@ const char kTipBrowse[] = "浏览";
 // The bar climbs one step per tick of this timer; the interface thread never sleeps.
 const UINT_PTR kProgressTimer = 1;
 const UINT kStepMs = 20;
+// Progress messages taken together at most, so that a job posting faster than they are
+// taken cannot hold the window in one handler.
+const int kMaxProgressTaken = 256;
 
 bool DlgEndsWith(const CString& s, const char* tail)
 {
@@ -62,6 +68,19 @@ CString FileNameOf(const CString& path)
 {
     int slash = ReverseFindSeparator(path);
     return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
+// The folder a file dialog opens in: that of the first of the paths that lies in an
+// existing folder, as the disk has it; empty for none (the dialog's own choice).
+CString StartFolder(std::initializer_list<const CString*> paths)
+{
+    for (const CString* path : paths) {
+        int slash = ReverseFindSeparator(*path);
+        if (slash <= 0) continue;
+        CString folder = path->Left(slash);
+        if (IsFolder(folder)) return CString(text::Utf8ToGbk(DiskPath(folder)));
+    }
+    return CString();
 }
 
 bool IsReadOnlyFile(const CString& path)
@@ -159,6 +178,7 @@ BOOL CZvdConvertDlg::OnInitDialog()
     m_nFullHeight = window.Height();
     m_nFoldedHeight = frame.top - window.top;
     ShowReportPane();
+    FitStatusLine();
     // 6.
     m_nProgress = 0;
     m_progress.SetRange(0, 100);
@@ -173,6 +193,26 @@ BOOL CZvdConvertDlg::OnInitDialog()
     m_strStatus.Empty();
     ShowMembers();
     return TRUE;
+}
+
+void CZvdConvertDlg::FitStatusLine()
+{
+    // The template gives the status line the height of one line of the original face; the
+    // face that stands in for it draws its glyphs lower, into the line below. The free
+    // space under the line takes them.
+    CWnd* status = GetDlgItem(IDC_STATUS);
+    if (!status) return;
+    CRect line;
+    status->GetWindowRect(&line);
+    ScreenToClient(&line);
+    CClientDC dc(status);
+    HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(status->SendMessage(WM_GETFONT)));
+    TEXTMETRIC tm{};
+    const BOOL measured = dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    const int needed = tm.tmHeight + tm.tmDescent;
+    if (measured && line.Height() < needed)
+        status->SetWindowPos(nullptr, 0, 0, line.Width(), needed, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CZvdConvertDlg::OnSysCommand(UINT nID, LPARAM lParam)
@@ -237,6 +277,8 @@ void CZvdConvertDlg::OnBrowseOld()
     if (m_bRunning) return;
     CFileDialog dlg(TRUE, "zvn", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, kOpenFilter, this);
     dlg.m_ofn.lpstrTitle = kOpenTitle;
+    const CString folder = StartFolder({&m_strOldPath});
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() != IDOK) return;
     m_strOldPath = dlg.GetPathName();
     ShowMembers();
@@ -250,6 +292,10 @@ void CZvdConvertDlg::OnBrowseNew()
     CFileDialog dlg(FALSE, "XZV", FileNameOf(m_strNewPath), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                     kSaveFilter, this);
     dlg.m_ofn.lpstrTitle = kSaveTitle;
+    // The new file is proposed beside the old one, not in whatever folder the program
+    // was started in.
+    const CString folder = StartFolder({&m_strNewPath, &m_strOldPath});
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() == IDOK) m_strNewPath = dlg.GetPathName();
     ShowMembers();
 }
@@ -291,7 +337,8 @@ void CZvdConvertDlg::JoinJob()
 {
     if (m_hThread) {
         if (m_hStopEvent) SetEvent(m_hStopEvent);
-        WaitForSingleObject(m_hThread, INFINITE);
+        // The job may be showing a message box, which this thread shows for it.
+        zvui::WaitServicingSentMessages(m_hThread, INFINITE);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -356,9 +403,22 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         std::free(text);
         return 0;
     }
+    TakeProgress(static_cast<int>(wParam), text);
+    // The job posts once per object, faster than a window can show each one: the progress
+    // waiting behind this message is taken with it and shown once.
+    MSG next;
+    for (int i = 0; i < kMaxProgressTaken &&
+                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE);
+         ++i)
+        TakeProgress(static_cast<int>(next.wParam), reinterpret_cast<char*>(next.lParam));
+    ShowMembers();
+    return 1;
+}
+
+void CZvdConvertDlg::TakeProgress(int percent, char* text)
+{
     // The bar climbs to the percent one step per timer tick, so the interface keeps
     // answering meanwhile; a percent below the count does not move it.
-    int percent = static_cast<int>(wParam);
     if (m_nProgress <= percent && percent > m_nProgressTarget) {
         if (m_nProgressTarget < m_nProgress) SetTimer(kProgressTimer, kStepMs, nullptr);
         m_nProgressTarget = percent;
@@ -367,8 +427,6 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         m_strStatus = text;
         std::free(text);
     }
-    ShowMembers();
-    return 1;
 }
 
 void CZvdConvertDlg::OnTimer(UINT_PTR nIDEvent)
@@ -398,11 +456,12 @@ void CZvdConvertDlg::StopProgress(BOOL bReset)
     }
 }
 
-LRESULT CZvdConvertDlg::OnConvertDone(WPARAM, LPARAM)
+LRESULT CZvdConvertDlg::OnConvertDone(WPARAM wParam, LPARAM)
 {
-    // 1.
+    // 1. A job that could not write its work or read the old one says so.
     StopProgress(TRUE);
-    m_strStatus = kTextDone;
+    const int result = static_cast<int>(wParam);
+    m_strStatus = result == kConvertNoDocument || result == kConvertNoOldWork ? kTextFailed : kTextDone;
     ShowMembers();
     // 2.
     m_bRunning = FALSE;

@@ -67,8 +67,12 @@ protected:
 private:
     void SetInputsEnabled(BOOL bEnable);
     void ShowMembers();
+    // Makes the status line tall enough for the glyphs of its font.
+    void FitStatusLine();
     // Ends the bar's climb; with bReset the count and the bar go back to 0.
     void StopProgress(BOOL bReset);
+    // One progress message's percent and text (freed here).
+    void TakeProgress(int percent, char* text);
 
     bool m_bShowingMembers = false;
     void JoinJob();

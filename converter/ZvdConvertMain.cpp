@@ -12,7 +12,8 @@ const char kUsage[] =
     "usage: ZvdConvert\n"
     "Converts an old work (.zvn) or an old material library (.zvb) to the XML work format\n"
     "(.XZV) and a new material library, in a dialog: name the old file and the new one,\n"
-    "choose what to convert and press the convert button; the report opens below.\n"
+    "choose what to convert and press the convert button; once the job is done, the\n"
+    "report button opens its report below.\n"
     "It takes no arguments and needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
     "  --help, -h, /?  this text\n";
 

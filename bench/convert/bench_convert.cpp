@@ -1,12 +1,14 @@
-// Cost of a conversion: a generated old work of 100 pages with 30 objects each (every
+// Cost of a conversion: a generated old work of 1,000 pages with 30 objects each (every
 // third with a path animation) is converted by the job into an XML work; in the same run
 // the resulting work is loaded through the player's archive (parsed, then its header,
 // every page header and every object's common header read). Goal: converting costs at
-// most 3 times loading. Storing one large disk item into a new library reports the peak
+// most twice the CPU time and twice the peak memory of loading. Storing one large disk item into a new library reports the peak
 // memory above what the process held before (the library keeps the item's stream in memory
 // until it commits; the copy itself goes a block at a time).
+#include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,12 +25,13 @@
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVDObjData.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/queue.h"
 #include "platform/xml/domdocument.h"
 #include "tests/converter/old_work_builder.h"
 
 namespace {
 
-const int kPages = 100;
+const int kPages = 1000;
 const int kObjectsPerPage = 30;
 
 struct Files {
@@ -71,6 +74,35 @@ Files& TheFiles()
     return files;
 }
 
+// Resident memory now, and the peak since the last reset, in MB.
+long StatusMb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field)) / 1024;
+    return -1;
+}
+
+// Peak resident memory of a piece of work above what the process held when it began, in
+// MB: freed memory goes back first, so that earlier runs' free blocks do not hide it.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+        before_ = StatusMb("VmRSS:");
+    }
+    long AboveStart() const { return StatusMb("VmHWM:") - before_; }
+
+private:
+    long before_ = 0;
+};
+
+long g_convertPeakMb = 0;
+long g_loadPeakMb = 0;
+
 void Convert()
 {
     conv::tagConvertParam param;
@@ -78,16 +110,26 @@ void Convert()
     param.NewPath = text::Utf8ToGbk(TheFiles().newWork);
     param.ConvertWork = 1;
     param.ConvertLibrary = 0;
-    conv::CConverter converter;
-    converter.Run(param);
+    {
+        conv::CConverter converter;
+        converter.Run(param);
+    }
+    // The dialog takes the posted progress and frees its texts.
+    MSG msg;
+    while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
+        if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
 }
 
 void BM_ConvertOldWork(benchmark::State& state)
 {
     TheFiles();  // the old work is written before timing starts
     Convert();   // and converted once: the process's first run pays one-time costs
-    for (auto _ : state) Convert();
-    // The posted progress of the runs is dropped with the thread's queue.
+    for (auto _ : state) {
+        PeakMemory peak;
+        Convert();
+        g_convertPeakMb = std::max(g_convertPeakMb, peak.AboveStart());
+    }
+    state.counters["peak_MB"] = static_cast<double>(g_convertPeakMb);
 }
 BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -99,6 +141,7 @@ void BM_LoadConvertedWork(benchmark::State& state)
     s << in.rdbuf();
     const std::string bytes = s.str();
     for (auto _ : state) {
+        PeakMemory peak;
         IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
         doc->loadFromBuffer(bytes.data(), bytes.size());
         IXMLDOMElementPtr root = doc->GetdocumentElement();
@@ -116,19 +159,12 @@ void BM_LoadConvertedWork(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(info.PageTree.GetCount());
+        g_loadPeakMb = std::max(g_loadPeakMb, peak.AboveStart());
     }
+    state.counters["peak_MB"] = static_cast<double>(g_loadPeakMb);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-// Resident memory now, and the peak since the last reset, in MB.
-long StatusMb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field)) / 1024;
-    return -1;
-}
 
 void BM_StoreLargeItem(benchmark::State& state)
 {
@@ -143,13 +179,12 @@ void BM_StoreLargeItem(benchmark::State& state)
     for (auto _ : state) {
         const std::string library = TheFiles().dir + u8"/_大库.zvb";
         std::remove(library.c_str());
-        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
-        const long before = StatusMb("VmRSS:");
+        PeakMemory measured;
         {
             conv::CMaterialBase base(CString(text::Utf8ToGbk(library).c_str()), 2, 0);
             base.CreateMaterialStream(CString(text::Utf8ToGbk(file).c_str()), 1, nullptr, conv::kMaterialKindByExt, 999);
         }
-        peak = StatusMb("VmHWM:") - before;
+        peak = measured.AboveStart();
     }
     state.counters["item_MB"] = static_cast<double>(mb);
     state.counters["peak_above_start_MB"] = static_cast<double>(peak);
@@ -161,9 +196,16 @@ BENCHMARK(BM_StoreLargeItem)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-                                    {"BM_ConvertOldWork", "BM_LoadConvertedWork",
-                                     "converting the old work / loading the converted work", "at most 3"},
-                                });
+    benchmark::Initialize(&argc, argv);
+    bench::RatiosReporter reporter({
+        {"BM_ConvertOldWork", "BM_LoadConvertedWork", "converting the old work / loading the converted work",
+         "at most 2"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_loadPeakMb > 0)
+        std::printf("ratio peak memory of converting / of loading: %.3f (%ld MB / %ld MB; goal: at most 2)\n",
+                    static_cast<double>(g_convertPeakMb) / static_cast<double>(g_loadPeakMb), g_convertPeakMb,
+                    g_loadPeakMb);
+    benchmark::Shutdown();
+    return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "platform/ui/CWnd.h"
 #include "platform/ui/queue.h"
@@ -32,11 +34,16 @@ void Application::Init(int& argc, char** argv)
         if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         owned_ = std::make_unique<QApplication>(argc, argv);
     }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        translator_ = std::move(translator);
     g_instance = this;
 }
 
 Application::~Application()
 {
+    if (translator_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(translator_.get());
     if (g_instance == this) g_instance = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QApplication;
+class QTranslator;
 
 namespace zvui {
 
@@ -12,6 +13,8 @@ public:
     // Makes the QApplication unless one exists. With no display (neither DISPLAY nor
     // WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so
     // that nothing aborts for want of a screen. argc and argv must outlive the object.
+    // Qt's own texts (file dialogs, message box buttons) are the Chinese ones, as every
+    // text of the programs is.
     Application(int& argc, char** argv);
     Application();
     ~Application();
@@ -27,6 +30,7 @@ private:
     void Init(int& argc, char** argv);
 
     std::unique_ptr<QApplication> owned_;
+    std::unique_ptr<QTranslator> translator_;
 };
 
 // True when windows can be shown: a display is named (DISPLAY or WAYLAND_DISPLAY) or

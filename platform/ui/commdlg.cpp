@@ -50,12 +50,10 @@ bool ShowQtPicker(zvui::PickerRecord& record)
         dialog->setAcceptMode(record.kind == zvui::PickerKind::SaveFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode((record.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!(record.flags & OFN_OVERWRITEPROMPT)) dialog->setOption(QFileDialog::DontConfirmOverwrite);
-        // "desc|pattern|desc|pattern" into Qt's "desc (pattern)" entries.
         QStringList filters;
-        QStringList parts = Utf(record.filter).split('|');
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+        for (const std::string& entry : zvui::FilterEntries(record.filter)) filters << Utf(entry);
         if (!filters.isEmpty()) dialog->setNameFilters(filters);
+        if (!record.initialDir.empty()) dialog->setDirectory(Utf(record.initialDir));
         if (!record.initial.empty()) dialog->selectFile(Utf(record.initial));
     }
     bool ok = false;
@@ -100,6 +98,7 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, zvui::PickerKind kind)
     record.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
     record.filter = JoinFilter(ofn->lpstrFilter);
     record.initial = ofn->lpstrFile;
+    record.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
     record.flags = ofn->Flags;
     if (!zvui::RunPicker(record)) return FALSE;
     std::string path = record.path;
@@ -125,6 +124,34 @@ BOOL RunFileDialog(LPOPENFILENAME ofn, zvui::PickerKind kind)
 }  // namespace
 
 namespace zvui {
+
+std::vector<std::string> FilterEntries(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::vector<std::string> entries;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string& desc = parts[i];
+        std::string patterns = parts[i + 1];
+        if (desc.empty() && patterns.empty()) break;
+        const std::string bracketed = "(" + patterns + ")";
+        const bool shown = desc.size() >= bracketed.size() &&
+                           desc.compare(desc.size() - bracketed.size(), bracketed.size(), bracketed) == 0;
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (shown)
+            entries.push_back(desc.substr(0, desc.size() - bracketed.size()) + "(" + patterns + ")");
+        else
+            entries.push_back(desc + " (" + patterns + ")");
+    }
+    return entries;
+}
 
 void ScriptPickerAnswer(bool ok, const std::string& path)
 {

@@ -61,10 +61,16 @@ struct PickerRecord {
     std::string title;     // GBK
     std::string filter;    // the filter pairs joined with "|"
     std::string initial;   // the initial file name or folder
+    std::string initialDir;  // the folder a file dialog opens in (GBK); empty: the current one
     DWORD flags = 0;
     bool ok = false;       // the answer
     std::string path;      // the chosen path (GBK)
 };
+
+// The entries of a file dialog's filter ("desc|pattern|..."), as a Qt file dialog lists
+// them: "desc (pattern)", or the description alone when it ends with its pattern in
+// brackets already, as "图片(*.bmp)" does. Patterns separated by ';' are separated by spaces.
+std::vector<std::string> FilterEntries(const std::string& filter);
 
 // The answer of the next picker (used once each, in order): ok with its path, or cancel.
 void ScriptPickerAnswer(bool ok, const std::string& path = std::string());

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,10 @@ struct SentMessage {
     LPARAM lParam = 0;
     LRESULT result = 0;
     bool done = false;
+    bool handled = false;  // by the receiving thread, not answered for a queue that ended
     std::shared_ptr<ThreadQueue> sender;
+    // A call run on the receiving thread instead of a window procedure (SendCall).
+    std::function<LRESULT()> call;
 };
 
 struct WindowTimer {
@@ -46,13 +50,24 @@ struct WindowTimer {
     UINT elapse = 0;
     uint64_t due = 0;  // on the replaceable clock
     TIMERPROC proc = nullptr;
+    uint64_t arrival = 0;  // the queue's arrival count when it was first found due; 0 before
+};
+
+// A posted message and its place in the order in which the queue's work arrived.
+struct PostedMessage {
+    MSG msg{};
+    uint64_t arrival = 0;
 };
 
 struct ThreadQueue {
     DWORD threadId = 0;
     bool alive = true;
     bool gui = false;  // the Qt application's thread: waits also serve Qt's events
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
+    // Counts what arrives: posted messages, and windows and timers found needing their
+    // WM_PAINT or WM_TIMER. A paint or a timer that arrived before the first posted message
+    // comes before it, so that a stream of posted messages never starves them.
+    uint64_t arrivals = 0;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<WindowTimer> timers;
     bool quit = false;
@@ -95,6 +110,7 @@ struct WindowRecord {
     QRegion update;
     bool erase = false;
     bool internalPaint = false;
+    uint64_t paintArrival = 0;  // the queue's arrival count when it was found invalid; 0 when valid
     std::shared_ptr<gdi::Surface> surface;
     uint64_t surfaceVersion = 0;
     std::vector<HDC> dcs;  // GetDC and BeginPaint contexts not yet released
@@ -135,6 +151,16 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs the sent messages waiting for the calling thread; true when one ran (lock not held).
 bool ServeSentMessages();
 
+// Runs fn on the thread of the queue as a message sent from the calling thread would run:
+// the caller blocks until it ran, meanwhile handling what is sent to it. False, without
+// running fn, when that thread's queue is gone or goes first (lock not held).
+bool SendCall(const std::shared_ptr<ThreadQueue>& target, std::function<LRESULT()> fn, LRESULT* result);
+// With Lock() held: the queue of the Qt application's thread, or nullptr while it has none.
+std::shared_ptr<ThreadQueue> GuiQueueLocked();
+// True while the calling thread waits in WaitServicingSentMessages: what it runs then (a sent
+// message, a sent call) must not take its posted messages, which wait for the wait to end.
+bool InObjectWait();
+
 // Position of a window's client area on the screen (lock held).
 POINT ClientOriginLocked(const WindowRecord& w);
 
@@ -150,6 +176,10 @@ void NoteInputArrived(const MSG& msg);
 // Painting helpers for the queue: the first window of the queue's thread that needs a
 // WM_PAINT and passes the filter (lock held).
 HWND WindowNeedingPaint(const ThreadQueue& q, HWND filter);
+// Gives each window of the queue that has become invalid its arrival (lock held).
+void NoteInvalidWindows(ThreadQueue& q);
+// The earliest arrival among the windows WindowNeedingPaint could give, UINT64_MAX for none.
+uint64_t EarliestPaintArrival(const ThreadQueue& q, HWND filter);
 // Drops what paint owns of a window being destroyed (lock held).
 void ForgetPaint(WindowRecord& w);
 // Keeps the surface at the client size, with the pixels that still fit (lock held).
@@ -157,8 +187,11 @@ void ResizeSurfaceLocked(WindowRecord& w);
 // WM_ERASEBKGND's default: the class brush over the client area; nonzero when erased.
 LRESULT EraseBackground(HWND hwnd, HDC dc);
 
-// Window timers: the first due timer of the queue that passes the filter (lock held).
-bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out);
+// Window timers: the first due timer of the queue that passes the filter (lock held), and
+// its arrival when asked.
+bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out, uint64_t* arrival = nullptr);
+// Gives each timer of the queue that has become due its arrival (lock held).
+void NoteDueTimers(ThreadQueue& q);
 // Earliest due time of the queue's timers, or UINT64_MAX (lock held).
 uint64_t NextTimerDue(const ThreadQueue& q);
 void KillTimersOf(ThreadQueue& q, HWND hwnd);

@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -11,6 +13,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/widget.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -63,7 +67,26 @@ QMessageBox::StandardButton QtButton(int id)
     }
 }
 
-// A real box; the thread's messages keep running until the user answers.
+// The window a box stands over: its owner's top-level window, else the active window, else
+// the thread's newest visible top-level window.
+QWidget* BoxParent(HWND owner)
+{
+    HWND over = owner;
+    while (over && (GetWindowLongPtr(over, GWL_STYLE) & WS_CHILD)) over = GetParent(over);
+    if (!over) over = GetActiveWindow();
+    if (!over) {
+        std::lock_guard<std::mutex> guard(zvui::detail::Lock());
+        auto self = zvui::detail::CurrentQueue();
+        for (const zvui::detail::WindowRecord* w : zvui::detail::AllWindows())
+            if (w->queue == self && !(w->style & WS_CHILD) && (w->style & WS_VISIBLE)) over = w->hwnd;
+    }
+    QWidget* widget = over ? zvui::GetWindowWidget(over) : nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+// A real box; the thread's messages keep running until the user answers, except while
+// the thread waits for an object (a thread it joins): then only Qt's events and what other
+// threads send run, and the posted messages wait.
 int ShowQtBox(const zvui::MessageBoxRecord& box)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -74,7 +97,8 @@ int ShowQtBox(const zvui::MessageBoxRecord& box)
     case MB_ICONASTERISK: icon = QMessageBox::Information; break;
     default: break;
     }
-    QPointer<QMessageBox> qbox = new QMessageBox(icon, BoxUtf(box.caption), BoxUtf(box.text));
+    QPointer<QMessageBox> qbox =
+        new QMessageBox(icon, BoxUtf(box.caption), BoxUtf(box.text), QMessageBox::NoButton, BoxParent(box.owner));
     std::vector<int> buttons = Buttons(box.type);
     for (int id : buttons) qbox->addButton(QtButton(id));
     qbox->setDefaultButton(QtButton(DefaultAnswer(box.type)));
@@ -87,6 +111,12 @@ int ShowQtBox(const zvui::MessageBoxRecord& box)
     });
     qbox->open();
     while (qbox && qbox->isVisible()) {
+        if (zvui::detail::InObjectWait()) {
+            zvui::detail::ServeSentMessages();
+            if (qbox && qbox->isVisible())
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            continue;
+        }
         MSG msg;
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
@@ -109,16 +139,10 @@ int ShowQtBox(const zvui::MessageBoxRecord& box)
     return answer;
 }
 
-}  // namespace
-
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+// The answer of a box on the calling thread: the handler's, the script's, the default
+// one when nobody can see it, or the user's.
+int Answer(const zvui::MessageBoxRecord& box)
 {
-    zvui::MessageBoxRecord box;
-    box.owner = owner;
-    box.text = text ? text : "";
-    box.caption = caption ? caption : "错误";
-    box.type = type;
-
     std::function<int(const zvui::MessageBoxRecord&)> handler;
     int answer = 0;
     {
@@ -130,17 +154,38 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         }
     }
     if (handler) answer = handler(box);
-    if (!answer) {
-        // Qt shows boxes only on its own thread; a box of another thread answers at once,
-        // so that a thread the interface waits for never waits for the user in turn.
-        if (zvui::IsHeadless() || !zvui::detail::IsGuiThread()) {
-            answer = DefaultAnswer(type);
-            std::fprintf(stderr, "MessageBox [%s] %s\n", text::GbkToUtf8(box.caption).c_str(),
-                         text::GbkToUtf8(box.text).c_str());
-        } else {
-            answer = ShowQtBox(box);
-        }
+    if (answer) return answer;
+    if (zvui::IsHeadless() || !zvui::detail::IsGuiThread()) {
+        std::fprintf(stderr, "MessageBox [%s] %s\n", text::GbkToUtf8(box.caption).c_str(),
+                     text::GbkToUtf8(box.text).c_str());
+        return DefaultAnswer(box.type);
     }
+    return ShowQtBox(box);
+}
+
+}  // namespace
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    zvui::MessageBoxRecord box;
+    box.owner = owner;
+    box.text = text ? text : "";
+    box.caption = caption ? caption : "错误";
+    box.type = type;
+
+    int answer = 0;
+    std::shared_ptr<zvui::detail::ThreadQueue> gui;
+    if (!zvui::detail::IsGuiThread()) {
+        std::lock_guard<std::mutex> guard(zvui::detail::Lock());
+        gui = zvui::detail::GuiQueueLocked();
+    }
+    LRESULT shown = 0;
+    // Only Qt's thread shows boxes: another thread's box is shown there, and the calling
+    // thread waits for its answer.
+    if (gui && zvui::detail::SendCall(gui, [&box] { return static_cast<LRESULT>(Answer(box)); }, &shown))
+        answer = static_cast<int>(shown);
+    else
+        answer = Answer(box);
     box.answer = answer;
     std::lock_guard<std::mutex> guard(B().lock);
     B().log.push_back(box);

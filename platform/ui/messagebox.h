@@ -1,7 +1,9 @@
-// Message boxes. Headless (no display, or the offscreen platform) a box is written to
-// stderr and answered at once with its default button (IDOK for an MB_OK box); so is a
-// box of any thread but Qt's. Otherwise it is a real Qt message box, during which the
-// thread keeps running its messages.
+// Message boxes. Every box is shown, and answered, on Qt's thread: a box of another thread
+// is handed to it as a sent message would be, and its thread waits until the box is closed.
+// Headless (no display, or the offscreen platform) a box is written to stderr and answered
+// at once with its default button (IDOK for an MB_OK box). Otherwise it is a real, modal Qt
+// message box over the owner (else the active window), during which Qt's thread keeps
+// running its messages. A box of a thread with no Qt thread to show it is answered at once.
 #pragma once
 
 #include <functional>
@@ -60,8 +62,8 @@ struct MessageBoxRecord {
 
 // The answer the next box gives in place of its default (used once each, in order).
 void ScriptMessageBoxAnswer(int answer);
-// Called for every box instead of the script and the default; answers the box (0: the
-// default answer). Empty removes it.
+// Called for every box instead of the script and the default, on the thread that shows the
+// box; answers the box (0: the default answer). Empty removes it.
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 // The boxes shown since the last call, oldest first.
 std::vector<MessageBoxRecord> TakeMessageBoxLog();

@@ -75,6 +75,7 @@ void ValidateLocked(WindowRecord& w, const QRegion* area)
     if (w.update.isEmpty()) {
         w.erase = false;
         w.internalPaint = false;
+        w.paintArrival = 0;
     }
 }
 
@@ -145,26 +146,54 @@ bool EndDC(HWND hwnd, HDC dc)
 namespace zvui {
 namespace detail {
 
+namespace {
+
+// Whether the window of the queue waits for its WM_PAINT and passes the filter (lock held).
+bool PaintPending(const WindowRecord& w, const ThreadQueue& q, HWND filter)
+{
+    if (w.queue.get() != &q) return false;
+    if (w.update.isEmpty() && !w.internalPaint) return false;
+    // A window hidden itself or by an ancestor is not painted until it shows again.
+    bool shown = true;
+    for (const WindowRecord* v = &w; v && shown; v = (v->style & WS_CHILD) ? Find(v->parent) : nullptr)
+        shown = (v->style & WS_VISIBLE) != 0;
+    if (!shown) return false;
+    if (filter && filter != w.hwnd) {
+        bool child = false;
+        for (WindowRecord* p = Find(w.parent); p; p = Find(p->parent))
+            if (p->hwnd == filter) child = true;
+        if (!child) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 HWND WindowNeedingPaint(const ThreadQueue& q, HWND filter)
+{
+    for (auto& entry : WindowTable())
+        if (PaintPending(*entry.second, q, filter)) return entry.second->hwnd;
+    return nullptr;
+}
+
+void NoteInvalidWindows(ThreadQueue& q)
 {
     for (auto& entry : WindowTable()) {
         WindowRecord& w = *entry.second;
         if (w.queue.get() != &q) continue;
-        if (w.update.isEmpty() && !w.internalPaint) continue;
-        // A window hidden itself or by an ancestor is not painted until it shows again.
-        bool shown = true;
-        for (const WindowRecord* v = &w; v && shown; v = (v->style & WS_CHILD) ? Find(v->parent) : nullptr)
-            shown = (v->style & WS_VISIBLE) != 0;
-        if (!shown) continue;
-        if (filter && filter != w.hwnd) {
-            bool child = false;
-            for (WindowRecord* p = Find(w.parent); p; p = Find(p->parent))
-                if (p->hwnd == filter) child = true;
-            if (!child) continue;
-        }
-        return w.hwnd;
+        if (w.update.isEmpty() && !w.internalPaint)
+            w.paintArrival = 0;
+        else if (!w.paintArrival)
+            w.paintArrival = ++q.arrivals;
     }
-    return nullptr;
+}
+
+uint64_t EarliestPaintArrival(const ThreadQueue& q, HWND filter)
+{
+    uint64_t earliest = UINT64_MAX;
+    for (auto& entry : WindowTable())
+        if (PaintPending(*entry.second, q, filter)) earliest = std::min(earliest, entry.second->paintArrival);
+    return earliest;
 }
 
 void ForgetPaint(WindowRecord& w)

@@ -24,6 +24,23 @@ constexpr uint64_t kQueueMaxSliceMs = 50;
 
 thread_local DWORD t_lastTime = 0;
 thread_local POINT t_lastPos = {0, 0};
+thread_local int t_objectWaits = 0;
+
+// Blocks until the sent message was handled, handling what is sent to this thread meanwhile
+// (two threads sending to each other never deadlock). Lock held.
+void AwaitSent(std::unique_lock<std::mutex>& lock, ThreadQueue& self, const SentMessage& s)
+{
+    while (!s.done) {
+        if (!self.sent.empty()) {
+            lock.unlock();
+            ServeSentMessages();
+            lock.lock();
+            continue;
+        }
+        uint64_t seen = self.wakeCount;
+        self.wake.wait(lock, [&] { return self.wakeCount != seen || s.done; });
+    }
+}
 
 bool IsChildLocked(HWND parent, HWND hwnd)
 {
@@ -115,10 +132,24 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
     std::unique_lock<std::mutex> lock(Lock());
     auto q = CurrentQueue();
     bool remove = (flags & PM_REMOVE) != 0;
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-        if (!MatchesWindow(hwnd, it->hwnd) || !MatchesRange(min, max, it->message)) continue;
-        MSG m = *it;
-        if (remove) q->posted.erase(it);
+    NoteInvalidWindows(*q);
+    NoteDueTimers(*q);
+    auto posted = std::find_if(q->posted.begin(), q->posted.end(), [&](const PostedMessage& p) {
+        return MatchesWindow(hwnd, p.msg.hwnd) && MatchesRange(min, max, p.msg.message);
+    });
+    const bool havePosted = posted != q->posted.end();
+    const uint64_t postedArrival = havePosted ? posted->arrival : UINT64_MAX;
+    const bool wantPaint = MatchesRange(min, max, WM_PAINT);
+    const bool wantTimer = MatchesRange(min, max, WM_TIMER);
+    // Posted messages first, unless a paint or a timer arrived before the first of them.
+    MSG timer;
+    uint64_t timerArrival = UINT64_MAX;
+    const bool timerDue = wantTimer && TakeDueTimer(*q, hwnd, false, &timer, &timerArrival);
+    const bool paintFirst = wantPaint && EarliestPaintArrival(*q, hwnd) < postedArrival;
+    const bool timerFirst = timerDue && timerArrival < postedArrival;
+    if (havePosted && !paintFirst && !timerFirst) {
+        MSG m = posted->msg;
+        if (remove) q->posted.erase(posted);
         *out = m;
         t_lastTime = m.time;
         t_lastPos = m.pt;
@@ -126,20 +157,20 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
         if (remove) NoteInputMessage(m);
         return true;
     }
-    if (q->quit) {
+    if (!havePosted && q->quit) {
         MSG m = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0);
         if (remove) q->quit = false;
         *out = m;
         return true;
     }
-    if (MatchesRange(min, max, WM_PAINT)) {
+    if (wantPaint && (!havePosted || paintFirst)) {
         HWND paint = WindowNeedingPaint(*q, hwnd);
         if (paint) {
             *out = MakeMsg(paint, WM_PAINT, 0, 0);
             return true;
         }
     }
-    if (MatchesRange(min, max, WM_TIMER)) {
+    if (timerDue) {
         MSG m;
         if (TakeDueTimer(*q, hwnd, remove, &m)) {
             *out = m;
@@ -157,7 +188,7 @@ namespace detail {
 
 void PostLocked(ThreadQueue& q, const MSG& msg)
 {
-    q.posted.push_back(msg);
+    q.posted.push_back(PostedMessage{msg, ++q.arrivals});
     Wake(q);
 }
 
@@ -196,22 +227,51 @@ bool ServeSentMessages()
         }
         LRESULT r = 0;
         bool ours = false;
-        {
+        if (!s->call) {
             std::lock_guard<std::mutex> guard(Lock());
             WindowRecord* w = Find(s->hwnd);
             ours = w && w->queue == q;
         }
-        if (ours) r = CallProc(s->hwnd, s->message, s->wParam, s->lParam);
+        if (s->call)
+            r = s->call();
+        else if (ours)
+            r = CallProc(s->hwnd, s->message, s->wParam, s->lParam);
         {
             std::lock_guard<std::mutex> guard(Lock());
             --q->sendDepth;
             s->result = r;
             s->done = true;
+            s->handled = true;
             if (s->sender) Wake(*s->sender);
         }
         any = true;
     }
 }
+
+bool SendCall(const std::shared_ptr<ThreadQueue>& target, std::function<LRESULT()> fn, LRESULT* result)
+{
+    std::unique_lock<std::mutex> lock(Lock());
+    if (!target || !target->alive) return false;
+    auto self = CurrentQueue();
+    if (self == target) {
+        lock.unlock();
+        LRESULT r = fn();
+        if (result) *result = r;
+        return true;
+    }
+    auto s = std::make_shared<SentMessage>();
+    s->call = std::move(fn);
+    s->sender = self;
+    target->sent.push_back(s);
+    Wake(*target);
+    AwaitSent(lock, *self, *s);
+    // A queue that ended answers what it still held without running it.
+    if (!s->handled) return false;
+    if (result) *result = s->result;
+    return true;
+}
+
+bool InObjectWait() { return t_objectWaits > 0; }
 
 }  // namespace detail
 }  // namespace zvui
@@ -279,16 +339,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     s->sender = self;
     target->sent.push_back(s);
     Wake(*target);
-    while (!s->done) {
-        if (!self->sent.empty()) {
-            lock.unlock();
-            ServeSentMessages();
-            lock.lock();
-            continue;
-        }
-        uint64_t seen = self->wakeCount;
-        self->wake.wait(lock, [&] { return self->wakeCount != seen || s->done; });
-    }
+    AwaitSent(lock, *self, *s);
     return s->result;
 }
 
@@ -450,7 +501,7 @@ BOOL TranslateMessage(const MSG* msg)
         m.message = charMsg;
         m.wParam = static_cast<unsigned char>(chars[i]);
         m.lPrivate = 0;
-        q->posted.push_front(m);
+        q->posted.push_front(PostedMessage{m, 0});
     }
     Wake(*q);
     return TRUE;
@@ -474,6 +525,10 @@ namespace zvui {
 
 DWORD WaitServicingSentMessages(HANDLE handle, DWORD ms)
 {
+    struct Waiting {
+        Waiting() { ++t_objectWaits; }
+        ~Waiting() { --t_objectWaits; }
+    } waiting;
     const uint64_t start = zvclock::Current().NowMs();
     DWORD left = ms;
     for (;;) {

@@ -3,7 +3,10 @@
 //
 // Order in which a thread takes its messages: messages sent from other threads are
 // handled first (inside the call that takes messages, never returned), then posted
-// messages in the order they were posted, then WM_QUIT, then WM_PAINT, then WM_TIMER.
+// messages (input included) in the order they were posted, then WM_QUIT, then WM_PAINT,
+// then WM_TIMER. A window that became invalid, or a timer that fell due, before the first
+// posted message waiting was posted, has its WM_PAINT or WM_TIMER first: a thread flooded
+// with posted messages still paints and ticks, and input waits only for what came before it.
 // On the Qt application's thread every call that takes messages first lets Qt deliver
 // its own events, which become messages of the windows they belong to.
 #pragma once

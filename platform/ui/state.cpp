@@ -169,6 +169,14 @@ void Wake(ThreadQueue& q)
     if (q.gui && S().guiDispatcher) S().guiDispatcher->wakeUp();
 }
 
+std::shared_ptr<ThreadQueue> GuiQueueLocked()
+{
+    for (auto& q : S().queues)
+        if (auto sp = q.second.lock())
+            if (sp->gui && sp->alive) return sp;
+    return nullptr;
+}
+
 bool IsGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -186,7 +194,8 @@ DWORD StatusLocked(ThreadQueue& q)
 {
     DWORD bits = 0;
     if (!q.sent.empty()) bits |= QS_SENDMESSAGE;
-    for (const MSG& m : q.posted) {
+    for (const PostedMessage& p : q.posted) {
+        const MSG& m = p.msg;
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
             bits |= QS_KEY;
         else if (m.message == WM_MOUSEMOVE)

@@ -12,7 +12,7 @@ using namespace zvui::detail;
 namespace zvui {
 namespace detail {
 
-bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out)
+bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out, uint64_t* arrival)
 {
     if (q.timers.empty()) return false;
     uint64_t now = zvclock::Current().NowMs();
@@ -35,9 +35,21 @@ bool TakeDueTimer(ThreadQueue& q, HWND filter, bool remove, MSG* out)
     m.lParam = reinterpret_cast<LPARAM>(best->proc);
     m.time = static_cast<DWORD>(now);
     *out = m;
+    if (arrival) *arrival = best->arrival;
     // Missed periods are not made up: the next one counts from now.
-    if (remove) best->due = now + best->elapse;
+    if (remove) {
+        best->due = now + best->elapse;
+        best->arrival = 0;
+    }
     return true;
+}
+
+void NoteDueTimers(ThreadQueue& q)
+{
+    if (q.timers.empty()) return;
+    uint64_t now = zvclock::Current().NowMs();
+    for (WindowTimer& t : q.timers)
+        if (t.due <= now && !t.arrival) t.arrival = ++q.arrivals;
 }
 
 uint64_t NextTimerDue(const ThreadQueue& q)
@@ -97,6 +109,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     it->elapse = elapse;
     it->due = due;
     it->proc = proc;
+    it->arrival = 0;
     Wake(*q);
     return (hwnd && id == 0) ? 1 : id;
 }

@@ -132,9 +132,9 @@ void PostInput(WindowRecord& w, UINT message, WPARAM wParam, LPARAM lParam, DWOR
     NoteInputArrived(m);
     // Moves coalesce: only the latest one waits in the queue, as with the system's input.
     auto& posted = w.queue->posted;
-    if (message == WM_MOUSEMOVE && !posted.empty() && posted.back().message == WM_MOUSEMOVE &&
-        posted.back().hwnd == w.hwnd) {
-        posted.back() = m;
+    if (message == WM_MOUSEMOVE && !posted.empty() && posted.back().msg.message == WM_MOUSEMOVE &&
+        posted.back().msg.hwnd == w.hwnd) {
+        posted.back().msg = m;
         return;
     }
     PostLocked(*w.queue, m);

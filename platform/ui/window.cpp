@@ -82,7 +82,8 @@ void DestroyTree(HWND hwnd)
         WindowRecord* w = Find(hwnd);
         if (!w) return;
         auto& posted = w->queue->posted;
-        posted.erase(std::remove_if(posted.begin(), posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+        posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                    [&](const PostedMessage& p) { return p.msg.hwnd == hwnd; }),
                      posted.end());
         KillTimersOf(*w->queue, hwnd);
         if (WindowRecord* p = Find(w->parent)) {

@@ -11,6 +11,10 @@
 #include <fstream>
 #include <functional>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include "converter/ZvdConvertDlg.h"
 #include "converter/resource.h"
 #include "converter_fixture.h"
@@ -20,11 +24,15 @@
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/clockdriver.h"
+#include "platform/ui/commdlg.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/widget.h"
 #include "platform/win/clock.h"
+#include "platform/win/thread.h"
+#include "platform/win/wait.h"
 
 namespace test_converter_dialog {
 
@@ -134,6 +142,17 @@ TEST_F(DialogTest, ConvertsAWorkAndShowsTheReport)
         EXPECT_EQ(ItemText(hwnd, IDOK), CString("停止"));
         ASSERT_TRUE(PumpUntil([&] { return !dlg.m_bRunning; }));
         EXPECT_EQ(ItemText(hwnd, IDC_STATUS), CString("转换完成，结果请查看报告"));
+        {
+            // The status line holds its glyphs whole: its lowest line of pixels is blank.
+            QWidget* label = zvui::GetWindowWidget(GetDlgItem(hwnd, IDC_STATUS));
+            ASSERT_TRUE(label);
+            const QImage shown = label->grab().toImage();
+            const int bottom = shown.height() - 1;
+            const QRgb blank = shown.pixel(shown.width() - 1, bottom);  // right of the text
+            int inked = 0;
+            for (int x = 0; x < shown.width(); ++x) inked += shown.pixel(x, bottom) != blank;
+            EXPECT_EQ(inked, 0);
+        }
         EXPECT_EQ(ItemText(hwnd, IDOK), CString("转换"));
         EXPECT_EQ(dlg.m_hThread, nullptr);
         EXPECT_EQ(dlg.m_progress.GetPos(), 0);
@@ -198,6 +217,81 @@ TEST_F(DialogTest, ProgressClimbsOneStepAtATime)
         dlg.SendMessage(WM_CONVERT_PROGRESS, 50, reinterpret_cast<LPARAM>(late));
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("步骤"));
     });
+}
+
+// Progress that waits in the queue is taken together: one handler shows the newest text,
+// and the bar climbs to the highest percent.
+TEST_F(DialogTest, WaitingProgressIsTakenAtOnce)
+{
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
+        for (int page = 1; page <= 90; ++page) {
+            const std::string text = "作品>>页面" + std::to_string(page);
+            char* copy = static_cast<char*>(malloc(text.size() + 1));
+            strcpy(copy, text.c_str());
+            dlg.PostMessage(WM_CONVERT_PROGRESS, static_cast<WPARAM>(8 + page), reinterpret_cast<LPARAM>(copy));
+        }
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, dlg.m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE));
+        DispatchMessage(&msg);
+        EXPECT_FALSE(PeekMessage(&msg, dlg.m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_NOREMOVE));
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("作品>>页面90"));
+        zvui::AdvanceClock(20 * 100);
+        EXPECT_EQ(dlg.m_progress.GetPos(), 98);
+        dlg.m_hThread = nullptr;
+    });
+}
+
+// A save that fails shows its box from the job: the dialog's thread shows it while the job
+// waits for the answer, and the status line then says that the conversion failed.
+TEST_F(DialogTest, AFailedSaveShowsItsBoxWhileTheJobWaits)
+{
+    oldwork::Work w;
+    oldwork::Page p;
+    p.name = "页面1";
+    w.pages = {p};
+    oldwork::WriteWork(Disk(u8"课件.zvn"), w);
+    ASSERT_EQ(mkdir(Disk(u8"课件_new.XZV").c_str(), 0777), 0);  // the new work's name is taken by a folder
+    const DWORD dialogThread = GetCurrentThreadId();
+    DWORD shownOn = 0;
+    bool jobWaited = false;
+    std::string text;
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
+            shownOn = GetCurrentThreadId();
+            text = box.text;
+            jobWaited = dlg.m_hThread && WaitForSingleObject(dlg.m_hThread, 0) == WAIT_TIMEOUT;
+            return IDOK;
+        });
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        Click(dlg.m_hWnd, IDOK);
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.m_bRunning; }));
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("转换失败，结果请查看报告"));
+        zvui::SetMessageBoxHandler(nullptr);
+    });
+    EXPECT_EQ(text.rfind("保存作品失败: ", 0), 0u) << text::GbkToUtf8(text);
+    EXPECT_EQ(shownOn, dialogThread);
+    EXPECT_TRUE(jobWaited);
+}
+
+// Both file dialogs open in the old work's folder, not in the folder the program was started
+// in; the new file is proposed there by its name.
+TEST_F(DialogTest, BrowsingStartsBesideTheOldWork)
+{
+    oldwork::WriteWork(Disk(u8"课件.zvn"), oldwork::Work());
+    std::vector<zvui::PickerRecord> pickers;
+    zvui::SetPickerHandler([&](zvui::PickerRecord& picker) { pickers.push_back(picker); });
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        Click(dlg.m_hWnd, IDC_BROWSE_NEW);
+        Click(dlg.m_hWnd, IDC_BROWSE_OLD);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_NEW_PATH), Gbk(u8"课件_new.XZV"));  // both cancelled
+    });
+    zvui::SetPickerHandler(nullptr);
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0].kind, zvui::PickerKind::SaveFile);
+    EXPECT_EQ(pickers[0].initial, text::Utf8ToGbk(u8"课件_new.XZV"));
+    for (const zvui::PickerRecord& picker : pickers) EXPECT_EQ(picker.initialDir, text::Utf8ToGbk(dir_));
 }
 
 TEST_F(DialogTest, BadPathsAnswerWithTheirMessages)

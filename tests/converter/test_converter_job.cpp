@@ -86,7 +86,8 @@ TEST_F(ConverterTest, OldWorkConvertsToXmlWorkAndLibrary)
 
     std::string xzv = Disk(u8"新作品.XZV");
     std::string bytes = ReadFile(xzv);
-    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u) << bytes.substr(0, 60);
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject>\n  <ProjectInfo", 0), 0u)
+        << bytes.substr(0, 80);  // indented, one element a line
     int status = 0;
     std::string lint = Shell("/usr/bin/xmllint --noout '" + xzv + "'", &status);
     EXPECT_EQ(status, 0) << lint;
@@ -445,6 +446,11 @@ TEST_F(ConverterTest, CharactersOutsideGb2312AreCharacterReferences)
     page.name = "第一頁";
     page.objects = {label};
     w.pages = {page};
+    // Pages enough for a file of megabytes, which is converted and written a piece at a time.
+    for (int n = 2; n <= 3000; ++n) {
+        page.name = "頁" + std::to_string(n);
+        w.pages.push_back(page);
+    }
     oldwork::WriteWork(Disk(u8"繁體們.zvn"), w);
     ASSERT_EQ(Run(u8"繁體們.zvn", u8"繁體們.XZV", 1, 0), 0);
     const std::string xzv = Disk(u8"繁體們.XZV");
@@ -461,6 +467,9 @@ TEST_F(ConverterTest, CharactersOutsideGb2312AreCharacterReferences)
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ProjectInfo/@ProjectName)"), u8"繁體們");
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[1]/@name)"), u8"第一頁");
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[1]/ZaventaObj[1]/@name)"), u8"我們的鏡頭");
+    EXPECT_GT(bytes.size(), 2u << 20);
+    EXPECT_EQ(XPath(xzv, u8"count(/ZaventaProject/ZaventaScene/ZaventaObj[@name=\"我們的鏡頭\"])"), "3000");
+    EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[3000]/@name)"), u8"頁3000");
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
     ASSERT_EQ(doc->load(_variant_t(Gbk(u8"繁體們.XZV").GetString())), VARIANT_TRUE);
     IXMLDOMNodePtr scene = doc->GetdocumentElement()->selectSingleNode("ZaventaScene");

@@ -1,20 +1,31 @@
 // The converter's window under a real X server (Xvfb), moved and clicked by pointer events
 // the server itself makes (XTest): the flat buttons take their hover look when the pointer
-// comes over them and lose it when it leaves; a running job paints its progress on the
-// screen and the stop button is answered while the job still runs.
+// comes over them and lose it when it leaves; a long job paints its progress on the screen
+// and the stop button is asked while the job still runs; the job's own message box shows
+// over the dialog and holds the job until it is closed.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
-#include <condition_variable>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "converter/ZvdConvertDlg.h"
 #include "converter/resource.h"
@@ -27,7 +38,11 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/widget.h"
 #include "platform/win/clock.h"
+#include "platform/win/wait.h"
 #include "x_server.h"
+
+// After the project's headers: the file-control macros (LOCK_WRITE) would rename constants of theirs.
+#include <fcntl.h>
 
 namespace test_converter_x11 {
 
@@ -168,106 +183,211 @@ TEST_F(X11Test, FlatButtonsShowTheirHoverLookUnderThePointer)
     });
 }
 
-// Holds the job's worker inside its message box until released.
-class HeldBox {
+// The job's report as a pipe that the test drains: once the pipe is full, the job waits
+// in the middle of its pages until the test lets it go on.
+class ReportPipe {
 public:
-    void Hold()
+    explicit ReportPipe(const std::string& path) : path_(path)
     {
-        std::unique_lock<std::mutex> lock(m_);
-        held_ = true;
-        cv_.wait(lock, [&] { return released_; });
-        held_ = false;
+        ok_ = mkfifo(path.c_str(), 0666) == 0;
+        // Open for reading first, so that the job's opening for writing does not wait.
+        fd_ = ok_ ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ok_ = fd_ >= 0;
     }
-    bool held()
+    ~ReportPipe()
     {
-        std::lock_guard<std::mutex> lock(m_);
-        return held_;
+        if (drain_.joinable()) drain_.join();
+        if (fd_ >= 0) close(fd_);
     }
-    void Release()
+    bool ok() const { return ok_; }
+    // Whether the job filled the pipe and waits to write more.
+    bool Full() const
     {
-        std::lock_guard<std::mutex> lock(m_);
-        released_ = true;
-        cv_.notify_all();
+        int waiting = 0;
+        return ioctl(fd_, FIONREAD, &waiting) == 0 && waiting >= fcntl(fd_, F_GETPIPE_SZ);
+    }
+    // From now on the job writes freely; a plain file takes the pipe's name, so that whoever
+    // opens the report afterwards reads a file.
+    void LetGo()
+    {
+        const std::string plain = path_ + ".plain";
+        std::ofstream(plain.c_str()).put('\n');
+        rename(plain.c_str(), path_.c_str());
+        drain_ = std::thread([fd = fd_] {
+            char buf[4096];
+            for (;;) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n == 0) break;
+                if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+                if (n < 0) {
+                    pollfd p{fd, POLLIN, 0};
+                    poll(&p, 1, -1);
+                }
+            }
+        });
     }
 
 private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool held_ = false;
-    bool released_ = false;
+    std::string path_;
+    bool ok_ = false;
+    int fd_ = -1;
+    std::thread drain_;
 };
 
-TEST_F(X11Test, RunningJobPaintsItsProgressAndAnswersStop)
+// An old work of many pages of a few objects each.
+oldwork::Work LongWork(int pages)
 {
-    zvclock::ManualClock clock;
-    zvclock::SetClock(&clock);
-    // A work of several pages whose new name is a folder: the job converts every page,
-    // then its save fails and its worker stays in the failure's box until released.
     oldwork::Work w;
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 1; p <= pages; ++p) {
         oldwork::Page page;
-        page.name = "页面" + std::to_string(p + 1);
-        for (int o = 0; o < 5; ++o) {
+        page.name = "页面" + std::to_string(p);
+        for (int o = 1; o <= 4; ++o) {
             oldwork::Object obj;
-            obj.name = "对象" + std::to_string(o + 1);
+            obj.name = "对象" + std::to_string(o);
+            obj.script = "n = n + 1";
+            obj.simpleEventMap = 1;
             page.objects.push_back(obj);
         }
         w.pages.push_back(page);
     }
-    oldwork::WriteWork(Disk(u8"长课件.zvn"), w);
-    ASSERT_EQ(mkdir(Disk(u8"长课件_new.XZV").c_str(), 0777), 0);
+    return w;
+}
 
-    HeldBox worker;
-    std::atomic<bool> askedWhileRunning{false}, asked{false};
-    zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
-        if (box.text.rfind("保存作品失败", 0) == 0) {
-            worker.Hold();
-            return IDOK;
-        }
-        if (box.text == "程序正在转换，是否真的停止?") {
-            askedWhileRunning = worker.held();
-            asked = true;
-            worker.Release();  // the user's answer lets the job go on to its end
-            return IDYES;
-        }
-        return 0;
+// The message box Qt's thread shows now, with its text (UTF-8).
+QMessageBox* ShownBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() && !box->visibleRegion().isEmpty() ? box : nullptr;
+}
+
+std::string BoxText(QMessageBox* box) { return box ? box->text().toStdString() : std::string(); }
+
+// Runs step once a box is on the screen, from inside the box's own loop (the code that
+// shows a box returns only when it is closed).
+void WhenBoxShows(std::function<void(QMessageBox*)> step)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        QMessageBox* box = ShownBox();
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        step(box);
     });
+    timer->start();
+}
+
+// Whether the box lies over the dialog on the screen.
+bool Covers(QMessageBox* box, HWND dialog)
+{
+    const QWidget* w = zvui::GetWindowWidget(dialog);
+    const QRect dialogRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QRect boxRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    return dialogRect.contains(boxRect.center());
+}
+
+QPoint ButtonCentre(QMessageBox* box, QMessageBox::StandardButton which)
+{
+    QAbstractButton* b = box->button(which);
+    return b ? b->mapToGlobal(b->rect().center()) : QPoint(-1, -1);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A job of 2,500 pages floods the window with one progress message per object: the bar
+// still climbs on the screen while the job runs, and a click on "停止" is asked at once,
+// while the job is in the middle of its pages.
+TEST_F(X11Test, ALongJobShowsItsProgressAndAsksStopWhileItRuns)
+{
+    const int kPages = 2500;
+    oldwork::WriteWork(Disk(u8"长课件.zvn"), LongWork(kPages));
+    ReportPipe report(Disk(u8"长课件_new_report.log"));
+    ASSERT_TRUE(report.ok());
 
     RunDialog([&](conv::CZvdConvertDlg& dlg) {
         SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"长课件.zvn"));
-        ClickAt(CentreOf(dlg.m_btnConvert.m_hWnd));
-        ASSERT_TRUE(PumpUntil([&] { return dlg.m_bRunning == TRUE; }));
-        ASSERT_TRUE(PumpUntil([&] { return worker.held(); }));
-        EXPECT_EQ(ItemText(dlg.m_hWnd, IDOK), CString("停止"));
-
-        // The job's messages are all there; the bar climbs one step per tick on the
-        // screen while the job runs.
         HWND bar = dlg.m_progress.m_hWnd;
         CRect r;
         ::GetClientRect(bar, &r);
-        const QPoint quarter = OnScreen(bar, r.Width() / 4, r.Height() / 2);
-        const QPoint threeQuarters = OnScreen(bar, r.Width() * 3 / 4, r.Height() / 2);
-        ASSERT_TRUE(PumpUntil([&] {
-            zvui::AdvanceClock(20);
-            return dlg.m_progress.GetPos() >= 50;
-        }));
-        EXPECT_LT(dlg.m_progress.GetPos(), 75);
-        EXPECT_TRUE(PumpUntil([&] {
-            const COLORREF c = ScreenPixel(quarter);
-            return GetRValue(c) > 150 && GetGValue(c) > 150 && GetBValue(c) < 60;  // the ramp's yellow end
-        }));
-        EXPECT_TRUE(ShowsColour(threeQuarters, RGB(230, 230, 250)));  // not reached yet
-        EXPECT_TRUE(worker.held());
+        const QPoint early = OnScreen(bar, r.Width() / 20, r.Height() / 2);
+        const QPoint late = OnScreen(bar, r.Width() * 3 / 4, r.Height() / 2);
 
-        // Stop, clicked while the worker is still in its job, is asked at once.
+        const auto started = std::chrono::steady_clock::now();
         ClickAt(CentreOf(dlg.m_btnConvert.m_hWnd));
-        ASSERT_TRUE(PumpUntil([&] { return asked.load(); }));
-        EXPECT_TRUE(askedWhileRunning);
-        EXPECT_TRUE(PumpUntil([&] { return dlg.m_hThread == nullptr && !dlg.m_bRunning; }));
+        ASSERT_TRUE(PumpUntil([&] { return dlg.m_hThread != nullptr; }));
+        // The bar takes one step after another while the job goes on.
+        std::vector<int> steps;
+        ASSERT_TRUE(PumpUntil([&] {
+            const int pos = dlg.m_progress.GetPos();
+            if (steps.empty() || steps.back() != pos) steps.push_back(pos);
+            return steps.size() >= 4;
+        }));
+        const double firstSteps = SecondsSince(started);
+        EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+        // The job has filled its report and waits in the middle of its pages: the bar shows
+        // how far it came, in the ramp's colour at its start and the background further on.
+        ASSERT_TRUE(PumpUntil([&] { return report.Full(); }));
+        EXPECT_TRUE(PumpUntil([&] {
+            const COLORREF c = ScreenPixel(early);
+            return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 60;
+        })) << std::hex << ScreenPixel(early);
+        EXPECT_TRUE(ShowsColour(late, RGB(230, 230, 250)));
+        EXPECT_NE(ItemText(dlg.m_hWnd, IDC_STATUS).Find("页面"), -1);
+
+        // Stop: the question is on the screen, over the dialog, while the job still waits
+        // in its pages.
+        bool asked = false;
+        const auto clicked = std::chrono::steady_clock::now();
+        WhenBoxShows([&](QMessageBox* box) {
+            asked = true;
+            RecordProperty("seconds_to_first_steps", std::to_string(firstSteps));
+            RecordProperty("seconds_from_stop_click_to_question", std::to_string(SecondsSince(clicked)));
+            EXPECT_EQ(BoxText(box), u8"程序正在转换，是否真的停止?");
+            EXPECT_TRUE(Covers(box, dlg.m_hWnd));
+            EXPECT_EQ(WaitForSingleObject(dlg.m_hThread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_TRUE(report.Full());
+            report.LetGo();
+            ClickAt(ButtonCentre(box, QMessageBox::Yes));
+        });
+        ClickAt(CentreOf(dlg.m_btnConvert.m_hWnd));
+        ASSERT_TRUE(PumpUntil([&] { return asked && dlg.m_hThread == nullptr && !dlg.m_bRunning; }));
         EXPECT_EQ(ItemText(dlg.m_hWnd, IDOK), CString("转换"));
         EXPECT_EQ(dlg.m_progress.GetPos(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ItemText(dlg.m_hWnd, IDC_STATUS) == CString("转换完成，结果请查看报告"); }));
     });
-    zvclock::SetClock(nullptr);
+    // Stopped in the middle: no new work was written.
+    EXPECT_FALSE(Exists(Disk(u8"长课件_new.XZV")));
+}
+
+// The job's own message box: a save that fails shows it over the dialog, and the job waits
+// until the user closes it; the status line then says that the conversion failed.
+TEST_F(X11Test, AFailedSaveShowsItsBoxOverTheDialogUntilClosed)
+{
+    oldwork::WriteWork(Disk(u8"课件.zvn"), LongWork(3));
+    ASSERT_EQ(mkdir(Disk(u8"课件_new.XZV").c_str(), 0777), 0);  // the new work's name is taken by a folder
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        SetDlgItemText(dlg.m_hWnd, IDC_OLD_PATH, Gbk(u8"课件.zvn"));
+        bool shown = false;
+        WhenBoxShows([&](QMessageBox* box) {
+            shown = true;
+            EXPECT_EQ(BoxText(box), u8"保存作品失败: 80070005！");
+            EXPECT_TRUE(Covers(box, dlg.m_hWnd));
+            // The job waits for the box: it is still running.
+            EXPECT_EQ(WaitForSingleObject(dlg.m_hThread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_TRUE(dlg.m_bRunning);
+            EXPECT_EQ(ItemText(dlg.m_hWnd, IDOK), CString("停止"));
+            ClickAt(ButtonCentre(box, QMessageBox::Ok));
+        });
+        ClickAt(CentreOf(dlg.m_btnConvert.m_hWnd));
+        ASSERT_TRUE(PumpUntil([&] { return shown && !dlg.m_bRunning; }));
+        EXPECT_EQ(dlg.m_hThread, nullptr);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("转换失败，结果请查看报告"));
+    });
+    EXPECT_NE(Report(u8"课件_new").find("[错误] 转换不成功：保存新作品文件出错"), std::string::npos);
 }
 
 }  // namespace test_converter_x11

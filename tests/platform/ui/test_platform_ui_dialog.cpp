@@ -324,6 +324,38 @@ TEST(Pickers, AnswerByScriptOrCancelHeadless)
     malloc->Release();
 }
 
+// A filter's description that shows its patterns already is listed as it stands; one that
+// does not gets them added, once.
+TEST(Pickers, FilterEntriesShowEachPatternOnce)
+{
+    struct Case {
+        std::string filter;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"原Zaventa工程文件(*.zvn)|*.zvn|素材库文件(*.zvb)|*.zvb|所有文件(*.*)|*.*",
+         {"原Zaventa工程文件(*.zvn)", "素材库文件(*.zvb)", "所有文件(*.*)"}},
+        {"图片|*.bmp;*.jpg", {"图片 (*.bmp *.jpg)"}},
+        {"图片(*.bmp;*.jpg)|*.bmp;*.jpg", {"图片(*.bmp *.jpg)"}},
+        {"作品(*.XZV)|*.zvn", {"作品(*.XZV) (*.zvn)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zvui::FilterEntries(c.filter), c.entries) << c.filter;
+}
+
+TEST(Pickers, TheInitialFolderAndQtsChineseTextsReachTheDialog)
+{
+    zvui::TakePickerLog();
+    CFileDialog save(FALSE, "XZV", "新作品.XZV", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "新作品(*.XZV)|*.XZV||");
+    save.m_ofn.lpstrInitialDir = "/srv/课件";
+    EXPECT_EQ(IDCANCEL, save.DoModal());
+    auto log = zvui::TakePickerLog();
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("/srv/课件", log[0].initialDir);
+    EXPECT_EQ("新作品.XZV", log[0].initial);
+    // Qt's own words in its dialogs are Chinese too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), u8"取消");
+}
+
 TEST(Shell, OpensAddressesAndExistingFilesOnly)
 {
     std::vector<std::string> opened;

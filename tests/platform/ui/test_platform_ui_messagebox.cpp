@@ -1,9 +1,12 @@
 // Headless message boxes never block: they are written to stderr and answered with their
-// default button at once, on any thread; tests can script answers and read what was shown.
-#include <thread>
+// default button at once; tests can script answers and read what was shown. A box of
+// another thread is shown on Qt's thread, and holds its thread until it is answered.
+#include <atomic>
 
 #include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
+#include "platform/win/handle.h"
+#include "platform/win/thread.h"
 #include "testwindow.h"
 
 namespace test_platform_ui_messagebox {
@@ -67,12 +70,55 @@ TEST(MessageBox, ScriptedAnswersAndHandlersComeFirst)
     zvui::TakeMessageBoxLog();
 }
 
-TEST(MessageBox, BoxesOfOtherThreadsNeverWait)
-{
+struct WorkerBox {
+    std::atomic<bool> returned{false};
     int answer = 0;
-    std::thread([&] { answer = MessageBox(nullptr, "from a worker", "w", MB_OK); }).join();
-    EXPECT_EQ(answer, IDOK);
-    EXPECT_EQ(zvui::TakeMessageBoxLog().size(), 1u);
+};
+
+DWORD AskFromWorker(LPVOID param)
+{
+    auto* box = static_cast<WorkerBox*>(param);
+    box->answer = MessageBox(nullptr, "程序正在转换，是否真的停止?", "工作线程", MB_YESNO);
+    box->returned = true;
+    return 0;
+}
+
+TEST(MessageBox, BoxesOfOtherThreadsAreAnsweredOnQtsThreadWhileTheirThreadWaits)
+{
+    zvui::TakeMessageBoxLog();
+    const DWORD qtThread = GetCurrentThreadId();
+    WorkerBox box;
+    DWORD shownOn = 0;
+    bool workerWaited = false;
+    zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& record) {
+        shownOn = GetCurrentThreadId();
+        workerWaited = !box.returned;
+        EXPECT_EQ(record.text, "程序正在转换，是否真的停止?");
+        return IDNO;
+    });
+    HANDLE worker = CreateThread(nullptr, 0, AskFromWorker, &box, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    // Qt's thread joins the worker the way a dialog does, answering what it is sent.
+    EXPECT_EQ(zvui::WaitServicingSentMessages(worker, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(worker);
+    zvui::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(shownOn, qtThread);
+    EXPECT_TRUE(workerWaited);
+    EXPECT_EQ(box.answer, IDNO);
+    auto log = zvui::TakeMessageBoxLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].caption, "工作线程");
+    EXPECT_EQ(log[0].answer, IDNO);
+
+    // Headless, without a handler, Qt's thread answers the default as for its own boxes.
+    testing::internal::CaptureStderr();
+    WorkerBox second;
+    worker = CreateThread(nullptr, 0, AskFromWorker, &second, 0, nullptr);
+    EXPECT_EQ(zvui::WaitServicingSentMessages(worker, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(worker);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(u8"是否真的停止?"), std::string::npos);
+    EXPECT_EQ(second.answer, IDYES);
+    zvui::TakeMessageBoxLog();
 }
 
 }  // namespace test_platform_ui_messagebox

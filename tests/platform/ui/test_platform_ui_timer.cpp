@@ -1,7 +1,9 @@
 // Window timers keep the platform's rules on the replaceable clock: an id set again starts
 // over, a timer fires only when the clock says it is due, missed periods do not pile up,
-// and WM_TIMER comes after posted messages.
+// WM_TIMER comes after the messages posted before the timer fell due, and a stream of
+// posted messages never keeps a timer or a paint from their turn.
 #include "platform/ui/clockdriver.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/timer.h"
 #include "platform/win/clock.h"
 #include "testwindow.h"
@@ -138,6 +140,54 @@ TEST(WindowTimer, TimerMessagesComeAfterPostedMessages)
     zvui::PumpMessages();
     EXPECT_EQ(log.Entries(), (Entries{"U1", "U2", "T9@10"}));
     DestroyWindow(hwnd);
+}
+
+// Every message of this window posts the next one, so its queue never empties: a paint and
+// a timer that arrive meanwhile come right after the messages posted before them.
+TEST(WindowTimer, AStreamOfPostedMessagesLetsPaintAndTimersIn)
+{
+    zvclock::ScopedManualClock clock(0);
+    Log log;
+    Handler timerLog = TimerLog(log);
+    Handler h = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            log.Add("P");
+            return 0;
+        }
+        if (msg == WM_USER + 1) {
+            log.Add("U" + std::to_string(wParam));
+            PostMessage(hwnd, WM_USER + 1, wParam + 1, 0);
+            return 0;
+        }
+        return timerLog(hwnd, msg, wParam, lParam);
+    };
+    HWND hwnd = uitest::MakeWindow(&h, nullptr, WS_VISIBLE);
+    SetTimer(hwnd, 9, 10, nullptr);
+    zvui::PumpMessages();
+    log.Clear();
+    auto takeOne = [] {
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        DispatchMessage(&msg);
+    };
+
+    PostMessage(hwnd, WM_USER + 1, 1, 0);
+    takeOne();  // U1 posts U2
+    clock.Advance(10);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    for (int i = 0; i < 4; ++i) takeOne();
+    EXPECT_EQ(log.Entries(), (Entries{"U1", "U2", "P", "T9@10", "U3"}));
+
+    // The next period comes in its turn too.
+    log.Clear();
+    clock.Advance(10);
+    for (int i = 0; i < 3; ++i) takeOne();
+    EXPECT_EQ(log.Entries(), (Entries{"U4", "T9@20", "U5"}));
+    DestroyWindow(hwnd);
+    uitest::Drain();
 }
 
 // A tick handler that kills its own timer first and arms it again at the end never
