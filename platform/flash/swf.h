@@ -273,6 +273,7 @@ enum BlendMode : uint8_t {
 };
 
 struct Timeline;
+struct Movie;
 
 // What a character id stands for.
 struct Character {
@@ -289,6 +290,9 @@ struct Character {
     std::shared_ptr<MorphShape> morph;
     std::shared_ptr<VideoStream> video;
     std::shared_ptr<const EventSound> sound;
+    // A character a movie took from a shared library: the library, whose ids its parts
+    // name; null for the movie's own.
+    const Movie* home = nullptr;
 };
 
 // Clip events by their bits in ClipAction::events.
@@ -343,6 +347,16 @@ struct Timeline {
     int FrameOfLabel(const std::string& label) const;  // -1 when none, labels compare without case
 };
 
+// Characters a movie takes from a shared library: the library's address as the movie
+// writes it and, by the id each takes here, the name the library exports it under. The
+// main timeline waits at the frame the import stands in until the library has come.
+struct Import {
+    std::string url;
+    std::vector<std::pair<uint16_t, std::string>> names;
+    int frame = 0;
+};
+constexpr size_t kMaxImportedNames = 1u << 16;  // of all a movie's imports
+
 struct Movie {
     uint8_t version = 0;
     char compression = 'F';  // 'F' none, 'C' zlib, 'Z' LZMA
@@ -355,6 +369,7 @@ struct Movie {
     std::vector<Character> redefinitions;
     // Characters exported for scripts, by linkage name.
     std::map<std::string, uint16_t> exports;
+    std::vector<Import> imports;
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
 };

@@ -190,7 +190,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // Movies loaded into levels above 0.
     std::map<int, std::unique_ptr<TimelineState>> levels;
     const Movie* drawMovie = nullptr;  // the movie of the timeline being drawn
-    std::vector<std::shared_ptr<const Movie>> loadedMovies;
+    std::vector<std::shared_ptr<Movie>> loadedMovies;
+    std::shared_ptr<Movie> ownMain;  // the main movie's copy, when it imports characters
+    // Shared libraries by address: done once loaded or failed, the movie read (null when
+    // it failed), and the imports waiting for it (the importer and the import's index).
+    struct Library {
+        bool done = false;
+        Movie* movie = nullptr;
+        std::vector<std::pair<Movie*, size_t>> waiting;
+    };
+    std::map<std::string, Library> libraries;
+    // Movies with imports: for each import, whether its library came or failed.
+    std::map<const Movie*, std::vector<bool>> importsDone;
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
     double dateOrigin = 0;                   // the scripts' dates at the first frame
@@ -216,6 +227,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         avm::Object* target;
         std::string url;
         int level;  // a movie for a level not there yet: its number, else -1
+        bool library = false;  // a shared library, by its address
     };
     std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
@@ -300,7 +312,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         tl.nesting = nesting + 1;
         tl.born = steps;
         tl.sounds = sounds.get();
-        tl.movie = parent ? parent->movie : drawMovie;
+        const Movie* placing = parent ? parent->movie : drawMovie;
+        tl.movie = inst.character->home ? inst.character->home : placing;
         tl.loads = parent ? parent->loads : 0;
         if (parent) {
             tl.parent = parent;
@@ -309,7 +322,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // Construct events, the registered class, initialize events, then load.
             if (runActions) {
                 QueueEvent(tl, EventConstruct, nullptr);
-                const bool exported = Exported(tl.movie, inst.characterId);
+                const bool exported = Exported(placing, inst.characterId);
                 if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
                 QueueEvent(tl, EventInitialize, nullptr);
                 // The class, registered by init actions still to run, may bring onLoad.
@@ -353,7 +366,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // A clip becomes an instance of the class registered for its sprite, if any.
     void Construct(TimelineState& tl)
     {
-        avm::Object* ctor = tl.instance ? RegisteredClass(tl.movie, tl.instance->characterId) : nullptr;
+        const Movie* placing = tl.parent ? tl.parent->movie : tl.movie;
+        avm::Object* ctor = tl.instance ? RegisteredClass(placing, tl.instance->characterId) : nullptr;
         if (!ctor) return;
         avm::Value proto = vm->Peek(ctor, "prototype");
         if (proto.IsObject()) tl.object->proto = proto.o;
@@ -497,7 +511,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void EnterFrame(TimelineState& tl, int frame, bool runActions)
     {
         const auto& frames = tl.timeline->frames;
-        frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
+        const int ready = ReadyFrames(tl);
+        if (ready <= 0) return;
+        frame = std::max(0, std::min(frame, ready - 1));
         if (frame == tl.frame) return;
         const int from = tl.frame;
         if (frame < tl.frame) {
@@ -521,11 +537,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool Step(TimelineState& tl, bool isRoot)
     {
         bool moved = false;
+        const int ready = ReadyFrames(tl);
         if (tl.playing) {
             int last = static_cast<int>(tl.timeline->frames.size()) - 1;
-            if (tl.frame < last) {
+            if (tl.frame < ready - 1) {
                 EnterFrame(tl, tl.frame + 1, true);
                 moved = true;
+            } else if (ready <= last) {
+                // Waits for a library the next frame imports from.
             } else if (!isRoot || loop) {
                 if (last > 0) EnterFrame(tl, 0, true), moved = true;
             } else {
@@ -652,6 +671,15 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void DrawInstance(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget)
     {
         if (!inst.character || budget <= 0) return;
+        // An imported character's parts are the library's.
+        const Movie* outer = drawMovie;
+        if (inst.character->home) drawMovie = inst.character->home;
+        DrawCharacter(inst, m, cx, budget);
+        drawMovie = outer;
+    }
+
+    void DrawCharacter(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget)
+    {
         switch (inst.character->kind) {
         case Character::ShapeKind:
         case Character::MorphKind: {
@@ -720,6 +748,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool HitsShape(const Movie* in, const Character* c, const SwfMatrix& m, double x, double y, int budget)
     {
         if (!c || budget <= 0) return false;
+        if (c->home) in = c->home;
         if (c->kind == Character::ShapeKind) return Renderer::Contains(*c->shape, m, x, y);
         if (c->kind == Character::SpriteKind) {
             for (const auto& f : c->sprite->frames.front().tags)
@@ -737,8 +766,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             SwfMatrix im = m * inst.matrix;
             if (inst.sprite) FindButton(*inst.sprite, im, x, y, hit);
             if (!inst.character || inst.character->kind != Character::ButtonKind) continue;
+            const Movie* parts = inst.character->home ? inst.character->home : tl.movie;
             for (const auto& r : inst.character->button->records)
-                if ((r.states & 8) && HitsShape(tl.movie, Find(tl.movie, r.characterId), im * r.matrix, x, y, 4)) {
+                if ((r.states & 8) && HitsShape(parts, Find(parts, r.characterId), im * r.matrix, x, y, 4)) {
                     hit->button = &inst;
                     hit->owner = &tl;
                     break;
@@ -1052,8 +1082,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropYScale: *out = Value::Num(ys); break;
         case avm::PropRotation: *out = Value::Num(rot); break;
         case avm::PropCurrentFrame: *out = Value::Num(tl->frame + 1); break;
-        case avm::PropTotalFrames:
-        case avm::PropFramesLoaded: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropTotalFrames: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropFramesLoaded: *out = Value::Num(ReadyFrames(*tl)); break;
         case avm::PropAlpha: *out = Value::Num(inst ? inst->cxform.am * 100 : 100); break;
         case avm::PropVisible: *out = Value::Bool(inst ? inst->visible : true); break;
         case avm::PropWidth:
@@ -1874,6 +1904,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // The movie whose characters an instance's fonts come from.
     const Movie& MovieOf(const Instance& inst) const
     {
+        if (inst.character && inst.character->home) return *inst.character->home;
         return inst.owner && inst.owner->movie ? *inst.owner->movie : *movie;
     }
 
@@ -2169,9 +2200,106 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (loadHandler) StartLoads();
     }
 
+    // ---------------------------------------------------------------- shared libraries
+
+    // Frames of a timeline that may be entered: a movie's main timeline waits at the frame
+    // of an import whose library has not come yet.
+    int ReadyFrames(const TimelineState& tl) const
+    {
+        const int all = static_cast<int>(tl.timeline->frames.size());
+        if (!tl.movie || tl.timeline != &tl.movie->main) return all;
+        auto it = importsDone.find(tl.movie);
+        if (it == importsDone.end()) return all;
+        int ready = all;
+        for (size_t i = 0; i < it->second.size(); ++i)
+            if (!it->second[i]) ready = std::min(ready, tl.movie->imports[i].frame);
+        return ready;
+    }
+
+    // An address relative to the movie it is written in, whose own address is base.
+    static std::string Relative(const std::string& base, const std::string& url)
+    {
+        const size_t colon = url.find(':'), slash = url.find_first_of("/\\");
+        const bool absolute = url.empty() || url[0] == '/' || url[0] == '\\' ||
+                              (colon != std::string::npos && (slash == std::string::npos || colon < slash));
+        if (base.empty() || absolute) return url;
+        const std::string path = base.substr(0, base.find_first_of("?#"));
+        const size_t cut = path.find_last_of("/\\");
+        return cut == std::string::npos ? url : path.substr(0, cut + 1) + url;
+    }
+
+    // Asks for the libraries a movie imports from, each address once; base: the movie's
+    // own address (empty for the main movie).
+    void ResolveImports(Movie* m, const std::string& base)
+    {
+        if (m->imports.empty() || importsDone.count(m)) return;
+        importsDone[m].assign(m->imports.size(), false);
+        for (size_t i = 0; i < m->imports.size(); ++i) {
+            const std::string& written = m->imports[i].url;
+            const std::string url = Relative(base, m->version >= 6 ? written : text::GbkToUtf8(written));
+            auto it = libraries.find(url);
+            if (it == libraries.end()) {
+                it = libraries.emplace(url, Library()).first;
+                if (!StartLibraryLoad(url)) it->second.done = true;
+            }
+            if (it->second.done)
+                Bind(m, i, it->second.movie);
+            else
+                it->second.waiting.emplace_back(m, i);
+        }
+    }
+
+    bool StartLibraryLoad(const std::string& url)
+    {
+        if (loadedMovies.size() >= kMaxLoadedMovies) return false;
+        const int id = nextLoad++;
+        loads[id] = {LoadMovie, nullptr, url, -1, true};
+        waiting.push_back({id, url, false, std::string()});
+        if (loadHandler) StartLoads();
+        return true;
+    }
+
+    // An import's characters join the importer under their ids there, and its names its
+    // exports; a library that failed, or a name it does not export, brings nothing.
+    void Bind(Movie* m, size_t index, const Movie* lib)
+    {
+        std::vector<bool>& done = importsDone[m];
+        if (index < done.size()) done[index] = true;
+        if (!lib) return;
+        for (const auto& [id, name] : m->imports[index].names) {
+            auto e = lib->exports.find(name);
+            if (e == lib->exports.end())
+                e = std::find_if(lib->exports.begin(), lib->exports.end(), [&](const auto& x) {
+                    return text::CompareNoCase(x.first.data(), x.first.size(), name.data(), name.size()) == 0;
+                });
+            if (e == lib->exports.end()) continue;
+            auto c = lib->characters.find(e->second);
+            if (c == lib->characters.end()) continue;
+            Character copy = c->second;
+            if (!copy.home) copy.home = lib;
+            if (m->characters.emplace(id, std::move(copy)).second) m->exports.emplace(name, id);
+        }
+    }
+
+    void LibraryArrived(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
+    {
+        auto it = libraries.find(url);
+        if (it == libraries.end() || it->second.done) return;
+        it->second.done = true;
+        std::string error;
+        std::shared_ptr<Movie> read = ok ? ReadMovie(bytes.data(), bytes.size(), &error) : nullptr;
+        if (read && loadedMovies.size() < kMaxLoadedMovies) {
+            loadedMovies.push_back(read);
+            it->second.movie = read.get();
+            ResolveImports(read.get(), url);
+        }
+        const auto importers = std::move(it->second.waiting);
+        for (const auto& [m, index] : importers) Bind(m, index, it->second.movie);
+    }
+
     // A loaded movie takes the place of a clip's timeline or makes a level; the clip keeps
     // its name, depth and transform, and loses its variables.
-    void LoadInto(TimelineState* tl, int level, std::shared_ptr<const Movie> loaded, const std::string& url)
+    void LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url)
     {
         if (!tl) {
             auto& made = levels[level];
@@ -2257,14 +2385,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             loads.erase(it);
             auto kind = load.kind;
             avm::Object* target = load.target;
-            if (kind == LoadMovie && ok) {
+            if (load.library) {
+                LibraryArrived(load.url, ok, bytes);
+            } else if (kind == LoadMovie && ok) {
                 TimelineState* tl = TimelineOf(target);
                 if (target && (!tl || !Reachable(tl))) continue;
                 if (!target && load.level < 0) continue;
                 std::string error;
-                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
+                std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
                 if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
                     loadedMovies.push_back(loaded);
+                    ResolveImports(loaded.get(), load.url);
                     LoadInto(tl, load.level, std::move(loaded), load.url);
                 }
             } else if (kind == LoadSound && target) {
@@ -2443,6 +2574,11 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
                CommandHandler commandHandler)
     : d_(std::make_unique<Impl>())
 {
+    if (movie && !movie->imports.empty()) {
+        // Imported characters join a copy of the movie's own.
+        d_->ownMain = std::make_shared<Movie>(*movie);
+        movie = d_->ownMain;
+    }
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->traceHandler = std::move(traceHandler);
@@ -2463,6 +2599,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->renderer.SetRedefined(&d_->redefined);
     d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
+    if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -2470,7 +2607,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
 Player::~Player() = default;
 
 const Movie& Player::GetMovie() const { return *d_->movie; }
-int Player::CurrentFrame() const { return d_->root.frame; }
+int Player::CurrentFrame() const { return std::max(0, d_->root.frame); }
 int Player::TotalFrames() const { return static_cast<int>(d_->movie->main.frames.size()); }
 bool Player::IsPlaying() const { return d_->root.playing; }
 void Player::Play() { d_->root.playing = true; }

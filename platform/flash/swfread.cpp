@@ -477,6 +477,7 @@ struct Parser {
     std::set<uint16_t> freed;  // ids whose character the main timeline let go
     Frame* current = nullptr;  // the main timeline's frame being read
     bool backgroundRead = false;
+    size_t importedNames = 0;
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -1503,6 +1504,8 @@ struct Parser {
             }
             break;
         }
+        case 57: ImportAssets(t, false); break;
+        case 71: ImportAssets(t, true); break;
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 14: DefineSound(t); break;
@@ -1518,6 +1521,28 @@ struct Parser {
         default:
             Other(code);
         }
+    }
+
+    // The characters the main timeline's frame being read takes from a library; names
+    // past the movie's bound are left out and counted.
+    void ImportAssets(Reader& t, bool second)
+    {
+        Import import;
+        import.url = t.String();
+        if (second) t.Skip(2);  // reserved
+        import.frame = static_cast<int>(movie.main.frames.size());
+        unsigned count = t.U16();
+        for (unsigned i = 0; i < count; ++i) {
+            uint16_t id = t.U16();
+            std::string name = t.String();
+            if (importedNames >= kMaxImportedNames) {
+                Skipped("imports past the bound");
+                continue;
+            }
+            ++importedNames;
+            import.names.emplace_back(id, std::move(name));
+        }
+        if (!import.names.empty()) movie.imports.push_back(std::move(import));
     }
 
     void Other(unsigned code)
