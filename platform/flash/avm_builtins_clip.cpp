@@ -251,11 +251,13 @@ Value GetUrl(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-Value BytesTotal(Vm& vm, const Value& self, std::vector<Value>&)
+template <bool Total>
+Value Bytes(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    // Everything is loaded: the clip's frames stand for its bytes.
     Object* c = Clip(self);
-    return Value::Num(c ? vm.host().TotalFrames(c) : 0);
+    double loaded = 0, total = 0;
+    if (c) vm.host().ClipBytes(c, &loaded, &total);
+    return Value::Num(Total ? total : loaded);
 }
 
 template <int Op, size_t Count>
@@ -298,8 +300,8 @@ void InstallClipBuiltins(Vm& vm)
         {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
         {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds},
         {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
-        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", BytesTotal},
-        {"getBytesTotal", BytesTotal}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
+        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", Bytes<false>},
+        {"getBytesTotal", Bytes<true>}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
         {"beginFill", DrawOp<2, 2>}, {"endFill", DrawOp<3, 0>}, {"moveTo", DrawOp<4, 2>}, {"lineTo", DrawOp<5, 2>},
         {"curveTo", DrawOp<6, 4>}};
     for (auto& [name, fn] : methods) vm.Method(vm.clipProto, name, fn);

@@ -125,6 +125,13 @@ public:
     // A movie for a level that holds none yet ("_levelN" with N above 0).
     virtual void LoadLevel(int /*level*/, const std::string& /*url*/, bool /*post*/, const std::string& /*body*/) {}
     virtual void UnloadMovie(Object* clip) = 0;
+    // A movie for a clip, or for a level when target is null, whose loader (a
+    // MovieClipLoader) hears onLoadStart, onLoadProgress, onLoadComplete and onLoadInit, or
+    // onLoadError. False when the load cannot start.
+    virtual bool LoadClip(Object* loader, Object* target, int level, const std::string& url) = 0;
+    // A clip's bytes as getBytesLoaded and getBytesTotal give them: those of the movie it
+    // is part of; none while a movie loads into it.
+    virtual void ClipBytes(Object* clip, double* loaded, double* total) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
@@ -335,6 +342,7 @@ void InstallFilterBuiltins(Vm& vm);
 Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
 std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
 void InstallNetBuiltins(Vm& vm);
+void InstallLoaderBuiltins(Vm& vm);
 void InstallTextBuiltins(Vm& vm);
 
 // GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and

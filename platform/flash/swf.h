@@ -363,6 +363,7 @@ struct Movie {
     SwfRect frameSize;
     double frameRate = 12;   // frames per second
     uint16_t declaredFrames = 0;
+    uint32_t length = 0;     // of the file uncompressed, as its header gives it
     Timeline main;
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.

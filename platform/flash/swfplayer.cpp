@@ -148,6 +148,7 @@ struct PendingActions {
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
     bool construct = false;
+    avm::Object* argument = nullptr;  // what the message is about, when anything
 };
 
 static TimelineState* TimelineOf(avm::Object* o)
@@ -228,6 +229,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         std::string url;
         int level;  // a movie for a level not there yet: its number, else -1
         bool library = false;  // a shared library, by its address
+        avm::Object* loader = nullptr;  // a MovieClipLoader that hears of it
     };
     std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
@@ -573,7 +575,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
             } else if (p.target && p.message) {
-                vm->CallMethod(p.target, "broadcastMessage", {avm::Value::Str(p.message)});
+                std::vector<avm::Value> args{avm::Value::Str(p.message)};
+                if (p.argument) args.push_back(avm::Value::Obj(p.argument));
+                vm->CallMethod(p.target, "broadcastMessage", std::move(args));
             } else if (p.target) {
                 if (p.target->native) vm->CallMethod(p.target, p.method);
             } else if (p.method) {
@@ -2185,19 +2189,45 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (level >= 0 && level <= kMaxLevel) StartLoad(LoadMovie, nullptr, level, url, post, body);
     }
 
-    void StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
-                   const std::string& body)
+    bool StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
+                   const std::string& body, avm::Object* loader = nullptr)
     {
-        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return;
+        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return false;
         if (kind == LoadMovie && target) {
             TimelineState* tl = TimelineOf(target);
-            if (!tl || tl->loads >= kMaxLoadNesting) return;
+            if (!tl || tl->loads >= kMaxLoadNesting) return false;
         }
         int id = nextLoad++;
         std::string utf8 = movie->version >= 6 ? url : text::GbkToUtf8(url);
-        loads[id] = {kind, target, utf8, level};
+        loads[id] = {kind, target, utf8, level, false, loader};
         waiting.push_back({id, utf8, post, body});
         if (loadHandler) StartLoads();
+        return true;
+    }
+
+    bool LoadClip(avm::Object* loader, avm::Object* target, int level, const std::string& url) override
+    {
+        if (!target && (level < 0 || level > kMaxLevel)) return false;
+        return StartLoad(LoadMovie, target, target ? -1 : level, url, false, std::string(), loader);
+    }
+
+    void ClipBytes(avm::Object* clip, double* loaded, double* total) override
+    {
+        *loaded = *total = 0;
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->movie) return;
+        for (const auto& [id, load] : loads)
+            if (load.target == clip && load.kind == LoadMovie) return;
+        *total = tl->movie->length;
+        // A movie waiting for a library has its bytes up to the frame that waits.
+        *loaded = ReadyFrames(*tl) < static_cast<int>(tl->timeline->frames.size()) ? 0 : *total;
+    }
+
+    // A MovieClipLoader's listeners hear of its load.
+    void Tell(avm::Object* loader, const char* message, std::vector<avm::Value> args)
+    {
+        args.insert(args.begin(), avm::Value::Str(message));
+        vm->CallMethod(loader, "broadcastMessage", std::move(args));
     }
 
     // ---------------------------------------------------------------- shared libraries
@@ -2299,7 +2329,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     // A loaded movie takes the place of a clip's timeline or makes a level; the clip keeps
     // its name, depth and transform, and loses its variables.
-    void LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url)
+    TimelineState* LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url)
     {
         if (!tl) {
             auto& made = levels[level];
@@ -2331,6 +2361,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         QueueEvent(*tl, EventLoad, nullptr);
         EnterFrame(*tl, 0, true);
         QueueEvent(*tl, EventData, "onData");
+        return tl;
     }
 
     // Hands the loads asked for to the handler; without one they fail on the next frame.
@@ -2387,16 +2418,39 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             avm::Object* target = load.target;
             if (load.library) {
                 LibraryArrived(load.url, ok, bytes);
-            } else if (kind == LoadMovie && ok) {
+            } else if (kind == LoadMovie) {
                 TimelineState* tl = TimelineOf(target);
                 if (target && (!tl || !Reachable(tl))) continue;
                 if (!target && load.level < 0) continue;
+                avm::Object* loader = load.loader;
+                const avm::Value about = target ? avm::Value::Obj(target) : avm::Value();
+                if (!ok) {
+                    if (loader) Tell(loader, "onLoadError", {about, avm::Value::Str("URLNotFound"), avm::Value::Num(0)});
+                    continue;
+                }
                 std::string error;
                 std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error);
-                if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
-                    loadedMovies.push_back(loaded);
-                    ResolveImports(loaded.get(), load.url);
-                    LoadInto(tl, load.level, std::move(loaded), load.url);
+                if (!loaded || loadedMovies.size() >= kMaxLoadedMovies) {
+                    if (loader) {
+                        Tell(loader, "onLoadStart", {about});
+                        Tell(loader, "onLoadError", {about, avm::Value::Str("LoadNeverCompleted"), avm::Value::Num(0)});
+                    }
+                    continue;
+                }
+                loadedMovies.push_back(loaded);
+                ResolveImports(loaded.get(), load.url);
+                tl = LoadInto(tl, load.level, std::move(loaded), load.url);
+                if (loader) {
+                    // All of it came at once: it starts, progresses and completes now; it is
+                    // ready once its first frame's actions ran.
+                    const avm::Value clip = avm::Value::Obj(tl->object);
+                    const auto size = static_cast<double>(bytes.size());
+                    Tell(loader, "onLoadStart", {clip});
+                    Tell(loader, "onLoadProgress", {clip, avm::Value::Num(size), avm::Value::Num(size)});
+                    Tell(loader, "onLoadComplete", {clip, avm::Value::Num(0)});
+                    PendingActions init{tl, nullptr, nullptr, loader, "onLoadInit"};
+                    init.argument = tl->object;
+                    pending.push_back(init);
                 }
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
@@ -2406,6 +2460,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
             } else if (kind == LoadText && target) {
                 avm::Value text = ok ? avm::Value::Str(avm::LoadedText(*vm, bytes)) : avm::Value();
+                if (ok) target->Put(vm->Key("$bytes"), "$bytes", avm::Value::Num(static_cast<double>(bytes.size())), avm::DontEnum);
                 vm->CallMethod(target, "onData", {text});
             } else if (kind == LoadVariables && ok) {
                 TimelineState* tl = TimelineOf(target);
@@ -2450,8 +2505,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
         for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
-        for (const auto& [id, load] : loads)
+        for (const auto& [id, load] : loads) {
             if (load.target) roots->push_back(load.target);
+            if (load.loader) roots->push_back(load.loader);
+        }
+        for (const auto& p : pending)
+            if (p.argument) roots->push_back(p.argument);
     }
 
     // ---------------------------------------------------------------- sound

@@ -1593,6 +1593,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
             body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
         }
+        movie->length = unknownLength ? static_cast<uint32_t>(8 + body.size()) : length;
         Reader r(body.data(), body.size());
         movie->frameSize = r.Rect();
         movie->frameRate = r.U16() / 256.0;
