@@ -93,7 +93,8 @@ public:
     virtual bool BoundsIn(Object* o, Object* space, double* box) = 0;  // xmin, xmax, ymin, ymax
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
-    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo.
+    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,
+    // 7 beginGradientFill (its arguments as the clip's method packs them).
     virtual void Draw(Object* clip, int op, const double* args, size_t count) = 0;
     // A clip's colour transform: multipliers (per cent) and offsets of red, green, blue
     // and alpha.

@@ -1635,6 +1635,33 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             tl->fillX = tl->penX, tl->fillY = tl->penY;
             break;
         }
+        case 7: {
+            closeFill();
+            Shape& s = need();
+            if (count < 13 || s.fills.size() >= kMaxStylesPerShape) {
+                tl->drawFill = -1;
+                break;
+            }
+            FillStyle f;
+            f.kind = a[0] == 0 ? FillStyle::Linear : a[3] != 0 ? FillStyle::Focal : FillStyle::Radial;
+            f.spread = static_cast<uint8_t>(a[1]);
+            f.linearRgb = a[2] != 0;
+            f.focal = a[3];
+            auto bounded = [](double v, double limit) { return std::max(-limit, std::min(v, limit)); };
+            f.matrix.a = bounded(a[4], 1e4), f.matrix.b = bounded(a[5], 1e4);
+            f.matrix.c = bounded(a[6], 1e4), f.matrix.d = bounded(a[7], 1e4);
+            f.matrix.tx = twips(a[8]), f.matrix.ty = twips(a[9]);
+            for (size_t i = 10; i + 2 < count; i += 3) {
+                GradientStop stop;
+                stop.argb = colour(a[i], a[i + 1]);
+                stop.ratio = static_cast<uint8_t>(std::max(0.0, std::min(a[i + 2], 255.0)));
+                f.stops.push_back(stop);
+            }
+            s.fills.push_back(f);
+            tl->drawFill = static_cast<int>(s.fills.size()) - 1;
+            tl->fillX = tl->penX, tl->fillY = tl->penY;
+            break;
+        }
         case 3:
             closeFill();
             tl->drawFill = -1;

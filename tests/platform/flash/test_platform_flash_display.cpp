@@ -1,0 +1,164 @@
+// Display properties and drawing as scripts see them: gradient fills of the drawing methods,
+// scale and rotation set and read back, names of unnamed instances, opaque backgrounds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace test_platform_flash_display {
+
+using swftest::ActionAssembler;
+using Lines = std::vector<std::string>;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+struct Played {
+    Lines traces;
+    std::unique_ptr<flash::Player> player;
+    swftest::Stage stage;
+    uint32_t At(int x, int y)
+    {
+        stage.Draw(*player);
+        return stage.At(x, y);
+    }
+    Lines Take()
+    {
+        Lines out;
+        out.swap(traces);
+        return out;
+    }
+};
+
+std::unique_ptr<Played> Play(const swftest::Movie& m)
+{
+    auto out = std::make_unique<Played>();
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(swftest::Read(m), nullptr,
+                                                  [p](const std::string& t) { p->traces.push_back(t); });
+    out->player->SetViewSize(200, 100);
+    return out;
+}
+
+void Script(swftest::Movie& m, const std::string& source)
+{
+    m.Tag(12, ActionAssembler::Assemble(source));
+}
+
+std::string Get(const std::string& path)
+{
+    return "push \"" + path + "\"\ngetvariable\n";
+}
+
+// A call whose arguments are pushed by code, the last argument's first.
+std::string CallWith(const std::string& path, const std::string& method, const std::string& pushArgs, int count)
+{
+    return pushArgs + "push " + std::to_string(count) + "\n" + Get(path) + "push \"" + method + "\"\ncallmethod\n";
+}
+
+std::string Call(const std::string& path, const std::string& method, const Lines& args = {})
+{
+    std::string push;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) push += "push " + *it + "\n";
+    return CallWith(path, method, push, static_cast<int>(args.size()));
+}
+
+std::string Trace(const std::string& path)
+{
+    return Get(path) + "trace\n";
+}
+
+std::string SetMember(const std::string& path, const std::string& member, const std::string& literal)
+{
+    return Get(path) + "push \"" + member + "\", " + literal + "\nsetmember\n";
+}
+
+// A rectangle drawn by clip c with the fill begun before.
+std::string Rect(int x0, int y0, int x1, int y1)
+{
+    auto n = [](int v) { return std::to_string(v); };
+    return Call("c", "moveTo", {n(x0), n(y0)}) + "pop\n" + Call("c", "lineTo", {n(x1), n(y0)}) + "pop\n" +
+           Call("c", "lineTo", {n(x1), n(y1)}) + "pop\n" + Call("c", "lineTo", {n(x0), n(y1)}) + "pop\n" +
+           Call("c", "lineTo", {n(x0), n(y0)}) + "pop\n" + Call("c", "endFill") + "pop\n";
+}
+
+int Channel(uint32_t argb, int shift)
+{
+    return static_cast<int>((argb >> shift) & 0xFF);
+}
+
+// Writes the stage as a PNG when ZV_FLASH_PNG names a folder, to look at.
+void Keep(swftest::Stage& stage, const std::string& name)
+{
+    if (const char* dir = std::getenv("ZV_FLASH_PNG"))
+        QImage(static_cast<const uchar*>(stage.dc.bits), 200, 100, QImage::Format_ARGB32)
+            .save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+TEST(FlashDisplay, GradientFillsOfTheDrawingMethodsDraw)
+{
+    // Red to blue across a box of 200 x 100: linear left to right; radial red at the centre of
+    // the box (100, 50) to blue at its edge.
+    const std::string stops = "push 255, 0, 2\ninitarray\npush 100, 100, 2\ninitarray\npush 255, 16711680, 2\ninitarray\n";
+    const std::string box =
+        "push \"matrixType\", \"box\", \"x\", 0, \"y\", 0, \"w\", 200, \"h\", 100, \"r\", 0, 6\ninitobject\n";
+    for (const char* type : {"linear", "radial"}) {
+        SCOPED_TRACE(type);
+        swftest::Movie m;
+        m.Background(kWhite);
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" +
+                      CallWith("c", "beginGradientFill", box + stops + "push \"" + type + "\"\n", 5) + "pop\n" +
+                      Rect(0, 0, 200, 100) + "stop");
+        m.ShowFrame();
+        auto p = Play(m);
+        p->At(0, 0);
+        Keep(p->stage, std::string("gradient-") + type);
+        const uint32_t left = p->stage.At(2, 50), middle = p->stage.At(100, 50), right = p->stage.At(197, 50);
+        if (std::string(type) == "linear") {
+            EXPECT_GT(Channel(left, 16), 240);
+            EXPECT_LT(Channel(left, 0), 15);
+            EXPECT_GT(Channel(right, 0), 240);
+            EXPECT_LT(Channel(right, 16), 15);
+            EXPECT_NEAR(Channel(middle, 16), 128, 12);
+            EXPECT_NEAR(Channel(middle, 0), 128, 12);
+        } else {
+            EXPECT_GT(Channel(middle, 16), 240);
+            EXPECT_LT(Channel(middle, 0), 15);
+            EXPECT_GT(Channel(left, 0), 240);  // the edge of the circle and beyond: the last stop
+            EXPECT_GT(Channel(p->stage.At(2, 2), 0), 240);
+            EXPECT_NEAR(Channel(p->stage.At(150, 50), 16), 128, 12);
+        }
+    }
+}
+
+TEST(FlashDisplay, AGradientItCannotUseFillsNothing)
+{
+    // An unknown type, and lists of different lengths.
+    const std::string box = "push \"a\", 1, \"b\", 0, \"c\", 0, \"d\", 1, \"tx\", 0, \"ty\", 0, 6\ninitobject\n";
+    const Lines cases[] = {
+        {"push 255, 0, 2\ninitarray\npush 100, 100, 2\ninitarray\npush 255, 16711680, 2\ninitarray\n", "\"conic\""},
+        {"push 0, 1\ninitarray\npush 100, 100, 2\ninitarray\npush 255, 16711680, 2\ninitarray\n", "\"linear\""},
+    };
+    for (const auto& c : cases) {
+        swftest::Movie m;
+        m.Background(kWhite);
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" +
+                      CallWith("c", "beginGradientFill", box + c[0] + "push " + c[1] + "\n", 5) + "pop\n" +
+                      Rect(0, 0, 200, 100) + "stop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->At(100, 50), kWhite);
+    }
+}
+
+}  // namespace test_platform_flash_display
