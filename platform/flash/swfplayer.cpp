@@ -99,6 +99,10 @@ struct Instance {
     uint8_t blend = 0;
     bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
+    // The scale (per cent) and rotation (degrees) scripts last set, read back as set; the
+    // matrix's own when not set since the timeline placed it.
+    bool hasTransform = false;
+    double xscale = 100, yscale = 100, rotation = 0;
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
     TimelineState* owner = nullptr;
@@ -243,6 +247,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::deque<WaitingLoad> waiting;  // asked for before there was a handler
     int liveSprites = 0;
     long work = 0;
+    long unnamed = 0;  // instances the timelines placed without a name
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
 
@@ -482,6 +487,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     fresh.character = c;
                     if (!t.clipActions.empty()) fresh.events = &t.clipActions;
                     if (t.hasName) fresh.name = t.name;
+                    else if (c->kind == Character::SpriteKind || c->kind == Character::ButtonKind ||
+                             c->kind == Character::EditTextKind)
+                        fresh.name = "instance" + std::to_string(++unnamed);  // scripts' name for it
                     Vacate(tl, t.depth);
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
@@ -496,7 +504,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 inst = &it->second;
             }
             if (inst->scripted && t.move) return;  // a script moved it: the timeline lets it be
-            if (t.hasMatrix) inst->matrix = t.matrix;
+            if (t.hasMatrix) inst->matrix = t.matrix, inst->hasTransform = false;
             if (t.hasCxForm) inst->cxform = t.cxform;
             if (t.hasRatio) inst->ratio = t.ratio;
             if (t.hasName) inst->name = t.name;
@@ -987,6 +995,26 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     double ToNumber(const avm::Value& v) { return vm->ToNumber(v); }
 
+    // Scale and rotation of an instance as scripts see them: as a script set them, else its
+    // matrix's.
+    static void ScriptTransform(const Instance& inst, double* xs, double* ys, double* rot)
+    {
+        if (inst.hasTransform) {
+            *xs = inst.xscale, *ys = inst.yscale, *rot = inst.rotation;
+            return;
+        }
+        Decompose(inst.matrix, xs, ys, rot);
+    }
+
+    // A script sets scale and rotation: kept as set, and the matrix made of them.
+    static void SetTransform(Instance& inst, double xs, double ys, double rot)
+    {
+        inst.hasTransform = true;
+        inst.xscale = xs, inst.yscale = ys, inst.rotation = rot;
+        Compose(&inst.matrix, xs, ys, rot);
+        inst.scripted = true;
+    }
+
     // Scale (per cent) and rotation (degrees) of a matrix, as scripts see them.
     static void Decompose(const SwfMatrix& m, double* xs, double* ys, double* rot)
     {
@@ -1050,7 +1078,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // A text field has the display properties of a clip, without frames.
             SwfMatrix m = field->matrix;
             double xs, ys, rot;
-            Decompose(m, &xs, &ys, &rot);
+            ScriptTransform(*field, &xs, &ys, &rot);
             SwfRect r;
             switch (index) {
             case avm::PropX: *out = avm::Value::Num(m.tx / 20); break;
@@ -1076,8 +1104,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         Instance* inst = tl->instance;
         SwfMatrix m = inst ? inst->matrix : SwfMatrix();
-        double xs, ys, rot;
-        Decompose(m, &xs, &ys, &rot);
+        double xs = 100, ys = 100, rot = 0;
+        if (inst) ScriptTransform(*inst, &xs, &ys, &rot);
         using avm::Value;
         switch (index) {
         case avm::PropX: *out = Value::Num(m.tx / 20); break;
@@ -1150,7 +1178,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         bool finite = std::isfinite(n);
         SwfMatrix& m = inst->matrix;
         double xs, ys, rot;
-        Decompose(m, &xs, &ys, &rot);
+        ScriptTransform(*inst, &xs, &ys, &rot);
         switch (index) {
         case avm::PropX:
             if (finite) m.tx = n * 20, inst->scripted = true;
@@ -1159,17 +1187,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (finite) m.ty = n * 20, inst->scripted = true;
             break;
         case avm::PropXScale:
-            if (finite) Compose(&m, n, ys, rot), inst->scripted = true;
+            if (finite) SetTransform(*inst, n, ys, rot);
             break;
         case avm::PropYScale:
-            if (finite) Compose(&m, xs, n, rot), inst->scripted = true;
+            if (finite) SetTransform(*inst, xs, n, rot);
             break;
         case avm::PropRotation:
             if (finite) {
                 n = std::fmod(n, 360);
                 if (n > 180) n -= 360;
                 if (n < -180) n += 360;
-                Compose(&m, xs, ys, n), inst->scripted = true;
+                SetTransform(*inst, xs, ys, n);
             }
             break;
         case avm::PropAlpha:
@@ -1184,9 +1212,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
             double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
             if (size <= 0) break;
-            if (index == avm::PropWidth) Compose(&m, xs * n / size, ys, rot);
-            else Compose(&m, xs, ys * n / size, rot);
-            inst->scripted = true;
+            if (index == avm::PropWidth) SetTransform(*inst, xs * n / size, ys, rot);
+            else SetTransform(*inst, xs, ys * n / size, rot);
             break;
         }
         case avm::PropName:
@@ -1282,6 +1309,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         copy.characterId = from.characterId;
         copy.character = from.character;
         copy.matrix = from.matrix;
+        copy.hasTransform = from.hasTransform;
+        copy.xscale = from.xscale, copy.yscale = from.yscale, copy.rotation = from.rotation;
         copy.cxform = from.cxform;
         copy.events = from.events;
         copy.visible = from.visible;

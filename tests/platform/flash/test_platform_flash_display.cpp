@@ -161,4 +161,60 @@ TEST(FlashDisplay, AGradientItCannotUseFillsNothing)
     }
 }
 
+TEST(FlashDisplay, ScaleAndRotationReadBackAsSet)
+{
+    // A 20 pixel square drawn by clip c; each row sets a property, then _xscale, _yscale,
+    // _rotation and _width are read.
+    const struct {
+        const char* set;
+        const char* want;
+    } cases[] = {
+        {"_rotation 370", "100 100 10 23.15"},
+        {"_rotation -190", "100 100 170 23.15"},
+        {"_xscale -50", "-50 100 0 10"},
+        {"_rotation 45", "100 100 45 28.3"},
+        // A scale of 0 keeps the rotation set before it.
+        {"_rotation 30|_xscale 0|_yscale 0|_xscale 200|_yscale 50", "200 50 30 39.65"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        std::string sets;
+        std::string list = c.set;
+        for (size_t at = 0; at <= list.size();) {
+            size_t bar = list.find('|', at);
+            if (bar == std::string::npos) bar = list.size();
+            const std::string one = list.substr(at, bar - at);
+            const size_t space = one.find(' ');
+            sets += SetMember("c", one.substr(0, space), one.substr(space + 1));
+            at = bar + 1;
+        }
+        std::string read = Get("c") + "push \"_xscale\"\ngetmember\npush \" \"\nadd2\n";
+        for (const char* prop : {"_yscale", "_rotation", "_width"})
+            read += Get("c") + "push \"" + prop + "\"\ngetmember\nadd2\n" + (std::string(prop) != "_width" ? "push \" \"\nadd2\n" : "");
+        swftest::Movie m;
+        m.Background(kWhite);
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" + Call("c", "beginFill", {"255"}) +
+                      "pop\n" + Rect(0, 0, 20, 20) + sets + read + "trace\nstop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->Take(), (Lines{c.want}));
+    }
+}
+
+TEST(FlashDisplay, UnnamedInstancesAreNamedInTheOrderPlaced)
+{
+    swftest::Movie m;
+    m.Background(kWhite);
+    swftest::Movie inner;
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.Place(1, 2);
+    m.Place(2, 2, 0, 0, "named");
+    m.Place(3, 2);
+    Script(m, Trace("instance1._target") + Trace("instance2._name") + Get("instance2") + "targetpath\ntrace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"/instance1", "instance2", "_level0.instance2"}));
+}
+
 }  // namespace test_platform_flash_display
