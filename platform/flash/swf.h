@@ -214,6 +214,10 @@ struct EditText {
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justified
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
+    bool background = false;  // filled with backgroundColor (the file's border flag gives both)
+    uint32_t backgroundColor = 0xFFFFFFFF, borderColor = 0xFF000000;
+    uint8_t autoSize = 0;     // 0 none, 1 left, 2 centre, 3 right: the box follows the text
+    int scroll = 1;           // the line shown at the top, from 1
     std::u16string text;  // tags of an HTML field already taken out
     std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty

@@ -225,6 +225,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
     Renderer renderer;
+    GlyphIndexes fieldGlyphs;  // for measuring fields
     // Loads of the scripts under way, by id, and those that ended, in order.
     Player::LoadHandler loadHandler;
     struct LoadUnderWay {
@@ -1209,6 +1210,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropWidth:
         case avm::PropHeight: {
             SwfRect r;
+            if (finite && n >= 0 && inst->edit) {
+                // A text field's box takes the size; its text is not scaled.
+                const double scale = (index == avm::PropWidth ? xs : ys) / 100;
+                if (scale == 0) break;
+                const double local = std::min(n * 20 / std::fabs(scale), 2e8);
+                SwfRect& b = inst->edit->bounds;
+                if (index == avm::PropWidth) b.xmax = b.xmin + static_cast<int32_t>(std::lround(local));
+                else b.ymax = b.ymin + static_cast<int32_t>(std::lround(local));
+                break;
+            }
             if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
             double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
             if (size <= 0) break;
@@ -1738,6 +1749,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     void SetFieldText(Instance& inst, const std::string& text, bool html)
     {
+        SetFieldContent(inst, text, html);
+        AutoSize(inst);
+    }
+
+    void SetFieldContent(Instance& inst, const std::string& text, bool html)
+    {
         // The new text takes the format kept for it, else the first character's.
         EditText& e = *inst.edit;
         std::u16string t = FromScript(text);
@@ -1877,10 +1894,56 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Bool(inst.edit->password);
         } else if (key == vm->Key("selectable")) {
             *out = Value::Bool(inst.edit->selectable);
+        } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight")) {
+            const FieldLayout layout = Measure(inst);
+            *out = Value::Num(std::round((key == vm->Key("textWidth") ? layout.textWidth : layout.textHeight) / 20));
+        } else if (key == vm->Key("scroll")) {
+            *out = Value::Num(std::min(std::max(1, inst.edit->scroll), Measure(inst).maxScroll));
+        } else if (key == vm->Key("maxscroll")) {
+            *out = Value::Num(Measure(inst).maxScroll);
+        } else if (key == vm->Key("bottomScroll")) {
+            *out = Value::Num(Measure(inst).bottomScroll);
+        } else if (key == vm->Key("autoSize")) {
+            static const char* const names[] = {"none", "left", "center", "right"};
+            *out = Value::Str(names[inst.edit->autoSize & 3]);
+        } else if (key == vm->Key("background")) {
+            *out = Value::Bool(inst.edit->background);
+        } else if (key == vm->Key("backgroundColor")) {
+            *out = Value::Num(inst.edit->backgroundColor & 0xFFFFFF);
+        } else if (key == vm->Key("borderColor")) {
+            *out = Value::Num(inst.edit->borderColor & 0xFFFFFF);
         } else {
             return false;
         }
         return true;
+    }
+
+    // The layout of all a field's text, for its measures.
+    FieldLayout Measure(const Instance& inst)
+    {
+        return LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+    }
+
+    // A field whose box follows its text takes the text's size and the gutter around it,
+    // anchored at its left, centre or right; a wrapping field keeps its width.
+    void AutoSize(Instance& inst)
+    {
+        EditText& e = *inst.edit;
+        if (!e.autoSize) return;
+        const FieldLayout layout = Measure(inst);
+        SwfRect& b = e.bounds;
+        const auto height = static_cast<int32_t>(std::ceil(std::min(layout.textHeight, 2e6))) + 80;
+        b.ymax = b.ymin + height;
+        if (e.wordWrap) return;
+        const auto width = static_cast<int32_t>(std::ceil(std::min(layout.textWidth, 2e6))) + 80;
+        if (e.autoSize == 1) {
+            b.xmax = b.xmin + width;
+        } else if (e.autoSize == 3) {
+            b.xmin = b.xmax - width;
+        } else {
+            const int32_t centre = b.xmin + (b.xmax - b.xmin) / 2;
+            b.xmin = centre - width / 2, b.xmax = b.xmin + width;
+        }
     }
 
     bool FieldSet(Instance& inst, const std::string& key, const avm::Value& v)
@@ -1917,9 +1980,31 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             inst.edit->password = vm->ToBoolean(v);
         } else if (key == vm->Key("selectable")) {
             inst.edit->selectable = vm->ToBoolean(v);
+        } else if (key == vm->Key("scroll")) {
+            const double n = vm->ToInteger(v);
+            inst.edit->scroll = static_cast<int>(std::max(1.0, std::min(n, static_cast<double>(Measure(inst).maxScroll))));
+        } else if (key == vm->Key("autoSize")) {
+            uint8_t mode = 0;
+            if (v.type == avm::Value::Boolean) {
+                mode = v.b ? 1 : 0;
+            } else {
+                const std::string name = vm->ToString(v);
+                mode = name == "left" ? 1 : name == "center" ? 2 : name == "right" ? 3 : 0;
+            }
+            inst.edit->autoSize = mode;
+            AutoSize(inst);
+        } else if (key == vm->Key("background")) {
+            inst.edit->background = vm->ToBoolean(v);
+        } else if (key == vm->Key("backgroundColor") || key == vm->Key("borderColor")) {
+            const uint32_t rgb = avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
+            (key == vm->Key("borderColor") ? inst.edit->borderColor : inst.edit->backgroundColor) = 0xFF000000 | rgb;
+        } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight") || key == vm->Key("maxscroll") ||
+                   key == vm->Key("bottomScroll")) {
+            // read-only
         } else {
             return false;
         }
+        if (key == vm->Key("wordWrap") || key == vm->Key("multiline") || key == vm->Key("html")) AutoSize(inst);
         return true;
     }
 
@@ -1991,6 +2076,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             e.hasTypingFormat = true;
         } else {
             FormatFieldRange(e, MovieOf(*inst), begin, end, SpanFormat(f), f.present);
+            AutoSize(*inst);
         }
     }
 
@@ -2041,6 +2127,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // Typing changed a field: an HTML field's HTML, its variable and its onChanged.
     void Typed(Instance& inst)
     {
+        AutoSize(inst);
         if (inst.edit->html) {
             std::u16string text;
             const auto spans = FieldSpans(*inst.edit, MovieOf(inst), &text);

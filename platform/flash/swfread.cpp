@@ -892,6 +892,7 @@ struct Parser {
         unsigned f1 = r.U8(), f2 = r.U8();
         edit->wordWrap = f1 & 0x40, edit->multiline = f1 & 0x20, edit->password = f1 & 0x10;
         edit->border = f2 & 0x08, edit->useOutlines = f2 & 0x01;
+        edit->background = edit->border;
         if (f1 & 0x01) edit->hasFont = true, edit->fontId = r.U16();
         if (f2 & 0x80) r.String();  // a font class of a later script model: a device font here
         if (f1 & 0x01 || f2 & 0x80) edit->height = r.U16();

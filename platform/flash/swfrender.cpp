@@ -458,12 +458,14 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     const double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     const float pixel = float(scale > 0 ? 1.0 / scale : 20.0);
     const Gdiplus::RectF box(float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin));
+    // The background, and a one-pixel frame whose right and bottom sides lie on the pixels
+    // at the bounds' right and bottom edges.
+    if (edit.background) {
+        Gdiplus::SolidBrush fill{Gdiplus::Color(cx.Apply(0xFF000000 | edit.backgroundColor))};
+        d_->g->FillRectangle(&fill, Gdiplus::RectF(box.X, box.Y, box.Width + pixel, box.Height + pixel));
+    }
     if (edit.border) {
-        // White with a one-pixel frame whose right and bottom sides lie on the pixels at
-        // the bounds' right and bottom edges.
-        Gdiplus::SolidBrush white{Gdiplus::Color(cx.Apply(0xFFFFFFFF))};
-        d_->g->FillRectangle(&white, Gdiplus::RectF(box.X, box.Y, box.Width + pixel, box.Height + pixel));
-        Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000)), pixel);
+        Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000 | edit.borderColor)), pixel);
         d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width, box.Height));
     }
     const FieldLayout layout = LayoutField(edit, movie, pixel, &d_->glyphIndexes);
