@@ -160,35 +160,41 @@ Value SetNewTextFormat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
+// What can take the focus: a text field, a button or a clip.
+Object* Focusable(const Value& v)
+{
+    return v.IsObject() && v.o->OnStage() ? v.o : nullptr;
+}
+
 Value GetFocus(Vm& vm, const Value&, std::vector<Value>&)
 {
-    Object* field = vm.host().FocusedField();
-    if (!field) return Value::NullValue();
+    Object* o = vm.host().Focused();
+    if (!o) return Value::NullValue();
+    if (o->kind == Object::Kind::Clip) return vm.MakeString(vm.host().TargetPath(o));
     // "/a/b" as "_level0.a.b".
-    std::string path = vm.ToString(vm.Get(field, "_target"));
+    std::string path = vm.ToString(vm.Get(o, "_target"));
     for (char& c : path)
         if (c == '/') c = '.';
     return vm.MakeString("_level0" + path);
 }
 
-// setFocus(field or its path); null takes the focus away.
+// setFocus(a field, button or clip, or its path); null takes the focus away.
 Value SetFocus(Vm& vm, const Value&, std::vector<Value>& args)
 {
     Value target = Arg(args, 0);
-    Object* field = nullptr;
+    Object* o = nullptr;
     if (target.IsObject()) {
-        field = Field(target);
+        o = Focusable(target);
     } else if (!target.IsNullish()) {
         std::string path = vm.ToString(target);
         size_t cut = path.find_last_of("./");
         Object* root = vm.host().RootClip();
         Object* clip = cut == std::string::npos ? root : vm.ResolveTarget(root, path.substr(0, cut));
         Value v = clip ? vm.Get(clip, cut == std::string::npos ? path : path.substr(cut + 1)) : Value();
-        field = Field(v);
+        o = Focusable(v);
     }
-    if (!field && !target.IsNullish()) return Value::Bool(false);
-    vm.host().SetFocusedField(field);
-    return Value::Bool(true);
+    if (!o && !target.IsNullish()) return Value::Bool(false);
+    return Value::Bool(vm.host().SetFocused(o));
 }
 
 template <int Which>
@@ -225,6 +231,12 @@ void InstallTextBuiltins(Vm& vm)
 
     Object* selection = vm.NewObject();
     vm.global->Put(vm.Key("Selection"), "Selection", Value::Obj(selection), DontEnum);
+    // A broadcaster: its listeners hear onSetFocus(old, new).
+    Value broadcaster = vm.Get(vm.global, "AsBroadcaster");
+    if (broadcaster.IsObject()) {
+        std::vector<Value> args{Value::Obj(selection)};
+        vm.Call(vm.Get(broadcaster.o, "initialize"), Value(), args);
+    }
     vm.Method(selection, "getFocus", GetFocus);
     vm.Method(selection, "setFocus", SetFocus);
     vm.Method(selection, "getBeginIndex", SelectionIndex<0>);

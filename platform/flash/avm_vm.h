@@ -108,6 +108,10 @@ public:
     virtual void SetFieldFormat(Object* field, size_t begin, size_t end, bool forNew, const FieldFormat& format) = 0;
     virtual Object* FocusedField() = 0;
     virtual void SetFocusedField(Object* field) = 0;
+    // What has the keyboard focus: a text field, a button or a clip (null: nothing). Giving
+    // it to something that cannot take it gives false.
+    virtual Object* Focused() = 0;
+    virtual bool SetFocused(Object* o) = 0;
     virtual void GetSelection(int* begin, int* end, int* caret) = 0;
     virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;

@@ -212,7 +212,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
-    avm::Object* focus = nullptr;  // the text field that has the focus
+    avm::Object* focus = nullptr;  // the text field, button or clip that has the focus
+    bool focusShown = false;       // given by the keyboard: a button's or clip's rectangle shows
+    bool focusRect = true;         // _focusrect
+    Shape focusFrame;              // the rectangle drawn
     FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
@@ -1136,7 +1139,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
             break;
         case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
-        case avm::PropFocusRect: *out = Value::Bool(true); break;
+        case avm::PropFocusRect: *out = Value::Bool(focusRect); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
         case avm::PropYMouse: {
@@ -1172,6 +1175,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         if (index == avm::PropQuality) {
             QualityFromName(vm->ToString(v), &quality);  // an unknown name changes nothing
+            return true;
+        }
+        if (index == avm::PropFocusRect) {
+            focusRect = vm->ToBoolean(v);
             return true;
         }
         if (!inst) return true;
@@ -2086,18 +2093,150 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && inst->edit ? focus : nullptr;
     }
 
-    // Moves the focus, the whole text selected; the fields hear of it.
     void SetFocusedField(avm::Object* field) override
     {
         Instance* inst = InstanceOf(field);
         if (field && (!inst || !inst->edit)) return;
-        avm::Object* old = FocusedField();
-        focus = field;
+        SetFocused(field);
+    }
+
+    avm::Object* Focused() override
+    {
+        if (!focus) return nullptr;
+        if (TimelineState* tl = TimelineOf(focus)) return Reachable(tl) && tl->instance ? focus : nullptr;
+        Instance* inst = InstanceOf(focus);
+        return inst && inst->owner && Reachable(inst->owner) ? focus : nullptr;
+    }
+
+    // Moves the focus (a field's whole text selected); the one that loses it, the one that
+    // gets it and the Selection's listeners hear of it.
+    bool SetFocused(avm::Object* o) override
+    {
+        Instance* inst = InstanceOf(o);
+        if (o && (!inst || (!inst->edit && !TimelineOf(o) && o->kind != avm::Object::Kind::Button))) return false;
+        avm::Object* old = Focused();
+        focus = o;
+        focusShown = false;
         caret.begin = 0;
-        caret.end = inst ? static_cast<int>(inst->edit->text.size()) : 0;
-        if (old == field) return;
-        if (old) vm->CallMethod(old, "onKillFocus", {field ? avm::Value::Obj(field) : avm::Value::NullValue()});
-        if (field) vm->CallMethod(field, "onSetFocus", {old ? avm::Value::Obj(old) : avm::Value::NullValue()});
+        caret.end = inst && inst->edit ? static_cast<int>(inst->edit->text.size()) : 0;
+        if (old == o) return true;
+        const avm::Value was = old ? avm::Value::Obj(old) : avm::Value::NullValue();
+        const avm::Value now = o ? avm::Value::Obj(o) : avm::Value::NullValue();
+        if (old) vm->CallMethod(old, "onKillFocus", {now});
+        if (o) vm->CallMethod(o, "onSetFocus", {was});
+        avm::Value selection = vm->Peek(vm->global, "Selection");
+        if (selection.IsObject())
+            vm->CallMethod(selection.o, "broadcastMessage", {avm::Value::Str("onSetFocus"), was, now});
+        return true;
+    }
+
+    // ---------------------------------------------------------------- tab order
+
+    // What Tab moves through, in the order it goes: input fields, buttons and clips that
+    // act as buttons, unless their tabEnabled is false (and clips whose tabEnabled is true),
+    // not inside a clip whose tabChildren is false; by tabIndex when any has one, else by
+    // where they are on the stage, top to bottom, then left to right.
+    std::vector<avm::Object*> TabOrder()
+    {
+        struct Stop {
+            avm::Object* object;
+            double index, y, x;
+        };
+        std::vector<Stop> stops;
+        bool indexed = false;
+        std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
+            for (auto& [depth, inst] : tl.list) {
+                if (!inst.visible) continue;
+                avm::Object* o = ObjectOf(inst);
+                if (!o) continue;
+                const avm::Value enabled = vm->Peek(o, "tabEnabled");
+                bool stop = false;
+                if (inst.edit) stop = !inst.edit->readOnly;
+                else if (inst.character && inst.character->kind == Character::ButtonKind) stop = true;
+                else if (inst.sprite) stop = HasButtonEvents(*inst.sprite) || (enabled.type == avm::Value::Boolean && enabled.b);
+                if (enabled.type == avm::Value::Boolean && !enabled.b) stop = false;
+                if (stop) {
+                    const avm::Value index = vm->Peek(o, "tabIndex");
+                    double box[4] = {0, 0, 0, 0};
+                    BoundsIn(o, nullptr, box);
+                    const bool has = index.type == avm::Value::Number && std::isfinite(index.n);
+                    indexed = indexed || has;
+                    stops.push_back({o, has ? index.n : -1, box[2], box[0]});
+                }
+                const avm::Value children = inst.sprite ? vm->Peek(o, "tabChildren") : avm::Value();
+                if (inst.sprite && !(children.type == avm::Value::Boolean && !children.b)) walk(*inst.sprite);
+            }
+        };
+        walk(root);
+        if (indexed) {
+            stops.erase(std::remove_if(stops.begin(), stops.end(), [](const Stop& s) { return s.index < 0; }), stops.end());
+            std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.index < b.index; });
+        } else {
+            std::stable_sort(stops.begin(), stops.end(),
+                             [](const Stop& a, const Stop& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        }
+        std::vector<avm::Object*> out;
+        for (const auto& s : stops) out.push_back(s.object);
+        return out;
+    }
+
+    // Tab (backwards with Shift) gives the focus to the next in the tab order.
+    void TabFocus(bool back)
+    {
+        const std::vector<avm::Object*> order = TabOrder();
+        if (order.empty()) return;
+        auto at = std::find(order.begin(), order.end(), Focused());
+        size_t next;
+        if (at == order.end()) next = back ? order.size() - 1 : 0;
+        else next = (static_cast<size_t>(at - order.begin()) + (back ? order.size() - 1 : 1)) % order.size();
+        SetFocused(order[next]);
+        focusShown = true;
+    }
+
+    // Enter or Space on a focused button or clip presses and releases it.
+    void PressFocused()
+    {
+        avm::Object* o = Focused();
+        if (!o || InstanceOf(o)->edit) return;
+        if (TimelineState* tl = TimelineOf(o)) {
+            QueueEvent(*tl, EventPress, "onPress");
+            QueueEvent(*tl, EventRelease, "onRelease");
+            return;
+        }
+        Instance* b = InstanceOf(o);
+        if (b && b->owner && b->character && b->character->kind == Character::ButtonKind) {
+            Fire(*b, *b->owner, CondOverUpToOverDown);
+            Fire(*b, *b->owner, CondOverDownToOverUp);
+        }
+    }
+
+    // The focus rectangle around a button or clip the keyboard gave the focus: yellow, a
+    // pixel wide, unless the object's focusRect or _focusrect says not.
+    void DrawFocus(const SwfMatrix& view)
+    {
+        avm::Object* o = focusShown ? Focused() : nullptr;
+        if (!o || InstanceOf(o)->edit) return;
+        const avm::Value own = vm->Peek(o, "focusRect");
+        if (own.type == avm::Value::Boolean ? !own.b : !focusRect) return;
+        double box[4];
+        if (!BoundsIn(o, nullptr, box)) return;
+        focusFrame = Shape();
+        LineStyle line;
+        line.width = static_cast<uint16_t>(std::max(1.0, std::min(1 / std::max(std::fabs(view.a), 1e-6), 2000.0)));
+        line.argb = 0xFFFFFF00;
+        line.startCap = line.endCap = 1;
+        line.join = 2;
+        focusFrame.lines.push_back(line);
+        // Just outside the bounds.
+        const double half = line.width / 2.0;
+        const auto x0 = static_cast<int32_t>(box[0] * 20 - half), x1 = static_cast<int32_t>(box[1] * 20 + half);
+        const auto y0 = static_cast<int32_t>(box[2] * 20 - half), y1 = static_cast<int32_t>(box[3] * 20 + half);
+        const int32_t corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (int i = 0; i < 4; ++i)
+            focusFrame.edges.push_back({corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1],
+                                        corners[i + 1][0], corners[i + 1][1], false, -1, -1, 0});
+        focusFrame.bounds = SwfRect{x0, x1, y0, y1};
+        renderer.DrawShape(focusFrame, view, SwfCxForm(), *movie);
     }
 
     void GetSelection(int* begin, int* end, int* at) override
@@ -2264,7 +2403,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool OnKey(bool down, int code, int ascii)
     {
         bool typed = false;
-        if (Instance* inst = down ? InputField() : nullptr) {
+        if (down && code == 9) {
+            TabFocus(keysDown.count(16) > 0);
+            typed = true;
+        } else if (down && (code == 13 || code == 32) && Focused() && !FocusedField()) {
+            PressFocused();
+        } else if (Instance* inst = down ? InputField() : nullptr) {
             bool changed = false;
             if (inst->edit->html) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
             typed = TypeKey(*inst->edit, caret, code, &changed);
@@ -2914,8 +3058,10 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
     d_->TrimMorphs();
+    d_->renderer.Forget(d_->focusFrame);
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
     for (auto& [n, level] : d_->levels) d_->DrawList(*level, view, SwfCxForm(), kMaxNesting + 8);
+    d_->DrawFocus(view);
     d_->renderer.End();
 }
 
