@@ -197,4 +197,28 @@ TEST(FlashLibrary, LibrariesLoadOnceAndRelativeToTheMovieThatImports)
     EXPECT_EQ(p->At(110, 60), kBlue);
 }
 
+TEST(FlashLibrary, ATextFieldDrawsWithAFontTheLibraryShares)
+{
+    // The library's font 1, "Sq", has an A that is a square filling its em; the main movie's
+    // field shows "A" at 20 pixels in it: a black square from (2, 2) to (22, 18).
+    swftest::Movie lib;
+    swftest::ShapeBuilder glyph;
+    glyph.fillBits = 1, glyph.lineBits = 0;
+    glyph.Rect(0, -16384, 20480, 16384, 1);
+    glyph.End();
+    lib.Font23(3, 1, "Sq", {glyph}, {'A'}, {20480}, 16384, 4096);
+    lib.Export(1, text::GbkToUtf8("字体"));
+    lib.ShowFrame();
+    swftest::Movie m;
+    m.Background(kWhite);
+    Import(m, "字体.swf", {{9, "字体"}});
+    m.EditText(2, 0, 2000, 0, 1000, 9, 400, 0xFF000000, "A", 0, 0x01);
+    m.Place(1, 2);
+    m.ShowFrame();
+    auto p = Play(m);
+    p->Answer("字体.swf", true, lib.Bytes());
+    EXPECT_EQ(p->At(10, 10), 0xFF000000u);
+    EXPECT_EQ(p->At(30, 10), kWhite);
+}
+
 }  // namespace test_platform_flash_library
