@@ -238,8 +238,12 @@ Value StopDrag(Vm& vm, const Value&, std::vector<Value>&)
 
 Value SetMask(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // The mask: a clip, or a text field (its embedded glyphs).
     Object* c = Clip(self);
-    if (c) vm.host().SetMask(c, Clip(Arg(args, 0)));
+    const Value mask = Arg(args, 0);
+    Object* m = Clip(mask);
+    if (!m && mask.IsObject() && mask.o->kind == Object::Kind::TextField) m = mask.o;
+    if (c) vm.host().SetMask(c, m);
     return Value();
 }
 

@@ -103,6 +103,8 @@ struct Instance {
     // matrix's own when not set since the timeline placed it.
     bool hasTransform = false;
     double xscale = 100, yscale = 100, rotation = 0;
+    bool opaque = false;  // opaqueBackground: a clip's bounds filled with this colour under it
+    uint32_t opaqueColour = 0;
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
     TimelineState* owner = nullptr;
@@ -216,6 +218,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool focusShown = false;       // given by the keyboard: a button's or clip's rectangle shows
     bool focusRect = true;         // _focusrect
     Shape focusFrame;              // the rectangle drawn
+    std::vector<std::unique_ptr<Shape>> backdrops;  // opaque backgrounds of the drawing under way
     FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
@@ -634,19 +637,22 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 clipUntil = -1;
             }
             if (!inst.visible) continue;
-            if (inst.sprite && inst.sprite->object && masks.count(inst.sprite->object)) continue;
+            if (ObjectOf(inst) && masks.count(ObjectOf(inst))) continue;
             SwfMatrix im = m * inst.matrix;
             SwfCxForm icx = cx * inst.cxform;
             if (inst.clipDepth > 0) {
                 if (clipUntil >= 0) renderer.PopClip();
-                renderer.PushClip(Outline(inst, im));
+                renderer.PushClip(Outline(inst, im, true));
                 clipUntil = inst.clipDepth;
                 continue;
             }
-            // A clip masked by another one from a script: drawn inside the mask's shapes.
-            TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
-            if (mask && mask->instance && Alive(mask, root)) {
-                renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
+            // A clip masked by another one (or a text field) from a script: drawn inside the
+            // mask's shapes.
+            avm::Object* maskObject = inst.sprite ? inst.sprite->mask : nullptr;
+            Instance* mask = InstanceOf(maskObject);
+            SwfMatrix maskSpace;
+            if (mask && OnStage(maskObject) && SpaceOf(maskObject, &maskSpace)) {
+                renderer.PushClip(Outline(*mask, drawView * maskSpace, true));
                 DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
                 renderer.PopClip();
                 continue;
@@ -671,14 +677,48 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         renderer.EndLayer(*filters, blend, cx, scale);
     }
 
-    std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
+    // Whether a clip or text field is on the stage.
+    bool OnStage(avm::Object* o)
+    {
+        if (TimelineState* tl = TimelineOf(o)) return tl->instance && Alive(tl, root);
+        Instance* inst = InstanceOf(o);
+        return inst && inst->owner && Alive(inst->owner, root);
+    }
+
+    // The filled areas an instance draws, for masks and hit tests; a text field's, in a
+    // mask, are the glyphs of its embedded fonts.
+    // A clip's opaque background: its bounds filled.
+    void DrawBackdrop(const Instance& inst, const SwfMatrix& m, const SwfCxForm& cx)
+    {
+        SwfRect r;
+        if (!Bounds(*inst.sprite, SwfMatrix(), &r, kMaxNesting)) return;
+        auto shape = std::make_unique<Shape>();
+        FillStyle fill;
+        fill.argb = 0xFF000000 | inst.opaqueColour;
+        shape->fills.push_back(fill);
+        const int32_t corners[5][2] = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}, {r.xmin, r.ymin}};
+        for (int i = 0; i < 4; ++i)
+            shape->edges.push_back({corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], corners[i + 1][0],
+                                    corners[i + 1][1], false, -1, 0, -1});
+        shape->bounds = r;
+        renderer.DrawShape(*shape, m, cx, *drawMovie);
+        backdrops.push_back(std::move(shape));
+    }
+
+    std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m, bool glyphs = false)
     {
         std::vector<std::pair<const Shape*, SwfMatrix>> out;
+        if (inst.edit && glyphs) {
+            const FieldLayout layout = LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+            for (const auto& g : layout.glyphs)
+                out.push_back({&g.font->glyphs[g.index], m * GlyphPlace(*g.font, g.size, g.x, g.y)});
+            return out;
+        }
         if (const Shape* shape = ShapeOf(inst)) out.push_back({shape, m});
         if (inst.sprite && inst.sprite->drawing) out.push_back({inst.sprite->drawing.get(), m});
         if (inst.sprite)
             for (auto& [d, child] : inst.sprite->list) {
-                auto more = Outline(child, m * child.matrix);
+                auto more = Outline(child, m * child.matrix, glyphs);
                 out.insert(out.end(), more.begin(), more.end());
             }
         return out;
@@ -705,6 +745,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             break;
         }
         case Character::SpriteKind:
+            if (inst.sprite && inst.opaque) DrawBackdrop(inst, m, cx);
             if (inst.sprite) DrawList(*inst.sprite, m, cx, budget - 1);
             break;
         case Character::ButtonKind: {
@@ -1836,6 +1877,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
         } else if (key == vm->Key("filters")) {
             *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
+        } else if (key == vm->Key("opaqueBackground")) {
+            *out = inst && inst->opaque ? avm::Value::Num(inst->opaqueColour) : avm::Value();
         } else {
             return false;
         }
@@ -1862,6 +1905,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         } else if (key == vm->Key("filters")) {
             auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
             if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
+        } else if (key == vm->Key("opaqueBackground")) {
+            const avm::Value v = vm->ToPrimitive(value);
+            const uint32_t colour = v.IsNullish() ? 0 : avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
+            if (Instance* inst = InstanceOf(o)) inst->opaque = !v.IsNullish(), inst->opaqueColour = colour;
         } else {
             return false;
         }
@@ -3059,6 +3106,8 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     d_->edgesDrawn = 0;
     d_->TrimMorphs();
     d_->renderer.Forget(d_->focusFrame);
+    for (const auto& shape : d_->backdrops) d_->renderer.Forget(*shape);
+    d_->backdrops.clear();
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
     for (auto& [n, level] : d_->levels) d_->DrawList(*level, view, SwfCxForm(), kMaxNesting + 8);
     d_->DrawFocus(view);

@@ -415,7 +415,8 @@ const Font* FindFont(const Movie& movie, uint16_t id)
     return it == movie.characters.end() || it->second.kind != Character::FontKind ? nullptr : it->second.font.get();
 }
 
-// A glyph at a baseline point, scaled from the font's em square to the height in twips.
+}  // namespace
+
 SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
 {
     SwfMatrix p;
@@ -423,8 +424,6 @@ SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
     p.tx = x, p.ty = y;
     return p;
 }
-
-}  // namespace
 
 void Renderer::DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
                         size_t* edgeBudget)

@@ -13,6 +13,9 @@
 
 namespace flash {
 
+// A glyph at a baseline point, scaled from the font's em square to the height in twips.
+SwfMatrix GlyphPlace(const Font& font, double height, double x, double y);
+
 class Renderer {
 public:
     Renderer();

@@ -217,4 +217,50 @@ TEST(FlashDisplay, UnnamedInstancesAreNamedInTheOrderPlaced)
     EXPECT_EQ(p->Take(), (Lines{"/instance1", "instance2", "_level0.instance2"}));
 }
 
+TEST(FlashDisplay, AnOpaqueBackgroundFillsTheClipsBoundsUnderIt)
+{
+    // A red triangle (0, 0), (40, 0), (0, 40) at (50, 20): its bounds' far corner is green.
+    const std::string triangle = Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" +
+                                 Call("c", "beginFill", {"16711680"}) + "pop\n" + Call("c", "lineTo", {"40", "0"}) +
+                                 "pop\n" + Call("c", "lineTo", {"0", "40"}) + "pop\n" + Call("c", "endFill") + "pop\n" +
+                                 SetMember("c", "_x", "50") + SetMember("c", "_y", "20");
+    for (bool clear : {false, true}) {
+        swftest::Movie m;
+        m.Background(kWhite);
+        Script(m, triangle + SetMember("c", "opaqueBackground", "65280") + Trace("c.opaqueBackground") +
+                      (clear ? SetMember("c", "opaqueBackground", "null") + Trace("c.opaqueBackground") : "") + "stop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->Take(), clear ? (Lines{"65280", "undefined"}) : (Lines{"65280"}));
+        EXPECT_EQ(p->At(85, 55), clear ? kWhite : 0xFF00FF00u);
+        EXPECT_EQ(p->stage.At(55, 25), 0xFFFF0000u);
+        EXPECT_EQ(p->stage.At(95, 25), kWhite);
+    }
+}
+
+TEST(FlashDisplay, ATextFieldMasksWithItsGlyphs)
+{
+    // Field t (font "Sq": an A that fills its em) shows "A" at 20 pixels from (2, 2) to
+    // (22, 18) of its box at (40, 30); as the mask of a blue clip over the stage, only the
+    // glyph shows blue, and the field itself is not drawn.
+    swftest::Movie m;
+    m.Background(kWhite);
+    swftest::ShapeBuilder glyph;
+    glyph.fillBits = 1, glyph.lineBits = 0;
+    glyph.Rect(0, -16384, 20480, 16384, 1);
+    glyph.End();
+    m.Font23(3, 1, "Sq", {glyph}, {'A'}, {20480}, 16384, 4096);
+    m.EditText(2, 0, 2000, 0, 1000, 1, 400, 0xFF000000, "A", 0, 0x01);
+    m.Place(1, 2, 40 * 20, 30 * 20, "t");
+    Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "2"}) + "pop\n" + Call("c", "beginFill", {"255"}) +
+                  "pop\n" + Rect(0, 0, 200, 100) + CallWith("c", "setMask", Get("t"), 1) + "pop\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    p->At(0, 0);
+    Keep(p->stage, "text-mask");
+    EXPECT_EQ(p->stage.At(50, 40), 0xFF0000FFu);
+    EXPECT_EQ(p->stage.At(70, 40), kWhite);
+    EXPECT_EQ(p->stage.At(30, 40), kWhite);
+}
+
 }  // namespace test_platform_flash_display
