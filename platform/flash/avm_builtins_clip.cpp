@@ -1,6 +1,9 @@
 // The movie clip and text field classes of the scripts: timeline control, depths, clips
 // made by scripts, geometry, dragging and the drawing API, through the host.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 

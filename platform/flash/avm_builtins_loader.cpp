@@ -1,6 +1,7 @@
 // MovieClipLoader: loads a movie into a clip or a level and tells its listeners (itself
 // first) how the load goes; the player sends the events.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/avm_vm.h"

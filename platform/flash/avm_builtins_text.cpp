@@ -1,8 +1,11 @@
 // Text field formats and focus for the scripts: the TextFormat class, the text field
 // methods that read and set formats, and the Selection object.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 
@@ -197,6 +200,57 @@ Value SetFocus(Vm& vm, const Value&, std::vector<Value>& args)
     return Value::Bool(vm.host().SetFocused(o));
 }
 
+// replaceText(begin, end, text).
+Value ReplaceText(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* field = Field(self);
+    if (!field || args.size() < 3) return Value();
+    const double b = vm.ToNumber(args[0]), e = vm.ToNumber(args[1]);
+    if (!std::isfinite(b) || !std::isfinite(e) || b < 0 || e < b) return Value();
+    const std::string text = vm.ToString(args[2]);
+    vm.host().ReplaceFieldText(field, static_cast<size_t>(std::min(b, 1e9)), static_cast<size_t>(std::min(e, 1e9)), text);
+    return Value();
+}
+
+// replaceSel(text): the selection of the field, when it has the focus, becomes the text.
+Value ReplaceSel(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* field = Field(self);
+    if (!field || field != vm.host().FocusedField() || args.empty()) return Value();
+    int at[3] = {-1, -1, -1};
+    vm.host().GetSelection(&at[0], &at[1], &at[2]);
+    if (at[0] < 0) return Value();
+    const std::string text = vm.ToString(args[0]);
+    vm.host().ReplaceFieldText(field, static_cast<size_t>(at[0]), static_cast<size_t>(at[1]), text);
+    const int caret = at[0] + static_cast<int>(vm.version() >= 6 ? Utf8To16(text).size() : text.size());
+    vm.host().SetSelection(caret, caret);
+    return Value();
+}
+
+// getTextExtent(text, [width]) of a TextFormat: the text's size in its font, size and style.
+Value GetTextExtent(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    FieldFormat f;
+    const Value font = vm.Get(self.o, "font"), size = vm.Get(self.o, "size");
+    f.font = font.IsNullish() ? std::string("Times New Roman") : vm.ToString(font);
+    const double points = size.IsNullish() ? 12 : vm.ToNumber(size);
+    f.size = std::isfinite(points) ? std::max(0.0, std::min(points, 1000.0)) : 12;
+    f.bold = vm.ToBoolean(vm.Get(self.o, "bold"));
+    f.italic = vm.ToBoolean(vm.Get(self.o, "italic"));
+    const double width = args.size() > 1 ? vm.ToNumber(args[1]) : 0;
+    double m[4] = {0, 0, 0, 0};
+    vm.host().TextExtent(f, vm.ToString(Arg(args, 0)), std::isfinite(width) ? std::min(width, 1e6) : 0, m);
+    Object* o = vm.NewObject();
+    vm.Set(o, "width", Value::Num(m[0]));
+    vm.Set(o, "height", Value::Num(m[1]));
+    vm.Set(o, "ascent", Value::Num(m[2]));
+    vm.Set(o, "descent", Value::Num(m[3]));
+    vm.Set(o, "textFieldWidth", Value::Num(m[0] + 4));
+    vm.Set(o, "textFieldHeight", Value::Num(m[1] + 4));
+    return Value::Obj(o);
+}
+
 template <int Which>
 Value SelectionIndex(Vm& vm, const Value&, std::vector<Value>&)
 {
@@ -228,6 +282,9 @@ void InstallTextBuiltins(Vm& vm)
     vm.Method(vm.textFieldProto, "getNewTextFormat", GetNewTextFormat);
     vm.Method(vm.textFieldProto, "setTextFormat", SetTextFormat);
     vm.Method(vm.textFieldProto, "setNewTextFormat", SetNewTextFormat);
+    vm.Method(vm.textFieldProto, "replaceText", ReplaceText);
+    vm.Method(vm.textFieldProto, "replaceSel", ReplaceSel);
+    vm.Method(proto, "getTextExtent", GetTextExtent);
 
     Object* selection = vm.NewObject();
     vm.global->Put(vm.Key("Selection"), "Selection", Value::Obj(selection), DontEnum);

@@ -112,6 +112,12 @@ public:
     // it to something that cannot take it gives false.
     virtual Object* Focused() = 0;
     virtual bool SetFocused(Object* o) = 0;
+    // A field's characters [begin, end) (clamped) replaced by text, which takes the format
+    // of the first character replaced (or of the one before, when none is).
+    virtual void ReplaceFieldText(Object* field, size_t begin, size_t end, const std::string& text) = 0;
+    // The size a text takes in a format (wrapped at width pixels when width > 0): width,
+    // height, ascent and descent of its first line, in pixels.
+    virtual void TextExtent(const FieldFormat& format, const std::string& text, double width, double out[4]) = 0;
     virtual void GetSelection(int* begin, int* end, int* caret) = 0;
     virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;

@@ -826,6 +826,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             const double baseline = top + ascent;
             const double indent = first == 0 ? paragraph.indent : 0;
             out.textWidth = std::max(out.textWidth, lineWidth + indent + paragraph.leftMargin + paragraph.rightMargin);
+            if (heights.empty()) out.ascent = ascent, out.descent = descent;
             heights.push_back(ascent + descent + paragraph.leading);
             if (!shown) {
                 if (lineNo > firstShown) top = baseline + descent + paragraph.leading;

@@ -95,6 +95,7 @@ struct FieldLayout {
     // All the text, shown or not: its widest line and its height (twips), its lines, and
     // the highest first line that still shows the last one whole.
     double textWidth = 0, textHeight = 0;
+    double ascent = 0, descent = 0;  // of the first line
     int lines = 0, maxScroll = 1;
     int bottomScroll = 1;  // the last line shown, from 1
 };

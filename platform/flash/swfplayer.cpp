@@ -1966,6 +1966,15 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Num(inst.edit->backgroundColor & 0xFFFFFF);
         } else if (key == vm->Key("borderColor")) {
             *out = Value::Num(inst.edit->borderColor & 0xFFFFFF);
+        } else if (key == vm->Key("embedFonts")) {
+            *out = Value::Bool(inst.edit->useOutlines);
+        } else if (key == vm->Key("hscroll")) {
+            *out = Value::Num(0);
+        } else if (key == vm->Key("maxhscroll")) {
+            // What the widest line overflows the box by, when it does not wrap.
+            const double box = inst.edit->bounds.xmax - inst.edit->bounds.xmin - 80;
+            const double over = inst.edit->wordWrap ? 0 : Measure(inst).textWidth - box;
+            *out = Value::Num(std::max(0.0, std::round(over / 20)));
         } else {
             return false;
         }
@@ -2049,16 +2058,20 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             AutoSize(inst);
         } else if (key == vm->Key("background")) {
             inst.edit->background = vm->ToBoolean(v);
+        } else if (key == vm->Key("embedFonts")) {
+            inst.edit->useOutlines = vm->ToBoolean(v);
         } else if (key == vm->Key("backgroundColor") || key == vm->Key("borderColor")) {
             const uint32_t rgb = avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
             (key == vm->Key("borderColor") ? inst.edit->borderColor : inst.edit->backgroundColor) = 0xFF000000 | rgb;
         } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight") || key == vm->Key("maxscroll") ||
-                   key == vm->Key("bottomScroll")) {
+                   key == vm->Key("bottomScroll") || key == vm->Key("hscroll") || key == vm->Key("maxhscroll")) {
             // read-only
         } else {
             return false;
         }
-        if (key == vm->Key("wordWrap") || key == vm->Key("multiline") || key == vm->Key("html")) AutoSize(inst);
+        if (key == vm->Key("wordWrap") || key == vm->Key("multiline") || key == vm->Key("html") ||
+            key == vm->Key("embedFonts"))
+            AutoSize(inst);
         return true;
     }
 
@@ -2303,6 +2316,39 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         caret.begin = std::min(begin, size), caret.end = std::min(end, size);
     }
 
+    void ReplaceFieldText(avm::Object* field, size_t begin, size_t end, const std::string& text) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return;
+        EditText& e = *inst->edit;
+        EnsureFieldSpans(e, MovieOf(*inst));
+        begin = std::min(begin, e.text.size());
+        end = std::max(begin, std::min(end, e.text.size()));
+        unsigned parts = 0;
+        const FieldSpan format = CommonFieldFormat(e, MovieOf(*inst), begin > 0 && begin == end ? begin - 1 : begin,
+                                                   begin > 0 && begin == end ? begin : begin + 1, &parts);
+        const std::u16string added = FromScript(text);
+        if (e.text.size() - (end - begin) + added.size() > avm::kMaxStringBytes) return;
+        EraseFieldText(e, begin, end - begin);
+        InsertFieldText(e, begin, added, &format);
+        Changed(*inst);
+    }
+
+    void TextExtent(const avm::FieldFormat& format, const std::string& text, double width, double out[4]) override
+    {
+        EditText e;
+        e.fontName = FromScript(format.font);
+        e.height = static_cast<uint16_t>(std::max(0.0, std::min(format.size * 20, 65535.0)));
+        e.bold = format.bold, e.italic = format.italic;
+        e.multiline = true;
+        e.wordWrap = width > 0;
+        e.bounds = SwfRect{0, static_cast<int32_t>(std::min(width > 0 ? width * 20 + 80 : 2e8, 2e8)), 0, 2000000000};
+        e.text = FromScript(text);
+        const FieldLayout layout = LayoutField(e, *movie, 20, &fieldGlyphs);
+        out[0] = std::round(layout.textWidth / 20), out[1] = std::round(layout.textHeight / 20);
+        out[2] = std::round(layout.ascent / 20), out[3] = std::round(layout.descent / 20);
+    }
+
     // The focused field when it takes typing.
     Instance* InputField()
     {
@@ -2310,8 +2356,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && !inst->edit->readOnly ? inst : nullptr;
     }
 
-    // Typing changed a field: an HTML field's HTML, its variable and its onChanged.
+    // Typing changed a field: what any change does, and its onChanged.
     void Typed(Instance& inst)
+    {
+        Changed(inst);
+        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
+            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
+    }
+
+    // A field's text changed in place: its box, an HTML field's HTML and its variable follow.
+    void Changed(Instance& inst)
     {
         AutoSize(inst);
         if (inst.edit->html) {
@@ -2321,8 +2375,6 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
             vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(BoundText(*inst.edit)));
-        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
-            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
     }
 
     bool OnChar(char16_t c)

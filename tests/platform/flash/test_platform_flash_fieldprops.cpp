@@ -163,4 +163,48 @@ TEST(FlashFieldProps, SettingTheWidthResizesTheBoxNotTheText)
     EXPECT_EQ(p->stage.At(70, 20), 0xFFFFFFFFu);
 }
 
+TEST(FlashFieldProps, ReplacingTextKeepsTheFormatOfWhatItReplaces)
+{
+    // "hello world" with "hello" red: replaceText(0, 5, "HELLO") stays red, replaceText(11,
+    // 11, "!") appends; replaceSel replaces the focused field's selection, the caret after it.
+    const std::string red = "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\n"
+                            "push r:1, \"color\", 16711680\nsetmember\n"
+                            "push r:1, 5, 0, 3, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n";
+    auto call = [](const std::string& args, int n, const std::string& method) {
+        return "push " + args + ", " + std::to_string(n) + ", \"t\"\ngetvariable\npush \"" + method +
+               "\"\ncallmethod\npop\n";
+    };
+    auto p = Play(100, 20, Set("text", "\"hello world\"") + red + call("\"HELLO\", 5, 0", 3, "replaceText") +
+                               call("\"!\", 11, 11", 3, "replaceText") + Trace("text") +
+                               "push 0, 1, \"t\"\ngetvariable\npush \"getTextFormat\"\ncallmethod\npush \"color\"\n"
+                               "getmember\ntrace\n"
+                               "push \"t\"\ngetvariable\npush 1, \"Selection\"\ngetvariable\npush \"setFocus\"\n"
+                               "callmethod\npop\npush 5, 0, 2, \"Selection\"\ngetvariable\npush \"setSelection\"\n"
+                               "callmethod\npop\n" +
+                               call("\"bye\"", 1, "replaceSel") + Trace("text") +
+                               "push 0, \"Selection\"\ngetvariable\npush \"getCaretIndex\"\ncallmethod\ntrace\n");
+    EXPECT_EQ(p->Take(), (Lines{"HELLO world!", "16711680", "bye world!", "3"}));
+}
+
+TEST(FlashFieldProps, TextExtentsMeasureInTheFormatsFace)
+{
+    // getTextExtent of "a" and "aaaa" at 12 and of a text wrapped at 30 pixels.
+    auto extent = [](const std::string& text, const std::string& width, const std::string& reg) {
+        return "push " + width + "\"" + text + "\", " + (width.empty() ? "1" : "2") +
+               ", r:1, \"getTextExtent\"\ncallmethod\nstoreregister " + reg + "\npop\n";
+    };
+    auto less = [](const std::string& a, const std::string& b) { return a + b + "less2\ntrace\n"; };
+    auto member = [](const std::string& reg, const std::string& name) {
+        return "push r:" + reg + ", \"" + name + "\"\ngetmember\n";
+    };
+    auto p = Play(100, 20, "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"size\", 12\nsetmember\n" +
+                               extent("a", "", "2") + extent("aaaa", "", "3") + extent("aaa aaa aaa aaa", "30, ", "0") +
+                               less(member("2", "width"), member("3", "width")) +
+                               less(member("2", "height"), member("0", "height")) +
+                               less("push 0\n", member("2", "height")) + less("push 0\n", member("2", "ascent")) +
+                               member("2", "textFieldWidth") + member("2", "width") + "subtract\ntrace\n" +
+                               Set("embedFonts", "true") + Trace("embedFonts"));
+    EXPECT_EQ(p->Take(), (Lines{"true", "true", "true", "true", "4", "true"}));
+}
+
 }  // namespace test_platform_flash_fieldprops
