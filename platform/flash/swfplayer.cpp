@@ -1021,10 +1021,29 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (!inst.character || budget <= 0) return false;
         SwfMatrix im = m * inst.matrix;
         if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
+        if (inst.character->kind == Character::ButtonKind) return ButtonBounds(inst, im, out, budget);
         const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
         if (!local) return false;
         *out = Transform(*local, im);
         return true;
+    }
+
+    // A button's bounds: those of what its up state shows.
+    bool ButtonBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        const Movie* parts = inst.character->home ? inst.character->home : inst.owner ? inst.owner->movie : movie.get();
+        bool any = false;
+        for (const auto& r : inst.character->button->records) {
+            const Character* c = (r.states & 1) ? Find(parts, r.characterId) : nullptr;
+            // Sprites in a button are not played until shown: they have no bounds yet.
+            if (!c || c->kind == Character::ButtonKind || c->kind == Character::SpriteKind) continue;
+            Instance part;
+            part.character = c;
+            part.matrix = r.matrix;
+            SwfRect b;
+            if (InstanceBounds(part, m, &b, budget - 1)) Extend(out, b, &any);
+        }
+        return any;
     }
 
     const SwfRect* LocalBounds(const Instance& inst)

@@ -155,4 +155,40 @@ TEST(FlashFocus, EnterPressesTheFocusedClipAndItsRectangleShows)
     }
 }
 
+TEST(FlashFocus, TabFocusesAButtonWhichEnterReleases)
+{
+    // Shape 1: a blue square of 20 pixels whose bounds are its own; button 2 shows it and
+    // traces on release; placed at (60, 40).
+    swftest::Movie m;
+    m.Background(0xFFFFFFFF);
+    swftest::Bits shape;
+    shape.U16(1);
+    shape.Rect(0, 400, 0, 400);
+    shape.U8(1);
+    shape.Raw(swftest::Fill::Solid(0xFF0000FF).bytes);
+    shape.U8(0);
+    swftest::ShapeBuilder edges;
+    edges.fillBits = 1, edges.lineBits = 0;
+    edges.Rect(0, 0, 400, 400, 1);
+    edges.End();
+    shape.UB(1, 4), shape.UB(0, 4);
+    shape.Raw(edges.b.bytes);
+    m.Tag(32, shape.bytes);
+    m.Button2(2, {{0x0F, 1, 1}}, 0x0008, {ActionAssembler::Assemble("push \"released\"\ntrace", false)});
+    m.Place(1, 2, 60 * 20, 40 * 20, "knopf");
+    m.Tag(12, ActionAssembler::Assemble("stop"));
+    m.ShowFrame();
+    Played p;
+    p.player = std::make_unique<flash::Player>(swftest::Read(m), nullptr,
+                                               [&p](const std::string& t) { p.traces.push_back(t); });
+    p.player->SetViewSize(200, 100);
+    p.Tab();
+    p.Key(kEnter, 13);
+    EXPECT_EQ(p.Take(), (Lines{"released"}));
+    p.stage.Draw(*p.player);
+    EXPECT_EQ(p.stage.At(70, 39), 0xFFFFFF00u);
+    EXPECT_EQ(p.stage.At(80, 50), 0xFFFFFF00u);
+    EXPECT_EQ(p.stage.At(70, 50), 0xFF0000FFu);
+}
+
 }  // namespace test_platform_flash_focus
