@@ -190,13 +190,14 @@ Value HitTest(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Bool(a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3]);
 }
 
+template <bool Strokes>
 Value GetBounds(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value();
     Value space = Arg(args, 0);
     Object* in = space.IsObject() ? space.o : space.IsUndefined() ? self.o : vm.ResolveTarget(self.o, vm.ToString(space));
     double box[4] = {6710886.35, 6710886.35, 6710886.35, 6710886.35};  // the player's answer for nothing
-    vm.host().BoundsIn(self.o, in ? in : self.o, box);
+    vm.host().BoundsIn(self.o, in ? in : self.o, box, Strokes);
     Object* r = vm.NewObject();
     vm.Set(r, "xMin", Value::Num(box[0]));
     vm.Set(r, "xMax", Value::Num(box[1]));
@@ -356,7 +357,7 @@ void InstallClipBuiltins(Vm& vm)
         {"getNextHighestDepth", GetNextHighestDepth}, {"getInstanceAtDepth", GetInstanceAtDepth},
         {"swapDepths", SwapDepths}, {"attachMovie", AttachMovie}, {"duplicateMovieClip", DuplicateMovieClip},
         {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
-        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds},
+        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds<true>}, {"getRect", GetBounds<false>},
         {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
         {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", Bytes<false>},
         {"getBytesTotal", Bytes<true>}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},

@@ -90,7 +90,8 @@ public:
     // Stage points and rectangles in pixels, in the space of a clip (null: the stage).
     virtual bool ToStage(Object* clip, double* x, double* y) = 0;
     virtual bool FromStage(Object* clip, double* x, double* y) = 0;
-    virtual bool BoundsIn(Object* o, Object* space, double* box) = 0;  // xmin, xmax, ymin, ymax
+    // xmin, xmax, ymin, ymax; without strokes: the area the edges cover (getRect).
+    virtual bool BoundsIn(Object* o, Object* space, double* box, bool strokes = true) = 0;
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
     // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,

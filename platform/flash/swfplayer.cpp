@@ -255,6 +255,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     int liveSprites = 0;
     long work = 0;
     long unnamed = 0;  // instances the timelines placed without a name
+    bool withoutStrokes = false;  // bounds measured for getRect
+    SwfRect edgeArea;             // the last shape's edge bounds measured
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
 
@@ -1007,7 +1009,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool Bounds(const TimelineState& tl, const SwfMatrix& m, SwfRect* out, int budget)
     {
         bool any = false;
-        if (tl.drawing && !tl.drawing->edges.empty()) Extend(out, Transform(tl.drawing->bounds, m), &any);
+        if (tl.drawing && !tl.drawing->edges.empty()) {
+            // The drawing's bounds are its edges'; with strokes, half the widest line more.
+            SwfRect r = tl.drawing->bounds;
+            if (!withoutStrokes) {
+                int32_t half = 0;
+                for (const auto& l : tl.drawing->lines) half = std::max<int32_t>(half, l.width / 2);
+                r.xmin -= half, r.xmax += half, r.ymin -= half, r.ymax += half;
+            }
+            Extend(out, Transform(r, m), &any);
+        }
         for (const auto& [depth, inst] : tl.list) {
             SwfRect r;
             if (InstanceBounds(inst, m, &r, budget)) Extend(out, r, &any);
@@ -1046,8 +1057,43 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return any;
     }
 
+    // The area a shape's edges cover, curves to their extremes: its bounds without strokes.
+    static SwfRect EdgeBounds(const Shape& s)
+    {
+        if (s.edges.empty()) return s.bounds;
+        double x0 = s.edges[0].x0, x1 = x0, y0 = s.edges[0].y0, y1 = y0;
+        auto take = [&](double x, double y) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        };
+        // A quadratic's extreme along one axis, where its derivative is zero within the edge.
+        auto extreme = [](double a, double c, double b, double* t) {
+            const double d = a - 2 * c + b;
+            if (d == 0) return false;
+            *t = (a - c) / d;
+            return *t > 0 && *t < 1;
+        };
+        for (const auto& e : s.edges) {
+            take(e.x0, e.y0), take(e.x1, e.y1);
+            if (!e.curve) continue;
+            double t;
+            auto at = [&](double t2, double a, double c, double b) {
+                return (1 - t2) * (1 - t2) * a + 2 * (1 - t2) * t2 * c + t2 * t2 * b;
+            };
+            if (extreme(e.x0, e.cx, e.x1, &t)) take(at(t, e.x0, e.cx, e.x1), at(t, e.y0, e.cy, e.y1));
+            if (extreme(e.y0, e.cy, e.y1, &t)) take(at(t, e.x0, e.cx, e.x1), at(t, e.y0, e.cy, e.y1));
+        }
+        return SwfRect{static_cast<int32_t>(std::floor(x0)), static_cast<int32_t>(std::ceil(x1)),
+                       static_cast<int32_t>(std::floor(y0)), static_cast<int32_t>(std::ceil(y1))};
+    }
+
     const SwfRect* LocalBounds(const Instance& inst)
     {
+        if (withoutStrokes && (inst.character->kind == Character::ShapeKind || inst.character->kind == Character::MorphKind)) {
+            const Shape* shape = ShapeOf(inst);
+            if (!shape) return nullptr;
+            edgeArea = EdgeBounds(*shape);
+            return &edgeArea;
+        }
         switch (inst.character->kind) {
         case Character::ShapeKind: return &inst.character->shape->bounds;
         case Character::MorphKind: return &inst.character->morph->start.bounds;
@@ -1623,8 +1669,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return true;
     }
 
-    bool BoundsIn(avm::Object* o, avm::Object* space, double* box) override
+    bool BoundsIn(avm::Object* o, avm::Object* space, double* box, bool strokes = true) override
     {
+        withoutStrokes = !strokes;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{withoutStrokes};
         SwfMatrix own, in, inv;
         if (!SpaceOf(o, &own) || !SpaceOf(space, &in) || !Invert(in, &inv)) return false;
         SwfRect r;

@@ -550,10 +550,21 @@ bool Renderer::Contains(const Shape& shape, const SwfMatrix& m, double x, double
         if (e.fill0 >= 0) ++crossings[e.fill0];
         if (e.fill1 >= 0 && e.fill1 != e.fill0) ++crossings[e.fill1];
     };
+    // A stroke holds the points within half its width of its edge.
+    bool stroked = false;
+    auto near = [&](double x0, double y0, double x1, double y1, const ShapeEdge& e) {
+        if (e.line < 0 || static_cast<size_t>(e.line) >= shape.lines.size() || stroked) return;
+        const double half = std::max(shape.lines[static_cast<size_t>(e.line)].width, uint16_t(1)) / 2.0;
+        const double dx = x1 - x0, dy = y1 - y0, len = dx * dx + dy * dy;
+        const double t = len > 0 ? std::max(0.0, std::min(1.0, ((sx - x0) * dx + (sy - y0) * dy) / len)) : 0;
+        const double ex = x0 + t * dx - sx, ey = y0 + t * dy - sy;
+        stroked = ex * ex + ey * ey <= half * half;
+    };
     for (const auto& e : shape.edges) {
-        if (e.fill0 < 0 && e.fill1 < 0) continue;
+        if (e.fill0 < 0 && e.fill1 < 0 && e.line < 0) continue;
         if (!e.curve) {
             cross(e.x0, e.y0, e.x1, e.y1, e);
+            near(e.x0, e.y0, e.x1, e.y1, e);
             continue;
         }
         double px = e.x0, py = e.y0;
@@ -562,9 +573,11 @@ bool Renderer::Contains(const Shape& shape, const SwfMatrix& m, double x, double
             double qx = u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1;
             double qy = u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1;
             cross(px, py, qx, qy, e);
+            near(px, py, qx, qy, e);
             px = qx, py = qy;
         }
     }
+    if (stroked) return true;
     for (const auto& [fill, n] : crossings)
         if (n % 2) return true;
     return false;

@@ -58,7 +58,7 @@ public:
     bool BeginLayer(int reach);
     void EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale);
 
-    // Whether a view point falls on a filled part of the shape drawn with m.
+    // Whether a view point falls on a filled part or a stroke of the shape drawn with m.
     static bool Contains(const Shape& shape, const SwfMatrix& m, double x, double y);
 
 private:

@@ -263,4 +263,29 @@ TEST(FlashDisplay, ATextFieldMasksWithItsGlyphs)
     EXPECT_EQ(p->stage.At(30, 40), kWhite);
 }
 
+TEST(FlashDisplay, StrokesCountInHitTestsAndBoundsButNotInRects)
+{
+    // A line 10 pixels wide from (0, 0) to (100, 0) in clip c at (50, 50), and shape 1, a
+    // square whose file bounds (the writer's) are wider than its edges, in clip 2 at (0, 0).
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.SolidRect(1, 20 * 20, 20 * 20, 400, 400, 0xFF0000FF);
+    swftest::Movie inner;
+    inner.Place(1, 1);
+    inner.ShowFrame();
+    m.Sprite(2, inner);
+    m.Place(1, 2, 0, 0, "s");
+    auto bound = [](const std::string& clip, const std::string& method, const std::string& side) {
+        return Call(clip, method, {"\"_root\""}) + "push \"" + side + "\"\ngetmember\ntrace\n";
+    };
+    Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "1"}) + "pop\n" + Call("c", "lineStyle", {"10", "0"}) +
+                  "pop\n" + Call("c", "lineTo", {"100", "0"}) + "pop\n" + SetMember("c", "_x", "50") +
+                  SetMember("c", "_y", "50") + Call("c", "hitTest", {"100", "53", "true"}) + "trace\n" +
+                  Call("c", "hitTest", {"100", "57", "true"}) + "trace\n" + bound("c", "getBounds", "yMin") +
+                  bound("c", "getRect", "yMin") + bound("s", "getRect", "xMin") + bound("s", "getRect", "xMax") + "stop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"true", "false", "45", "50", "20", "40"}));
+}
+
 }  // namespace test_platform_flash_display
