@@ -2051,9 +2051,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return true;
     }
 
+    // Laying out text costs a script a step per few characters.
+    void SpendOnLayout(size_t characters)
+    {
+        if (vm->Running()) vm->Spend(1 + static_cast<long>(characters / 16));
+    }
+
     // The layout of all a field's text, for its measures.
     FieldLayout Measure(const Instance& inst)
     {
+        SpendOnLayout(inst.edit->text.size());
         return LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
     }
 
@@ -2414,6 +2421,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         e.wordWrap = width > 0;
         e.bounds = SwfRect{0, static_cast<int32_t>(std::min(width > 0 ? width * 20 + 80 : 2e8, 2e8)), 0, 2000000000};
         e.text = FromScript(text);
+        SpendOnLayout(e.text.size());
         const FieldLayout layout = LayoutField(e, *movie, 20, &fieldGlyphs);
         out[0] = std::round(layout.textWidth / 20), out[1] = std::round(layout.textHeight / 20);
         out[2] = std::round(layout.ascent / 20), out[3] = std::round(layout.descent / 20);
