@@ -3119,7 +3119,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptySprite.sprite->frames.resize(1);
     d_->emptyField.kind = Character::EditTextKind;
     d_->emptyField.edit = std::make_shared<EditText>();
-    d_->renderer.SetRedefined(&d_->redefined);
+    d_->renderer.SetRedefined(&d_->redefined, d_->movie.get());
     d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());

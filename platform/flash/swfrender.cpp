@@ -162,11 +162,12 @@ struct Renderer::Impl {
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
     GlyphIndexes glyphIndexes;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
+    const Movie* redefinedOf = nullptr;
     bool smoothBitmaps = true;
 
     const Character* Lookup(const Movie& movie, uint16_t id) const
     {
-        if (redefined) {
+        if (redefined && &movie == redefinedOf) {
             auto it = redefined->find(id);
             if (it != redefined->end()) return it->second;
         }
@@ -217,7 +218,11 @@ struct Renderer::Impl {
 Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::SetRedefined(const std::map<uint16_t, const Character*>* redefined) { d_->redefined = redefined; }
+void Renderer::SetRedefined(const std::map<uint16_t, const Character*>* redefined, const Movie* of)
+{
+    d_->redefined = redefined;
+    d_->redefinedOf = of;
+}
 
 bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
 {

@@ -23,9 +23,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Characters that stand for their ids instead of the movie's first definitions, looked
-    // up by bitmap fills; kept by the caller.
-    void SetRedefined(const std::map<uint16_t, const Character*>* redefined);
+    // Characters that stand for their ids of the movie given instead of its first
+    // definitions, looked up by bitmap fills; kept by the caller. Other movies drawn (loaded
+    // ones, shared libraries) keep their own.
+    void SetRedefined(const std::map<uint16_t, const Character*>* redefined, const Movie* of);
 
     // Drawing happens between Begin and End, clipped to bounds.
     bool Begin(HDC hdc, const RECT& bounds, bool antialias);

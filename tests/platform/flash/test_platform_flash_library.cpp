@@ -221,4 +221,35 @@ TEST(FlashLibrary, ATextFieldDrawsWithAFontTheLibraryShares)
     EXPECT_EQ(p->At(30, 10), kWhite);
 }
 
+TEST(FlashLibrary, ALibrarysBitmapsAreItsOwnWhateverTheImporterRedefined)
+{
+    // The library's shape 6 fills 20 pixels with its bitmap 5, blue. The main movie frees its
+    // own 5 and defines it again green before it imports the shape.
+    auto square = [](uint32_t argb) { return std::vector<uint32_t>(4, argb); };
+    swftest::Movie lib;
+    lib.Lossless2(5, 2, 2, square(kBlue));
+    swftest::ShapeBuilder edges;
+    edges.Rect(0, 0, 400, 400, 1);
+    edges.End();
+    lib.Shape(6, {swftest::Fill::Bitmap(5, 0x41, 200, 0, 0)}, {}, edges);
+    lib.Export(6, text::GbkToUtf8("图"));
+    lib.ShowFrame();
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.Lossless2(5, 2, 2, square(kRed));
+    m.ShowFrame();
+    swftest::Bits freed;
+    freed.U16(5);
+    m.Tag(3, freed.bytes);
+    m.Lossless2(5, 2, 2, square(0xFF00FF00));
+    Import(m, "图.swf", {{7, "图"}});
+    m.Place(1, 7, 100 * 20, 20 * 20);
+    m.Tag(12, ActionAssembler::Assemble("stop"));
+    m.ShowFrame();
+    auto p = Play(m);
+    p->player->Advance();
+    p->Answer("图.swf", true, lib.Bytes());
+    EXPECT_EQ(p->At(110, 30), kBlue);
+}
+
 }  // namespace test_platform_flash_library
