@@ -103,6 +103,7 @@ struct Instance {
     // matrix's own when not set since the timeline placed it.
     bool hasTransform = false;
     double xscale = 100, yscale = 100, rotation = 0;
+    int8_t focusRect = -1;  // its own _focusrect: 1 shown, 0 not, -1 the movie's
     bool opaque = false;  // opaqueBackground: a clip's bounds filled with this colour under it
     uint32_t opaqueColour = 0;
     // Text fields: their own text, the timeline they are on and their object.
@@ -1204,6 +1205,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 *out = avm::Value::Num(index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0);
                 break;
             case avm::PropName: *out = avm::Value::Str(field->name); break;
+            case avm::PropFocusRect:
+                *out = avm::Value::Bool(field->focusRect >= 0 ? field->focusRect > 0 : focusRect);
+                break;
             case avm::PropTarget:
                 *out = avm::Value::Str((field->owner && field->owner->instance ? SlashPath(field->owner->object) : "") + "/" +
                                        field->name);
@@ -1245,7 +1249,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
             break;
         case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
-        case avm::PropFocusRect: *out = Value::Bool(focusRect); break;
+        case avm::PropFocusRect: *out = Value::Bool(inst && inst->focusRect >= 0 ? inst->focusRect > 0 : focusRect); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
         case avm::PropYMouse: {
@@ -1284,7 +1288,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             return true;
         }
         if (index == avm::PropFocusRect) {
-            focusRect = vm->ToBoolean(v);
+            // The main timeline's is the movie's; a clip's or button's its own.
+            if (inst) inst->focusRect = vm->ToBoolean(v) ? 1 : 0;
+            else focusRect = vm->ToBoolean(v);
             return true;
         }
         if (!inst) return true;
@@ -2348,13 +2354,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // The focus rectangle around a button or clip the keyboard gave the focus: yellow, a
-    // pixel wide, unless the object's focusRect or _focusrect says not.
+    // pixel wide, unless its own _focusrect, or else the movie's, says not.
     void DrawFocus(const SwfMatrix& view)
     {
         avm::Object* o = focusShown ? Focused() : nullptr;
-        if (!o || InstanceOf(o)->edit) return;
-        const avm::Value own = vm->Peek(o, "focusRect");
-        if (own.type == avm::Value::Boolean ? !own.b : !focusRect) return;
+        Instance* inst = InstanceOf(o);
+        if (!inst || inst->edit) return;
+        if (inst->focusRect >= 0 ? inst->focusRect == 0 : !focusRect) return;
         double box[4];
         if (!BoundsIn(o, nullptr, box)) return;
         focusFrame = Shape();

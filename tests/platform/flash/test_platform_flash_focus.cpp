@@ -139,9 +139,20 @@ TEST(FlashFocus, ShiftTabGoesBackAndSelectionNamesTheFocus)
 
 TEST(FlashFocus, EnterPressesTheFocusedClipAndItsRectangleShows)
 {
-    for (bool rect : {true, false}) {
-        SCOPED_TRACE(rect ? "_focusrect" : "no _focusrect");
-        auto p = Play(rect ? "" : "push \"_focusrect\", false\nsetvariable\n");
+    // The movie's _focusrect, and the clip's own over it.
+    const struct {
+        const char* script;
+        bool rect;
+    } cases[] = {
+        {"", true},
+        {"push \"_focusrect\", false\nsetvariable\n", false},
+        {"push \"a\"\ngetvariable\npush \"_focusrect\", false\nsetmember\n", false},
+        {"push \"_focusrect\", false\nsetvariable\npush \"a\"\ngetvariable\npush \"_focusrect\", true\nsetmember\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const bool rect = c.rect;
+        auto p = Play(c.script);
         p->Tab();
         p->Take();
         p->Key(kEnter, 13);
