@@ -215,6 +215,7 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
     bool background = false;  // filled with backgroundColor (the file's border flag gives both)
+    bool condenseWhite = false;  // HTML given later: runs of white space (line breaks too) are one space
     uint32_t backgroundColor = 0xFFFFFFFF, borderColor = 0xFF000000;
     uint8_t autoSize = 0;     // 0 none, 1 left, 2 centre, 3 right: the box follows the text
     int scroll = 1;           // the line shown at the top, from 1

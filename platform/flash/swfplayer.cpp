@@ -1877,6 +1877,26 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         AutoSize(inst);
     }
 
+    // HTML with each run of white space outside its tags made one space.
+    static std::u16string CondenseWhite(const std::u16string& html)
+    {
+        std::u16string out;
+        bool inTag = false, white = false;
+        for (char16_t c : html) {
+            const bool space = !inTag && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n');
+            if (space) {
+                if (!white) out.push_back(u' ');
+                white = true;
+                continue;
+            }
+            white = false;
+            if (c == u'<') inTag = true;
+            if (c == u'>') inTag = false;
+            out.push_back(c);
+        }
+        return out;
+    }
+
     void SetFieldContent(Instance& inst, const std::string& text, bool html)
     {
         // The new text takes the format kept for it, else the first character's.
@@ -1891,6 +1911,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         unsigned parts = 0;
         FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, MovieOf(inst), 0, 0, &parts);
         if (parse) {
+            if (e.condenseWhite) t = CondenseWhite(t);
             e.spans = ReadFieldHtml(t, format, &e.text);
             e.htmlSource = std::move(t);
         } else {
@@ -2044,6 +2065,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Num(inst.edit->borderColor & 0xFFFFFF);
         } else if (key == vm->Key("embedFonts")) {
             *out = Value::Bool(inst.edit->useOutlines);
+        } else if (key == vm->Key("condenseWhite")) {
+            *out = Value::Bool(inst.edit->condenseWhite);
         } else if (key == vm->Key("hscroll")) {
             *out = Value::Num(0);
         } else if (key == vm->Key("maxhscroll")) {
@@ -2143,6 +2166,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             inst.edit->background = vm->ToBoolean(v);
         } else if (key == vm->Key("embedFonts")) {
             inst.edit->useOutlines = vm->ToBoolean(v);
+        } else if (key == vm->Key("condenseWhite")) {
+            inst.edit->condenseWhite = vm->ToBoolean(v);
         } else if (key == vm->Key("backgroundColor") || key == vm->Key("borderColor")) {
             const uint32_t rgb = avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
             (key == vm->Key("borderColor") ? inst.edit->borderColor : inst.edit->backgroundColor) = 0xFF000000 | rgb;

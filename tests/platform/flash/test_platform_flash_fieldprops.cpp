@@ -207,4 +207,15 @@ TEST(FlashFieldProps, TextExtentsMeasureInTheFormatsFace)
     EXPECT_EQ(p->Take(), (Lines{"true", "true", "true", "true", "4", "true"}));
 }
 
+TEST(FlashFieldProps, CondensedHtmlMakesEachRunOfWhiteSpaceOneSpace)
+{
+    for (bool condense : {false, true}) {
+        SCOPED_TRACE(condense ? "condensed" : "as given");
+        auto p = Play(100, 20, Set("multiline", "true") + Set("html", "true") +
+                                   Set("condenseWhite", condense ? "true" : "false") +
+                                   Set("htmlText", "\"<b>a</b>\\n\\n   b\"") + Trace("text") + Trace("condenseWhite"));
+        EXPECT_EQ(p->Take(), condense ? (Lines{"a b", "true"}) : (Lines{"a\r\r   b", "false"}));
+    }
+}
+
 }  // namespace test_platform_flash_fieldprops
