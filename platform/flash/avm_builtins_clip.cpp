@@ -1,6 +1,9 @@
 // The movie clip and text field classes of the scripts: timeline control, depths, clips
 // made by scripts, geometry, dragging and the drawing API, through the host.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 
@@ -187,13 +190,14 @@ Value HitTest(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Bool(a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3]);
 }
 
+template <bool Strokes>
 Value GetBounds(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value();
     Value space = Arg(args, 0);
     Object* in = space.IsObject() ? space.o : space.IsUndefined() ? self.o : vm.ResolveTarget(self.o, vm.ToString(space));
     double box[4] = {6710886.35, 6710886.35, 6710886.35, 6710886.35};  // the player's answer for nothing
-    vm.host().BoundsIn(self.o, in ? in : self.o, box);
+    vm.host().BoundsIn(self.o, in ? in : self.o, box, Strokes);
     Object* r = vm.NewObject();
     vm.Set(r, "xMin", Value::Num(box[0]));
     vm.Set(r, "xMax", Value::Num(box[1]));
@@ -238,8 +242,12 @@ Value StopDrag(Vm& vm, const Value&, std::vector<Value>&)
 
 Value SetMask(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    // The mask: a clip, or a text field (its embedded glyphs).
     Object* c = Clip(self);
-    if (c) vm.host().SetMask(c, Clip(Arg(args, 0)));
+    const Value mask = Arg(args, 0);
+    Object* m = Clip(mask);
+    if (!m && mask.IsObject() && mask.o->kind == Object::Kind::TextField) m = mask.o;
+    if (c) vm.host().SetMask(c, m);
     return Value();
 }
 
@@ -251,11 +259,13 @@ Value GetUrl(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-Value BytesTotal(Vm& vm, const Value& self, std::vector<Value>&)
+template <bool Total>
+Value Bytes(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    // Everything is loaded: the clip's frames stand for its bytes.
     Object* c = Clip(self);
-    return Value::Num(c ? vm.host().TotalFrames(c) : 0);
+    double loaded = 0, total = 0;
+    if (c) vm.host().ClipBytes(c, &loaded, &total);
+    return Value::Num(Total ? total : loaded);
 }
 
 template <int Op, size_t Count>
@@ -269,6 +279,57 @@ Value DrawOp(Vm& vm, const Value& self, std::vector<Value>& args)
     for (size_t i = 0; i < given; ++i)
         if (!std::isfinite(a[i])) a[i] = 0;
     vm.host().Draw(c, Op, a, given);
+    return Value();
+}
+
+// beginGradientFill(type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod,
+// focalPointRatio), handed to the host as op 7: radial, spread (0 pad, 1 reflect, 2 repeat),
+// linear RGB, focal, the matrix (a b c d tx ty, pixels), then colour, alpha and ratio of each
+// stop. A type or matrix it does not know, or lists of other lengths, fill nothing.
+Value BeginGradientFill(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* c = Clip(self);
+    if (!c) return Value();
+    const std::string type = vm.ToString(Arg(args, 0));
+    const Value colors = Arg(args, 1), alphas = Arg(args, 2), ratios = Arg(args, 3), matrix = Arg(args, 4);
+    auto list = [](const Value& v) { return v.IsObject() && v.o->kind == Object::Kind::Array ? v.o : nullptr; };
+    Object *cl = list(colors), *al = list(alphas), *rl = list(ratios);
+    auto none = [&]() {
+        vm.host().Draw(c, 2, nullptr, 0);
+        return Value();
+    };
+    if ((type != "linear" && type != "radial") || !cl || !al || !rl || !matrix.IsObject()) return none();
+    const size_t n = cl->elems.size();
+    if (n == 0 || al->elems.size() != n || rl->elems.size() != n) return none();
+    auto number = [&](const Value& v) {
+        const double d = vm.ToNumber(v);
+        return std::isfinite(d) ? d : 0.0;
+    };
+    std::vector<double> a(10, 0.0);
+    a[0] = type == "radial" ? 1 : 0;
+    const std::string spread = vm.ToString(Arg(args, 5));
+    a[1] = spread == "reflect" ? 1 : spread == "repeat" ? 2 : 0;
+    a[2] = vm.ToString(Arg(args, 6)) == "linearRGB" ? 1 : 0;
+    a[3] = std::max(-1.0, std::min(1.0, number(Arg(args, 7))));
+    Object* m = matrix.o;
+    if (vm.ToString(vm.Get(m, "matrixType")) == "box") {
+        // The gradient square (819.2 pixels each way from its centre) fitted to the box,
+        // turned by r radians.
+        const double x = number(vm.Get(m, "x")), y = number(vm.Get(m, "y"));
+        const double w = number(vm.Get(m, "w")) / 1638.4, h = number(vm.Get(m, "h")) / 1638.4;
+        const double r = number(vm.Get(m, "r"));
+        a[4] = w * std::cos(r), a[5] = h * std::sin(r), a[6] = -w * std::sin(r), a[7] = h * std::cos(r);
+        a[8] = x + number(vm.Get(m, "w")) / 2, a[9] = y + number(vm.Get(m, "h")) / 2;
+    } else {
+        const char* names[] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) a[4 + i] = number(vm.Get(m, names[i]));
+    }
+    for (size_t i = 0; i < n && i < 15; ++i) {
+        a.push_back(number(cl->elems[i]));
+        a.push_back(number(al->elems[i]));
+        a.push_back(number(rl->elems[i]));
+    }
+    vm.host().Draw(c, 7, a.data(), a.size());
     return Value();
 }
 
@@ -296,12 +357,12 @@ void InstallClipBuiltins(Vm& vm)
         {"getNextHighestDepth", GetNextHighestDepth}, {"getInstanceAtDepth", GetInstanceAtDepth},
         {"swapDepths", SwapDepths}, {"attachMovie", AttachMovie}, {"duplicateMovieClip", DuplicateMovieClip},
         {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
-        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds},
+        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds<true>}, {"getRect", GetBounds<false>},
         {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
-        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", BytesTotal},
-        {"getBytesTotal", BytesTotal}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
+        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", Bytes<false>},
+        {"getBytesTotal", Bytes<true>}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
         {"beginFill", DrawOp<2, 2>}, {"endFill", DrawOp<3, 0>}, {"moveTo", DrawOp<4, 2>}, {"lineTo", DrawOp<5, 2>},
-        {"curveTo", DrawOp<6, 4>}};
+        {"curveTo", DrawOp<6, 4>}, {"beginGradientFill", BeginGradientFill}};
     for (auto& [name, fn] : methods) vm.Method(vm.clipProto, name, fn);
 
     vm.textFieldProto = vm.NewObject();

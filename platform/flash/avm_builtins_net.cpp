@@ -177,6 +177,13 @@ Value LoadVarsToString(Vm& vm, const Value& self, std::vector<Value>&)
     return self.IsObject() ? vm.MakeString(EncodeVariables(vm, self.o)) : Value();
 }
 
+// getBytesLoaded and getBytesTotal of a LoadVars or XML object: what its last load brought,
+// undefined before any came.
+Value TextBytes(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    return self.IsObject() ? vm.Peek(self.o, "$bytes") : Value();
+}
+
 // The default onData: the text decoded, then onLoad with whether it came.
 Value LoadVarsOnData(Vm& vm, const Value& self, std::vector<Value>& args)
 {
@@ -783,7 +790,8 @@ void InstallNetBuiltins(Vm& vm)
     MakeClass(vm, "LoadVars", LoadVarsConstruct, lv);
     const std::pair<const char*, NativeFn> lvMethods[] = {
         {"load", LoadVarsLoad}, {"send", LoadVarsSend}, {"sendAndLoad", LoadVarsSendAndLoad},
-        {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData}};
+        {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData},
+        {"getBytesLoaded", TextBytes}, {"getBytesTotal", TextBytes}};
     for (auto& [name, fn] : lvMethods) vm.Method(lv, name, fn);
     Hidden(vm, lv, "contentType", Value::Str("application/x-www-form-urlencoded"));
 
@@ -798,11 +806,13 @@ void InstallNetBuiltins(Vm& vm)
     MakeClass(vm, "XML", XmlConstruct, doc);
     const std::pair<const char*, NativeFn> docMethods[] = {
         {"parseXML", ParseXml}, {"createElement", CreateElement}, {"createTextNode", CreateTextNode},
-        {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData}};
+        {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData},
+        {"getBytesLoaded", TextBytes}, {"getBytesTotal", TextBytes}};
     for (auto& [name, fn] : docMethods) vm.Method(doc, name, fn);
     Hidden(vm, doc, "ignoreWhite", Value::Bool(false));
     Hidden(vm, doc, "status", Value::Num(0));
     Hidden(vm, doc, "contentType", Value::Str("application/x-www-form-urlencoded"));
+    InstallLoaderBuiltins(vm);
 }
 
 }  // namespace flash::avm

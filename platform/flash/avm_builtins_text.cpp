@@ -1,8 +1,11 @@
 // Text field formats and focus for the scripts: the TextFormat class, the text field
 // methods that read and set formats, and the Selection object.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/flash/avm_vm.h"
 
@@ -160,35 +163,92 @@ Value SetNewTextFormat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
+// What can take the focus: a text field, a button or a clip.
+Object* Focusable(const Value& v)
+{
+    return v.IsObject() && v.o->OnStage() ? v.o : nullptr;
+}
+
 Value GetFocus(Vm& vm, const Value&, std::vector<Value>&)
 {
-    Object* field = vm.host().FocusedField();
-    if (!field) return Value::NullValue();
+    Object* o = vm.host().Focused();
+    if (!o) return Value::NullValue();
+    if (o->kind == Object::Kind::Clip) return vm.MakeString(vm.host().TargetPath(o));
     // "/a/b" as "_level0.a.b".
-    std::string path = vm.ToString(vm.Get(field, "_target"));
+    std::string path = vm.ToString(vm.Get(o, "_target"));
     for (char& c : path)
         if (c == '/') c = '.';
     return vm.MakeString("_level0" + path);
 }
 
-// setFocus(field or its path); null takes the focus away.
+// setFocus(a field, button or clip, or its path); null takes the focus away.
 Value SetFocus(Vm& vm, const Value&, std::vector<Value>& args)
 {
     Value target = Arg(args, 0);
-    Object* field = nullptr;
+    Object* o = nullptr;
     if (target.IsObject()) {
-        field = Field(target);
+        o = Focusable(target);
     } else if (!target.IsNullish()) {
         std::string path = vm.ToString(target);
         size_t cut = path.find_last_of("./");
         Object* root = vm.host().RootClip();
         Object* clip = cut == std::string::npos ? root : vm.ResolveTarget(root, path.substr(0, cut));
         Value v = clip ? vm.Get(clip, cut == std::string::npos ? path : path.substr(cut + 1)) : Value();
-        field = Field(v);
+        o = Focusable(v);
     }
-    if (!field && !target.IsNullish()) return Value::Bool(false);
-    vm.host().SetFocusedField(field);
-    return Value::Bool(true);
+    if (!o && !target.IsNullish()) return Value::Bool(false);
+    return Value::Bool(vm.host().SetFocused(o));
+}
+
+// replaceText(begin, end, text).
+Value ReplaceText(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* field = Field(self);
+    if (!field || args.size() < 3) return Value();
+    const double b = vm.ToNumber(args[0]), e = vm.ToNumber(args[1]);
+    if (!std::isfinite(b) || !std::isfinite(e) || b < 0 || e < b) return Value();
+    const std::string text = vm.ToString(args[2]);
+    vm.host().ReplaceFieldText(field, static_cast<size_t>(std::min(b, 1e9)), static_cast<size_t>(std::min(e, 1e9)), text);
+    return Value();
+}
+
+// replaceSel(text): the selection of the field, when it has the focus, becomes the text.
+Value ReplaceSel(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    Object* field = Field(self);
+    if (!field || field != vm.host().FocusedField() || args.empty()) return Value();
+    int at[3] = {-1, -1, -1};
+    vm.host().GetSelection(&at[0], &at[1], &at[2]);
+    if (at[0] < 0) return Value();
+    const std::string text = vm.ToString(args[0]);
+    vm.host().ReplaceFieldText(field, static_cast<size_t>(at[0]), static_cast<size_t>(at[1]), text);
+    const int caret = at[0] + static_cast<int>(vm.version() >= 6 ? Utf8To16(text).size() : text.size());
+    vm.host().SetSelection(caret, caret);
+    return Value();
+}
+
+// getTextExtent(text, [width]) of a TextFormat: the text's size in its font, size and style.
+Value GetTextExtent(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    FieldFormat f;
+    const Value font = vm.Get(self.o, "font"), size = vm.Get(self.o, "size");
+    f.font = font.IsNullish() ? std::string("Times New Roman") : vm.ToString(font);
+    const double points = size.IsNullish() ? 12 : vm.ToNumber(size);
+    f.size = std::isfinite(points) ? std::max(0.0, std::min(points, 1000.0)) : 12;
+    f.bold = vm.ToBoolean(vm.Get(self.o, "bold"));
+    f.italic = vm.ToBoolean(vm.Get(self.o, "italic"));
+    const double width = args.size() > 1 ? vm.ToNumber(args[1]) : 0;
+    double m[4] = {0, 0, 0, 0};
+    vm.host().TextExtent(f, vm.ToString(Arg(args, 0)), std::isfinite(width) ? std::min(width, 1e6) : 0, m);
+    Object* o = vm.NewObject();
+    vm.Set(o, "width", Value::Num(m[0]));
+    vm.Set(o, "height", Value::Num(m[1]));
+    vm.Set(o, "ascent", Value::Num(m[2]));
+    vm.Set(o, "descent", Value::Num(m[3]));
+    vm.Set(o, "textFieldWidth", Value::Num(m[0] + 4));
+    vm.Set(o, "textFieldHeight", Value::Num(m[1] + 4));
+    return Value::Obj(o);
 }
 
 template <int Which>
@@ -222,9 +282,18 @@ void InstallTextBuiltins(Vm& vm)
     vm.Method(vm.textFieldProto, "getNewTextFormat", GetNewTextFormat);
     vm.Method(vm.textFieldProto, "setTextFormat", SetTextFormat);
     vm.Method(vm.textFieldProto, "setNewTextFormat", SetNewTextFormat);
+    vm.Method(vm.textFieldProto, "replaceText", ReplaceText);
+    vm.Method(vm.textFieldProto, "replaceSel", ReplaceSel);
+    vm.Method(proto, "getTextExtent", GetTextExtent);
 
     Object* selection = vm.NewObject();
     vm.global->Put(vm.Key("Selection"), "Selection", Value::Obj(selection), DontEnum);
+    // A broadcaster: its listeners hear onSetFocus(old, new).
+    Value broadcaster = vm.Get(vm.global, "AsBroadcaster");
+    if (broadcaster.IsObject()) {
+        std::vector<Value> args{Value::Obj(selection)};
+        vm.Call(vm.Get(broadcaster.o, "initialize"), Value(), args);
+    }
     vm.Method(selection, "getFocus", GetFocus);
     vm.Method(selection, "setFocus", SetFocus);
     vm.Method(selection, "getBeginIndex", SelectionIndex<0>);

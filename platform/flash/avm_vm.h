@@ -90,10 +90,12 @@ public:
     // Stage points and rectangles in pixels, in the space of a clip (null: the stage).
     virtual bool ToStage(Object* clip, double* x, double* y) = 0;
     virtual bool FromStage(Object* clip, double* x, double* y) = 0;
-    virtual bool BoundsIn(Object* o, Object* space, double* box) = 0;  // xmin, xmax, ymin, ymax
+    // xmin, xmax, ymin, ymax; without strokes: the area the edges cover (getRect).
+    virtual bool BoundsIn(Object* o, Object* space, double* box, bool strokes = true) = 0;
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
-    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo.
+    // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,
+    // 7 beginGradientFill (its arguments as the clip's method packs them).
     virtual void Draw(Object* clip, int op, const double* args, size_t count) = 0;
     // A clip's colour transform: multipliers (per cent) and offsets of red, green, blue
     // and alpha.
@@ -110,6 +112,16 @@ public:
     virtual void SetFieldFormat(Object* field, size_t begin, size_t end, bool forNew, const FieldFormat& format) = 0;
     virtual Object* FocusedField() = 0;
     virtual void SetFocusedField(Object* field) = 0;
+    // What has the keyboard focus: a text field, a button or a clip (null: nothing). Giving
+    // it to something that cannot take it gives false.
+    virtual Object* Focused() = 0;
+    virtual bool SetFocused(Object* o) = 0;
+    // A field's characters [begin, end) (clamped) replaced by text, which takes the format
+    // of the first character replaced (or of the one before, when none is).
+    virtual void ReplaceFieldText(Object* field, size_t begin, size_t end, const std::string& text) = 0;
+    // The size a text takes in a format (wrapped at width pixels when width > 0): width,
+    // height, ascent and descent of its first line, in pixels.
+    virtual void TextExtent(const FieldFormat& format, const std::string& text, double width, double out[4]) = 0;
     virtual void GetSelection(int* begin, int* end, int* caret) = 0;
     virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;
@@ -128,6 +140,13 @@ public:
     // A movie for a level that holds none yet ("_levelN" with N above 0).
     virtual void LoadLevel(int /*level*/, const std::string& /*url*/, bool /*post*/, const std::string& /*body*/) {}
     virtual void UnloadMovie(Object* clip) = 0;
+    // A movie for a clip, or for a level when target is null, whose loader (a
+    // MovieClipLoader) hears onLoadStart, onLoadProgress, onLoadComplete and onLoadInit, or
+    // onLoadError. False when the load cannot start.
+    virtual bool LoadClip(Object* loader, Object* target, int level, const std::string& url) = 0;
+    // A clip's bytes as getBytesLoaded and getBytesTotal give them: those of the movie it
+    // is part of; none while a movie loads into it.
+    virtual void ClipBytes(Object* clip, double* loaded, double* total) = 0;
     virtual double Timer() = 0;  // milliseconds since the movie started
     virtual double Now() = 0;    // milliseconds since 1970 (UTC), for dates
     // Objects the player keeps alive (the clips on the stage and their queued scripts).
@@ -353,6 +372,7 @@ void InstallSystemBuiltins(Vm& vm);
 Value FiltersToScript(Vm& vm, const std::vector<Filter>& filters);
 std::vector<Filter> FiltersFromScript(Vm& vm, const Value& list);
 void InstallNetBuiltins(Vm& vm);
+void InstallLoaderBuiltins(Vm& vm);
 void InstallTextBuiltins(Vm& vm);
 
 // GetURL2 with its load flags (or a "_level" target): loadVariables, loadMovie and

@@ -216,6 +216,11 @@ struct EditText {
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justified
     uint16_t leftMargin = 0, rightMargin = 0;
     bool wordWrap = false, multiline = false, password = false, border = false, useOutlines = false;
+    bool background = false;  // filled with backgroundColor (the file's border flag gives both)
+    bool condenseWhite = false;  // HTML given later: runs of white space (line breaks too) are one space
+    uint32_t backgroundColor = 0xFFFFFFFF, borderColor = 0xFF000000;
+    uint8_t autoSize = 0;     // 0 none, 1 left, 2 centre, 3 right: the box follows the text
+    int scroll = 1;           // the line shown at the top, from 1
     std::u16string text;  // tags of an HTML field already taken out
     std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty
@@ -275,6 +280,7 @@ enum BlendMode : uint8_t {
 };
 
 struct Timeline;
+struct Movie;
 
 // What a character id stands for.
 struct Character {
@@ -291,6 +297,9 @@ struct Character {
     std::shared_ptr<MorphShape> morph;
     std::shared_ptr<VideoStream> video;
     std::shared_ptr<const EventSound> sound;
+    // A character a movie took from a shared library: the library, whose ids its parts
+    // name; null for the movie's own.
+    const Movie* home = nullptr;
 };
 
 // Clip events by their bits in ClipAction::events.
@@ -345,18 +354,30 @@ struct Timeline {
     int FrameOfLabel(const std::string& label) const;  // -1 when none, labels compare without case
 };
 
+// Characters a movie takes from a shared library: the library's address as the movie
+// writes it and, by the id each takes here, the name the library exports it under. The
+// main timeline waits at the frame the import stands in until the library has come.
+struct Import {
+    std::string url;
+    std::vector<std::pair<uint16_t, std::string>> names;
+    int frame = 0;
+};
+constexpr size_t kMaxImportedNames = 1u << 16;  // of all a movie's imports
+
 struct Movie {
     uint8_t version = 0;
     char compression = 'F';  // 'F' none, 'C' zlib, 'Z' LZMA
     SwfRect frameSize;
     double frameRate = 12;   // frames per second
     uint16_t declaredFrames = 0;
+    uint32_t length = 0;     // of the file uncompressed, as its header gives it
     Timeline main;
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.
     std::vector<Character> redefinitions;
     // Characters exported for scripts, by linkage name.
     std::map<std::string, uint16_t> exports;
+    std::vector<Import> imports;
     // Tags the player does not play, by kind of tag ("sound", "later script models", ...).
     std::map<std::string, int> skipped;
     // The work's memory budget it was read under, which its player's sounds and the

@@ -758,8 +758,11 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     };
 
     double top = b.ymin + kFieldGutter;
+    std::vector<double> heights;  // of every line
+    const int firstShown = std::max(1, edit.scroll) - 1;
+    int lineNo = 0;
+    bool anyShown = false;
     for (const auto& paragraph : paragraphs) {
-        if (top >= b.ymax) break;  // lines below the field are not shown
         // The first line starts at the indent.
         const double left = b.xmin + kFieldGutter + paragraph.leftMargin;
         const double width = b.xmax - b.xmin - 2 * kFieldGutter - paragraph.leftMargin - paragraph.rightMargin;
@@ -804,7 +807,8 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             if (from >= pieces.size()) break;
         }
         for (const auto& [first, last] : lines) {
-            if (top >= b.ymax) break;
+            // Lines above the scroll line or below the field are measured, not shown.
+            const bool shown = lineNo++ >= firstShown && top < b.ymax;
             double ascent = 0, descent = 0, lineWidth = 0;
             size_t visibleEnd = last;
             while (visibleEnd > first && pieces[visibleEnd - 1].ch == u' ') --visibleEnd;
@@ -821,6 +825,15 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             }
             const double baseline = top + ascent;
             const double indent = first == 0 ? paragraph.indent : 0;
+            out.textWidth = std::max(out.textWidth, lineWidth + indent + paragraph.leftMargin + paragraph.rightMargin);
+            if (heights.empty()) out.ascent = ascent, out.descent = descent;
+            heights.push_back(ascent + descent + paragraph.leading);
+            if (!shown) {
+                if (lineNo > firstShown) top = baseline + descent + paragraph.leading;
+                continue;
+            }
+            if (baseline + descent <= b.ymax - kFieldGutter || !anyShown) out.bottomScroll = lineNo;
+            anyShown = true;
             const double lineLeft = left + indent, room = width - indent;
             double x = paragraph.align == 1   ? lineLeft + room - lineWidth
                        : paragraph.align == 2 ? lineLeft + std::round((room - lineWidth) / 2)
@@ -848,6 +861,19 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             top = baseline + descent + paragraph.leading;
         }
     }
+    // The text's height leaves out the leading after its last line.
+    out.lines = static_cast<int>(heights.size());
+    for (double h : heights) out.textHeight += h;
+    if (!paragraphs.empty() && !heights.empty()) out.textHeight -= paragraphs.back().leading;
+    const double room = b.ymax - b.ymin - 2 * kFieldGutter;
+    double below = 0;
+    out.maxScroll = out.lines;
+    for (int k = out.lines; k-- > 0;) {
+        below += heights[static_cast<size_t>(k)];
+        if (below > room + 0.5 && k + 1 < out.lines) break;
+        out.maxScroll = k + 1;
+    }
+    out.maxScroll = std::max(1, out.maxScroll);
     return out;
 }
 

@@ -92,12 +92,19 @@ struct FieldLayout {
     std::vector<Glyph> glyphs;
     std::vector<DeviceText> texts;
     std::vector<Rule> rules;
+    // All the text, shown or not: its widest line and its height (twips), its lines, and
+    // the highest first line that still shows the last one whole.
+    double textWidth = 0, textHeight = 0;
+    double ascent = 0, descent = 0;  // of the first line
+    int lines = 0, maxScroll = 1;
+    int bottomScroll = 1;  // the last line shown, from 1
 };
 
 // The glyph of each character code of a font, kept by whoever draws.
 using GlyphIndexes = std::unordered_map<const Font*, std::unordered_map<uint16_t, size_t>>;
 
-// pixel: the length of one view pixel in the field's space, the underline's thickness.
+// pixel: the length of one view pixel in the field's space, the underline's thickness. The
+// lines from the field's scroll line on are shown.
 FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, GlyphIndexes* indexes);
 
 // A device face's family: the three generic names, else the face through the face map,

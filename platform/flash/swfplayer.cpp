@@ -101,6 +101,13 @@ struct Instance {
     uint8_t blend = 0;
     bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
+    // The scale (per cent) and rotation (degrees) scripts last set, read back as set; the
+    // matrix's own when not set since the timeline placed it.
+    bool hasTransform = false;
+    double xscale = 100, yscale = 100, rotation = 0;
+    int8_t focusRect = -1;  // its own _focusrect: 1 shown, 0 not, -1 the movie's
+    bool opaque = false;  // opaqueBackground: a clip's bounds filled with this colour under it
+    uint32_t opaqueColour = 0;
     // Text fields: their own text, the timeline they are on and their object.
     std::shared_ptr<EditText> edit;
     TimelineState* owner = nullptr;
@@ -150,6 +157,7 @@ struct PendingActions {
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
     bool construct = false;
+    avm::Object* argument = nullptr;  // what the message is about, when anything
 };
 
 static TimelineState* TimelineOf(avm::Object* o)
@@ -192,13 +200,28 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // Movies loaded into levels above 0.
     std::map<int, std::unique_ptr<TimelineState>> levels;
     const Movie* drawMovie = nullptr;  // the movie of the timeline being drawn
-    std::vector<std::shared_ptr<const Movie>> loadedMovies;
+    std::vector<std::shared_ptr<Movie>> loadedMovies;
+    std::shared_ptr<Movie> ownMain;  // the main movie's copy, when it imports characters
+    // Shared libraries by address: done once loaded or failed, the movie read (null when
+    // it failed), and the imports waiting for it (the importer and the import's index).
+    struct Library {
+        bool done = false;
+        Movie* movie = nullptr;
+        std::vector<std::pair<Movie*, size_t>> waiting;
+    };
+    std::map<std::string, Library> libraries;
+    // Movies with imports: for each import, whether its library came or failed.
+    std::map<const Movie*, std::vector<bool>> importsDone;
     bool running = false;
     long steps = 0;                          // frames advanced, the scripts' clock
     double dateOrigin = 0;                   // the scripts' dates at the first frame
     double mouseX = 0, mouseY = 0;           // stage twips
     avm::Object* dragged = nullptr;
-    avm::Object* focus = nullptr;  // the text field that has the focus
+    avm::Object* focus = nullptr;  // the text field, button or clip that has the focus
+    bool focusShown = false;       // given by the keyboard: a button's or clip's rectangle shows
+    bool focusRect = true;         // _focusrect
+    Shape focusFrame;              // the rectangle drawn
+    std::vector<std::unique_ptr<Shape>> backdrops;  // opaque backgrounds of the drawing under way
     FieldCaret caret;              // and its selection
     std::set<int> keysDown;
     int lastKey = 0, lastAscii = 0;
@@ -211,6 +234,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     double dragBox[4] = {0, 0, 0, 0};
     double dragDX = 0, dragDY = 0;
     Renderer renderer;
+    GlyphIndexes fieldGlyphs;  // for measuring fields
     // Loads of the scripts under way, by id, and those that ended, in order.
     Player::LoadHandler loadHandler;
     struct LoadUnderWay {
@@ -218,6 +242,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         avm::Object* target;
         std::string url;
         int level;  // a movie for a level not there yet: its number, else -1
+        bool library = false;  // a shared library, by its address
+        avm::Object* loader = nullptr;  // a MovieClipLoader that hears of it
     };
     std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
@@ -231,6 +257,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::deque<WaitingLoad> waiting;  // asked for before there was a handler
     int liveSprites = 0;
     long work = 0;
+    long unnamed = 0;  // instances the timelines placed without a name
+    bool withoutStrokes = false;  // bounds measured for getRect
+    SwfRect edgeArea;             // the last shape's edge bounds measured
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
 
@@ -302,7 +331,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         tl.nesting = nesting + 1;
         tl.born = steps;
         tl.sounds = sounds.get();
-        tl.movie = parent ? parent->movie : drawMovie;
+        const Movie* placing = parent ? parent->movie : drawMovie;
+        tl.movie = inst.character->home ? inst.character->home : placing;
         tl.loads = parent ? parent->loads : 0;
         if (parent) {
             tl.parent = parent;
@@ -311,7 +341,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // Construct events, the registered class, initialize events, then load.
             if (runActions) {
                 QueueEvent(tl, EventConstruct, nullptr);
-                const bool exported = Exported(tl.movie, inst.characterId);
+                const bool exported = Exported(placing, inst.characterId);
                 if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
                 QueueEvent(tl, EventInitialize, nullptr);
                 // The class, registered by init actions still to run, may bring onLoad.
@@ -355,7 +385,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // A clip becomes an instance of the class registered for its sprite, if any.
     void Construct(TimelineState& tl)
     {
-        avm::Object* ctor = tl.instance ? RegisteredClass(tl.movie, tl.instance->characterId) : nullptr;
+        const Movie* placing = tl.parent ? tl.parent->movie : tl.movie;
+        avm::Object* ctor = tl.instance ? RegisteredClass(placing, tl.instance->characterId) : nullptr;
         if (!ctor) return;
         avm::Value proto = vm->Peek(ctor, "prototype");
         if (proto.IsObject()) tl.object->proto = proto.o;
@@ -468,6 +499,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     fresh.character = c;
                     if (!t.clipActions.empty()) fresh.events = &t.clipActions;
                     if (t.hasName) fresh.name = t.name;
+                    else if (c->kind == Character::SpriteKind || c->kind == Character::ButtonKind ||
+                             c->kind == Character::EditTextKind)
+                        fresh.name = "instance" + std::to_string(++unnamed);  // scripts' name for it
                     Vacate(tl, t.depth);
                     inst = &(tl.list[t.depth] = std::move(fresh));
                     InitSprite(*inst, tl.nesting, true, &tl);
@@ -482,7 +516,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 inst = &it->second;
             }
             if (inst->scripted && t.move) return;  // a script moved it: the timeline lets it be
-            if (t.hasMatrix) inst->matrix = t.matrix;
+            if (t.hasMatrix) inst->matrix = t.matrix, inst->hasTransform = false;
             if (t.hasCxForm) inst->cxform = t.cxform;
             if (t.hasRatio) inst->ratio = t.ratio;
             if (t.hasName) inst->name = t.name;
@@ -499,7 +533,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void EnterFrame(TimelineState& tl, int frame, bool runActions)
     {
         const auto& frames = tl.timeline->frames;
-        frame = std::max(0, std::min(frame, static_cast<int>(frames.size()) - 1));
+        const int ready = ReadyFrames(tl);
+        if (ready <= 0) return;
+        frame = std::max(0, std::min(frame, ready - 1));
         if (frame == tl.frame) return;
         const int from = tl.frame;
         if (frame < tl.frame) {
@@ -523,11 +559,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool Step(TimelineState& tl, bool isRoot)
     {
         bool moved = false;
+        const int ready = ReadyFrames(tl);
         if (tl.playing) {
             int last = static_cast<int>(tl.timeline->frames.size()) - 1;
-            if (tl.frame < last) {
+            if (tl.frame < ready - 1) {
                 EnterFrame(tl, tl.frame + 1, true);
                 moved = true;
+            } else if (ready <= last) {
+                // Waits for a library the next frame imports from.
             } else if (!isRoot || loop) {
                 if (last > 0) EnterFrame(tl, 0, true), moved = true;
             } else {
@@ -556,7 +595,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
             } else if (p.target && p.message) {
-                vm->CallMethod(p.target, "broadcastMessage", {avm::Value::Str(p.message)});
+                std::vector<avm::Value> args{avm::Value::Str(p.message)};
+                if (p.argument) args.push_back(avm::Value::Obj(p.argument));
+                vm->CallMethod(p.target, "broadcastMessage", std::move(args));
             } else if (p.target) {
                 if (p.target->native) vm->CallMethod(p.target, p.method);
             } else if (p.method) {
@@ -601,19 +642,22 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 clipUntil = -1;
             }
             if (!inst.visible) continue;
-            if (inst.sprite && inst.sprite->object && masks.count(inst.sprite->object)) continue;
+            if (ObjectOf(inst) && masks.count(ObjectOf(inst))) continue;
             SwfMatrix im = m * inst.matrix;
             SwfCxForm icx = cx * inst.cxform;
             if (inst.clipDepth > 0) {
                 if (clipUntil >= 0) renderer.PopClip();
-                renderer.PushClip(Outline(inst, im));
+                renderer.PushClip(Outline(inst, im, true));
                 clipUntil = inst.clipDepth;
                 continue;
             }
-            // A clip masked by another one from a script: drawn inside the mask's shapes.
-            TimelineState* mask = inst.sprite ? TimelineOf(inst.sprite->mask) : nullptr;
-            if (mask && mask->instance && Alive(mask, root)) {
-                renderer.PushClip(Outline(*mask->instance, drawView * GlobalMatrix(mask)));
+            // A clip masked by another one (or a text field) from a script: drawn inside the
+            // mask's shapes.
+            avm::Object* maskObject = inst.sprite ? inst.sprite->mask : nullptr;
+            Instance* mask = InstanceOf(maskObject);
+            SwfMatrix maskSpace;
+            if (mask && OnStage(maskObject) && SpaceOf(maskObject, &maskSpace)) {
+                renderer.PushClip(Outline(*mask, drawView * maskSpace, true));
                 DrawLayered(inst, im, icx, budget, inst.filters.get(), inst.blend, inst.cacheAsBitmap);
                 renderer.PopClip();
                 continue;
@@ -638,14 +682,48 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         renderer.EndLayer(*filters, blend, cx, scale);
     }
 
-    std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m)
+    // Whether a clip or text field is on the stage.
+    bool OnStage(avm::Object* o)
+    {
+        if (TimelineState* tl = TimelineOf(o)) return tl->instance && Alive(tl, root);
+        Instance* inst = InstanceOf(o);
+        return inst && inst->owner && Alive(inst->owner, root);
+    }
+
+    // The filled areas an instance draws, for masks and hit tests; a text field's, in a
+    // mask, are the glyphs of its embedded fonts.
+    // A clip's opaque background: its bounds filled.
+    void DrawBackdrop(const Instance& inst, const SwfMatrix& m, const SwfCxForm& cx)
+    {
+        SwfRect r;
+        if (!Bounds(*inst.sprite, SwfMatrix(), &r, kMaxNesting)) return;
+        auto shape = std::make_unique<Shape>();
+        FillStyle fill;
+        fill.argb = 0xFF000000 | inst.opaqueColour;
+        shape->fills.push_back(fill);
+        const int32_t corners[5][2] = {{r.xmin, r.ymin}, {r.xmax, r.ymin}, {r.xmax, r.ymax}, {r.xmin, r.ymax}, {r.xmin, r.ymin}};
+        for (int i = 0; i < 4; ++i)
+            shape->edges.push_back({corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1], corners[i + 1][0],
+                                    corners[i + 1][1], false, -1, 0, -1});
+        shape->bounds = r;
+        renderer.DrawShape(*shape, m, cx, *drawMovie);
+        backdrops.push_back(std::move(shape));
+    }
+
+    std::vector<std::pair<const Shape*, SwfMatrix>> Outline(const Instance& inst, const SwfMatrix& m, bool glyphs = false)
     {
         std::vector<std::pair<const Shape*, SwfMatrix>> out;
+        if (inst.edit && glyphs) {
+            const FieldLayout layout = LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+            for (const auto& g : layout.glyphs)
+                out.push_back({&g.font->glyphs[g.index], m * GlyphPlace(*g.font, g.size, g.x, g.y)});
+            return out;
+        }
         if (const Shape* shape = ShapeOf(inst)) out.push_back({shape, m});
         if (inst.sprite && inst.sprite->drawing) out.push_back({inst.sprite->drawing.get(), m});
         if (inst.sprite)
             for (auto& [d, child] : inst.sprite->list) {
-                auto more = Outline(child, m * child.matrix);
+                auto more = Outline(child, m * child.matrix, glyphs);
                 out.insert(out.end(), more.begin(), more.end());
             }
         return out;
@@ -654,6 +732,15 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void DrawInstance(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget)
     {
         if (!inst.character || budget <= 0) return;
+        // An imported character's parts are the library's.
+        const Movie* outer = drawMovie;
+        if (inst.character->home) drawMovie = inst.character->home;
+        DrawCharacter(inst, m, cx, budget);
+        drawMovie = outer;
+    }
+
+    void DrawCharacter(Instance& inst, const SwfMatrix& m, const SwfCxForm& cx, int budget)
+    {
         switch (inst.character->kind) {
         case Character::ShapeKind:
         case Character::MorphKind: {
@@ -663,6 +750,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             break;
         }
         case Character::SpriteKind:
+            if (inst.sprite && inst.opaque) DrawBackdrop(inst, m, cx);
             if (inst.sprite) DrawList(*inst.sprite, m, cx, budget - 1);
             break;
         case Character::ButtonKind: {
@@ -722,6 +810,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool HitsShape(const Movie* in, const Character* c, const SwfMatrix& m, double x, double y, int budget)
     {
         if (!c || budget <= 0) return false;
+        if (c->home) in = c->home;
         if (c->kind == Character::ShapeKind) return Renderer::Contains(*c->shape, m, x, y);
         if (c->kind == Character::SpriteKind) {
             for (const auto& f : c->sprite->frames.front().tags)
@@ -739,8 +828,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             SwfMatrix im = m * inst.matrix;
             if (inst.sprite) FindButton(*inst.sprite, im, x, y, hit);
             if (!inst.character || inst.character->kind != Character::ButtonKind) continue;
+            const Movie* parts = inst.character->home ? inst.character->home : tl.movie;
             for (const auto& r : inst.character->button->records)
-                if ((r.states & 8) && HitsShape(tl.movie, Find(tl.movie, r.characterId), im * r.matrix, x, y, 4)) {
+                if ((r.states & 8) && HitsShape(parts, Find(parts, r.characterId), im * r.matrix, x, y, 4)) {
                     hit->button = &inst;
                     hit->owner = &tl;
                     break;
@@ -922,7 +1012,16 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool Bounds(const TimelineState& tl, const SwfMatrix& m, SwfRect* out, int budget)
     {
         bool any = false;
-        if (tl.drawing && !tl.drawing->edges.empty()) Extend(out, Transform(tl.drawing->bounds, m), &any);
+        if (tl.drawing && !tl.drawing->edges.empty()) {
+            // The drawing's bounds are its edges'; with strokes, half the widest line more.
+            SwfRect r = tl.drawing->bounds;
+            if (!withoutStrokes) {
+                int32_t half = 0;
+                for (const auto& l : tl.drawing->lines) half = std::max<int32_t>(half, l.width / 2);
+                r.xmin -= half, r.xmax += half, r.ymin -= half, r.ymax += half;
+            }
+            Extend(out, Transform(r, m), &any);
+        }
         for (const auto& [depth, inst] : tl.list) {
             SwfRect r;
             if (InstanceBounds(inst, m, &r, budget)) Extend(out, r, &any);
@@ -943,14 +1042,68 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         Charge(kHostUnitsPerStep);
         SwfMatrix im = m * inst.matrix;
         if (inst.sprite) return Bounds(*inst.sprite, im, out, budget - 1);
+        if (inst.character->kind == Character::ButtonKind) return ButtonBounds(inst, im, out, budget);
         const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
         if (!local) return false;
         *out = Transform(*local, im);
         return true;
     }
 
+    // A button's bounds: those of what its up state shows.
+    bool ButtonBounds(const Instance& inst, const SwfMatrix& m, SwfRect* out, int budget)
+    {
+        const Movie* parts = inst.character->home ? inst.character->home : inst.owner ? inst.owner->movie : movie.get();
+        bool any = false;
+        for (const auto& r : inst.character->button->records) {
+            const Character* c = (r.states & 1) ? Find(parts, r.characterId) : nullptr;
+            // Sprites in a button are not played until shown: they have no bounds yet.
+            if (!c || c->kind == Character::ButtonKind || c->kind == Character::SpriteKind) continue;
+            Instance part;
+            part.character = c;
+            part.matrix = r.matrix;
+            SwfRect b;
+            if (InstanceBounds(part, m, &b, budget - 1)) Extend(out, b, &any);
+        }
+        return any;
+    }
+
+    // The area a shape's edges cover, curves to their extremes: its bounds without strokes.
+    static SwfRect EdgeBounds(const Shape& s)
+    {
+        if (s.edges.empty()) return s.bounds;
+        double x0 = s.edges[0].x0, x1 = x0, y0 = s.edges[0].y0, y1 = y0;
+        auto take = [&](double x, double y) {
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        };
+        // A quadratic's extreme along one axis, where its derivative is zero within the edge.
+        auto extreme = [](double a, double c, double b, double* t) {
+            const double d = a - 2 * c + b;
+            if (d == 0) return false;
+            *t = (a - c) / d;
+            return *t > 0 && *t < 1;
+        };
+        for (const auto& e : s.edges) {
+            take(e.x0, e.y0), take(e.x1, e.y1);
+            if (!e.curve) continue;
+            double t;
+            auto at = [&](double t2, double a, double c, double b) {
+                return (1 - t2) * (1 - t2) * a + 2 * (1 - t2) * t2 * c + t2 * t2 * b;
+            };
+            if (extreme(e.x0, e.cx, e.x1, &t)) take(at(t, e.x0, e.cx, e.x1), at(t, e.y0, e.cy, e.y1));
+            if (extreme(e.y0, e.cy, e.y1, &t)) take(at(t, e.x0, e.cx, e.x1), at(t, e.y0, e.cy, e.y1));
+        }
+        return SwfRect{static_cast<int32_t>(std::floor(x0)), static_cast<int32_t>(std::ceil(x1)),
+                       static_cast<int32_t>(std::floor(y0)), static_cast<int32_t>(std::ceil(y1))};
+    }
+
     const SwfRect* LocalBounds(const Instance& inst)
     {
+        if (withoutStrokes && (inst.character->kind == Character::ShapeKind || inst.character->kind == Character::MorphKind)) {
+            const Shape* shape = ShapeOf(inst);
+            if (!shape) return nullptr;
+            edgeArea = EdgeBounds(*shape);
+            return &edgeArea;
+        }
         switch (inst.character->kind) {
         case Character::ShapeKind: return &inst.character->shape->bounds;
         case Character::MorphKind: return &inst.character->morph->start.bounds;
@@ -961,6 +1114,26 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     double ToNumber(const avm::Value& v) { return vm->ToNumber(v); }
+
+    // Scale and rotation of an instance as scripts see them: as a script set them, else its
+    // matrix's.
+    static void ScriptTransform(const Instance& inst, double* xs, double* ys, double* rot)
+    {
+        if (inst.hasTransform) {
+            *xs = inst.xscale, *ys = inst.yscale, *rot = inst.rotation;
+            return;
+        }
+        Decompose(inst.matrix, xs, ys, rot);
+    }
+
+    // A script sets scale and rotation: kept as set, and the matrix made of them.
+    static void SetTransform(Instance& inst, double xs, double ys, double rot)
+    {
+        inst.hasTransform = true;
+        inst.xscale = xs, inst.yscale = ys, inst.rotation = rot;
+        Compose(&inst.matrix, xs, ys, rot);
+        inst.scripted = true;
+    }
 
     // Scale (per cent) and rotation (degrees) of a matrix, as scripts see them.
     static void Decompose(const SwfMatrix& m, double* xs, double* ys, double* rot)
@@ -1025,7 +1198,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // A text field has the display properties of a clip, without frames.
             SwfMatrix m = field->matrix;
             double xs, ys, rot;
-            Decompose(m, &xs, &ys, &rot);
+            ScriptTransform(*field, &xs, &ys, &rot);
             SwfRect r;
             switch (index) {
             case avm::PropX: *out = avm::Value::Num(m.tx / 20); break;
@@ -1041,6 +1214,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 *out = avm::Value::Num(index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0);
                 break;
             case avm::PropName: *out = avm::Value::Str(field->name); break;
+            case avm::PropFocusRect:
+                *out = avm::Value::Bool(field->focusRect >= 0 ? field->focusRect > 0 : focusRect);
+                break;
             case avm::PropTarget:
                 *out = avm::Value::Str((field->owner && field->owner->instance ? SlashPath(field->owner->object) : "") + "/" +
                                        field->name);
@@ -1051,8 +1227,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         Instance* inst = tl->instance;
         SwfMatrix m = inst ? inst->matrix : SwfMatrix();
-        double xs, ys, rot;
-        Decompose(m, &xs, &ys, &rot);
+        double xs = 100, ys = 100, rot = 0;
+        if (inst) ScriptTransform(*inst, &xs, &ys, &rot);
         using avm::Value;
         switch (index) {
         case avm::PropX: *out = Value::Num(m.tx / 20); break;
@@ -1061,8 +1237,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropYScale: *out = Value::Num(ys); break;
         case avm::PropRotation: *out = Value::Num(rot); break;
         case avm::PropCurrentFrame: *out = Value::Num(tl->frame + 1); break;
-        case avm::PropTotalFrames:
-        case avm::PropFramesLoaded: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropTotalFrames: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
+        case avm::PropFramesLoaded: *out = Value::Num(ReadyFrames(*tl)); break;
         case avm::PropAlpha: *out = Value::Num(inst ? inst->cxform.am * 100 : 100); break;
         case avm::PropVisible: *out = Value::Bool(inst ? inst->visible : true); break;
         case avm::PropWidth:
@@ -1082,7 +1258,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Num(quality == Quality::Low ? 0 : quality == Quality::Best ? 2 : 1);
             break;
         case avm::PropQuality: *out = Value::Str(QualityName(quality)); break;
-        case avm::PropFocusRect: *out = Value::Bool(true); break;
+        case avm::PropFocusRect: *out = Value::Bool(inst && inst->focusRect >= 0 ? inst->focusRect > 0 : focusRect); break;
         case avm::PropSoundBufTime: *out = Value::Num(5); break;
         case avm::PropXMouse:
         case avm::PropYMouse: {
@@ -1126,12 +1302,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             QualityFromName(vm->ToString(v), &quality);  // an unknown name changes nothing
             return true;
         }
+        if (index == avm::PropFocusRect) {
+            // The main timeline's is the movie's; a clip's or button's its own.
+            if (inst) inst->focusRect = vm->ToBoolean(v) ? 1 : 0;
+            else focusRect = vm->ToBoolean(v);
+            return true;
+        }
         if (!inst) return true;
         double n = ToNumber(v);
         bool finite = std::isfinite(n);
         SwfMatrix& m = inst->matrix;
         double xs, ys, rot;
-        Decompose(m, &xs, &ys, &rot);
+        ScriptTransform(*inst, &xs, &ys, &rot);
         switch (index) {
         case avm::PropX:
             if (finite) m.tx = n * 20, inst->scripted = true;
@@ -1140,17 +1322,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (finite) m.ty = n * 20, inst->scripted = true;
             break;
         case avm::PropXScale:
-            if (finite) Compose(&m, n, ys, rot), inst->scripted = true;
+            if (finite) SetTransform(*inst, n, ys, rot);
             break;
         case avm::PropYScale:
-            if (finite) Compose(&m, xs, n, rot), inst->scripted = true;
+            if (finite) SetTransform(*inst, xs, n, rot);
             break;
         case avm::PropRotation:
             if (finite) {
                 n = std::fmod(n, 360);
                 if (n > 180) n -= 360;
                 if (n < -180) n += 360;
-                Compose(&m, xs, ys, n), inst->scripted = true;
+                SetTransform(*inst, xs, ys, n);
             }
             break;
         case avm::PropAlpha:
@@ -1162,12 +1344,21 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropWidth:
         case avm::PropHeight: {
             SwfRect r;
+            if (finite && n >= 0 && inst->edit) {
+                // A text field's box takes the size; its text is not scaled.
+                const double scale = (index == avm::PropWidth ? xs : ys) / 100;
+                if (scale == 0) break;
+                const double local = std::min(n * 20 / std::fabs(scale), 2e8);
+                SwfRect& b = inst->edit->bounds;
+                if (index == avm::PropWidth) b.xmax = b.xmin + static_cast<int32_t>(std::lround(local));
+                else b.ymax = b.ymin + static_cast<int32_t>(std::lround(local));
+                break;
+            }
             if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
             double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
             if (size <= 0) break;
-            if (index == avm::PropWidth) Compose(&m, xs * n / size, ys, rot);
-            else Compose(&m, xs, ys * n / size, rot);
-            inst->scripted = true;
+            if (index == avm::PropWidth) SetTransform(*inst, xs * n / size, ys, rot);
+            else SetTransform(*inst, xs, ys * n / size, rot);
             break;
         }
         case avm::PropName:
@@ -1266,6 +1457,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         copy.characterId = from.characterId;
         copy.character = from.character;
         copy.matrix = from.matrix;
+        copy.hasTransform = from.hasTransform;
+        copy.xscale = from.xscale, copy.yscale = from.yscale, copy.rotation = from.rotation;
         copy.cxform = from.cxform;
         copy.events = from.events;
         copy.visible = from.visible;
@@ -1500,8 +1693,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return true;
     }
 
-    bool BoundsIn(avm::Object* o, avm::Object* space, double* box) override
+    bool BoundsIn(avm::Object* o, avm::Object* space, double* box, bool strokes = true) override
     {
+        withoutStrokes = !strokes;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{withoutStrokes};
         SwfMatrix own, in, inv;
         if (!SpaceOf(o, &own) || !SpaceOf(space, &in) || !Invert(in, &inv)) return false;
         SwfRect r;
@@ -1630,6 +1828,33 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             tl->fillX = tl->penX, tl->fillY = tl->penY;
             break;
         }
+        case 7: {
+            closeFill();
+            Shape& s = need();
+            if (count < 13 || s.fills.size() >= kMaxStylesPerShape) {
+                tl->drawFill = -1;
+                break;
+            }
+            FillStyle f;
+            f.kind = a[0] == 0 ? FillStyle::Linear : a[3] != 0 ? FillStyle::Focal : FillStyle::Radial;
+            f.spread = static_cast<uint8_t>(a[1]);
+            f.linearRgb = a[2] != 0;
+            f.focal = a[3];
+            auto bounded = [](double v, double limit) { return std::max(-limit, std::min(v, limit)); };
+            f.matrix.a = bounded(a[4], 1e4), f.matrix.b = bounded(a[5], 1e4);
+            f.matrix.c = bounded(a[6], 1e4), f.matrix.d = bounded(a[7], 1e4);
+            f.matrix.tx = twips(a[8]), f.matrix.ty = twips(a[9]);
+            for (size_t i = 10; i + 2 < count; i += 3) {
+                GradientStop stop;
+                stop.argb = colour(a[i], a[i + 1]);
+                stop.ratio = static_cast<uint8_t>(std::max(0.0, std::min(a[i + 2], 255.0)));
+                f.stops.push_back(stop);
+            }
+            s.fills.push_back(f);
+            tl->drawFill = static_cast<int>(s.fills.size()) - 1;
+            tl->fillX = tl->penX, tl->fillY = tl->penY;
+            break;
+        }
         case 3:
             closeFill();
             tl->drawFill = -1;
@@ -1665,6 +1890,32 @@ struct Player::Impl : avm::Host, avm::SoundHost {
 
     void SetFieldText(Instance& inst, const std::string& text, bool html)
     {
+        SetFieldContent(inst, text, html);
+        AutoSize(inst);
+    }
+
+    // HTML with each run of white space outside its tags made one space.
+    static std::u16string CondenseWhite(const std::u16string& html)
+    {
+        std::u16string out;
+        bool inTag = false, white = false;
+        for (char16_t c : html) {
+            const bool space = !inTag && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n');
+            if (space) {
+                if (!white) out.push_back(u' ');
+                white = true;
+                continue;
+            }
+            white = false;
+            if (c == u'<') inTag = true;
+            if (c == u'>') inTag = false;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    void SetFieldContent(Instance& inst, const std::string& text, bool html)
+    {
         // The new text takes the format kept for it, else the first character's.
         EditText& e = *inst.edit;
         std::u16string t = FromScript(text);
@@ -1677,6 +1928,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         unsigned parts = 0;
         FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, MovieOf(inst), 0, 0, &parts);
         if (parse) {
+            if (e.condenseWhite) t = CondenseWhite(t);
             e.spans = ReadFieldHtml(t, format, &e.text);
             e.htmlSource = std::move(t);
         } else {
@@ -1739,6 +1991,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
         } else if (key == vm->Key("filters")) {
             *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
+        } else if (key == vm->Key("opaqueBackground")) {
+            *out = inst && inst->opaque ? avm::Value::Num(inst->opaqueColour) : avm::Value();
         } else {
             return false;
         }
@@ -1765,6 +2019,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         } else if (key == vm->Key("filters")) {
             auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
             if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
+        } else if (key == vm->Key("opaqueBackground")) {
+            const avm::Value v = vm->ToPrimitive(value);
+            const uint32_t colour = v.IsNullish() ? 0 : avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
+            if (Instance* inst = InstanceOf(o)) inst->opaque = !v.IsNullish(), inst->opaqueColour = colour;
         } else {
             return false;
         }
@@ -1804,10 +2062,74 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Bool(inst.edit->password);
         } else if (key == vm->Key("selectable")) {
             *out = Value::Bool(inst.edit->selectable);
+        } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight")) {
+            const FieldLayout layout = Measure(inst);
+            *out = Value::Num(std::round((key == vm->Key("textWidth") ? layout.textWidth : layout.textHeight) / 20));
+        } else if (key == vm->Key("scroll")) {
+            *out = Value::Num(std::min(std::max(1, inst.edit->scroll), Measure(inst).maxScroll));
+        } else if (key == vm->Key("maxscroll")) {
+            *out = Value::Num(Measure(inst).maxScroll);
+        } else if (key == vm->Key("bottomScroll")) {
+            *out = Value::Num(Measure(inst).bottomScroll);
+        } else if (key == vm->Key("autoSize")) {
+            static const char* const names[] = {"none", "left", "center", "right"};
+            *out = Value::Str(names[inst.edit->autoSize & 3]);
+        } else if (key == vm->Key("background")) {
+            *out = Value::Bool(inst.edit->background);
+        } else if (key == vm->Key("backgroundColor")) {
+            *out = Value::Num(inst.edit->backgroundColor & 0xFFFFFF);
+        } else if (key == vm->Key("borderColor")) {
+            *out = Value::Num(inst.edit->borderColor & 0xFFFFFF);
+        } else if (key == vm->Key("embedFonts")) {
+            *out = Value::Bool(inst.edit->useOutlines);
+        } else if (key == vm->Key("condenseWhite")) {
+            *out = Value::Bool(inst.edit->condenseWhite);
+        } else if (key == vm->Key("hscroll")) {
+            *out = Value::Num(0);
+        } else if (key == vm->Key("maxhscroll")) {
+            // What the widest line overflows the box by, when it does not wrap.
+            const double box = inst.edit->bounds.xmax - inst.edit->bounds.xmin - 80;
+            const double over = inst.edit->wordWrap ? 0 : Measure(inst).textWidth - box;
+            *out = Value::Num(std::max(0.0, std::round(over / 20)));
         } else {
             return false;
         }
         return true;
+    }
+
+    // Laying out text costs a script a step per few characters.
+    void SpendOnLayout(size_t characters)
+    {
+        if (vm->Running()) vm->Spend(1 + static_cast<long>(characters / 16));
+    }
+
+    // The layout of all a field's text, for its measures.
+    FieldLayout Measure(const Instance& inst)
+    {
+        SpendOnLayout(inst.edit->text.size());
+        return LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+    }
+
+    // A field whose box follows its text takes the text's size and the gutter around it,
+    // anchored at its left, centre or right; a wrapping field keeps its width.
+    void AutoSize(Instance& inst)
+    {
+        EditText& e = *inst.edit;
+        if (!e.autoSize) return;
+        const FieldLayout layout = Measure(inst);
+        SwfRect& b = e.bounds;
+        const auto height = static_cast<int32_t>(std::ceil(std::min(layout.textHeight, 2e6))) + 80;
+        b.ymax = b.ymin + height;
+        if (e.wordWrap) return;
+        const auto width = static_cast<int32_t>(std::ceil(std::min(layout.textWidth, 2e6))) + 80;
+        if (e.autoSize == 1) {
+            b.xmax = b.xmin + width;
+        } else if (e.autoSize == 3) {
+            b.xmin = b.xmax - width;
+        } else {
+            const int32_t centre = b.xmin + (b.xmax - b.xmin) / 2;
+            b.xmin = centre - width / 2, b.xmax = b.xmin + width;
+        }
     }
 
     bool FieldSet(Instance& inst, const std::string& key, const avm::Value& v)
@@ -1844,9 +2166,37 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             inst.edit->password = vm->ToBoolean(v);
         } else if (key == vm->Key("selectable")) {
             inst.edit->selectable = vm->ToBoolean(v);
+        } else if (key == vm->Key("scroll")) {
+            const double n = vm->ToInteger(v);
+            inst.edit->scroll = static_cast<int>(std::max(1.0, std::min(n, static_cast<double>(Measure(inst).maxScroll))));
+        } else if (key == vm->Key("autoSize")) {
+            uint8_t mode = 0;
+            if (v.type == avm::Value::Boolean) {
+                mode = v.b ? 1 : 0;
+            } else {
+                const std::string name = vm->ToString(v);
+                mode = name == "left" ? 1 : name == "center" ? 2 : name == "right" ? 3 : 0;
+            }
+            inst.edit->autoSize = mode;
+            AutoSize(inst);
+        } else if (key == vm->Key("background")) {
+            inst.edit->background = vm->ToBoolean(v);
+        } else if (key == vm->Key("embedFonts")) {
+            inst.edit->useOutlines = vm->ToBoolean(v);
+        } else if (key == vm->Key("condenseWhite")) {
+            inst.edit->condenseWhite = vm->ToBoolean(v);
+        } else if (key == vm->Key("backgroundColor") || key == vm->Key("borderColor")) {
+            const uint32_t rgb = avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
+            (key == vm->Key("borderColor") ? inst.edit->borderColor : inst.edit->backgroundColor) = 0xFF000000 | rgb;
+        } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight") || key == vm->Key("maxscroll") ||
+                   key == vm->Key("bottomScroll") || key == vm->Key("hscroll") || key == vm->Key("maxhscroll")) {
+            // read-only
         } else {
             return false;
         }
+        if (key == vm->Key("wordWrap") || key == vm->Key("multiline") || key == vm->Key("html") ||
+            key == vm->Key("embedFonts"))
+            AutoSize(inst);
         return true;
     }
 
@@ -1891,6 +2241,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // The movie whose characters an instance's fonts come from.
     const Movie& MovieOf(const Instance& inst) const
     {
+        if (inst.character && inst.character->home) return *inst.character->home;
         return inst.owner && inst.owner->movie ? *inst.owner->movie : *movie;
     }
 
@@ -1917,6 +2268,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             e.hasTypingFormat = true;
         } else {
             FormatFieldRange(e, MovieOf(*inst), begin, end, SpanFormat(f), f.present);
+            AutoSize(*inst);
         }
     }
 
@@ -1926,18 +2278,150 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && inst->edit ? focus : nullptr;
     }
 
-    // Moves the focus, the whole text selected; the fields hear of it.
     void SetFocusedField(avm::Object* field) override
     {
         Instance* inst = InstanceOf(field);
         if (field && (!inst || !inst->edit)) return;
-        avm::Object* old = FocusedField();
-        focus = field;
+        SetFocused(field);
+    }
+
+    avm::Object* Focused() override
+    {
+        if (!focus) return nullptr;
+        if (TimelineState* tl = TimelineOf(focus)) return Reachable(tl) && tl->instance ? focus : nullptr;
+        Instance* inst = InstanceOf(focus);
+        return inst && inst->owner && Reachable(inst->owner) ? focus : nullptr;
+    }
+
+    // Moves the focus (a field's whole text selected); the one that loses it, the one that
+    // gets it and the Selection's listeners hear of it.
+    bool SetFocused(avm::Object* o) override
+    {
+        Instance* inst = InstanceOf(o);
+        if (o && (!inst || (!inst->edit && !TimelineOf(o) && o->kind != avm::Object::Kind::Button))) return false;
+        avm::Object* old = Focused();
+        focus = o;
+        focusShown = false;
         caret.begin = 0;
-        caret.end = inst ? static_cast<int>(inst->edit->text.size()) : 0;
-        if (old == field) return;
-        if (old) vm->CallMethod(old, "onKillFocus", {field ? avm::Value::Obj(field) : avm::Value::NullValue()});
-        if (field) vm->CallMethod(field, "onSetFocus", {old ? avm::Value::Obj(old) : avm::Value::NullValue()});
+        caret.end = inst && inst->edit ? static_cast<int>(inst->edit->text.size()) : 0;
+        if (old == o) return true;
+        const avm::Value was = old ? avm::Value::Obj(old) : avm::Value::NullValue();
+        const avm::Value now = o ? avm::Value::Obj(o) : avm::Value::NullValue();
+        if (old) vm->CallMethod(old, "onKillFocus", {now});
+        if (o) vm->CallMethod(o, "onSetFocus", {was});
+        avm::Value selection = vm->Peek(vm->global, "Selection");
+        if (selection.IsObject())
+            vm->CallMethod(selection.o, "broadcastMessage", {avm::Value::Str("onSetFocus"), was, now});
+        return true;
+    }
+
+    // ---------------------------------------------------------------- tab order
+
+    // What Tab moves through, in the order it goes: input fields, buttons and clips that
+    // act as buttons, unless their tabEnabled is false (and clips whose tabEnabled is true),
+    // not inside a clip whose tabChildren is false; by tabIndex when any has one, else by
+    // where they are on the stage, top to bottom, then left to right.
+    std::vector<avm::Object*> TabOrder()
+    {
+        struct Stop {
+            avm::Object* object;
+            double index, y, x;
+        };
+        std::vector<Stop> stops;
+        bool indexed = false;
+        std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
+            for (auto& [depth, inst] : tl.list) {
+                if (!inst.visible) continue;
+                avm::Object* o = ObjectOf(inst);
+                if (!o) continue;
+                const avm::Value enabled = vm->Peek(o, "tabEnabled");
+                bool stop = false;
+                if (inst.edit) stop = !inst.edit->readOnly;
+                else if (inst.character && inst.character->kind == Character::ButtonKind) stop = true;
+                else if (inst.sprite) stop = HasButtonEvents(*inst.sprite) || (enabled.type == avm::Value::Boolean && enabled.b);
+                if (enabled.type == avm::Value::Boolean && !enabled.b) stop = false;
+                if (stop) {
+                    const avm::Value index = vm->Peek(o, "tabIndex");
+                    double box[4] = {0, 0, 0, 0};
+                    BoundsIn(o, nullptr, box);
+                    const bool has = index.type == avm::Value::Number && std::isfinite(index.n);
+                    indexed = indexed || has;
+                    stops.push_back({o, has ? index.n : -1, box[2], box[0]});
+                }
+                const avm::Value children = inst.sprite ? vm->Peek(o, "tabChildren") : avm::Value();
+                if (inst.sprite && !(children.type == avm::Value::Boolean && !children.b)) walk(*inst.sprite);
+            }
+        };
+        walk(root);
+        if (indexed) {
+            stops.erase(std::remove_if(stops.begin(), stops.end(), [](const Stop& s) { return s.index < 0; }), stops.end());
+            std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.index < b.index; });
+        } else {
+            std::stable_sort(stops.begin(), stops.end(),
+                             [](const Stop& a, const Stop& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        }
+        std::vector<avm::Object*> out;
+        for (const auto& s : stops) out.push_back(s.object);
+        return out;
+    }
+
+    // Tab (backwards with Shift) gives the focus to the next in the tab order.
+    void TabFocus(bool back)
+    {
+        const std::vector<avm::Object*> order = TabOrder();
+        if (order.empty()) return;
+        auto at = std::find(order.begin(), order.end(), Focused());
+        size_t next;
+        if (at == order.end()) next = back ? order.size() - 1 : 0;
+        else next = (static_cast<size_t>(at - order.begin()) + (back ? order.size() - 1 : 1)) % order.size();
+        SetFocused(order[next]);
+        focusShown = true;
+    }
+
+    // Enter or Space on a focused button or clip presses and releases it.
+    void PressFocused()
+    {
+        avm::Object* o = Focused();
+        if (!o || InstanceOf(o)->edit) return;
+        if (TimelineState* tl = TimelineOf(o)) {
+            QueueEvent(*tl, EventPress, "onPress");
+            QueueEvent(*tl, EventRelease, "onRelease");
+            return;
+        }
+        Instance* b = InstanceOf(o);
+        if (b && b->owner && b->character && b->character->kind == Character::ButtonKind) {
+            Fire(*b, *b->owner, CondOverUpToOverDown);
+            Fire(*b, *b->owner, CondOverDownToOverUp);
+        }
+    }
+
+    // The focus rectangle around a button or clip the keyboard gave the focus: yellow, a
+    // pixel wide, unless its own _focusrect, or else the movie's, says not.
+    void DrawFocus(const SwfMatrix& view)
+    {
+        avm::Object* o = focusShown ? Focused() : nullptr;
+        Instance* inst = InstanceOf(o);
+        if (!inst || inst->edit) return;
+        if (inst->focusRect >= 0 ? inst->focusRect == 0 : !focusRect) return;
+        double box[4];
+        if (!BoundsIn(o, nullptr, box)) return;
+        focusFrame = Shape();
+        LineStyle line;
+        line.width = static_cast<uint16_t>(std::max(1.0, std::min(1 / std::max(std::fabs(view.a), 1e-6), 2000.0)));
+        line.argb = 0xFFFFFF00;
+        line.startCap = line.endCap = 1;
+        line.join = 2;
+        focusFrame.lines.push_back(line);
+        // Just outside the bounds.
+        const double half = line.width / 2.0;
+        const auto x0 = static_cast<int32_t>(box[0] * 20 - half), x1 = static_cast<int32_t>(box[1] * 20 + half);
+        const auto y0 = static_cast<int32_t>(box[2] * 20 - half), y1 = static_cast<int32_t>(box[3] * 20 + half);
+        const int32_t corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (int i = 0; i < 4; ++i)
+            focusFrame.edges.push_back({corners[i][0], corners[i][1], corners[i + 1][0], corners[i + 1][1],
+                                        corners[i + 1][0], corners[i + 1][1], false, -1, -1, 0});
+        focusFrame.bounds = SwfRect{x0, x1, y0, y1};
+        renderer.DrawShape(focusFrame, view, SwfCxForm(), *movie);
     }
 
     void GetSelection(int* begin, int* end, int* at) override
@@ -1957,6 +2441,40 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         caret.begin = std::min(begin, size), caret.end = std::min(end, size);
     }
 
+    void ReplaceFieldText(avm::Object* field, size_t begin, size_t end, const std::string& text) override
+    {
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit) return;
+        EditText& e = *inst->edit;
+        EnsureFieldSpans(e, MovieOf(*inst));
+        begin = std::min(begin, e.text.size());
+        end = std::max(begin, std::min(end, e.text.size()));
+        unsigned parts = 0;
+        const FieldSpan format = CommonFieldFormat(e, MovieOf(*inst), begin > 0 && begin == end ? begin - 1 : begin,
+                                                   begin > 0 && begin == end ? begin : begin + 1, &parts);
+        const std::u16string added = FromScript(text);
+        if (e.text.size() - (end - begin) + added.size() > avm::kMaxStringBytes) return;
+        EraseFieldText(e, begin, end - begin);
+        InsertFieldText(e, begin, added, &format);
+        Changed(*inst);
+    }
+
+    void TextExtent(const avm::FieldFormat& format, const std::string& text, double width, double out[4]) override
+    {
+        EditText e;
+        e.fontName = FromScript(format.font);
+        e.height = static_cast<uint16_t>(std::max(0.0, std::min(format.size * 20, 65535.0)));
+        e.bold = format.bold, e.italic = format.italic;
+        e.multiline = true;
+        e.wordWrap = width > 0;
+        e.bounds = SwfRect{0, static_cast<int32_t>(std::min(width > 0 ? width * 20 + 80 : 2e8, 2e8)), 0, 2000000000};
+        e.text = FromScript(text);
+        SpendOnLayout(e.text.size());
+        const FieldLayout layout = LayoutField(e, *movie, 20, &fieldGlyphs);
+        out[0] = std::round(layout.textWidth / 20), out[1] = std::round(layout.textHeight / 20);
+        out[2] = std::round(layout.ascent / 20), out[3] = std::round(layout.descent / 20);
+    }
+
     // The focused field when it takes typing.
     Instance* InputField()
     {
@@ -1964,9 +2482,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return inst && !inst->edit->readOnly ? inst : nullptr;
     }
 
-    // Typing changed a field: an HTML field's HTML, its variable and its onChanged.
+    // Typing changed a field: what any change does, and its onChanged.
     void Typed(Instance& inst)
     {
+        Changed(inst);
+        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
+            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
+    }
+
+    // A field's text changed in place: its box, an HTML field's HTML and its variable follow.
+    void Changed(Instance& inst)
+    {
+        AutoSize(inst);
         if (inst.edit->html) {
             std::u16string text;
             const auto spans = FieldSpans(*inst.edit, MovieOf(inst), &text);
@@ -1974,8 +2501,6 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
             vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(BoundText(*inst.edit)));
-        if (inst.owner && inst.ref.object && vm->HasProperty(inst.ref.object, "onChanged"))
-            pending.push_back({inst.owner, nullptr, "onChanged", inst.ref.object});
     }
 
     bool OnChar(char16_t c)
@@ -2124,7 +2649,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool OnKey(bool down, int code, int ascii)
     {
         bool typed = false;
-        if (Instance* inst = down ? InputField() : nullptr) {
+        if (down && code == 9) {
+            TabFocus(keysDown.count(16) > 0);
+            typed = true;
+        } else if (down && (code == 13 || code == 32) && Focused() && !FocusedField()) {
+            PressFocused();
+        } else if (Instance* inst = down ? InputField() : nullptr) {
             bool changed = false;
             if (inst->edit->html) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
             typed = TypeKey(*inst->edit, caret, code, &changed);
@@ -2192,24 +2722,147 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (level >= 0 && level <= kMaxLevel) StartLoad(LoadMovie, nullptr, level, url, post, body);
     }
 
-    void StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
-                   const std::string& body)
+    bool StartLoad(LoadKind kind, avm::Object* target, int level, const std::string& url, bool post,
+                   const std::string& body, avm::Object* loader = nullptr)
     {
-        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return;
+        if (kind == LoadMovie && loadedMovies.size() >= kMaxLoadedMovies) return false;
         if (kind == LoadMovie && target) {
             TimelineState* tl = TimelineOf(target);
-            if (!tl || tl->loads >= kMaxLoadNesting) return;
+            if (!tl || tl->loads >= kMaxLoadNesting) return false;
         }
         int id = nextLoad++;
         std::string utf8 = movie->version >= 6 ? url : text::GbkToUtf8(url);
-        loads[id] = {kind, target, utf8, level};
+        loads[id] = {kind, target, utf8, level, false, loader};
         waiting.push_back({id, utf8, post, body});
         if (loadHandler) StartLoads();
+        return true;
+    }
+
+    bool LoadClip(avm::Object* loader, avm::Object* target, int level, const std::string& url) override
+    {
+        if (!target && (level < 0 || level > kMaxLevel)) return false;
+        return StartLoad(LoadMovie, target, target ? -1 : level, url, false, std::string(), loader);
+    }
+
+    void ClipBytes(avm::Object* clip, double* loaded, double* total) override
+    {
+        *loaded = *total = 0;
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !tl->movie) return;
+        for (const auto& [id, load] : loads)
+            if (load.target == clip && load.kind == LoadMovie) return;
+        *total = tl->movie->length;
+        // A movie waiting for a library has its bytes up to the frame that waits.
+        *loaded = ReadyFrames(*tl) < static_cast<int>(tl->timeline->frames.size()) ? 0 : *total;
+    }
+
+    // A MovieClipLoader's listeners hear of its load.
+    void Tell(avm::Object* loader, const char* message, std::vector<avm::Value> args)
+    {
+        args.insert(args.begin(), avm::Value::Str(message));
+        vm->CallMethod(loader, "broadcastMessage", std::move(args));
+    }
+
+    // ---------------------------------------------------------------- shared libraries
+
+    // Frames of a timeline that may be entered: a movie's main timeline waits at the frame
+    // of an import whose library has not come yet.
+    int ReadyFrames(const TimelineState& tl) const
+    {
+        const int all = static_cast<int>(tl.timeline->frames.size());
+        if (!tl.movie || tl.timeline != &tl.movie->main) return all;
+        auto it = importsDone.find(tl.movie);
+        if (it == importsDone.end()) return all;
+        int ready = all;
+        for (size_t i = 0; i < it->second.size(); ++i)
+            if (!it->second[i]) ready = std::min(ready, tl.movie->imports[i].frame);
+        return ready;
+    }
+
+    // An address relative to the movie it is written in, whose own address is base.
+    static std::string Relative(const std::string& base, const std::string& url)
+    {
+        const size_t colon = url.find(':'), slash = url.find_first_of("/\\");
+        const bool absolute = url.empty() || url[0] == '/' || url[0] == '\\' ||
+                              (colon != std::string::npos && (slash == std::string::npos || colon < slash));
+        if (base.empty() || absolute) return url;
+        const std::string path = base.substr(0, base.find_first_of("?#"));
+        const size_t cut = path.find_last_of("/\\");
+        return cut == std::string::npos ? url : path.substr(0, cut + 1) + url;
+    }
+
+    // Asks for the libraries a movie imports from, each address once; base: the movie's
+    // own address (empty for the main movie).
+    void ResolveImports(Movie* m, const std::string& base)
+    {
+        if (m->imports.empty() || importsDone.count(m)) return;
+        importsDone[m].assign(m->imports.size(), false);
+        for (size_t i = 0; i < m->imports.size(); ++i) {
+            const std::string& written = m->imports[i].url;
+            const std::string url = Relative(base, m->version >= 6 ? written : text::GbkToUtf8(written));
+            auto it = libraries.find(url);
+            if (it == libraries.end()) {
+                it = libraries.emplace(url, Library()).first;
+                if (!StartLibraryLoad(url)) it->second.done = true;
+            }
+            if (it->second.done)
+                Bind(m, i, it->second.movie);
+            else
+                it->second.waiting.emplace_back(m, i);
+        }
+    }
+
+    bool StartLibraryLoad(const std::string& url)
+    {
+        if (loadedMovies.size() >= kMaxLoadedMovies) return false;
+        const int id = nextLoad++;
+        loads[id] = {LoadMovie, nullptr, url, -1, true};
+        waiting.push_back({id, url, false, std::string()});
+        if (loadHandler) StartLoads();
+        return true;
+    }
+
+    // An import's characters join the importer under their ids there, and its names its
+    // exports; a library that failed, or a name it does not export, brings nothing.
+    void Bind(Movie* m, size_t index, const Movie* lib)
+    {
+        std::vector<bool>& done = importsDone[m];
+        if (index < done.size()) done[index] = true;
+        if (!lib) return;
+        for (const auto& [id, name] : m->imports[index].names) {
+            auto e = lib->exports.find(name);
+            if (e == lib->exports.end())
+                e = std::find_if(lib->exports.begin(), lib->exports.end(), [&](const auto& x) {
+                    return text::CompareNoCase(x.first.data(), x.first.size(), name.data(), name.size()) == 0;
+                });
+            if (e == lib->exports.end()) continue;
+            auto c = lib->characters.find(e->second);
+            if (c == lib->characters.end()) continue;
+            Character copy = c->second;
+            if (!copy.home) copy.home = lib;
+            if (m->characters.emplace(id, std::move(copy)).second) m->exports.emplace(name, id);
+        }
+    }
+
+    void LibraryArrived(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
+    {
+        auto it = libraries.find(url);
+        if (it == libraries.end() || it->second.done) return;
+        it->second.done = true;
+        std::string error;
+        std::shared_ptr<Movie> read = ok ? ReadMovie(bytes.data(), bytes.size(), &error, movie->budget) : nullptr;
+        if (read && loadedMovies.size() < kMaxLoadedMovies) {
+            loadedMovies.push_back(read);
+            it->second.movie = read.get();
+            ResolveImports(read.get(), url);
+        }
+        const auto importers = std::move(it->second.waiting);
+        for (const auto& [m, index] : importers) Bind(m, index, it->second.movie);
     }
 
     // A loaded movie takes the place of a clip's timeline or makes a level; the clip keeps
     // its name, depth and transform, and loses its variables.
-    void LoadInto(TimelineState* tl, int level, std::shared_ptr<const Movie> loaded, const std::string& url)
+    TimelineState* LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url)
     {
         if (!tl) {
             auto& made = levels[level];
@@ -2241,6 +2894,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         QueueEvent(*tl, EventLoad, nullptr);
         EnterFrame(*tl, 0, true);
         QueueEvent(*tl, EventData, "onData");
+        return tl;
     }
 
     // Hands the loads asked for to the handler; without one they fail on the next frame.
@@ -2295,15 +2949,41 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             loads.erase(it);
             auto kind = load.kind;
             avm::Object* target = load.target;
-            if (kind == LoadMovie && ok) {
+            if (load.library) {
+                LibraryArrived(load.url, ok, bytes);
+            } else if (kind == LoadMovie) {
                 TimelineState* tl = TimelineOf(target);
                 if (target && (!tl || !Reachable(tl))) continue;
                 if (!target && load.level < 0) continue;
+                avm::Object* loader = load.loader;
+                const avm::Value about = target ? avm::Value::Obj(target) : avm::Value();
+                if (!ok) {
+                    if (loader) Tell(loader, "onLoadError", {about, avm::Value::Str("URLNotFound"), avm::Value::Num(0)});
+                    continue;
+                }
                 std::string error;
-                std::shared_ptr<const Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
-                if (loaded && loadedMovies.size() < kMaxLoadedMovies) {
-                    loadedMovies.push_back(loaded);
-                    LoadInto(tl, load.level, std::move(loaded), load.url);
+                std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
+                if (!loaded || loadedMovies.size() >= kMaxLoadedMovies) {
+                    if (loader) {
+                        Tell(loader, "onLoadStart", {about});
+                        Tell(loader, "onLoadError", {about, avm::Value::Str("LoadNeverCompleted"), avm::Value::Num(0)});
+                    }
+                    continue;
+                }
+                loadedMovies.push_back(loaded);
+                ResolveImports(loaded.get(), load.url);
+                tl = LoadInto(tl, load.level, std::move(loaded), load.url);
+                if (loader) {
+                    // All of it came at once: it starts, progresses and completes now; it is
+                    // ready once its first frame's actions ran.
+                    const avm::Value clip = avm::Value::Obj(tl->object);
+                    const auto size = static_cast<double>(bytes.size());
+                    Tell(loader, "onLoadStart", {clip});
+                    Tell(loader, "onLoadProgress", {clip, avm::Value::Num(size), avm::Value::Num(size)});
+                    Tell(loader, "onLoadComplete", {clip, avm::Value::Num(0)});
+                    PendingActions init{tl, nullptr, nullptr, loader, "onLoadInit"};
+                    init.argument = tl->object;
+                    pending.push_back(init);
                 }
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
@@ -2320,6 +3000,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     std::string loaded = avm::LoadedText(*vm, bytes);
                     if (loaded.size() <= avm::kMaxStringBytes) text = avm::Value::Str(std::move(loaded));
                 }
+                if (ok) target->Put(vm->Key("$bytes"), "$bytes", avm::Value::Num(static_cast<double>(bytes.size())), avm::DontEnum);
                 vm->CallMethod(target, "onData", {text});
             } else if (kind == LoadVariables && ok && bytes.size() <= avm::kMaxStringBytes) {
                 TimelineState* tl = TimelineOf(target);
@@ -2364,8 +3045,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
         for (void* o : sounds->Scripts()) roots->push_back(static_cast<avm::Object*>(o));
-        for (const auto& [id, load] : loads)
+        for (const auto& [id, load] : loads) {
             if (load.target) roots->push_back(load.target);
+            if (load.loader) roots->push_back(load.loader);
+        }
+        for (const auto& p : pending)
+            if (p.argument) roots->push_back(p.argument);
     }
 
     // ---------------------------------------------------------------- sound
@@ -2488,6 +3173,11 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
                CommandHandler commandHandler)
     : d_(std::make_unique<Impl>())
 {
+    if (movie && !movie->imports.empty()) {
+        // Imported characters join a copy of the movie's own.
+        d_->ownMain = std::make_shared<Movie>(*movie);
+        movie = d_->ownMain;
+    }
     d_->movie = std::move(movie);
     d_->urlHandler = std::move(urlHandler);
     d_->traceHandler = std::move(traceHandler);
@@ -2505,10 +3195,11 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->emptySprite.sprite->frames.resize(1);
     d_->emptyField.kind = Character::EditTextKind;
     d_->emptyField.edit = std::make_shared<EditText>();
-    d_->renderer.SetRedefined(&d_->redefined);
+    d_->renderer.SetRedefined(&d_->redefined, d_->movie.get());
     d_->sounds = std::make_unique<SoundMixer>(*d_->movie);
     d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
+    if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -2516,7 +3207,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
 Player::~Player() = default;
 
 const Movie& Player::GetMovie() const { return *d_->movie; }
-int Player::CurrentFrame() const { return d_->root.frame; }
+int Player::CurrentFrame() const { return std::max(0, d_->root.frame); }
 int Player::TotalFrames() const { return static_cast<int>(d_->movie->main.frames.size()); }
 bool Player::IsPlaying() const { return d_->root.playing; }
 void Player::Play() { d_->root.playing = true; }
@@ -2629,8 +3320,12 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     if (!transparent) d_->renderer.Clear(bounds, d_->background);
     d_->edgesDrawn = 0;
     d_->TrimMorphs();
+    d_->renderer.Forget(d_->focusFrame);
+    for (const auto& shape : d_->backdrops) d_->renderer.Forget(*shape);
+    d_->backdrops.clear();
     d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
     for (auto& [n, level] : d_->levels) d_->DrawList(*level, view, SwfCxForm(), kMaxNesting + 8);
+    d_->DrawFocus(view);
     d_->renderer.End();
 }
 

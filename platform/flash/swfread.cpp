@@ -479,6 +479,7 @@ struct Parser {
     std::set<uint16_t> freed;  // ids whose character the main timeline let go
     Frame* current = nullptr;  // the main timeline's frame being read
     bool backgroundRead = false;
+    size_t importedNames = 0;
 
     void Skipped(const char* what) { ++movie.skipped[what]; }
 
@@ -893,6 +894,7 @@ struct Parser {
         unsigned f1 = r.U8(), f2 = r.U8();
         edit->wordWrap = f1 & 0x40, edit->multiline = f1 & 0x20, edit->password = f1 & 0x10;
         edit->border = f2 & 0x08, edit->useOutlines = f2 & 0x01;
+        edit->background = edit->border;
         if (f1 & 0x01) edit->hasFont = true, edit->fontId = r.U16();
         if (f2 & 0x80) r.String();  // a font class of a later script model: a device font here
         if (f1 & 0x01 || f2 & 0x80) edit->height = r.U16();
@@ -1512,6 +1514,8 @@ struct Parser {
             }
             break;
         }
+        case 57: ImportAssets(t, false); break;
+        case 71: ImportAssets(t, true); break;
         case 7: DefineButton(t, 1); break;
         case 34: DefineButton(t, 2); break;
         case 14: DefineSound(t); break;
@@ -1527,6 +1531,28 @@ struct Parser {
         default:
             Other(code);
         }
+    }
+
+    // The characters the main timeline's frame being read takes from a library; names
+    // past the movie's bound are left out and counted.
+    void ImportAssets(Reader& t, bool second)
+    {
+        Import import;
+        import.url = t.String();
+        if (second) t.Skip(2);  // reserved
+        import.frame = static_cast<int>(movie.main.frames.size());
+        unsigned count = t.U16();
+        for (unsigned i = 0; i < count; ++i) {
+            uint16_t id = t.U16();
+            std::string name = t.String();
+            if (importedNames >= kMaxImportedNames) {
+                Skipped("imports past the bound");
+                continue;
+            }
+            ++importedNames;
+            import.names.emplace_back(id, std::move(name));
+        }
+        if (!import.names.empty()) movie.imports.push_back(std::move(import));
     }
 
     void Other(unsigned code)
@@ -1579,6 +1605,7 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
             body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
         }
+        movie->length = unknownLength ? static_cast<uint32_t>(8 + body.size()) : length;
         if (budget) {
             // What the movie keeps of its file (code, sounds, shapes) stands at its length.
             auto share = PLPictureBudget::Take(budget, static_cast<long long>(body.size()), 0);

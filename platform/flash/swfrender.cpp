@@ -162,11 +162,12 @@ struct Renderer::Impl {
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
     GlyphIndexes glyphIndexes;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
+    const Movie* redefinedOf = nullptr;
     bool smoothBitmaps = true;
 
     const Character* Lookup(const Movie& movie, uint16_t id) const
     {
-        if (redefined) {
+        if (redefined && &movie == redefinedOf) {
             auto it = redefined->find(id);
             if (it != redefined->end()) return it->second;
         }
@@ -217,7 +218,11 @@ struct Renderer::Impl {
 Renderer::Renderer() : d_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::SetRedefined(const std::map<uint16_t, const Character*>* redefined) { d_->redefined = redefined; }
+void Renderer::SetRedefined(const std::map<uint16_t, const Character*>* redefined, const Movie* of)
+{
+    d_->redefined = redefined;
+    d_->redefinedOf = of;
+}
 
 bool Renderer::Begin(HDC hdc, const RECT& bounds, bool antialias)
 {
@@ -415,7 +420,8 @@ const Font* FindFont(const Movie& movie, uint16_t id)
     return it == movie.characters.end() || it->second.kind != Character::FontKind ? nullptr : it->second.font.get();
 }
 
-// A glyph at a baseline point, scaled from the font's em square to the height in twips.
+}  // namespace
+
 SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
 {
     SwfMatrix p;
@@ -423,8 +429,6 @@ SwfMatrix GlyphPlace(const Font& font, double height, double x, double y)
     p.tx = x, p.ty = y;
     return p;
 }
-
-}  // namespace
 
 void Renderer::DrawText(const Text& text, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
                         size_t* edgeBudget)
@@ -458,12 +462,14 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     const double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     const float pixel = float(scale > 0 ? 1.0 / scale : 20.0);
     const Gdiplus::RectF box(float(b.xmin), float(b.ymin), float(b.xmax - b.xmin), float(b.ymax - b.ymin));
+    // The background, and a one-pixel frame whose right and bottom sides lie on the pixels
+    // at the bounds' right and bottom edges.
+    if (edit.background) {
+        Gdiplus::SolidBrush fill{Gdiplus::Color(cx.Apply(0xFF000000 | edit.backgroundColor))};
+        d_->g->FillRectangle(&fill, Gdiplus::RectF(box.X, box.Y, box.Width + pixel, box.Height + pixel));
+    }
     if (edit.border) {
-        // White with a one-pixel frame whose right and bottom sides lie on the pixels at
-        // the bounds' right and bottom edges.
-        Gdiplus::SolidBrush white{Gdiplus::Color(cx.Apply(0xFFFFFFFF))};
-        d_->g->FillRectangle(&white, Gdiplus::RectF(box.X, box.Y, box.Width + pixel, box.Height + pixel));
-        Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000)), pixel);
+        Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000 | edit.borderColor)), pixel);
         d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width, box.Height));
     }
     const FieldLayout layout = LayoutField(edit, movie, pixel, &d_->glyphIndexes);
@@ -549,10 +555,21 @@ bool Renderer::Contains(const Shape& shape, const SwfMatrix& m, double x, double
         if (e.fill0 >= 0) ++crossings[e.fill0];
         if (e.fill1 >= 0 && e.fill1 != e.fill0) ++crossings[e.fill1];
     };
+    // A stroke holds the points within half its width of its edge.
+    bool stroked = false;
+    auto near = [&](double x0, double y0, double x1, double y1, const ShapeEdge& e) {
+        if (e.line < 0 || static_cast<size_t>(e.line) >= shape.lines.size() || stroked) return;
+        const double half = std::max(shape.lines[static_cast<size_t>(e.line)].width, uint16_t(1)) / 2.0;
+        const double dx = x1 - x0, dy = y1 - y0, len = dx * dx + dy * dy;
+        const double t = len > 0 ? std::max(0.0, std::min(1.0, ((sx - x0) * dx + (sy - y0) * dy) / len)) : 0;
+        const double ex = x0 + t * dx - sx, ey = y0 + t * dy - sy;
+        stroked = ex * ex + ey * ey <= half * half;
+    };
     for (const auto& e : shape.edges) {
-        if (e.fill0 < 0 && e.fill1 < 0) continue;
+        if (e.fill0 < 0 && e.fill1 < 0 && e.line < 0) continue;
         if (!e.curve) {
             cross(e.x0, e.y0, e.x1, e.y1, e);
+            near(e.x0, e.y0, e.x1, e.y1, e);
             continue;
         }
         double px = e.x0, py = e.y0;
@@ -561,9 +578,11 @@ bool Renderer::Contains(const Shape& shape, const SwfMatrix& m, double x, double
             double qx = u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1;
             double qy = u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1;
             cross(px, py, qx, qy, e);
+            near(px, py, qx, qy, e);
             px = qx, py = qy;
         }
     }
+    if (stroked) return true;
     for (const auto& [fill, n] : crossings)
         if (n % 2) return true;
     return false;

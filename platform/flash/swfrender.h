@@ -13,6 +13,9 @@
 
 namespace flash {
 
+// A glyph at a baseline point, scaled from the font's em square to the height in twips.
+SwfMatrix GlyphPlace(const Font& font, double height, double x, double y);
+
 class Renderer {
 public:
     Renderer();
@@ -20,9 +23,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Characters that stand for their ids instead of the movie's first definitions, looked
-    // up by bitmap fills; kept by the caller.
-    void SetRedefined(const std::map<uint16_t, const Character*>* redefined);
+    // Characters that stand for their ids of the movie given instead of its first
+    // definitions, looked up by bitmap fills; kept by the caller. Other movies drawn (loaded
+    // ones, shared libraries) keep their own.
+    void SetRedefined(const std::map<uint16_t, const Character*>* redefined, const Movie* of);
 
     // Drawing happens between Begin and End, clipped to bounds.
     bool Begin(HDC hdc, const RECT& bounds, bool antialias);
@@ -55,7 +59,7 @@ public:
     bool BeginLayer(int reach);
     void EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale);
 
-    // Whether a view point falls on a filled part of the shape drawn with m.
+    // Whether a view point falls on a filled part or a stroke of the shape drawn with m.
     static bool Contains(const Shape& shape, const SwfMatrix& m, double x, double y);
 
 private:

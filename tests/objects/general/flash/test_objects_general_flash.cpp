@@ -648,6 +648,57 @@ TEST_F(FlashLoadTest, LoadedMoviesComeOnlyFromTheWorksSite)
     }
 }
 
+// A movie on the work's site imports a red square (its library's 方块) from a shared
+// library named relative to itself: one on the site comes and draws, one on another site is
+// not fetched and the movie plays without it.
+TEST_F(FlashLoadTest, SharedLibrariesComeOnlyFromTheWorksSite)
+{
+    nettest::HttpTestServer site, other;
+    swftest::Movie lib;
+    lib.SolidRect(3, 0, 0, 800, 600, kRed);
+    lib.Export(3, text::GbkToUtf8("方块"));
+    lib.ShowFrame();
+    const std::vector<uint8_t> libBytes = lib.Bytes();
+    const std::string libBody(libBytes.begin(), libBytes.end());
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%BA%93/%E5%85%B1%E4%BA%AB.swf", {200, libBody, "", false});
+    other.Set("/lib.swf", {200, libBody, "", false});
+    const struct {
+        std::string name;
+        uint32_t drawn;
+    } cases[] = {{"库/共享.swf", kRed}, {other.Url("/lib.swf"), 0xFFFFFFFF}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::GbkToUtf8(c.name));
+        swftest::Movie m;
+        m.version = 8;
+        m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+        m.Background(0xFFFFFFFF);
+        swftest::Bits imp;
+        imp.Str(text::GbkToUtf8(c.name));
+        imp.U8(1), imp.U8(0), imp.U16(1), imp.U16(1), imp.Str(text::GbkToUtf8("方块"));
+        m.Tag(71, imp.bytes);
+        m.Place(1, 1);
+        m.Tag(12, swftest::ActionAssembler::Assemble("stop"));
+        m.ShowFrame();
+        m.ShowFrame();
+        const std::vector<uint8_t> movie = m.Bytes();
+        const std::string file = "导入" + std::to_string(index) + ".swf";
+        site.Set("/%E8%AF%BE%E4%BB%B6/%E5%AF%BC%E5%85%A5" + std::to_string(index++) + ".swf",
+                 {200, std::string(movie.begin(), movie.end()), "", false});
+        WorkAt(site.Url("/") + "课件");
+        const size_t otherBefore = other.Requests().size();
+        CZVDPlayMFlash* shown = Shown(file.c_str());
+        DWORD t = 0;
+        for (int i = 0; i < 3; ++i) Step(shown, t += 30);
+        EXPECT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+        for (int i = 0; i < 3; ++i) Step(shown, t += 30);
+        shown->Draw(0, 0);
+        EXPECT_EQ(Back(30, 35), c.drawn);
+        EXPECT_EQ(Frame(shown), 0);
+        EXPECT_EQ(other.Requests().size(), otherBefore);
+    }
+}
+
 // Keys and characters the control gets as window messages type into a movie's input field:
 // a GBK character as two WM_CHAR bytes or one WM_IME_CHAR, Backspace as a key. The field's
 // onChanged sends the movie to the frame of its length plus one.

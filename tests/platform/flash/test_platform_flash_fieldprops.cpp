@@ -1,0 +1,221 @@
+// Text field properties scripts read and set: the text's measures, scrolling by lines, a
+// box that follows its text, background and border colours, the box's size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace test_platform_flash_fieldprops {
+
+using swftest::ActionAssembler;
+using Lines = std::vector<std::string>;
+
+struct Played {
+    Lines traces;
+    std::unique_ptr<flash::Player> player;
+    swftest::Stage stage;
+    uint32_t At(int x, int y)
+    {
+        stage.Draw(*player);
+        return stage.At(x, y);
+    }
+    Lines Take()
+    {
+        Lines out;
+        out.swap(traces);
+        return out;
+    }
+};
+
+// A movie whose first frame makes field t at (10, 10), w x h pixels, then runs script.
+std::unique_ptr<Played> Play(int w, int h, const std::string& script)
+{
+    swftest::Movie m;
+    m.Background(0xFFFFFFFF);
+    m.Tag(12, ActionAssembler::Assemble("push " + std::to_string(h) + ", " + std::to_string(w) +
+                                        ", 10, 10, 1, \"t\", 6, \"_root\"\n"
+                                        "getvariable\npush \"createTextField\"\ncallmethod\npop\n" +
+                                        script + "stop"));
+    m.ShowFrame();
+    auto out = std::make_unique<Played>();
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(swftest::Read(m), nullptr,
+                                                  [p](const std::string& t) { p->traces.push_back(t); });
+    out->player->SetViewSize(200, 100);
+    return out;
+}
+
+// Writes the stage as a PNG when ZV_FLASH_PNG names a folder, to look at.
+void Keep(swftest::Stage& stage, const std::string& name)
+{
+    if (const char* dir = std::getenv("ZV_FLASH_PNG"))
+        QImage(static_cast<const uchar*>(stage.dc.bits), 200, 100, QImage::Format_ARGB32)
+            .save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+std::string Set(const std::string& member, const std::string& literal)
+{
+    return "push \"t\"\ngetvariable\npush \"" + member + "\", " + literal + "\nsetmember\n";
+}
+
+std::string Trace(const std::string& member)
+{
+    return "push \"t\"\ngetvariable\npush \"" + member + "\"\ngetmember\ntrace\n";
+}
+
+// A trace of whether a < b, for two members of t.
+std::string TraceLess(const std::string& a, const std::string& b)
+{
+    return "push \"t\"\ngetvariable\npush \"" + a + "\"\ngetmember\npush \"t\"\ngetvariable\npush \"" + b +
+           "\"\ngetmember\nless2\ntrace\n";
+}
+
+TEST(FlashFieldProps, ScrollingGoesByLinesUpToTheLastThatShowsTheEnd)
+{
+    // Five lines in a box one line high: the last line can be the top one.
+    auto p = Play(100, 20, Set("multiline", "true") + Set("text", "\"one\\ntwo\\nthree\\nfour\\nfive\"") +
+                               Trace("scroll") + Trace("maxscroll") + Trace("bottomScroll") + Set("scroll", "3") +
+                               Trace("scroll") + Trace("bottomScroll") + Set("scroll", "99") + Trace("scroll") +
+                               Set("scroll", "0") + Trace("scroll") + Set("maxscroll", "1") + Trace("maxscroll"));
+    EXPECT_EQ(p->Take(), (Lines{"1", "5", "1", "3", "3", "5", "1", "5"}));
+    // Shown from the third line: a line of text at the top of a box of two lines.
+    auto q = Play(100, 36, Set("multiline", "true") + Set("border", "true") +
+                               Set("text", "\"one\\ntwo\\nthree\\nfour\\nfive\"") + Set("scroll", "3"));
+    q->At(0, 0);
+    Keep(q->stage, "field-scrolled");
+}
+
+TEST(FlashFieldProps, TextMeasuresGrowWithTheText)
+{
+    auto p = Play(100, 20, Set("multiline", "true") + Set("text", "\"a\"") +
+                               "push \"w\"\npush \"t\"\ngetvariable\npush \"textWidth\"\ngetmember\nsetvariable\n"
+                               "push \"h\"\npush \"t\"\ngetvariable\npush \"textHeight\"\ngetmember\nsetvariable\n" +
+                               Set("text", "\"a wider line\\nand a second\"") +
+                               "push \"w\"\ngetvariable\npush \"t\"\ngetvariable\npush \"textWidth\"\ngetmember\nless2\ntrace\n"
+                               "push \"h\"\ngetvariable\npush \"t\"\ngetvariable\npush \"textHeight\"\ngetmember\nless2\ntrace\n"
+                               "push \"w\"\ngetvariable\npush 0\ngreater\ntrace\n");
+    EXPECT_EQ(p->Take(), (Lines{"true", "true", "true"}));
+}
+
+TEST(FlashFieldProps, AutoSizedBoxesFollowTheirTextFromTheirAnchor)
+{
+    // A box of 150 pixels from x 10 to 160 with a blue background: the box becomes the text
+    // and a gutter of 2 pixels each side; left keeps its left edge, right its right edge,
+    // center its centre; a wrapping field keeps its width, and so does one that is not sized.
+    const struct {
+        const char* mode;
+        const char* name;
+        bool wrap;
+        bool sized;
+        std::vector<int> blue, white;  // x of pixels on the line y 11, in the box's top gutter
+    } cases[] = {
+        {"\"left\"", "left", false, true, {15}, {155}},     {"true", "left", false, true, {15}, {155}},
+        {"\"right\"", "right", false, true, {155}, {15}},   {"\"center\"", "center", false, true, {85}, {15, 155}},
+        {"\"left\"", "left", true, false, {15, 155}, {}},   {"\"none\"", "none", false, false, {15, 155}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.wrap ? " wrapping" : ""));
+        auto p = Play(150, 20, Set("background", "true") + Set("backgroundColor", "255") +
+                                   Set("wordWrap", c.wrap ? "true" : "false") + Set("autoSize", c.mode) +
+                                   Set("text", "\"some text\"") + Trace("_x") + Trace("_width") + Trace("textWidth") +
+                                   Trace("autoSize"));
+        const Lines got = p->Take();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0], "10");  // the box moves inside the field's own space
+        const double width = std::stod(got[1]), text = std::stod(got[2]);
+        if (c.sized)
+            EXPECT_NEAR(width - text, 4, 1);
+        else
+            EXPECT_EQ(width, 150);
+        EXPECT_EQ(got[3], c.name);
+        p->At(0, 0);
+        for (int x : c.blue) EXPECT_EQ(p->stage.At(x, 11), 0xFF0000FFu) << x;
+        for (int x : c.white) EXPECT_EQ(p->stage.At(x, 11), 0xFFFFFFFFu) << x;
+    }
+}
+
+TEST(FlashFieldProps, BackgroundAndBorderDrawInTheirColours)
+{
+    auto p = Play(100, 20, Set("background", "true") + Set("backgroundColor", "65280") + Set("border", "true") +
+                               Set("borderColor", "16711680") + Trace("backgroundColor") + Trace("borderColor"));
+    EXPECT_EQ(p->Take(), (Lines{"65280", "16711680"}));
+    EXPECT_EQ(p->At(50, 20), 0xFF00FF00u);  // inside
+    EXPECT_EQ(p->stage.At(10, 20), 0xFFFF0000u);  // the left frame
+    EXPECT_EQ(p->stage.At(50, 50), 0xFFFFFFFFu);  // outside
+}
+
+TEST(FlashFieldProps, SettingTheWidthResizesTheBoxNotTheText)
+{
+    auto p = Play(100, 20, Set("_width", "50") + Trace("_width") + Trace("_xscale") + Set("background", "true") +
+                               Set("backgroundColor", "255"));
+    EXPECT_EQ(p->Take(), (Lines{"50", "100"}));
+    EXPECT_EQ(p->At(55, 20), 0xFF0000FFu);
+    EXPECT_EQ(p->stage.At(70, 20), 0xFFFFFFFFu);
+}
+
+TEST(FlashFieldProps, ReplacingTextKeepsTheFormatOfWhatItReplaces)
+{
+    // "hello world" with "hello" red: replaceText(0, 5, "HELLO") stays red, replaceText(11,
+    // 11, "!") appends; replaceSel replaces the focused field's selection, the caret after it.
+    const std::string red = "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\n"
+                            "push r:1, \"color\", 16711680\nsetmember\n"
+                            "push r:1, 5, 0, 3, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n";
+    auto call = [](const std::string& args, int n, const std::string& method) {
+        return "push " + args + ", " + std::to_string(n) + ", \"t\"\ngetvariable\npush \"" + method +
+               "\"\ncallmethod\npop\n";
+    };
+    auto p = Play(100, 20, Set("text", "\"hello world\"") + red + call("\"HELLO\", 5, 0", 3, "replaceText") +
+                               call("\"!\", 11, 11", 3, "replaceText") + Trace("text") +
+                               "push 0, 1, \"t\"\ngetvariable\npush \"getTextFormat\"\ncallmethod\npush \"color\"\n"
+                               "getmember\ntrace\n"
+                               "push \"t\"\ngetvariable\npush 1, \"Selection\"\ngetvariable\npush \"setFocus\"\n"
+                               "callmethod\npop\npush 5, 0, 2, \"Selection\"\ngetvariable\npush \"setSelection\"\n"
+                               "callmethod\npop\n" +
+                               call("\"bye\"", 1, "replaceSel") + Trace("text") +
+                               "push 0, \"Selection\"\ngetvariable\npush \"getCaretIndex\"\ncallmethod\ntrace\n");
+    EXPECT_EQ(p->Take(), (Lines{"HELLO world!", "16711680", "bye world!", "3"}));
+}
+
+TEST(FlashFieldProps, TextExtentsMeasureInTheFormatsFace)
+{
+    // getTextExtent of "a" and "aaaa" at 12 and of a text wrapped at 30 pixels.
+    auto extent = [](const std::string& text, const std::string& width, const std::string& reg) {
+        return "push " + width + "\"" + text + "\", " + (width.empty() ? "1" : "2") +
+               ", r:1, \"getTextExtent\"\ncallmethod\nstoreregister " + reg + "\npop\n";
+    };
+    auto less = [](const std::string& a, const std::string& b) { return a + b + "less2\ntrace\n"; };
+    auto member = [](const std::string& reg, const std::string& name) {
+        return "push r:" + reg + ", \"" + name + "\"\ngetmember\n";
+    };
+    auto p = Play(100, 20, "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"size\", 12\nsetmember\n" +
+                               extent("a", "", "2") + extent("aaaa", "", "3") + extent("aaa aaa aaa aaa", "30, ", "0") +
+                               less(member("2", "width"), member("3", "width")) +
+                               less(member("2", "height"), member("0", "height")) +
+                               less("push 0\n", member("2", "height")) + less("push 0\n", member("2", "ascent")) +
+                               member("2", "textFieldWidth") + member("2", "width") + "subtract\ntrace\n" +
+                               Set("embedFonts", "true") + Trace("embedFonts"));
+    EXPECT_EQ(p->Take(), (Lines{"true", "true", "true", "true", "4", "true"}));
+}
+
+TEST(FlashFieldProps, CondensedHtmlMakesEachRunOfWhiteSpaceOneSpace)
+{
+    for (bool condense : {false, true}) {
+        SCOPED_TRACE(condense ? "condensed" : "as given");
+        auto p = Play(100, 20, Set("multiline", "true") + Set("html", "true") +
+                                   Set("condenseWhite", condense ? "true" : "false") +
+                                   Set("htmlText", "\"<b>a</b>\\n\\n   b\"") + Trace("text") + Trace("condenseWhite"));
+        EXPECT_EQ(p->Take(), condense ? (Lines{"a b", "true"}) : (Lines{"a\r\r   b", "false"}));
+    }
+}
+
+}  // namespace test_platform_flash_fieldprops
