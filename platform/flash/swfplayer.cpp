@@ -2616,6 +2616,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (!inst) return;
         SwfMatrix& s = inst->matrix;
         s.a = m[0], s.b = m[1], s.c = m[2], s.d = m[3], s.tx = m[4] * 20, s.ty = m[5] * 20;
+        // Scale and rotation read from the new matrix, not as a script set them before.
+        inst->hasTransform = false;
         inst->scripted = true;
     }
 

@@ -159,6 +159,8 @@ TEST(FlashGeom, TransformReadsAndSetsTheClip)
                               "push \"c\"\nstackswap\nsetvariable\n";
     const std::string t = Let("t", Member("c", "transform"));
     EXPECT_EQ(Traces(clips + t + Trace(Member("t", "matrix")) +
+                     // A scale a script set gives way to the matrix set after it.
+                     SetMember("c", "_xscale", Lit("50")) +
                      SetMember("t", "matrix", New("Matrix", {Lit("2"), Lit("0"), Lit("0"), Lit("2"), Lit("30"), Lit("40")})) +
                      Trace(Member("c", "_x")) + Trace(Member("c", "_xscale")) +
                      Trace(Member("t", "concatenatedMatrix")) +
