@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QLibraryInfo>
+#include <QPointingDevice>
 #include <QTranslator>
 
 #include "platform/ui/CWnd.h"
@@ -33,6 +35,10 @@ void Application::Init(int& argc, char** argv)
     if (!QCoreApplication::instance()) {
         if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         owned_ = std::make_unique<QApplication>(argc, argv);
+        // Qt makes its list of input devices with the first pointer or key event that needs
+        // one; made now, the list outlives an application kept in a static object.
+        QPointingDevice::primaryPointingDevice();
+        QInputDevice::primaryKeyboard();
     }
     auto translator = std::make_unique<QTranslator>();
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&

@@ -214,7 +214,8 @@ TEST(FlashFieldProps, CondensedHtmlMakesEachRunOfWhiteSpaceOneSpace)
         auto p = Play(100, 20, Set("multiline", "true") + Set("html", "true") +
                                    Set("condenseWhite", condense ? "true" : "false") +
                                    Set("htmlText", "\"<b>a</b>\\n\\n   b\"") + Trace("text") + Trace("condenseWhite"));
-        EXPECT_EQ(p->Take(), condense ? (Lines{"a b", "true"}) : (Lines{"a\r\r   b", "false"}));
+        // trace breaks lines where the field's text has \r.
+        EXPECT_EQ(p->Take(), condense ? (Lines{"a b", "true"}) : (Lines{"a\n\n   b", "false"}));
     }
 }
 

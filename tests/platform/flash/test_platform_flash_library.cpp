@@ -179,7 +179,7 @@ TEST(FlashLibrary, LibrariesLoadOnceAndRelativeToTheMovieThatImports)
     holder.ShowFrame();
     m.Sprite(6, holder);
     m.Place(1, 6, 100 * 20, 50 * 20, text::GbkToUtf8("框"));
-    Script(m, "push \"子/动画.swf\", \"框\"\ngeturl2 2\nstop\n");
+    Script(m, "push \"子/动画.swf\", \"框\"\ngeturl2 0x40\nstop\n");
     m.ShowFrame();
     auto p = Play(m);
     ASSERT_EQ(p->requests.size(), 1u);

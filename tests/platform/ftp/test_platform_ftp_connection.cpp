@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include <gmock/gmock.h>
+
 #include "platform/ftp/directory.h"
 #include "platform/ftp/put.h"
 #include "platform/ftp/walk.h"
@@ -228,7 +230,9 @@ TEST_F(FtpClientTest, AResetWhileLoggingInAgainIsDialledAgain)
 
     ASSERT_EQ(server.ExpireIdleSessions(), 1);
     ASSERT_TRUE(server.ResetNextConnections(3));
-    EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/二", true), ftp::kErrConnectionClosed);
+    // A reset that meets the connection before its greeting is a refused connect.
+    EXPECT_THAT(ftp::ChangeDirOrCreate(conn, "/二", true),
+                testing::AnyOf(ftp::kErrConnectionClosed, ftp::kErrConnectFailed));
     EXPECT_EQ(ftp::ChangeDirOrCreate(conn, "/二", true), ftp::kNoErr);
     EXPECT_EQ(Logins(server.Commands()), 3u);
 }
