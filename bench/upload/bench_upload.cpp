@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/brief.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "publisher/PubrelaySession.h"
@@ -174,9 +175,9 @@ void BM_CurlShortPollLoop(benchmark::State& state)
     curl_easy_cleanup(curl);
 }
 
-BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
 
 // Prints the worker's time over the plain loop's after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
