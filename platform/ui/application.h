@@ -9,9 +9,10 @@ namespace zvui {
 
 class Application {
 public:
-    // Makes the QApplication unless one exists. With no display (neither DISPLAY nor
-    // WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so
-    // that nothing aborts for want of a screen. argc and argv must outlive the object.
+    // Makes the QApplication unless one exists. With no display (see HasDisplay) and no
+    // QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so that nothing aborts for want
+    // of a screen. Without XDG_RUNTIME_DIR it names the folder Qt would take (and warn
+    // about). argc and argv must outlive the object.
     Application(int& argc, char** argv);
     Application();
     ~Application();
@@ -29,8 +30,9 @@ private:
     std::unique_ptr<QApplication> owned_;
 };
 
-// True when windows can be shown: a display is named (DISPLAY or WAYLAND_DISPLAY) or
-// QT_QPA_PLATFORM chooses Qt's platform.
+// True when windows can be shown: QT_QPA_PLATFORM chooses Qt's platform, or a display
+// server answers at the display that DISPLAY or WAYLAND_DISPLAY names (a name left from a
+// server that has gone does not count).
 bool HasDisplay();
 
 // For a program whose windows are its purpose: true when HasDisplay; otherwise says so on
