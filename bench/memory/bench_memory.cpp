@@ -82,6 +82,10 @@ int main()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string host = (self.parent_path() / "../../bin/zvxhost").lexically_normal().string();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The host and the control library both carry the window layer, which an
+    // address-sanitized build would report as twin definitions.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
     char pattern[] = "/tmp/bench_memory.XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
