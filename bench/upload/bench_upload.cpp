@@ -19,7 +19,8 @@
 
 namespace {
 
-const int kFiles = 200;
+// 200 files of a lesson; 20 in a brief run.
+const int kFiles = static_cast<int>(bench::Size(200, 20));
 const size_t kFileSize = 256 * 1024;
 
 struct Fixture {
