@@ -10,7 +10,6 @@
 #include <map>
 #include <string>
 
-#include "bench/brief.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "publisher/PubrelaySession.h"
@@ -19,8 +18,7 @@
 
 namespace {
 
-// 200 files of a lesson; 20 in a brief run.
-const int kFiles = static_cast<int>(bench::Size(200, 20));
+const int kFiles = 200;
 const size_t kFileSize = 256 * 1024;
 
 struct Fixture {
@@ -176,9 +174,9 @@ void BM_CurlShortPollLoop(benchmark::State& state)
     curl_easy_cleanup(curl);
 }
 
-BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
-BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
-BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Prints the worker's time over the plain loop's after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -115,6 +115,7 @@ const char* Variable(const char* name)
 // did; the same folder is made here (owned by the user, for the user alone) and named, so
 // that the programs start without the warning. A folder there that is not the user's own
 // is left to Qt.
+// Called by Application before Qt starts.
 void ChooseRuntimeFolder()
 {
     if (Variable("XDG_RUNTIME_DIR")) return;

@@ -9,10 +9,9 @@ namespace zvui {
 
 class Application {
 public:
-    // Makes the QApplication unless one exists. With no display (see HasDisplay) and no
-    // QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so that nothing aborts for want
-    // of a screen. Without XDG_RUNTIME_DIR it names the folder Qt would take (and warn
-    // about). argc and argv must outlive the object.
+    // Makes the QApplication unless one exists. With no display (neither DISPLAY nor
+    // WAYLAND_DISPLAY) and no QT_QPA_PLATFORM, Qt's offscreen platform is chosen, so
+    // that nothing aborts for want of a screen. argc and argv must outlive the object.
     Application(int& argc, char** argv);
     Application();
     ~Application();
