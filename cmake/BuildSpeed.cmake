@@ -10,6 +10,11 @@
 # - ZV_LINE_DEBUG_INFO: -g1, line tables and functions without variables and types, for
 #   the build of scripts/test (build/ci): backtraces keep files and lines, and each file
 #   compiles about an eighth faster. Off elsewhere: a developer's build keeps full -g.
+# - ZV_TESTS_LIGHT_OPTIMIZATION: the test programs' own files compile at -O1 (zv_test):
+#   -O2 took three quarters of their compile time, and they were two thirds of the whole
+#   build's, for code that mostly calls the libraries, which keep the build type's
+#   optimization. -O1 compiles them in half the time of -O2; -O0 would take a quarter, but
+#   tests that work the standard containers hard in their own code ran ten times slower.
 # - ZV_UNITY_BUILD: each library compiles its sources in batches of 16 as one file, so the
 #   heavy headers (Qt, the platform layer) are parsed once a batch instead of once a file.
 #   On in the build of scripts/test; off by default, so a developer's edit recompiles one
@@ -40,6 +45,8 @@ option(ZV_LINE_DEBUG_INFO "Debug info of line tables only (-g1), as the CI build
 if(ZV_LINE_DEBUG_INFO)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
+
+option(ZV_TESTS_LIGHT_OPTIMIZATION "Compile the test programs' own code at -O1" ON)
 
 option(ZV_UNITY_BUILD "Compile each library's sources in batches (the CI build)" OFF)
 if(ZV_UNITY_BUILD)

@@ -58,6 +58,9 @@ function(zv_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)  # nothing to batch
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  if(ZV_TESTS_LIGHT_OPTIMIZATION)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -66,7 +69,9 @@ function(zv_test name)
 endfunction()
 
 # zv_bench(<name> SOURCES <files...> LIBS <targets...>)
-# One Google Benchmark program; built by default, never run by the tests.
+# One Google Benchmark program (scripts/bench runs it for its figures). The tests run it once
+# briefly (ZV_BENCH_BRIEF, see bench/brief.h) as <name>_runs, so that one that no longer
+# runs to its figures fails them; the figures of that run are not looked at.
 function(zv_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   zv_sources_exist(ok ${B_SOURCES})
@@ -75,6 +80,9 @@ function(zv_bench name)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0.001)
+  set_tests_properties(${name}_runs PROPERTIES ENVIRONMENT "${ZV_TEST_ENV};ZV_BENCH_BRIEF=1" TIMEOUT 300
+                       LABELS bench)
 endfunction()
 
 # zv_fuzz(<name> SOURCES <files...> LIBS <targets...>)

@@ -3,6 +3,7 @@
 // the host's report of a work that cannot be played, for hosts that offer one.
 #pragma once
 
+#include "platform/com/bstr.h"
 #include "platform/com/unknwn.h"
 
 inline const IID IID_IServiceProvider = {0x6D5140C1, 0x7436, 0x11CE, {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};

@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "platform/ui/clockdriver.h"
@@ -20,6 +24,12 @@ const uint32_t kFrameInterval = 30;
 const int kPresentTimeoutMs = 10000;
 // A message number nobody uses: peeking for it takes nothing but still serves sent messages.
 const UINT kNoMessage = WM_APP + 0x3FFF;
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -54,6 +64,7 @@ HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int 
                                  int loadTimeoutMs)
 {
     HeadlessResult result;
+    std::string last;  // the bytes of the frame written last
     // Whatever creation queued (painting, sizes) first.
     zvui::PumpMessages();
     for (int frame = 0; frame <= frames; ++frame) {
@@ -69,9 +80,20 @@ HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int 
             }
         }
         if (zvui::GetWindowSurfaceVersion(control) != before) {
+            // A window painted again with the same picture writes no frame: the file goes
+            // when it holds the bytes of the frame written last.
             char name[32];
             std::snprintf(name, sizeof(name), "/frame-%04d.png", frame);
-            if (zvui::SaveWindowImage(control, (dir + name).c_str())) ++result.framesWritten;
+            const std::string path = dir + name;
+            if (zvui::SaveWindowImage(control, path.c_str())) {
+                std::string bytes = ReadWholeFile(path);
+                if (result.framesWritten > 0 && bytes == last) {
+                    std::remove(path.c_str());
+                } else {
+                    ++result.framesWritten;
+                    last = std::move(bytes);
+                }
+            }
         }
         // The frame tick of this interval; the last interval only presents.
         if (frame < frames) zvui::PumpMessages();

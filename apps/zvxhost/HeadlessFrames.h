@@ -19,7 +19,8 @@ struct HeadlessResult {
 
 // Runs frames frame intervals and serves the present of the last one; the control window
 // must have been created while clock was installed. A frame whose picture changed is
-// written as dir/frame-NNNN.png, NNNN its number: frame n shows the page after n ticks.
+// written as dir/frame-NNNN.png, NNNN its number: frame n shows the page after n ticks. A
+// frame painted again with the picture of the frame written before it is not written.
 // The run stops when something fetched has not arrived loadTimeoutMs after a step began
 // to wait for it.
 HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,

@@ -370,7 +370,8 @@ int main(int argc, char** argv)
 
     const std::string src = LocateSource(o.src);
     if (src.empty()) {
-        std::fprintf(stderr, "zvxhost: %s: no such file\n", o.src.c_str());
+        // In the words of the control's own failures (UTF-8 on the error output).
+        std::fprintf(stderr, "zvxhost: %s: %s\n", o.src.c_str(), u8"该作品文件不存在");
         return 1;
     }
     if (!o.headless && !zvui::RequireDisplay("zvxhost", "--headless writes the frames as PNG files without one"))

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "converter/Converter.h"
 #include "converter/MaterialBase.h"
@@ -190,7 +191,7 @@ void BM_StoreLargeItem(benchmark::State& state)
     state.counters["peak_above_start_MB"] = static_cast<double>(peak);
     std::remove(file.c_str());
 }
-BENCHMARK(BM_StoreLargeItem)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreLargeItem)->Arg(bench::Size(400, 20))->Iterations(bench::Times(1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

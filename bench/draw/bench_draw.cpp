@@ -17,6 +17,7 @@
 #include <QPainterPath>
 
 #include "bench/backbuffer.h"
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -142,7 +143,7 @@ void BM_GdiplusLayer(benchmark::State& state)
     }
     state.counters["vessels"] = kVessels;
 }
-BENCHMARK(BM_GdiplusLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GdiplusLayer)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // Bare QPainter on Qt's fastest image format, and on the back buffer's own format
 // (straight alpha, which Qt converts pixel by pixel).
@@ -159,10 +160,10 @@ void BareQPainter(benchmark::State& state, QImage::Format format)
 }
 
 void BM_BareQPainter(benchmark::State& state) { BareQPainter(state, QImage::Format_ARGB32_Premultiplied); }
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 void BM_BareQPainterStraightAlpha(benchmark::State& state) { BareQPainter(state, QImage::Format_ARGB32); }
-BENCHMARK(BM_BareQPainterStraightAlpha)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQPainterStraightAlpha)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

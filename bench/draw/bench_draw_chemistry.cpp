@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
@@ -108,7 +109,7 @@ void BM_ChemModels(benchmark::State& state)
     }
     state.counters["apparatus"] = kApparatus;
 }
-BENCHMARK(BM_ChemModels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChemModels)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // The same outline from the cached points, as QPainter draws it (its arcs turn the other
 // way round from GDI+'s).
@@ -197,7 +198,7 @@ void BM_BareQPainter(benchmark::State& state)
     }
     state.counters["apparatus"] = kApparatus;
 }
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

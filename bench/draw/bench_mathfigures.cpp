@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/math/shapes/MathShapeTypes.h"
@@ -225,7 +226,7 @@ void BM_Figures(benchmark::State& state)
     }
     state.counters["figures"] = kFigures;
 }
-BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // ---------------------------------------------------------------------------------------
 // The same outlines with bare QPainter.
@@ -351,7 +352,7 @@ void BM_BareQPainter(benchmark::State& state)
     }
     state.counters["figures"] = kFigures;
 }
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

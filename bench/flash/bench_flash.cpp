@@ -17,6 +17,7 @@
 #include <QRadialGradient>
 
 #include "bench/backbuffer.h"
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
@@ -86,7 +87,7 @@ void BM_SwfPlayer(benchmark::State& state)
     for (auto _ : state) player.Draw(buffer.dc, RECT{0, 0, kWidth, kHeight}, false);
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_SwfPlayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SwfPlayer)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 void BM_BareQPainter(benchmark::State& state)
 {
@@ -125,7 +126,7 @@ void BM_BareQPainter(benchmark::State& state)
     }
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

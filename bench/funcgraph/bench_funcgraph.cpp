@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include "bench/backbuffer.h"
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "objects/math/funcgraph/ZVDFuncGraphic.h"
 #include "objects/math/funcgraph/ZVDPlayMFuncGraphic.h"
@@ -188,13 +189,13 @@ int main(int argc, char** argv)
         const std::string name = set.name;
         benchmark::RegisterBenchmark(("graph/" + name).c_str(), Graph, &set)
             ->Unit(benchmark::kMicrosecond)
-            ->MinTime(2.0);
+            ->MinTime(bench::Seconds(2.0));
         benchmark::RegisterBenchmark(("muparser-qpainter/" + name).c_str(), MuParserAndQPainter, &set)
             ->Unit(benchmark::kMicrosecond)
-            ->MinTime(2.0);
+            ->MinTime(bench::Seconds(2.0));
         benchmark::RegisterBenchmark(("graph-axes-legend/" + name).c_str(), GraphWithAxesAndLegend, &set)
             ->Unit(benchmark::kMicrosecond)
-            ->MinTime(2.0);
+            ->MinTime(bench::Seconds(2.0));
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include "bench/backbuffer.h"
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/text3d/ZVDPlayM3DText.h"
@@ -62,7 +63,7 @@ void BM_Object(benchmark::State& state)
     model->Draw(0, 0);  // makes the context and the glyphs
     for (auto _ : state) model->Draw(0, 0);
 }
-BENCHMARK(BM_Object)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Object)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // Two texts entering together, the first in Latin letters, the second in six Chinese
 // characters.
@@ -131,7 +132,7 @@ void BM_DirectOSMesa(benchmark::State& state)
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(rc);
 }
-BENCHMARK(BM_DirectOSMesa)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DirectOSMesa)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

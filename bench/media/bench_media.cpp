@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/backbuffer.h"
+#include "bench/brief.h"
 #include "platform/gdi/blit.h"
 #include "platform/media/audioout.h"
 #include "platform/media/decoder.h"
@@ -112,7 +113,7 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
         },
         [&] { DecodeBare(bytes); });
 }
-BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(10));
 
 // One frame: the clock moves 30 ms and the output thread has fed every sink up to it.
 // Arg 1: a voice plays; arg 0: it is held (an empty frame tick).
@@ -183,7 +184,7 @@ void BM_DecodeMovieLayerAgainstBare(benchmark::State& state)
     LayerAgainstBare(
         state, [&] { DecodeMovieLayer(bytes, surface); }, [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes)); });
 }
-BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(5));
 
 // The movie object's present: COLORONCOLOR StretchBlt of its 32-bit surface onto the back
 // buffer at the same size; against the player's plain copy of a frame of that size.
@@ -209,7 +210,7 @@ void BM_PresentMovieFrameAgainstCopy(benchmark::State& state)
     state.counters["copy_us"] = copy * 1e6;
     state.counters["ratio"] = copy > 0 ? present / copy : 0;
 }
-BENCHMARK(BM_PresentMovieFrameAgainstCopy)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PresentMovieFrameAgainstCopy)->Unit(benchmark::kMicrosecond)->Iterations(bench::Times(200));
 
 // Prints the figures the benchmark exists for, as its last lines.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/brief.h"
+
 namespace {
 
 std::string Segment(int marker, const std::string& body)
@@ -52,6 +54,8 @@ std::string Work(const std::string& objects)
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+bool g_failed = false;
+
 // Largest resident size of zvxhost playing the work, in MB; -1 when it fails.
 double PeakMb(const std::string& host, const std::string& work, const std::string& out)
 {
@@ -63,8 +67,11 @@ double PeakMb(const std::string& host, const std::string& work, const std::strin
     }
     int status = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_memory: zvxhost failed on %s\n", work.c_str());
+        g_failed = true;
         return -1;
+    }
     return usage.ru_maxrss / 1024.0;
 }
 
@@ -75,6 +82,10 @@ int main()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string host = (self.parent_path() / "../../bin/zvxhost").lexically_normal().string();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The host and the control library both carry the window layer, which an
+    // address-sanitized build would report as twin definitions.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
     char pattern[] = "/tmp/bench_memory.XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
@@ -93,7 +104,7 @@ int main()
         std::printf("six pictures of %d x %-17d %10.0f\n", side, side, PeakMb(host, work, dir + "/out"));
     }
     double one = 0;
-    for (int n : {1, 10000, 100000}) {
+    for (int n : {1, static_cast<int>(bench::Size(10000, 100)), static_cast<int>(bench::Size(100000, 1000))}) {
         std::string objects;
         for (int i = 0; i < n; ++i)
             objects += "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"l" + std::to_string(i) + "\">" +
@@ -107,7 +118,7 @@ int main()
     }
     {
         std::string objects;
-        const int n = 1000000;
+        const int n = static_cast<int>(bench::Size(1000000, 10000));
         for (int i = 0; i < n; ++i) objects += "<ZaventaObj Stamp=\"Zaventa.Label\"/>";
         const std::string work = dir + "/types.xzv";
         Write(work, Work(objects));
@@ -116,5 +127,5 @@ int main()
         std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
     }
     std::filesystem::remove_all(dir);
-    return 0;
+    return g_failed ? 1 : 0;
 }

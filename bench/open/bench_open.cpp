@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/gdi/font.h"
@@ -150,9 +151,25 @@ Fixture& GetFixture()
     return *fixture;
 }
 
+// One open of the work and its first frame; false when the start page did not load.
+bool OpenOnce(Fixture& f)
+{
+    f.control->CloseWork();
+    IStream* stream = f.Stream();
+    f.control->Loaded(stream);
+    f.control->Tick();
+    stream->Release();
+    return f.control->ShowsStartPage();
+}
+
 void BM_OpenWorkAndFirstFrame(benchmark::State& state)
 {
     Fixture& f = GetFixture();
+    // An untimed pass first: the first open pays once for what stays (fonts, caches).
+    if (!OpenOnce(f)) {
+        state.SkipWithError("the start page did not load");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         f.control->CloseWork();
@@ -168,20 +185,31 @@ void BM_OpenWorkAndFirstFrame(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(f.gbk.size());
 }
 
+xmlDocPtr BareParse(const Fixture& f)
+{
+    return xmlReadMemory(f.gbk.data(), static_cast<int>(f.gbk.size()), "work.xzv", nullptr,
+                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+}
+
 void BM_BareLibxml2Parse(benchmark::State& state)
 {
     Fixture& f = GetFixture();
+    xmlFreeDoc(BareParse(f));  // untimed, as the open's first pass
     for (auto _ : state) {
-        xmlDocPtr doc = xmlReadMemory(f.gbk.data(), static_cast<int>(f.gbk.size()), "work.xzv", nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlDocPtr doc = BareParse(f);
         if (!doc) state.SkipWithError("libxml2 refused the work");
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
 }
 
-BENCHMARK(BM_OpenWorkAndFirstFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// Both sides run the same number of times, so that neither figure rests on fewer passes.
+constexpr int64_t kPasses = 8;
+BENCHMARK(BM_OpenWorkAndFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(bench::Times(kPasses));
+BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(bench::Times(kPasses));
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "docmodel/MaterialBase.h"
 
@@ -61,7 +62,7 @@ void BM_WriteLibrary(benchmark::State& state)
     for (auto _ : state) WriteLibrary(path, n);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_WriteLibrary)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteLibrary)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(1));
 
 constexpr int kReadItems = 1000;
 

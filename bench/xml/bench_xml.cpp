@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "docmodel/XMLSerializers.h"
 
@@ -312,7 +313,7 @@ void BM_ArchiveLoadAndReadEveryKey(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ArchiveLoadAndReadEveryKey)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ArchiveLoadAndReadEveryKey)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(3.0));
 
 // The reads alone, on a work loaded once.
 void BM_ArchiveReadEveryKeyOnly(benchmark::State& state)
@@ -324,7 +325,7 @@ void BM_ArchiveReadEveryKeyOnly(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ArchiveReadEveryKeyOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ArchiveReadEveryKeyOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(3.0));
 
 void BM_DomLoadOnly(benchmark::State& state)
 {
@@ -337,7 +338,7 @@ void BM_DomLoadOnly(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_DomLoadOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DomLoadOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(3.0));
 
 void BM_BareLibxml2Parse(benchmark::State& state)
 {
@@ -350,25 +351,35 @@ void BM_BareLibxml2Parse(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(3.0));
 
-// One element with n attributes loaded into the DOM and its last attribute read: time
-// grows with n, not n^2, in what the DOM adds to the parser (libxml2 2.9's own check
-// for repeated names, inside its parser, stays quadratic).
+// One element with n attributes loaded into the DOM: up to the limit of attributes an
+// element may have it loads and its last attribute is read; beyond it the load is refused.
+// Time grows with n, not n^2, either way (libxml2 2.9's own check for repeated names is
+// quadratic, and the refusal comes before it).
 void BM_DomLoadManyAttributes(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
+    const bool loads = n <= kXmlMaxAttributes;
     std::string bytes = "<m";
     for (int i = 0; i < n; ++i) Add(bytes, " a%d=\"%d\"", i, i);
     bytes += "/>";
     const _bstr_t last(("a" + std::to_string(n - 1)).c_str());
     for (auto _ : state) {
         IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
-        if (doc->loadFromBuffer(bytes.data(), bytes.size()) != VARIANT_TRUE) state.SkipWithError("did not load");
-        benchmark::DoNotOptimize(IXMLDOMElementPtr(doc->GetdocumentElement())->getAttribute(last));
+        if ((doc->loadFromBuffer(bytes.data(), bytes.size()) == VARIANT_TRUE) != loads) {
+            state.SkipWithError(loads ? "did not load" : "loaded beyond the attribute limit");
+            break;
+        }
+        if (loads) benchmark::DoNotOptimize(IXMLDOMElementPtr(doc->GetdocumentElement())->getAttribute(last));
     }
 }
-BENCHMARK(BM_DomLoadManyAttributes)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DomLoadManyAttributes)
+    ->Arg(kXmlMaxAttributes / 4)
+    ->Arg(kXmlMaxAttributes)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

@@ -2,8 +2,14 @@
 // their element enumerator, with the mode, commit, seek and stat constants.
 #pragma once
 
+#include <fcntl.h>
+
 #include "platform/com/unknwn.h"
 #include "platform/win/systime.h"
+
+// <fcntl.h> names a lock mode of Linux LOCK_WRITE, a macro that would hide the region lock
+// type below; <fcntl.h> is read first and not again, so the constant wins in any order.
+#undef LOCK_WRITE
 
 // UTF-16 code units (the same typedefs as the BSTR header; repeating them is harmless).
 typedef char16_t OLECHAR;

@@ -33,8 +33,9 @@ private:
     std::unique_ptr<QTranslator> translator_;
 };
 
-// True when windows can be shown: a display is named (DISPLAY or WAYLAND_DISPLAY) or
-// QT_QPA_PLATFORM chooses Qt's platform.
+// True when windows can be shown: QT_QPA_PLATFORM chooses Qt's platform, or a display
+// server answers at the display that DISPLAY or WAYLAND_DISPLAY names (a name left from a
+// server that has gone does not count).
 bool HasDisplay();
 
 // For a program whose windows are its purpose: true when HasDisplay; otherwise says so on

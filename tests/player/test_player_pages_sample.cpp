@@ -3,6 +3,8 @@
 // meters move) and opening it again; the quiz's score with one decimal, whole in its label;
 // the Flash page's movie with scripts counting clicks, moving its ball and dragged with its
 // drop shadow, and its button's click sound heard by the media layer's sink.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -33,15 +35,26 @@ bool Ink(uint32_t rgb) { return std::min({(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
 
 class SampleTest : public pagestest::PagesTest {
 protected:
-    // The sample at the page, its entry finished.
+    // The sample at the page, its entry finished; null (a failure) when the sample is not
+    // there or the page does not open.
     PagesCtrl* OpenAt(const char* page)
     {
+        const std::string sample = pagestest::SampleWorkUtf8();
+        if (access(sample.c_str(), R_OK) != 0) {
+            ADD_FAILURE() << "no sample work at " << sample << " (the build makes it: target sample_demo)";
+            return nullptr;
+        }
         PagesCtrl* c = NewControl();
         Open(c, pagestest::SampleWork());
         Steps(2);
         c->QueueNavigation(1, page);
         Steps(2);
-        for (int i = 0; i < 60 && c->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i) Step();
+        for (int i = 0; i < 60 && c->GetCurrentSceneDoc() && c->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i)
+            Step();
+        if (!c->GetCurrentSceneDoc()) {
+            ADD_FAILURE() << "the sample's page " << text::GbkToUtf8(page) << " did not open";
+            return nullptr;
+        }
         EXPECT_STREQ(c->CurrentPage(), page);
         Steps(3);
         EXPECT_EQ(c->GetWindow(&hwnd_), S_OK);
@@ -86,6 +99,7 @@ protected:
 TEST_F(SampleTest, TheCircuitIsOneClosedLoopOfWholePartsThatTheSwitchCloses)
 {
     PagesCtrl* c = OpenAt("电路");
+    ASSERT_NE(c, nullptr);
 
     // The loop, corner to corner, through every part: each run of wire is unbroken and
     // meets the part's terminal (battery leads, switch and lamp terminals, the meters'
@@ -137,6 +151,7 @@ TEST_F(SampleTest, TheCircuitIsOneClosedLoopOfWholePartsThatTheSwitchCloses)
 TEST_F(SampleTest, TheQuizScoreHasOneDecimalAndFitsItsLabel)
 {
     PagesCtrl* c = OpenAt("测验");
+    ASSERT_NE(c, nullptr);
     Click(300, 130);  // 北京: right
     Click(100, 240);  // 苹果 only: two of the three choices right
     Click(160, 440);  // 评分
@@ -164,6 +179,7 @@ TEST_F(SampleTest, TheQuizScoreHasOneDecimalAndFitsItsLabel)
 TEST_F(SampleTest, TheFlashMovieCountsClicksMovesItsBallAndIsDraggedWithItsShadow)
 {
     PagesCtrl* c = OpenAt("Flash动画");
+    ASSERT_NE(c, nullptr);
     const int left = 410, top = 100;
     auto green = [](uint32_t rgb) { return Near(rgb, 0x43A047, 30); };
     auto orange = [](uint32_t rgb) { return Near(rgb, 0xFB8C00, 30); };

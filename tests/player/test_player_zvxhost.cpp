@@ -41,14 +41,14 @@ TEST_F(ZvxhostTest, AWorkThatCannotBeOpenedShowsTheMessageText)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("zvxhost: " + work + u8": 该作品无法读取，它不是有效的作品文件..."), std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("wrote 5 of 5 frames to " + out), std::string::npos) << r.out;
-    for (int i = 1; i <= 5; ++i) {
+    // The message does not change: its first frame is the only one written.
+    EXPECT_NE(r.out.find("wrote 1 of 5 frames to " + out), std::string::npos) << r.out;
+    ExpectMessageText(QImage(QString::fromStdString(out + "/frame-0001.png")));
+    for (int i : {0, 2, 3, 4, 5}) {
         char name[32];
         std::snprintf(name, sizeof(name), "/frame-%04d.png", i);
-        SCOPED_TRACE(name);
-        ExpectMessageText(QImage(QString::fromStdString(out + name)));
+        EXPECT_NE(access((out + name).c_str(), F_OK), 0) << name;
     }
-    EXPECT_NE(access((out + "/frame-0006.png").c_str(), F_OK), 0);
 }
 
 TEST_F(ZvxhostTest, ARecordingInReplayModeShowsTheMessageTextToo)
@@ -59,7 +59,7 @@ TEST_F(ZvxhostTest, ARecordingInReplayModeShowsTheMessageTextToo)
     // The work it names is not there.
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(u8"该作品无法下载..."), std::string::npos) << r.err;
-    ExpectMessageText(QImage(QString::fromStdString(out + "/frame-0003.png")));
+    ExpectMessageText(QImage(QString::fromStdString(out + "/frame-0001.png")));
 }
 
 TEST_F(ZvxhostTest, AMissingFileIsReported)
@@ -67,7 +67,7 @@ TEST_F(ZvxhostTest, AMissingFileIsReported)
     const std::string out = dir_ + "/frames";
     HostRun r = Host("--headless --frames 5 --out '" + out + "' '" + dir_ + "/no-such-work.xzv'");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("no-such-work.xzv: no such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(u8"no-such-work.xzv: 该作品文件不存在"), std::string::npos) << r.err;
     EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 

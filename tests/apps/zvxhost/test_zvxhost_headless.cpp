@@ -295,11 +295,13 @@ TEST_F(HeadlessTest, FramesHaveTheWorksScreenSize)
     }
 }
 
-// Programs that need a window say so and end when there is no display; asked for help
-// they print their usage without opening one.
+// Programs that need a window say so and end when there is no display, or when the display
+// named has no server; asked for help they print their usage without opening one.
 TEST_F(HeadlessTest, ProgramsExplainThemselvesAndNeedADisplay)
 {
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 ";
+    // A display number no server of this machine listens on.
+    const std::string staleDisplay = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:7391 timeout 60 ";
     const std::string work = bin_ + kSampleWork;
     const struct {
         std::string program;
@@ -309,10 +311,13 @@ TEST_F(HeadlessTest, ProgramsExplainThemselvesAndNeedADisplay)
                     {bin_ + "/publisher/Pubrelay", "/host 127.0.0.1"}};
     for (const auto& p : programs) {
         SCOPED_TRACE(p.program);
-        const hosttest::HostRun none = Run(noDisplay + p.program, p.args, "none");
-        EXPECT_EQ(1, none.exitCode);
-        EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
-        EXPECT_TRUE(none.out.empty()) << none.out;
+        for (const std::string& env : {noDisplay, staleDisplay}) {
+            SCOPED_TRACE(env);
+            const hosttest::HostRun none = Run(env + p.program, p.args, "none");
+            EXPECT_EQ(1, none.exitCode);
+            EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
+            EXPECT_TRUE(none.out.empty()) << none.out;
+        }
         for (const char* asks : {"--help", "-h", "'/?'"}) {
             SCOPED_TRACE(asks);
             const hosttest::HostRun help = Run(noDisplay + p.program, asks, "help");
@@ -321,10 +326,12 @@ TEST_F(HeadlessTest, ProgramsExplainThemselvesAndNeedADisplay)
             EXPECT_TRUE(help.err.empty()) << help.err;
         }
     }
-    // Headless, zvxhost needs none.
-    const hosttest::HostRun headless =
-        Run(noDisplay + bin_ + "/bin/zvxhost", "--headless --frames 2 --out '" + dir_ + "/h' '" + work + "'");
+    // Headless, zvxhost needs none, and without XDG_RUNTIME_DIR it says nothing of it.
+    const hosttest::HostRun headless = Run("env -u XDG_RUNTIME_DIR TMPDIR='" + dir_ + "' " + noDisplay + bin_ +
+                                               "/bin/zvxhost",
+                                           "--headless --frames 2 --out '" + dir_ + "/h' '" + work + "'");
     EXPECT_EQ(0, headless.exitCode) << headless.err;
+    EXPECT_TRUE(headless.err.empty()) << headless.err;
 }
 
 }  // namespace
