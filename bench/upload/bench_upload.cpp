@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/brief.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "publisher/PubrelaySession.h"
@@ -268,11 +269,11 @@ void BM_LftpMirror300(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_WorkerWork300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
-BENCHMARK(BM_LftpMirror300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
+BENCHMARK(BM_WorkerWork300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(5.0));
+BENCHMARK(BM_LftpMirror300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(5.0));
 
 // Prints the worker's time over the plain loop's after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
