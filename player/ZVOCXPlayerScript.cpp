@@ -51,7 +51,25 @@ unsigned ColorComponent(double v)
     return static_cast<unsigned>(static_cast<long long>(v)) & 0xFFu;
 }
 
+// The work reported by the object action in progress, when a script called it.
+long long* g_pScriptWork = nullptr;
+
+// The fixed cost and the texts among the arguments from stack index first on.
+long long CallSteps(lua_State* L, int first)
+{
+    long long steps = ZV_SCRIPT_CALL_STEPS;
+    for (int i = first; i <= lua_gettop(L); ++i)
+        if (lua_type(L, i) == LUA_TSTRING)
+            steps += static_cast<long long>(lua_objlen(L, i)) / ZV_SCRIPT_TEXT_BYTES_PER_STEP;
+    return steps;
+}
+
 }  // namespace
+
+void ZVReportScriptWork(long long steps)
+{
+    if (g_pScriptWork && steps > 0) *g_pScriptWork += steps;
+}
 
 // The five functions; they reach the page through the control of their state.
 struct ZVScriptBinding {
@@ -148,8 +166,16 @@ struct ZVScriptBinding {
         const ZVDActionRow* row = FindRow(rows, count, action, length);
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];
-        if (row && ConvertArguments(L, 3, *row, numbers, args))
-            model->ExecuteMethod(CString(action, static_cast<int>(length)), args);
+        if (!row || !ConvertArguments(L, 3, *row, numbers, args)) return 0;
+        // Charged before the action runs, so that a run over its bound stops before the
+        // object does the work; what the object reports is charged when it returns.
+        luacompat::ChargeRun(L, CallSteps(L, 3));
+        long long work = 0;
+        long long* const outer = g_pScriptWork;
+        g_pScriptWork = &work;
+        model->ExecuteMethod(CString(action, static_cast<int>(length)), args);
+        g_pScriptWork = outer;
+        luacompat::ChargeRun(L, work);
         return 0;
     }
 
@@ -159,6 +185,7 @@ struct ZVScriptBinding {
         CZVDPlayMObject* model = FindObject(L, control);
         // A run-time group publishes no properties.
         if (!model || !model->m_pData) return 0;
+        luacompat::ChargeRun(L, ZV_SCRIPT_CALL_STEPS);
         const char* name = lua_tostring(L, 2);
         ZVDPropertyRow* rows = nullptr;
         int count = 0;
@@ -192,6 +219,7 @@ struct ZVScriptBinding {
         double numbers[ZV_SCRIPT_ARG_SLOTS];
         void* args[ZV_SCRIPT_ARG_SLOTS];
         if (!ConvertArguments(L, 2, *row, numbers, args)) return 0;
+        luacompat::ChargeRun(L, CallSteps(L, 2));
         control->ExecSysMethod(CString(name), args);
         return 0;
     }

@@ -27,6 +27,15 @@ extern const ZVDActionRow SysMethodTable[ZV_SYSMETHOD_COUNT];
 // Number and argument slots of one converted call.
 constexpr int ZV_SCRIPT_ARG_SLOTS = 10;
 
+// What an object action called from a script costs the script's run, in steps of its
+// budget (see platform/script/budget.h): a fixed cost, a step per 256 bytes of the texts
+// it is given, and the work the object reports while the action runs. Objects report work
+// that grows with what they are asked (layout, decoding, shapes to draw); outside an
+// action called from a script a report is dropped.
+constexpr long long ZV_SCRIPT_CALL_STEPS = 64;
+constexpr long long ZV_SCRIPT_TEXT_BYTES_PER_STEP = 256;
+void ZVReportScriptWork(long long steps);
+
 // Starts argv[0] with the whole vector as its arguments (UTF-8 texts), without a shell and
 // without waiting for it; true when it started. argv[0] without a "/" is looked up on
 // PATH. Tests put their own launcher in place; SetProgramLauncher answers the previous one

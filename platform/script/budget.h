@@ -14,9 +14,12 @@
 
 namespace luacompat {
 
-// VM instructions per outermost run, and bytes the whole state may hold.
-constexpr long long kInstructionLimit = 100000000;
-constexpr size_t kMemoryLimit = size_t(256) << 20;
+// Steps per outermost run, and bytes the whole state may hold. A step is one VM
+// instruction; library and host calls are charged the steps their work is worth, so that a
+// run of the whole budget takes about five seconds whatever it calls, while a lesson's
+// seconds of work and a table of ten million numbers fit.
+constexpr long long kInstructionLimit = 1000000000;
+constexpr size_t kMemoryLimit = size_t(512) << 20;
 
 // Sets the budget of a state made by lua_open (the defaults above unless changed).
 void SetBudget(lua_State* L, long long instructions, size_t bytes);
@@ -24,6 +27,9 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes);
 size_t MemoryInUse(lua_State* L);
 // Whether the run whose error is being reported was stopped by its budget.
 bool BudgetStopped(lua_State* L);
+// Charges cost steps to the run on L (nothing outside a run); over the bound this raises
+// the budget's stop, so it is called only where a Lua error may be raised.
+void ChargeRun(lua_State* L, long long cost);
 
 // Names what the runs made in its scope are for (an object and its event); the message of
 // a run the budget stops starts with that name.

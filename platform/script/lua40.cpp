@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/script/budget.h"
 #include "platform/script/pattern.h"
@@ -37,6 +38,9 @@ void CountHook(lua_State* L, lua_Debug* /*ar*/);
 // instruction: otherwise a loop of a few instructions around such a call would run for
 // hours within the bound.
 constexpr size_t kBytesPerInstruction = 16;
+// Each block allocated costs as much again as this many instructions (the collector's
+// share of it).
+constexpr long long kStepsPerBlock = 4;
 
 // Blocks are counted; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
@@ -68,7 +72,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     b->bytes = b->bytes - osize + nsize;
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
-        b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction);
+        b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction) + kStepsPerBlock;
         // Over the bound: the hook looks at the next instruction, not a count later.
         if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }
@@ -82,13 +86,18 @@ ScriptBudget* BudgetOf(lua_State* L)
 }
 
 constexpr int kHookInterval = 1000;
+// A function call (to a script function or a library one) costs as much time as this many
+// instructions: without it a loop of calls would outlast the budget's time many times.
+constexpr long long kCallSteps = 16;
+// What compiling a byte of source costs, in instructions.
+constexpr long long kSourceStepsPerByte = 32;
 
 // A fresh instruction count, checked every kHookInterval instructions.
 void RestartCount(lua_State* L, ScriptBudget* b)
 {
     b->instructions = 0;
     const long long interval = std::min<long long>(kHookInterval, std::max<long long>(1, b->instructionLimit));
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, static_cast<int>(interval));
+    lua_sethook(L, CountHook, LUA_MASKCOUNT | LUA_MASKCALL, static_cast<int>(interval));
 }
 
 std::string StopMessage(const ScriptBudget& b)
@@ -111,11 +120,11 @@ void StopRun(lua_State* L, ScriptBudget* b)
     lua_error(L);
 }
 
-void CountHook(lua_State* L, lua_Debug* /*ar*/)
+void CountHook(lua_State* L, lua_Debug* ar)
 {
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
-    b->instructions += lua_gethookcount(L);
+    b->instructions += ar->event == LUA_HOOKCOUNT ? lua_gethookcount(L) : kCallSteps;
     if (b->stop == ScriptBudget::kInstructions || b->instructions > b->instructionLimit) StopRun(L, b);
 }
 
@@ -193,6 +202,7 @@ int DoStringGlobal(lua_State* L)
     size_t n = 0;
     const char* s = luaL_checklstring(L, 1, &n);
     const char* name = luaL_optstring(L, 2, nullptr);
+    Charge(L, static_cast<long long>(n) * kSourceStepsPerByte);
     int top = lua_gettop(L);
     if (lua_dobuffer(L, s, n, name) != LUA40_OK) {
         lua_pushnil(L);
@@ -269,6 +279,7 @@ int LoadStringText(lua_State* L)
     size_t n = 0;
     const char* s = luaL_checklstring(L, 1, &n);
     const char* name = luaL_optstring(L, 2, s);
+    Charge(L, static_cast<long long>(n) * kSourceStepsPerByte);
     int status = LUA_ERRSYNTAX;
     if (IsBinaryChunk(s, n))
         lua_pushstring(L, kBinaryRefused);
@@ -290,6 +301,7 @@ int TextReader(lua_State* L)
         size_t n = 0;
         const char* s = lua_tolstring(L, -1, &n);
         if (IsBinaryChunk(s, n)) return luaL_error(L, "%s", kBinaryRefused);
+        Charge(L, static_cast<long long>(n) * kSourceStepsPerByte);
         if (n > 0) {
             lua_pushboolean(L, 1);
             lua_replace(L, lua_upvalueindex(2));
@@ -333,16 +345,21 @@ int RepeatString(lua_State* L)
     return 1;
 }
 
+// What going through one element of a table costs a library function, in instructions
+// (comparing two, for sorting).
+constexpr long long kElementSteps = 8;
+constexpr long long kCompareSteps = 16;
+
 // A library function (upvalue 1) that goes through its first argument, a string or a
-// table, charged one instruction per byte or element first (n log n when upvalue 2 says
-// it sorts).
+// table, charged per byte or element first (n log n comparisons when upvalue 2 says it
+// sorts).
 int ChargedCall(lua_State* L)
 {
     const int type = lua_type(L, 1);
     const long long n = type == LUA_TTABLE || type == LUA_TSTRING ? static_cast<long long>(lua_objlen(L, 1)) : 0;
-    long long cost = n;
+    long long cost = n * kElementSteps;
     if (lua_toboolean(L, lua_upvalueindex(2)))
-        for (long long m = n; m > 1; m >>= 1) cost += n;
+        for (long long m = n; m > 1; m >>= 1) cost += n * kCompareSteps;
     Charge(L, cost);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -369,6 +386,16 @@ void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
     lua_getfield(L, table, name);
     lua_pushcclosure(L, f, 1);
     lua_setfield(L, table, name);
+}
+
+// collectgarbage (upvalue 1) charged what a full collection costs: the state's bytes.
+int CollectGarbage(lua_State* L)
+{
+    Charge(L, static_cast<long long>(luacompat::MemoryInUse(L) / kBytesPerInstruction));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
 }
 
 // 5.1's xpcall calls its handler where the error is raised, which for an error raised by
@@ -558,6 +585,7 @@ void lua_baselibopen(lua_State* L)
     SetGlobalNil(L, "coroutine");
     WrapField(L, LUA_GLOBALSINDEX, "loadstring", LoadStringText);
     WrapField(L, LUA_GLOBALSINDEX, "load", LoadText);
+    WrapField(L, LUA_GLOBALSINDEX, "collectgarbage", CollectGarbage);
     lua_register(L, "_ALERT", DefaultAlert);
     lua_register(L, "dostring", DoStringGlobal);
     RunPrelude(L, "=base", kBasePrelude);

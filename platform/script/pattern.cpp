@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/script/budget.h"
+
 namespace luacompat {
 namespace {
 

@@ -10,7 +10,4 @@ namespace luacompat {
 // Replaces the pattern functions of the table on top of the stack (the string table).
 void InstallPatternFunctions(lua_State* L);
 
-// Charges cost instructions to the run on L; over the bound this raises the budget's stop.
-void ChargeRun(lua_State* L, long long cost);
-
 }  // namespace luacompat

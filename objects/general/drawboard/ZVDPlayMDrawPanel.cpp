@@ -9,11 +9,13 @@
 #include "platform/gdi/shape.h"
 #include "platform/net/address.h"
 #include "platform/picture/plbmp.h"
+#include "platform/picture/plbudget.h"
 #include "platform/win/path.h"
 #include "player/PicDecoder.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVOCXPlayerCtrl.h"
+#include "player/ZVOCXPlayerScript.h"
 
 using Gdiplus::ARGB;
 
@@ -27,6 +29,47 @@ constexpr int kMaxPenWidth = 100;
 constexpr int kMaxPenStyle = Gdiplus::DashStyleDashDotDot;
 
 const char kLibraryPrefix[] = "OLEBase://";
+
+// What the board keeps of a shape besides a stroke's points and a picture's pixels: its
+// records, its pen and its list entry.
+constexpr long long kShapeBytes =
+    static_cast<long long>(sizeof(_PlayList) + sizeof(tagDrawShapeParams) + sizeof(Gdiplus::Pen)) + 64;
+// The steps a script pays for a shape: drawing one costs about as much time as kShapeSteps
+// VM instructions and kPixelSteps for each pixel of its outline; decoding a picture,
+// kDecodeSteps a pixel.
+constexpr long long kShapeSteps = 2000;
+constexpr long long kPixelSteps = 32;
+constexpr long long kDecodeSteps = 2;
+// Sides are counted up to this many pixels (no board shows more).
+constexpr long long kMaxCountedSide = 1 << 16;
+// A canvas side longer than this is not made: such a board draws its shapes each frame.
+constexpr long long kMaxCanvasSide = 1 << 14;
+
+long long Side(long long a, long long b) { return std::min(a > b ? a - b : b - a, kMaxCountedSide); }
+
+// The pixels of the shape's outline drawn with a pen of that width, about.
+long long OutlinePixels(int kind, const tagDrawShapeParams& p, int penWidth)
+{
+    long long length = 1;
+    switch (kind) {
+    case DRAWPANEL_LINE:
+        length = Side(p.v[0], p.v[2]) + Side(p.v[1], p.v[3]);
+        break;
+    case DRAWPANEL_ROUNDRECT:
+        length = 2 * (Side(p.v[0], p.v[2]) + Side(p.v[1], p.v[3]));
+        break;
+    case DRAWPANEL_ELLIPSE:
+    case DRAWPANEL_RECTANGLE:
+    case DRAWPANEL_CIRCLE:
+    case DRAWPANEL_ARC:
+    case DRAWPANEL_PIE:
+        length = 2 * (Side(p.v[2], 0) + Side(p.v[3], 0));
+        break;
+    default:
+        break;
+    }
+    return std::max<long long>(1, length) * std::max(1, penWidth);
+}
 
 LONG NumberArg(void** args, int i)
 {
@@ -121,6 +164,17 @@ CZVDPlayMDrawPanel::~CZVDPlayMDrawPanel()
     m_cmds.RemoveAll();
 }
 
+bool CZVDPlayMDrawPanel::TakeShare(long long bytes, std::shared_ptr<void>& share) const
+{
+    const std::shared_ptr<PLPictureBudget> budget = m_pCtrl ? m_pCtrl->GetPictureBudget() : nullptr;
+    if (!budget) {
+        share.reset();
+        return true;
+    }
+    share = PLPictureBudget::Take(budget, bytes, 0);
+    return share != nullptr;
+}
+
 CZVDDrawPanel* CZVDPlayMDrawPanel::GetPanelData() const { return static_cast<CZVDDrawPanel*>(m_pData); }
 
 void CZVDPlayMDrawPanel::FreeShape(_PlayList& shape)
@@ -178,6 +232,7 @@ BOOL CZVDPlayMDrawPanel::OnEvent(int kind, POINT* point)
         params->points.push_back(POINT{Add(point->x, -static_cast<long long>(origin.x)),
                                        Add(point->y, -static_cast<long long>(origin.y))});
         _PlayList* stroke = AddShape(DRAWPANEL_STROKE, params, false);
+        if (!stroke) return 1;  // the work's budget holds no more
         stroke->nPointCount = 1;
         stroke->nPointCapacity = kStrokeStep;
         stroke->pPen = new Gdiplus::Pen(Gdiplus::Color(m_argbPen), static_cast<Gdiplus::REAL>(m_nPenWidth));
@@ -190,6 +245,11 @@ BOOL CZVDPlayMDrawPanel::OnEvent(int kind, POINT* point)
             if (shape.kind != DRAWPANEL_STROKE) continue;
             std::vector<POINT>& points = shape.pParams->points;
             if (shape.nPointCount >= shape.nPointCapacity) {
+                // The stroke stops growing where the work's budget ends.
+                std::shared_ptr<void> grown;
+                const long long bytes = static_cast<long long>(shape.nPointCapacity + kStrokeStep) * sizeof(POINT);
+                if (!TakeShare(kShapeBytes + bytes, grown)) return 1;
+                shape.pShare = std::move(grown);
                 shape.nPointCapacity += kStrokeStep;
                 points.reserve(static_cast<size_t>(shape.nPointCapacity));
             }
@@ -198,6 +258,7 @@ BOOL CZVDPlayMDrawPanel::OnEvent(int kind, POINT* point)
             shape.nPointCount = static_cast<int>(points.size());
             m_ptLast = *point;
             m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+            m_bCanvasStale = true;
             break;
         }
         return 1;
@@ -215,6 +276,12 @@ BOOL CZVDPlayMDrawPanel::OnEvent(int kind, POINT* point)
 _PlayList* CZVDPlayMDrawPanel::AddShape(int kind, tagDrawShapeParams* params, bool withPen)
 {
     _PlayList shape;
+    const long long points = static_cast<long long>(params->points.capacity() * sizeof(POINT));
+    if (!TakeShare(kShapeBytes + points, shape.pShare)) {
+        delete params;
+        return nullptr;
+    }
+    ZVReportScriptWork(kShapeSteps + kPixelSteps * OutlinePixels(kind, *params, withPen ? m_nPenWidth : 1));
     shape.kind = kind;
     shape.pParams = params;
     shape.dwId = m_dwNextId++;
@@ -235,11 +302,12 @@ void CZVDPlayMDrawPanel::AddPicture(LONG x, LONG y, const char* path)
     params->v[0] = x;
     params->v[1] = y;
     _PlayList* shape = AddShape(DRAWPANEL_PICTURE, params, false);
-    if (!path || !*path) return;
+    if (!shape || !path || !*path) return;
 
     // The work's own path resolution: relative to the work, which may be a site.
     CString address(path);
     PlayMResolvePath(m_pCtrl, address);
+    params->strSource = address;
     const std::string text = address.GetString();
     const zvnet::Address parsed = zvnet::ParseAddress(text);
     const bool library = address.GetLength() >= static_cast<int>(sizeof(kLibraryPrefix) - 1) &&
@@ -263,8 +331,26 @@ void CZVDPlayMDrawPanel::AddPicture(LONG x, LONG y, const char* path)
     const std::string local =
         parsed.kind == zvnet::AddressKind::File ? zvnet::ResolveFileAddress(parsed) : zvpath::Resolve(text);
     if (local.empty()) return;
+    params->strSource = local.c_str();
+    // A file the board shows already is read once: its pixels are shared.
+    for (POSITION pos = m_shapes.GetHeadPosition(); pos;) {
+        const tagDrawShapeParams* other = m_shapes.GetNext(pos).pParams;
+        if (other == params || !other || !other->pImage || !other->pImage->Pixels() ||
+            other->strSource != params->strSource)
+            continue;
+        auto* same = new Gdiplus::Bitmap(other->pImage->Pixels());
+        same->SetResolution(other->pImage->GetHorizontalResolution(), other->pImage->GetVerticalResolution());
+        params->pImage = same;
+        params->pPixels = other->pPixels;
+        return;
+    }
     const std::u16string wide = Utf16Of(local);
-    params->pImage = Gdiplus::Image::FromFile(reinterpret_cast<const WCHAR*>(wide.c_str()));
+    std::unique_ptr<Gdiplus::Image> image(Gdiplus::Image::FromFile(reinterpret_cast<const WCHAR*>(wide.c_str())));
+    const long long pixels = static_cast<long long>(image->GetWidth()) * image->GetHeight();
+    ZVReportScriptWork(kDecodeSteps * pixels);
+    // Pixels the work's budget cannot hold are not kept: the shape draws nothing.
+    if (pixels > 0 && !TakeShare(pixels * 4, params->pPixels)) return;
+    params->pImage = image.release();
 }
 
 void CZVDPlayMDrawPanel::OnPictureLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue)
@@ -277,6 +363,18 @@ void CZVDPlayMDrawPanel::OnPictureLoaded(BOOL bSuccess, IStream* pStream, DWORD 
             shape.pMoniker = nullptr;
         }
         if (!bSuccess || !pStream || shape.pParams->pImage) break;
+        if (m_pCtrl) {
+            // Decoded once for the work, its pixels counted in the work's budget for as
+            // long as a shape or another object shows them.
+            std::shared_ptr<PLDIBSection> decoded = m_pCtrl->DecodeMaterialPicture(shape.pParams->strSource, pStream);
+            if (decoded && decoded->Surface()) {
+                shape.pParams->pImage = new Gdiplus::Bitmap(decoded->Surface());
+                shape.pParams->pPixels = std::move(decoded);
+                m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+                m_bCanvasStale = true;
+            }
+            break;
+        }
         PLDIBSection picture;
         try {
             GetPicDecoder().MakeBmpFromStream(pStream, "", &picture, 32, nullptr);
@@ -405,7 +503,10 @@ DWORD CZVDPlayMDrawPanel::Tick(DWORD objectTime)
         const _CmdList cmd = m_cmds.GetNext(pos);
         if (RunCommand(cmd, changed)) m_cmds.RemoveAt(at);
     }
-    if (changed) flags |= ZVD_DRAW_DIRTY | ZVD_DRAW_MOVED;
+    if (changed) {
+        flags |= ZVD_DRAW_DIRTY | ZVD_DRAW_MOVED;
+        m_bCanvasStale = true;
+    }
     return flags;
 }
 
@@ -541,7 +642,7 @@ bool CZVDPlayMDrawPanel::MoveShape(int n, bool offset, int x, int y)
 // ---------------------------------------------------------------------------------------
 // Drawing.
 
-int CZVDPlayMDrawPanel::Draw(DWORD /*objectTime*/, DWORD frameFlags)
+int CZVDPlayMDrawPanel::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
 {
     HDC dc = m_pCtrl ? m_pCtrl->GetBackDC() : nullptr;
     if (!dc) return 2;
@@ -557,14 +658,32 @@ int CZVDPlayMDrawPanel::Draw(DWORD /*objectTime*/, DWORD frameFlags)
                                                           playm::Saturate(playm::Width(m_rcCurrent)),
                                                           playm::Saturate(playm::Height(m_rcCurrent))));
     }
-    // 3.
-    const LONG ox = m_rcCurrent.left, oy = m_rcCurrent.top;
-    for (POSITION pos = m_shapes.GetHeadPosition(); pos;) {
+    // 3. The canvas holds the shapes drawn; without one (the budget cannot hold it) they
+    // are drawn here each frame.
+    if (UpdateCanvas()) {
+        // Pixel for pixel.
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        graphics.DrawImage(m_pCanvas.get(), static_cast<INT>(m_rcCurrent.left), static_cast<INT>(m_rcCurrent.top));
+    } else {
+        DrawShapes(graphics, dc, 0, m_rcCurrent.left, m_rcCurrent.top, true);
+    }
+    for (POSITION pos = m_shapes.GetHeadPosition(); pos;) ++m_shapes.GetNext(pos).nDrawCount;
+    // 4.
+    return 2;
+}
+
+void CZVDPlayMDrawPanel::DrawShapes(Gdiplus::Graphics& graphics, HDC dc, int first, LONG ox, LONG oy, bool moveFills)
+{
+    POSITION pos = first < m_shapes.GetCount() ? m_shapes.FindIndex(first) : nullptr;
+    while (pos) {
         _PlayList& shape = m_shapes.GetNext(pos);
-        ++shape.nDrawCount;
         const tagDrawShapeParams& p = *shape.pParams;
         if (shape.kind == DRAWPANEL_PIXEL) {
-            SetPixel(dc, Add(p.v[0], ox), Add(p.v[1], oy), p.colour & 0xFFFFFF);
+            if (dc)
+                SetPixel(dc, Add(p.v[0], ox), Add(p.v[1], oy), p.colour & 0xFFFFFF);
+            else if (m_pCanvas)
+                m_pCanvas->SetPixel(static_cast<INT>(p.v[0]), static_cast<INT>(p.v[1]),
+                                    Gdiplus::Color(255, GetRValue(p.colour), GetGValue(p.colour), GetBValue(p.colour)));
             continue;
         }
         if (shape.kind == DRAWPANEL_PICTURE) {
@@ -576,7 +695,7 @@ int CZVDPlayMDrawPanel::Draw(DWORD /*objectTime*/, DWORD frameFlags)
         BuildPath(shape, path, static_cast<float>(ox), static_cast<float>(oy), true);
         if (shape.pFill) {
             auto* moving = dynamic_cast<Gdiplus::TransformedBrush*>(shape.pFill);
-            if ((frameFlags & ZVD_DRAW_MOVED) && moving) {
+            if (moveFills && moving) {
                 float dx = shape.fMoveX, dy = shape.fMoveY;
                 if (shape.nFillKind == DRAWPANEL_FILL_LINEAR) {
                     dx += shape.fFillX;
@@ -599,6 +718,41 @@ int CZVDPlayMDrawPanel::Draw(DWORD /*objectTime*/, DWORD frameFlags)
             graphics.DrawPath(shape.pPen, &path);
         }
     }
-    // 4.
-    return 2;
+}
+
+bool CZVDPlayMDrawPanel::UpdateCanvas()
+{
+    const long long w = playm::Width(m_rcCurrent), h = playm::Height(m_rcCurrent);
+    if (w <= 0 || h <= 0 || w > kMaxCanvasSide || h > kMaxCanvasSide) {
+        m_pCanvas.reset();
+        m_canvasShare.reset();
+        return false;
+    }
+    if (!m_pCanvas || m_pCanvas->GetWidth() != w || m_pCanvas->GetHeight() != h) {
+        m_pCanvas.reset();
+        m_canvasShare.reset();
+        std::shared_ptr<void> share;
+        if (!TakeShare(w * h * 4, share)) return false;
+        auto canvas = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h));
+        if (!canvas->Pixels()) return false;
+        m_pCanvas = std::move(canvas);
+        m_canvasShare = std::move(share);
+        m_nCanvasShapes = 0;
+        m_bCanvasStale = false;
+    }
+    const int count = static_cast<int>(m_shapes.GetCount());
+    if (m_bCanvasStale || m_nCanvasShapes > count) {
+        Gdiplus::Graphics clear(m_pCanvas.get());
+        clear.Clear(Gdiplus::Color(0, 0, 0, 0));
+        m_nCanvasShapes = 0;
+        m_bCanvasStale = false;
+    }
+    if (m_nCanvasShapes < count) {
+        Gdiplus::Graphics graphics(m_pCanvas.get());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        // Moving fills are placed anew on the canvas: its origin is the board's.
+        DrawShapes(graphics, nullptr, m_nCanvasShapes, 0, 0, true);
+        m_nCanvasShapes = count;
+    }
+    return true;
 }

@@ -2,8 +2,15 @@
 // draw at once; moving, filling and deleting them, and the fill settings, wait in a
 // queue for the board's next frame step. With MouseDraw set the user draws strokes by
 // pressing one mouse button while holding the other and moving.
+//
+// What the board keeps counts in the work's memory budget (the picture budget): each
+// shape, the points of strokes, the pixels of pictures (a file drawn several times is read
+// once) and the board's canvas, on which the shapes are drawn once and which each frame
+// shows. A shape the budget cannot hold is not added. A script pays for each shape it adds
+// the steps drawing it takes (see ZVReportScriptWork).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "docmodel/ZVQRBindCallback.h"
@@ -60,6 +67,8 @@ struct tagDrawShapeParams {
     COLORREF colour = 0;
     Gdiplus::Image* pImage = nullptr;
     std::vector<POINT> points;
+    CString strSource;              // a picture's resolved path or address
+    std::shared_ptr<void> pPixels;  // keeps the picture's pixels counted in the work's budget
 };
 
 // One shape of the board; the pointers are owned.
@@ -79,6 +88,7 @@ struct _PlayList {
     // command can never reach a later shape that took a deleted one's place.
     DWORD dwId = 0;
     IMoniker* pMoniker = nullptr;  // a picture's download while it runs
+    std::shared_ptr<void> pShare;  // the shape's share of the work's budget
 };
 
 // One queued command. Moves carry x in the low and y in the high 16 bits of arg2 (signed);
@@ -133,6 +143,16 @@ public:
     DWORD m_dwNextId;
 
 private:
+    // A share of the work's budget in share (none without a control); false when the
+    // budget cannot hold bytes more.
+    bool TakeShare(long long bytes, std::shared_ptr<void>& share) const;
+    // Draws shapes from the first-th on (0-based) with the board's top-left at (ox, oy);
+    // moveFills places moving fills anew. Pixels go to the canvas when there is one,
+    // otherwise to dc.
+    void DrawShapes(Gdiplus::Graphics& graphics, HDC dc, int first, LONG ox, LONG oy, bool moveFills);
+    // Brings the canvas up to date (made anew when stale): false when the budget cannot
+    // hold one of the board's size.
+    bool UpdateCanvas();
     _PlayList* AddShape(int kind, tagDrawShapeParams* params, bool withPen);
     void AddPicture(LONG x, LONG y, const char* path);
     void Queue(int kind, int arg, int arg2 = 0);
@@ -144,6 +164,11 @@ private:
     bool MoveShape(int n, bool offset, int x, int y);
     bool FillShape(int n);
     static void FreeShape(_PlayList& shape);
+
+    std::unique_ptr<Gdiplus::Bitmap> m_pCanvas;  // the shapes drawn, board-sized, transparent beneath
+    std::shared_ptr<void> m_canvasShare;
+    int m_nCanvasShapes = 0;      // shapes on the canvas, from the first
+    bool m_bCanvasStale = false;  // a shape on it changed or went: drawn anew
 };
 
 template <>

@@ -17,6 +17,7 @@
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVOCXPlayerCtrl.h"
+#include "player/ZVOCXPlayerScript.h"
 
 namespace {
 
@@ -43,6 +44,27 @@ DWORD EffectDuration(const tagEffectParam& param)
 }
 
 LONG TruncF(float v) { return playm::ToInt(v); }
+
+// A text a script sets is kept up to this many bytes: more than any label can show, and
+// laid out (measured, recorded, outlined) in a few milliseconds.
+constexpr size_t kMaxScriptText = 64 * 1024;
+// What laying out a byte of text costs, in steps of the script's budget.
+constexpr long long kLayoutStepsPerByte = 32;
+
+// The length of the longest start of text (NUL-terminated, code page 936) of at most
+// kMaxScriptText bytes that ends at a character's end.
+size_t KeptTextLength(const char* text)
+{
+    const void* end = std::memchr(text, 0, kMaxScriptText + 1);
+    const size_t n = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : kMaxScriptText + 1;
+    if (n <= kMaxScriptText) return n;
+    size_t kept = 0;
+    for (size_t i = 0; i < kMaxScriptText;) {
+        i += static_cast<unsigned char>(text[i]) >= 0x81 ? 2 : 1;
+        if (i <= kMaxScriptText) kept = i;
+    }
+    return kept;
+}
 
 // DrawText with the font selected for the call; the box as DrawText leaves it.
 void TextInFont(HDC dc, const LOGFONT& font, const CString& text, RECT& box, UINT format)
@@ -235,7 +257,10 @@ BOOL CZVDPlayMLabel::ExecuteMethod(CString name, void** args)
     CZVDLabel* data = GetLabelData();
     if (name == "SetText") {
         if (data && args && args[0]) {
-            data->Text = static_cast<const char*>(args[0]);
+            const char* text = static_cast<const char*>(args[0]);
+            const size_t length = KeptTextLength(text);
+            data->Text = CString(text, static_cast<int>(length));
+            ZVReportScriptWork(static_cast<long long>(length) * kLayoutStepsPerByte);
             m_pTextPicture.reset();
             BuildTextPicture(FALSE);
             m_dwPendingFlags |= kDirtyAndMoved;

@@ -1,6 +1,7 @@
 // CZVDPlayMLabel: the play model of a label. The text is recorded once and replayed each
 // frame; the relief and picture-fill modes draw along the text's outline; the label's own
-// zoom and slide effects move or scale the text step by step on the object clock.
+// zoom and slide effects move or scale the text step by step on the object clock. A text a
+// script sets is kept up to 64 KiB, more than a label can show.
 #pragma once
 
 #include <memory>

@@ -236,13 +236,13 @@ std::string Loop(long long n) { return "local s = 0 for i = 1, " + std::to_strin
 
 TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
 {
-    EXPECT_EQ(luacompat::kInstructionLimit, 100000000);
+    EXPECT_EQ(luacompat::kInstructionLimit, 1000000000);
     {
         luacompat::ScopedRunName name(L, "object \"按钮\", event \"鼠标单击\"");
         EXPECT_EQ(lua_dostring(L, "while 1 do end"), LUA40_ERRRUN);
     }
     ASSERT_EQ(g_alerts.size(), 1u);
-    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 100000000 instructions\n");
+    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 1000000000 instructions\n");
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(Number("x = 1 + 1"), 2);
     // A long script within the bound, twice: each run has the whole budget.
@@ -250,6 +250,21 @@ TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
     EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
     EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
     EXPECT_EQ(g_alerts.size(), 1u);
+}
+
+// Lessons of a few seconds finish on the real budget: ten million steps of a tally into a
+// table of a thousand, and a table of ten million squares.
+TEST_F(Lua40, LessonsOfSecondsFinish)
+{
+    EXPECT_EQ(luacompat::kMemoryLimit, size_t(512) << 20);
+    EXPECT_EQ(Number("local t = {} for i = 1, 1000 do t[i] = 0 end "
+                     "for i = 1, 10000000 do local k = mod(i * 7919, 1000) + 1 t[k] = t[k] + 1 end "
+                     "x = t[1] + t[500] + t[1000]"),
+              30000);
+    EXPECT_EQ(Number("local t = {} for i = 1, 10000000 do t[i] = i * i end x = t[10000000] / getn({n = 1}) "
+                     "t = nil collectgarbage()"),
+              1e14);
+    EXPECT_TRUE(g_alerts.empty()) << g_alerts[0];
 }
 
 TEST_F(Lua40, BudgetStopCannotBeCaughtOrOutlived)
@@ -541,7 +556,7 @@ TEST_F(Lua40, PatternBacktrackingStopsWithTheBudget)
         g_alerts.clear();
         EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
         ASSERT_EQ(g_alerts.size(), 1u) << chunk;
-        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 100000000 instructions")) << g_alerts[0];
+        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 1000000000 instructions")) << g_alerts[0];
         EXPECT_EQ(Number("x = 5"), 5) << chunk;
     }
     // The same patterns on text they match, and steps counted on a smaller budget.

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/drawboard/ZVDDrawPanel.h"
 #include "objects/general/drawboard/ZVDPlayMDrawPanel.h"
+#include "platform/picture/plbudget.h"
+#include "platform/script/budget.h"
 #include "platform/win/clock.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "tests/docmodel/xml_fixture.h"
@@ -777,6 +781,77 @@ TEST_F(BoardPagesTest, PageLoadsTheBoardAndTheMouseDrawsOnIt)
     Steps(2);
     EXPECT_TRUE(pagestest::Near(BackPixel(c, 200, 150), kRed, 40)) << std::hex << BackPixel(c, 200, 150);
     EXPECT_EQ(BackPixel(c, 200, 160), kBlue);
+}
+
+// A hostile work: a page draws lines without end, the next draws a picture of 4096 by 4096
+// pixels (a small file) forty times. The line script is stopped by its budget with the
+// shapes it drew inside the work's memory budget, frames go on from the board's canvas,
+// the picture is read once, and the last page's script runs.
+TEST_F(BoardPagesTest, ScriptsThatDrawWithoutEndStayInTheWorksBudgets)
+{
+    QImage big(4096, 4096, QImage::Format_RGB32);
+    big.fill(QColor(0x20, 0xA0, 0x40));
+    ASSERT_TRUE(big.save(QString::fromStdString(dir_.Path() + u8"/大图.png"), "PNG", 0));
+    const std::string board =
+        "<ZaventaObj Stamp=\"Zaventa.DrawPanel\" name=\"画板\"><Location Left=\"100\" Top=\"50\" Right=\"700\" "
+        "Bottom=\"550\"/><Transparent>0</Transparent><BkColor Red=\"255\" Green=\"255\" Blue=\"255\" "
+        "Alpha=\"255\"/></ZaventaObj>";
+    const auto enter = [](const std::string& script) {
+        return "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script + "</Script></SimpleEvent>";
+    };
+    const std::vector<pagestest::PageSpec> pages = {
+        {"线条", enter("local i = 0 while 1 do i = i + 1 ExecObjMethod('画板', 'DrawLine', 0, 0, mod(i, 600), 100) end"),
+         board},
+        {"图片", enter("for i = 1, 40 do ExecObjMethod('画板', 'DrawImage', i, i, '大图.png') end"), board},
+        {"结束", enter("Entered = '结束'"), ""},
+    };
+    pagestest::PagesCtrl* c = NewControl();
+    unsetenv("ZV_SCRIPT_ALERTS");
+    testing::internal::CaptureStderr();
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir_.WriteWork(text::GbkToUtf8("作品.xzv"), pagestest::WorkXml(pages, "线条"));
+    Open(c, dir_.Path() + "/作品.xzv");
+    Steps(2);
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_STREQ(c->CurrentPage(), "线条");
+    EXPECT_NE(told.find(u8"script stopped after " + std::to_string(luacompat::kInstructionLimit)), std::string::npos)
+        << told;
+    auto* lines = static_cast<CZVDPlayMDrawPanel*>(c->FindObject("画板"));
+    ASSERT_NE(lines, nullptr);
+    // Each line cost the script the steps of drawing it: a few tens of thousands were drawn,
+    // and what they hold is a small part of the work's budget.
+    const INT_PTR drawn = lines->m_shapes.GetCount();
+    EXPECT_GT(drawn, 10000);
+    EXPECT_LT(drawn, 200000);
+    const long long budget = CZVOCXPlayerCtrl::kPictureBudgetBytes;
+    EXPECT_GT(c->GetPictureBudget()->Left(), budget / 2);
+    // The lines are on the canvas: later frames show it without drawing them again.
+    Steps(2);
+    EXPECT_EQ(BackPixel(c, 101, 300), kWhite);
+    EXPECT_EQ(BackPixel(c, 200, 100), kBlack);
+    const int shown = c->presents.load();
+    Steps(3);
+    EXPECT_GT(c->presents.load(), shown);
+
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecSysMethod('AbsSceneSkip', '图片')"), LUA40_OK);
+    Steps(2);
+    ASSERT_STREQ(c->CurrentPage(), "图片");
+    auto* pictures = static_cast<CZVDPlayMDrawPanel*>(c->FindObject("画板"));
+    ASSERT_EQ(pictures->m_shapes.GetCount(), 40);
+    Steps(2);
+    // One reading of the file for the forty: its pixels once, the canvas and the shapes.
+    const long long pixels = 4096LL * 4096 * 4;
+    EXPECT_LT(budget - c->GetPictureBudget()->Left(), pixels + (8LL << 20));
+    EXPECT_GT(budget - c->GetPictureBudget()->Left(), pixels);
+    EXPECT_EQ(pictures->FindShape(39)->pParams->pPixels, pictures->FindShape(0)->pParams->pPixels);
+    EXPECT_EQ(BackPixel(c, 300, 300), 0x20A040u);
+
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecSysMethod('AbsSceneSkip', '结束')"), LUA40_OK);
+    Steps(2);
+    ASSERT_STREQ(c->CurrentPage(), "结束");
+    EXPECT_EQ(c->LuaGlobal("Entered"), "结束");
+    // The boards' shares went with them.
+    EXPECT_EQ(c->GetPictureBudget()->Left(), budget);
 }
 
 }  // namespace test_objects_general_drawboard

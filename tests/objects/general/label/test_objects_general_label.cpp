@@ -784,4 +784,42 @@ TEST_F(LabelPageTest, APageShowsItsLabels)
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
+// A hostile work sets a text of 32 MiB on forty labels: each keeps the first 64 KiB (the
+// text ends at a character's end), the script finishes within its budget, and the page
+// shows the labels and goes on.
+TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    pagestest::TempFolder dir;
+    std::string objects;
+    for (int i = 1; i <= 40; ++i) {
+        const int x = 10 + (i % 8) * 95, y = 10 + (i / 8) * 100;
+        objects += "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"标签" + std::to_string(i) + "\"><Location Left=\"" +
+                   std::to_string(x) + "\" Top=\"" + std::to_string(y) + "\" Right=\"" + std::to_string(x + 90) +
+                   "\" Bottom=\"" + std::to_string(y + 90) + "\"/><Text>字</Text></ZaventaObj>";
+    }
+    const std::string script =
+        "local s = 'a' .. strrep('汉字', 8 * 1024 * 1024) for i = 1, 40 do ExecObjMethod('标签' .. i, 'SetText', s) end "
+        "Kept = strlen(GetObjProp('标签40', 'Text')) Last = strsub(GetObjProp('标签40', 'Text'), -2)";
+    const std::string page = pagestest::SolidBackground(0, 128, 0) +
+                             "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script +
+                             "</Script></SimpleEvent>";
+    pagestest::PagesCtrl* c = NewControl();
+    unsetenv("ZV_SCRIPT_ALERTS");
+    testing::internal::CaptureStderr();
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir.WriteWork(text::GbkToUtf8("标签.xzv"), pagestest::WorkXml({{"页", page, objects}, {"下一页", "", ""}}));
+    Open(c, dir.Path() + "/标签.xzv");
+    Steps(3);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("script stopped"), std::string::npos) << told;
+    // "a" and then whole characters: 65535 bytes.
+    EXPECT_EQ(c->LuaGlobal("Kept"), "65535");
+    EXPECT_EQ(c->LuaGlobal("Last"), "汉");
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecSysMethod('AbsSceneSkip', '下一页')"), LUA40_OK);
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "下一页");
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
 }  // namespace test_objects_general_label
