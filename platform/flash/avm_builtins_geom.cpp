@@ -708,7 +708,7 @@ Value SetClipTransform(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-struct ClassSpec {
+struct ClassDef {
     const char* name;
     NativeFn ctor;
     std::vector<std::pair<const char*, NativeFn>> methods;
@@ -726,7 +726,7 @@ void Install(Vm& vm)
     Object* package = vm.NewObject();
     flash.o->Put(vm.Key("geom"), "geom", Value::Obj(package), DontEnum);
 
-    const ClassSpec classes[] = {
+    const ClassDef classes[] = {
         {"Point",
          PointCtor,
          {{"add", PointAdd}, {"subtract", PointSubtract}, {"clone", PointClone}, {"equals", PointEquals},
@@ -760,15 +760,15 @@ void Install(Vm& vm)
           {"concatenatedColorTransform", TransformConcatenatedColor, nullptr},
           {"pixelBounds", TransformPixelBounds, nullptr}}},
     };
-    for (const ClassSpec& spec : classes) {
+    for (const ClassDef& def : classes) {
         Object* proto = vm.NewObject();
-        Object* ctor = vm.NewFunction(spec.ctor, spec.name);
+        Object* ctor = vm.NewFunction(def.ctor, def.name);
         ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
         proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
-        package->Put(vm.Key(spec.name), spec.name, Value::Obj(ctor), DontEnum);
-        for (const auto& [name, fn] : spec.methods) vm.Method(proto, name, fn);
-        for (const auto& [name, get, set] : spec.accessors) Accessor(vm, proto, name, get, set);
-        if (std::string(spec.name) == "Point") {
+        package->Put(vm.Key(def.name), def.name, Value::Obj(ctor), DontEnum);
+        for (const auto& [name, fn] : def.methods) vm.Method(proto, name, fn);
+        for (const auto& [name, get, set] : def.accessors) Accessor(vm, proto, name, get, set);
+        if (std::string(def.name) == "Point") {
             vm.Method(ctor, "distance", PointDistance);
             vm.Method(ctor, "interpolate", PointInterpolate);
             vm.Method(ctor, "polar", PointPolar);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
@@ -35,6 +36,25 @@ struct Stage {
     uint32_t At(int x, int y) const { return dc.At(x, y); }
     // How dark a pixel is, from 0 (white) to 1 (black), by its red channel.
     double Ink(int x, int y) const { return (255 - ((At(x, y) >> 16) & 0xFF)) / 255.0; }
+};
+
+// A movie played by a test: the lines it traced and its picture on a stage.
+struct Played {
+    std::vector<std::string> traces;
+    std::unique_ptr<flash::Player> player;
+    Stage stage;
+    uint32_t At(int x, int y)
+    {
+        stage.Draw(*player);
+        return stage.At(x, y);
+    }
+    // The lines traced since the last call.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(traces);
+        return out;
+    }
 };
 
 }  // namespace swftest

@@ -23,22 +23,7 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-struct Played {
-    Lines traces;
-    std::unique_ptr<flash::Player> player;
-    swftest::Stage stage;
-    uint32_t At(int x, int y)
-    {
-        stage.Draw(*player);
-        return stage.At(x, y);
-    }
-    Lines Take()
-    {
-        Lines out;
-        out.swap(traces);
-        return out;
-    }
-};
+using swftest::Played;
 
 std::unique_ptr<Played> Play(const swftest::Movie& m)
 {

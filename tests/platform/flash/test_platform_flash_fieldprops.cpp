@@ -20,22 +20,7 @@ namespace test_platform_flash_fieldprops {
 using swftest::ActionAssembler;
 using Lines = std::vector<std::string>;
 
-struct Played {
-    Lines traces;
-    std::unique_ptr<flash::Player> player;
-    swftest::Stage stage;
-    uint32_t At(int x, int y)
-    {
-        stage.Draw(*player);
-        return stage.At(x, y);
-    }
-    Lines Take()
-    {
-        Lines out;
-        out.swap(traces);
-        return out;
-    }
-};
+using swftest::Played;
 
 // A movie whose first frame makes field t at (10, 10), w x h pixels, then runs script.
 std::unique_ptr<Played> Play(int w, int h, const std::string& script)

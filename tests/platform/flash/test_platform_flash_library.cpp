@@ -62,22 +62,8 @@ struct Request {
     std::string url;  // GBK
 };
 
-struct Played {
-    Lines traces;
+struct Played : swftest::Played {
     std::vector<Request> requests;
-    std::unique_ptr<flash::Player> player;
-    swftest::Stage stage;
-    uint32_t At(int x, int y)
-    {
-        stage.Draw(*player);
-        return stage.At(x, y);
-    }
-    Lines Take()
-    {
-        Lines out;
-        out.swap(traces);
-        return out;
-    }
     // Answers the load asked for as url and plays the frame that hears of it.
     void Answer(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
     {
