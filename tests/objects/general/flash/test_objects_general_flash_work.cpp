@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/flash/FlashPlayer.h"
 #include "objects/general/flash/ZVDFlash.h"
 #include "objects/general/flash/ZVDPlayMFlash.h"
