@@ -2831,7 +2831,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         std::vector<bool>& done = importsDone[m];
         if (index < done.size()) done[index] = true;
         if (!lib) return;
-        for (const auto& [id, name] : m->imports[index].names) {
+        for (const auto& imported : m->imports[index].names) {
+            const auto id = imported.first;
+            const std::string& name = imported.second;
             auto e = lib->exports.find(name);
             if (e == lib->exports.end())
                 e = std::find_if(lib->exports.begin(), lib->exports.end(), [&](const auto& x) {
