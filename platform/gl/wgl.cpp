@@ -68,6 +68,14 @@ Pool& ThePool()
     return pool;
 }
 
+// Contexts are made one at a time, whichever thread asks (the first one sets the renderer up).
+OSMesaContext NewContext(BYTE depthBits)
+{
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    return OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
+}
+
 // OSMesa's own entry points (the system's gl* names may belong to another library).
 template <typename Fn>
 Fn Entry(const char* name)
@@ -240,7 +248,7 @@ void DrawWarmScene()
 HGLRC WarmOne(BYTE depthBits)
 {
     HGLRC rc = nullptr;
-    if (OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr)) {
+    if (OSMesaContext context = NewContext(depthBits)) {
         if (OSMesaMakeCurrent(context, g_warmSurface, GL_UNSIGNED_BYTE, kWarmSide, kWarmSide)) {
             SaveNewState();
             DrawWarmScene();
@@ -334,7 +342,7 @@ HGLRC wglCreateContext(HDC dc)
                 return rc;
             }
     }
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
+    OSMesaContext context = NewContext(depthBits);
     if (!context) return nullptr;
     HGLRC rc = new HGLRC__;
     rc->context = context;
