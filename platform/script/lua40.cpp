@@ -1,6 +1,8 @@
 #include "platform/script/lua40.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +42,7 @@ void CountHook(lua_State* L, lua_Debug* /*ar*/);
 constexpr size_t kBytesPerInstruction = 16;
 // Each block allocated costs as much again as this many instructions (the collector's
 // share of it).
-constexpr long long kStepsPerBlock = 4;
+constexpr long long kStepsPerBlock = 20;
 
 // Blocks are counted; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
@@ -324,6 +326,8 @@ int LoadText(lua_State* L)
     return lua_gettop(L);
 }
 
+constexpr long long kRepeatSteps = 2;
+
 // string.rep (upvalue 1) without its long loops: nothing to repeat costs nothing, and a
 // result larger than the state may hold is refused before it is built.
 int RepeatString(lua_State* L)
@@ -338,7 +342,10 @@ int RepeatString(lua_State* L)
     const ScriptBudget* b = BudgetOf(L);
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
-    Charge(L, static_cast<long long>(n * static_cast<size_t>(times) / kBytesPerInstruction));
+    // Lua adds the piece once per repetition: each costs about as much as kRepeatSteps
+    // instructions.
+    Charge(L, static_cast<long long>(times) * kRepeatSteps +
+                  static_cast<long long>(n * static_cast<size_t>(times) / kBytesPerInstruction));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -386,6 +393,60 @@ void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
     lua_getfield(L, table, name);
     lua_pushcclosure(L, f, 1);
     lua_setfield(L, table, name);
+}
+
+// string.upper, string.lower and string.reverse, a step charged for every
+// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string.
+constexpr long long kBytesPerMappedStep = 1;
+
+template <typename Map>
+int MapString(lua_State* L, Map map)
+{
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    Charge(L, static_cast<long long>(n / kBytesPerMappedStep));
+    char* out = static_cast<char*>(lua_newuserdata(L, n > 0 ? n : 1));
+    map(s, n, out);
+    lua_pushlstring(L, out, n);
+    return 1;
+}
+
+int UpperString(lua_State* L)
+{
+    return MapString(L, [](const char* s, size_t n, char* out) {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    });
+}
+
+int LowerString(lua_State* L)
+{
+    return MapString(L, [](const char* s, size_t n, char* out) {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    });
+}
+
+int ReverseString(lua_State* L)
+{
+    return MapString(L, [](const char* s, size_t n, char* out) {
+        for (size_t i = 0; i < n; ++i) out[i] = s[n - 1 - i];
+    });
+}
+
+// unpack as 5.1's, each value it gives charged kUnpackSteps.
+constexpr long long kUnpackSteps = 2;
+
+int UnpackTable(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int first = luaL_optint(L, 2, 1);
+    const int last = lua_isnoneornil(L, 3) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 3);
+    if (first > last) return 0;
+    const long long count = static_cast<long long>(last) - first + 1;
+    if (count >= INT_MAX || !lua_checkstack(L, static_cast<int>(count)))
+        return luaL_error(L, "too many results to unpack");
+    Charge(L, count * kUnpackSteps);
+    for (long long i = first; i <= last; ++i) lua_rawgeti(L, 1, static_cast<int>(i));
+    return static_cast<int>(count);
 }
 
 // collectgarbage (upvalue 1) charged what a full collection costs: the state's bytes.
@@ -588,6 +649,7 @@ void lua_baselibopen(lua_State* L)
     WrapField(L, LUA_GLOBALSINDEX, "collectgarbage", CollectGarbage);
     lua_register(L, "_ALERT", DefaultAlert);
     lua_register(L, "dostring", DoStringGlobal);
+    lua_register(L, "unpack", UnpackTable);
     RunPrelude(L, "=base", kBasePrelude);
 }
 
@@ -611,6 +673,12 @@ void lua_strlibopen(lua_State* L)
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     WrapField(L, lua_gettop(L), "rep", RepeatString);
+    lua_pushcfunction(L, UpperString);
+    lua_setfield(L, -2, "upper");
+    lua_pushcfunction(L, LowerString);
+    lua_setfield(L, -2, "lower");
+    lua_pushcfunction(L, ReverseString);
+    lua_setfield(L, -2, "reverse");
     luacompat::InstallPatternFunctions(L);
     lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);

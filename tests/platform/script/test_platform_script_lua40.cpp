@@ -514,6 +514,12 @@ TEST_F(Lua40, PatternsGiveWhatLuaGives)
         "gsub('a', 'a', {a = {}})", "gsub('a', 'a', function() return {} end)", "string.find({}, 'a')",
         "string.match('a', '(((((((((((((((((((((((((((((((((a)))))))))))))))))))))))))))))))))')",
         "string.match('a', '%0')", "string.gmatch('a')", "string.match('a', '[%')",
+        // the string and table functions of our own that are not patterns
+        "string.upper('aB1\\214\\208z')", "string.lower('AbC\\206\\196')", "string.reverse('ab\\0c')",
+        "string.upper('')", "string.reverse('')", "(12):upper()", "string.upper()", "string.lower({})",
+        "string.reverse(nil)", "unpack({1, 2, 3})", "unpack({1, nil, 3}, 2)", "unpack({1, 2}, 0, 3)",
+        "unpack({1, 2}, 3)", "unpack({1, 2}, -1, 1)", "unpack({n = 5})", "unpack()", "unpack(5)",
+        "unpack({}, 'a')", "unpack({}, 1, 'b')", "unpack({}, 1, 1e8)",
     };
     lua_State* bare = luaL_newstate();
     ASSERT_NE(bare, nullptr);
@@ -538,6 +544,41 @@ TEST_F(Lua40, PatternsGiveWhatLuaGives)
               "boolean:true,string:<\xD6\xD0><\xCE\xC4>,number:2");
     EXPECT_EQ(ShowOnOurState(L, "string.match('f(a(b)c)d', '%b()')"), "boolean:true,string:(a(b)c)");
     EXPECT_EQ(ShowOnOurState(L, "string.match('a', '%ba')"), "boolean:false,string:case:1: unbalanced pattern");
+    // A range whose length overflows an int (Lua's own unpack crashes on it).
+    EXPECT_EQ(ShowOnOurState(L, "unpack({}, -2147483647, 2147483647)"),
+              "boolean:false,string:case:1: too many results to unpack");
+}
+
+// Runaway loops around work that costs more time than its instructions: each is charged
+// what it costs, so that it stops as soon as a plain endless loop would.
+TEST_F(Lua40, RunawayFormsStopWithTheBudget)
+{
+    luacompat::SetBudget(L, 1000000, luacompat::kMemoryLimit);
+    const char* runaway[] = {
+        "while 1 do local t = {} end",
+        "local t = setmetatable({}, {__index = function(t, k) return k end}) while 1 do local x = t.a end",
+        "local s = strrep('x', 1000) while 1 do local y = strupper(s) end",
+        "local s = strrep('X', 100000) while 1 do local y = strlower(s) end",
+        "local s = strrep('x', 1000) while 1 do local y = string.reverse(s) end",
+        "while 1 do local x = strrep('x', 100000) end",
+        "local t = {} for i = 1, 1000 do t[i] = i end while 1 do local a = unpack(t) end",
+        "local t = {1, 2, 3} while 1 do local a = {unpack(t)} end",
+    };
+    for (const char* chunk : runaway) {
+        g_alerts.clear();
+        {
+            luacompat::ScopedRunName name(L, "object \"图形\", event \"计时\"");
+            EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
+        }
+        ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+        EXPECT_EQ(g_alerts[0], "error: object \"图形\", event \"计时\": script stopped after 1000000 instructions\n");
+        EXPECT_EQ(lua_gettop(L), 0) << chunk;
+        EXPECT_EQ(String("x = strupper('ab') .. getn({unpack({1, 2, 3})})"), "AB3") << chunk;
+    }
+    // The same calls on a script's own sizes go through.
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "ab";
+    EXPECT_EQ(String("x = strlower(strrep('Ab', 1000)) .. table.concat({unpack({1, 2, 3}, 2)})"), expected + "23");
 }
 
 TEST_F(Lua40, PatternBacktrackingStopsWithTheBudget)
