@@ -1,17 +1,11 @@
 // Opening and closing a work: the work directory and material paths derived from SRC, the
 // work file's download, its project header and page list, and the start page.
 #include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/sound/ZVDSound.h"
-#include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/com/variant_t.h"
-#include "platform/gl/wgl.h"
 #include "platform/net/address.h"
 #include "platform/text/codepage.h"
 #include "player/HostServices.h"
@@ -41,7 +35,6 @@ const char kLibraryExtension[] = ".zvb";
 const int kLibraryItemPrefixLength = 10;  // "OLEBase://"
 const char kRecordingExtension[] = "VZV";
 const char kSoundType[] = "Zaventa.Sound";
-const char k3DTextType[] = "Zaventa.3DText";
 const char kPageElement[] = "ZaventaScene";
 const char kPageHeaderElement[] = "SceneInfo";
 const char kPageObjectElement[] = "ZaventaObj";
@@ -55,24 +48,6 @@ const bool s_linked = [] {
     link.SetHoveredObject = [](CZVOCXPlayerCtrl* control, CZVDPlayMObject* model) { control->SetHoveredObject(model); };
     return true;
 }();
-
-// The most times one page's text names the type (letters in either case).
-int MostOnAPage(const std::vector<std::string>& texts, const char* type)
-{
-    const auto same = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    const char* typeEnd = type + std::strlen(type);
-    int most = 0;
-    for (const std::string& text : texts) {
-        int count = 0;
-        for (auto it = std::search(text.begin(), text.end(), type, typeEnd, same); it != text.end();
-             it = std::search(it + (typeEnd - type), text.end(), type, typeEnd, same))
-            ++count;
-        most = std::max(most, count);
-    }
-    return most;
-}
 
 // Splits the pages out of a work's tree as it loads: the header and object elements of
 // each page become its text (UTF-8, the first header ahead of the objects, inside a page
@@ -382,9 +357,6 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         doc->putref_elementSink(nullptr, 0);
     }
     if (loaded != VARIANT_TRUE) m_pageTexts.clear();
-    // A work with 3D text has OpenGL started on another thread before its pages show, with
-    // a context for each 3D text a page holds.
-    if (const int texts = MostOnAPage(m_pageTexts, k3DTextType)) gl::WarmAsync(CZVDPlayM3DText::kDepthBits, texts);
 
     // 4, 5.
     IXMLDOMElementPtr root;

@@ -5,7 +5,6 @@
 // their first frame shows: new models made, initialised and drawn once, then deleted.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,55 +149,11 @@ public:
 
 }  // namespace
 
-// The first entering of the process, alone: "--first" as it is, "--first-warm" after the
-// warm-up a work with 3D text starts (waited for through a context request, as a later
-// page would find it done). Prints milliseconds.
-int FirstEntering(bool warm)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    // As the control does at its creation.
-    gdi::WarmFonts();
-    BenchCtrl ctrl;
-    if (warm) {
-        const Clock::time_point start = Clock::now();
-        gl::WarmAsync(CZVDPlayM3DText::kDepthBits, 2);
-        HDC dc = CreateCompatibleDC(nullptr);
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-        pfd.cColorBits = 32;
-        pfd.cDepthBits = CZVDPlayM3DText::kDepthBits;
-        SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd);
-        wglDeleteContext(wglCreateContext(dc));
-        DeleteDC(dc);
-        std::printf("warm-up (off the page)  %8.1f ms\n", ms(Clock::now() - start));
-    }
-    const Clock::time_point start = Clock::now();
-    std::unique_ptr<CZVDPlayMObject> latin(MakeData()->CreatePlayModel());
-    std::unique_ptr<CZVDPlayMObject> chinese(MakeData("立体文字演示")->CreatePlayModel());
-    for (CZVDPlayMObject* model : {latin.get(), chinese.get()}) {
-        const Clock::time_point one = Clock::now();
-        model->Init(&ctrl);
-        model->Reset();
-        model->Tick(0);
-        model->Tick(0);
-        const Clock::time_point drawn = Clock::now();
-        model->Draw(0, 0);
-        std::printf("  %s: init %.1f ms, first draw %.1f ms\n", model == latin.get() ? "latin" : "chinese",
-                    ms(drawn - one), ms(Clock::now() - drawn));
-    }
-    std::printf("first entering%s      %8.1f ms\n", warm ? " (warm)" : "       ", ms(Clock::now() - start));
-    return 0;
-}
-
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gdi::PrepareFontMap();
     QGuiApplication app(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--first") || !std::strcmp(argv[i], "--first-warm"))
-            return FirstEntering(!std::strcmp(argv[i], "--first-warm"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,8 +3,6 @@
 // 32-bit bitmap selected into it. Depth buffers are kept per context.
 #pragma once
 
-#include <cstddef>
-
 #include "platform/gdi/gdiobj.h"
 
 struct HGLRC__;
@@ -70,17 +68,3 @@ BOOL wglDeleteContext(HGLRC rc);
 BOOL wglMakeCurrent(HDC dc, HGLRC rc);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
-
-namespace gl {
-
-// Starts, once per process, a thread that makes contexts (as many as asked, up to the four
-// kept) of those depth bits and draws lit, smoothly shaded triangles in each (as 3D text
-// does), so that the renderer starts and each context compiles its programs ahead of the
-// first drawing; the contexts are then kept for the next wglCreateContext calls of that
-// depth, which wait for the warm-up while it runs. Later calls do nothing. The thread is
-// joined at exit.
-void WarmAsync(BYTE depthBits, int contexts = 1);
-// How many contexts of those depth bits are kept for the next requests.
-size_t KeptContexts(BYTE depthBits);
-
-}  // namespace gl

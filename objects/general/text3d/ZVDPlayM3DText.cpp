@@ -25,6 +25,7 @@ constexpr int kDrawn = 2;
 constexpr DWORD kDrawBeneath = ZVD_DRAW_NEEDS_BENEATH;
 constexpr LONG kMinSide = 10;
 constexpr int kMaxTextureSide = 256;
+constexpr BYTE kDepthBits = 16;
 constexpr float kSpotExponent = 10;
 // The raster operation that leaves the destination as it is.
 constexpr DWORD kKeepDestination = 0x00AA0029;

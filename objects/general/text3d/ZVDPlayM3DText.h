@@ -26,8 +26,6 @@ public:
     // Length of the animation cycle in frames, and the first display list.
     static constexpr int kCycle = 80;
     static constexpr unsigned int kFirstList = 1000;
-    // Depth bits of the contexts it draws with.
-    static constexpr BYTE kDepthBits = 16;
 
     CZVDPlayM3DText();
     ~CZVDPlayM3DText() override;

@@ -3,10 +3,6 @@
 // their own state.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <set>
-#include <vector>
-
 #include "platform/gdi/bitmap.h"
 #include "tests/platform/gl/gl_support.h"
 
@@ -176,105 +172,6 @@ TEST(GlContext, ADeletedContextIsKeptAndHandedOutAgainAsNew)
     EXPECT_NE(other, again);
     wglDeleteContext(again);
     wglDeleteContext(other);
-}
-
-// Lit, smoothly shaded, culled triangles with a directional and a spot light, drawn
-// into the context current on dc.
-void DrawLitScene(HDC dc, HGLRC rc)
-{
-    static const GLfloat kGreen[4] = {0.2f, 0.7f, 0.4f, 1}, kAmbient[4] = {0.3f, 0.3f, 0.6f, 1};
-    static const GLfloat kFront[4] = {0, 0, 1, 0}, kNear[4] = {0.5f, 0, 1, 1}, kAhead[4] = {0, 0, -1, 0};
-    static const GLfloat kWhite[4] = {1, 1, 1, 1};
-    ASSERT_TRUE(wglMakeCurrent(dc, rc));
-    glMatrixMode(GL_PROJECTION);
-    glFrustum(-1, 1, -1, 1, 1, 20);
-    glMatrixMode(GL_MODELVIEW);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kGreen);
-    glLightfv(GL_LIGHT0, GL_POSITION, kFront);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kAmbient);
-    glLightfv(GL_LIGHT1, GL_POSITION, kNear);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, kWhite);
-    glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 40);
-    glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, kAhead);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    glMaterialf(GL_FRONT, GL_SHININESS, 20);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, kWhite);
-    glEnable(GL_CULL_FACE);
-    glShadeModel(GL_SMOOTH);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glTranslatef(0, 0, -2);
-    glBegin(GL_TRIANGLES);
-    glNormal3f(0, 0, 1);
-    glVertex3f(-1, -1, 0);
-    glNormal3f(0.6f, 0, 0.8f);
-    glVertex3f(1, -1, 0);
-    glNormal3f(0, 0.6f, 0.8f);
-    glVertex3f(0, 1, 0);
-    glEnd();
-    glFinish();
-    wglMakeCurrent(nullptr, nullptr);
-}
-
-TEST(GlContext, WarmedContextsAreHandedOutAndDrawAsNewOnes)
-{
-    constexpr BYTE kDepth = 24;  // a depth no other test asks for
-    constexpr int kSide = 24;
-    // Contexts of the usual depth held meanwhile leave room for the warmed ones.
-    std::vector<std::unique_ptr<GlDC>> held;
-    for (int i = 0; i < 4; ++i) held.push_back(std::make_unique<GlDC>(4, 4));
-    wglMakeCurrent(nullptr, nullptr);
-    ASSERT_EQ(gl::KeptContexts(16), 0u);
-
-    const PIXELFORMATDESCRIPTOR pfd = BitmapFormat(kDepth);
-    std::vector<std::unique_ptr<MemDC>> dcs;
-    for (int i = 0; i < 3; ++i) {
-        dcs.push_back(std::make_unique<MemDC>(kSide, kSide));
-        ASSERT_TRUE(SetPixelFormat(dcs.back()->dc, ChoosePixelFormat(dcs.back()->dc, &pfd), &pfd));
-    }
-    gl::WarmAsync(kDepth, 2);
-    // While the warm-up may still run: a context of another depth is made and put back,
-    // and contexts of its depth are asked for at once.
-    {
-        GlDC other(4, 4);
-    }
-    HGLRC first = wglCreateContext(dcs[0]->dc);
-    EXPECT_EQ(gl::KeptContexts(kDepth), 1u);
-    HGLRC second = wglCreateContext(dcs[1]->dc);
-    EXPECT_EQ(gl::KeptContexts(kDepth), 0u);
-    HGLRC made = wglCreateContext(dcs[2]->dc);
-    ASSERT_TRUE(first && second && made);
-    EXPECT_NE(first, second);
-    EXPECT_NE(made, first);
-    EXPECT_NE(made, second);
-    EXPECT_EQ(gl::KeptContexts(16), 1u);
-    // Once per process.
-    gl::WarmAsync(kDepth, 2);
-    EXPECT_EQ(gl::KeptContexts(kDepth), 0u);
-
-    // The warmed contexts draw what a new context draws, pixel for pixel.
-    DrawLitScene(dcs[2]->dc, made);
-    DrawLitScene(dcs[0]->dc, first);
-    DrawLitScene(dcs[1]->dc, second);
-    int lit = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const uint32_t expected = dcs[2]->At(x, y);
-            lit += (expected & 0xFFFFFFu) != 0;
-            EXPECT_EQ(dcs[0]->At(x, y), expected) << x << "," << y;
-            EXPECT_EQ(dcs[1]->At(x, y), expected) << x << "," << y;
-        }
-    EXPECT_GT(lit, kSide);
-
-    // All three go back and come out again, each once.
-    for (HGLRC rc : {first, second, made}) EXPECT_TRUE(wglDeleteContext(rc));
-    EXPECT_EQ(gl::KeptContexts(kDepth), 3u);
-    std::set<HGLRC> again;
-    for (auto& dc : dcs) again.insert(wglCreateContext(dc->dc));
-    EXPECT_EQ(again, (std::set<HGLRC>{first, second, made}));
-    EXPECT_EQ(gl::KeptContexts(kDepth), 0u);
-    for (HGLRC rc : again) wglDeleteContext(rc);
 }
 
 }  // namespace test_platform_gl_wgl
