@@ -79,14 +79,14 @@ Fixture& Shared()
     return f;
 }
 
-void BM_WorkerUpload(benchmark::State& state)
+// Logs the worker's session in to the suite's server; false (the benchmark skipped) when
+// there is no server or no login.
+bool OpenSession(Fixture& f, CPubrelaySession& session, benchmark::State& state)
 {
-    Fixture& f = Shared();
     if (!f.ok) {
         state.SkipWithError("no FTP server");
-        return;
+        return false;
     }
-    CPubrelaySession session;
     ftp::InitLibrary(session.m_lib);
     ftp::InitConnection(session.m_lib, session.m_conn, 32768);
     session.m_conn.host = "127.0.0.1";
@@ -97,8 +97,16 @@ void BM_WorkerUpload(benchmark::State& state)
     session.m_conn.userData = &session;
     if (session.OpenConnection() != ftp::kNoErr) {
         state.SkipWithError("cannot log in");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_WorkerUpload(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    CPubrelaySession session;
+    if (!OpenSession(f, session, state)) return;
     int run = 0;
     for (auto _ : state) {
         std::string dir = "/w" + std::to_string(run++);
@@ -204,23 +212,8 @@ void BM_CurlShortPollLoop(benchmark::State& state)
 void BM_WorkerWork300(benchmark::State& state)
 {
     Fixture& f = Shared();
-    if (!f.ok) {
-        state.SkipWithError("no FTP server");
-        return;
-    }
     CPubrelaySession session;
-    ftp::InitLibrary(session.m_lib);
-    ftp::InitConnection(session.m_lib, session.m_conn, 32768);
-    session.m_conn.host = "127.0.0.1";
-    session.m_conn.port = static_cast<unsigned>(f.server.port());
-    session.m_conn.user = "test";
-    session.m_conn.pass = "secret";
-    session.m_conn.progress = UploadProgressProc;
-    session.m_conn.userData = &session;
-    if (session.OpenConnection() != ftp::kNoErr) {
-        state.SkipWithError("cannot log in");
-        return;
-    }
+    if (!OpenSession(f, session, state)) return;
     int run = 0;
     for (auto _ : state) {
         std::string dir = "/p" + std::to_string(run++);
