@@ -781,7 +781,7 @@ Value Escape(Vm& vm, const Value&, std::vector<Value>& args)
     std::string s = vm.ToString(Arg(args, 0)), out;
     static const char hex[] = "0123456789ABCDEF";
     for (unsigned char c : s) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("@-_.*+/", c)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             out.push_back(static_cast<char>(c));
         } else {
             out += '%';

@@ -347,6 +347,8 @@ TEST(FlashScript, MathAndGlobalFunctions)
     EXPECT_EQ(Trace1(global("parseFloat", "\"3.5e2x\"", 1)), "350");
     EXPECT_EQ(Trace1(global("isNaN", "\"x\"", 1)), "true");
     EXPECT_EQ(Trace1(global("escape", u8"\"a b&汉\"", 1)), "a%20b%26%E6%B1%89");
+    // Every character but ASCII letters and digits is escaped.
+    EXPECT_EQ(Trace1(global("escape", "\"(222) 515-1212 @*_+./\"", 1)), "%28222%29%20515%2D1212%20%40%2A%5F%2B%2E%2F");
     EXPECT_EQ(Trace1(global("unescape", "\"a%20b\"", 1)), "a b");
     EXPECT_EQ(Trace1(math("max", "3, 7", 2)), "7");
     EXPECT_EQ(Trace1(math("round", "-2.5", 1)), "-2");
