@@ -2,7 +2,6 @@
 // Boolean, Math, Error, AsBroadcaster and the global functions.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
