@@ -151,7 +151,7 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     *found = true;
     if (key == Key("this")) return f.thisv;
     if (key == Key("_global")) return Value::Obj(global);
-    if (key == Key("_root")) return Value::Obj(host_->RootClip());
+    if (key == Key("_root")) return Value::Obj(host_->RootOf(f.clip));
     if (key == Key("_parent")) {
         Object* base = PropertyScope(f, name);
         return Value::Obj(host_->ParentClip(base ? base : f.clip));

@@ -12,6 +12,9 @@ namespace flash::avm {
 
 namespace {
 
+// __resolve calls that may be under way at once (one asking for a member it lacks).
+constexpr int kMaxResolveDepth = 8;
+
 const char* const kClipProps[PropCount] = {
     "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
     "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
@@ -207,8 +210,20 @@ Value Vm::Peek(Object* o, const std::string& name)
 Value Vm::GetMember(const Value& target, const std::string& name)
 {
     switch (target.type) {
-    case Value::ObjectRef:
-        return Get(target.o, name);
+    case Value::ObjectRef: {
+        Value v = Get(target.o, name);
+        // From version 6 a member an object lacks is asked of its __resolve, when it has one.
+        if (!v.IsUndefined() || version_ < 6 || resolving_ >= kMaxResolveDepth || HasProperty(target.o, name) ||
+            Key(name) == Key("__resolve"))
+            return v;
+        Value resolve = Get(target.o, "__resolve");
+        if (!resolve.IsObject() || !resolve.o->IsCallable()) return v;
+        std::vector<Value> args{Value::Str(name)};
+        ++resolving_;
+        v = Call(resolve, target, args);
+        --resolving_;
+        return v;
+    }
     case Value::String:
         if (Key(name) == "length")
             return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(target.s).size() : target.s.size()));
@@ -920,7 +935,7 @@ Object* Vm::ResolveTarget(Object* from, const std::string& path)
     Object* cur = from;
     size_t i = 0;
     if (path[0] == '/') {
-        cur = host_->RootClip();
+        cur = host_->RootOf(from);
         i = 1;
     }
     while (cur && i < path.size()) {
@@ -943,7 +958,7 @@ Object* Vm::ResolveTarget(Object* from, const std::string& path)
             if (name.empty()) continue;
             std::string key = Key(name);
             if (key == Key("_root")) {
-                cur = host_->RootClip();
+                cur = host_->RootOf(from);
             } else if (key == Key("_parent")) {
                 cur = host_->ParentClip(cur);
             } else if (key == Key("this")) {

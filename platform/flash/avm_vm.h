@@ -54,6 +54,9 @@ public:
     virtual ~Host() = default;
     virtual Object* RootClip() = 0;
     virtual Object* LevelClip(int level) = 0;
+    // What _root and "/" name for code of a clip: the clip of its level, or the nearest
+    // clip holding a loaded movie that set _lockroot.
+    virtual Object* RootOf(Object* /*clip*/) { return RootClip(); }
     virtual Object* ParentClip(Object* clip) = 0;
     // A child instance by its name, a display or text field property (key folded).
     virtual Object* ChildClip(Object* clip, const std::string& key) = 0;
@@ -318,6 +321,7 @@ private:
     Host* host_;
     Heap heap_;
     int depth_ = 0;
+    int resolving_ = 0;  // __resolve calls under way
     Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
     long stepBudget_ = kStepBudget;

@@ -1152,6 +1152,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     avm::Object* RootClip() override { return root.object; }
+    avm::Object* RootOf(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl) return root.object;
+        for (; tl->parent; tl = tl->parent)
+            if (tl->loaded && tl->object && vm->ToBoolean(vm->Peek(tl->object, "_lockroot"))) return tl->object;
+        return tl->object ? tl->object : root.object;
+    }
     avm::Object* LevelClip(int level) override
     {
         if (level == 0) return root.object;

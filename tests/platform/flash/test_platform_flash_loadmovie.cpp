@@ -172,6 +172,25 @@ TEST(FlashLoadMovie, LevelsLoadAboveLevelZeroAndUnload)
     EXPECT_EQ(q->At(110, 50), kRed);
 }
 
+TEST(FlashLoadMovie, RootIsTheCodesLevelOrTheClipThatLockedIt)
+{
+    // _root and "/" of a movie in level 1 are level 1; in a clip, level 0, unless the
+    // loaded movie set this._lockroot.
+    const std::string sees = "push \"_root\"\ngetvariable\ntrace\npush \"/:x\"\ngetvariable\ntrace\n";
+    auto p = Play(Stage("push \"层/一.swf\", \"_level1\"\ngeturl2 0\n"));
+    p->Take();
+    p->Answer(true, Loaded(kGreen, 120, "push \"x\", \"一\"\nsetvariable\n" + sees));
+    EXPECT_EQ(p->Take(), (Lines{"_level1", "一"}));
+    for (bool locked : {false, true}) {
+        auto q = Play(Stage("push \"_root\"\ngetvariable\npush \"x\", \"零\"\nsetmember\n"
+                            "push \"动画/小球.swf\", \"框\"\ngeturl2 0x40\n"));
+        q->Take();
+        const std::string lock = "push \"this\"\ngetvariable\npush \"_lockroot\", true\nsetmember\n";
+        q->Answer(true, Loaded(kBlue, 20, "push \"x\", \"一\"\nsetvariable\n" + (locked ? lock : "") + sees));
+        EXPECT_EQ(q->Take(), locked ? (Lines{"load", "_level0.框", "一", "data"}) : (Lines{"load", "_level0", "零", "data"}));
+    }
+}
+
 TEST(FlashLoadMovie, UnloadMovieAfterALoadEmptiesTheClip)
 {
     auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 0x40\n"));

@@ -163,6 +163,23 @@ TEST(FlashScript, ComparisonsAndEqualityFollowTheConversionRules)
     for (auto& [source, expected] : cases) EXPECT_EQ(Trace1(std::string(source) + "\ntrace"), expected) << source;
 }
 
+TEST(FlashScript, ResolveAnswersForMembersAnObjectLacks)
+{
+    // o.__resolve = function (n) { return "r:" + n; }; o.x = 1; trace(o.abc); trace(o.x);
+    // a __resolve asking for members it lacks itself ends, undefined.
+    const std::string make = "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\n"
+                             "push \"o\"\ngetvariable\npush \"__resolve\"\nfunction - n\n";
+    const std::string rest = "end\nsetmember\npush \"o\"\ngetvariable\npush \"x\", 1\nsetmember\n"
+                             "push \"o\"\ngetvariable\npush \"abc\"\ngetmember\ntrace\n"
+                             "push \"o\"\ngetvariable\npush \"x\"\ngetmember\ntrace";
+    const std::string answer = "push \"r:\", \"n\"\ngetvariable\nadd2\nreturn\n";
+    const std::string asksAgain = "push \"this\"\ngetvariable\npush \"n\"\ngetvariable\npush \"x\"\nadd2\n"
+                                  "getmember\nreturn\n";
+    EXPECT_EQ(Traces(make + answer + rest, 6), (Lines{"r:abc", "1"}));
+    EXPECT_EQ(Traces(make + answer + rest, 5), (Lines{"undefined", "1"}));
+    EXPECT_EQ(Traces(make + asksAgain + rest), (Lines{"undefined", "1"}));
+}
+
 TEST(FlashScript, JumpsBranchesAndLoops)
 {
     // for (i = 0; i < 5; i++) trace(i);
