@@ -68,6 +68,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallFilterBuiltins(*this);
     InstallGeomBuiltins(*this);
     InstallSystemBuiltins(*this);
+    InstallNetStreamBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
@@ -127,6 +128,13 @@ Object* Vm::NewTextFieldObject(void* native)
 Object* Vm::NewButtonObject(void* native)
 {
     Object* o = heap_.New(Object::Kind::Button, buttonProto);
+    o->native = native;
+    return o;
+}
+
+Object* Vm::NewVideoObject(void* native)
+{
+    Object* o = heap_.New(Object::Kind::Video, videoProto);
     o->native = native;
     return o;
 }

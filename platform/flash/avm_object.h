@@ -67,7 +67,7 @@ struct FunctionData {
 
 class Object {
 public:
-    enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Button, Activation, Super };
+    enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Button, Activation, Super, Video };
     explicit Object(Kind k) : kind(k) {}
 
     Kind kind;
@@ -109,7 +109,10 @@ public:
     }
     bool IsCallable() const { return fn != nullptr; }
     // Clips, text fields and buttons: their display properties come from the player.
-    bool OnStage() const { return kind == Kind::Clip || kind == Kind::TextField || kind == Kind::Button; }
+    bool OnStage() const
+    {
+        return kind == Kind::Clip || kind == Kind::TextField || kind == Kind::Button || kind == Kind::Video;
+    }
 };
 
 // Limits of one movie's heap.

@@ -138,7 +138,7 @@ public:
     // clip, or text for an object (LoadVars, XML: its onData hears the text, or undefined
     // when the load failed; none when target is null). body: a POST's form data.
     // A sound (MP3) for a Sound object: the player hands it to SoundLoaded.
-    enum LoadKind { LoadVariables, LoadMovie, LoadText, LoadSound };
+    enum LoadKind { LoadVariables, LoadMovie, LoadText, LoadSound, LoadStream };
     virtual void Load(LoadKind kind, Object* target, const std::string& url, bool post, const std::string& body) = 0;
     // A movie for a level that holds none yet ("_levelN" with N above 0).
     virtual void LoadLevel(int /*level*/, const std::string& /*url*/, bool /*post*/, const std::string& /*body*/) {}
@@ -147,6 +147,19 @@ public:
     // MovieClipLoader) hears onLoadStart, onLoadProgress, onLoadComplete and onLoadInit, or
     // onLoadError. False when the load cannot start.
     virtual bool LoadClip(Object* loader, Object* target, int level, const std::string& url) = 0;
+    // NetStream: plays an FLV file fetched as movies are; pauses (value -1 toggles, 0
+    // resumes, 1 pauses), seeks to a time in seconds, closes; where it stands.
+    enum StreamOp { StreamPause, StreamSeek, StreamClose };
+    struct StreamState {
+        double time = 0, bytesLoaded = 0, bytesTotal = 0, bufferLength = 0, fps = 0;
+    };
+    virtual void StreamPlay(Object* /*stream*/, const std::string& /*url*/) {}
+    virtual void StreamControl(Object* /*stream*/, StreamOp /*op*/, double /*value*/) {}
+    virtual StreamState StreamStateOf(Object* /*stream*/) { return StreamState(); }
+    // A Video instance shows a NetStream's pictures (null: none); the size of its picture.
+    virtual void AttachVideo(Object* /*video*/, Object* /*stream*/) {}
+    virtual void ClearVideo(Object* /*video*/) {}
+    virtual void VideoSize(Object* /*video*/, double* /*width*/, double* /*height*/) {}
     // A clip's bytes as getBytesLoaded and getBytesTotal give them: those of the movie it
     // is part of; none while a movie loads into it.
     virtual void ClipBytes(Object* clip, double* loaded, double* total) = 0;
@@ -208,6 +221,7 @@ public:
     Object* NewClipObject(void* native, Object* proto = nullptr);
     Object* NewTextFieldObject(void* native);
     Object* NewButtonObject(void* native);
+    Object* NewVideoObject(void* native);
     void Method(Object* o, const std::string& name, NativeFn fn);  // a hidden native method
     void Constant(Object* o, const std::string& name, Value v);  // hidden, read-only
 
@@ -275,6 +289,7 @@ public:
     Object* clipProto = nullptr;
     Object* textFieldProto = nullptr;
     Object* buttonProto = nullptr;
+    Object* videoProto = nullptr;
     Object* mouse = nullptr;  // Mouse, Key and Stage: broadcasters the player tells
     Object* key = nullptr;
     Object* stage = nullptr;
@@ -370,6 +385,7 @@ void InstallDateBuiltins(Vm& vm);
 void InstallFilterBuiltins(Vm& vm);
 void InstallGeomBuiltins(Vm& vm);
 void InstallSystemBuiltins(Vm& vm);
+void InstallNetStreamBuiltins(Vm& vm);
 
 // A clip's filters as new objects of the flash.filters classes, and back; elements of
 // other classes are left out.

@@ -18,6 +18,7 @@
 #include "platform/flash/swffield.h"
 #include "platform/flash/swffilter.h"
 #include "platform/flash/swfinput.h"
+#include "platform/flash/flv.h"
 #include "platform/flash/swfrender.h"
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
@@ -51,6 +52,7 @@ constexpr int kMaxLoadNesting = 8;
 // Movies one player loads, at most: each is kept while the player lives, as what it drew
 // and queued may point into it.
 constexpr size_t kMaxLoadedMovies = 64;
+constexpr size_t kMaxNetStreams = 8;  // NetStreams playing or loading at once
 // Edges or instances a script's call makes the player go through, for one step of its budget.
 constexpr size_t kHostUnitsPerStep = 16;
 constexpr int kMaxLevel = 999;
@@ -247,6 +249,24 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     };
     std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
+    // NetStreams by their objects: the file they play and where they stand; Video
+    // instances' objects by the NetStream they show.
+    struct NetPlay {
+        int load = 0;  // the load under way, 0 when none
+        FlvMedia media;
+        std::unique_ptr<VideoDecoder> decoder;
+        uint16_t sound = 0;  // the file's sound as a loaded sound, 0 when none
+        double bytes = 0;
+        double position = 0;  // ms, where it stood at startedAt
+        double startedAt = 0;  // the player's time (ms) it went on from position
+        bool playing = false, paused = false;
+    };
+    std::map<avm::Object*, NetPlay> netPlays;
+    struct VideoSource {
+        avm::Object* stream = nullptr;
+        int clearedAt = -1;  // the frame Video.clear took away
+    };
+    std::map<avm::Object*, VideoSource> videoSources;
     std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
     struct WaitingLoad {
         int id;
@@ -509,6 +529,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     if (c->kind == Character::ButtonKind) {
                         inst->owner = &tl;
                         inst->ref.object = vm->NewButtonObject(inst);
+                    }
+                    if (c->kind == Character::VideoKind) {
+                        inst->owner = &tl;
+                        inst->ref.object = vm->NewVideoObject(inst);
                     }
                 }
             } else {
@@ -789,8 +813,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         case Character::VideoKind: {
             const VideoStream& v = *inst.character->video;
-            if (const Bitmap* picture = VideoAt(inst.character->video, inst.ratio))
-                renderer.DrawVideo(*picture, v.width, v.height, v.smoothing, m, cx);
+            const Bitmap* picture = nullptr;
+            auto source = inst.ref.object ? videoSources.find(inst.ref.object) : videoSources.end();
+            if (source == videoSources.end()) picture = VideoAt(inst.character->video, inst.ratio);
+            else picture = NetPicture(source->second);
+            if (picture) renderer.DrawVideo(*picture, v.width, v.height, v.smoothing, m, cx);
             break;
         }
         case Character::SoundKind:
@@ -2997,6 +3024,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     init.argument = tl->object;
                     pending.push_back(init);
                 }
+            } else if (kind == LoadStream && target) {
+                NetStreamArrived(target, id, ok, bytes);
             } else if (kind == LoadSound && target) {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
                 int sound = 0;
@@ -3063,6 +3092,251 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         }
         for (const auto& p : pending)
             if (p.argument) roots->push_back(p.argument);
+        for (const auto& [stream, play] : netPlays) roots->push_back(stream);
+        for (auto it = videoSources.begin(); it != videoSources.end();) {
+            if (!it->first->native) {  // its instance left the stage
+                it = videoSources.erase(it);
+                continue;
+            }
+            roots->push_back(it->first);
+            if (it->second.stream) roots->push_back(it->second.stream);
+            ++it;
+        }
+    }
+
+    // ---------------------------------------------------------------- NetStream
+
+    void NetStatus(avm::Object* stream, const char* code, const char* level)
+    {
+        avm::Object* info = vm->NewObject();
+        info->Put(vm->Key("code"), "code", avm::Value::Str(code));
+        info->Put(vm->Key("level"), "level", avm::Value::Str(level));
+        vm->CallMethod(stream, "onStatus", {avm::Value::Obj(info)});
+    }
+
+    avm::Value FromAmf(const AmfValue& a, int depth = 0)
+    {
+        switch (a.type) {
+        case AmfValue::Number: return avm::Value::Num(a.n);
+        case AmfValue::Boolean: return avm::Value::Bool(a.n != 0);
+        case AmfValue::String: return vm->MakeString(a.s);
+        case AmfValue::Null: return avm::Value::NullValue();
+        case AmfValue::Date: {
+            std::vector<avm::Value> args{avm::Value::Num(a.n)};
+            return vm->Construct(vm->Get(vm->global, "Date"), args);
+        }
+        case AmfValue::Object: {
+            avm::Object* o = vm->NewObject();
+            for (const auto& [name, v] : a.members) vm->Set(o, name, depth < 16 ? FromAmf(v, depth + 1) : avm::Value());
+            return avm::Value::Obj(o);
+        }
+        case AmfValue::Array: {
+            std::vector<avm::Value> elems;
+            for (const auto& v : a.elements) elems.push_back(depth < 16 ? FromAmf(v, depth + 1) : avm::Value());
+            return avm::Value::Obj(vm->NewArray(std::move(elems)));
+        }
+        case AmfValue::Undefined: break;
+        }
+        return avm::Value();
+    }
+
+    double NetPosition(const NetPlay& play)
+    {
+        if (!play.playing || play.paused) return play.position;
+        return std::min(play.media.durationMs, play.position + (Timer() - play.startedAt));
+    }
+
+    int NetFrame(const NetPlay& play)
+    {
+        const auto& times = play.media.frameTimes;
+        const auto it = std::upper_bound(times.begin(), times.end(), static_cast<uint32_t>(NetPosition(play)));
+        return it == times.begin() ? 0 : static_cast<int>(it - times.begin()) - 1;
+    }
+
+    const Bitmap* NetPicture(const VideoSource& source)
+    {
+        auto it = netPlays.find(source.stream);
+        if (it == netPlays.end() || !it->second.decoder || it->second.media.frameTimes.empty()) return nullptr;
+        const int frame = NetFrame(it->second);
+        return frame == source.clearedAt ? nullptr : it->second.decoder->FrameAt(static_cast<uint16_t>(frame));
+    }
+
+    void NetSoundFrom(NetPlay& play, double ms)
+    {
+        if (!play.sound) return;
+        sounds->Stop(nullptr, play.sound);
+        sounds->Start(play.sound, SoundInfo(), &root, root.frame, steps, nullptr, static_cast<uint64_t>(ms * 44.1));
+    }
+
+    void NetStreamArrived(avm::Object* stream, int id, bool ok, const std::vector<uint8_t>& bytes)
+    {
+        auto it = netPlays.find(stream);
+        if (it == netPlays.end() || it->second.load != id) return;  // closed, or playing another file
+        NetPlay& play = it->second;
+        play.load = 0;
+        std::string error;
+        if (!ok || !ReadFlv(bytes.data(), bytes.size(), &play.media, &error)) {
+            netPlays.erase(it);
+            NetStatus(stream, "NetStream.Play.StreamNotFound", "error");
+            return;
+        }
+        play.bytes = static_cast<double>(bytes.size());
+        if (VideoDecoder::Plays(play.media.video->codec) && !play.media.frameTimes.empty())
+            play.decoder = std::make_unique<VideoDecoder>(play.media.video);
+        // The sound, when the work's budget has room for it before it is decoded.
+        const FlvMedia& m = play.media;
+        if (m.hasSound && m.soundFormat.Plays() && !m.soundPackets.empty()) {
+            const uint64_t frames = m.soundFormat.codec == SoundFormat::Mp3
+                                        ? Mp3Frames(m.soundPackets[0].data(), m.soundPackets[0].size())
+                                        : static_cast<uint64_t>(m.durationMs * 44.1) + 44100;
+            auto pcm = std::make_shared<zvmedia::Pcm>();
+            bool decoded = frames > 0 && sounds->Room(frames);
+            for (const auto& packet : m.soundPackets) {
+                if (!decoded) break;
+                zvmedia::Pcm part;
+                if (DecodeSoundData(m.soundFormat, packet.data(), packet.size(), &part))
+                    pcm->samples.insert(pcm->samples.end(), part.samples.begin(), part.samples.end());
+                decoded = pcm->Frames() <= frames + 44100;
+            }
+            if (decoded && pcm->Frames()) play.sound = sounds->AddSound(std::move(pcm));
+        }
+        play.playing = true;
+        play.position = 0;
+        play.startedAt = Timer();
+        NetSoundFrom(play, 0);
+        NetStatus(stream, "NetStream.Play.Start", "status");
+        if (play.media.hasMetaData) vm->CallMethod(stream, "onMetaData", {FromAmf(play.media.metaData)});
+        NetStatus(stream, "NetStream.Buffer.Full", "status");
+    }
+
+    // Streams that reached their end stop; true while any plays.
+    bool AdvanceNetPlays()
+    {
+        bool any = false;
+        std::vector<avm::Object*> ended;
+        for (auto& [stream, play] : netPlays) {
+            if (!play.playing || play.paused) continue;
+            any = true;
+            if (NetPosition(play) >= play.media.durationMs) ended.push_back(stream);
+        }
+        for (avm::Object* stream : ended) {
+            auto it = netPlays.find(stream);
+            if (it == netPlays.end()) continue;
+            it->second.position = it->second.media.durationMs;
+            it->second.playing = false;
+            NetStatus(stream, "NetStream.Play.Stop", "status");
+            NetStatus(stream, "NetStream.Buffer.Empty", "status");
+        }
+        return any;
+    }
+
+    void StreamPlay(avm::Object* stream, const std::string& url) override
+    {
+        auto it = netPlays.find(stream);
+        if (it == netPlays.end()) {
+            // A stream that ended and no Video shows makes room.
+            for (auto old = netPlays.begin(); netPlays.size() >= kMaxNetStreams && old != netPlays.end(); ++old) {
+                const bool shown = std::any_of(videoSources.begin(), videoSources.end(),
+                                               [&](const auto& v) { return v.second.stream == old->first; });
+                if (!old->second.playing && !old->second.load && !shown) {
+                    netPlays.erase(old);
+                    break;
+                }
+            }
+            if (netPlays.size() >= kMaxNetStreams) {
+                NetStatus(stream, "NetStream.Play.StreamNotFound", "error");
+                return;
+            }
+            it = netPlays.emplace(stream, NetPlay()).first;
+        }
+        if (it->second.sound) sounds->Stop(nullptr, it->second.sound);
+        it->second = NetPlay();
+        const int id = nextLoad;
+        if (StartLoad(LoadStream, stream, -1, url, false, std::string())) it->second.load = id;
+        else netPlays.erase(it);
+    }
+
+    void StreamControl(avm::Object* stream, StreamOp op, double value) override
+    {
+        auto it = netPlays.find(stream);
+        if (it == netPlays.end()) return;
+        NetPlay& play = it->second;
+        if (op == StreamClose) {
+            if (play.sound) sounds->Stop(nullptr, play.sound);
+            netPlays.erase(it);
+            for (auto& [video, source] : videoSources)
+                if (source.stream == stream) source.stream = nullptr;
+            return;
+        }
+        if (!play.playing && play.position < play.media.durationMs && op == StreamPause) return;
+        const double now = NetPosition(play);
+        if (op == StreamPause) {
+            const bool pause = value < 0 ? !play.paused : value > 0;
+            if (pause == play.paused || !play.playing) return;
+            play.paused = pause;
+            play.position = now;
+            play.startedAt = Timer();
+            if (pause) {
+                if (play.sound) sounds->Stop(nullptr, play.sound);
+            } else {
+                NetSoundFrom(play, now);
+            }
+            return;
+        }
+        // Seeking: to the picture standing on its own nearest the time asked; a stream at
+        // its end plays again.
+        if (!std::isfinite(value)) return;
+        double to = std::clamp(value * 1000, 0.0, play.media.durationMs);
+        double nearest = -1;
+        for (uint32_t key : play.media.keyTimes)
+            if (nearest < 0 || std::abs(key - to) < std::abs(nearest - to)) nearest = key;
+        play.position = nearest < 0 ? to : nearest;
+        play.startedAt = Timer();
+        if (play.load == 0 && !play.playing && play.position < play.media.durationMs) play.playing = true;
+        if (play.playing && !play.paused) NetSoundFrom(play, play.position);
+        NetStatus(stream, "NetStream.Seek.Notify", "status");
+    }
+
+    StreamState StreamStateOf(avm::Object* stream) override
+    {
+        StreamState s;
+        auto it = netPlays.find(stream);
+        if (it == netPlays.end()) return s;
+        const NetPlay& play = it->second;
+        s.time = NetPosition(play) / 1000;
+        s.bytesLoaded = s.bytesTotal = play.load ? 0 : play.bytes;
+        s.bufferLength = play.load ? 0 : std::max(0.0, play.media.durationMs / 1000 - s.time);
+        if (play.playing && !play.paused && play.media.durationMs > 0)
+            s.fps = std::round(play.media.frameTimes.size() * 1000.0 / play.media.durationMs);
+        return s;
+    }
+
+    void AttachVideo(avm::Object* video, avm::Object* stream) override
+    {
+        if (!InstanceOf(video)) return;
+        if (!stream) {
+            videoSources.erase(video);
+            return;
+        }
+        videoSources[video] = VideoSource{stream, -1};
+    }
+
+    void ClearVideo(avm::Object* video) override
+    {
+        auto it = videoSources.find(video);
+        if (it == videoSources.end()) return;
+        auto play = netPlays.find(it->second.stream);
+        it->second.clearedAt = play == netPlays.end() ? -1 : NetFrame(play->second);
+    }
+
+    void VideoSize(avm::Object* video, double* width, double* height) override
+    {
+        auto it = videoSources.find(video);
+        if (it == videoSources.end()) return;
+        if (const Bitmap* picture = NetPicture(it->second)) {
+            *width = picture->width;
+            *height = picture->height;
+        }
     }
 
     // ---------------------------------------------------------------- sound
@@ -3075,6 +3349,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         for (auto& [n, level] : levels) EnterFrameEvents(*level);
         bool moved = Step(root, true);
         for (auto& [n, level] : levels) moved = Step(*level, false) || moved;
+        moved = AdvanceNetPlays() || moved;
         bool ran = !pending.empty() || !initPending.empty();
         RunPending();
         size_t before = vm->heap().Count();
@@ -3294,7 +3569,9 @@ size_t Player::LoadLimit(int id) const
     auto it = d_->loads.find(id);
     if (it == d_->loads.end()) return 0;
     const auto kind = it->second.kind;
-    return kind == avm::Host::LoadMovie || kind == avm::Host::LoadSound ? kMaxMovieBytes : avm::kMaxStringBytes;
+    return kind == avm::Host::LoadMovie || kind == avm::Host::LoadSound || kind == avm::Host::LoadStream
+               ? kMaxMovieBytes
+               : avm::kMaxStringBytes;
 }
 
 void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)

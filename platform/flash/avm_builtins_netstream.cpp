@@ -1,0 +1,166 @@
+// NetConnection, NetStream and Video, seen by version 6 and later movies: FLV files played
+// from the movie's own address (NetConnection.connect(null)); connections to media servers
+// are not made.
+#include "platform/flash/avm_vm.h"
+
+namespace flash::avm {
+
+namespace {
+namespace netstream {
+
+const char kConnectedKey[] = "$connected";
+
+Object* StatusInfo(Vm& vm, const char* code, const char* level)
+{
+    Object* info = vm.NewObject();
+    info->Put(vm.Key("code"), "code", Value::Str(code));
+    info->Put(vm.Key("level"), "level", Value::Str(level));
+    return info;
+}
+
+Value ConnectionConnect(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value::Bool(false);
+    // Only null (or nothing) connects: the files come from where the movie came from.
+    const bool local = Arg(args, 0).IsNullish();
+    self.o->Put(vm.Key(kConnectedKey), kConnectedKey, Value::Bool(local), DontEnum);
+    self.o->Put(vm.Key("isConnected"), "isConnected", Value::Bool(local), DontEnum);
+    if (!local) vm.CallMethod(self.o, "onStatus", {Value::Obj(StatusInfo(vm, "NetConnection.Connect.Failed", "error"))});
+    return Value::Bool(local);
+}
+
+Value ConnectionClose(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject()) {
+        self.o->Put(vm.Key(kConnectedKey), kConnectedKey, Value::Bool(false), DontEnum);
+        self.o->Put(vm.Key("isConnected"), "isConnected", Value::Bool(false), DontEnum);
+    }
+    return Value();
+}
+
+Value StreamConstruct(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    self.o->Put(vm.Key("$connection"), "$connection", Arg(args, 0), DontEnum);
+    self.o->Put(vm.Key("bufferTime"), "bufferTime", Value::Num(0.1), DontEnum);
+    return Value();
+}
+
+Value StreamPlay(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || args.empty()) return Value();
+    const Value nc = vm.Peek(self.o, "$connection");
+    if (!nc.IsObject() || !vm.ToBoolean(vm.Peek(nc.o, kConnectedKey))) return Value();
+    vm.host().StreamPlay(self.o, vm.ToString(args[0]));
+    return Value();
+}
+
+Value StreamPause(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject()) return Value();
+    const double how = args.empty() || Arg(args, 0).IsUndefined() ? -1 : vm.ToBoolean(args[0]) ? 1 : 0;
+    vm.host().StreamControl(self.o, Host::StreamPause, how);
+    return Value();
+}
+
+Value StreamSeek(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (self.IsObject()) vm.host().StreamControl(self.o, Host::StreamSeek, vm.ToNumber(Arg(args, 0)));
+    return Value();
+}
+
+Value StreamClose(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject()) vm.host().StreamControl(self.o, Host::StreamClose, 0);
+    return Value();
+}
+
+Value StreamSetBufferTime(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (self.IsObject()) self.o->Put(vm.Key("bufferTime"), "bufferTime", Value::Num(vm.ToNumber(Arg(args, 0))), DontEnum);
+    return Value();
+}
+
+template <int Which>
+Value StreamState(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (!self.IsObject()) return Value();
+    const Host::StreamState s = vm.host().StreamStateOf(self.o);
+    const double values[] = {s.time, s.bytesLoaded, s.bytesTotal, s.bufferLength, s.fps};
+    return Value::Num(values[Which]);
+}
+
+Value VideoAttach(Vm& vm, const Value& self, std::vector<Value>& args)
+{
+    if (!self.IsObject() || self.o->kind != Object::Kind::Video) return Value();
+    const Value source = Arg(args, 0);
+    vm.host().AttachVideo(self.o, source.IsObject() ? source.o : nullptr);
+    return Value();
+}
+
+Value VideoClear(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    if (self.IsObject() && self.o->kind == Object::Kind::Video) vm.host().ClearVideo(self.o);
+    return Value();
+}
+
+template <bool Height>
+Value VideoSize(Vm& vm, const Value& self, std::vector<Value>&)
+{
+    double w = 0, h = 0;
+    if (self.IsObject() && self.o->kind == Object::Kind::Video) vm.host().VideoSize(self.o, &w, &h);
+    return Value::Num(Height ? h : w);
+}
+
+void Accessor(Vm& vm, Object* proto, const char* name, NativeFn get)
+{
+    Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum);
+    p.getter = vm.NewFunction(get, name);
+}
+
+Object* Class(Vm& vm, const char* name, NativeFn ctor, Object* proto, unsigned since)
+{
+    Object* fn = vm.NewFunction(ctor, name);
+    fn->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
+    proto->Put(vm.Key("constructor"), "constructor", Value::Obj(fn), DontEnum);
+    vm.global->Put(vm.Key(name), name, Value::Obj(fn), DontEnum | since);
+    return fn;
+}
+
+void Install(Vm& vm)
+{
+    Object* connection = vm.NewObject();
+    vm.Method(connection, "connect", ConnectionConnect);
+    vm.Method(connection, "close", ConnectionClose);
+    Class(vm, "NetConnection", [](Vm&, const Value&, std::vector<Value>&) { return Value(); }, connection,
+          SinceVersion6);
+
+    Object* stream = vm.NewObject();
+    const std::pair<const char*, NativeFn> methods[] = {{"play", StreamPlay},   {"pause", StreamPause},
+                                                        {"seek", StreamSeek},   {"close", StreamClose},
+                                                        {"setBufferTime", StreamSetBufferTime}};
+    for (const auto& [name, fn] : methods) vm.Method(stream, name, fn);
+    Accessor(vm, stream, "time", StreamState<0>);
+    Accessor(vm, stream, "bytesLoaded", StreamState<1>);
+    Accessor(vm, stream, "bytesTotal", StreamState<2>);
+    Accessor(vm, stream, "bufferLength", StreamState<3>);
+    Accessor(vm, stream, "currentFps", StreamState<4>);
+    Class(vm, "NetStream", StreamConstruct, stream, SinceVersion6);
+
+    vm.videoProto = vm.NewObject();
+    vm.Method(vm.videoProto, "attachVideo", VideoAttach);
+    vm.Method(vm.videoProto, "clear", VideoClear);
+    Accessor(vm, vm.videoProto, "width", VideoSize<false>);
+    Accessor(vm, vm.videoProto, "height", VideoSize<true>);
+    Class(vm, "Video", [](Vm&, const Value&, std::vector<Value>&) { return Value(); }, vm.videoProto, SinceVersion6);
+}
+
+}  // namespace netstream
+}  // namespace
+
+void InstallNetStreamBuiltins(Vm& vm)
+{
+    netstream::Install(vm);
+}
+
+}  // namespace flash::avm
