@@ -72,6 +72,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
+    InstallStyleSheetBuiltins(*this);
 }
 
 Vm::~Vm() = default;

@@ -49,6 +49,13 @@ struct FieldFormat {
     unsigned present = FormatAll;
 };
 
+// A style of a TextField.StyleSheet: the format parts it sets (present), and how its element
+// shows: -1 unset, 0 in the line, 1 as a paragraph of its own, 2 not at all.
+struct CssStyle {
+    FieldFormat format;
+    int display = -1;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -385,6 +392,10 @@ void InstallDateBuiltins(Vm& vm);
 void InstallFilterBuiltins(Vm& vm);
 void InstallGeomBuiltins(Vm& vm);
 void InstallSystemBuiltins(Vm& vm);
+void InstallStyleSheetBuiltins(Vm& vm);
+// The styles of a TextField.StyleSheet by selector ("p", ".note", lower case); none for a
+// value that is no style sheet.
+std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Value& sheet);
 void InstallNetStreamBuiltins(Vm& vm);
 
 // A clip's filters as new objects of the flash.filters classes, and back; elements of

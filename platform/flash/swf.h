@@ -207,6 +207,8 @@ enum FieldFormatPart : unsigned {
 };
 
 // A text field, drawn with its initial text.
+struct FieldStyleSheet;
+
 struct EditText {
     SwfRect bounds;
     bool hasFont = false;
@@ -239,6 +241,7 @@ struct EditText {
     // The format text typed next takes (setNewTextFormat); unset: the format at the caret.
     bool hasTypingFormat = false;
     FieldSpan typingFormat;
+    std::shared_ptr<const FieldStyleSheet> styleSheet;  // what a script's style sheet gives its HTML
 };
 
 // A video stream: its frames as coded in the file, by frame number. A placement shows the

@@ -139,9 +139,10 @@ size_t FieldEntity(const std::u16string& html, size_t i, char16_t* out)
 
 class FieldHtmlReader {
 public:
-    FieldHtmlReader(const FieldSpan& base, size_t limit) : limit_(limit), base_(base), para_(base)
+    FieldHtmlReader(const FieldSpan& base, size_t limit, const FieldStyleSheet* sheet)
+        : limit_(limit), sheet_(sheet), base_(base), para_(base)
     {
-        stack_.push_back({u"", base.style});
+        stack_.push_back({u"", base.style, false, false, base});
         NewLine();
     }
 
@@ -161,7 +162,7 @@ public:
             }
             if (c == u'\r' || c == u'\n') {
                 i += c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n' ? 2 : 1;
-                NewLine();
+                if (!stack_.back().hidden) NewLine();
                 ++chars;
                 continue;
             }
@@ -199,40 +200,90 @@ private:
 
     void Add(char16_t ch)
     {
+        if (stack_.back().hidden) return;
         auto& runs = lines_.back().runs;
-        const FieldStyle& style = stack_.back().second;
+        const FieldStyle& style = stack_.back().style;
         if (runs.empty() || !SameFieldStyle(runs.back().style, style)) runs.push_back({style, {}});
         runs.back().text.push_back(ch);
     }
 
-    void Push(const std::u16string& name, const FieldStyle& style)
+    // An open element: its style, whether it hides what it holds or stands as a paragraph
+    // of its own, and the paragraph format before it.
+    struct OpenTag {
+        std::u16string name;
+        FieldStyle style;
+        bool hidden = false, block = false;
+        FieldSpan before;
+    };
+
+    bool Push(const std::u16string& name, const FieldStyle& style, bool block = false)
     {
-        if (stack_.size() < kMaxOpenTags) stack_.push_back({name, style});
+        if (stack_.size() >= kMaxOpenTags) return false;
+        stack_.push_back({name, style, stack_.back().hidden, block, para_});
+        return true;
     }
 
-    void Pop(const std::u16string& name)
+    // The element closed, or null when none of that name is open.
+    std::unique_ptr<OpenTag> Pop(const std::u16string& name)
     {
         for (size_t k = stack_.size(); k-- > 1;)
-            if (stack_[k].first == name) {
+            if (stack_[k].name == name) {
+                auto closed = std::make_unique<OpenTag>(std::move(stack_[k]));
                 stack_.resize(k);
-                return;
+                return closed;
             }
+        return nullptr;
+    }
+
+    // The rules of a style sheet for an element, by its name and class, over its style and
+    // the paragraph format in force; false when the sheet has none for it.
+    bool Styled(const FieldHtmlTag& tag, FieldStyle* style, FieldSpan* para, int* display) const
+    {
+        if (!sheet_) return false;
+        FieldSpan applied = *para;
+        applied.style = *style;
+        bool any = false;
+        for (const std::u16string& selector : {tag.name, u"." + FieldLower(tag.Attribute(u"class"))}) {
+            auto it = selector == u"." ? sheet_->rules.end() : sheet_->rules.find(selector);
+            if (it == sheet_->rules.end()) continue;
+            SetFieldFormatParts(applied, it->second.format, it->second.parts);
+            if (it->second.display >= 0) *display = it->second.display;
+            any = true;
+        }
+        *style = applied.style;
+        *para = applied;
+        return any;
     }
 
     void Tag(const FieldHtmlTag& tag)
     {
         const std::u16string& n = tag.name;
-        FieldStyle style = stack_.back().second;
+        FieldStyle style = stack_.back().style;
+        const bool closing = n.size() > 1 && n[0] == u'/';
+        if (stack_.back().hidden) {  // inside a hidden element only the nesting counts
+            if (closing) Pop(n.substr(1));
+            else if (n != u"br") Push(n, style);
+            return;
+        }
+        FieldSpan sheetPara = para_;
+        int display = n == u"p" ? 1 : 0;
+        const bool styled = !n.empty() && !closing && Styled(tag, &style, &sheetPara, &display);
+        if (styled && display == 2) {  // hidden with all it holds
+            if (Push(n, style)) stack_.back().hidden = true;
+            return;
+        }
         if (n == u"br") {
             NewLine();
         } else if (n == u"p") {
             if (!lines_.back().runs.empty()) NewLine();
-            FieldSpan para = para_;
-            para.align = FieldAlignOf(tag.Attribute(u"align"), base_.align);
-            SetParagraph(para);
+            FieldSpan para = styled ? sheetPara : para_;
+            para.align = FieldAlignOf(tag.Attribute(u"align"), styled ? sheetPara.align : base_.align);
             Push(n, style);
+            SetParagraph(para);
         } else if (n == u"/p") {
-            Pop(u"p");
+            const std::unique_ptr<OpenTag> closed = Pop(u"p");
+            if (closed && closed->hidden) return;
+            if (sheet_ && closed) para_ = closed->before;
             para_.align = base_.align;
             NewLine();
         } else if (n == u"textformat") {
@@ -267,14 +318,24 @@ private:
                 if (!*stop) style.argb = (style.argb & 0xFF000000u) | static_cast<uint32_t>(rgb);
             }
             Push(n, style);
+        } else if (styled) {
+            // An element the sheet styles: in the line, or a paragraph of its own.
+            if (display == 1 && !lines_.back().runs.empty()) NewLine();
+            Push(n, style, display == 1);
+            if (display == 1) SetParagraph(sheetPara);
         } else if (n.size() > 1 && n[0] == u'/') {
-            Pop(n.substr(1));
+            const std::unique_ptr<OpenTag> closed = Pop(n.substr(1));
+            if (closed && closed->block && !closed->hidden) {
+                para_ = closed->before;
+                NewLine();
+            }
         }
     }
 
-    size_t limit_;           // characters read at most
+    size_t limit_;  // characters read at most
+    const FieldStyleSheet* sheet_;
     FieldSpan base_, para_;  // the field's format; the paragraph format in force
-    std::vector<std::pair<std::u16string, FieldStyle>> stack_;  // open tags and their styles
+    std::vector<OpenTag> stack_;
     std::vector<FieldParagraphLine> lines_;
 };
 
@@ -418,9 +479,10 @@ FieldSpan FieldBaseFormat(const EditText& edit, const Movie& movie)
     return base;
 }
 
-std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text)
+std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text,
+                                     const FieldStyleSheet* sheet)
 {
-    std::vector<FieldParagraphLine> lines = FieldHtmlReader(base, kMaxHtmlChars).Read(html);
+    std::vector<FieldParagraphLine> lines = FieldHtmlReader(base, kMaxHtmlChars, sheet).Read(html);
     while (lines.size() > 1 && lines.back().runs.empty()) lines.pop_back();
     std::vector<FieldSpan> spans;
     text->clear();
@@ -457,7 +519,7 @@ std::vector<FieldSpan> FieldSpans(const EditText& edit, const Movie& movie, std:
         }
     }
     const FieldSpan base = FieldBaseFormat(edit, movie);
-    if (edit.html && !edit.htmlSource.empty()) return ReadFieldHtml(edit.htmlSource, base, text);
+    if (edit.html && !edit.htmlSource.empty()) return ReadFieldHtml(edit.htmlSource, base, text, edit.styleSheet.get());
     *text = edit.text;
     std::vector<FieldSpan> spans{base};
     spans.back().length = text->size();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,9 +36,23 @@ struct FieldParagraphLine {
 // paragraph format.
 FieldSpan FieldBaseFormat(const EditText& edit, const Movie& movie);
 
+// A style sheet as a field applies it to its HTML: rules by tag name ("p") and by class
+// (".note"), lower case. A rule sets the format parts it has (FieldFormatPart), and may make
+// its element a paragraph of its own or hide it.
+struct FieldStyleRule {
+    FieldSpan format;
+    unsigned parts = 0;
+    int display = -1;  // -1 unset, 0 in the line, 1 a paragraph of its own, 2 hidden
+};
+struct FieldStyleSheet {
+    std::map<std::u16string, FieldStyleRule> rules;
+};
+
 // HTML read into its plain text (paragraphs and breaks as "\r") and the runs of that text,
-// over the format base. Tags other than b, i, u, font, p, br and textformat are passed over.
-std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text);
+// over the format base. Tags other than b, i, u, font, p, br and textformat are passed over,
+// but for those a style sheet gives a rule.
+std::vector<FieldSpan> ReadFieldHtml(const std::u16string& html, const FieldSpan& base, std::u16string* text,
+                                     const FieldStyleSheet* sheet = nullptr);
 
 // The runs of a field's text, at least one: its spans, else those of its HTML, else its own
 // format over all of it. *text: the text they cover.

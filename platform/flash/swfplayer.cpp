@@ -1314,6 +1314,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool SetSpecial(avm::Object* o, const std::string& key, const avm::Value& value) override
     {
         if (EffectSet(o, key, value)) return true;
+        if (o->kind == avm::Object::Kind::TextField && key == vm->Key("styleSheet")) {
+            if (Instance* field = InstanceOf(o); field && field->edit) SetStyleSheet(*field, value);
+            return true;
+        }
         int index = avm::ClipPropIndex(key);
         // Only a field's own properties and display properties convert the value (a clip's
         // other members take it as it is), each as its kind: text, truth or number. Converted
@@ -1964,7 +1968,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         FieldSpan format = e.hasTypingFormat ? e.typingFormat : CommonFieldFormat(e, MovieOf(inst), 0, 0, &parts);
         if (parse) {
             if (e.condenseWhite) t = CondenseWhite(t);
-            e.spans = ReadFieldHtml(t, format, &e.text);
+            e.spans = ReadFieldHtml(t, format, &e.text, e.styleSheet.get());
             e.htmlSource = std::move(t);
         } else {
             format.length = t.size();
@@ -2119,6 +2123,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             *out = Value::Bool(inst.edit->useOutlines);
         } else if (key == vm->Key("condenseWhite")) {
             *out = Value::Bool(inst.edit->condenseWhite);
+        } else if (key == vm->Key("styleSheet")) {
+            *out = inst.ref.object ? vm->Peek(inst.ref.object, "$styleSheet") : Value();
         } else if (key == vm->Key("hscroll")) {
             *out = Value::Num(0);
         } else if (key == vm->Key("maxhscroll")) {
@@ -2130,6 +2136,29 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             return false;
         }
         return true;
+    }
+
+    // A style sheet's rules, as they are now, for the field's HTML: read again with them.
+    void SetStyleSheet(Instance& inst, const avm::Value& sheet)
+    {
+        EditText& e = *inst.edit;
+        if (inst.ref.object) inst.ref.object->Put(vm->Key("$styleSheet"), "$styleSheet", sheet, avm::DontEnum);
+        std::shared_ptr<FieldStyleSheet> rules;
+        if (sheet.IsObject()) {
+            rules = std::make_shared<FieldStyleSheet>();
+            for (const auto& [selector, style] : avm::StyleSheetStyles(*vm, sheet)) {
+                FieldStyleRule& rule = rules->rules[FromScript(selector)];
+                rule.format = SpanFormat(style.format);
+                rule.parts = style.format.present;
+                rule.display = style.display;
+            }
+        }
+        e.styleSheet = std::move(rules);
+        if (e.html && !e.htmlSource.empty()) {
+            SpendOnLayout(e.htmlSource.size());
+            e.spans = ReadFieldHtml(e.htmlSource, FieldBaseFormat(e, MovieOf(inst)), &e.text, e.styleSheet.get());
+        }
+        AutoSize(inst);
     }
 
     // Laying out text costs a script a step per few characters.
@@ -2510,11 +2539,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         out[2] = std::round(layout.ascent / 20), out[3] = std::round(layout.descent / 20);
     }
 
-    // The focused field when it takes typing.
+    // The focused field when it takes typing: an input field without a style sheet.
     Instance* InputField()
     {
         Instance* inst = InstanceOf(FocusedField());
-        return inst && !inst->edit->readOnly ? inst : nullptr;
+        return inst && !inst->edit->readOnly && !inst->edit->styleSheet ? inst : nullptr;
     }
 
     // Typing changed a field: what any change does, and its onChanged.
