@@ -65,12 +65,16 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallFilterBuiltins(*this);
     InstallGeomBuiltins(*this);
     InstallSystemBuiltins(*this);
+    InstallSharedObjectBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
 }
 
-Vm::~Vm() = default;
+Vm::~Vm()
+{
+    EndSharedObjects(*this);
+}
 
 std::string Vm::Key(const std::string& name) const
 {
@@ -868,6 +872,7 @@ void Vm::CollectIfDue(bool force)
 {
     if (depth_ > 0 || (!force && !heap_.Due() && !heap_.Full())) return;
     std::vector<Object*> roots{global, objectProto, functionProto};
+    roots.insert(roots.end(), held.begin(), held.end());
     for (const auto& i : intervals) {
         roots.push_back(i.obj);
         if (i.fn.IsObject()) roots.push_back(i.fn.o);
