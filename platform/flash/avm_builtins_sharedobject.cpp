@@ -49,6 +49,8 @@ constexpr int kMaxNesting = 256;             // objects within objects
 constexpr size_t kMaxStoreFiles = 10000;     // files of one origin counted against the cap
 constexpr size_t kMaxPart = 200;             // bytes of one part of a name
 constexpr size_t kMaxName = 1000;
+constexpr size_t kMaxSharedObjects = 256;         // shared objects of one movie
+constexpr long kFileCost = 20000;            // steps a read or write of a file costs, besides its bytes
 const char kMagic[] = "ZVSO1\n";
 
 // ------------------------------------------------------------------ places
@@ -406,11 +408,13 @@ size_t StoreBytes(const fs::path& origin, const fs::path& except)
 
 // Writes an object's data (or takes its file away when it holds nothing); false when the
 // origin's store has no room for it or the write failed.
-bool Save(SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0)
+bool Save(SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr)
 {
     std::string bytes;
     Writer w(&bytes);
-    if (!w.Data(e.data)) return false;
+    const bool fits = w.Data(e.data);
+    if (made) *made = bytes.size();
+    if (!fits) return false;
     std::error_code ec;
     if (bytes.size() <= std::strlen(kMagic) + 5 && reserve == 0) {
         fs::remove(e.file, ec);
@@ -441,6 +445,7 @@ void Load(Vm& vm, const fs::path& file, Object* data)
     if (!fs::is_regular_file(file, ec)) return;
     const auto size = fs::file_size(file, ec);
     if (ec || size > kMaxFileBytes) return;
+    vm.Spend(kFileCost);
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     vm.SpendOnText(bytes.size());
@@ -481,6 +486,7 @@ Value GetLocal(Vm& vm, const Value&, std::vector<Value>& args)
     file /= name.back() + ".sol";
     for (const auto& e : store.entries)
         if (e.file == file) return Value::Obj(e.so);
+    if (store.entries.size() >= kMaxSharedObjects) return Value::NullValue();
     Value ctor = vm.Get(vm.global, "SharedObject");
     Value proto = ctor.IsObject() ? vm.Get(ctor.o, "prototype") : Value();
     Object* so = vm.NewObject(proto.IsObject() ? proto.o : nullptr);
@@ -499,7 +505,11 @@ Value Flush(Vm& vm, const Value& self, std::vector<Value>& args)
     if (!e) return Value::Bool(false);
     const double reserve = vm.ToNumber(Arg(args, 0));
     size_t want = std::isfinite(reserve) && reserve > 0 ? static_cast<size_t>(std::min(reserve, 1e9)) : 0;
-    return Value::Bool(Save(*vm.sharedObjects, *e, want));
+    vm.Spend(kFileCost);
+    size_t written = 0;
+    const bool ok = Save(*vm.sharedObjects, *e, want, &written);
+    vm.SpendOnText(written);
+    return Value::Bool(ok);
 }
 
 Value Clear(Vm& vm, const Value& self, std::vector<Value>&)
