@@ -435,8 +435,9 @@ bool Save(SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 
         }
     }
     fs::rename(temp, e.file, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    if (!ec) return true;
+    fs::remove(temp, ec);
+    return false;
 }
 
 void Load(Vm& vm, const fs::path& file, Object* data)

@@ -316,6 +316,18 @@ TEST_F(FlashSystem, HostileNamesMakeNoPathOutsideTheStore)
     EXPECT_EQ(Files().size(), 5u);
 }
 
+TEST_F(FlashSystem, AFlushThatCannotWriteSaysSo)
+{
+    // "x.sol/y" makes a folder where the file of "x" would go.
+    auto save = [](const std::string& name) {
+        return GetLocal(1, name) + "push r:1, \"data\"\ngetmember\npush \"k\", 1\nsetmember\n" + Call("r:1", "flush") +
+               "trace\n";
+    };
+    EXPECT_EQ(Traces(save("x.sol/y") + save("x"), 8, kMovie), (Lines{"true", "false"}));
+    EXPECT_EQ(Files(), std::vector<std::string>{text::GbkToUtf8(
+                           "flash-shared-objects/localhost/home/学生/课件/物理.swf/x.sol/y.sol")});
+}
+
 TEST_F(FlashSystem, AnOriginHoldsAHundredKilobytes)
 {
     // 60 KB strings: one fits, a second in the same origin does not, nor one of 150 KB.

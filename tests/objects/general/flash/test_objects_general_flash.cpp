@@ -764,7 +764,7 @@ TEST_F(FlashLoadTest, SharedObjectsAreKeptByTheMoviesOrigin)
 {
     const char* old = std::getenv("ZV_REGISTRY");
     const std::string saved = old ? old : "";
-    setenv("ZV_REGISTRY", (Dir() + "/设置/registry").c_str(), 1);
+    setenv("ZV_REGISTRY", (Dir() + "/" + text::GbkToUtf8("设置") + "/registry").c_str(), 1);
     swftest::Movie m;
     m.version = 8;
     m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
