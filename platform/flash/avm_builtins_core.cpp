@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/flash/avm_vm.h"
+#include "platform/text/codepage.h"
 
 namespace flash::avm {
 
@@ -778,6 +779,7 @@ Value IsFinite(Vm& vm, const Value&, std::vector<Value>& args)
 Value Escape(Vm& vm, const Value&, std::vector<Value>& args)
 {
     std::string s = vm.ToString(Arg(args, 0)), out;
+    if (UsesCodepage(vm)) s = text::Utf8ToGbk(s);
     static const char hex[] = "0123456789ABCDEF";
     for (unsigned char c : s) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
@@ -794,6 +796,7 @@ Value Escape(Vm& vm, const Value&, std::vector<Value>& args)
 Value Unescape(Vm& vm, const Value&, std::vector<Value>& args)
 {
     std::string s = vm.ToString(Arg(args, 0)), out;
+    if (UsesCodepage(vm)) return vm.MakeString(UnescapeCodepage(s, false));
     auto hexValue = [](char c) {
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };

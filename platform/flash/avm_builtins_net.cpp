@@ -751,6 +751,7 @@ void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::str
 
 void DecodeVariables(Vm& vm, Object* into, const std::string& text)
 {
+    const bool gbk = UsesCodepage(vm);
     size_t i = 0;
     while (i < text.size()) {
         size_t amp = text.find('&', i);
@@ -758,10 +759,11 @@ void DecodeVariables(Vm& vm, Object* into, const std::string& text)
         std::string pair = text.substr(i, amp - i);
         i = amp + 1;
         size_t eq = pair.find('=');
-        std::string name = FormUnescape(pair.substr(0, eq));
+        std::string name = gbk ? UnescapeCodepage(pair.substr(0, eq), true) : FormUnescape(pair.substr(0, eq));
         if (name.empty()) continue;
         vm.Spend(1);
-        vm.Set(into, name, vm.MakeString(eq == std::string::npos ? "" : FormUnescape(pair.substr(eq + 1))));
+        std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        vm.Set(into, name, vm.MakeString(gbk ? UnescapeCodepage(value, true) : FormUnescape(value)));
     }
 }
 
@@ -771,7 +773,7 @@ std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes)
     if (vm.version() < 6) return s;
     if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) return s.substr(3);
     bool le = s.compare(0, 2, "\xFF\xFE") == 0, be = s.compare(0, 2, "\xFE\xFF") == 0;
-    if (!le && !be) return s;
+    if (!le && !be) return UsesCodepage(vm) ? text::GbkToUtf8(s) : s;
     std::u16string u;
     for (size_t k = 2; k + 1 < s.size(); k += 2) {
         auto lo = static_cast<uint8_t>(s[le ? k : k + 1]), hi = static_cast<uint8_t>(s[le ? k + 1 : k]);

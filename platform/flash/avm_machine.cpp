@@ -69,13 +69,17 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallGeomBuiltins(*this);
     InstallSystemBuiltins(*this);
     InstallNetStreamBuiltins(*this);
+    InstallSharedObjectBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
     InstallStyleSheetBuiltins(*this);
 }
 
-Vm::~Vm() = default;
+Vm::~Vm()
+{
+    EndSharedObjects(*this);
+}
 
 std::string Vm::Key(const std::string& name) const
 {
@@ -892,6 +896,7 @@ void Vm::CollectIfDue(bool force)
 {
     if (depth_ > 0 || (!force && !heap_.Due() && !heap_.Full())) return;
     std::vector<Object*> roots{global, objectProto, functionProto};
+    roots.insert(roots.end(), held.begin(), held.end());
     for (const auto& i : intervals) {
         roots.push_back(i.obj);
         if (i.fn.IsObject()) roots.push_back(i.fn.o);

@@ -17,6 +17,7 @@
 namespace flash::avm {
 
 class SoundHost;
+class SharedObjects;
 
 // Bounds on what one movie's scripts may do.
 constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
@@ -176,6 +177,11 @@ public:
     virtual void Roots(std::vector<Object*>* roots) = 0;
     // The Sound class's player; none: sounds are silent.
     virtual SoundHost* Sounds() { return nullptr; }
+    // Where the movie was read from, in UTF-8: an http or https address or a file's path;
+    // its shared objects are kept by it. "" when not known: it keeps none.
+    virtual std::string MovieAddress() { return std::string(); }
+    // The version of the movie a clip is part of (a loaded movie has its own); -1 for none.
+    virtual int ClipVersion(Object* /*clip*/) { return -1; }
 };
 
 // A script error that ends the whole run (budget, depth, memory); not catchable.
@@ -317,6 +323,10 @@ public:
     std::vector<Interval> intervals;
     int nextInterval = 1;
     uint64_t randomState = 0x2545F4914F6CDD1DULL;
+    // Objects the built-ins keep for the machine's life, and its shared objects, written
+    // out as it ends.
+    std::vector<Object*> held;
+    std::shared_ptr<SharedObjects> sharedObjects;
     double Random();  // 0 <= r < 1
     // trace: the value as text to the host, line breaks as line feeds.
     void Trace(const Value& v);
@@ -397,6 +407,16 @@ void InstallStyleSheetBuiltins(Vm& vm);
 // value that is no style sheet.
 std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Value& sheet);
 void InstallNetStreamBuiltins(Vm& vm);
+void InstallSharedObjectBuiltins(Vm& vm);
+// Writes the shared objects out, reading only the heap (the host may be gone).
+void EndSharedObjects(Vm& vm);
+
+// System.useCodepage, for movies of version 6 on: loaded text and escape sequences are in
+// the system's code page (GBK) instead of UTF-8.
+bool UsesCodepage(Vm& vm);
+// Text with %XX escapes (and "+" for a space in form encoding) decoded, each run of escaped
+// bytes read as GBK into UTF-8.
+std::string UnescapeCodepage(const std::string& s, bool form);
 
 // A clip's filters as new objects of the flash.filters classes, and back; elements of
 // other classes are left out.

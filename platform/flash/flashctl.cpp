@@ -248,6 +248,7 @@ public:
         std::string error;
         arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
         if (!arriving_) return E_FAIL;
+        arriving_->address = OwnAddress(movieUrl_);
         AdviseTimer();
         Invalidate();
         return S_OK;
@@ -470,6 +471,19 @@ private:
     ~ShockwaveFlash()
     {
         Close(OLECLOSE_NOSAVE);
+    }
+
+    // The movie's own address, in UTF-8: a host here names it "http://" before its path or
+    // address, which is taken out again.
+    static std::string OwnAddress(const std::u16string& url)
+    {
+        std::string utf8 = text::Utf16ToUtf8(url.data(), url.size());
+        if (utf8.size() > 7 && text::CompareNoCase(utf8.data(), 7, "http://", 7) == 0) {
+            const std::string rest = utf8.substr(7);
+            const bool drive = rest.size() > 2 && rest[1] == ':' && (rest[2] == '\\' || rest[2] == '/');
+            if (rest[0] == '/' || rest[0] == '\\' || drive || rest.find("://") != std::string::npos) return rest;
+        }
+        return utf8;
     }
 
     // Characters come as GBK: one byte a WM_CHAR (a double-byte character as its two

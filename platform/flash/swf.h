@@ -374,6 +374,9 @@ struct Movie {
     double frameRate = 12;   // frames per second
     uint16_t declaredFrames = 0;
     uint32_t length = 0;     // of the file uncompressed, as its header gives it
+    // Where it was read from (UTF-8): an http or https address or a file's path, as its
+    // reader tells; "" when not told.
+    std::string address;
     Timeline main;
     std::map<uint16_t, Character> characters;  // as first defined
     // Definitions of ids freed before, in force from their frame of the main timeline on.

@@ -2749,6 +2749,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     void ToggleQuality() override { quality = quality == Quality::Low ? Quality::High : Quality::Low; }
+    std::string MovieAddress() override { return movie->address; }
+    int ClipVersion(avm::Object* clip) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        return tl && tl->movie ? tl->movie->version : -1;
+    }
     void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override
@@ -2771,6 +2777,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
             return;
         }
+        // print and printAsBitmap: nothing prints here.
+        if ((url.size() >= 6 && text::CompareNoCase(url.data(), 6, "print:", 6) == 0) ||
+            (url.size() >= 14 && text::CompareNoCase(url.data(), 14, "printasbitmap:", 14) == 0))
+            return;
         if (target.compare(0, 6, "_level") == 0 || loadTarget || loadVariables) {
             avm::LoadFromGetUrl(*vm, from, url, target, method, loadTarget, loadVariables);
             return;

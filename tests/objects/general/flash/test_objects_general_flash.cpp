@@ -758,4 +758,40 @@ TEST_F(FlashTest, AMovieWithStreamSoundKeepsUpWhenThePageIsSlow)
     }
 }
 
+// A movie's shared objects are kept by where the control read it: the work's site, or the
+// movie's file for a local work.
+TEST_F(FlashLoadTest, SharedObjectsAreKeptByTheMoviesOrigin)
+{
+    const char* old = std::getenv("ZV_REGISTRY");
+    const std::string saved = old ? old : "";
+    setenv("ZV_REGISTRY", (Dir() + "/" + text::GbkToUtf8("设置") + "/registry").c_str(), 1);
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Tag(12, swftest::ActionAssembler::Assemble(text::GbkToUtf8(
+                  "push \"记录\", 1, \"SharedObject\"\ngetvariable\npush \"getLocal\"\ncallmethod\nstoreregister 1\n"
+                  "push \"data\"\ngetmember\npush \"分\", 9\nsetmember\n"
+                  "push 0, r:1, \"flush\"\ncallmethod\npop\nstop")));
+    m.ShowFrame();
+    const std::vector<uint8_t> movie = m.Bytes();
+    nettest::HttpTestServer site;
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%AD%98.swf", {200, std::string(movie.begin(), movie.end()), "", false});
+    WorkAt(site.Url("/") + "课件");
+    PlayLoading("存.swf");
+    Write("存.swf", movie);
+    WorkAt(Dir());
+    PlayLoading("存.swf");
+    const std::string store = Dir() + "/" + text::GbkToUtf8("设置") + "/flash-shared-objects/";
+    std::string port = site.Url("/");
+    port = port.substr(port.rfind(':') + 1);
+    port.pop_back();
+    EXPECT_TRUE(std::filesystem::is_regular_file(store + "http:%2F%2F127.0.0.1:" + port + "/" +
+                                                 text::GbkToUtf8("课件/存.swf/记录.sol")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(store + "localhost" + Dir() + "/" + text::GbkToUtf8("存.swf/记录.sol")));
+    if (old)
+        setenv("ZV_REGISTRY", saved.c_str(), 1);
+    else
+        unsetenv("ZV_REGISTRY");
+}
+
 }  // namespace test_objects_general_flash
