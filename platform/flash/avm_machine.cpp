@@ -56,6 +56,52 @@ const char* ClipPropName(int index)
     return index >= 0 && index < PropCount ? kClipProps[index] : "";
 }
 
+namespace {
+
+// Built-ins the player added in a later version: a movie of an earlier version does not see
+// them (as though they were not there) and may use their names for its own.
+struct Gated {
+    const char* owner;  // a global class whose prototype holds it; null for a global
+    const char* name;
+    uint16_t since;
+};
+constexpr Gated kGated[] = {
+    {nullptr, "LoadVars", SinceVersion6},
+    {"Array", "sortOn", SinceVersion6},
+    {"MovieClip", "createEmptyMovieClip", SinceVersion6},
+    {"MovieClip", "createTextField", SinceVersion6},
+    {"MovieClip", "getDepth", SinceVersion6},
+    {"MovieClip", "setMask", SinceVersion6},
+    {"MovieClip", "clear", SinceVersion6},
+    {"MovieClip", "lineStyle", SinceVersion6},
+    {"MovieClip", "beginFill", SinceVersion6},
+    {"MovieClip", "beginGradientFill", SinceVersion6},
+    {"MovieClip", "endFill", SinceVersion6},
+    {"MovieClip", "moveTo", SinceVersion6},
+    {"MovieClip", "lineTo", SinceVersion6},
+    {"MovieClip", "curveTo", SinceVersion6},
+    {nullptr, "MovieClipLoader", SinceVersion7},
+    {"MovieClip", "getNextHighestDepth", SinceVersion7},
+    {"MovieClip", "getInstanceAtDepth", SinceVersion7},
+    {nullptr, "flash", SinceVersion8},
+    {"MovieClip", "getRect", SinceVersion8},
+};
+
+void GateByVersion(Vm& vm)
+{
+    for (const Gated& g : kGated) {
+        Object* holder = vm.global;
+        if (g.owner) {
+            Property* cls = vm.global->Find(vm.Key(g.owner));
+            Property* proto = cls && cls->value.IsObject() ? cls->value.o->Find(vm.Key("prototype")) : nullptr;
+            holder = proto && proto->value.IsObject() ? proto->value.o : nullptr;
+        }
+        if (Property* p = holder ? holder->Find(vm.Key(g.name)) : nullptr) p->flags |= g.since;
+    }
+}
+
+}  // namespace
+
 Vm::Vm(int version, Host* host) : version_(version), host_(host)
 {
     objectProto = heap_.New(Object::Kind::Plain, nullptr);
@@ -74,6 +120,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
     InstallStyleSheetBuiltins(*this);
+    GateByVersion(*this);
 }
 
 Vm::~Vm()

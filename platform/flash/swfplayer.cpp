@@ -103,6 +103,7 @@ struct Instance {
     uint8_t blend = 0;
     bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
+    bool swapped = false;   // its depth swapped by a script: the timeline no longer places or removes it
     // The scale (per cent) and rotation (degrees) scripts last set, read back as set; the
     // matrix's own when not set since the timeline placed it.
     bool hasTransform = false;
@@ -141,6 +142,9 @@ struct TimelineState {
     std::string url;
     int loads = 0;  // movies loaded into it and its ancestors
     int level = 0;  // the level of a timeline without a parent
+    // A level's own place on the stage (_x, _y, scale, rotation, alpha, visibility) once a
+    // script set one.
+    std::unique_ptr<Instance> levelPlace;
     ~TimelineState()
     {
         if (sounds) sounds->Gone(this);
@@ -496,10 +500,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (runActions && t.sound) StartTagSound(tl, *t.sound);
             break;
         case ControlTag::Remove:
-            Vacate(tl, t.depth);
+            if (auto it = tl.list.find(t.depth); it != tl.list.end() && !it->second.swapped) Remove(tl, it);
             break;
         case ControlTag::Place: {
             auto it = tl.list.find(t.depth);
+            if (it != tl.list.end() && it->second.swapped) return;
             Instance* inst = nullptr;
             if (t.hasCharacter) {
                 const Character* c = Find(tl.movie, t.characterId);
@@ -652,6 +657,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         m.tx = (w - sw * s) / 2 - f.xmin * m.a;
         m.ty = (h - sh * s) / 2 - f.ymin * m.d;
         return m;
+    }
+
+    // A level, in its own place on the stage when a script set one.
+    void DrawLevel(TimelineState& tl, const SwfMatrix& view)
+    {
+        const Instance* place = tl.levelPlace.get();
+        if (place && !place->visible) return;
+        DrawList(tl, place ? view * place->matrix : view, place ? place->cxform : SwfCxForm(), kMaxNesting + 8);
     }
 
     void DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxForm& cx, int budget)
@@ -931,6 +944,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             mouseY = (y - view.ty) / view.d;
         }
         if (kind == Mouse::Move) Drag();
+        if (root.levelPlace) view = view * root.levelPlace->matrix;  // the main movie where a script put it
         const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
         MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
@@ -998,6 +1012,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         SwfMatrix m;
         std::vector<const SwfMatrix*> chain;
         for (; tl && tl->instance; tl = tl->parent) chain.push_back(&tl->instance->matrix);
+        if (tl && tl->levelPlace) chain.push_back(&tl->levelPlace->matrix);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * **it;
         return m;
     }
@@ -1073,6 +1088,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         const SwfRect* local = inst.edit ? &inst.edit->bounds : LocalBounds(inst);
         if (!local) return false;
         *out = Transform(*local, im);
+        return true;
+    }
+
+    // Bounds of an instance in its own space.
+    bool OwnBounds(const Instance& inst, SwfRect* out)
+    {
+        if (!inst.character) return false;
+        if (inst.sprite) return Bounds(*inst.sprite, SwfMatrix(), out, kMaxNesting);
+        if (inst.character->kind == Character::ButtonKind) return ButtonBounds(inst, SwfMatrix(), out, kMaxNesting);
+        const SwfRect* local = LocalBounds(inst);
+        if (!local) return false;
+        *out = *local;
         return true;
     }
 
@@ -1261,9 +1288,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             return true;
         }
         Instance* inst = tl->instance;
-        SwfMatrix m = inst ? inst->matrix : SwfMatrix();
+        const Instance* place = inst ? inst : tl->levelPlace.get();
+        SwfMatrix m = place ? place->matrix : SwfMatrix();
         double xs = 100, ys = 100, rot = 0;
-        if (inst) ScriptTransform(*inst, &xs, &ys, &rot);
+        if (place) ScriptTransform(*place, &xs, &ys, &rot);
         using avm::Value;
         switch (index) {
         case avm::PropX: *out = Value::Num(m.tx / 20); break;
@@ -1274,8 +1302,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case avm::PropCurrentFrame: *out = Value::Num(tl->frame + 1); break;
         case avm::PropTotalFrames: *out = Value::Num(static_cast<double>(tl->timeline->frames.size())); break;
         case avm::PropFramesLoaded: *out = Value::Num(ReadyFrames(*tl)); break;
-        case avm::PropAlpha: *out = Value::Num(inst ? inst->cxform.am * 100 : 100); break;
-        case avm::PropVisible: *out = Value::Bool(inst ? inst->visible : true); break;
+        case avm::PropAlpha: *out = Value::Num(place ? place->cxform.am * 100 : 100); break;
+        case avm::PropVisible: *out = Value::Bool(place ? place->visible : true); break;
         case avm::PropWidth:
         case avm::PropHeight: {
             SwfRect r;
@@ -1347,6 +1375,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             else focusRect = vm->ToBoolean(v);
             return true;
         }
+        if (!inst && tl && !tl->parent) {
+            if (!tl->levelPlace) tl->levelPlace = std::make_unique<Instance>();
+            inst = tl->levelPlace.get();
+        }
         if (!inst) return true;
         double n = ToNumber(v);
         bool finite = std::isfinite(n);
@@ -1393,11 +1425,20 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 else b.ymax = b.ymin + static_cast<int32_t>(std::lround(local));
                 break;
             }
-            if (!finite || n < 0 || !InstanceBounds(*inst, SwfMatrix(), &r, kMaxNesting)) break;
-            double size = index == avm::PropWidth ? (r.xmax - r.xmin) / 20.0 : (r.ymax - r.ymin) / 20.0;
-            if (size <= 0) break;
-            if (index == avm::PropWidth) SetTransform(*inst, xs * n / size, ys, rot);
-            else SetTransform(*inst, xs, ys * n / size, rot);
+            if (!finite || n < 0 || !OwnBounds(*inst, &r)) break;
+            // The size in the parent is that of the box around the clip's own bounds as
+            // placed: |a|w + |c|h across, |b|w + |d|h down. Setting it scales the clip's own
+            // x (or y) axis alone, rotation, skew and the other scale kept.
+            const double w = r.xmax - r.xmin, h = r.ymax - r.ymin;
+            const bool across = index == avm::PropWidth;
+            const double own = across ? std::fabs(m.a) * w : std::fabs(m.d) * h;
+            const double other = across ? std::fabs(m.c) * h : std::fabs(m.b) * w;
+            if (!(own > 1e-9)) break;
+            const double k = std::max(0.0, (std::min(n, 1e7) * 20 - other) / own);
+            if (across) m.a *= k, m.b *= k, xs *= k;
+            else m.c *= k, m.d *= k, ys *= k;
+            if (inst->hasTransform) inst->xscale = xs, inst->yscale = ys;
+            inst->scripted = true;
             break;
         }
         case avm::PropName:
@@ -1687,10 +1728,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         auto theirs = owner->list.extract(to);
         mine.key() = to;
         mine.mapped().scripted = true;
+        mine.mapped().swapped = true;
         owner->list.insert(std::move(mine));
         if (!theirs.empty()) {
             theirs.key() = from;
             theirs.mapped().scripted = true;
+            theirs.mapped().swapped = true;
             owner->list.insert(std::move(theirs));
         }
     }
@@ -3651,8 +3694,8 @@ void Player::Draw(HDC hdc, const RECT& bounds, bool transparent)
     d_->renderer.Forget(d_->focusFrame);
     for (const auto& shape : d_->backdrops) d_->renderer.Forget(*shape);
     d_->backdrops.clear();
-    d_->DrawList(d_->root, view, SwfCxForm(), kMaxNesting + 8);
-    for (auto& [n, level] : d_->levels) d_->DrawList(*level, view, SwfCxForm(), kMaxNesting + 8);
+    d_->DrawLevel(d_->root, view);
+    for (auto& [n, level] : d_->levels) d_->DrawLevel(*level, view);
     d_->DrawFocus(view);
     d_->renderer.End();
 }
