@@ -568,9 +568,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (frame == tl.frame) return;
         const int from = tl.frame;
         if (frame < tl.frame) {
-            // Back to the start: what scripts placed (depth 0 and above) stays.
+            // Back to the start: what scripts placed (depth 0 and above) or swapped stays.
             for (auto it = tl.list.begin(); it != tl.list.end();)
-                it = it->first < kScriptDepthBase ? Remove(tl, it) : std::next(it);
+                it = it->first < kScriptDepthBase && !it->second.swapped ? Remove(tl, it) : std::next(it);
             tl.frame = -1;
             if (&tl == &root) redefined.clear();  // the background colour stays
         }

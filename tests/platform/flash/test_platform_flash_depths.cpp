@@ -198,6 +198,26 @@ TEST(FlashDepths, SwappedTimelineClipsAreLeftAloneByTheirTimeline)
     EXPECT_EQ(p->At(110, 60), kRed);  // c stays at depth 5
 }
 
+TEST(FlashDepths, SwappedTimelineClipsStayWhenTheTimelineGoesBack)
+{
+    // Back at the first frame, a and b are not placed again over their swapped selves.
+    swftest::Movie m;
+    Bars(m);
+    m.Place(1, 2, 0, 0, "a");
+    m.Place(2, 4, 400, 0, "b");
+    m.ShowFrame();
+    Script(m, Call("a", "swapDepths", {"\"b\""}) + "pop\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->At(30, 10), kBlue);
+    p->player->Advance();
+    EXPECT_EQ(p->At(30, 10), kRed);
+    p->player->GotoFrame(0);
+    EXPECT_EQ(p->player->CurrentFrame(), 0);
+    EXPECT_EQ(p->At(30, 10), kRed);
+    EXPECT_EQ(p->At(50, 10), kBlue);
+}
+
 TEST(FlashDepths, ClipsMadeAtAnOccupiedDepthReplaceTheOccupant)
 {
     // r, a copy of the red a, sits at depth 3 at (100, 50); x is made at depth 3 and put
