@@ -61,12 +61,22 @@ namespace {
 // Built-ins the player added in a later version: a movie of an earlier version does not see
 // them (as though they were not there) and may use their names for its own.
 struct Gated {
-    const char* owner;  // a global class whose prototype holds it; null for a global
+    const char* owner;  // a global class whose prototype holds it ("Class." for the class
+                        // itself); null for a global
     const char* name;
     uint16_t since;
 };
 constexpr Gated kGated[] = {
     {nullptr, "LoadVars", SinceVersion6},
+    {"Object", "hasOwnProperty", SinceVersion6},
+    {"Object", "isPropertyEnumerable", SinceVersion6},
+    {"Object", "isPrototypeOf", SinceVersion6},
+    {"Object", "addProperty", SinceVersion6},
+    {"Object", "watch", SinceVersion6},
+    {"Object", "unwatch", SinceVersion6},
+    {"Object.", "registerClass", SinceVersion6},
+    {"Function", "call", SinceVersion6},
+    {"Function", "apply", SinceVersion6},
     {"Array", "sortOn", SinceVersion6},
     {"MovieClip", "createEmptyMovieClip", SinceVersion6},
     {"MovieClip", "createTextField", SinceVersion6},
@@ -92,8 +102,11 @@ void GateByVersion(Vm& vm)
     for (const Gated& g : kGated) {
         Object* holder = vm.global;
         if (g.owner) {
-            Property* cls = vm.global->Find(vm.Key(g.owner));
-            Property* proto = cls && cls->value.IsObject() ? cls->value.o->Find(vm.Key("prototype")) : nullptr;
+            std::string owner = g.owner;
+            const bool onClass = owner.back() == '.';
+            if (onClass) owner.pop_back();
+            Property* cls = vm.global->Find(vm.Key(owner));
+            Property* proto = cls && cls->value.IsObject() && !onClass ? cls->value.o->Find(vm.Key("prototype")) : cls;
             holder = proto && proto->value.IsObject() ? proto->value.o : nullptr;
         }
         if (Property* p = holder ? holder->Find(vm.Key(g.name)) : nullptr) p->flags |= g.since;
