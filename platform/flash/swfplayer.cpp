@@ -1425,7 +1425,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 else b.ymax = b.ymin + static_cast<int32_t>(std::lround(local));
                 break;
             }
-            if (!finite || n < 0 || !OwnBounds(*inst, &r)) break;
+            // A level's own bounds are those of what it shows.
+            const bool level = tl && inst == tl->levelPlace.get();
+            if (!finite || n < 0 || !(level ? Bounds(*tl, SwfMatrix(), &r, kMaxNesting) : OwnBounds(*inst, &r))) break;
             // The size in the parent is that of the box around the clip's own bounds as
             // placed: |a|w + |c|h across, |b|w + |d|h down. Setting it scales the clip's own
             // x (or y) axis alone, rotation, skew and the other scale kept.

@@ -263,6 +263,8 @@ TEST(FlashDepths, DisplayPropertiesOfTheMainMovieMoveItsDrawing)
         {Set("_level0", "_y", "50"), 5, 55, kRed},
         {Set("_level0", "_y", "50"), 5, 5, kWhite},
         {Set("_root", "_xscale", "300"), 100, 5, kRed},
+        {Set("_root", "_width", "80"), 70, 5, kRed},
+        {Set("_root", "_height", "10"), 5, 15, kWhite},
         {Set("_root", "_rotation", "90"), 5, 5, kWhite},  // turned about the stage's corner, off it
         {Set("_root", "_visible", "false"), 5, 5, kWhite},
         {Set("_root", "_alpha", "0"), 5, 5, kWhite},
