@@ -210,27 +210,34 @@ Value Rectangle(Vm& vm, const Value& self, std::vector<Value>&)
     return b ? MakeRect(vm, 0, 0, b->width, b->height) : Value::Num(-1);
 }
 
-// The pixel at (x, y) of a usable bitmap; null outside it.
-uint32_t* PixelAt(Vm& vm, const Value& self, std::vector<Value>& args, State** state = nullptr)
+// A pixel's coordinates; false for NaN and infinities.
+bool PointOf(Vm& vm, std::vector<Value>& args, long long* x, long long* y)
+{
+    return Coordinate(vm, Arg(args, 0), x) && Coordinate(vm, Arg(args, 1), y);
+}
+
+// The pixel at (x, y) of a usable bitmap; null outside it. Taken only once the arguments
+// are converted: converting them may run scripts, which may dispose of the bitmap.
+uint32_t* PixelAt(Vm& vm, const Value& self, long long x, long long y, State** state = nullptr)
 {
     Bitmap* b = PixelsOf(self, state);
-    long long x, y;
-    if (!b || !Coordinate(vm, Arg(args, 0), &x) || !Coordinate(vm, Arg(args, 1), &y)) return nullptr;
-    if (x < 0 || y < 0 || x >= b->width || y >= b->height) return nullptr;
+    if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return nullptr;
     vm.Spend(1);
     return &b->pixels[static_cast<size_t>(y) * b->width + static_cast<size_t>(x)];
 }
 
 Value GetPixel(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    const uint32_t* p = PixelAt(vm, self, args);
+    long long x, y;
+    const uint32_t* p = PointOf(vm, args, &x, &y) ? PixelAt(vm, self, x, y) : nullptr;
     return Value::Num(p ? *p & 0xFFFFFF : 0);
 }
 
 // The colour with its alpha, as a signed 32-bit number.
 Value GetPixel32(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    const uint32_t* p = PixelAt(vm, self, args);
+    long long x, y;
+    const uint32_t* p = PointOf(vm, args, &x, &y) ? PixelAt(vm, self, x, y) : nullptr;
     return Value::Num(p ? static_cast<int32_t>(*p) : 0);
 }
 
@@ -238,23 +245,26 @@ Value GetPixel32(Vm& vm, const Value& self, std::vector<Value>& args)
 template <bool WithAlpha>
 Value SetPixel(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    State* s = nullptr;
-    uint32_t* p = PixelAt(vm, self, args, &s);
-    if (!p) return Value();
+    long long x, y;
+    if (!PointOf(vm, args, &x, &y)) return Value();
     const uint32_t c = Colour(vm, Arg(args, 2));
-    *p = Keep(WithAlpha ? c : (*p & 0xFF000000u) | (c & 0xFFFFFF), s->transparent);
+    State* s = nullptr;
+    uint32_t* p = PixelAt(vm, self, x, y, &s);
+    if (p) *p = Keep(WithAlpha ? c : (*p & 0xFF000000u) | (c & 0xFFFFFF), s->transparent);
     return Value();
 }
 
 Value FillRect(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    double r[4];
+    if (!RectOf(vm, Arg(args, 0), r)) return Value();
+    const uint32_t colour = Colour(vm, Arg(args, 1));
     State* s = nullptr;
     Bitmap* b = PixelsOf(self, &s);
-    double r[4];
-    if (!b || !RectOf(vm, Arg(args, 0), r)) return Value();
+    if (!b) return Value();
     const Area a = Clamp(*b, r[0], r[1], r[2], r[3]);
     Charge(vm, a.Pixels());
-    const uint32_t c = Keep(Colour(vm, Arg(args, 1)), s->transparent);
+    const uint32_t c = Keep(colour, s->transparent);
     for (int y = a.y0; y < a.y1; ++y)
         std::fill_n(b->pixels.begin() + static_cast<long>(y) * b->width + a.x0, a.x1 - a.x0, c);
     return Value();
@@ -263,11 +273,14 @@ Value FillRect(Vm& vm, const Value& self, std::vector<Value>& args)
 // The pixels of the colour at (x, y) that touch it, side by side, take the new colour.
 Value FloodFill(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    long long x0, y0;
+    if (!PointOf(vm, args, &x0, &y0)) return Value();
+    const uint32_t colour = Colour(vm, Arg(args, 2));
     State* s = nullptr;
-    uint32_t* start = PixelAt(vm, self, args, &s);
+    uint32_t* start = PixelAt(vm, self, x0, y0, &s);
     if (!start) return Value();
     Bitmap& b = s->store->bitmap;
-    const uint32_t from = *start, to = Keep(Colour(vm, Arg(args, 2)), s->transparent);
+    const uint32_t from = *start, to = Keep(colour, s->transparent);
     if (from == to) return Value();
     std::vector<uint32_t> todo{static_cast<uint32_t>(start - b.pixels.data())};
     *start = to;
@@ -313,27 +326,33 @@ Value Dispose(Vm&, const Value& self, std::vector<Value>&)
     return Value();
 }
 
+// A point's whole pixels; (0, 0) for what is not one.
+void WholePoint(Vm& vm, const Value& v, double* x, double* y)
+{
+    *x = v.IsObject() ? std::floor(Number(vm, v.o, "x", 0)) : 0;
+    *y = v.IsObject() ? std::floor(Number(vm, v.o, "y", 0)) : 0;
+}
+
 // copyPixels(source, sourceRect, destPoint, alphaBitmap, alphaPoint, mergeAlpha = false).
 // The alpha bitmap's alpha (at alphaPoint, over the source rectangle) scales the source's;
 // mergeAlpha blends the source over the pixels, else they take the source's as they are.
 Value CopyPixels(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    double r[4], dx, dy, ax, ay;
+    if (!RectOf(vm, Arg(args, 1), r) || !Arg(args, 2).IsObject()) return Value();
+    WholePoint(vm, Arg(args, 2), &dx, &dy);
+    WholePoint(vm, Arg(args, 4), &ax, &ay);
+    const bool merge = vm.ToBoolean(Arg(args, 5));
     State *s = nullptr, *from = nullptr, *alphaState = nullptr;
     Bitmap* b = PixelsOf(self, &s);
     const Bitmap* src = PixelsOf(Arg(args, 0), &from);
-    double r[4];
-    const Value point = Arg(args, 2);
-    if (!b || !src || !RectOf(vm, Arg(args, 1), r) || !point.IsObject()) return Value();
-    const double dx = std::floor(Number(vm, point.o, "x", 0)), dy = std::floor(Number(vm, point.o, "y", 0));
     const Bitmap* alpha = PixelsOf(Arg(args, 3), &alphaState);
-    double ax = 0, ay = 0;
-    if (alpha && Arg(args, 4).IsObject()) ax = std::floor(Number(vm, Arg(args, 4).o, "x", 0)), ay = std::floor(Number(vm, Arg(args, 4).o, "y", 0));
-    const bool merge = vm.ToBoolean(Arg(args, 5));
+    if (!b || !src) return Value();
     // The source rectangle within the source, then its place within the target.
-    Area a = Clamp(*src, r[0], r[1], r[2], r[3]);
+    const Area a = Clamp(*src, r[0], r[1], r[2], r[3]);
     const double sx = std::floor(r[0]), sy = std::floor(r[1]);
     const double ox = dx - sx, oy = dy - sy;  // source to target
-    Area t = Clamp(*b, a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0);
+    const Area t = Clamp(*b, a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0);
     if (t.Empty()) return Value();
     Charge(vm, t.Pixels());
     // Rows copied through a buffer: the source may be the target.
@@ -400,6 +419,11 @@ SwfCxForm ColourTransformOf(Vm& vm, const Value& v)
 // is not used.
 Value Draw(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    const SwfMatrix m = MatrixOf(vm, Arg(args, 1));
+    const SwfCxForm cx = ColourTransformOf(vm, Arg(args, 2));
+    double r[4];
+    const bool clipped = RectOf(vm, Arg(args, 4), r);
+    const bool smooth = vm.ToBoolean(Arg(args, 5));
     State* s = nullptr;
     Bitmap* b = PixelsOf(self, &s);
     if (!b) return Value();
@@ -408,8 +432,6 @@ Value Draw(Vm& vm, const Value& self, std::vector<Value>& args)
     Object* clip = bitmap ? nullptr : vm.ClipOf(source);
     if (!bitmap && !clip) return Value();
     int area[4];
-    double r[4];
-    const bool clipped = RectOf(vm, Arg(args, 4), r);
     if (clipped) {
         const Area a = Clamp(*b, r[0], r[1], r[2], r[3]);
         if (a.Empty()) return Value();
@@ -417,9 +439,7 @@ Value Draw(Vm& vm, const Value& self, std::vector<Value>& args)
     }
     Charge(vm, double(b->width) * b->height);
     if (bitmap) Charge(vm, double(bitmap->width) * bitmap->height);
-    if (!vm.host().DrawIntoBitmap(b, clip, bitmap, MatrixOf(vm, Arg(args, 1)), ColourTransformOf(vm, Arg(args, 2)),
-                                  clipped ? area : nullptr, vm.ToBoolean(Arg(args, 5))))
-        return Value();
+    if (!vm.host().DrawIntoBitmap(b, clip, bitmap, m, cx, clipped ? area : nullptr, smooth)) return Value();
     for (uint32_t& p : b->pixels) p = Keep(p, s->transparent);
     return Value();
 }
@@ -442,10 +462,10 @@ Value LoadBitmap(Vm& vm, const Value&, std::vector<Value>& args)
 // under the mask is (or, findColor false, is not) the colour given.
 Value GetColorBoundsRect(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    const Bitmap* b = PixelsOf(self);
-    if (!b) return Value();
     const uint32_t mask = Colour(vm, Arg(args, 0)), colour = Colour(vm, Arg(args, 1)) & mask;
     const bool find = args.size() < 3 || vm.ToBoolean(args[2]);
+    const Bitmap* b = PixelsOf(self);
+    if (!b) return Value();
     Charge(vm, double(b->width) * b->height);
     int x0 = b->width, y0 = b->height, x1 = -1, y1 = -1;
     for (int y = 0; y < b->height; ++y)
@@ -461,12 +481,13 @@ Value GetColorBoundsRect(Vm& vm, const Value& self, std::vector<Value>& args)
 // colorTransform(rect, colorTransform) on the pixels in the rectangle.
 Value ApplyColourTransform(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    double r[4];
+    if (!RectOf(vm, Arg(args, 0), r)) return Value();
+    const SwfCxForm cx = ColourTransformOf(vm, Arg(args, 1));
     State* s = nullptr;
     Bitmap* b = PixelsOf(self, &s);
-    double r[4];
-    if (!b || !RectOf(vm, Arg(args, 0), r)) return Value();
+    if (!b) return Value();
     const Area a = Clamp(*b, r[0], r[1], r[2], r[3]);
-    const SwfCxForm cx = ColourTransformOf(vm, Arg(args, 1));
     Charge(vm, a.Pixels());
     for (int y = a.y0; y < a.y1; ++y)
         for (int x = a.x0; x < a.x1; ++x) {
@@ -481,10 +502,7 @@ Value ApplyColourTransform(Vm& vm, const Value& self, std::vector<Value>& args)
 // (alpha 255); gray scale gives red, green and blue one value.
 Value Noise(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    State* s = nullptr;
-    Bitmap* b = PixelsOf(self, &s);
-    if (!b) return Value();
-    uint32_t seed = ToUint32(vm.ToNumber(Arg(args, 0)));
+    const uint32_t seed = ToUint32(vm.ToNumber(Arg(args, 0)));
     auto level = [&](size_t i, double otherwise) {
         const double d = args.size() > i ? vm.ToNumber(args[i]) : otherwise;
         return static_cast<uint32_t>(std::isfinite(d) ? std::max(0.0, std::min(d, 255.0)) : otherwise);
@@ -493,6 +511,9 @@ Value Noise(Vm& vm, const Value& self, std::vector<Value>& args)
     if (high < low) std::swap(low, high);
     const uint32_t channels = args.size() > 3 ? ToUint32(vm.ToNumber(args[3])) : 7;
     const bool gray = vm.ToBoolean(Arg(args, 4));
+    State* s = nullptr;
+    Bitmap* b = PixelsOf(self, &s);
+    if (!b) return Value();
     Charge(vm, double(b->width) * b->height);
     uint64_t state = seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull;
     auto next = [&]() {
@@ -520,16 +541,18 @@ Value Noise(Vm& vm, const Value& self, std::vector<Value>& args)
 // colour here, the others the source's when copySource; the count of those that passed.
 Value Threshold(Vm& vm, const Value& self, std::vector<Value>& args)
 {
+    double r[4], px, py;
+    if (!RectOf(vm, Arg(args, 1), r) || !Arg(args, 2).IsObject()) return Value::Num(0);
+    WholePoint(vm, Arg(args, 2), &px, &py);
+    const std::string op = vm.ToString(Arg(args, 3));
+    const uint32_t mask = args.size() > 6 ? Colour(vm, args[6]) : 0xFFFFFFFFu;
+    const uint32_t limit = Colour(vm, Arg(args, 4)) & mask, colour = Colour(vm, Arg(args, 5));
+    const bool copy = vm.ToBoolean(Arg(args, 7));
     State *s = nullptr, *from = nullptr;
     Bitmap* b = PixelsOf(self, &s);
     const Bitmap* src = PixelsOf(Arg(args, 0), &from);
-    double r[4];
-    const Value point = Arg(args, 2);
-    if (!b || !src || !RectOf(vm, Arg(args, 1), r) || !point.IsObject()) return Value::Num(0);
-    const std::string op = vm.ToString(Arg(args, 3));
-    const uint32_t mask = args.size() > 6 ? Colour(vm, args[6]) : 0xFFFFFFFFu;
-    const uint32_t limit = Colour(vm, Arg(args, 4)) & mask, colour = Keep(Colour(vm, Arg(args, 5)), s->transparent);
-    const bool copy = vm.ToBoolean(Arg(args, 7));
+    if (!b || !src) return Value::Num(0);
+    const uint32_t kept = Keep(colour, s->transparent);
     auto passes = [&](uint32_t v) {
         if (op == "<") return v < limit;
         if (op == "<=") return v <= limit;
@@ -540,8 +563,7 @@ Value Threshold(Vm& vm, const Value& self, std::vector<Value>& args)
         return false;
     };
     const Area a = Clamp(*src, r[0], r[1], r[2], r[3]);
-    const double ox = std::floor(Number(vm, point.o, "x", 0)) - std::floor(r[0]);
-    const double oy = std::floor(Number(vm, point.o, "y", 0)) - std::floor(r[1]);
+    const double ox = px - std::floor(r[0]), oy = py - std::floor(r[1]);
     const Area t = Clamp(*b, a.x0 + ox, a.y0 + oy, a.x1 - a.x0, a.y1 - a.y0);
     Charge(vm, t.Pixels());
     std::vector<uint32_t> row(t.Empty() ? 0 : static_cast<size_t>(t.x1 - t.x0));
@@ -553,7 +575,7 @@ Value Threshold(Vm& vm, const Value& self, std::vector<Value>& args)
         for (size_t i = 0; i < row.size(); ++i) {
             const uint32_t v = from->transparent ? row[i] : row[i] | 0xFF000000u;
             if (passes(v & mask)) {
-                out[i] = colour;
+                out[i] = kept;
                 ++count;
             } else if (copy) {
                 out[i] = Keep(v, s->transparent);

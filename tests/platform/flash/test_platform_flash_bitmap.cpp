@@ -374,4 +374,19 @@ TEST(FlashBitmap, BadArgumentsDoNothing)
     EXPECT_EQ(traced[2], "5");
 }
 
+TEST(FlashBitmap, ArgumentsThatDisposeTheBitmapLeaveNothingBehind)
+{
+    // o's valueOf disposes of b: what the method goes on to do finds no pixels.
+    const std::string o = "function disposing\npush 0, \"b\"\ngetvariable\npush \"dispose\"\ncallmethod\npop\n"
+                          "push 4278190335\nreturn\nend\n" +
+                          Let("o", "push 0, \"Object\"\nnewobject\n") + SetMember("o", "valueOf", Var("disposing"));
+    const std::string big = Let("b", Bmp({Lit("1000"), Lit("1000")}));
+    EXPECT_EQ(Traces(o + big + Do("b", "setPixel32", {Lit("999"), Lit("999"), Var("o")}) + Size("b") + big +
+                     Do("b", "fillRect", {Member("b", "rectangle"), Var("o")}) + Size("b") + big +
+                     Do("b", "copyPixels", {Var("b"), Rect(0, 0, 1000, 1000), Geom("Point", {Var("o"), Lit("0")})}) +
+                     Size("b") + big + Do("b", "floodFill", {Lit("0"), Var("o"), Lit("0")}) + Size("b") + big +
+                     Do("b", "draw", {Var("b"), Geom("Matrix", {Var("o")})}) + Size("b")),
+              (Lines{"-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1"}));
+}
+
 }  // namespace test_platform_flash_bitmap
