@@ -176,7 +176,7 @@ Value NewBitmapData(Vm& vm, std::shared_ptr<Store> store, bool transparent)
 // the size is not from 1 to 2880 each way, or the work's memory has no room for it.
 Value Construct(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    if (!self.IsObject()) return Value();
+    if (!self.IsObject() || self.o->kind != Object::Kind::Plain) return Value();
     auto state = std::make_shared<State>();
     state->transparent = args.size() < 3 || vm.ToBoolean(args[2]);
     const uint32_t fill = Keep(args.size() < 4 ? 0xFFFFFFFFu : Colour(vm, args[3]), state->transparent);
