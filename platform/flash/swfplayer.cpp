@@ -3524,6 +3524,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     {
         TimelineState* tl = TimelineOf(source);
         if (!bitmap && !tl) return false;
+        // The pixels are drawn on a copy, which the work's memory has to have room for.
+        const auto bytes = static_cast<long long>(target->pixels.size() * sizeof(uint32_t));
+        if (!PLPictureBudget::Take(PictureBudget(), 0, bytes)) return false;
         BitmapCanvas canvas(*target);
         if (!canvas.Dc()) return false;
         RECT area{0, 0, target->width, target->height};

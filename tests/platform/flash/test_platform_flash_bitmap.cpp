@@ -253,16 +253,22 @@ TEST(FlashBitmap, BitmapsTakeTheirPixelsFromTheWorkBudget)
     // 400 x 400 pixels take 640000 bytes: one fits, a second not until the first is disposed.
     auto played = Play(Scripted({Let("a", Bmp({Lit("400"), Lit("400")})) + Size("a") +
                                      Let("b", Bmp({Lit("400"), Lit("400")})) + Size("b") + Do("a", "dispose") +
-                                     Let("c", Bmp({Lit("400"), Lit("400")})) + Size("c"),
+                                     Let("c", Bmp({Lit("400"), Lit("400"), Lit("false"), Lit("16777215")})) + Size("c") +
+                                     // Drawing needs room for a copy of the pixels drawn on.
+                                     Let("e", Bmp({Lit("10"), Lit("10"), Lit("false"), Lit("16711680")})) +
+                                     Let("t", Bmp({Lit("20"), Lit("20"), Lit("false"), Lit("16777215")})) +
+                                     Do("c", "draw", {Var("e")}) + Do("t", "draw", {Var("e")}) + Pixel("c", 0, 0) +
+                                     Pixel("t", 0, 0),
                                  // Dropped, and collected when the heap is next due.
                                  Let("c", Lit("undefined")) + Let("d", Bmp({Lit("1"), Lit("1")})) + "stop\n"}),
                        budget);
-    EXPECT_EQ(played->Take(), (Lines{"400", "400", "-1", "-1", "400", "400"}));
-    const long long movieShare = room - budget->Left() - 640000;
+    EXPECT_EQ(played->Take(), (Lines{"400", "400", "-1", "-1", "400", "400", "16777215", "16711680"}));
+    const long long small = 4 * (10 * 10 + 20 * 20);
+    const long long movieShare = room - budget->Left() - 640000 - small;
     EXPECT_GE(movieShare, 0);
     EXPECT_LT(movieShare, 4096);
     played->player->Advance();
-    EXPECT_EQ(room - budget->Left(), movieShare + 4);
+    EXPECT_EQ(room - budget->Left(), movieShare + small + 4);
     played.reset();
     EXPECT_EQ(budget->Left(), room);
 }
