@@ -126,6 +126,7 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallDateBuiltins(*this);
     InstallFilterBuiltins(*this);
     InstallGeomBuiltins(*this);
+    InstallBitmapBuiltins(*this);
     InstallSystemBuiltins(*this);
     InstallNetStreamBuiltins(*this);
     InstallSharedObjectBuiltins(*this);

@@ -65,6 +65,11 @@ struct FunctionData {
     std::shared_ptr<const std::vector<std::string>> pool;  // constant pool in force
 };
 
+// What a native object of the scripts keeps (a bitmap's pixels), freed with the object.
+struct NativeData {
+    virtual ~NativeData() = default;
+};
+
 class Object {
 public:
     enum class Kind : uint8_t { Plain, Function, Array, Boxed, Date, Clip, TextField, Button, Activation, Super, Video };
@@ -78,6 +83,7 @@ public:
     void* native = nullptr;    // what a clip, text field or button object stands for (null when gone)
     Object* related = nullptr;  // a Color's clip, a super's home object
     Value self;                 // a super object's this
+    std::shared_ptr<NativeData> data;
     std::unordered_map<std::string, Property> props;  // by folded name
     struct Watch {
         Object* fn;
@@ -141,6 +147,8 @@ public:
         text_ += textBytes;
     }
     size_t Count() const { return objects_.size(); }
+    // Makes the next chance to collect take it (what the heap holds outside it grew).
+    void Hurry() { collectAt_ = 0; }
 
 private:
     std::vector<Object*> objects_;

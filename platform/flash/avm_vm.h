@@ -182,6 +182,28 @@ public:
     virtual std::string MovieAddress() { return std::string(); }
     // The version of the movie a clip is part of (a loaded movie has its own); -1 for none.
     virtual int ClipVersion(Object* /*clip*/) { return -1; }
+
+    // BitmapData (version 8). The work's memory budget bitmaps take their pixels from.
+    virtual std::shared_ptr<PLPictureBudget> PictureBudget() { return nullptr; }
+    // The bitmap character exported under a linkage name; null when none.
+    virtual std::shared_ptr<const Bitmap> ExportedBitmap(const std::string& /*linkage*/) { return nullptr; }
+    // A bitmap shown at a script depth of a clip, drawn from its pixels as they are then.
+    virtual bool AttachBitmap(Object* /*clip*/, std::shared_ptr<const Bitmap> /*bitmap*/, int /*depth*/, bool /*smooth*/)
+    {
+        return false;
+    }
+    // The drawing API's bitmap fill; m: bitmap pixels to the clip's (a, b, c, d, tx, ty).
+    virtual void BeginBitmapFill(Object* /*clip*/, std::shared_ptr<const Bitmap> /*bitmap*/, const double* /*m*/,
+                                 bool /*repeat*/, bool /*smooth*/)
+    {
+    }
+    // A clip (in its own space) or a bitmap drawn onto target's pixels through m (to target
+    // pixels) and cx, within clip (x, y, width, height; null: all of it).
+    virtual bool DrawIntoBitmap(Bitmap* /*target*/, Object* /*source*/, const Bitmap* /*bitmap*/, const SwfMatrix& /*m*/,
+                                const SwfCxForm& /*cx*/, const int* /*clip*/, bool /*smooth*/)
+    {
+        return false;
+    }
 };
 
 // A script error that ends the whole run (budget, depth, memory); not catchable.
@@ -407,6 +429,7 @@ void InstallStyleSheetBuiltins(Vm& vm);
 // value that is no style sheet.
 std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Value& sheet);
 void InstallNetStreamBuiltins(Vm& vm);
+void InstallBitmapBuiltins(Vm& vm);
 void InstallSharedObjectBuiltins(Vm& vm);
 // Writes the shared objects out, reading only the heap (the host may be gone).
 void EndSharedObjects(Vm& vm);

@@ -54,6 +54,8 @@ struct GradientStop {
     uint32_t argb = 0;
 };
 
+struct Bitmap;
+
 struct FillStyle {
     enum Kind : uint8_t { Solid = 0x00, Linear = 0x10, Radial = 0x12, Focal = 0x13,
                           RepeatingBitmap = 0x40, ClippedBitmap = 0x41,
@@ -66,6 +68,7 @@ struct FillStyle {
     bool linearRgb = false;           // stops blended in linear RGB, else as stored
     double focal = 0;                 // -1..1 along the x axis of the gradient circle
     uint16_t bitmapId = 0;
+    std::shared_ptr<const Bitmap> bitmap;  // a script's bitmap, drawn instead of bitmapId's
 };
 
 struct LineStyle {
@@ -105,6 +108,7 @@ struct MorphShape {
 struct Bitmap {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    bool live = false;  // a script's, changing between drawings: never kept converted
 };
 
 // The bytes of an action block, run by the script machine; shared with the functions it

@@ -15,6 +15,7 @@
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/flash/swfcanvas.h"
 #include "platform/flash/swffield.h"
 #include "platform/flash/swffilter.h"
 #include "platform/flash/swfinput.h"
@@ -23,6 +24,7 @@
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
 #include "platform/media/decoder.h"
+#include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 
 namespace flash {
@@ -116,6 +118,8 @@ struct Instance {
     TimelineState* owner = nullptr;
     bool bound = false;  // the variable it shows was read once
     ScriptRef ref;  // a text field's or a button's object
+    std::shared_ptr<const Character> own;  // what a script attached (a bitmap), when character is its
+    bool smooth = true;  // a bitmap's pixels interpolated when scaled
 };
 
 struct TimelineState {
@@ -811,7 +815,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             break;
         }
         case Character::BitmapKind:
-            renderer.DrawBitmap(*inst.character->bitmap, m, cx);
+            renderer.DrawBitmap(*inst.character->bitmap, m, cx, inst.smooth);
             break;
         case Character::TextKind:
         case Character::EditTextKind: {
@@ -1163,6 +1167,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         case Character::MorphKind: return &inst.character->morph->start.bounds;
         case Character::TextKind: return &inst.character->text->bounds;
         case Character::EditTextKind: return &inst.character->edit->bounds;
+        case Character::BitmapKind:
+            edgeArea = SwfRect{0, inst.character->bitmap->width * 20, 0, inst.character->bitmap->height * 20};
+            return &edgeArea;
         default: return nullptr;
         }
     }
@@ -1934,6 +1941,26 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 stop.ratio = static_cast<uint8_t>(std::max(0.0, std::min(a[i + 2], 255.0)));
                 f.stops.push_back(stop);
             }
+            s.fills.push_back(f);
+            tl->drawFill = static_cast<int>(s.fills.size()) - 1;
+            tl->fillX = tl->penX, tl->fillY = tl->penY;
+            break;
+        }
+        case 8: {  // BeginBitmapFill's: repeat, smooth, then its matrix
+            closeFill();
+            Shape& s = need();
+            if (count < 8 || !fillBitmap || s.fills.size() >= kMaxStylesPerShape) {
+                tl->drawFill = -1;
+                break;
+            }
+            FillStyle f;
+            f.kind = a[0] != 0 ? (a[1] != 0 ? FillStyle::RepeatingBitmap : FillStyle::RepeatingBitmapHard)
+                               : (a[1] != 0 ? FillStyle::ClippedBitmap : FillStyle::ClippedBitmapHard);
+            f.bitmap = fillBitmap;
+            auto bounded = [](double v, double limit) { return std::max(-limit, std::min(v, limit)); };
+            f.matrix.a = bounded(a[2], 1e4) * 20, f.matrix.b = bounded(a[3], 1e4) * 20;
+            f.matrix.c = bounded(a[4], 1e4) * 20, f.matrix.d = bounded(a[5], 1e4) * 20;
+            f.matrix.tx = twips(a[6]), f.matrix.ty = twips(a[7]);
             s.fills.push_back(f);
             tl->drawFill = static_cast<int>(s.fills.size()) - 1;
             tl->fillX = tl->penX, tl->fillY = tl->penY;
@@ -3490,6 +3517,94 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     avm::SoundHost* Sounds() override { return this; }
+
+    // ---------------------------------------------------------------- bitmaps of scripts
+
+    std::shared_ptr<PLPictureBudget> ownBudget;  // when the movie came without the work's
+    std::shared_ptr<const Bitmap> fillBitmap;    // the bitmap of the fill Draw begins
+
+    std::shared_ptr<PLPictureBudget> PictureBudget() override
+    {
+        if (movie->budget) return movie->budget;
+        if (!ownBudget)
+            ownBudget = std::make_shared<PLPictureBudget>(static_cast<long long>(kMaxBitmapPixelsPerMovie * sizeof(uint32_t)));
+        return ownBudget;
+    }
+
+    std::shared_ptr<const Bitmap> ExportedBitmap(const std::string& linkage) override
+    {
+        for (const auto& [exported, id] : movie->exports) {
+            if (vm->Key(exported) != vm->Key(linkage)) continue;
+            const Character* c = Find(movie.get(), id);
+            return c && c->kind == Character::BitmapKind ? c->bitmap : nullptr;
+        }
+        return nullptr;
+    }
+
+    bool AttachBitmap(avm::Object* clip, std::shared_ptr<const Bitmap> bitmap, int depth, bool smooth) override
+    {
+        TimelineState* tl = TimelineOf(clip);
+        if (!tl || !bitmap) return false;
+        auto c = std::make_shared<Character>();
+        c->kind = Character::BitmapKind;
+        c->bitmap = std::const_pointer_cast<Bitmap>(std::move(bitmap));
+        Instance* inst = PlaceScripted(*tl, c.get(), 0, "", depth);
+        if (!inst) return false;
+        inst->own = std::move(c);
+        inst->smooth = smooth;
+        return true;
+    }
+
+    void BeginBitmapFill(avm::Object* clip, std::shared_ptr<const Bitmap> bitmap, const double* m, bool repeat,
+                         bool smooth) override
+    {
+        fillBitmap = std::move(bitmap);
+        const double a[8] = {repeat ? 1.0 : 0.0, smooth ? 1.0 : 0.0, m[0], m[1], m[2], m[3], m[4], m[5]};
+        Draw(clip, 8, a, 8);
+        fillBitmap.reset();
+    }
+
+    bool DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bitmap* bitmap, const SwfMatrix& m,
+                        const SwfCxForm& cx, const int* clip, bool smooth) override
+    {
+        TimelineState* tl = TimelineOf(source);
+        if (!bitmap && !tl) return false;
+        // The pixels are drawn on a copy, which the work's memory has to have room for.
+        const auto bytes = static_cast<long long>(target->pixels.size() * sizeof(uint32_t));
+        if (!PLPictureBudget::Take(PictureBudget(), 0, bytes)) return false;
+        BitmapCanvas canvas(*target);
+        if (!canvas.Dc()) return false;
+        RECT area{0, 0, target->width, target->height};
+        if (clip) {
+            area.left = std::max<LONG>(area.left, clip[0]), area.top = std::max<LONG>(area.top, clip[1]);
+            area.right = std::min<LONG>(area.right, clip[0] + clip[2]);
+            area.bottom = std::min<LONG>(area.bottom, clip[1] + clip[3]);
+            if (area.right <= area.left || area.bottom <= area.top) return true;
+        }
+        // The source's twips to the target's pixels.
+        SwfMatrix px = m;
+        px.a /= 20, px.b /= 20, px.c /= 20, px.d /= 20;
+        const SwfMatrix view = drawView;
+        const size_t drawn = edgesDrawn;
+        const Movie* outer = drawMovie;
+        if (!renderer.Begin(canvas.Dc(), area, quality != Quality::Low)) return false;
+        renderer.SetBitmapSmoothing(smooth);
+        edgesDrawn = 0;
+        if (bitmap) {
+            renderer.DrawBitmap(*bitmap, px, cx);
+        } else {
+            SwfMatrix inv;
+            drawView = Invert(GlobalMatrix(tl), &inv) ? px * inv : px;
+            drawMovie = tl->movie;
+            DrawList(*tl, px, cx, kMaxNesting + 8);
+        }
+        renderer.End();
+        const size_t edges = edgesDrawn;
+        drawView = view, edgesDrawn = drawn, drawMovie = outer;
+        Charge(edges);
+        canvas.CopyTo(target);
+        return true;
+    }
 
     int SoundId(const std::string& linkage) override
     {

@@ -177,7 +177,7 @@ struct Renderer::Impl {
 
     QImage Image(const Bitmap& b, const SwfCxForm& cx)
     {
-        if (!Plain(cx)) return ToImage(b, cx);
+        if (!Plain(cx) || b.live) return ToImage(b, cx);
         auto it = images.find(&b);
         if (it == images.end()) it = images.emplace(&b, ToImage(b, cx)).first;
         return it->second;
@@ -203,9 +203,9 @@ struct Renderer::Impl {
         case FillStyle::Focal:
             return MakeRampBrush(f, cx);
         default: {
-            const Character* c = Lookup(movie, f.bitmapId);
-            if (!c || c->kind != Character::BitmapKind) return nullptr;
-            const Bitmap& b = *c->bitmap;
+            const Character* c = f.bitmap ? nullptr : Lookup(movie, f.bitmapId);
+            if (!f.bitmap && (!c || c->kind != Character::BitmapKind)) return nullptr;
+            const Bitmap& b = f.bitmap ? *f.bitmap : *c->bitmap;
             if (b.width == 0 || b.height == 0) return nullptr;
             QBrush brush(Image(b, cx));
             brush.setTransform(ToQt(f.matrix));
@@ -367,7 +367,7 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
     }
 }
 
-void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx)
+void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx, bool smooth)
 {
     if (!d_->g || bitmap.width == 0 || bitmap.height == 0) return;
     // A bitmap placed by itself covers its pixels, one twip each scaled by 20.
@@ -376,8 +376,8 @@ void Renderer::DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxF
     Gdiplus::Matrix gm = ToGdip(px);
     d_->g->SetTransform(&gm);
     QtBrush brush(Gdiplus::BrushTypeTextureFill, QBrush(d_->Image(bitmap, cx)));
-    d_->g->SetInterpolationMode(d_->smoothBitmaps ? Gdiplus::InterpolationModeBilinear
-                                                  : Gdiplus::InterpolationModeNearestNeighbor);
+    d_->g->SetInterpolationMode(smooth && d_->smoothBitmaps ? Gdiplus::InterpolationModeBilinear
+                                                            : Gdiplus::InterpolationModeNearestNeighbor);
     d_->g->FillRectangle(&brush, Gdiplus::RectF(0, 0, float(bitmap.width), float(bitmap.height)));
 }
 

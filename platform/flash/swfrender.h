@@ -35,7 +35,8 @@ public:
     void SetBitmapSmoothing(bool smooth);
     void Clear(const RECT& bounds, uint32_t argb);
     void DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie);
-    void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx);
+    // A bitmap's pixels, one twip each (scaled by 20); smooth: interpolated when bitmaps are.
+    void DrawBitmap(const Bitmap& bitmap, const SwfMatrix& m, const SwfCxForm& cx, bool smooth = true);
     // A video picture stretched over width x height pixels of the video's own space,
     // interpolated when smoothing, else nearest pixel.
     void DrawVideo(const Bitmap& picture, int width, int height, bool smoothing, const SwfMatrix& m,
