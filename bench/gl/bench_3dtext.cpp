@@ -3,8 +3,11 @@
 // run the same OpenGL calls made directly on an OSMesa context; prints the CPU time of a
 // frame of each and their ratio. BM_Entering is what a page visit costs two texts before
 // their first frame shows: new models made, initialised and drawn once, then deleted.
+// "--first" measures instead the first entering of the process alone, "--first-warm" the
+// same after the warm-up that opening a work with 3D text does.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +150,38 @@ public:
     }
 };
 
+// The first entering of the process: two texts made, initialised and drawn once, with or
+// without the warm-up ahead of it. Prints milliseconds.
+int FirstEntering(bool warm)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    // As the control does when its window is made.
+    gdi::WarmFonts();
+    BenchCtrl ctrl;
+    if (warm) {
+        const Clock::time_point start = Clock::now();
+        CZVDPlayM3DText::WarmUp(2);
+        std::printf("warm-up (at the open)  %8.1f ms\n", ms(Clock::now() - start));
+    }
+    const Clock::time_point start = Clock::now();
+    std::unique_ptr<CZVDPlayMObject> latin(MakeData()->CreatePlayModel());
+    std::unique_ptr<CZVDPlayMObject> chinese(MakeData("立体文字演示")->CreatePlayModel());
+    for (CZVDPlayMObject* model : {latin.get(), chinese.get()}) {
+        const Clock::time_point one = Clock::now();
+        model->Init(&ctrl);
+        model->Reset();
+        model->Tick(0);
+        model->Tick(0);
+        const Clock::time_point drawn = Clock::now();
+        model->Draw(0, 0);
+        std::printf("  %-7s init %5.1f ms, first draw %6.1f ms\n", model == latin.get() ? "latin" : "chinese",
+                    ms(drawn - one), ms(Clock::now() - drawn));
+    }
+    std::printf("first entering%s %8.1f ms\n", warm ? " (warmed)" : "         ", ms(Clock::now() - start));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +189,9 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gdi::PrepareFontMap();
     QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--first") || !std::strcmp(argv[i], "--first-warm"))
+            return FirstEntering(!std::strcmp(argv[i], "--first-warm"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -202,6 +202,10 @@ public:
     }
     QRect ToDevice(const RECT& rc) const;
 
+    // Depth bits of the OpenGL pixel format set on it (platform/gl), -1 when none: it
+    // ends with the context, so a new one never inherits it.
+    int pixelFormatDepth = -1;
+
     // Recording: calls are kept as data; a context without a surface only records.
     void SetRecorder(Recorder* recorder) { recorder_ = recorder; }
     bool Recording() const { return recorder_ != nullptr; }

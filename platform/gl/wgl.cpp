@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,13 +28,6 @@ namespace {
 constexpr int kFormat = 1;
 constexpr BYTE kColorBits = 32;
 constexpr BYTE kMaxDepthBits = 32;
-
-// Depth bits of each device context that was given the format.
-std::map<HDC, BYTE>& Formats()
-{
-    static std::map<HDC, BYTE> formats;
-    return formats;
-}
 
 HGLRC g_current = nullptr;
 HDC g_currentDc = nullptr;
@@ -125,19 +117,20 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd)
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd)
 {
     if (format != kFormat || !ChoosePixelFormat(dc, pfd)) return FALSE;
-    Formats()[dc] = pfd->cDepthBits;
+    gdi::DcOf(dc)->pixelFormatDepth = pfd->cDepthBits;
     return TRUE;
 }
 
 int GetPixelFormat(HDC dc)
 {
-    return gdi::DcOf(dc) && Formats().count(dc) ? kFormat : 0;
+    const gdi::DeviceContext* d = gdi::DcOf(dc);
+    return d && d->pixelFormatDepth >= 0 ? kFormat : 0;
 }
 
 HGLRC wglCreateContext(HDC dc)
 {
     if (!GetPixelFormat(dc)) return nullptr;
-    const BYTE depthBits = Formats()[dc];
+    const BYTE depthBits = static_cast<BYTE>(gdi::DcOf(dc)->pixelFormatDepth);
     std::vector<HGLRC__*>& kept = Kept();
     // The one kept last first.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)

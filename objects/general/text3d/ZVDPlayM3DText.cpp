@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "objects/general/text3d/ZVD3DText.h"
 #include "platform/gdi/bitmap.h"
@@ -29,6 +31,12 @@ constexpr BYTE kDepthBits = 16;
 constexpr float kSpotExponent = 10;
 // The raster operation that leaves the destination as it is.
 constexpr DWORD kKeepDestination = 0x00AA0029;
+
+// The warm-up: its contexts (deleted contexts are kept up to four), the side of its text's
+// place and its text (a Latin letter and a Chinese character, GBK).
+constexpr int kWarmContexts = 4;
+constexpr LONG kWarmSide = 32;
+const char kWarmText[] = "A\xd6\xd0";
 
 // The bitmap's side for a Location side: twice it, at least 20, within a WORD.
 WORD BitmapSide(LONG side)
@@ -388,26 +396,8 @@ int CZVDPlayM3DText::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
         SetupLights();
     else
         CreateContext();
-    // 3.
-    if (!m_hGLRC || !wglMakeCurrent(m_hMemDC, m_hGLRC)) return kDrawn;
-    glViewport(0, m_nBmpHeight - h, w, h);
-    glClearDepth(-1);
-    if (d->Transparent)
-        glClearColor(0, 0, 0, 0);
-    else
-        glClearColor(d->BGColor[0], d->BGColor[1], d->BGColor[2], d->BGColor[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // 4.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslatef(m_position[0], m_position[1], m_position[2]);
-    glRotatef(m_rotation[0], 1, 0, 0);
-    glRotatef(m_rotation[1], 0, 1, 0);
-    glRotatef(m_rotation[2], 0, 0, 1);
-    glScalef(m_scale[0], m_scale[1], m_scale[2]);
-    for (int i = 0; i < m_nGlyphCount; ++i) glCallList(kFirstList + static_cast<GLuint>(i));
-    glFlush();
-    wglMakeCurrent(nullptr, nullptr);
+    // 3, 4.
+    if (!Render(w, h)) return kDrawn;
     if (w <= 0 || h <= 0) return kDrawn;
     // 5.
     if (!d->Transparent) {
@@ -422,6 +412,61 @@ int CZVDPlayM3DText::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     BitBlt(maskDC, 0, 0, w, h, m_hMemDC, 0, 0, SRCCOPY);
     MaskBlt(back, x, y, w, h, m_hMemDC, 0, 0, m_hMask, 0, 0, MAKEROP4(kKeepDestination, SRCCOPY));
     return kDrawn;
+}
+
+bool CZVDPlayM3DText::Render(int w, int h)
+{
+    const CZVD3DText* d = GetTextData();
+    if (!d || !m_hGLRC || !wglMakeCurrent(m_hMemDC, m_hGLRC)) return false;
+    glViewport(0, m_nBmpHeight - h, w, h);
+    glClearDepth(-1);
+    if (d->Transparent)
+        glClearColor(0, 0, 0, 0);
+    else
+        glClearColor(d->BGColor[0], d->BGColor[1], d->BGColor[2], d->BGColor[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(m_position[0], m_position[1], m_position[2]);
+    glRotatef(m_rotation[0], 1, 0, 0);
+    glRotatef(m_rotation[1], 0, 1, 0);
+    glRotatef(m_rotation[2], 0, 0, 1);
+    glScalef(m_scale[0], m_scale[1], m_scale[2]);
+    for (int i = 0; i < m_nGlyphCount; ++i) glCallList(kFirstList + static_cast<GLuint>(i));
+    glFlush();
+    wglMakeCurrent(nullptr, nullptr);
+    return true;
+}
+
+void CZVDPlayM3DText::WarmUp(int contexts)
+{
+    // Models of their own, alive together so that each gets a context of its own.
+    std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
+    for (int i = 0; i < std::min(contexts, kWarmContexts); ++i) {
+        auto* data = new CZVD3DText;
+        data->Text = kWarmText;
+        data->Location = RECT{0, 0, kWarmSide, kWarmSide};
+        data->InitPosition[2] = -2;
+        data->InitRotation[1] = 20;
+        std::unique_ptr<CZVDPlayM3DText> model(new CZVDPlayM3DText);
+        model->m_pData = data;
+        model->ResetToInitial();
+        if (!model->CreateContext()) break;
+        models.push_back(std::move(model));
+    }
+    for (const auto& model : models) {
+        CZVD3DText* d = model->GetTextData();
+        for (UINT filled : {1u, 0u}) {
+            d->TextMode = filled;
+            if (!filled) model->BuildGlyphs(d->Text);
+            for (BOOL spot : {FALSE, TRUE}) {
+                d->EnableLight1 = spot;
+                model->SetupLights();
+                model->Render(kWarmSide, kWarmSide);
+            }
+        }
+    }
+    // The models go, their contexts are kept.
 }
 
 HDC CZVDPlayM3DText::MaskDC(int w, int h)

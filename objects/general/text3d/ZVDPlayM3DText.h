@@ -49,6 +49,13 @@ public:
     // The end of the texture picture's download.
     void OnTextureLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
 
+    // Starts OpenGL ahead of a page's first drawing: makes as many contexts as asked (at
+    // most the ones deleted contexts are kept for) and draws filled and outlined glyphs,
+    // with one light and with the spot light, in each, so that every context has made its
+    // programs when it is put back; the next models are handed those contexts. Takes a
+    // few hundred milliseconds the first time in a process.
+    static void WarmUp(int contexts);
+
     CZVD3DText* GetTextData() const;
 
     WORD m_nBmpWidth;
@@ -80,6 +87,9 @@ private:
         int size;
     };
     std::vector<Channel> Channels();
+    // Draws the glyphs into the off-screen bitmap's w x h at its top left; false without
+    // a context.
+    bool Render(int w, int h);
     void ResetToInitial();
     // Some step has a non-zero X, Y or Z.
     bool Animated();

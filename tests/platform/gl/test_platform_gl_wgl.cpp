@@ -44,6 +44,23 @@ TEST(GlPixelFormat, OnlyBitmapRgbaFormatsAreOffered)
     EXPECT_EQ(GetPixelFormat(mem), 1);
 }
 
+// A format ends with its device context: new ones (often at a deleted one's address) start
+// without one.
+TEST(GlPixelFormat, ANewDeviceContextHasNoFormat)
+{
+    const PIXELFORMATDESCRIPTOR pfd = BitmapFormat();
+    for (int i = 0; i < 8; ++i) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(GetPixelFormat(dc), 0) << i;
+        EXPECT_EQ(wglCreateContext(dc), nullptr) << i;
+        ASSERT_TRUE(SetPixelFormat(dc, 1, &pfd));
+        EXPECT_EQ(GetPixelFormat(dc), 1);
+        ASSERT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(GetPixelFormat(dc), 0);
+    }
+}
+
 // A white square over the top-left quarter of the viewport's (0, H - h, w, h), drawn
 // with the viewport the way a picture at the top-left of a taller bitmap is drawn.
 static void DrawTopLeftQuarter(int width, int height, int w, int h)

@@ -1,7 +1,8 @@
 // 3D text frames: the object's pixels equal a rendering made here with the same OpenGL
 // calls written out directly, at chosen steps of the animation, filled and outlined, with
-// and without texture, opaque and with black transparent; the 80-frame cycle; the bitmap
-// and glyph-list sizes; "SetText" and "Text"; texture sizes; a texture that cannot be had.
+// and without texture, opaque and with black transparent, after the warm-up; the 80-frame
+// cycle; the bitmap and glyph-list sizes; "SetText" and "Text"; texture sizes; a texture
+// that cannot be had.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -302,6 +303,40 @@ TEST_F(Text3DTest, FramesMatchTheDirectRendering)
         EXPECT_EQ(Compare(*m, c.text, false).first, 0);
         EXPECT_EQ(Back(146, 60), kGround);
     }
+}
+
+// The warm-up's contexts (which drew outlines and a spot light) come to the next models
+// with a new context's state.
+TEST_F(Text3DTest, AfterTheWarmUpFramesStillMatchTheDirectRendering)
+{
+    CZVDPlayM3DText::WarmUp(2);
+    struct Case {
+        const char* what;
+        const char* text;
+        UINT mode;
+        BOOL transparent;
+    } cases[] = {
+        {"filled", "Zv3D", 1, 1},
+        {"Chinese outlines, opaque", "立体文字", 0, 0},
+    };
+    std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* d = new CZVD3DText;
+        d->Text = c.text;
+        d->TextMode = c.mode;
+        d->Transparent = c.transparent;
+        d->InitPosition[0] = -1.25f;
+        d->InitPosition[1] = -0.25f;
+        models.push_back(Make(d));
+        CZVDPlayM3DText& m = *models.back();
+        EXPECT_EQ(m.Draw(0, 0), 2);
+        ASSERT_NE(m.m_hGLRC, nullptr);
+        const auto [differ, lit] = Compare(m, c.text, false);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(lit, 150);
+    }
+    EXPECT_NE(models[0]->m_hGLRC, models[1]->m_hGLRC);
 }
 
 TEST_F(Text3DTest, TexturedFramesMatchTheDirectRendering)
