@@ -3,6 +3,7 @@
 #include "docmodel/MaterialBase.h"
 #include "docmodel/ZVBStream.h"
 #include "platform/net/bindstatuscallback.h"
+#include "platform/net/urlmoniker.h"
 
 namespace {
 
@@ -101,12 +102,23 @@ HRESULT CZVQRBaseMoniker::BindToStorage(IBindCtx* pbc, IMoniker*, REFIID riid, v
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     pClone->Seek(zero, STREAM_SEEK_SET, nullptr);
+    STATSTG st{};
+    pClone->Stat(&st, STATFLAG_NONAME);
+
+    // 5. An item longer than the binding may bring fails as a download would, unread.
+    const uint32_t most = zvnet::GetBindMaxBytes(pbc);
+    if (most && st.cbSize.QuadPart > most) {
+        pClone->Release();
+        if (pCallback) {
+            pCallback->OnStopBinding(INET_E_DATA_NOT_AVAILABLE, StatusText());
+            pCallback->Release();
+        }
+        return INET_E_DATA_NOT_AVAILABLE;
+    }
     *ppvObj = pClone;
 
-    // 5. The whole item is there at once.
+    // 6. The whole item is there at once.
     if (pCallback) {
-        STATSTG st{};
-        pClone->Stat(&st, STATFLAG_NONAME);
         DWORD dwSize = static_cast<DWORD>(st.cbSize.QuadPart);
         STGMEDIUM medium{};
         medium.tymed = TYMED_ISTREAM;

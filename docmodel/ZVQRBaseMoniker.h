@@ -1,5 +1,7 @@
 // The moniker of one material library item: binding it serves the item's stream at once,
-// telling the binding's status callback everything before the call returns.
+// telling the binding's status callback everything before the call returns. An item longer
+// than the bind context's byte cap (zvnet::SetBindMaxBytes) fails unread, with
+// INET_E_DATA_NOT_AVAILABLE, as a download of that length does.
 #pragma once
 
 #include "platform/mfc/CString.h"

@@ -606,8 +606,16 @@ private:
         std::u16string name = movieUrl_;
         IMoniker* moniker = nullptr;
         if (FAILED(host->CreateMoniker(name.data(), nullptr, &moniker, 0)) || !moniker) return false;
+        // A movie longer than a movie may be fails as soon as its length is known.
+        IBindCtx* ctx = nullptr;
+        if (FAILED(CreateBindCtx(0, &ctx)) || !ctx) {
+            moniker->Release();
+            return false;
+        }
+        zvnet::SetBindMaxBytes(ctx, static_cast<uint32_t>(kMaxMovieBytes));
         IStream* stream = nullptr;
-        HRESULT hr = host->MonikerBindToStorage(moniker, nullptr, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+        HRESULT hr = host->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+        ctx->Release();
         moniker->Release();
         if (FAILED(hr) || !stream) return false;
         uint8_t buf[65536];

@@ -3141,8 +3141,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 auto pcm = std::make_shared<zvmedia::Pcm>();
                 int sound = 0;
                 // A sound the work's budget has no room for is refused before it is decoded.
-                if (ok && sounds->Room(Mp3Frames(bytes.data(), bytes.size())) &&
-                    DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get()))
+                const uint64_t frames = ok ? Mp3Frames(bytes.data(), bytes.size()) : 0;
+                if (ok && sounds->Room(frames) &&
+                    DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get(), frames))
                     sound = sounds->AddSound(std::move(pcm));
                 avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
             } else if (kind == LoadText && target) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -359,10 +360,23 @@ void JpegFail(j_common_ptr info)
 
 void JpegQuiet(j_common_ptr, int) {}
 
-// Decodes a JPEG stream into opaque pixels; false for a damaged or oversized one.
-bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
+// How a picture of a movie's bitmap tags came out.
+enum class Decoded { Done, Damaged, Refused };
+
+// Hears a picture's size and the memory its decoder needs beside the pixels once its header
+// is read, before anything of that size is made; false refuses the picture.
+using PictureKeeper = std::function<bool(int width, int height, long long working)>;
+
+// What libjpeg makes beside the whole-image buffers counted as working memory: row buffers
+// of a picture 4096 wide and its own tables.
+constexpr long long kJpegRowBytes = 4ll << 20;
+
+// Decodes a JPEG stream into opaque pixels of the size its frame header gives libjpeg; the
+// whole-image coefficients of a progressive picture are its working memory, and libjpeg
+// is held to them.
+Decoded DecodeJpeg(const std::vector<uint8_t>& data, const PictureKeeper& keep, Bitmap* out)
 {
-    if (data.size() < 4) return false;
+    if (data.size() < 4) return Decoded::Damaged;
     jpeg_decompress_struct info;
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
@@ -371,7 +385,7 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
     std::vector<uint8_t> row;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return Decoded::Damaged;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
@@ -379,12 +393,33 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
         static_cast<size_t>(info.image_width) * info.image_height > kMaxBitmapPixels || info.image_width == 0 ||
         info.image_height == 0) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return Decoded::Damaged;
     }
     info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    long long working = 0;
+    if (jpeg_has_multiple_scans(&info)) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            const long long wide = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+            const long long high = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+            working += wide * high * DCTSIZE2 * static_cast<long long>(sizeof(JCOEF));
+        }
+    }
+    const auto width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+    if (keep && !keep(width, height, working)) {
+        jpeg_destroy_decompress(&info);
+        return Decoded::Refused;
+    }
+    // Whole-image buffers beyond what was counted fail the decode instead of being made.
+    info.mem->max_memory_to_use = static_cast<long>(working + kJpegRowBytes);
     jpeg_start_decompress(&info);
-    out->width = static_cast<int>(info.output_width);
-    out->height = static_cast<int>(info.output_height);
+    if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height) {
+        jpeg_destroy_decompress(&info);
+        return Decoded::Damaged;
+    }
+    out->width = width;
+    out->height = height;
     out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0xFF000000u);
     row.resize(static_cast<size_t>(info.output_width) * info.output_components);
     while (info.output_scanline < info.output_height) {
@@ -399,11 +434,12 @@ bool DecodeJpeg(const std::vector<uint8_t>& data, Bitmap* out)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return Decoded::Done;
 }
 
-// PNG or GIF data in a JPEG tag, through the picture kit; false for a damaged or oversized one.
-bool DecodePicture(const uint8_t* data, size_t size, bool png, Bitmap* out)
+// PNG or GIF data in a JPEG tag, through the picture kit; its bitmap is copied out, so it
+// is the working memory.
+Decoded DecodePicture(const uint8_t* data, size_t size, bool png, const PictureKeeper& keep, Bitmap* out)
 {
     std::unique_ptr<PLPicDecoder> decoder;
     if (png) decoder = std::make_unique<PLPNGDecoder>();
@@ -412,9 +448,14 @@ bool DecodePicture(const uint8_t* data, size_t size, bool png, Bitmap* out)
         auto source = std::make_unique<PLMemSource>();
         source->Open(data, static_cast<int>(size), "movie");
         decoder->Open(source.release());
-        if (static_cast<size_t>(decoder->GetWidth()) * decoder->GetHeight() > kMaxBitmapPixels) {
+        const int width = decoder->GetWidth(), height = decoder->GetHeight();
+        if (static_cast<size_t>(width) * height > kMaxBitmapPixels) {
             decoder->Close();
-            return false;
+            return Decoded::Damaged;
+        }
+        if (keep && !keep(width, height, static_cast<long long>(width) * height * 4)) {
+            decoder->Close();
+            return Decoded::Refused;
         }
         PLBmp bmp;
         decoder->MakeBmp(&bmp, 32);
@@ -427,10 +468,10 @@ bool DecodePicture(const uint8_t* data, size_t size, bool png, Bitmap* out)
             for (int x = 0; x < out->width; ++x)
                 out->pixels[static_cast<size_t>(y) * out->width + x] = bmp.HasAlpha() ? line[x] : line[x] | 0xFF000000u;
         }
-        return true;
+        return Decoded::Done;
     } catch (const PLTextException&) {
         decoder->Close();
-        return false;
+        return Decoded::Damaged;
     }
 }
 
@@ -974,17 +1015,17 @@ struct Parser {
         current->tags.push_back(std::move(t));
     }
 
-    // Whether a decoded bitmap still fits the movie's budget; counted when it does not.
-    bool KeepBitmap(int width, int height)
+    // Whether a bitmap of that size still fits the movie's bitmaps and the work's budget,
+    // with working bytes left besides while it is made; its share is kept in share (none
+    // without a budget). Counted when it does not fit.
+    bool KeepBitmap(int width, int height, long long working, std::shared_ptr<void>* share)
     {
         const size_t pixels = static_cast<size_t>(width) * height;
         bitmapPixels += pixels;
         if (bitmapPixels <= kMaxBitmapPixelsPerMovie) {
             if (!budget) return true;
-            if (auto share = PLPictureBudget::Take(budget, static_cast<long long>(pixels * sizeof(uint32_t)), 0)) {
-                movie.held.push_back(std::move(share));
-                return true;
-            }
+            *share = PLPictureBudget::Take(budget, static_cast<long long>(pixels * sizeof(uint32_t)), working);
+            if (*share) return true;
         }
         Skipped("bitmaps beyond the memory limit");
         return false;
@@ -1004,14 +1045,23 @@ struct Parser {
         const bool isPng = version > 1 && imageLen >= sizeof png && std::memcmp(image, png, sizeof png) == 0;
         const bool isGif = version > 1 && imageLen >= sizeof gif && std::memcmp(image, gif, sizeof gif) == 0;
         auto bmp = std::make_shared<Bitmap>();
-        const bool decoded = isPng || isGif ? DecodePicture(image, imageLen, isPng, bmp.get())
-                                            : DecodeJpeg(JpegStream(image, imageLen, version == 1 ? &jpegTables : nullptr),
-                                                         bmp.get());
-        if (!decoded) {
-            Skipped("damaged bitmaps");
+        // The picture's share is taken from its header, before it is decoded.
+        std::shared_ptr<void> share;
+        size_t counted = 0;
+        const PictureKeeper keep = [&](int width, int height, long long working) {
+            if (!KeepBitmap(width, height, working, &share)) return false;
+            counted = static_cast<size_t>(width) * height;
+            return true;
+        };
+        const Decoded decoded =
+            isPng || isGif ? DecodePicture(image, imageLen, isPng, keep, bmp.get())
+                           : DecodeJpeg(JpegStream(image, imageLen, version == 1 ? &jpegTables : nullptr), keep, bmp.get());
+        if (decoded != Decoded::Done) {
+            bitmapPixels -= counted;
+            if (decoded == Decoded::Damaged) Skipped("damaged bitmaps");
             return;
         }
-        if (!KeepBitmap(bmp->width, bmp->height)) return;
+        if (share) movie.held.push_back(std::move(share));
         if (version == 3 && !isPng && !isGif) {
             r.Skip(imageLen);
             size_t count = static_cast<size_t>(bmp->width) * bmp->height;
@@ -1050,7 +1100,9 @@ struct Parser {
             throw Bad("unknown bitmap format");
         }
         need = table + stride * h;
-        if (!KeepBitmap(w, h)) return;
+        std::shared_ptr<void> share;
+        if (!KeepBitmap(w, h, 0, &share)) return;
+        if (share) movie.held.push_back(std::move(share));
         auto data = Inflate(r.Here(), r.Left(), need, false);
         if (data.size() < need) throw Bad("bitmap data too short");
         auto bmp = std::make_shared<Bitmap>();

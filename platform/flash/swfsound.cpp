@@ -222,13 +222,14 @@ bool DecodeNelly(double rate, const uint8_t* p, size_t n, size_t limit, Native* 
     return ok;
 }
 
-// Samples at the format's rate to 44.1 kHz stereo, each held over its frames.
-void Widen(const Native& in, bool stereo, double rate, zvmedia::Pcm* out)
+// Samples at the format's rate to 44.1 kHz stereo, each held over its frames, at most
+// maxFrames of them.
+void Widen(const Native& in, bool stereo, double rate, uint64_t maxFrames, zvmedia::Pcm* out)
 {
     const size_t channels = stereo ? 2 : 1;
     const uint64_t count = in.size() / channels;
     uint64_t frames = static_cast<uint64_t>(std::ceil(count * double(zvmedia::kPcmRate) / rate - 1e-9));
-    frames = std::min(frames, zvmedia::kMaxPcmFrames);
+    frames = std::min({frames, maxFrames, zvmedia::kMaxPcmFrames});
     out->samples.resize(frames * 2);
     for (uint64_t i = 0; i < frames; ++i) {
         uint64_t s = static_cast<uint64_t>(i * rate / zvmedia::kPcmRate + 1e-9);
@@ -238,9 +239,9 @@ void Widen(const Native& in, bool stereo, double rate, zvmedia::Pcm* out)
     }
 }
 
-bool DecodeMp3(const uint8_t* p, size_t n, zvmedia::Pcm* out)
+bool DecodeMp3(const uint8_t* p, size_t n, uint64_t maxFrames, zvmedia::Pcm* out)
 {
-    return n > 0 && zvmedia::DecodeSound(p, n, *out) && out->Frames() > 0;
+    return n > 0 && zvmedia::DecodeSound(p, n, *out, maxFrames) && out->Frames() > 0;
 }
 
 // An MPEG audio frame header: its length in bytes and its samples at its rate; false
@@ -277,22 +278,53 @@ uint64_t Mp3Frames(const uint8_t* p, size_t n)
         const size_t tag = (size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) | (p[9] & 0x7F);
         at = 10 + tag + ((p[5] & 0x10) ? 10 : 0);
     }
-    size_t length = 0;
-    uint32_t samples = 0, rate = 0;
-    // The first header whose frame another follows.
-    for (; at + 4 <= n; ++at) {
-        size_t nextLength;
-        uint32_t nextSamples, nextRate;
-        if (Mp3Header(p + at, n - at, &length, &samples, &rate) && at + length < n &&
-            Mp3Header(p + at + length, n - at - length, &nextLength, &nextSamples, &nextRate))
-            break;
-    }
+    size_t length = 0, nextLength = 0;
+    uint32_t samples = 0, rate = 0, nextSamples = 0, nextRate = 0;
+    // A run of frames starts at a header whose frame another follows or that ends the bytes;
+    // past a break the next run is looked for, as a decoder looks for it. Each frame counts
+    // rounded up, so that what decodes is never more than what is counted.
     uint64_t frames = 0;
-    while (at < n && Mp3Header(p + at, n - at, &length, &samples, &rate) && frames < zvmedia::kMaxPcmFrames) {
-        frames += uint64_t{samples} * zvmedia::kPcmRate / rate;
-        at += length;
+    bool run = false;
+    while (at + 4 <= n && frames < zvmedia::kMaxPcmFrames) {
+        const bool frame = Mp3Header(p + at, n - at, &length, &samples, &rate);
+        if (frame && (run || at + length == n ||
+                      (at + length < n && Mp3Header(p + at + length, n - at - length, &nextLength, &nextSamples, &nextRate)))) {
+            frames += (uint64_t{samples} * zvmedia::kPcmRate + rate - 1) / rate;
+            at += length;
+            run = true;
+        } else {
+            run = false;
+            ++at;
+        }
     }
     return std::min(frames, zvmedia::kMaxPcmFrames);
+}
+
+uint64_t SoundFrames(const SoundFormat& format, const uint8_t* p, size_t n)
+{
+    const uint64_t channels = format.stereo ? 2 : 1;
+    uint64_t samples = 0;  // of one channel
+    switch (format.codec) {
+    case SoundFormat::Mp3:
+        return Mp3Frames(p, n);
+    case SoundFormat::PcmNative:
+    case SoundFormat::PcmLittle:
+        samples = n / (format.sixteen ? 2 : 1) / channels;
+        break;
+    case SoundFormat::Adpcm:
+        // Every sample after the code size takes at least a code of each channel.
+        if (n > 0) samples = (uint64_t{n} * 8 - 2) / ((static_cast<uint64_t>(p[0] >> 6) + 2) * channels) + 1;
+        break;
+    case SoundFormat::Nelly16k:
+    case SoundFormat::Nelly8k:
+    case SoundFormat::Nelly:
+        samples = n / 64 * 256;
+        break;
+    default:
+        return 0;
+    }
+    const double frames = std::ceil(static_cast<double>(samples) * zvmedia::kPcmRate / format.Rate() - 1e-9);
+    return frames >= static_cast<double>(zvmedia::kMaxPcmFrames) ? zvmedia::kMaxPcmFrames : static_cast<uint64_t>(frames);
 }
 
 double SoundFormat::Rate() const
@@ -351,13 +383,14 @@ bool ReadStreamHead(const uint8_t* p, size_t n, StreamSound* out)
     return r.ok;
 }
 
-bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out)
+bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out, uint64_t maxFrames)
 {
     out->samples.clear();
     Native native;
-    // Samples (of all channels) enough for the longest sound kept.
-    const size_t limit = (static_cast<size_t>(zvmedia::kMaxPcmFrames * format.Rate() / zvmedia::kPcmRate) + 1) *
-                         (format.stereo ? 2 : 1);
+    // Samples (of all channels) enough for the frames asked for.
+    maxFrames = std::min(maxFrames, zvmedia::kMaxPcmFrames);
+    const size_t limit =
+        (static_cast<size_t>(maxFrames * format.Rate() / zvmedia::kPcmRate) + 1) * (format.stereo ? 2 : 1);
     switch (format.codec) {
     case SoundFormat::PcmNative:
     case SoundFormat::PcmLittle:
@@ -367,22 +400,22 @@ bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvme
         DecodeAdpcm(format, p, n, limit, &native);
         break;
     case SoundFormat::Mp3:
-        return DecodeMp3(p, n, out);
+        return DecodeMp3(p, n, maxFrames, out);
     case SoundFormat::Nelly16k:
     case SoundFormat::Nelly8k:
     case SoundFormat::Nelly:
         if (!DecodeNelly(format.Rate(), p, n, limit, &native)) return false;
-        Widen(native, false, format.Rate(), out);
+        Widen(native, false, format.Rate(), maxFrames, out);
         return out->Frames() > 0;
     default:
         return false;
     }
     if (native.empty()) return false;
-    Widen(native, format.stereo, format.Rate(), out);
+    Widen(native, format.stereo, format.Rate(), maxFrames, out);
     return out->Frames() > 0;
 }
 
-std::shared_ptr<const DecodedStream> DecodeStream(const StreamSound& stream)
+std::shared_ptr<const DecodedStream> DecodeStream(const StreamSound& stream, const std::function<bool(uint64_t)>& room)
 {
     auto decoded = std::make_shared<DecodedStream>();
     auto pcm = std::make_shared<zvmedia::Pcm>();
@@ -397,8 +430,13 @@ std::shared_ptr<const DecodedStream> DecodeStream(const StreamSound& stream)
             samples += block[0] | (block[1] << 8);
             frames.insert(frames.end(), block.begin() + 4, block.end());
         }
-        if (!DecodeMp3(frames.data(), frames.size(), pcm.get())) return nullptr;
+        const uint64_t measured = Mp3Frames(frames.data(), frames.size());
+        if (room && !room(measured)) return nullptr;
+        if (!DecodeMp3(frames.data(), frames.size(), measured, pcm.get())) return nullptr;
     } else if (f.Plays()) {
+        uint64_t measured = 0;
+        for (const auto& [frame, block] : stream.blocks) measured += SoundFrames(f, block.data(), block.size());
+        if (room && !room(std::min(measured, zvmedia::kMaxPcmFrames))) return nullptr;
         for (const auto& [frame, block] : stream.blocks) {
             decoded->starts.emplace_back(frame, pcm->Frames());
             if (pcm->Frames() >= zvmedia::kMaxPcmFrames) continue;
@@ -500,8 +538,8 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
         const bool mp3 = s.format.codec == SoundFormat::Mp3;
         const size_t skip = mp3 ? std::min<size_t>(2, s.data.size()) : 0;  // the seek samples
         auto pcm = std::make_shared<zvmedia::Pcm>();
-        const bool room = !mp3 || Room(Mp3Frames(s.data.data() + skip, s.data.size() - skip));
-        if (room && DecodeSoundData(s.format, s.data.data() + skip, s.data.size() - skip, pcm.get())) {
+        const uint64_t measured = SoundFrames(s.format, s.data.data() + skip, s.data.size() - skip);
+        if (Room(measured) && DecodeSoundData(s.format, s.data.data() + skip, s.data.size() - skip, pcm.get(), measured)) {
             // The samples the tag counts; decoders may pad their last block.
             const uint64_t counted = static_cast<uint64_t>(std::ceil(s.sampleCount * zvmedia::kPcmRate / s.format.Rate() - 1e-9));
             if (counted > 0 && counted < pcm->Frames()) pcm->samples.resize(counted * 2);
@@ -652,7 +690,7 @@ void SoundMixer::Entered(Clip clip, const Timeline& timeline, int from, int to, 
     }
     auto d = streams_.find(&timeline);
     if (d == streams_.end()) {
-        auto decoded = DecodeStream(*timeline.stream);
+        auto decoded = DecodeStream(*timeline.stream, [this](uint64_t frames) { return Room(frames); });
         if (decoded && budget_) {
             auto held = std::make_shared<DecodedStream>(*decoded);
             held->pcm = Hold(held->pcm);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/decoder.h"
+
 class PLPictureBudget;
 
 namespace zvmedia {
-struct Pcm;
 class Voice;
 }  // namespace zvmedia
 
@@ -83,20 +84,30 @@ bool ReadButtonSound(const uint8_t* p, size_t n, uint16_t* buttonId, ButtonSound
 bool ReadStreamHead(const uint8_t* p, size_t n, StreamSound* out);
 
 // Decodes the samples of a sound (for MP3 the frames alone) to 44.1 kHz stereo: each
-// sample of a lower rate held over its frames. False when nothing decodes.
-bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out);
+// sample of a lower rate held over its frames. The sound is cut at maxFrames (what
+// SoundFrames counted), and MP3 holds no more than that while it decodes. False when
+// nothing decodes.
+bool DecodeSoundData(const SoundFormat& format, const uint8_t* p, size_t n, zvmedia::Pcm* out,
+                     uint64_t maxFrames = zvmedia::kMaxPcmFrames);
 
-// The 44.1 kHz frames MP3 bytes decode to, counted from their frame headers (after an
-// ID3v2 tag) as far as the frames follow each other, at most the longest sound kept; 0
-// when no two frames do.
+// The 44.1 kHz frames MP3 bytes decode to at most, counted from their frame headers (after
+// an ID3v2 tag) in the runs where frames follow each other, at most the longest sound
+// kept; 0 when there is no frame.
 uint64_t Mp3Frames(const uint8_t* p, size_t n);
+
+// The 44.1 kHz frames the samples of a sound decode to at most, from their length (for
+// MP3, Mp3Frames), before they are decoded.
+uint64_t SoundFrames(const SoundFormat& format, const uint8_t* p, size_t n);
 
 // A stream decoded: its samples and where each frame's block starts in them.
 struct DecodedStream {
     std::shared_ptr<const zvmedia::Pcm> pcm;
     std::vector<std::pair<int, uint64_t>> starts;  // frame, first 44.1 kHz frame; by frame
 };
-std::shared_ptr<const DecodedStream> DecodeStream(const StreamSound& stream);
+// room hears the frames the stream decodes to at most (SoundFrames of its blocks) before it
+// is decoded; false refuses the stream.
+std::shared_ptr<const DecodedStream> DecodeStream(const StreamSound& stream,
+                                                  const std::function<bool(uint64_t frames)>& room = nullptr);
 
 // The mix of a clip's sounds as scripts set it, per cent.
 struct SoundTransform {

@@ -60,6 +60,7 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 // another thread on its way.
 struct Collector {
     Pcm* out;
+    uint64_t maxFrames = kMaxPcmFrames;
     std::atomic<uint64_t> buffers{0};
     std::atomic<bool> full{false};
 
@@ -72,14 +73,15 @@ struct Collector {
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             Pcm& pcm = *self->out;
-            const size_t room = static_cast<size_t>(kMaxPcmFrames * kPcmChannels - pcm.samples.size());
-            const size_t n = std::min(map.size / sizeof(int16_t), room);
+            const size_t most = static_cast<size_t>(self->maxFrames * kPcmChannels);
+            const size_t n = std::min(map.size / sizeof(int16_t), most - pcm.samples.size());
             const size_t at = pcm.samples.size();
-            if (pcm.samples.capacity() < at + n) pcm.samples.reserve(std::max({at * 2, at + n, size_t{1} << 18}));
+            if (pcm.samples.capacity() < at + n)
+                pcm.samples.reserve(std::min(most, std::max({at * 2, at + n, size_t{1} << 18})));
             pcm.samples.resize(at + n);
             std::memcpy(pcm.samples.data() + at, map.data, n * sizeof(int16_t));
             gst_buffer_unmap(buffer, &map);
-            if (pcm.samples.size() >= kMaxPcmFrames * kPcmChannels) self->full = true;
+            if (pcm.samples.size() >= most) self->full = true;
         }
         gst_sample_unref(sample);
         ++self->buffers;
@@ -111,7 +113,7 @@ namespace {
 
 // appsrc, set up and filled by `feed`, through decodebin to 16-bit stereo PCM at 44100 Hz.
 template <class Feed>
-bool DecodeThrough(Pcm& out, Feed feed)
+bool DecodeThrough(Pcm& out, Feed feed, uint64_t maxFrames = kMaxPcmFrames)
 {
     ScopedLoad load;
     GstElement* pipeline = gst_pipeline_new(nullptr);
@@ -141,7 +143,7 @@ bool DecodeThrough(Pcm& out, Feed feed)
     ok = ok && feed(GST_APP_SRC(source));
     gst_app_src_end_of_stream(GST_APP_SRC(source));
 
-    Collector collector{&out};
+    Collector collector{&out, std::min(maxFrames, kMaxPcmFrames)};
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &Collector::NewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &collector, nullptr);
@@ -195,10 +197,10 @@ GstCaps* CapsOfWaveFormat(const uint8_t* format, size_t size)
 
 }  // namespace
 
-bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
+bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames)
 {
     out.samples.clear();
-    if (!data || size == 0 || !EnsureGst()) return false;
+    if (!data || size == 0 || maxFrames == 0 || !EnsureGst()) return false;
     size = MidiLength(data, size);
     return DecodeThrough(out, [&](GstAppSrc* source) {
         // The bytes outlive the pipeline: the decode ends before this function returns.
@@ -207,7 +209,7 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out)
         gst_app_src_push_buffer(source, gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data),
                                                                     size, 0, size, nullptr, nullptr));
         return true;
-    });
+    }, maxFrames);
 }
 
 bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::vector<CodedSample>& samples, Pcm& out)

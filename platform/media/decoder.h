@@ -27,8 +27,9 @@ struct CodedSample {
 };
 
 // False for bytes that decode to no sound: an unknown format, a damaged stream, a decoder
-// error, or a pipeline that makes no progress for StallLimitMs of real time.
-bool DecodeSound(const uint8_t* data, size_t size, Pcm& out);
+// error, or a pipeline that makes no progress for StallLimitMs of real time. The sound is
+// cut at maxFrames (at most kMaxPcmFrames), and no more than that is ever held.
+bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames = kMaxPcmFrames);
 
 // Decodes compressed samples of a stream whose format is the WAVEFORMATEX record of a
 // media type's format block (Windows Media Audio, MPEG Layer-3, PCM); false as above.

@@ -264,6 +264,51 @@ TEST_F(LibraryTest, ItemCompletesInsideStartDownload)
     EXPECT_EQ(3u, owner.calls.size());
 }
 
+// A binding's byte cap holds for library items as for downloads: an item longer than the
+// cap fails as soon as its length is known, with no stream served; one of the cap's length
+// comes whole.
+TEST_F(LibraryTest, ItemsLongerThanTheBindingsCapFailUnread)
+{
+    {
+        CMaterialBase lib(path_.c_str(), FALSE, 2, 0);
+        ASSERT_NE(nullptr, lib.m_pRootStorage);
+        Put(lib, text::Utf8ToGbk(u8"文字\\长文.txt").c_str(), std::string(1000, 'x'));
+    }
+    const struct {
+        uint32_t cap;
+        bool served;
+    } cases[] = {{0, true}, {1000, true}, {999, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        CComPtr<IMoniker> moniker;
+        moniker.Attach(CreateMaterialMoniker(Item(text::Utf8ToGbk(u8"文字\\长文.txt")).c_str()));
+        ASSERT_TRUE(moniker);
+        auto* callback = new nettest::RecordingCallback;
+        IBindCtx* ctx = nullptr;
+        ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &ctx));
+        if (c.cap) {
+            ASSERT_EQ(S_OK, zvnet::SetBindMaxBytes(ctx, c.cap));
+        }
+        IStream* stream = nullptr;
+        const HRESULT hr = moniker->BindToStorage(ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+        ctx->Release();
+        ASSERT_TRUE(callback->Stopped());
+        if (c.served) {
+            EXPECT_EQ(S_OK, hr);
+            ASSERT_NE(nullptr, stream);
+            EXPECT_EQ(S_OK, callback->stopResult);
+            EXPECT_EQ(std::string(1000, 'x'), callback->ReadAll());
+            stream->Release();
+        } else {
+            EXPECT_EQ(INET_E_DATA_NOT_AVAILABLE, hr);
+            EXPECT_EQ(nullptr, stream);
+            EXPECT_EQ(INET_E_DATA_NOT_AVAILABLE, callback->stopResult);
+            EXPECT_EQ(nullptr, callback->stream);
+        }
+        callback->Release();
+    }
+}
+
 TEST(MaterialMonikerTest, FilePathsAndUrlsBecomeUrlMonikers)
 {
     struct Case {

@@ -3,9 +3,13 @@
 // holds every bitmap, loaded movie and loaded sound of its movies.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
@@ -208,6 +212,104 @@ std::vector<uint8_t> BitmapBomb(const std::string& gbkScript = "")
     return m.Bytes('C');
 }
 
+// A grey JPEG of 16 x 16 pixels, baseline or progressive.
+std::vector<uint8_t> SmallJpeg(bool progressive)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &mem, &size);
+    info.image_width = 16, info.image_height = 16;
+    info.input_components = 3, info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(16 * 3, 0x80);
+    for (int y = 0; y < 16; ++y) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(mem, mem + size);
+    free(mem);
+    return out;
+}
+
+// The JPEG with its frame header saying width x height: its data then runs out early,
+// which decoders fill in.
+std::vector<uint8_t> Declaring(std::vector<uint8_t> jpeg, int width, int height)
+{
+    for (size_t at = 2; at + 9 <= jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at] != 0xFF) break;
+        if (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2) {
+            jpeg[at + 5] = uint8_t(height >> 8), jpeg[at + 6] = uint8_t(height);
+            jpeg[at + 7] = uint8_t(width >> 8), jpeg[at + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+// JPEG bitmaps are measured by the frame header libjpeg reads, before anything of their size
+// is made: the pixels (and a progressive picture's whole-image coefficients, 48 MiB at 4096
+// x 4096 in 4:2:0) must be left in the work's budget, or the bitmap is refused and not
+// drawn. Bytes that look like a small frame header inside an APP1 segment do not count.
+TEST(FlashMemory, JpegBitmapsAreMeasuredBeforeTheyAreDecoded)
+{
+    constexpr long long kPixels = 4096LL * 4096 * 4, kMiB = 1LL << 20;
+    const std::vector<uint8_t> baseline = Declaring(SmallJpeg(false), 4096, 4096);
+    const std::vector<uint8_t> progressive = Declaring(SmallJpeg(true), 4096, 4096);
+    std::vector<uint8_t> disguised = baseline;
+    const uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x13, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10,
+                            0x00, 0x10, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03};
+    disguised.insert(disguised.begin() + 2, std::begin(app1), std::end(app1));
+    const std::vector<uint8_t> huge = Declaring(SmallJpeg(false), 65535, 65535);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& jpeg;
+        long long budget;
+        bool kept;
+        const char* skip;
+    } cases[] = {
+        {"baseline", baseline, 80 * kMiB, true, nullptr},
+        {"baseline without room", baseline, 60 * kMiB, false, "bitmaps beyond the memory limit"},
+        {"progressive", progressive, 120 * kMiB, true, nullptr},
+        {"progressive without room for its coefficients", progressive, 80 * kMiB, false,
+         "bitmaps beyond the memory limit"},
+        {"small header in APP1", disguised, 32 * kMiB, false, "bitmaps beyond the memory limit"},
+        {"65535 x 65535", huge, 256 * kMiB, false, "damaged bitmaps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.jpeg.size(), 2048u);
+        swftest::Movie m;
+        m.version = 8;
+        m.Jpeg(21, 1, c.jpeg);
+        m.ShowFrame();
+        const std::vector<uint8_t> bytes = m.Bytes();
+        auto budget = std::make_shared<PLPictureBudget>(c.budget);
+        std::string error;
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, budget);
+        ASSERT_TRUE(movie) << error;
+        const long long file = c.budget - budget->Left() - (c.kept ? kPixels : 0);
+        EXPECT_EQ(file, static_cast<long long>(bytes.size()) - 8);
+        EXPECT_EQ(movie->characters.count(1), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(movie->characters.at(1).bitmap->width, 4096);
+            EXPECT_EQ(movie->characters.at(1).bitmap->height, 4096);
+        }
+        if (c.skip) {
+            EXPECT_EQ(movie->skipped[c.skip], 1);
+        }
+        movie.reset();
+        EXPECT_EQ(budget->Left(), c.budget);
+    }
+}
+
 // Twelve movies read under one work's budget hold no more than it together: the first
 // keeps three of its bitmaps, the others none; all of it comes back when they go.
 TEST(FlashMemory, BitmapsOfAllMoviesShareTheWorksBudget)
@@ -280,12 +382,143 @@ TEST(FlashMemory, Mp3HeadersTellTheDecodedLength)
     EXPECT_EQ(flash::Mp3Frames(nullptr, 0), 0u);
 }
 
-// Four loadSound of a 30-minute MP3 (317 MB decoded each) in a work of 256 MiB: each is
-// refused before it is decoded, and the movie goes on; a short sound still loads, its
-// samples held in the budget.
+// Frame headers are counted past a break in the frames, as the decoder goes on past it; a
+// decode is cut where it was told to end.
+TEST(FlashMemory, Mp3HeadersAreCountedPastABreak)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 2000);
+    if (mp3.empty()) GTEST_SKIP() << "no MP3 encoder";
+    std::vector<uint8_t> broken = mp3;
+    broken.insert(broken.end(), {0x00, 0xFF, 0x12});
+    broken.insert(broken.end(), mp3.begin(), mp3.end());
+    const uint64_t one = flash::Mp3Frames(mp3.data(), mp3.size());
+    const uint64_t counted = flash::Mp3Frames(broken.data(), broken.size());
+    EXPECT_NEAR(static_cast<double>(counted), 2.0 * static_cast<double>(one), 1152);
+    zvmedia::Pcm pcm;
+    ASSERT_TRUE(zvmedia::DecodeSound(broken.data(), broken.size(), pcm));
+    EXPECT_GT(pcm.Frames(), one + 44100);
+    EXPECT_LE(pcm.Frames(), counted);
+    zvmedia::Pcm cut;
+    ASSERT_TRUE(zvmedia::DecodeSound(broken.data(), broken.size(), cut, one));
+    EXPECT_EQ(cut.Frames(), one);
+}
+
+// A 30-minute MP3 (about 29 MB), made once; empty without an encoder.
+const std::vector<uint8_t>& LongMp3()
+{
+    static const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 30 * 60 * 1000);
+    return mp3;
+}
+
+// A movie whose stream sound is an MP3 in four blocks, one a frame, each frame tracing its
+// number.
+swftest::Movie Mp3StreamMovie(const std::vector<uint8_t>& mp3)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.rate = 12;
+    const uint8_t format = 2 << 4 | 3 << 2 | 1 << 1;  // MP3, 44 kHz, 16 bits, mono
+    m.Tag(45, {format, format, 0x80, 0x04});
+    for (size_t f = 0; f < 4; ++f) {
+        swftest::Bits block;
+        block.U16(1152), block.U16(0);
+        block.Raw(std::vector<uint8_t>(mp3.begin() + static_cast<long>(mp3.size() * f / 4),
+                                       mp3.begin() + static_cast<long>(mp3.size() * (f + 1) / 4)));
+        m.Tag(19, block.bytes);
+        m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8("push \"帧" + std::to_string(f) + "\"\ntrace")));
+        m.ShowFrame();
+    }
+    return m;
+}
+
+bool StreamPlays(const flash::Player& player)
+{
+    for (const auto& s : player.Sounds())
+        if (s.soundId == 0) return true;
+    return false;
+}
+
+// The frames samples of every codec decode to are known from their length before they are
+// decoded, never fewer than decode; an event sound of 8-bit PCM at 5.5 kHz whose 10 MB
+// decode to 30 minutes (317 MB) is refused in a work of 256 MiB, and the movie plays on.
+TEST(FlashMemory, SoundsOfEveryCodecAreMeasuredBeforeTheyAreDecoded)
+{
+    std::vector<uint8_t> noise(40000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+    const struct {
+        const char* name;
+        flash::SoundFormat format;
+        uint8_t adpcmBits;  // first byte's top bits: code size - 2
+    } cases[] = {
+        {"16-bit stereo PCM at 44 kHz", {flash::SoundFormat::PcmLittle, 3, true, true}, 0},
+        {"8-bit mono PCM at 5.5 kHz", {flash::SoundFormat::PcmNative, 0, false, false}, 0},
+        {"2-bit mono ADPCM at 11 kHz", {flash::SoundFormat::Adpcm, 1, true, false}, 0},
+        {"4-bit stereo ADPCM at 22 kHz", {flash::SoundFormat::Adpcm, 2, true, true}, 2},
+        {"5-bit mono ADPCM at 44 kHz", {flash::SoundFormat::Adpcm, 3, true, false}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> data = noise;
+        data[0] = static_cast<uint8_t>((data[0] & 0x3F) | c.adpcmBits << 6);
+        const uint64_t measured = flash::SoundFrames(c.format, data.data(), data.size());
+        zvmedia::Pcm pcm;
+        ASSERT_TRUE(flash::DecodeSoundData(c.format, data.data(), data.size(), &pcm));
+        EXPECT_LE(pcm.Frames(), measured);
+        EXPECT_GE(pcm.Frames(), measured - measured / 50);
+    }
+
+    swftest::Movie m;
+    m.version = 8;
+    swftest::Bits sound;
+    sound.U16(1), sound.U8(0 << 4 | 0 << 2 | 0 << 1 | 0), sound.U32(10000000);
+    sound.Raw(std::vector<uint8_t>(10000000, 0x90));
+    m.Tag(14, sound.bytes);
+    m.Tag(15, {1, 0, 0});  // StartSound of sound 1
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8("push \"响了\"\ntrace\nstop")));
+    m.ShowFrame();
+    auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
+    auto p = Play(m, budget);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->player->Sounds().empty());
+    EXPECT_EQ(p->traces, Lines{"响了"});
+    EXPECT_EQ(budget->Left(), kWorkBudget - static_cast<long long>(m.Bytes().size()) + 8);
+}
+
+// A movie whose stream sound is a 30-minute MP3 (317 MB decoded) in a work of 256 MiB: the
+// stream is measured by its frame headers and refused before it is decoded, and the movie
+// plays on without it; a two-second stream plays, its samples held in the budget.
+TEST(FlashMemory, Mp3StreamsAreMeasuredBeforeTheyAreDecoded)
+{
+    const std::vector<uint8_t>& mp3 = LongMp3();
+    const std::vector<uint8_t> short_ = zvtest::MakeSound(zvtest::SoundKind::Mp3, 2000);
+    if (mp3.empty() || short_.empty()) GTEST_SKIP() << "no MP3 encoder";
+    auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
+    auto p = Play(Mp3StreamMovie(mp3), budget);
+    ASSERT_TRUE(p->player);
+    const long long afterMovie = budget->Left();
+    EXPECT_FALSE(StreamPlays(*p->player));
+    for (int i = 0; i < 3; ++i) p->player->Advance();
+    EXPECT_EQ(p->traces, (Lines{"帧0", "帧1", "帧2", "帧3"}));
+    EXPECT_EQ(budget->Left(), afterMovie);
+
+    auto q = Play(Mp3StreamMovie(short_), budget);
+    ASSERT_TRUE(q->player);
+    const long long afterShort = budget->Left();
+    EXPECT_TRUE(StreamPlays(*q->player));
+    q->player.reset();
+    EXPECT_GT(budget->Left(), afterShort + 2 * 44100 * 4 - 1152 * 8);
+    q.reset();
+    p.reset();
+    EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+// Four loadSound of a 30-minute MP3 (317 MB decoded each) in a work of 256 MiB, streaming
+// or not: each is refused before it is decoded, and the movie goes on; a short sound still
+// loads, its samples held in the budget.
 TEST(FlashMemory, LoadedSoundsTakeFromTheWorksBudget)
 {
-    const std::vector<uint8_t> mp3 = zvtest::MakeSound(zvtest::SoundKind::Mp3, 30 * 60 * 1000);
+    const std::vector<uint8_t>& mp3 = LongMp3();
     const std::vector<uint8_t> bell = zvtest::MakeSound(zvtest::SoundKind::Mp3, 500);
     if (mp3.empty() || bell.empty()) GTEST_SKIP() << "no MP3 encoder";
     std::string script;
@@ -293,7 +526,8 @@ TEST(FlashMemory, LoadedSoundsTakeFromTheWorksBudget)
         const std::string s = "push \"s" + std::to_string(i) + "\"\ngetvariable\n";
         script += "push \"s" + std::to_string(i) + "\", 0, \"Sound\"\nnewobject\nsetvariable\n" + s +
                   "push \"onLoad\"\nfunction - ok\npush \"ok\"\ngetvariable\ntrace\nend\nsetmember\n"
-                  "push false, \"讲解.mp3\", 2\n" + s + "push \"loadSound\"\ncallmethod\npop\n";
+                  "push " + (i % 2 ? "true" : "false") + ", \"讲解.mp3\", 2\n" + s +
+                  "push \"loadSound\"\ncallmethod\npop\n";
     }
     auto budget = std::make_shared<PLPictureBudget>(kWorkBudget);
     auto p = Play(Scripted(script + "stop\n"), budget);

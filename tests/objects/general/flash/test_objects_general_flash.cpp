@@ -21,6 +21,7 @@
 #include "platform/ui/shellapi.h"
 #include "platform/net/address.h"
 #include "platform/net/urlmoniker.h"
+#include "tests/docmodel/material_fixture.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
@@ -696,6 +697,31 @@ TEST_F(FlashLoadTest, SharedLibrariesComeOnlyFromTheWorksSite)
         EXPECT_EQ(Back(30, 35), c.drawn);
         EXPECT_EQ(Frame(shown), 0);
         EXPECT_EQ(other.Requests().size(), otherBefore);
+    }
+}
+
+// A movie kept in a material library loads the items beside it, named in Chinese: a text
+// item longer than a text load may bring fails as soon as its length is known, as a
+// download of that length does; one within the cap comes.
+TEST_F(FlashLoadTest, LibraryItemsKeepToTheLoadsCaps)
+{
+    std::filesystem::create_directories(Dir() + "/" + text::GbkToUtf8("素材"));
+    const std::string library = Dir() + "/素材/课件.ZVB";  // GBK
+    std::vector<uint8_t> small = LoadingMovie("小.txt"), big = LoadingMovie("大.txt");
+    ASSERT_TRUE(mattest::WriteLibrary(
+        library, {{"动画\\小.swf", std::string(small.begin(), small.end())},
+                  {"动画\\大.swf", std::string(big.begin(), big.end())},
+                  {"动画\\小.txt", text::GbkToUtf8("帧=3")},
+                  {"动画\\大.txt", "帧=4&" + std::string(size_t{16} << 20, 'x')}}));
+    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString&) -> BOOL { return 1; };
+    const struct {
+        const char* item;
+        long frame;
+    } cases[] = {{"动画\\小.swf", 2}, {"动画\\大.swf", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::GbkToUtf8(c.item));
+        const std::string address = "OLEBase://" + library + ";" + c.item;
+        EXPECT_EQ(PlayLoading(address.c_str()), c.frame);
     }
 }
 
