@@ -3086,7 +3086,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                     const avm::Value clip = avm::Value::Obj(tl->object);
                     const auto size = static_cast<double>(bytes.size());
                     if (!load.started) Tell(loader, "onLoadStart", {clip});
-                    if (!load.started || load.told != bytes.size())
+                    if (!load.started || load.told != bytes.size() || load.total != bytes.size())
                         Tell(loader, "onLoadProgress", {clip, avm::Value::Num(size), avm::Value::Num(size)});
                     Tell(loader, "onLoadComplete", {clip, avm::Value::Num(0)});
                     PendingActions init{tl, nullptr, nullptr, loader, "onLoadInit"};

@@ -1,7 +1,7 @@
 // Loading from movie scripts, as the player sees it: LoadVars, XML and loadVariables ask
 // the player's load handler, and the answers reach the scripts on the next frame in the
-// order the loads started. The fetch itself through the control and the transfer layer is tested
-// with the Flash object (tests/objects/general/flash).
+// order the loads started. The fetch itself through the control and the transfer layer is
+// tested with the Flash object (tests/objects/general/flash).
 #include <gtest/gtest.h>
 
 #include <memory>
