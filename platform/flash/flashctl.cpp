@@ -637,6 +637,7 @@ private:
         if (started) {
             zvnet::SetBindCancelToken(ctx, loadsCancel_->Token());
             zvnet::SetBindMaxBytes(ctx, static_cast<uint32_t>(std::min<size_t>(std::max<size_t>(limit, 1), 0x7FFFFFFF)));
+            zvnet::SetBindReportsProgress(ctx, true);
             IStream* stream = nullptr;
             HRESULT hr =
                 bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
