@@ -3145,7 +3145,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             load.started = true;
             load.told = load.loaded;
             Tell(load.loader, "onLoadProgress",
-                 {about, avm::Value::Num(static_cast<double>(load.loaded)), avm::Value::Num(static_cast<double>(load.total))});
+                 {about, avm::Value::Num(static_cast<double>(load.loaded)),
+                  avm::Value::Num(static_cast<double>(load.total))});
             any = true;
         }
         return any;
