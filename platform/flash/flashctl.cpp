@@ -53,6 +53,7 @@ int AsciiOf(int vk)
 // share of the work's budget.
 struct LoadInbox {
     std::deque<std::tuple<int, bool, std::vector<uint8_t>, std::shared_ptr<void>>> done;
+    std::deque<std::tuple<int, size_t, size_t>> progress;  // id, bytes come, of how many (0: not known)
 };
 
 // Hears one load's binding and leaves its end in the inbox; a POST gives its body. A body
@@ -84,7 +85,13 @@ public:
     HRESULT OnStartBinding(DWORD, IBinding*) override { return S_OK; }
     HRESULT GetPriority(LONG*) override { return S_OK; }
     HRESULT OnLowResource(DWORD) override { return S_OK; }
-    HRESULT OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
+    HRESULT OnProgress(ULONG progress, ULONG most, ULONG status, LPCWSTR) override
+    {
+        if ((status == BINDSTATUS_BEGINDOWNLOADDATA || status == BINDSTATUS_DOWNLOADINGDATA ||
+             status == BINDSTATUS_ENDDOWNLOADDATA) && progress <= limit_)
+            inbox_->progress.emplace_back(id_, progress, most);
+        return S_OK;
+    }
     HRESULT OnStopBinding(HRESULT hr, LPCWSTR) override
     {
         std::vector<uint8_t> bytes;
@@ -454,6 +461,11 @@ public:
     HRESULT OnTimer(VARIANT) override
     {
         if (player_)
+            for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {
+                auto& [id, loaded, total] = inbox_->progress.front();
+                player_->LoadProgress(id, loaded, total);
+            }
+        if (player_)
             for (; !inbox_->done.empty(); inbox_->done.pop_front()) {
                 auto& [id, ok, bytes, share] = inbox_->done.front();
                 player_->LoadDone(id, ok, std::move(bytes));
@@ -647,6 +659,7 @@ private:
         if (started) {
             zvnet::SetBindCancelToken(ctx, loadsCancel_->Token());
             zvnet::SetBindMaxBytes(ctx, static_cast<uint32_t>(std::min<size_t>(std::max<size_t>(limit, 1), 0x7FFFFFFF)));
+            zvnet::SetBindReportsProgress(ctx, true);
             IStream* stream = nullptr;
             HRESULT hr =
                 bindHost_->MonikerBindToStorage(moniker, ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));

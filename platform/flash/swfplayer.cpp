@@ -207,6 +207,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // Clips taken off the stage, kept until their unload events ran.
     std::vector<std::unique_ptr<TimelineState>> unloading;
     std::set<std::pair<const Movie*, uint16_t>> initDone;  // sprites whose init actions ran
+    // A clip for each shared library whose init actions ran, off the stage: their scope.
+    std::map<const Movie*, std::unique_ptr<TimelineState>> libraryScopes;
     // Movies loaded into levels above 0.
     std::map<int, std::unique_ptr<TimelineState>> levels;
     const Movie* drawMovie = nullptr;  // the movie of the timeline being drawn
@@ -254,6 +256,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         int level;  // a movie for a level not there yet: its number, else -1
         bool library = false;  // a shared library, by its address
         avm::Object* loader = nullptr;  // a MovieClipLoader that hears of it
+        // Bytes come so far and of how many (0: not known), as the fetch reports them; the
+        // loader has heard onLoadStart, and of `told` bytes.
+        size_t loaded = 0, total = 0;
+        bool started = false;
+        size_t told = 0;
     };
     std::map<int, LoadUnderWay> loads;
     int nextLoad = 1;
@@ -361,6 +368,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         tl.sounds = sounds.get();
         const Movie* placing = parent ? parent->movie : drawMovie;
         tl.movie = inst.character->home ? inst.character->home : placing;
+        if (parent && runActions) LibraryInitFor(inst, placing);
         tl.loads = parent ? parent->loads : 0;
         if (parent) {
             tl.parent = parent;
@@ -623,7 +631,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             auto& queue = initPending.empty() ? pending : initPending;
             PendingActions p = std::move(queue.front());
             queue.pop_front();
-            if (!Reachable(p.owner) || !p.owner->object) continue;
+            if ((!Reachable(p.owner) && !LibraryScope(p.owner)) || !p.owner->object) continue;
             ++blocks;
             if (p.code) {
                 vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
@@ -2898,7 +2906,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         TimelineState* tl = TimelineOf(clip);
         if (!tl || !tl->movie) return;
         for (const auto& [id, load] : loads)
-            if (load.target == clip && load.kind == LoadMovie) return;
+            if (load.target == clip && load.kind == LoadMovie) {
+                // A movie on its way: the bytes come so far.
+                *loaded = static_cast<double>(load.loaded);
+                *total = static_cast<double>(load.total);
+                return;
+            }
         *total = tl->movie->length;
         // A movie waiting for a library has its bytes up to the frame that waits.
         *loaded = ReadyFrames(*tl) < static_cast<int>(tl->timeline->frames.size()) ? 0 : *total;
@@ -2925,6 +2938,57 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         for (size_t i = 0; i < it->second.size(); ++i)
             if (!it->second[i]) ready = std::min(ready, tl.movie->imports[i].frame);
         return ready;
+    }
+
+    bool LibraryScope(const TimelineState* tl) const
+    {
+        for (const auto& [lib, scope] : libraryScopes)
+            if (scope.get() == tl) return true;
+        return false;
+    }
+
+    bool IsLibrary(const Movie* m) const
+    {
+        if (!m) return false;
+        for (const auto& [url, lib] : libraries)
+            if (lib.movie == m) return true;
+        return false;
+    }
+
+    // A library's init actions for one of its sprites, queued once before the sprite is
+    // first used, to run on the library's own clip (off the stage).
+    void LibraryInit(const Movie* lib, uint16_t sprite)
+    {
+        if (!initDone.insert({lib, sprite}).second) return;
+        auto& scope = libraryScopes[lib];
+        if (!scope) {
+            scope = std::make_unique<TimelineState>();
+            scope->timeline = &lib->main;
+            scope->movie = lib;
+            scope->sounds = sounds.get();
+            scope->playing = false;
+            scope->object = vm->NewClipObject(scope.get());
+        }
+        for (const flash::Frame& f : lib->main.frames)
+            for (const ControlTag& t : f.tags)
+                if (t.kind == ControlTag::InitActions && t.characterId == sprite)
+                    initPending.push_back({scope.get(), t.code});
+    }
+
+    // The library and its id of a sprite about to be placed from it, if it comes from one.
+    void LibraryInitFor(const Instance& inst, const Movie* placing)
+    {
+        const Movie* from = inst.character->home ? inst.character->home : placing;
+        if (from == movie.get() || !IsLibrary(from)) return;
+        if (!inst.character->home) {
+            LibraryInit(from, inst.characterId);
+            return;
+        }
+        for (const auto& [id, c] : from->characters)
+            if (c.kind == Character::SpriteKind && c.sprite == inst.character->sprite) {
+                LibraryInit(from, id);
+                return;
+            }
     }
 
     // An address relative to the movie it is written in, whose own address is base.
@@ -3092,6 +3156,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         StartLoads();
         std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
         done.swap(arrived);
+        // Loads that ended together are heard in the order they started.
+        std::stable_sort(done.begin(), done.end(),
+                         [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+        bool told = TellProgress(done);
         for (auto& [id, ok, bytes] : done) {
             auto it = loads.find(id);
             if (it == loads.end()) continue;
@@ -3115,7 +3183,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
                 if (!loaded || loadedMovies.size() >= kMaxLoadedMovies) {
                     if (loader) {
-                        Tell(loader, "onLoadStart", {about});
+                        if (!load.started) Tell(loader, "onLoadStart", {about});
                         Tell(loader, "onLoadError", {about, avm::Value::Str("LoadNeverCompleted"), avm::Value::Num(0)});
                     }
                     continue;
@@ -3124,12 +3192,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 ResolveImports(loaded.get(), load.url);
                 tl = LoadInto(tl, load.level, std::move(loaded), load.url);
                 if (loader) {
-                    // All of it came at once: it starts, progresses and completes now; it is
-                    // ready once its first frame's actions ran.
+                    // What the loader has not heard yet: the start, the last bytes; then it
+                    // completes, and is ready once its first frame's actions ran.
                     const avm::Value clip = avm::Value::Obj(tl->object);
                     const auto size = static_cast<double>(bytes.size());
-                    Tell(loader, "onLoadStart", {clip});
-                    Tell(loader, "onLoadProgress", {clip, avm::Value::Num(size), avm::Value::Num(size)});
+                    if (!load.started) Tell(loader, "onLoadStart", {clip});
+                    if (!load.started || load.told != bytes.size() || load.total != bytes.size())
+                        Tell(loader, "onLoadProgress", {clip, avm::Value::Num(size), avm::Value::Num(size)});
                     Tell(loader, "onLoadComplete", {clip, avm::Value::Num(0)});
                     PendingActions init{tl, nullptr, nullptr, loader, "onLoadInit"};
                     init.argument = tl->object;
@@ -3162,9 +3231,37 @@ struct Player::Impl : avm::Host, avm::SoundHost {
                 if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
             }
         }
-        if (done.empty()) return false;
+        if (done.empty() && !told) return false;
         RunPending();
         return true;
+    }
+
+    // Movies on their way to a MovieClipLoader whose bytes grew since the last frame: it
+    // hears onLoadStart first, then onLoadProgress with the bytes come so far, in the order
+    // the loads started; loads ending now are told when they are heard. True when any was.
+    bool TellProgress(const std::deque<std::tuple<int, bool, std::vector<uint8_t>>>& ending)
+    {
+        bool any = false;
+        for (auto& [id, load] : loads) {
+            if (!load.loader || load.kind != LoadMovie || load.loaded == load.told || load.loaded == 0) continue;
+            if (std::any_of(ending.begin(), ending.end(), [id = id](const auto& e) { return std::get<0>(e) == id; }))
+                continue;
+            avm::Value about;
+            if (load.target) {
+                if (!Reachable(TimelineOf(load.target))) continue;
+                about = avm::Value::Obj(load.target);
+            } else if (auto level = levels.find(load.level); level != levels.end()) {
+                about = avm::Value::Obj(level->second->object);
+            }
+            if (!load.started) Tell(load.loader, "onLoadStart", {about});
+            load.started = true;
+            load.told = load.loaded;
+            Tell(load.loader, "onLoadProgress",
+                 {about, avm::Value::Num(static_cast<double>(load.loaded)),
+                  avm::Value::Num(static_cast<double>(load.total))});
+            any = true;
+        }
+        return any;
     }
 
     // Decodes loaded variables onto a clip within a script budget of their own.
@@ -3194,6 +3291,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         walk(root);
         for (auto& [n, level] : levels) walk(*level);
         for (auto& gone : unloading) walk(*gone);
+        for (auto& [lib, scope] : libraryScopes) walk(*scope);
         for (avm::Object* o : {dragged, hoverClip, pressedClip, focus})
             if (o) roots->push_back(o);
         for (avm::Object* o : masks) roots->push_back(o);
@@ -3470,24 +3568,41 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return moved || ran || before != vm->heap().Count();
     }
 
-    // Event and button sounds come from the main movie's characters: a loaded movie's are
-    // not heard.
+    // Event and button sounds come from the main movie's characters and from the shared
+    // libraries' (for the characters taken from them): a loaded movie's are not heard.
+    // The sound's id for the mixer, 0 for none.
+    uint16_t SoundKey(const Movie* in, uint16_t id)
+    {
+        if (in == movie.get()) return id;
+        if (!IsLibrary(in)) return 0;
+        auto c = in->characters.find(id);
+        if (c == in->characters.end() || c->second.kind != Character::SoundKind) return 0;
+        return sounds->Adopt(c->second.sound);
+    }
+
     void StartTagSound(TimelineState& tl, const SoundStart& start)
     {
-        if (tl.movie != movie.get()) return;
         uint16_t id = start.soundId;
-        if (!start.className.empty()) id = static_cast<uint16_t>(SoundId(start.className));
+        if (!start.className.empty()) {
+            auto e = tl.movie->exports.find(start.className);
+            id = tl.movie == movie.get() ? static_cast<uint16_t>(SoundId(start.className))
+                 : e != tl.movie->exports.end() ? e->second : 0;
+        }
+        id = id ? SoundKey(tl.movie, id) : 0;
         if (id) sounds->Start(id, start.info, &tl, entering, steps);
     }
 
     void ButtonSound(Instance& b, TimelineState& owner, uint16_t condition)
     {
         const ButtonSounds* bs = b.character->button->sounds.get();
-        if (!bs || owner.movie != movie.get()) return;
+        const Movie* parts = b.character->home ? b.character->home : owner.movie;
+        if (!bs) return;
         static const uint16_t transitions[4] = {CondOverUpToIdle, CondIdleToOverUp, CondOverUpToOverDown,
                                                 CondOverDownToOverUp};
         for (int i = 0; i < 4; ++i)
-            if ((condition & transitions[i]) && bs->id[i]) sounds->Start(bs->id[i], bs->info[i], &owner, owner.frame, steps);
+            if ((condition & transitions[i]) && bs->id[i])
+                if (const uint16_t id = SoundKey(parts, bs->id[i]))
+                    sounds->Start(id, bs->info[i], &owner, owner.frame, steps);
     }
 
     // Frames the timelines are behind their stream sounds; streams of stopped timelines end.
@@ -3772,6 +3887,15 @@ size_t Player::LoadLimit(int id) const
     return kind == avm::Host::LoadMovie || kind == avm::Host::LoadSound || kind == avm::Host::LoadStream
                ? kMaxMovieBytes
                : avm::kMaxStringBytes;
+}
+
+void Player::LoadProgress(int id, size_t loaded, size_t total)
+{
+    auto it = d_->loads.find(id);
+    if (it == d_->loads.end()) return;
+    auto& load = it->second;
+    load.total = total;
+    load.loaded = std::max(load.loaded, total ? std::min(loaded, total) : loaded);
 }
 
 void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)

@@ -102,8 +102,13 @@ public:
     // The most bytes the load with that id may bring: a movie's or a sound's file, or a
     // string for text and variables; a longer body fails the load. 0 for no such load.
     size_t LoadLimit(int id) const;
+    // Bytes of a load have come: loaded of total so far (total 0 when not known). A
+    // MovieClipLoader hears of them at the start of the next Advance, and the loading
+    // clip's getBytesLoaded and getBytesTotal give them; the movie plays once it has
+    // come whole.
+    void LoadProgress(int id, size_t loaded, size_t total);
     // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
-    // next Advance, loads in the order they ended.
+    // next Advance, loads that ended by then in the order they started.
     void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);
     // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
     // the system's time when the player was made unless set. Dates move on with the frames.

@@ -517,9 +517,24 @@ uint16_t SoundMixer::AddSound(std::shared_ptr<const zvmedia::Pcm> pcm)
     }
     for (uint32_t id = 0xFFFF; id > 0; --id) {
         const auto key = static_cast<uint16_t>(id);
-        if (movie_.characters.count(key) || loaded_.count(key)) continue;
+        if (movie_.characters.count(key) || loaded_.count(key) || adopted_.count(key)) continue;
         loaded_[key] = std::move(pcm);
         loadOrder_.push_back(key);
+        return key;
+    }
+    return 0;
+}
+
+uint16_t SoundMixer::Adopt(std::shared_ptr<const EventSound> sound)
+{
+    if (!sound) return 0;
+    auto was = adoptedIds_.find(sound.get());
+    if (was != adoptedIds_.end()) return was->second;
+    for (uint32_t id = 0xFFFF; id > 0; --id) {
+        const auto key = static_cast<uint16_t>(id);
+        if (movie_.characters.count(key) || loaded_.count(key) || adopted_.count(key)) continue;
+        adoptedIds_[sound.get()] = key;
+        adopted_[key] = std::move(sound);
         return key;
     }
     return 0;
@@ -532,9 +547,12 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Decoded(uint16_t id)
     auto it = decoded_.find(id);
     if (it != decoded_.end()) return it->second;
     std::shared_ptr<const zvmedia::Pcm> result;
+    const EventSound* sound = nullptr;
     auto c = movie_.characters.find(id);
-    if (c != movie_.characters.end() && c->second.kind == Character::SoundKind && c->second.sound) {
-        const EventSound& s = *c->second.sound;
+    if (c != movie_.characters.end() && c->second.kind == Character::SoundKind) sound = c->second.sound.get();
+    if (auto a = adopted_.find(id); a != adopted_.end()) sound = a->second.get();
+    if (sound) {
+        const EventSound& s = *sound;
         const bool mp3 = s.format.codec == SoundFormat::Mp3;
         const size_t skip = mp3 ? std::min<size_t>(2, s.data.size()) : 0;  // the seek samples
         auto pcm = std::make_shared<zvmedia::Pcm>();

@@ -152,6 +152,9 @@ public:
     // A sound a script loaded, under an id no character of the movie has; 0 when none is
     // free or the budget cannot hold it. The oldest loaded sounds give way beyond a few.
     uint16_t AddSound(std::shared_ptr<const zvmedia::Pcm> pcm);
+    // An event sound of another movie (a shared library's), under an id of its own here,
+    // the same each time; 0 when none is free.
+    uint16_t Adopt(std::shared_ptr<const EventSound> sound);
     // Milliseconds of a sound, 0 when it does not decode.
     double DurationMs(uint16_t id);
     // Where the last sound a Sound object started stands, in ms; -1 when none plays.
@@ -197,6 +200,8 @@ private:
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> decoded_;
     std::map<uint16_t, std::shared_ptr<const zvmedia::Pcm>> loaded_;
     std::vector<uint16_t> loadOrder_;
+    std::map<uint16_t, std::shared_ptr<const EventSound>> adopted_;
+    std::map<const EventSound*, uint16_t> adoptedIds_;
     uint64_t cached_ = 0;  // frames in decoded_ and streams_
     long startStep_ = -1;
     size_t starts_ = 0;  // sounds started in that step

@@ -119,6 +119,7 @@ public:
     zvnet::CancelToken token;
     std::string redirectSite;
     uint32_t maxBytes = 0;
+    bool reportsProgress = false;
 
 private:
     ~BindCtx() override
@@ -188,6 +189,20 @@ uint32_t GetBindMaxBytes(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx ? ctx->maxBytes : 0;
+}
+
+HRESULT SetBindReportsProgress(IBindCtx* pbc, bool on)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->reportsProgress = on;
+    return S_OK;
+}
+
+bool GetBindReportsProgress(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx && ctx->reportsProgress;
 }
 
 }  // namespace zvnet

@@ -63,4 +63,10 @@ std::string GetBindRedirectSite(IBindCtx* pbc);
 HRESULT SetBindMaxBytes(IBindCtx* pbc, uint32_t bytes);
 uint32_t GetBindMaxBytes(IBindCtx* pbc);
 
+// Whether an asynchronous download started through this bind context tells its callback
+// of the bytes come so far while it runs (OnProgress, BINDSTATUS_DOWNLOADINGDATA); by
+// default it tells only its end. E_INVALIDARG as above.
+HRESULT SetBindReportsProgress(IBindCtx* pbc, bool on);
+bool GetBindReportsProgress(IBindCtx* pbc);
+
 }  // namespace zvnet

@@ -16,11 +16,14 @@
 namespace zvnet {
 namespace detail {
 
+struct Notes;
+
 struct Ticket {
     HWND hwnd = nullptr;
     uint64_t id = 0;
     uint64_t load = 0;
     std::shared_ptr<std::atomic<bool>> posted;
+    std::shared_ptr<Notes> notes;
 };
 
 // On the thread that is to finish the work: keeps finish until the message loop of this
@@ -32,6 +35,13 @@ bool Expect(std::function<void()> finish, const std::string& what, Ticket* ticke
 
 // Any thread. Nothing happens when the thread that expects it is gone.
 void Post(const Ticket& ticket);
+
+// As Expect, and progress hears on the same thread how far the work has come (two numbers
+// of its own), each Note in turn and all before finish; Notes do not hold the clock.
+bool Expect(std::function<void()> finish, std::function<void(uint64_t, uint64_t)> progress, const std::string& what,
+            Ticket* ticket);
+// Any thread, before Post.
+void Note(const Ticket& ticket, uint64_t done, uint64_t total);
 
 // Work the calling thread still expects.
 size_t ExpectedCount();

@@ -24,6 +24,7 @@ namespace {
 struct Sink {
     Transfer* transfer = nullptr;
     bool tooLarge = false;
+    size_t told = 0;  // bytes the transfer's progress heard of
 };
 
 size_t WriteBytes(char* data, size_t size, size_t count, void* user)
@@ -39,10 +40,17 @@ size_t WriteBytes(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-// Lets a blocking transfer notice its cancellation.
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Lets a blocking transfer notice its cancellation, and tells its progress of new bytes.
+int Progress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
 {
-    return static_cast<Sink*>(user)->transfer->token.IsCancelled() ? 1 : 0;
+    auto* sink = static_cast<Sink*>(user);
+    Transfer& t = *sink->transfer;
+    if (t.token.IsCancelled()) return 1;
+    if (t.progress && t.data.size() != sink->told) {
+        sink->told = t.data.size();
+        t.progress(sink->told, total > 0 ? static_cast<uint64_t>(total) : 0);
+    }
+    return 0;
 }
 
 void Fail(Transfer& t, HRESULT hr, const std::string& why)

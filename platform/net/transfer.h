@@ -2,6 +2,7 @@
 // download thread (many transfers at once through one multi handle) or on the caller's.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ struct Transfer {
     std::vector<BYTE> postData;
     // Written by the transfer before it ends: S_OK with every byte of the resource, or a
     // failure (E_ABORT when cancelled) with a text for people.
+    // Called on the transfer's thread as bytes come: how many came, of how many the
+    // server said (0: not said).
+    std::function<void(uint64_t got, uint64_t total)> progress;
     HRESULT result = E_PENDING;
     std::vector<BYTE> data;
     std::string error;

@@ -159,8 +159,20 @@ public:
                     IStream* stream = Deliver(held, *transfer, url);
                     if (stream) stream->Release();
                 },
+                [held, transfer, url](uint64_t got, uint64_t total) {
+                    // Counts past what a callback takes are held at its most.
+                    const auto most = static_cast<uint64_t>(0xFFFFFFFFu);
+                    if (!transfer->token.IsCancelled())
+                        held->OnProgress(static_cast<ULONG>(std::min(got, most)),
+                                         static_cast<ULONG>(std::min(total, most)), BINDSTATUS_DOWNLOADINGDATA,
+                                         Wide(url));
+                },
                 text::GbkToUtf8(text::Utf16ToGbk(url_)), &ticket);
             if (!expected) return E_FAIL;
+            if (zvnet::GetBindReportsProgress(pbc))
+                transfer->progress = [ticket](uint64_t got, uint64_t total) {
+                    zvnet::detail::Note(ticket, got, total);
+                };
             callback->OnStartBinding(0, nullptr);
             zvnet::detail::StartTransfer(transfer, [ticket] { zvnet::detail::Post(ticket); });
             return MK_S_ASYNCHRONOUS;

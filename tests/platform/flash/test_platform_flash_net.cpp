@@ -1,7 +1,7 @@
 // Loading from movie scripts, as the player sees it: LoadVars, XML and loadVariables ask
 // the player's load handler, and the answers reach the scripts on the next frame in the
-// order they ended. The fetch itself through the control and the transfer layer is tested
-// with the Flash object (tests/objects/general/flash).
+// order the loads started. The fetch itself through the control and the transfer layer is
+// tested with the Flash object (tests/objects/general/flash).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -223,14 +223,15 @@ TEST(FlashNet, LoadVarsLoadsAndSendsThroughTheHandlerAndHearsOnTheNextFrame)
     EXPECT_EQ(p->requests[1].body, "%E5%88%86%E6%95%B0=98");
     EXPECT_EQ(p->requests[2].url, "收.php?%E5%88%86%E6%95%B0=98");
     EXPECT_FALSE(p->requests[2].post);
-    // Answers wait for the next frame and come in the order they ended.
+    // Answers wait for the next frame; those that ended by then come in the order the loads
+    // started.
     const std::string bom = "\xEF\xBB\xBF%E5%90%8D%E5%AD%97=%E6%9D%8E%E5%9B%9B";
     p->player->LoadDone(p->requests[1].id, true, std::vector<uint8_t>(bom.begin(), bom.end()));
     p->player->LoadDone(p->requests[0].id, true, Bytes("名字=张三"));
     p->player->LoadDone(p->requests[2].id, false, {});
     EXPECT_EQ(p->traces, Lines{"sent"});
     p->player->Advance();
-    EXPECT_EQ(p->traces, (Lines{"sent", "onLoad true 李四", "onLoad true 张三", "onLoad false 张三"}));
+    EXPECT_EQ(p->traces, (Lines{"sent", "onLoad true 张三", "onLoad true 李四", "onLoad false 李四"}));
     // A load answered twice, or never asked for, is heard once.
     p->player->LoadDone(p->requests[0].id, true, Bytes("名字=王五"));
     p->player->LoadDone(99, true, Bytes("名字=王五"));

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for download tests. It listens on a free port,
 // answers each connection with one response from its table and closes it. A response may
-// be held back until the test lets it go, so that a test can act while a download waits,
-// or sent after a delay, so that downloads end in an order of the server's choosing.
+// be held back until the test lets it go (whole, or after its head and a first part of its
+// body), so that a test can act while a download waits, or sent after a delay, so that
+// downloads end in an order of the server's choosing.
 #pragma once
 
 #include <arpa/inet.h>
@@ -32,6 +33,7 @@ public:
         bool hold = false;         // answered only after Release()
         int delayMs = 0;           // real time the server waits before it answers
         size_t padding = 0;        // bytes of 'x' after the body, made as they are sent
+        size_t firstPart = 0;      // held: the head and this much of the body go before Release()
     };
 
     HttpTestServer()
@@ -168,7 +170,7 @@ private:
             } else {
                 response = it->second;
             }
-            if (response.hold) changed_.wait(guard, [&] { return released_ || stopping_; });
+            if (response.hold && !response.firstPart) changed_.wait(guard, [&] { return released_ || stopping_; });
         }
         if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
         std::string reason = response.status == 200 ? "OK" : "Status";
@@ -177,6 +179,16 @@ private:
                            "Connection: close\r\n" + response.extraHeaders + "\r\n";
         std::string out = head + response.body;
         size_t sent = 0;
+        const size_t first = response.hold ? head.size() + std::min(response.firstPart, response.body.size()) : 0;
+        while (sent < first) {
+            ssize_t n = send(client, out.data() + sent, first - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        if (response.hold && response.firstPart) {
+            std::unique_lock<std::mutex> guard(lock_);
+            changed_.wait(guard, [&] { return released_ || stopping_; });
+        }
         while (sent < out.size()) {
             ssize_t n = send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) break;

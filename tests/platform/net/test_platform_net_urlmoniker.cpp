@@ -263,7 +263,6 @@ TEST(UrlMonikerTest, PlainBindContextBindsInTheCall)
     ASSERT_EQ(S_OK, pmk->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&second)));
     EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "data", "progress", "stop"}), callback->events);
     EXPECT_EQ(0u, zvnet::PendingBindings());
-    pbc.Release();
     callback->Release();
 
     CComPtr<IStream> none;
@@ -363,6 +362,35 @@ TEST(UrlMonikerTest, PostSendsTheBodyAndARedirectGoesOnAsAGet)
     ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
     CComPtr<IStream> stream;
     EXPECT_EQ(INET_E_RESOURCE_NOT_FOUND, missing->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+    callback->Release();
+}
+
+// A bind context that asks for progress hears of the bytes come while the rest of the body
+// is held back, before its data; the clock driver still waits for the binding.
+TEST(UrlMonikerTest, ProgressWhileTheBodyComesWhenTheBindAsks)
+{
+    nettest::HttpTestServer server;
+    nettest::HttpTestServer::Response held{200, "0123456789abcdef", "", true};
+    held.firstPart = 6;
+    server.Set("/works/a.xzv", held);
+    CComPtr<IMoniker> pmk = Moniker(server.Url("/works/a.xzv"));
+    auto* callback = new RecordingCallback;
+    CComPtr<IBindCtx> pbc;
+    ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
+    ASSERT_EQ(S_OK, zvnet::SetBindReportsProgress(pbc, true));
+    IStream* direct = nullptr;
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, pmk->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&direct)));
+    ASSERT_TRUE(PumpUntil([&] { return !callback->progressValues.empty(); }));
+    EXPECT_EQ((std::vector<ULONG>{6, 16, BINDSTATUS_DOWNLOADINGDATA}), callback->progressValues);
+    EXPECT_EQ((std::vector<std::string>{"bindinfo", "start", "progress"}), callback->events);
+    EXPECT_EQ(1u, zvclock::PendingLoads());
+    server.Release();
+    ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    ASSERT_GE(callback->events.size(), 6u);
+    EXPECT_EQ((std::vector<std::string>{"data", "progress", "stop"}),
+              std::vector<std::string>(callback->events.end() - 3, callback->events.end()));
+    EXPECT_EQ(16u, callback->dataSize);
+    EXPECT_EQ(S_OK, callback->stopResult);
     callback->Release();
 }
 

@@ -820,4 +820,48 @@ TEST_F(FlashLoadTest, SharedObjectsAreKeptByTheMoviesOrigin)
         unsetenv("ZV_REGISTRY");
 }
 
+// A movie loaded through a MovieClipLoader while its server holds all but the first bytes:
+// the loader hears of those on a frame while the rest is on its way (the movie goes to its
+// second frame), and of the whole once it came (its third).
+TEST_F(FlashLoadTest, ALoaderHearsTheBytesOfAMovieOnItsWay)
+{
+    nettest::HttpTestServer site;
+    swftest::Movie child;
+    child.version = 8;
+    child.Tag(12, swftest::ActionAssembler::Assemble("push \"a movie coming in parts\"\npop\nstop"));
+    child.ShowFrame();
+    const std::vector<uint8_t> bytes = child.Bytes();
+    nettest::HttpTestServer::Response held{200, std::string(bytes.begin(), bytes.end()), "", true};
+    held.firstPart = 10;
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%AD%90/%E7%90%83.swf", held);
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Tag(12, swftest::ActionAssembler::Assemble(text::GbkToUtf8(
+                  "stop\npush 0, \"MovieClipLoader\"\nnewobject\nstoreregister 1\npop\n"
+                  "push r:1, \"onLoadProgress\"\nfunction - t got total\n"
+                  "push \"got\"\ngetvariable\npush \"total\"\ngetvariable\nless2\nif partial\n"
+                  "push 5, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\njump done\n"
+                  "partial:\npush 2, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\n"
+                  "done:\nend\nsetmember\n"
+                  "push r:1, \"onLoadInit\"\nfunction - t\n"
+                  "push 3, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\nend\nsetmember\n"
+                  "push 1, \"子/球.swf\", 2, r:1, \"loadClip\"\ncallmethod\npop\n")));
+    for (int i = 0; i < 7; ++i) m.ShowFrame();
+    const std::vector<uint8_t> movie = m.Bytes();
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E8%BF%9B%E5%BA%A6.swf", {200, std::string(movie.begin(), movie.end()), "", false});
+    WorkAt(site.Url("/") + "课件");
+    CZVDPlayMFlash* shown = Shown("进度.swf");
+    DWORD t = 0;
+    EXPECT_TRUE(nettest::PumpUntil([&] {
+        Step(shown, t += 30);
+        return Frame(shown) == 1;
+    }));
+    EXPECT_EQ(Frame(shown), 1);
+    site.Release();
+    EXPECT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    for (int i = 0; i < 3; ++i) Step(shown, t += 30);
+    EXPECT_EQ(Frame(shown), 2);
+}
+
 }  // namespace test_objects_general_flash
