@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 
 #include "platform/gdiplus/gdiplus.h"
@@ -874,6 +875,30 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         out.maxScroll = k + 1;
     }
     out.maxScroll = std::max(1, out.maxScroll);
+    // Scrolled sideways: everything moves left, by no more than the text overflows.
+    const double shift = std::min(edit.hscroll, MaxHScroll(edit, out)) * 20.0;
+    if (shift > 0) {
+        for (auto& g : out.glyphs) g.x -= shift;
+        for (auto& t : out.texts) t.x -= shift;
+        for (auto& r : out.rules) r.x0 -= shift, r.x1 -= shift;
+    }
+    return out;
+}
+
+int MaxHScroll(const EditText& edit, const FieldLayout& layout)
+{
+    if (edit.wordWrap) return 0;
+    const double over = layout.textWidth - (edit.bounds.xmax - edit.bounds.xmin - 2 * kFieldGutter);
+    return static_cast<int>(std::max(0.0, std::min(std::round(over / 20), 1e8)));
+}
+
+std::vector<std::u16string> DeviceFontNames()
+{
+    std::vector<std::u16string> out;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        out.push_back(family.toStdU16String());
+    }
     return out;
 }
 

@@ -107,6 +107,13 @@ using GlyphIndexes = std::unordered_map<const Font*, std::unordered_map<uint16_t
 // lines from the field's scroll line on are shown.
 FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, GlyphIndexes* indexes);
 
+// The most pixels a field's text moves left (hscroll): what its widest line overflows the
+// box by, none when it wraps.
+int MaxHScroll(const EditText& edit, const FieldLayout& layout);
+
+// The names of the device font families the system has, as it names them.
+std::vector<std::u16string> DeviceFontNames();
+
 // A device face's family: the three generic names, else the face through the face map,
 // else sans serif.
 std::unique_ptr<Gdiplus::FontFamily> DeviceFamily(const std::u16string& face);
