@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,11 +42,14 @@ std::string Field(const std::string& name, int x, int y, int w, int h, int depth
            "getvariable\npush \"createTextField\"\ncallmethod\npop\n";
 }
 
-Movie Play(int w, int h, const std::string& script, const std::string& probe = "", int version = 8)
+// defs: characters and placements before the frame's script.
+Movie Play(int w, int h, const std::string& script, const std::string& probe = "", int version = 8,
+           const std::function<void(swftest::Movie&)>& defs = nullptr)
 {
     swftest::Movie m;
     m.version = static_cast<uint8_t>(version);
     m.Background(0xFFFFFFFF);
+    if (defs) defs(m);
     std::string s = Field("t", 10, 10, w, h, 1) + script;
     if (!probe.empty())
         s += "push \"_root\"\ngetvariable\npush \"onMouseMove\"\nfunction\n" + probe + "end\nsetmember\n";
@@ -195,6 +199,125 @@ TEST(FlashTextMore, GetFontListNamesTheSystemsFonts)
         Lines traced = m.p->Take();
         ASSERT_EQ(traced.size(), 1u);
         EXPECT_EQ(traced[0], expected);
+    }
+}
+
+// A blue square of 20 pixels (shape 1) in button 2, which traces "released", placed as
+// knopf at (120, 50).
+void Knopf(swftest::Movie& m)
+{
+    m.SolidRect(1, 0, 0, 400, 400, 0xFF0000FF);
+    m.Button2(2, {{0x0F, 1, 1}}, 0x0008, {ActionAssembler::Assemble("push \"released\"\ntrace", false)});
+    m.Place(5, 2, 120 * 20, 50 * 20, "knopf");
+}
+
+TEST(FlashTextMore, TargetPathOfFieldsAndButtonsIsTheirDotPath)
+{
+    auto m = Play(50, 20,
+                  "push 2, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\npop\n"
+                  "push 20, 50, 0, 0, 1, \"u\", 6, \"c\"\ngetvariable\npush \"createTextField\"\ncallmethod\npop\n"
+                  "push \"t\"\ngetvariable\ntargetpath\ntrace\n"
+                  "push \"c\"\ngetvariable\npush \"u\"\ngetmember\ntargetpath\ntrace\n"
+                  "push \"knopf\"\ngetvariable\ntargetpath\ntrace\n"
+                  "push \"c\"\ngetvariable\ntargetpath\ntrace\n"
+                  // String(field) and targetPath(field) agree; a string or plain object has none.
+                  "push \"t\"\ngetvariable\ntostring\npush \"t\"\ngetvariable\ntargetpath\nequals2\ntrace\n"
+                  "push \"knopf\"\ngetvariable\npush \"\"\nadd2\ntrace\n"
+                  "push \"t\"\ntargetpath\ntypeof\ntrace\n"
+                  "push 0, \"Object\"\nnewobject\ntargetpath\ntypeof\ntrace\n",
+                  "", 8, Knopf);
+    EXPECT_EQ(m.p->Take(), (Lines{"_level0.t", "_level0.c.u", "_level0.knopf", "_level0.c", "true", "_level0.knopf",
+                                  "undefined", "undefined"}));
+}
+
+// Input field t at (10, 10), 100 x 20, holding "abc", whose focus events trace; knopf; the
+// probe traces what has the focus and the caret.
+Movie FocusMovie(const std::string& script)
+{
+    const std::string events =
+        "push \"t\"\ngetvariable\npush \"onSetFocus\"\nfunction - old\npush \"t gets \", \"old\"\ngetvariable\n"
+        "add2\ntrace\nend\nsetmember\n"
+        "push \"t\"\ngetvariable\npush \"onKillFocus\"\nfunction - now\npush \"t loses \", \"now\"\ngetvariable\n"
+        "add2\ntrace\nend\nsetmember\n";
+    return Play(100, 20, Set("type", "\"input\"") + Set("text", "\"abc\"") + events + script,
+                "push 0, \"Selection\"\ngetvariable\npush \"getFocus\"\ncallmethod\ntrace\n"
+                "push 0, \"Selection\"\ngetvariable\npush \"getCaretIndex\"\ncallmethod\ntrace\n",
+                8, Knopf);
+}
+
+TEST(FlashTextMore, AClickFocusesAnInputFieldAndAButtonPressTakesItAway)
+{
+    auto m = FocusMovie("");
+    flash::Player& player = *m.p->player;
+    player.MouseDown(50, 20);
+    player.MouseUp(50, 20);
+    EXPECT_EQ(m.p->Take(), (Lines{"t gets null"}));
+    EXPECT_EQ(m.Probe(), (Lines{"_level0.t", "3"}));  // the caret after the text
+    player.Char(u'd');
+    // A press on the button (the pointer brought over it probes first): the field loses the
+    // focus and the button does not get it (the keyboard's focus goes to buttons by Tab only).
+    player.MouseMove(130, 60);
+    player.MouseDown(130, 60);
+    player.MouseUp(130, 60);
+    EXPECT_EQ(m.p->Take(), (Lines{"_level0.t", "4", "t loses null", "released"}));
+    EXPECT_EQ(m.Probe(), (Lines{"null", "-1"}));
+    EXPECT_FALSE(player.Char(u'e'));
+    // A field that is not selectable takes the focus from scripts only.
+    auto n = FocusMovie(Set("selectable", "false"));
+    n.p->player->MouseDown(50, 20);
+    n.p->player->MouseUp(50, 20);
+    EXPECT_EQ(n.Probe(), (Lines{"null", "-1"}));
+}
+
+// Device text has no outlines the player could mask with: a clip masked by a device-font
+// field shows nothing, as does what a device-font field masks as a mask layer; the field
+// itself is not drawn either. Unmasked, the red shows.
+int RedPixels(swftest::Stage& stage)
+{
+    int red = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) red += stage.At(x, y) == 0xFFFF0000u;
+    return red;
+}
+
+TEST(FlashTextMore, ADeviceFontFieldMasksEverything)
+{
+    // Clip c, a red square over the stage; field t shows "XXXX" 40 pixels high.
+    const std::string c = "push \"c\"\ngetvariable\n";
+    const std::string clip =
+        "push 2, \"c\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\npop\n"
+        "push 16711680, 1\n" + c + "push \"beginFill\"\ncallmethod\npop\n"
+        "push 0, 200, 2\n" + c + "push \"lineTo\"\ncallmethod\npop\n"
+        "push 100, 200, 2\n" + c + "push \"lineTo\"\ncallmethod\npop\n"
+        "push 100, 0, 2\n" + c + "push \"lineTo\"\ncallmethod\npop\n"
+        "push 0, 0, 2\n" + c + "push \"lineTo\"\ncallmethod\npop\n"
+        "push 0\n" + c + "push \"endFill\"\ncallmethod\npop\n" + Set("html", "true") +
+        Set("htmlText", "\"<font size='40'>XXXX</font>\"");
+    auto plain = Play(180, 60, clip);
+    plain.p->stage.Draw(*plain.p->player);
+    EXPECT_GT(RedPixels(plain.p->stage), 15000);
+    auto masked = Play(180, 60, clip + "push \"t\"\ngetvariable\npush 1\n" + c + "push \"setMask\"\ncallmethod\npop\n");
+    masked.p->stage.Draw(*masked.p->player);
+    Keep(masked.p->stage, "field-device-mask");
+    EXPECT_EQ(RedPixels(masked.p->stage), 0);
+    EXPECT_LT(InkIn(masked.p->stage, 0, 200, 0, 100), 0.5);
+
+    // A mask layer: the field (character 2, device text) masks depths up to 3, where the
+    // red square is.
+    for (bool mask : {false, true}) {
+        SCOPED_TRACE(mask);
+        swftest::Movie m;
+        m.Background(0xFFFFFFFF);
+        m.SolidRect(1, 0, 0, 4000, 2000, 0xFFFF0000);
+        m.EditText(2, 200, 3800, 200, 1800, 0, 800, 0xFF000000, "XXXX");
+        m.Place(1, 2, 0, 0, "", false, mask ? 3 : 0);
+        m.Place(2, 1);
+        m.ShowFrame();
+        flash::Player player(swftest::Read(m));
+        swftest::Stage stage;
+        stage.Draw(player);
+        if (mask) EXPECT_EQ(RedPixels(stage), 0);
+        else EXPECT_GT(RedPixels(stage), 15000);
     }
 }
 
