@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFontDatabase>
 #include <QImage>
 
@@ -183,23 +186,62 @@ TEST(FlashTextMore, TheWheelScrollsAMultilineFieldByLines)
     EXPECT_EQ(m.p->Take(), Lines{"true"});
 }
 
-TEST(FlashTextMore, GetFontListNamesTheSystemsFonts)
+// The font database's names, joined by "|".
+std::string SystemFontNames()
 {
-    std::string expected;
+    std::string out;
     for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family)) expected += (expected.empty() ? "" : "|") + family.toStdString();
-    ASSERT_FALSE(expected.empty());
-    // The names joined, in a movie of today and in one of version 5, whose strings are GBK
-    // (traces come out as UTF-8 from both).
+        if (!QFontDatabase::isPrivateFamily(family)) out += (out.empty() ? "" : "|") + family.toStdString();
+    return out;
+}
+
+// TextField.getFontList() joined, in a movie of today and in one of version 5, whose
+// strings are GBK (traces come out as UTF-8 from both).
+void ExpectFontList(const std::string& expected)
+{
     const std::string script = "push \"|\", 1, 0, \"TextField\"\ngetvariable\npush \"getFontList\"\ncallmethod\n"
                                "push \"join\"\ncallmethod\ntrace\n";
     for (int version : {8, 5}) {
         SCOPED_TRACE(version);
         auto m = Play(10, 10, script, "", version);
-        Lines traced = m.p->Take();
-        ASSERT_EQ(traced.size(), 1u);
-        EXPECT_EQ(traced[0], expected);
+        EXPECT_EQ(m.p->Take(), Lines{expected});
     }
+}
+
+TEST(FlashTextMore, GetFontListNamesTheSystemsFonts)
+{
+    swftest::Stage stage;  // the application, and with it the font database
+    const std::string expected = SystemFontNames();
+    ASSERT_FALSE(expected.empty());
+    ExpectFontList(expected);
+}
+
+// In a Chinese locale the system names fonts that have Chinese names by them: this test
+// runs again in such a locale, in a process of its own.
+TEST(FlashTextMore, GetFontListKeepsChineseNames)
+{
+    if (!std::getenv("ZV_FONTLIST_CHINESE")) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("ZV_FONTLIST_CHINESE", "1", 1);
+            setenv("LANG", "zh_CN.UTF-8", 1);
+            setenv("LC_ALL", "zh_CN.UTF-8", 1);
+            execl("/proc/self/exe", "test_platform_flash", "--gtest_filter=FlashTextMore.GetFontListKeepsChineseNames",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return;
+    }
+    swftest::Stage stage;
+    const std::string expected = SystemFontNames();
+    bool chinese = false;
+    for (unsigned char c : expected) chinese = chinese || c >= 0x80;
+    if (!chinese) GTEST_SKIP() << "no font with a Chinese name here";
+    ExpectFontList(expected);
 }
 
 // A blue square of 20 pixels (shape 1) in button 2, which traces "released", placed as
