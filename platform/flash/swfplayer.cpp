@@ -866,16 +866,19 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // The topmost text field under the view point.
-    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit, double* local = nullptr)
     {
         for (auto& [depth, inst] : tl.list) {
             if (!inst.visible) continue;
             SwfMatrix im = m * inst.matrix, inv;
-            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit);
+            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit, local);
             if (!inst.edit || !inst.ref.object || !Invert(im, &inv)) continue;
             double lx = inv.a * x + inv.c * y + inv.tx, ly = inv.b * x + inv.d * y + inv.ty;
             const SwfRect& b = inst.edit->bounds;
-            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) *hit = inst.ref.object;
+            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) {
+                *hit = inst.ref.object;
+                if (local) local[0] = lx, local[1] = ly;
+            }
         }
     }
 
@@ -941,11 +944,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // selectable takes it only from scripts); elsewhere, a button or clip too, takes
             // it away.
             avm::Object* field = nullptr;
-            FindField(root, view, x, y, &field);
+            double local[2] = {0, 0};
+            FindField(root, view, x, y, &field, local);
             Instance* inst = InstanceOf(field);
             if (inst && !inst->edit->readOnly && inst->edit->selectable) {
                 SetFocusedField(field);
-                caret.begin = caret.end = static_cast<int>(inst->edit->text.size());
+                // The caret where the click was.
+                const FieldLayout layout = Measure(*inst);
+                caret.begin = caret.end = static_cast<int>(std::min(FieldIndexAt(layout, local[0], local[1]), inst->edit->text.size()));
             } else if (!inst) {
                 SetFocusedField(nullptr);
             }

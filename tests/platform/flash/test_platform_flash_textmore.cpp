@@ -311,6 +311,39 @@ TEST(FlashTextMore, AClickFocusesAnInputFieldAndAButtonPressTakesItAway)
     EXPECT_EQ(n.Probe(), (Lines{"null", "-1"}));
 }
 
+TEST(FlashTextMore, AClickPutsTheCaretWhereItWas)
+{
+    // Field t at (10, 10), 150 x 60, the lines about 14 pixels high from y 12.
+    const struct {
+        const char* text;
+        bool multiline;
+        int x, y;
+        int at;  // -1: inside the first line's text, neither end
+    } cases[] = {
+        {"\"abcdefghij\"", false, 11, 20, 0},  {"\"abcdefghij\"", false, 155, 20, 10},
+        {"\"abcdefghij\"", false, 40, 20, -1},
+        {"\"ab\\ncd\"", true, 11, 33, 3},     {"\"ab\\ncd\"", true, 155, 33, 5},
+        {"\"ab\\r\\ncd\"", true, 11, 33, 4}, {"\"ab\\ncd\"", true, 155, 20, 2},
+        {"\"ab\\ncd\"", true, 155, 65, 5},  // below the text: its last line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+        auto m = Play(150, 60, Set("type", "\"input\"") + Set("multiline", c.multiline ? "true" : "false") +
+                                   Set("text", c.text),
+                      "push 0, \"Selection\"\ngetvariable\npush \"getCaretIndex\"\ncallmethod\ntrace\n");
+        m.p->player->MouseDown(c.x, c.y);
+        m.p->player->MouseUp(c.x, c.y);
+        const Lines at = m.Probe();
+        ASSERT_EQ(at.size(), 1u);
+        if (c.at >= 0) {
+            EXPECT_EQ(at[0], std::to_string(c.at));
+        } else {
+            EXPECT_GT(std::atoi(at[0].c_str()), 0);
+            EXPECT_LT(std::atoi(at[0].c_str()), 10);
+        }
+    }
+}
+
 // Device text has no outlines the player could mask with: a clip masked by a device-font
 // field shows nothing, as does what a device-font field masks as a mask layer; the field
 // itself is not drawn either. Unmasked, the red shows.
