@@ -295,7 +295,9 @@ LRESULT CZVOCXPlayerCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // 2.
     if (!focusMessage && m_pHoverObject && PlayMFlashMessage() && message >= WM_MOUSEMOVE && message <= 0x20D &&
         message != WM_RBUTTONDOWN) {
-        const POINT work = ToWorkPoint(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (message == WM_MOUSEWHEEL) ScreenToClient(&at);  // the wheel's point is on the screen
+        const POINT work = ToWorkPoint(at);
         if (m_pHoverObject->HitTest(work.x, work.y)) {
             LRESULT ignored = 0;
             PlayMFlashMessage()(m_pHoverObject, message, wParam, work.x - m_pHoverObject->m_rcCurrent.left,

@@ -251,6 +251,16 @@ Value GetTextExtent(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Obj(o);
 }
 
+// TextField.getFontList(): the names of the device fonts.
+Value GetFontList(Vm& vm, const Value&, std::vector<Value>&)
+{
+    std::vector<std::string> names;
+    vm.host().FontNames(&names);
+    std::vector<Value> out;
+    for (auto& name : names) out.push_back(vm.MakeString(std::move(name)));
+    return Value::Obj(vm.NewArray(std::move(out)));
+}
+
 template <int Which>
 Value SelectionIndex(Vm& vm, const Value&, std::vector<Value>&)
 {
@@ -285,6 +295,8 @@ void InstallTextBuiltins(Vm& vm)
     vm.Method(vm.textFieldProto, "replaceText", ReplaceText);
     vm.Method(vm.textFieldProto, "replaceSel", ReplaceSel);
     vm.Method(proto, "getTextExtent", GetTextExtent);
+    Value textField = vm.Get(vm.global, "TextField");
+    if (textField.IsObject()) vm.Method(textField.o, "getFontList", GetFontList);
 
     Object* selection = vm.NewObject();
     vm.global->Put(vm.Key("Selection"), "Selection", Value::Obj(selection), DontEnum);

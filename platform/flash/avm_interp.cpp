@@ -884,7 +884,8 @@ Value Vm::Execute(Frame& f)
                 }
                 case 0x45: {
                     Value v = pop();
-                    Object* clip = ClipOf(v);
+                    // Text fields and buttons have their path too.
+                    Object* clip = v.IsObject() && v.o->OnStage() ? v.o : nullptr;
                     push(clip ? Value::Str(host_->TargetPath(clip)) : Value());
                     break;
                 }

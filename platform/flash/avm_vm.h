@@ -133,6 +133,8 @@ public:
     // The size a text takes in a format (wrapped at width pixels when width > 0): width,
     // height, ascent and descent of its first line, in pixels.
     virtual void TextExtent(const FieldFormat& format, const std::string& text, double width, double out[4]) = 0;
+    // The device fonts' names, as script strings.
+    virtual void FontNames(std::vector<std::string>* /*names*/) {}
     virtual void GetSelection(int* begin, int* end, int* caret) = 0;
     virtual void SetSelection(int begin, int end) = 0;
     virtual bool KeyIsDown(int code) = 0;

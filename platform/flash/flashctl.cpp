@@ -423,6 +423,9 @@ public:
             changed = player_->MouseUp(x, y);
             if (windowless_) windowless_->SetCapture(FALSE);
             break;
+        case WM_MOUSEWHEEL:
+            changed = player_->MouseWheel(x, y, GET_WHEEL_DELTA_WPARAM(wParam));
+            break;
         case WM_KEYDOWN:
             changed = player_->KeyDown(static_cast<int>(wParam), AsciiOf(static_cast<int>(wParam)));
             break;

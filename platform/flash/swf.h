@@ -227,6 +227,8 @@ struct EditText {
     uint32_t backgroundColor = 0xFFFFFFFF, borderColor = 0xFF000000;
     uint8_t autoSize = 0;     // 0 none, 1 left, 2 centre, 3 right: the box follows the text
     int scroll = 1;           // the line shown at the top, from 1
+    int hscroll = 0;          // pixels the text is moved left, within what its widest line overflows
+    bool mouseWheelEnabled = true;  // the wheel over a multiline field scrolls it
     std::u16string text;  // tags of an HTML field already taken out
     std::u16string htmlSource;  // an HTML field's text with its tags, as given
     std::string variable;  // the script variable the field shows, or empty

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 
 #include "platform/gdiplus/gdiplus.h"
@@ -395,6 +396,7 @@ struct FieldPiece {
     const Font* font;
     size_t index;
     double advance;
+    size_t at;  // the character's place in the field's text
 };
 
 }  // namespace
@@ -824,7 +826,18 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
     const int firstShown = std::max(1, edit.scroll) - 1;
     int lineNo = 0;
     bool anyShown = false;
+    // Where each paragraph starts in the text ("\r\n" one break).
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < edit.text.size() && starts.size() < paragraphs.size(); ++i) {
+        if (!FieldBreak(edit.text[i])) continue;
+        if (edit.text[i] == u'\r' && i + 1 < edit.text.size() && edit.text[i + 1] == u'\n') ++i;
+        starts.push_back(i + 1);
+    }
+    size_t paragraphNo = 0;
     for (const auto& paragraph : paragraphs) {
+        size_t at = paragraphNo < starts.size() ? starts[paragraphNo] : edit.text.size();
+        ++paragraphNo;
+        const size_t paragraphStart = at;
         // The first line starts at the indent.
         const double left = b.xmin + kFieldGutter + paragraph.leftMargin;
         const double width = b.xmax - b.xmin - 2 * kFieldGutter - paragraph.leftMargin - paragraph.rightMargin;
@@ -833,14 +846,15 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             const Font* font =
                 embedded ? EmbeddedFont(movie, run.style.face, run.style.bold, run.style.italic, fieldFont) : nullptr;
             for (char16_t ch : run.text) {
+                ++at;
                 if (font) {
                     const long i = glyphOf(font, ch);
                     if (i < 0) continue;  // not in the embedded font: not shown
                     const double em = size_t(i) < font->advances.size() ? font->advances[size_t(i)] : font->emUnits / 2;
-                    pieces.push_back({ch, &run.style, font, size_t(i), std::round(em * run.style.size / font->emUnits)});
+                    pieces.push_back({ch, &run.style, font, size_t(i), std::round(em * run.style.size / font->emUnits), at - 1});
                 } else {
                     const double advance = device.Of(run.style).horizontalAdvance(QChar(ch)) * run.style.size / kMeasurePixels;
-                    pieces.push_back({ch, &run.style, nullptr, 0, advance});
+                    pieces.push_back({ch, &run.style, nullptr, 0, advance, at - 1});
                 }
             }
         }
@@ -902,6 +916,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                                               : lineLeft;
             for (size_t k = first; k < last; ++k) {
                 const FieldPiece& p = pieces[k];
+                out.spots.push_back({p.at, x, p.advance, baseline - ascent, baseline + descent});
                 if (p.font) {
                     out.glyphs.push_back({p.font, p.index, x, baseline, p.style->size, p.style->argb});
                 } else if (k > first && !pieces[k - 1].font && pieces[k - 1].style == p.style) {
@@ -920,6 +935,8 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                 }
                 x += p.advance;
             }
+            const size_t end = last < pieces.size() ? pieces[last].at : first < last ? pieces[last - 1].at + 1 : paragraphStart;
+            out.spots.push_back({end, x, 0, baseline - ascent, baseline + descent});
             top = baseline + descent + paragraph.leading;
         }
     }
@@ -936,6 +953,49 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         out.maxScroll = k + 1;
     }
     out.maxScroll = std::max(1, out.maxScroll);
+    // Scrolled sideways: everything moves left, by no more than the text overflows.
+    const double shift = std::min(edit.hscroll, MaxHScroll(edit, out)) * 20.0;
+    if (shift > 0) {
+        for (auto& g : out.glyphs) g.x -= shift;
+        for (auto& t : out.texts) t.x -= shift;
+        for (auto& r : out.rules) r.x0 -= shift, r.x1 -= shift;
+        for (auto& spot : out.spots) spot.x -= shift;
+    }
+    return out;
+}
+
+size_t FieldIndexAt(const FieldLayout& layout, double x, double y)
+{
+    // The line nearest the point, then the first character whose middle lies past it, else
+    // the line's end.
+    double nearest = 1e300, lineTop = 0;
+    for (const auto& spot : layout.spots) {
+        const double off = y < spot.top ? spot.top - y : y > spot.bottom ? y - spot.bottom : 0;
+        if (off < nearest) nearest = off, lineTop = spot.top;
+    }
+    size_t at = 0;
+    for (const auto& spot : layout.spots) {
+        if (spot.top != lineTop) continue;
+        at = spot.at;
+        if (spot.x + spot.advance / 2 > x) break;
+    }
+    return at;
+}
+
+int MaxHScroll(const EditText& edit, const FieldLayout& layout)
+{
+    if (edit.wordWrap) return 0;
+    const double over = layout.textWidth - (edit.bounds.xmax - edit.bounds.xmin - 2 * kFieldGutter);
+    return static_cast<int>(std::max(0.0, std::min(std::round(over / 20), 1e8)));
+}
+
+std::vector<std::u16string> DeviceFontNames()
+{
+    std::vector<std::u16string> out;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        out.push_back(family.toStdU16String());
+    }
     return out;
 }
 

@@ -107,6 +107,11 @@ struct FieldLayout {
     std::vector<Glyph> glyphs;
     std::vector<DeviceText> texts;
     std::vector<Rule> rules;
+    struct Spot {  // a character shown, or the end of a line shown (no advance)
+        size_t at;  // its place in the text
+        double x, advance, top, bottom;
+    };
+    std::vector<Spot> spots;
     // All the text, shown or not: its widest line and its height (twips), its lines, and
     // the highest first line that still shows the last one whole.
     double textWidth = 0, textHeight = 0;
@@ -121,6 +126,17 @@ using GlyphIndexes = std::unordered_map<const Font*, std::unordered_map<uint16_t
 // pixel: the length of one view pixel in the field's space, the underline's thickness. The
 // lines from the field's scroll line on are shown.
 FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, GlyphIndexes* indexes);
+
+// The place in the text a point of the field's space (twips) stands for: before the
+// character nearest it on the line shown nearest it.
+size_t FieldIndexAt(const FieldLayout& layout, double x, double y);
+
+// The most pixels a field's text moves left (hscroll): what its widest line overflows the
+// box by, none when it wraps.
+int MaxHScroll(const EditText& edit, const FieldLayout& layout);
+
+// The names of the device font families the system has, as it names them.
+std::vector<std::u16string> DeviceFontNames();
 
 // A device face's family: the three generic names, else the face through the face map,
 // else sans serif.

@@ -891,16 +891,19 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     }
 
     // The topmost text field under the view point.
-    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit)
+    void FindField(TimelineState& tl, const SwfMatrix& m, double x, double y, avm::Object** hit, double* local = nullptr)
     {
         for (auto& [depth, inst] : tl.list) {
             if (!inst.visible) continue;
             SwfMatrix im = m * inst.matrix, inv;
-            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit);
+            if (inst.sprite) FindField(*inst.sprite, im, x, y, hit, local);
             if (!inst.edit || !inst.ref.object || !Invert(im, &inv)) continue;
             double lx = inv.a * x + inv.c * y + inv.tx, ly = inv.b * x + inv.d * y + inv.ty;
             const SwfRect& b = inst.edit->bounds;
-            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) *hit = inst.ref.object;
+            if (lx >= b.xmin && lx <= b.xmax && ly >= b.ymin && ly <= b.ymax) {
+                *hit = inst.ref.object;
+                if (local) local[0] = lx, local[1] = ly;
+            }
         }
     }
 
@@ -963,13 +966,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (listeners.IsObject() && !listeners.o->elems.empty())
             pending.push_back({&root, nullptr, nullptr, vm->mouse, message});
         if (kind == Mouse::Down) {
-            // A click in a field that takes typing gives it the focus; elsewhere takes it away.
+            // A click in a field that takes typing gives it the focus (one that is not
+            // selectable takes it only from scripts); elsewhere, a button or clip too, takes
+            // it away.
             avm::Object* field = nullptr;
-            FindField(root, view, x, y, &field);
+            double local[2] = {0, 0};
+            FindField(root, view, x, y, &field, local);
             Instance* inst = InstanceOf(field);
-            if (inst && !inst->edit->readOnly) {
+            if (inst && !inst->edit->readOnly && inst->edit->selectable) {
                 SetFocusedField(field);
-                caret.begin = caret.end = static_cast<int>(inst->edit->text.size());
+                // The caret where the click was.
+                const FieldLayout layout = Measure(*inst);
+                caret.begin = caret.end = static_cast<int>(std::min(FieldIndexAt(layout, local[0], local[1]), inst->edit->text.size()));
             } else if (!inst) {
                 SetFocusedField(nullptr);
             }
@@ -2206,12 +2214,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         } else if (key == vm->Key("styleSheet")) {
             *out = inst.ref.object ? vm->Peek(inst.ref.object, "$styleSheet") : Value();
         } else if (key == vm->Key("hscroll")) {
-            *out = Value::Num(0);
+            *out = Value::Num(std::min(inst.edit->hscroll, MaxHScroll(*inst.edit, Measure(inst))));
         } else if (key == vm->Key("maxhscroll")) {
-            // What the widest line overflows the box by, when it does not wrap.
-            const double box = inst.edit->bounds.xmax - inst.edit->bounds.xmin - 80;
-            const double over = inst.edit->wordWrap ? 0 : Measure(inst).textWidth - box;
-            *out = Value::Num(std::max(0.0, std::round(over / 20)));
+            *out = Value::Num(MaxHScroll(*inst.edit, Measure(inst)));
+        } else if (key == vm->Key("mouseWheelEnabled")) {
+            *out = Value::Bool(inst.edit->mouseWheelEnabled);
         } else {
             return false;
         }
@@ -2313,6 +2320,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         } else if (key == vm->Key("scroll")) {
             const double n = vm->ToInteger(v);
             inst.edit->scroll = static_cast<int>(std::max(1.0, std::min(n, static_cast<double>(Measure(inst).maxScroll))));
+        } else if (key == vm->Key("hscroll")) {
+            const double n = vm->ToInteger(v);
+            inst.edit->hscroll = static_cast<int>(std::max(0.0, std::min(n, double(MaxHScroll(*inst.edit, Measure(inst))))));
+        } else if (key == vm->Key("mouseWheelEnabled")) {
+            inst.edit->mouseWheelEnabled = vm->ToBoolean(v);
         } else if (key == vm->Key("autoSize")) {
             uint8_t mode = 0;
             if (v.type == avm::Value::Boolean) {
@@ -2333,7 +2345,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             const uint32_t rgb = avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
             (key == vm->Key("borderColor") ? inst.edit->borderColor : inst.edit->backgroundColor) = 0xFF000000 | rgb;
         } else if (key == vm->Key("textWidth") || key == vm->Key("textHeight") || key == vm->Key("maxscroll") ||
-                   key == vm->Key("bottomScroll") || key == vm->Key("hscroll") || key == vm->Key("maxhscroll")) {
+                   key == vm->Key("bottomScroll") || key == vm->Key("maxhscroll")) {
             // read-only
         } else {
             return false;
@@ -2619,6 +2631,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         out[2] = std::round(layout.ascent / 20), out[3] = std::round(layout.descent / 20);
     }
 
+    void FontNames(std::vector<std::string>* names) override
+    {
+        for (const std::u16string& name : DeviceFontNames()) names->push_back(ToScript(name));
+    }
+
     // The focused field when it takes typing: an input field without a style sheet.
     Instance* InputField()
     {
@@ -2653,8 +2670,42 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         if (inst && (inst->edit->hasTypingFormat || inst->edit->html)) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
         if (!inst || !TypeChar(*inst->edit, caret, c)) return false;
         Typed(*inst);
+        KeepCaretShown(*inst);
         RunPending();
         return true;
+    }
+
+    // A single-line field moves its text sideways to keep the caret inside the box.
+    void KeepCaretShown(Instance& inst)
+    {
+        EditText& e = *inst.edit;
+        if (e.wordWrap || e.multiline) return;
+        EditText before = e;
+        EraseFieldText(before, static_cast<size_t>(std::max(0, caret.end)), SIZE_MAX);
+        before.hscroll = 0;
+        SpendOnLayout(before.text.size());
+        const double x = LayoutField(before, MovieOf(inst), 20, &fieldGlyphs).textWidth / 20;
+        const double box = (e.bounds.xmax - e.bounds.xmin - 80) / 20.0;
+        if (x - e.hscroll > box) e.hscroll = static_cast<int>(std::ceil(x - box));
+        else if (x < e.hscroll) e.hscroll = static_cast<int>(std::floor(x));
+        e.hscroll = std::max(0, std::min(e.hscroll, MaxHScroll(e, Measure(inst))));
+    }
+
+    // The wheel over a multiline field whose mouseWheelEnabled holds scrolls it three lines
+    // a notch.
+    bool OnWheel(int x, int y, int delta)
+    {
+        if (viewW <= 0 || viewH <= 0 || delta == 0) return false;
+        avm::Object* field = nullptr;
+        FindField(root, StageToView(viewW, viewH), x, y, &field);
+        Instance* inst = InstanceOf(field);
+        if (!inst || !inst->edit->multiline || !inst->edit->mouseWheelEnabled) return false;
+        const int lines = std::max(-1000, std::min(delta * 3 / 120, 1000));
+        const int maxScroll = Measure(*inst).maxScroll;
+        const int now = std::min(std::max(1, inst->edit->scroll), maxScroll);
+        const int next = std::max(1, std::min(now - (lines ? lines : delta > 0 ? 1 : -1), maxScroll));
+        inst->edit->scroll = next;
+        return next != now;
     }
 
     // ---------------------------------------------------------------- clips as buttons
@@ -2805,6 +2856,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             if (inst->edit->html) EnsureFieldSpans(*inst->edit, MovieOf(*inst));
             typed = TypeKey(*inst->edit, caret, code, &changed);
             if (changed) Typed(*inst);
+            if (typed) KeepCaretShown(*inst);
         }
         if (down) {
             keysDown.insert(code);
@@ -3954,5 +4006,6 @@ bool Player::Char(char16_t c) { return d_->OnChar(c); }
 bool Player::MouseMove(int x, int y) { return d_->OnMouse(Impl::Mouse::Move, x, y); }
 bool Player::MouseDown(int x, int y) { return d_->OnMouse(Impl::Mouse::Down, x, y); }
 bool Player::MouseUp(int x, int y) { return d_->OnMouse(Impl::Mouse::Up, x, y); }
+bool Player::MouseWheel(int x, int y, int delta) { return d_->OnWheel(x, y, delta); }
 
 }  // namespace flash

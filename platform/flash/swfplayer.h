@@ -75,6 +75,8 @@ public:
     bool MouseMove(int x, int y);
     bool MouseDown(int x, int y);
     bool MouseUp(int x, int y);
+    // The wheel turned by delta (120 a notch, away from the user positive) over a point.
+    bool MouseWheel(int x, int y, int delta);
 
     // Keyboard input: a virtual key code and, for keys that type one, its character code.
     // True when scripts ran.

@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <QWidget>
+
 #include "platform/ui/cursor.h"
 #include "platform/ui/keystate.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "platform/ui/widget.h"
 #include "player/TxtWinHost.h"
+#include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/pages_objects.h"
@@ -315,6 +321,38 @@ TEST_F(InputTest, ATextBoxWithTheFocusTakesTheKeys)
     EXPECT_NE(std::find(Log().begin(), Log().end(), "Services" + std::to_string(WM_KILLFOCUS)), Log().end());
     Key(WM_KEYDOWN, VK_DOWN);
     EXPECT_EQ(c->QueuedCommands(), 1);
+}
+
+// What the Flash object under the pointer is given, logged.
+BOOL LogFlashMessage(CZVDPlayMObject*, UINT message, WPARAM wParam, int x, int y, LRESULT*)
+{
+    Log().push_back("Flash" + std::to_string(message) + ":" + std::to_string(static_cast<short>(HIWORD(wParam))) + "@" +
+                    std::to_string(x) + "," + std::to_string(y));
+    return TRUE;
+}
+
+TEST_F(InputTest, AWheelTurnedOverAnObjectReachesItInItsOwnCoordinates)
+{
+    Play("", Object("a", "", "", RECT{0, 0, 100, 100}));
+    // The window away from the screen's corner, so that screen and window points differ.
+    QWidget* w = zvui::GetWindowWidget(hwnd_);
+    ASSERT_TRUE(w);
+    MoveWindow(hwnd_, 70, 30, 600, 400, FALSE);
+    POINT screen{150, 100};
+    ClientToScreen(hwnd_, &screen);
+    ASSERT_NE(screen.x, 150);
+    const PlayMFlashMessageFn previous = PlayMFlashMessage();
+    PlayMFlashMessage() = &LogFlashMessage;
+    Mouse(WM_MOUSEMOVE, 150, 100);
+    Log().clear();
+    // A real wheel event of Qt, a notch towards the user, over window point (150, 100).
+    QWheelEvent wheel(QPointF(150, 100), QPointF(screen.x, screen.y), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &wheel);
+    zvui::PumpMessages();
+    PlayMFlashMessage() = previous;
+    // (150, 100) in the window is (50, 50) in the work, which is (50, 50) in "a".
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Flash522:-120@50,50"}));
 }
 
 TEST_F(InputTest, TheCursorAndTheContextMenu)

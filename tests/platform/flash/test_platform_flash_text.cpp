@@ -12,6 +12,7 @@
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
 
 namespace test_platform_flash_text {
 
@@ -27,6 +28,7 @@ struct Played {
 // runs report (reached with GotoFrame(1)). Sources in GBK, the movie in UTF-8.
 std::unique_ptr<Played> Play(const std::string& setup, const std::string& report = "")
 {
+    EnsureGuiApp();  // typing measures the device text
     swftest::Movie m;
     m.width = 200 * 20, m.height = 100 * 20;
     m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(setup) + "\nstop"));

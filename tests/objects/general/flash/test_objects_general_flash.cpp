@@ -25,6 +25,7 @@
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
 #include "tests/platform/flash/swfwriter.h"
+#include "tests/platform/gdi/support.h"
 #include "tests/platform/net/http_test_server.h"
 #include "tests/platform/net/net_test_util.h"
 #include "player/ZVOCXPlayerScript.h"
@@ -70,6 +71,26 @@ swftest::Movie WithButton()
     m.ShowFrame();
     m.Remove(1);
     m.Place(2, 2);
+    m.ShowFrame();
+    return m;
+}
+
+// A multiline field over the whole stage holding ten lines; once it is scrolled the movie
+// goes to its second frame.
+swftest::Movie WithField()
+{
+    swftest::Movie m;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Background(0xFFFFFFFF);
+    m.DoAction({swftest::ActionAssembler::Assemble(
+        "push 30, 40, 0, 0, 1, \"t\", 6, \"_root\"\ngetvariable\npush \"createTextField\"\ncallmethod\npop\n"
+        "push \"t\"\ngetvariable\npush \"multiline\", true\nsetmember\n"
+        "push \"t\"\ngetvariable\npush \"text\", \"1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9\\n10\"\nsetmember\n"
+        "push \"_root\"\ngetvariable\npush \"onEnterFrame\"\nfunction\n"
+        "push \"t\"\ngetvariable\npush \"scroll\"\ngetmember\npush 1\ngreater\nnot\nif same\n"
+        "push 0, \"_root\"\ngetvariable\npush \"nextFrame\"\ncallmethod\npop\nsame:\nend\nsetmember\nstop",
+        false)});
+    m.ShowFrame();
     m.ShowFrame();
     return m;
 }
@@ -133,6 +154,7 @@ struct FlashTest : ::testing::Test {
         Write("动画.swf", Colours().Bytes('C'));
         Write("button.swf", WithButton().Bytes('Z'));
         Write("bad.swf", {'F', 'W', 'S', 8, 1, 0, 0, 0});
+        Write("field.swf", WithField().Bytes());
         swftest::Movie edge;  // black from a quarter into pixel 10 on white
         edge.width = 40 * 20, edge.height = 30 * 20;
         edge.Background(0xFFFFFFFF);
@@ -430,6 +452,21 @@ TEST_F(FlashTest, ForwardedClicksReachTheMoviesButton)
     // Without a host the messages go nowhere.
     m->Stop();
     EXPECT_EQ(m->OnWindowMessage(WM_LBUTTONDOWN, 0, inside), 0);
+}
+
+TEST_F(FlashTest, ForwardedWheelScrollsTheMoviesField)
+{
+    EnsureGuiApp();  // device text is measured by the font database
+    CZVDPlayMFlash* m = Shown("field.swf");
+    DWORD t = 0;
+    Step(m, t += 60);  // the movie arrives
+    for (int i = 0; i < 3; ++i) Step(m, t += 60);
+    EXPECT_EQ(Frame(m), 0);
+    // A notch towards the user over the field.
+    m->OnWindowMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(20, 15));
+    EXPECT_TRUE(m->m_pHost->m_bInvalid);
+    for (int i = 0; i < 3; ++i) Step(m, t += 60);
+    EXPECT_EQ(Frame(m), 1);
 }
 
 // The host gives the control no event sink: a movie's FSCommands reach nothing, open
