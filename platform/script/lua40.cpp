@@ -35,14 +35,16 @@ struct ScriptBudget {
 
 void CountHook(lua_State* L, lua_Debug* /*ar*/);
 
-// What a library function allocates, and what it goes through without allocating, is
-// charged to the run as if each kBytesPerInstruction bytes or one element were an
-// instruction: otherwise a loop of a few instructions around such a call would run for
-// hours within the bound.
+// What a library function allocates, and what it goes through or makes without
+// allocating, is charged to the run as if each kBytesPerInstruction bytes (for memory
+// allocated, kAllocatedBytesPerStep) or one element were an instruction: otherwise a loop
+// of a few instructions around such a call would run for hours within the bound.
 constexpr size_t kBytesPerInstruction = 16;
 // Each block allocated costs as much again as this many instructions (the collector's
-// share of it).
+// share of it), and each kAllocatedBytesPerStep bytes of it one more: fresh memory is
+// written whole and often first touched, which costs more than going through bytes.
 constexpr long long kStepsPerBlock = 20;
+constexpr size_t kAllocatedBytesPerStep = 4;
 
 // Blocks are counted; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
@@ -74,7 +76,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     b->bytes = b->bytes - osize + nsize;
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
-        b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction) + kStepsPerBlock;
+        b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
         // Over the bound: the hook looks at the next instruction, not a count later.
         if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }
