@@ -607,6 +607,7 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
         {"local t = {strrep('x', 50000), strrep('y', 50000)} while 1 do n = n + 1 local x = table.concat(t) end",
          200},
         {"while 1 do n = n + 1 local x = tostring(1.5) end", 12000},
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = gsub(s, 'y', 'z') end", 6},
         // A new long string each turn pays for the memory it takes.
         {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. n end", 60},
     };
