@@ -35,14 +35,16 @@ struct ScriptBudget {
 
 void CountHook(lua_State* L, lua_Debug* /*ar*/);
 
-// What a library function allocates, and what it goes through without allocating, is
-// charged to the run as if each kBytesPerInstruction bytes or one element were an
-// instruction: otherwise a loop of a few instructions around such a call would run for
-// hours within the bound.
+// What a library function allocates, and what it goes through or makes without
+// allocating, is charged to the run as if each kBytesPerInstruction bytes (for memory
+// allocated, kAllocatedBytesPerStep) or one element were an instruction: otherwise a loop
+// of a few instructions around such a call would run for hours within the bound.
 constexpr size_t kBytesPerInstruction = 16;
 // Each block allocated costs as much again as this many instructions (the collector's
-// share of it).
+// share of it), and each kAllocatedBytesPerStep bytes of it one more: fresh memory is
+// written whole and often first touched, which costs more than going through bytes.
 constexpr long long kStepsPerBlock = 20;
+constexpr size_t kAllocatedBytesPerStep = 4;
 
 // Blocks are counted; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
@@ -74,7 +76,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     b->bytes = b->bytes - osize + nsize;
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
-        b->instructions += static_cast<long long>((nsize - osize) / kBytesPerInstruction) + kStepsPerBlock;
+        b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
         // Over the bound: the hook looks at the next instruction, not a count later.
         if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }
@@ -359,7 +361,7 @@ constexpr long long kCompareSteps = 16;
 
 // A library function (upvalue 1) that goes through its first argument, a string or a
 // table, charged per byte or element first (n log n comparisons when upvalue 2 says it
-// sorts).
+// sorts), and a string it makes per kBytesPerInstruction bytes after.
 int ChargedCall(lua_State* L)
 {
     const int type = lua_type(L, 1);
@@ -371,6 +373,7 @@ int ChargedCall(lua_State* L)
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (lua_type(L, 1) == LUA_TSTRING) Charge(L, static_cast<long long>(lua_objlen(L, 1) / kBytesPerInstruction));
     return lua_gettop(L);
 }
 
@@ -430,6 +433,51 @@ int ReverseString(lua_State* L)
     return MapString(L, [](const char* s, size_t n, char* out) {
         for (size_t i = 0; i < n; ++i) out[i] = s[n - 1 - i];
     });
+}
+
+// string.sub as 5.1's (and so 4.0's strsub), a step charged for every kBytesPerInstruction
+// bytes of the result: a string already in the state is found by comparing its bytes, and
+// allocates nothing that would be charged.
+int SubString(lua_State* L)
+{
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    const auto length = static_cast<lua_Integer>(n);
+    auto position = [length](lua_Integer i) { return i < 0 ? std::max<lua_Integer>(length + i + 1, 0) : i; };
+    const lua_Integer first = std::max<lua_Integer>(position(luaL_checkinteger(L, 2)), 1);
+    const lua_Integer last = std::min(position(luaL_optinteger(L, 3, -1)), length);
+    if (first > last) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const auto size = static_cast<size_t>(last - first + 1);
+    Charge(L, static_cast<long long>(size / kBytesPerInstruction));
+    lua_pushlstring(L, s + first - 1, size);
+    return 1;
+}
+
+// A library function (upvalue 1) whose string result is charged a step for every
+// kBytesPerInstruction bytes after it is made, for the reason given at SubString.
+int ResultChargedCall(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (lua_type(L, 1) == LUA_TSTRING) Charge(L, static_cast<long long>(lua_objlen(L, 1) / kBytesPerInstruction));
+    return lua_gettop(L);
+}
+
+// Writing a number as text costs about as much as this many instructions.
+constexpr long long kNumberTextSteps = 64;
+
+// tostring (upvalue 1), a number's conversion charged kNumberTextSteps.
+int ToString(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER) Charge(L, kNumberTextSteps);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
 }
 
 // unpack as 5.1's, each value it gives charged kUnpackSteps.
@@ -647,6 +695,7 @@ void lua_baselibopen(lua_State* L)
     WrapField(L, LUA_GLOBALSINDEX, "loadstring", LoadStringText);
     WrapField(L, LUA_GLOBALSINDEX, "load", LoadText);
     WrapField(L, LUA_GLOBALSINDEX, "collectgarbage", CollectGarbage);
+    WrapField(L, LUA_GLOBALSINDEX, "tostring", ToString);
     lua_register(L, "_ALERT", DefaultAlert);
     lua_register(L, "dostring", DoStringGlobal);
     lua_register(L, "unpack", UnpackTable);
@@ -679,6 +728,9 @@ void lua_strlibopen(lua_State* L)
     lua_setfield(L, -2, "lower");
     lua_pushcfunction(L, ReverseString);
     lua_setfield(L, -2, "reverse");
+    lua_pushcfunction(L, SubString);
+    lua_setfield(L, -2, "sub");
+    WrapField(L, lua_gettop(L), "format", ResultChargedCall);
     luacompat::InstallPatternFunctions(L);
     lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);

@@ -495,6 +495,8 @@ int PatternGsub(lua_State* L)
         if (e && e > src) {
             src = e;
         } else if (src < m.End()) {
+            // Copying the byte costs as much again as trying the pattern at it.
+            m.Step();
             luaL_addchar(&b, *src++);
         } else {
             break;

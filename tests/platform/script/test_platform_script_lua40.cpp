@@ -99,6 +99,25 @@ TEST_F(Lua40, StringFunctions)
     EXPECT_EQ(String("x = strupper(\"ab\") .. strlower(\"CD\") .. strrep(\"z\", 2) .. strchar(65)"), "ABcdzzA");
     // GBK text passes through unchanged.
     EXPECT_EQ(String("x = \"中文\" .. strsub(\"镕堃\", 3, 4)"), "中文堃");
+    const struct {
+        const char* chunk;
+        const char* expected;
+    } subs[] = {
+        {"x = strsub('hello', -3)", "llo"},
+        {"x = strsub('hello', 0)", "hello"},
+        {"x = strsub('hello', 2, 100)", "ello"},
+        {"x = strsub('hello', -100, 2)", "he"},
+        {"x = strsub('hello', 2, -2)", "ell"},
+        {"x = strsub('hello', 4, 2) .. '|'", "|"},
+        {"x = strsub('hello', 6) .. '|'", "|"},
+        {"x = strsub(12345, 2.9, 3)", "23"},
+        {"x = string.sub('hello', 5, -1)", "o"},
+    };
+    for (const auto& c : subs) EXPECT_EQ(String(c.chunk), c.expected) << c.chunk;
+    EXPECT_EQ(lua_dostring(L, "x = strsub('hello')"), LUA40_ERRRUN);
+    EXPECT_TRUE(g_alerts.back().find("bad argument #2 to 'strsub' (number expected, got no value)") !=
+                std::string::npos)
+        << g_alerts.back();
 }
 
 TEST_F(Lua40, UpvaluesAreRead)
@@ -564,7 +583,7 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
         "local t = {} for i = 1, 1000 do t[i] = i end while 1 do local a = unpack(t) end",
         "local t = {1, 2, 3} while 1 do local a = {unpack(t)} end",
     };
-    for (const char* chunk : runaway) {
+    auto expectStopped = [this](const char* chunk) {
         g_alerts.clear();
         {
             luacompat::ScopedRunName name(L, "object \"图形\", event \"计时\"");
@@ -574,6 +593,28 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
         EXPECT_EQ(g_alerts[0], "error: object \"图形\", event \"计时\": script stopped after 1000000 instructions\n");
         EXPECT_EQ(lua_gettop(L), 0) << chunk;
         EXPECT_EQ(String("x = strupper('ab') .. getn({unpack({1, 2, 3})})"), "AB3") << chunk;
+    };
+    for (const char* chunk : runaway) expectStopped(chunk);
+    // A string made again each turn is found in the state and allocates nothing; its bytes
+    // are charged all the same, and so is writing a number as text: these get few turns.
+    const struct {
+        const char* chunk;
+        double turns;
+    } copying[] = {
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = strsub(s, 2) end", 200},
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = string.sub(s, 1, -2) end", 200},
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = format('%s', s) end", 200},
+        {"local t = {strrep('x', 50000), strrep('y', 50000)} while 1 do n = n + 1 local x = table.concat(t) end",
+         200},
+        {"while 1 do n = n + 1 local x = tostring(1.5) end", 12000},
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = gsub(s, 'y', 'z') end", 6},
+        // A new long string each turn pays for the memory it takes.
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. n end", 60},
+    };
+    for (const auto& c : copying) {
+        lua_dostring(L, "n = 0");
+        expectStopped(c.chunk);
+        EXPECT_LE(Number("x = n"), c.turns) << c.chunk;
     }
     // The same calls on a script's own sizes go through.
     std::string expected;
