@@ -45,6 +45,10 @@ constexpr size_t kBytesPerInstruction = 16;
 // written whole and often first touched, which costs more than going through bytes.
 constexpr long long kStepsPerBlock = 20;
 constexpr size_t kAllocatedBytesPerStep = 4;
+// A concatenation: steps for each operand it joins, and a step for each so many bytes it
+// writes (and compares with a string the state may already hold).
+constexpr long long kStepsPerJoin = 24;
+constexpr size_t kJoinedBytesPerStep = 16;
 
 // Blocks are counted; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
@@ -826,3 +830,9 @@ ScopedRunName::~ScopedRunName()
 }
 
 }  // namespace luacompat
+
+// The VM's concatenations tell their work here (a build setting of the Lua library).
+extern "C" void zv_lua_concat_work(lua_State* L, int operands, size_t bytes)
+{
+    Charge(L, kStepsPerJoin * operands + static_cast<long long>(bytes / kJoinedBytesPerStep));
+}

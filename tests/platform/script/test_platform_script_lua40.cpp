@@ -608,6 +608,9 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
          200},
         {"while 1 do n = n + 1 local x = tostring(1.5) end", 12000},
         {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = gsub(s, 'y', 'z') end", 6},
+        {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. 'a' end", 200},
+        {"local s = strrep('x', 1000) while 1 do n = n + 1 local x = s .. 'a' end", 12000},
+        {"while 1 do n = n + 1 local x = n .. '' end", 12000},
         // A new long string each turn pays for the memory it takes.
         {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. n end", 60},
     };
