@@ -901,4 +901,60 @@ TEST_F(FlashLoadTest, ALoaderHearsTheBytesOfAMovieOnItsWay)
     EXPECT_EQ(Frame(shown), 2);
 }
 
+// A movie plays an FLV file through NetStream: beside it in a local work or on the work's
+// site it comes and starts; on another site it is not fetched and is not found.
+TEST_F(FlashLoadTest, FlvFilesComeOnlyFromTheWorksSite)
+{
+    const std::string made = Dir() + "/made.flv";
+    ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i testsrc=size=32x24:rate=10 -frames:v 3 -c:v flv1 " +
+                                   swftest::ShellQuoted(made)));
+    const std::vector<uint8_t> flv = swftest::ReadFileBytes(made);
+    nettest::HttpTestServer site, other;
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E8%A7%86%E9%A2%91/%E8%AF%BE.flv", {200, std::string(flv.begin(), flv.end()), "", false});
+    other.Set("/f.flv", {200, std::string(flv.begin(), flv.end()), "", false});
+    auto movie = [](const std::string& gbkName) {
+        const std::string source =
+            "stop\npush \"nc\", 0, \"NetConnection\"\nnewobject\nsetvariable\n"
+            "push null, 1, \"nc\"\ngetvariable\npush \"connect\"\ncallmethod\npop\n"
+            "push \"ns\", \"nc\"\ngetvariable\npush 1, \"NetStream\"\nnewobject\nsetvariable\n"
+            "push \"ns\"\ngetvariable\npush \"onStatus\"\nfunction - info\n"
+            "push \"info\"\ngetvariable\npush \"code\"\ngetmember\npush \"NetStream.Play.Start\"\nequals2\nnot\n"
+            "if other\npush 3, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\njump done\n"
+            "other:\npush \"info\"\ngetvariable\npush \"code\"\ngetmember\n"
+            "push \"NetStream.Play.StreamNotFound\"\nequals2\nnot\nif done\n"
+            "push 6, 1, \"_root\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\ndone:\nend\nsetmember\n"
+            "push \"" + gbkName + "\", 1, \"ns\"\ngetvariable\npush \"play\"\ncallmethod\npop\n";
+        swftest::Movie m;
+        m.version = 8;
+        m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+        m.Tag(12, swftest::ActionAssembler::Assemble(text::GbkToUtf8(source)));
+        for (int i = 0; i < 7; ++i) m.ShowFrame();
+        return m.Bytes();
+    };
+    const struct {
+        bool networkWork;
+        bool otherSite;
+        long frame;
+    } cases[] = {{true, false, 2}, {true, true, 5}, {false, false, 2}};
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string name = c.otherSite ? other.Url("/f.flv") : "视频/课.flv";
+        SCOPED_TRACE(text::GbkToUtf8(name) + (c.networkWork ? " (network work)" : " (local work)"));
+        const std::string file = "放映" + std::to_string(index++) + ".swf";
+        const std::vector<uint8_t> bytes = movie(name);
+        if (c.networkWork) {
+            site.Set("/%E8%AF%BE%E4%BB%B6/%E6%94%BE%E6%98%A0" + std::to_string(index - 1) + ".swf",
+                     {200, std::string(bytes.begin(), bytes.end()), "", false});
+            WorkAt(site.Url("/") + "课件");
+        } else {
+            Write(file.c_str(), bytes);
+            std::filesystem::create_directories(Dir() + "/" + text::GbkToUtf8("视频"));
+            Write("视频/课.flv", flv);
+            WorkAt(Dir());
+        }
+        EXPECT_EQ(PlayLoading(file.c_str()), c.frame);
+    }
+    EXPECT_TRUE(other.Requests().empty());
+}
+
 }  // namespace test_objects_general_flash
