@@ -57,4 +57,15 @@ struct Played {
     }
 };
 
+// A movie played at 200 x 100 pixels: its first frame's actions have run, what it traces
+// is kept.
+inline std::unique_ptr<Played> PlayMovie(const Movie& m)
+{
+    auto out = std::make_unique<Played>();
+    Played* p = out.get();
+    out->player = std::make_unique<flash::Player>(Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(t); });
+    out->player->SetViewSize(200, 100);
+    return out;
+}
+
 }  // namespace swftest

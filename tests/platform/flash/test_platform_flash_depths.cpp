@@ -21,15 +21,7 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
-std::unique_ptr<Played> Play(const swftest::Movie& m)
-{
-    auto out = std::make_unique<Played>();
-    Played* p = out.get();
-    out->player = std::make_unique<flash::Player>(swftest::Read(m), nullptr,
-                                                  [p](const std::string& t) { p->traces.push_back(t); });
-    out->player->SetViewSize(200, 100);
-    return out;
-}
+std::unique_ptr<Played> Play(const swftest::Movie& m) { return swftest::PlayMovie(m); }
 
 void Script(swftest::Movie& m, const std::string& source)
 {

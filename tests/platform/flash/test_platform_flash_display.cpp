@@ -25,15 +25,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 using swftest::Played;
 
-std::unique_ptr<Played> Play(const swftest::Movie& m)
-{
-    auto out = std::make_unique<Played>();
-    Played* p = out.get();
-    out->player = std::make_unique<flash::Player>(swftest::Read(m), nullptr,
-                                                  [p](const std::string& t) { p->traces.push_back(t); });
-    out->player->SetViewSize(200, 100);
-    return out;
-}
+std::unique_ptr<Played> Play(const swftest::Movie& m) { return swftest::PlayMovie(m); }
 
 void Script(swftest::Movie& m, const std::string& source)
 {
