@@ -37,10 +37,12 @@ constexpr float kSpotExponent = 10;
 constexpr DWORD kKeepDestination = 0x00AA0029;
 
 // The warm-up: its contexts (deleted contexts are kept up to four), the 3D texts it reads
-// from a work's pages at most, the type in a page's text (quoted, as a page's text holds
-// it, and bare) and a text for an empty one (a Latin letter and a Chinese character, GBK).
+// from a work's pages at most, the bytes of a text it draws at most, the type in a page's
+// text (quoted, as a page's text holds it, and bare) and a text for an empty one (a Latin
+// letter and a Chinese character, GBK).
 constexpr size_t kWarmContexts = 4;
 constexpr size_t kWarmTextsRead = 64;
+constexpr int kWarmTextBytes = 64;
 const char kWarmStamp[] = "\"Zaventa.3DText\"";
 const char kWarmType[] = "Zaventa.3DText";
 const char kWarmText[] = "A\xd6\xd0";
@@ -69,6 +71,19 @@ WORD BitmapSide(LONG side)
 {
     const long long doubled = 2LL * std::max<long long>(side, kMinSide);
     return static_cast<WORD>(std::min<long long>(doubled, 0xFFFF));
+}
+
+// The characters of a GBK text that fit in the first n bytes.
+CString FirstCharacters(const CString& text, int n)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.GetString());
+    int end = 0;
+    while (end < text.GetLength()) {
+        const int length = (bytes[end] & 0x80) && end + 1 < text.GetLength() ? 2 : 1;
+        if (end + length > n) break;
+        end += length;
+    }
+    return text.Left(end);
 }
 
 // The next power of two at or above n (n >= 1).
@@ -527,7 +542,7 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
     std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
     for (const CZVD3DText* text : chosen) {
         auto* data = new CZVD3DText;
-        data->Text = text->Text.IsEmpty() ? CString(kWarmText) : text->Text;
+        data->Text = text->Text.IsEmpty() ? CString(kWarmText) : FirstCharacters(text->Text, kWarmTextBytes);
         data->LogFont = text->LogFont;
         data->Location = text->Location;
         data->Extent = text->Extent;
