@@ -38,8 +38,6 @@ const char kLibraryExtension[] = ".zvb";
 const int kLibraryItemPrefixLength = 10;  // "OLEBase://"
 const char kRecordingExtension[] = "VZV";
 const char kSoundType[] = "Zaventa.Sound";
-// The type as a page's text holds it, quoted.
-const char k3DTextStamp[] = "\"Zaventa.3DText\"";
 const char kPageElement[] = "ZaventaScene";
 const char kPageHeaderElement[] = "SceneInfo";
 const char kPageObjectElement[] = "ZaventaObj";
@@ -53,20 +51,6 @@ const bool s_linked = [] {
     link.SetHoveredObject = [](CZVOCXPlayerCtrl* control, CZVDPlayMObject* model) { control->SetHoveredObject(model); };
     return true;
 }();
-
-// The most 3D texts one page holds.
-int Most3DTextsOnAPage(const std::vector<std::string>& pages)
-{
-    const size_t length = sizeof k3DTextStamp - 1;
-    int most = 0;
-    for (const std::string& page : pages) {
-        int count = 0;
-        for (size_t at = page.find(k3DTextStamp); at != std::string::npos; at = page.find(k3DTextStamp, at + length))
-            ++count;
-        most = std::max(most, count);
-    }
-    return most;
-}
 
 // Splits the pages out of a work's tree as it loads: the header and object elements of
 // each page become its text (UTF-8, the first header ahead of the objects, inside a page
@@ -428,7 +412,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
 
     // OpenGL starts here, with a context for each 3D text a page holds, rather than in
     // the frame that first shows one.
-    if (const int texts = Most3DTextsOnAPage(m_pageTexts)) CZVDPlayM3DText::WarmUp(texts);
+    CZVDPlayM3DText::WarmUp(m_pageTexts);
 
     // 13.
     QueueNavigation(ZVNAV_BYNAME, m_projectInfo.StartScene);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <QGuiApplication>
 
@@ -161,7 +162,11 @@ int FirstEntering(bool warm)
     BenchCtrl ctrl;
     if (warm) {
         const Clock::time_point start = Clock::now();
-        CZVDPlayM3DText::WarmUp(2);
+        // The page as the work holds it.
+        const std::string object = u8R"(<ZaventaObj Stamp="Zaventa.3DText" name="立体"><Location Left="0" Top="0")"
+                                   u8R"( Right="400" Bottom="200"/>)";
+        CZVDPlayM3DText::WarmUp({"<ZaventaScene><SceneInfo/>" + object + "<Text>" + kText + "</Text></ZaventaObj>" +
+                                 object + u8"<Text>立体文字演示</Text></ZaventaObj></ZaventaScene>"});
         std::printf("warm-up (at the open)  %8.1f ms\n", ms(Clock::now() - start));
     }
     const Clock::time_point start = Clock::now();

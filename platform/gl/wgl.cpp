@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct HGLRC__ {
     bool fresh = false;
     // Display lists and textures made in it, deleted when it is put back.
     std::set<GLuint> lists, textures;
+    // The size of the surface it was last made current on: OSMesa keeps its buffers of
+    // that size, and making it current on another size makes new ones (milliseconds).
+    GLsizei width = 0, height = 0;
 };
 
 namespace {
@@ -85,8 +89,18 @@ void DeleteMade(HGLRC rc)
     rc->textures.clear();
 }
 
-// A one-pixel surface to make a context current on while it is put back.
-GLubyte g_parking[4];
+// Memory to make a context current on while it is put back, at the size of its last
+// surface so that OSMesa keeps its buffers of that size; it is never drawn in, so its
+// pages stay untouched. Contexts of larger surfaces are put back at one pixel, their
+// buffers freed.
+constexpr size_t kMaxKeptPixels = 2048 * 1024;  // all kept contexts' surfaces together
+GLubyte g_onePixel[4];
+
+GLubyte* Parking()
+{
+    static const std::unique_ptr<GLubyte[]> memory(new (std::nothrow) GLubyte[kMaxKeptPixels * 4]);
+    return memory.get();
+}
 
 }  // namespace
 
@@ -130,15 +144,26 @@ int GetPixelFormat(HDC dc)
 HGLRC wglCreateContext(HDC dc)
 {
     if (!GetPixelFormat(dc)) return nullptr;
-    const BYTE depthBits = static_cast<BYTE>(gdi::DcOf(dc)->pixelFormatDepth);
+    gdi::DeviceContext* d = gdi::DcOf(dc);
+    const BYTE depthBits = static_cast<BYTE>(d->pixelFormatDepth);
+    const gdi::Surface* surface = d->Target();
     std::vector<HGLRC__*>& kept = Kept();
-    // The one kept last first.
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        if ((*it)->depthBits == depthBits) {
-            HGLRC rc = *it;
-            kept.erase(std::next(it).base());
-            return rc;
+    // One last made current on a surface of the size of the one selected, else the one
+    // kept last.
+    auto match = kept.rend();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if ((*it)->depthBits != depthBits) continue;
+        if (match == kept.rend()) match = it;
+        if (surface && (*it)->width == surface->Width() && (*it)->height == surface->Height()) {
+            match = it;
+            break;
         }
+    }
+    if (match != kept.rend()) {
+        HGLRC rc = *match;
+        kept.erase(std::next(match).base());
+        return rc;
+    }
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
     if (!context) return nullptr;
     HGLRC rc = new HGLRC__;
@@ -154,8 +179,13 @@ BOOL wglDeleteContext(HGLRC rc)
     HGLRC current = g_current == rc ? nullptr : g_current;
     HDC currentDc = current ? g_currentDc : nullptr;
     wglMakeCurrent(nullptr, nullptr);
+    size_t pixels = static_cast<size_t>(rc->width) * static_cast<size_t>(rc->height);
+    for (const HGLRC__* k : kept) pixels += static_cast<size_t>(k->width) * static_cast<size_t>(k->height);
+    GLubyte* parking = kept.size() < kKeptContexts && rc->width > 0 && pixels <= kMaxKeptPixels ? Parking() : nullptr;
+    if (!parking) rc->width = rc->height = 1;
     const bool keep = kept.size() < kKeptContexts &&
-                      OSMesaMakeCurrent(rc->context, g_parking, GL_UNSIGNED_BYTE, 1, 1);
+                      OSMesaMakeCurrent(rc->context, parking ? parking : g_onePixel, GL_UNSIGNED_BYTE, rc->width,
+                                        rc->height);
     if (keep) {
         DeleteMade(rc);
         if (rc->saved) RestoreNewState();
@@ -188,6 +218,8 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc)
     // OpenGL counts lines from the bottom: memory row 0 is the bottom line only on a
     // bottom-up surface.
     OSMesaPixelStore(OSMESA_Y_UP, surface->BottomUp() ? 1 : 0);
+    rc->width = surface->Width();
+    rc->height = surface->Height();
     g_current = rc;
     g_currentDc = dc;
     if (!rc->saved) {

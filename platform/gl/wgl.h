@@ -57,10 +57,12 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd);
 int GetPixelFormat(HDC dc);
 
 // A context for a device context that has a pixel format; null otherwise. A context
-// deleted before may be handed out again: it then has the state of a new context.
+// deleted before may be handed out again, one last current on a surface of the size of the
+// bitmap now selected first: it then has the state of a new context.
 HGLRC wglCreateContext(HDC dc);
 // Ends the context (made not current first when it is). Its display lists and textures
-// are deleted; a few contexts are kept for the next requests, since making one is slow.
+// are deleted; a few contexts are kept for the next requests, since making one is slow,
+// with their buffers at the size of their last surface while those are small.
 BOOL wglDeleteContext(HGLRC rc);
 // Binds the context to the bitmap now selected into the device context (its whole
 // surface is the drawing buffer); null arguments release the current context. Fails for

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "objects/general/text3d/ZVD3DText.h"
@@ -16,6 +19,7 @@
 #include "platform/gl/gl.h"
 #include "platform/gl/wgl.h"
 #include "platform/picture/plbmp.h"
+#include "platform/xml/xmldom.h"
 #include "player/PicDecoder.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
@@ -32,17 +36,54 @@ constexpr float kSpotExponent = 10;
 // The raster operation that leaves the destination as it is.
 constexpr DWORD kKeepDestination = 0x00AA0029;
 
-// The warm-up: its contexts (deleted contexts are kept up to four), the side of its text's
-// place and its text (a Latin letter and a Chinese character, GBK).
-constexpr int kWarmContexts = 4;
-constexpr LONG kWarmSide = 32;
+// The warm-up: its contexts (deleted contexts are kept up to four), the 3D texts it reads
+// from a work's pages at most, the bytes of a text it draws at most, the type in a page's
+// text (quoted, as a page's text holds it, and bare) and a text for an empty one (a Latin
+// letter and a Chinese character, GBK).
+constexpr size_t kWarmContexts = 4;
+constexpr size_t kWarmTextsRead = 64;
+constexpr int kWarmTextBytes = 64;
+const char kWarmStamp[] = "\"Zaventa.3DText\"";
+const char kWarmType[] = "Zaventa.3DText";
 const char kWarmText[] = "A\xd6\xd0";
+
+// Memory DCs with their bitmaps, kept when their model goes and handed to a new model of
+// the same bitmap size: the bitmap's memory is then already mapped, and the context kept
+// with it was last current on that size (see wglCreateContext).
+struct KeptSurface {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ oldBitmap;
+    WORD width;
+    WORD height;
+};
+constexpr size_t kKeptSurfaces = 4;
+constexpr size_t kMaxKeptSurfacePixels = 2048 * 1024;  // all kept bitmaps together
+
+std::vector<KeptSurface>& KeptSurfaces()
+{
+    static std::vector<KeptSurface> kept;
+    return kept;
+}
 
 // The bitmap's side for a Location side: twice it, at least 20, within a WORD.
 WORD BitmapSide(LONG side)
 {
     const long long doubled = 2LL * std::max<long long>(side, kMinSide);
     return static_cast<WORD>(std::min<long long>(doubled, 0xFFFF));
+}
+
+// The characters of a GBK text that fit in the first n bytes.
+CString FirstCharacters(const CString& text, int n)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.GetString());
+    int end = 0;
+    while (end < text.GetLength()) {
+        const int length = (bytes[end] & 0x80) && end + 1 < text.GetLength() ? 2 : 1;
+        if (end + length > n) break;
+        end += length;
+    }
+    return text.Left(end);
 }
 
 // The next power of two at or above n (n >= 1).
@@ -82,6 +123,15 @@ CZVDPlayM3DText::~CZVDPlayM3DText()
         if (m_texture.name && wglMakeCurrent(m_hMemDC, m_hGLRC)) glDeleteTextures(1, &m_texture.name);
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(m_hGLRC);
+    }
+    // The bitmap and its DC are kept for the next model when there is room.
+    std::vector<KeptSurface>& kept = KeptSurfaces();
+    size_t pixels = static_cast<size_t>(m_nBmpWidth) * m_nBmpHeight;
+    for (const KeptSurface& k : kept) pixels += static_cast<size_t>(k.width) * k.height;
+    if (m_hMemDC && m_hBitmap && m_hOldBitmap && kept.size() < kKeptSurfaces && pixels <= kMaxKeptSurfacePixels) {
+        kept.push_back(KeptSurface{m_hMemDC, m_hBitmap, m_hOldBitmap, m_nBmpWidth, m_nBmpHeight});
+        m_hMemDC = nullptr;
+        m_hBitmap = nullptr;
     }
     // The bitmap goes back out of the DC first, so that both can be deleted.
     if (m_hMemDC) {
@@ -199,6 +249,17 @@ BOOL CZVDPlayM3DText::CreateContext()
     if (!m_hMemDC) {
         m_nBmpWidth = BitmapSide(playm::Width(d->Location));
         m_nBmpHeight = BitmapSide(playm::Height(d->Location));
+        std::vector<KeptSurface>& kept = KeptSurfaces();
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+            if (it->width == m_nBmpWidth && it->height == m_nBmpHeight) {
+                m_hMemDC = it->dc;
+                m_hBitmap = it->bitmap;
+                m_hOldBitmap = it->oldBitmap;
+                kept.erase(std::next(it).base());
+                break;
+            }
+    }
+    if (!m_hMemDC) {
         m_hMemDC = CreateCompatibleDC(nullptr);
         m_hBitmap = CreateCompatibleBitmap(m_hMemDC, m_nBmpWidth, m_nBmpHeight);
         if (!m_hMemDC || !m_hBitmap) return FALSE;
@@ -438,14 +499,53 @@ bool CZVDPlayM3DText::Render(int w, int h)
     return true;
 }
 
-void CZVDPlayM3DText::WarmUp(int contexts)
+void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
 {
-    // Models of their own, alive together so that each gets a context of its own.
+    // The 3D texts of the pages, in page order, and the most one page holds.
+    std::vector<std::unique_ptr<CZVD3DText>> texts;
+    size_t most = 0;
+    for (const std::string& page : pages) {
+        if (page.find(kWarmStamp) == std::string::npos) continue;
+        try {
+            IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+            if (doc->loadFromBuffer(page.data(), page.size()) != VARIANT_TRUE) continue;
+            IXMLDOMNodeListPtr objects = doc->getElementsByTagName(_bstr_t("ZaventaObj"));
+            size_t onPage = 0;
+            for (long i = 0, n = objects ? objects->Getlength() : 0; i < n; ++i) {
+                IXMLDOMElementPtr element = objects->Getitem(i);
+                const _variant_t stamp = element ? element->getAttribute(_bstr_t("Stamp")) : _variant_t();
+                if (stamp.vt != VT_BSTR || _bstr_t(stamp) != _bstr_t(kWarmType)) continue;
+                ++onPage;
+                std::unique_ptr<CZVD3DText> data(new CZVD3DText);
+                if (texts.size() < kWarmTextsRead && data->LoadXML(element)) texts.push_back(std::move(data));
+            }
+            most = std::max(most, onPage);
+        } catch (...) {
+            // A page that does not read warms nothing.
+        }
+    }
+    // One text of each bitmap size first, then others up to the most a page holds.
+    std::vector<const CZVD3DText*> chosen;
+    const auto size = [](const CZVD3DText* t) {
+        return std::make_pair(BitmapSide(playm::Width(t->Location)), BitmapSide(playm::Height(t->Location)));
+    };
+    for (const auto& t : texts)
+        if (chosen.size() < kWarmContexts &&
+            std::none_of(chosen.begin(), chosen.end(), [&](const CZVD3DText* c) { return size(c) == size(t.get()); }))
+            chosen.push_back(t.get());
+    for (const auto& t : texts)
+        if (chosen.size() < std::min<size_t>(most, kWarmContexts) &&
+            std::find(chosen.begin(), chosen.end(), t.get()) == chosen.end())
+            chosen.push_back(t.get());
+    // Models of their own, alive together so that each gets a context of its own: the
+    // text, font, place and depth of a real text, nothing to download.
     std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
-    for (int i = 0; i < std::min(contexts, kWarmContexts); ++i) {
+    for (const CZVD3DText* text : chosen) {
         auto* data = new CZVD3DText;
-        data->Text = kWarmText;
-        data->Location = RECT{0, 0, kWarmSide, kWarmSide};
+        data->Text = text->Text.IsEmpty() ? CString(kWarmText) : FirstCharacters(text->Text, kWarmTextBytes);
+        data->LogFont = text->LogFont;
+        data->Location = text->Location;
+        data->Extent = text->Extent;
         data->InitPosition[2] = -2;
         data->InitRotation[1] = 20;
         std::unique_ptr<CZVDPlayM3DText> model(new CZVDPlayM3DText);
@@ -456,17 +556,18 @@ void CZVDPlayM3DText::WarmUp(int contexts)
     }
     for (const auto& model : models) {
         CZVD3DText* d = model->GetTextData();
+        const int w = playm::Saturate(playm::Width(d->Location)), h = playm::Saturate(playm::Height(d->Location));
         for (UINT filled : {1u, 0u}) {
             d->TextMode = filled;
             if (!filled) model->BuildGlyphs(d->Text);
             for (BOOL spot : {FALSE, TRUE}) {
                 d->EnableLight1 = spot;
                 model->SetupLights();
-                model->Render(kWarmSide, kWarmSide);
+                model->Render(w, h);
             }
         }
     }
-    // The models go, their contexts are kept.
+    // The models go; their bitmaps and contexts are kept at their sizes.
 }
 
 HDC CZVDPlayM3DText::MaskDC(int w, int h)

@@ -3,6 +3,7 @@
 // back buffer, opaquely or with black as the transparent colour.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "docmodel/ZVQRBindCallback.h"
@@ -49,12 +50,14 @@ public:
     // The end of the texture picture's download.
     void OnTextureLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
 
-    // Starts OpenGL ahead of a page's first drawing: makes as many contexts as asked (at
-    // most the ones deleted contexts are kept for) and draws filled and outlined glyphs,
-    // with one light and with the spot light, in each, so that every context has made its
-    // programs when it is put back; the next models are handed those contexts. Takes a
-    // few hundred milliseconds the first time in a process.
-    static void WarmUp(int contexts);
+    // Starts OpenGL ahead of a page's first drawing, for the 3D texts of a work's pages
+    // (their texts as the work holds them, UTF-8): makes a bitmap and context for as many
+    // as one page holds (one of each bitmap size first; at most the ones deleted contexts
+    // are kept for) and draws each text's glyphs, filled and outlined, with one light and
+    // with the spot light, so that every context has made its programs and the fonts their
+    // glyphs; the next models of those sizes are handed those bitmaps and contexts. Takes
+    // a few hundred milliseconds the first time in a process; nothing without 3D text.
+    static void WarmUp(const std::vector<std::string>& pages);
 
     CZVD3DText* GetTextData() const;
 

@@ -1,7 +1,9 @@
 // Pixel formats and contexts: only bitmap RGBA formats are offered, a current context
 // draws into the selected bitmap's own memory in either line order, and contexts keep
-// their own state.
+// their own state, and a kept context goes first to a surface of its last size.
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "platform/gdi/bitmap.h"
 #include "tests/platform/gl/gl_support.h"
@@ -189,6 +191,36 @@ TEST(GlContext, ADeletedContextIsKeptAndHandedOutAgainAsNew)
     EXPECT_NE(other, again);
     wglDeleteContext(again);
     wglDeleteContext(other);
+}
+
+// A kept context goes first to a surface of the size it last drew on, though kept
+// earlier than another, and draws all of that surface, not the memory it was parked on.
+TEST(GlContext, AKeptContextGoesFirstToASurfaceOfItsLastSize)
+{
+    // Contexts held while the test runs take those kept by earlier tests.
+    GlDC held[] = {{4, 4}, {4, 4}, {4, 4}, {4, 4}};
+    auto a = std::make_unique<GlDC>(64, 24);
+    auto b = std::make_unique<GlDC>(8, 8);
+    const HGLRC wide = a->rc, small = b->rc;
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    a.reset();
+    b.reset();
+    // b went back last; a 64 x 24 surface still gets a's context, and an 8 x 8 one b's.
+    GlDC c(64, 24, true), d(8, 8);
+    EXPECT_EQ(c.rc, wide);
+    EXPECT_EQ(d.rc, small);
+    for (GlDC* g : {&c, &d}) {
+        ASSERT_TRUE(wglMakeCurrent(g->dc, g->rc));
+        EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFlush();
+        EXPECT_EQ(g->Lit(), g->Surface().Width() * g->Surface().Height());
+        EXPECT_EQ(g->At(0, 0), 0xFF00FF00u);
+        EXPECT_EQ(g->At(g->Surface().Width() - 1, g->Surface().Height() - 1), 0xFF00FF00u);
+    }
 }
 
 }  // namespace test_platform_gl_wgl

@@ -305,11 +305,18 @@ TEST_F(Text3DTest, FramesMatchTheDirectRendering)
     }
 }
 
-// The warm-up's contexts (which drew outlines and a spot light) come to the next models
-// with a new context's state.
+// The warm-up's bitmaps and contexts (which drew outlines and a spot light at the texts'
+// own size) come to the next models of that size with a new context's state.
 TEST_F(Text3DTest, AfterTheWarmUpFramesStillMatchTheDirectRendering)
 {
-    CZVDPlayM3DText::WarmUp(2);
+    const std::string object = u8R"(<ZaventaObj Stamp="Zaventa.3DText" CLSID="{D6270200-A8C7-11D6-85D4-00AA006CBFCC}")"
+                               u8R"( name="立体"><Location Left="20" Top="30" Right="180" Bottom="110"/>)";
+    CZVDPlayM3DText::WarmUp({
+        u8R"(<ZaventaScene name="封面"><SceneInfo><SceneName>封面</SceneName></SceneInfo></ZaventaScene>)",
+        u8R"(<ZaventaScene name="文字"><SceneInfo><SceneName>文字</SceneName></SceneInfo>)" + object +
+            "<Text>Zv3D</Text></ZaventaObj>" + object + u8"<Text>立体文字</Text><TextMode>0</TextMode></ZaventaObj>" +
+            "</ZaventaScene>",
+    });
     struct Case {
         const char* what;
         const char* text;
