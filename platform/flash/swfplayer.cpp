@@ -3620,13 +3620,13 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return moved || ran || before != vm->heap().Count();
     }
 
-    // Event and button sounds come from the main movie's characters and from the shared
-    // libraries' (for the characters taken from them): a loaded movie's are not heard.
-    // The sound's id for the mixer, 0 for none.
+    // Event and button sounds come from the characters of the movie that placed them: the
+    // main movie's under their own ids, a library's or a loaded movie's under ids of their
+    // own in the mixer. The sound's id for the mixer, 0 for none.
     uint16_t SoundKey(const Movie* in, uint16_t id)
     {
         if (in == movie.get()) return id;
-        if (!IsLibrary(in)) return 0;
+        if (!in) return 0;
         auto c = in->characters.find(id);
         if (c == in->characters.end() || c->second.kind != Character::SoundKind) return 0;
         return sounds->Adopt(c->second.sound);

@@ -530,9 +530,11 @@ uint16_t SoundMixer::Adopt(std::shared_ptr<const EventSound> sound)
     if (!sound) return 0;
     auto was = adoptedIds_.find(sound.get());
     if (was != adoptedIds_.end()) return was->second;
-    for (uint32_t id = 0xFFFF; id > 0; --id) {
+    // Ids are taken downwards and never given back: the search goes on from the last.
+    for (uint32_t id = adoptFrom_; id > 0; --id) {
         const auto key = static_cast<uint16_t>(id);
         if (movie_.characters.count(key) || loaded_.count(key) || adopted_.count(key)) continue;
+        adoptFrom_ = id - 1;
         adoptedIds_[sound.get()] = key;
         adopted_[key] = std::move(sound);
         return key;

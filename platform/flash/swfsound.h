@@ -202,6 +202,7 @@ private:
     std::vector<uint16_t> loadOrder_;
     std::map<uint16_t, std::shared_ptr<const EventSound>> adopted_;
     std::map<const EventSound*, uint16_t> adoptedIds_;
+    uint32_t adoptFrom_ = 0xFFFF;  // where the search for a free id goes on
     uint64_t cached_ = 0;  // frames in decoded_ and streams_
     long startStep_ = -1;
     size_t starts_ = 0;  // sounds started in that step

@@ -316,4 +316,29 @@ TEST_F(FlashLoadingSound, ImportedCharactersPlayTheLibrarysSounds)
     EXPECT_EQ(Heard(heard[1].voice), 900);
 }
 
+TEST_F(FlashLoadingSound, AMovieLoadedIntoAClipPlaysItsOwnSounds)
+{
+    // The loaded movie starts its sound 1 on its first frame; the main movie has a sound 1
+    // of its own, and loads the other into an empty clip.
+    swftest::Movie loaded;
+    ToneSound(loaded, 1, 900);
+    swftest::Bits start;
+    start.U16(1);
+    start.U8(0);
+    loaded.Tag(15, start.bytes);
+    loaded.ShowFrame();
+    swftest::Movie m;
+    ToneSound(m, 1, -700);
+    Script(m, "push 1, \"框\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\npop\n"
+              "push \"章节/一.swf\", \"框\"\ngeturl2 0x40\nstop\n");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_TRUE(p->player->Sounds().empty());
+    AnswerLibrary(*p, loaded.Bytes());
+    p->player->Advance();
+    const auto heard = p->player->Sounds();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(Heard(heard[0].voice), 900);
+}
+
 }  // namespace test_platform_flash_loading
