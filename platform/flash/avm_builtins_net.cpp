@@ -177,11 +177,16 @@ Value LoadVarsToString(Vm& vm, const Value& self, std::vector<Value>&)
     return self.IsObject() ? vm.MakeString(EncodeVariables(vm, self.o)) : Value();
 }
 
-// getBytesLoaded and getBytesTotal of a LoadVars or XML object: what its last load brought,
-// undefined before any came.
+// getBytesLoaded and getBytesTotal of a LoadVars or XML object: the bytes come so far of
+// the load on its way (the total 0 until the server says), else what its last load
+// brought, undefined before any came.
+template <bool Total>
 Value TextBytes(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    return self.IsObject() ? vm.Peek(self.o, "$bytes") : Value();
+    if (!self.IsObject()) return Value();
+    double loaded = 0, total = 0;
+    if (vm.host().TextLoadBytes(self.o, &loaded, &total)) return Value::Num(Total ? total : loaded);
+    return vm.Peek(self.o, "$bytes");
 }
 
 // The default onData: the text decoded, then onLoad with whether it came.
@@ -793,7 +798,7 @@ void InstallNetBuiltins(Vm& vm)
     const std::pair<const char*, NativeFn> lvMethods[] = {
         {"load", LoadVarsLoad}, {"send", LoadVarsSend}, {"sendAndLoad", LoadVarsSendAndLoad},
         {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData},
-        {"getBytesLoaded", TextBytes}, {"getBytesTotal", TextBytes}};
+        {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
     for (auto& [name, fn] : lvMethods) vm.Method(lv, name, fn);
     Hidden(vm, lv, "contentType", Value::Str("application/x-www-form-urlencoded"));
 
@@ -809,7 +814,7 @@ void InstallNetBuiltins(Vm& vm)
     const std::pair<const char*, NativeFn> docMethods[] = {
         {"parseXML", ParseXml}, {"createElement", CreateElement}, {"createTextNode", CreateTextNode},
         {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData},
-        {"getBytesLoaded", TextBytes}, {"getBytesTotal", TextBytes}};
+        {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
     for (auto& [name, fn] : docMethods) vm.Method(doc, name, fn);
     Hidden(vm, doc, "ignoreWhite", Value::Bool(false));
     Hidden(vm, doc, "status", Value::Num(0));

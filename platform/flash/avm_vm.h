@@ -157,6 +157,9 @@ public:
     // MovieClipLoader) hears onLoadStart, onLoadProgress, onLoadComplete and onLoadInit, or
     // onLoadError. False when the load cannot start.
     virtual bool LoadClip(Object* loader, Object* target, int level, const std::string& url) = 0;
+    // The bytes come so far, and of how many (0: not known), of a text load on its way for
+    // an object; false when none is, or none of its bytes came yet.
+    virtual bool TextLoadBytes(Object* /*target*/, double* /*loaded*/, double* /*total*/) { return false; }
     // NetStream: plays an FLV file fetched as movies are; pauses (value -1 toggles, 0
     // resumes, 1 pauses), seeks to a time in seconds, closes; where it stands.
     enum StreamOp { StreamPause, StreamSeek, StreamClose };

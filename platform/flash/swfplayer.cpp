@@ -2946,6 +2946,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return true;
     }
 
+    bool TextLoadBytes(avm::Object* target, double* loaded, double* total) override
+    {
+        for (const auto& [id, load] : loads)
+            if (load.kind == LoadText && load.target == target && load.loaded) {
+                *loaded = static_cast<double>(load.loaded);
+                *total = static_cast<double>(load.total);
+                return true;
+            }
+        return false;
+    }
+
     bool LoadClip(avm::Object* loader, avm::Object* target, int level, const std::string& url) override
     {
         if (!target && (level < 0 || level > kMaxLevel)) return false;

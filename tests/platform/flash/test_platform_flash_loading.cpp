@@ -134,6 +134,31 @@ TEST(FlashLoading, AMovieOnItsWayTellsItsLoaderAndItsClipHowManyBytesCame)
                                  "onLoadInit undefined undefined", "bytes " + n + "/" + n}));
 }
 
+TEST(FlashLoading, TextOnItsWayShowsItsBytesToItsLoadVars)
+{
+    // lv.load("数据/表.txt"), and at each frame lv's bytes loaded and total.
+    swftest::Movie m;
+    m.version = 8;
+    const std::string bytes = "push \"bytes \", 0, \"lv\"\ngetvariable\npush \"getBytesLoaded\"\ncallmethod\n"
+                              "push \"/\"\nadd2\nadd2\npush 0, \"lv\"\ngetvariable\npush \"getBytesTotal\"\ncallmethod\n"
+                              "add2\ntrace\n";
+    Script(m, "push \"lv\", 0, \"LoadVars\"\nnewobject\nsetvariable\n"
+              "push \"数据/表.txt\", 1, \"lv\"\ngetvariable\npush \"load\"\ncallmethod\npop\n");
+    m.ShowFrame();
+    Script(m, bytes);
+    m.ShowFrame();
+    Script(m, "gotoframe 1\n");  // back to the frame before, its script again
+    m.ShowFrame();
+    auto p = Play(m);
+    p->Take();
+    const int id = p->Id("数据/表.txt");
+    EXPECT_EQ(p->Frame(), Lines{"bytes undefined/undefined"});
+    p->player->LoadProgress(id, 4, 12);
+    EXPECT_EQ(p->Frame(), Lines{"bytes 4/12"});
+    p->player->LoadDone(id, true, {'a', '=', '1', '&', 'b', '=', '2', '&', 'c', '=', '3', '&'});
+    EXPECT_EQ(p->Frame(), Lines{"bytes 12/12"});
+}
+
 TEST(FlashLoading, LoadsEndingTogetherAreHeardAtTheFramesStartInTheOrderTheyStarted)
 {
     swftest::Movie m;
