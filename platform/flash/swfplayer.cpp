@@ -959,9 +959,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             mouseY = (y - view.ty) / view.d;
         }
         if (kind == Mouse::Move) Drag();
-        if (root.levelPlace) view = view * root.levelPlace->matrix;  // the main movie where a script put it
+        // The levels from the bottom up, each where a script put it.
+        std::vector<std::pair<TimelineState*, SwfMatrix>> tops{{&root, view}};
+        for (auto& [n, level] : levels) tops.emplace_back(level.get(), view);
+        for (auto& [top, m] : tops)
+            if (top->levelPlace) m = m * top->levelPlace->matrix;
         const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
-        MouseEvents(root, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
+        for (auto& [top, m] : tops)
+            MouseEvents(*top, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
         avm::Value listeners = vm->Peek(vm->mouse, "_listeners");
         if (listeners.IsObject() && !listeners.o->elems.empty())
             pending.push_back({&root, nullptr, nullptr, vm->mouse, message});
@@ -971,7 +976,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // it away.
             avm::Object* field = nullptr;
             double local[2] = {0, 0};
-            FindField(root, view, x, y, &field, local);
+            for (auto& [top, m] : tops) FindField(*top, m, x, y, &field, local);
             Instance* inst = InstanceOf(field);
             if (inst && !inst->edit->readOnly && inst->edit->selectable) {
                 SetFocusedField(field);
@@ -983,14 +988,18 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
         }
         Hit hit;
-        FindButton(root, view, x, y, &hit);
+        for (auto& [top, m] : tops) FindButton(*top, m, x, y, &hit);
         avm::Object* overClip = nullptr;
-        if (!hit.button) FindClip(root, view, x, y, &overClip);
+        if (!hit.button)
+            for (auto& [top, m] : tops) FindClip(*top, m, x, y, &overClip);
         ClipButtons(kind, overClip);
         if (kind == Mouse::Down) mouseDown = true;
         if (kind == Mouse::Up) mouseDown = false;
         bool changed = false;
-        ForEachButton(root, [&](Instance& b, TimelineState& owner) {
+        const auto eachButton = [&](const std::function<void(Instance&, TimelineState&)>& fn) {
+            for (auto& [top, m] : tops) ForEachButton(*top, fn);
+        };
+        eachButton([&](Instance& b, TimelineState& owner) {
             bool over = &b == hit.button;
             Instance::ButtonState s = b.buttonState, next = s;
             uint16_t cond = 0;

@@ -191,6 +191,31 @@ TEST(FlashLoadMovie, RootIsTheCodesLevelOrTheClipThatLockedIt)
     }
 }
 
+TEST(FlashLoadMovie, ALevelsButtonsAnswerTheMouse)
+{
+    // loadMovieNum of a movie whose button, a 40-pixel square at its origin moved to
+    // (20, 20), traces when released; the main movie's red square lies under it elsewhere.
+    auto p = Play(Stage("push \"层/钮.swf\", \"_level1\"\ngeturl2 0\n"));
+    p->Take();
+    swftest::Movie level;
+    level.SolidRect(1, 0, 0, 40 * 20, 40 * 20, kGreen);
+    level.Button2(2, {{0x0F, 1, 1}}, 0x0008, {ActionAssembler::Assemble(text::GbkToUtf8("push \"按下\"\ntrace"), false)});
+    level.Place(1, 2, 20 * 20, 20 * 20);
+    Script(level, "push \"_root\"\ngetvariable\npush \"_target\"\ngetmember\ntrace\n");
+    level.ShowFrame();
+    p->Answer(true, level.Bytes());
+    EXPECT_EQ(p->Take(), Lines{"_level1"});
+    EXPECT_EQ(p->At(30, 30), kGreen);
+    p->player->MouseMove(30, 30);
+    p->player->MouseDown(30, 30);
+    p->player->MouseUp(30, 30);
+    EXPECT_EQ(p->Take(), Lines{"按下"});
+    // Outside the button nothing answers.
+    p->player->MouseDown(150, 80);
+    p->player->MouseUp(150, 80);
+    EXPECT_EQ(p->Take(), Lines{});
+}
+
 TEST(FlashLoadMovie, UnloadMovieAfterALoadEmptiesTheClip)
 {
     auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 0x40\n"));
