@@ -873,10 +873,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         return false;
     }
 
-    // The topmost button under the view point.
+    // The topmost button under the view point; hidden ones and those in hidden clips take
+    // no part.
     void FindButton(TimelineState& tl, const SwfMatrix& m, double x, double y, Hit* hit)
     {
         for (auto& [depth, inst] : tl.list) {
+            if (!inst.visible) continue;
             SwfMatrix im = m * inst.matrix;
             if (inst.sprite) FindButton(*inst.sprite, im, x, y, hit);
             if (!inst.character || inst.character->kind != Character::ButtonKind) continue;
@@ -964,6 +966,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         for (auto& [n, level] : levels) tops.emplace_back(level.get(), view);
         for (auto& [top, m] : tops)
             if (top->levelPlace) m = m * top->levelPlace->matrix;
+        // A hidden level takes no part in the hit tests.
+        const auto shown = [](const TimelineState* top) { return !top->levelPlace || top->levelPlace->visible; };
         const char* message = kind == Mouse::Down ? "onMouseDown" : kind == Mouse::Up ? "onMouseUp" : "onMouseMove";
         for (auto& [top, m] : tops)
             MouseEvents(*top, kind == Mouse::Down ? EventMouseDown : kind == Mouse::Up ? EventMouseUp : EventMouseMove, message);
@@ -976,7 +980,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             // it away.
             avm::Object* field = nullptr;
             double local[2] = {0, 0};
-            for (auto& [top, m] : tops) FindField(*top, m, x, y, &field, local);
+            for (auto& [top, m] : tops)
+                if (shown(top)) FindField(*top, m, x, y, &field, local);
             Instance* inst = InstanceOf(field);
             if (inst && !inst->edit->readOnly && inst->edit->selectable) {
                 SetFocusedField(field);
@@ -988,10 +993,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
             }
         }
         Hit hit;
-        for (auto& [top, m] : tops) FindButton(*top, m, x, y, &hit);
+        for (auto& [top, m] : tops)
+            if (shown(top)) FindButton(*top, m, x, y, &hit);
         avm::Object* overClip = nullptr;
         if (!hit.button)
-            for (auto& [top, m] : tops) FindClip(*top, m, x, y, &overClip);
+            for (auto& [top, m] : tops)
+                if (shown(top)) FindClip(*top, m, x, y, &overClip);
         ClipButtons(kind, overClip);
         if (kind == Mouse::Down) mouseDown = true;
         if (kind == Mouse::Up) mouseDown = false;

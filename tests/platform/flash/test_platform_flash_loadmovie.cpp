@@ -216,6 +216,35 @@ TEST(FlashLoadMovie, ALevelsButtonsAnswerTheMouse)
     EXPECT_EQ(p->Take(), Lines{});
 }
 
+TEST(FlashLoadMovie, HiddenButtonsAndHiddenLevelsTakeNoClicks)
+{
+    // Two buttons in level 1: 藏 hides itself when released, 隐 hides its level.
+    auto p = Play(Stage("push \"层/钮.swf\", \"_level1\"\ngeturl2 0\n"));
+    p->Take();
+    swftest::Movie level;
+    level.SolidRect(1, 0, 0, 40 * 20, 40 * 20, kGreen);
+    level.Button2(2, {{0x0F, 1, 1}}, 0x0008,
+                  {ActionAssembler::Assemble(text::GbkToUtf8("push \"藏\"\ntrace\npush \"藏\", 7, false\nsetproperty"), false)});
+    level.Button2(3, {{0x0F, 1, 1}}, 0x0008,
+                  {ActionAssembler::Assemble(
+                      text::GbkToUtf8("push \"隐\"\ntrace\npush \"_root\"\ngetvariable\npush \"_visible\", false\nsetmember"),
+                      false)});
+    level.Place(1, 2, 0, 0, text::GbkToUtf8("藏"));
+    level.Place(2, 3, 100 * 20, 0);
+    level.ShowFrame();
+    p->Answer(true, level.Bytes());
+    auto click = [&](int x, int y) {
+        p->player->MouseMove(x, y);
+        p->player->MouseDown(x, y);
+        p->player->MouseUp(x, y);
+        return p->Take();
+    };
+    EXPECT_EQ(click(10, 10), Lines{"藏"});
+    EXPECT_EQ(click(10, 10), Lines{});
+    EXPECT_EQ(click(110, 10), Lines{"隐"});
+    EXPECT_EQ(click(110, 10), Lines{});
+}
+
 TEST(FlashLoadMovie, UnloadMovieAfterALoadEmptiesTheClip)
 {
     auto p = Play(Stage("push \"小.swf\", \"框\"\ngeturl2 0x40\n"));
