@@ -112,26 +112,9 @@ Area Clamp(const Bitmap& b, double x, double y, double w, double h)
     return {at(x, b.width), at(y, b.height), at(x + w, b.width), at(y + h, b.height)};
 }
 
-Object* Package(Vm& vm, const char* name, bool make)
-{
-    Value flash = vm.Get(vm.global, "flash");
-    if (!flash.IsObject()) {
-        if (!make) return nullptr;
-        flash = Value::Obj(vm.NewObject());
-        vm.global->Put(vm.Key("flash"), "flash", flash, DontEnum);
-    }
-    Value p = vm.Get(flash.o, name);
-    if (!p.IsObject()) {
-        if (!make) return nullptr;
-        p = Value::Obj(vm.NewObject());
-        flash.o->Put(vm.Key(name), name, p, DontEnum);
-    }
-    return p.o;
-}
-
 Value MakeRect(Vm& vm, double x, double y, double w, double h)
 {
-    Object* geom = Package(vm, "geom", false);
+    Object* geom = vm.FlashPackage("geom", false);
     const Value ctor = geom ? vm.Get(geom, "Rectangle") : Value();
     std::vector<Value> args{Value::Num(x), Value::Num(y), Value::Num(w), Value::Num(h)};
     return vm.Construct(ctor, args);
@@ -161,7 +144,7 @@ std::shared_ptr<Store> NewStore(Vm& vm, double width, double height)
 // A new BitmapData object holding store (null: an invalid one).
 Value NewBitmapData(Vm& vm, std::shared_ptr<Store> store, bool transparent)
 {
-    Object* display = Package(vm, "display", false);
+    Object* display = vm.FlashPackage("display", false);
     const Value ctor = display ? vm.Get(display, "BitmapData") : Value();
     const Value proto = ctor.IsObject() ? vm.Get(ctor.o, "prototype") : Value();
     Object* o = vm.NewObject(proto.IsObject() ? proto.o : nullptr);
@@ -628,16 +611,10 @@ Value BeginBitmapFill(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-void Accessor(Vm& vm, Object* proto, const char* name, NativeFn get)
-{
-    Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum);
-    p.getter = vm.NewFunction(get, name);
-}
-
 void Install(Vm& vm)
 {
     if (vm.version() < 8) return;
-    Object* display = Package(vm, "display", true);
+    Object* display = vm.FlashPackage("display", true);
     Object* proto = vm.NewObject();
     Object* ctor = vm.NewFunction(Construct, "BitmapData");
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
@@ -652,7 +629,7 @@ void Install(Vm& vm)
     for (const auto& [name, fn] : methods) vm.Method(proto, name, fn);
     const std::pair<const char*, NativeFn> accessors[] = {
         {"width", Width}, {"height", Height}, {"transparent", Transparent}, {"rectangle", Rectangle}};
-    for (const auto& [name, fn] : accessors) Accessor(vm, proto, name, fn);
+    for (const auto& [name, fn] : accessors) vm.Accessor(proto, name, fn);
     if (!vm.clipProto) return;
     for (const auto& [name, fn] :
          {std::pair<const char*, NativeFn>{"attachBitmap", AttachBitmap}, {"beginBitmapFill", BeginBitmapFill}}) {

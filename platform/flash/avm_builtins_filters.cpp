@@ -305,13 +305,7 @@ Value FilterToScript(Vm& vm, const Filter& f)
 void InstallFilterBuiltins(Vm& vm)
 {
     if (vm.version() < 8) return;
-    Value flash = vm.Get(vm.global, "flash");
-    if (!flash.IsObject()) {
-        flash = Value::Obj(vm.NewObject());
-        vm.global->Put(vm.Key("flash"), "flash", flash, DontEnum);
-    }
-    Object* package = vm.NewObject();
-    flash.o->Put(vm.Key("filters"), "filters", Value::Obj(package), DontEnum);
+    Object* package = vm.FlashPackage("filters");
     InstallFilterClasses(vm, package, std::make_index_sequence<8>());
 }
 

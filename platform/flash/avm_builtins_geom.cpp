@@ -63,13 +63,6 @@ Value Describe(Vm& vm, const Value& self, const char* const* names, const char* 
     return vm.MakeString(out + ")");
 }
 
-void Accessor(Vm& vm, Object* proto, const std::string& name, NativeFn get, NativeFn set)
-{
-    Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum);
-    p.getter = vm.NewFunction(get, name);
-    p.setter = set ? vm.NewFunction(set, name) : nullptr;
-}
-
 // ------------------------------------------------------------------ Point
 
 const char* const kPointNames[] = {"x", "y"};
@@ -718,13 +711,7 @@ struct ClassDef {
 void Install(Vm& vm)
 {
     if (vm.version() < 8) return;
-    Value flash = vm.Get(vm.global, "flash");
-    if (!flash.IsObject()) {
-        flash = Value::Obj(vm.NewObject());
-        vm.global->Put(vm.Key("flash"), "flash", flash, DontEnum);
-    }
-    Object* package = vm.NewObject();
-    flash.o->Put(vm.Key("geom"), "geom", Value::Obj(package), DontEnum);
+    Object* package = vm.FlashPackage("geom");
 
     const ClassDef classes[] = {
         {"Point",
@@ -767,14 +754,14 @@ void Install(Vm& vm)
         proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
         package->Put(vm.Key(def.name), def.name, Value::Obj(ctor), DontEnum);
         for (const auto& [name, fn] : def.methods) vm.Method(proto, name, fn);
-        for (const auto& [name, get, set] : def.accessors) Accessor(vm, proto, name, get, set);
+        for (const auto& [name, get, set] : def.accessors) vm.Accessor(proto, name, get, set);
         if (std::string(def.name) == "Point") {
             vm.Method(ctor, "distance", PointDistance);
             vm.Method(ctor, "interpolate", PointInterpolate);
             vm.Method(ctor, "polar", PointPolar);
         }
     }
-    if (vm.clipProto) Accessor(vm, vm.clipProto, "transform", ClipTransform, SetClipTransform);
+    if (vm.clipProto) vm.Accessor(vm.clipProto, "transform", ClipTransform, SetClipTransform);
 }
 
 }  // namespace geomclasses

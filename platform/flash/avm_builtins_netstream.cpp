@@ -112,12 +112,6 @@ Value VideoSize(Vm& vm, const Value& self, std::vector<Value>&)
     return Value::Num(Height ? h : w);
 }
 
-void Accessor(Vm& vm, Object* proto, const char* name, NativeFn get)
-{
-    Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum);
-    p.getter = vm.NewFunction(get, name);
-}
-
 Object* Class(Vm& vm, const char* name, NativeFn ctor, Object* proto, unsigned since)
 {
     Object* fn = vm.NewFunction(ctor, name);
@@ -140,18 +134,18 @@ void Install(Vm& vm)
                                                         {"seek", StreamSeek},   {"close", StreamClose},
                                                         {"setBufferTime", StreamSetBufferTime}};
     for (const auto& [name, fn] : methods) vm.Method(stream, name, fn);
-    Accessor(vm, stream, "time", StreamState<0>);
-    Accessor(vm, stream, "bytesLoaded", StreamState<1>);
-    Accessor(vm, stream, "bytesTotal", StreamState<2>);
-    Accessor(vm, stream, "bufferLength", StreamState<3>);
-    Accessor(vm, stream, "currentFps", StreamState<4>);
+    vm.Accessor(stream, "time", StreamState<0>);
+    vm.Accessor(stream, "bytesLoaded", StreamState<1>);
+    vm.Accessor(stream, "bytesTotal", StreamState<2>);
+    vm.Accessor(stream, "bufferLength", StreamState<3>);
+    vm.Accessor(stream, "currentFps", StreamState<4>);
     Class(vm, "NetStream", StreamConstruct, stream, SinceVersion6);
 
     vm.videoProto = vm.NewObject();
     vm.Method(vm.videoProto, "attachVideo", VideoAttach);
     vm.Method(vm.videoProto, "clear", VideoClear);
-    Accessor(vm, vm.videoProto, "width", VideoSize<false>);
-    Accessor(vm, vm.videoProto, "height", VideoSize<true>);
+    vm.Accessor(vm.videoProto, "width", VideoSize<false>);
+    vm.Accessor(vm.videoProto, "height", VideoSize<true>);
     Class(vm, "Video", [](Vm&, const Value&, std::vector<Value>&) { return Value(); }, vm.videoProto, SinceVersion6);
 }
 

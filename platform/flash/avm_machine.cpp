@@ -215,6 +215,30 @@ void Vm::Constant(Object* o, const std::string& name, Value v)
     o->Put(Key(name), name, std::move(v), DontEnum | DontDelete | ReadOnly);
 }
 
+void Vm::Accessor(Object* o, const std::string& name, NativeFn get, NativeFn set)
+{
+    Property& p = o->Put(Key(name), name, Value(), DontEnum);
+    p.getter = NewFunction(get, name);
+    p.setter = set ? NewFunction(set, name) : nullptr;
+}
+
+Object* Vm::FlashPackage(const std::string& name, bool make)
+{
+    Value flash = Get(global, "flash");
+    if (!flash.IsObject()) {
+        if (!make) return nullptr;
+        flash = Value::Obj(NewObject());
+        global->Put(Key("flash"), "flash", flash, DontEnum);
+    }
+    Value package = Get(flash.o, name);
+    if (!package.IsObject()) {
+        if (!make) return nullptr;
+        package = Value::Obj(NewObject());
+        flash.o->Put(Key(name), name, package, DontEnum);
+    }
+    return package.o;
+}
+
 void Vm::Spend(long n)
 {
     if (copiedText >= kTextBytesPerStep) {

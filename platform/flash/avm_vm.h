@@ -264,6 +264,11 @@ public:
     Object* NewVideoObject(void* native);
     void Method(Object* o, const std::string& name, NativeFn fn);  // a hidden native method
     void Constant(Object* o, const std::string& name, Value v);  // hidden, read-only
+    // A hidden property read (and written, when set is given) through native functions.
+    void Accessor(Object* o, const std::string& name, NativeFn get, NativeFn set = nullptr);
+    // The package flash.<name> of the built-in classes, made (flash too) when missing; null
+    // when missing and not to be made.
+    Object* FlashPackage(const std::string& name, bool make = true);
 
     Value Get(Object* o, const std::string& name);
     // A data property along the chain, without running getters (for the player, mid-frame).
