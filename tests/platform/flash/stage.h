@@ -11,6 +11,7 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "platform/text/codepage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -65,6 +66,58 @@ inline std::unique_ptr<Played> PlayMovie(const Movie& m)
     Played* p = out.get();
     out->player = std::make_unique<flash::Player>(Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(t); });
     out->player->SetViewSize(200, 100);
+    return out;
+}
+
+// A load a movie asked for: its id and address (GBK).
+struct Request {
+    int id;
+    std::string url;
+};
+
+// A movie played whose loads wait for the test to answer them; its traces in GBK.
+struct LoadingPlayed : Played {
+    std::vector<Request> requests;
+    // The id of the load asked for as url.
+    int Id(const std::string& url)
+    {
+        for (const auto& r : requests)
+            if (r.url == url) return r.id;
+        ADD_FAILURE() << "no load of " << text::GbkToUtf8(url);
+        return 0;
+    }
+    // Answers the load asked for as url and plays the frame that hears of it.
+    void Answer(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
+    {
+        for (size_t i = 0; i < requests.size(); ++i)
+            if (requests[i].url == url) {
+                player->LoadDone(requests[i].id, ok, bytes);
+                requests.erase(requests.begin() + static_cast<long>(i));
+                player->Advance();
+                return;
+            }
+        ADD_FAILURE() << "no load of " << text::GbkToUtf8(url);
+    }
+    // One frame, and what it traced.
+    std::vector<std::string> Frame()
+    {
+        player->Advance();
+        return Take();
+    }
+};
+
+// Plays a movie at 200 x 100 pixels up to its second frame, the loads it asks for recorded.
+inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m)
+{
+    auto out = std::make_unique<LoadingPlayed>();
+    LoadingPlayed* p = out.get();
+    out->player = std::make_unique<flash::Player>(
+        Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+    out->player->SetViewSize(200, 100);
+    out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
+        p->requests.push_back({id, text::Utf8ToGbk(url)});
+    });
+    out->player->Advance();
     return out;
 }
 

@@ -57,40 +57,9 @@ std::vector<uint8_t> Library()
     return lib.Bytes();
 }
 
-struct Request {
-    int id;
-    std::string url;  // GBK
-};
+using Played = swftest::LoadingPlayed;
 
-struct Played : swftest::Played {
-    std::vector<Request> requests;
-    // Answers the load asked for as url and plays the frame that hears of it.
-    void Answer(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
-    {
-        for (size_t i = 0; i < requests.size(); ++i)
-            if (requests[i].url == url) {
-                player->LoadDone(requests[i].id, ok, bytes);
-                requests.erase(requests.begin() + static_cast<long>(i));
-                player->Advance();
-                return;
-            }
-        ADD_FAILURE() << "no load of " << text::GbkToUtf8(url);
-    }
-};
-
-std::unique_ptr<Played> Play(const swftest::Movie& m)
-{
-    auto out = std::make_unique<Played>();
-    Played* p = out.get();
-    out->player = std::make_unique<flash::Player>(
-        swftest::Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
-    out->player->SetViewSize(200, 100);
-    out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
-        p->requests.push_back({id, text::Utf8ToGbk(url)});
-    });
-    out->player->Advance();
-    return out;
-}
+std::unique_ptr<Played> Play(const swftest::Movie& m) { return swftest::PlayLoading(m); }
 
 // The main movie: its own shape 1 is white (the library's 1 is red), imported 红球 as 7 and
 // 蓝块 as 8 in its first frame, 7 placed at (20, 20) as 球 and 8 at (120, 20).

@@ -23,40 +23,9 @@ namespace test_platform_flash_loading {
 using swftest::ActionAssembler;
 using Lines = std::vector<std::string>;
 
-struct Request {
-    int id;
-    std::string url;  // GBK
-};
+using Played = swftest::LoadingPlayed;
 
-struct Played : swftest::Played {
-    std::vector<Request> requests;
-    int Id(const std::string& url)
-    {
-        for (const auto& r : requests)
-            if (r.url == url) return r.id;
-        ADD_FAILURE() << "no load of " << text::GbkToUtf8(url);
-        return 0;
-    }
-    Lines Frame()
-    {
-        player->Advance();
-        return Take();
-    }
-};
-
-std::unique_ptr<Played> Play(const swftest::Movie& m)
-{
-    auto out = std::make_unique<Played>();
-    Played* p = out.get();
-    out->player = std::make_unique<flash::Player>(
-        swftest::Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
-    out->player->SetViewSize(200, 100);
-    out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
-        p->requests.push_back({id, text::Utf8ToGbk(url)});
-    });
-    out->player->Advance();
-    return out;
-}
+std::unique_ptr<Played> Play(const swftest::Movie& m) { return swftest::PlayLoading(m); }
 
 void Script(swftest::Movie& m, const std::string& gbk)
 {
