@@ -268,6 +268,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     // instances' objects by the NetStream they show.
     struct NetPlay {
         int load = 0;  // the load under way, 0 when none
+        std::shared_ptr<void> share;  // the work's budget held for the file's frames and sound
         FlvMedia media;
         std::unique_ptr<VideoDecoder> decoder;
         uint16_t sound = 0;  // the file's sound as a loaded sound, 0 when none
@@ -3464,7 +3465,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         NetPlay& play = it->second;
         play.load = 0;
         std::string error;
-        if (!ok || !ReadFlv(bytes.data(), bytes.size(), &play.media, &error)) {
+        // The file's coded frames and sound are kept while it plays: they need room in the budget.
+        if (ok) play.share = PLPictureBudget::Take(PictureBudget(), static_cast<long long>(bytes.size()), 0);
+        if (!ok || !play.share || !ReadFlv(bytes.data(), bytes.size(), &play.media, &error)) {
             netPlays.erase(it);
             NetStatus(stream, "NetStream.Play.StreamNotFound", "error");
             return;

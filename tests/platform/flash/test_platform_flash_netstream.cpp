@@ -10,6 +10,7 @@
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/ffmpegswf.h"
@@ -53,7 +54,8 @@ constexpr uint32_t kStage = 0xFFFFFFFF;  // the stage's background
 // frame script that connects ns to the file given and traces what the stream tells; the
 // scripts of the frames after it for the test to go to.
 std::unique_ptr<Played> Play(const std::string& url, const std::string& connectTo = "null",
-                             const std::vector<std::string>& later = {})
+                             const std::vector<std::string>& later = {},
+                             std::shared_ptr<PLPictureBudget> budget = nullptr)
 {
     EnsureGuiApp();
     swftest::Movie m;
@@ -82,7 +84,7 @@ std::unique_ptr<Played> Play(const std::string& url, const std::string& connectT
     }
     auto bytes = m.Bytes();
     std::string error;
-    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, budget);
     EXPECT_TRUE(movie) << error;
     auto out = std::make_unique<Played>();
     Played* p = out.get();
@@ -171,6 +173,18 @@ TEST(FlashNetStream, WhatIsNoFlvOrNoConnectionPlaysNothing)
         EXPECT_EQ(p->Take(), Lines{"NetStream.Play.StreamNotFound"});
         EXPECT_EQ(p->Drawn().At(80, 60), kStage);
     }
+    // A file the work's memory budget has no room for.
+    swftest::VideoTestDir dir;
+    const std::string flv = dir.path + u8"/大.flv";
+    ASSERT_TRUE(swftest::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=10 -frames:v 10 -c:v flv1 " +
+                                   swftest::ShellQuoted(flv)));
+    const std::vector<uint8_t> bytes = swftest::ReadFileBytes(flv);
+    auto full = Play("大.flv", "null", {}, std::make_shared<PLPictureBudget>(static_cast<long long>(bytes.size()) / 2));
+    full->Take();
+    ASSERT_EQ(full->requests.size(), 1u);
+    full->player->LoadDone(full->requests[0].id, true, bytes);
+    full->player->Advance();
+    EXPECT_EQ(full->Take(), Lines{"NetStream.Play.StreamNotFound"});
     // A connection to a server is refused: nothing is fetched.
     auto q = Play("课.flv", "\"rtmp://example.com/app\"");
     EXPECT_EQ(q->Take(), (Lines{"NetConnection.Connect.Failed", "false"}));
