@@ -273,6 +273,7 @@ std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Val
     const Value styles = vm.Peek(sheet.o, stylesheet::kStylesKey);
     if (!styles.IsObject()) return out;
     for (const std::string& name : vm.EnumerableNames(styles.o)) {
+        if (vm.Running()) vm.Spend(16);  // reading a style's dozen members
         const Value style = vm.Get(styles.o, name);
         if (style.IsObject()) out.emplace_back(name, stylesheet::ReadStyle(vm, style.o));
     }
