@@ -24,6 +24,7 @@ struct ScriptBudget {
     long long instructions = 0;
     long long instructionLimit = luacompat::kInstructionLimit;
     int depth = 0;  // runs in progress (dostring inside a script nests)
+    long long stoppedRuns = 0;  // outermost runs the budget stopped
     Stop stop = kNone;
     bool reporting = false;
     bool reserve = false;  // loading a chunk or reporting an error: the reserve may be used
@@ -814,6 +815,7 @@ int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
     const ScriptBudget::Stop stop = b->stop;
     const std::string message = StopMessage(*b);
     if (run.Outermost()) {
+        ++b->stoppedRuns;
         if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
         run.Restart();
         b->reporting = true;
@@ -892,6 +894,12 @@ size_t MemoryInUse(lua_State* L)
 {
     const ScriptBudget* b = BudgetOf(L);
     return b ? b->bytes : 0;
+}
+
+long long StoppedRuns(lua_State* L)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return b ? b->stoppedRuns : 0;
 }
 
 bool BudgetStopped(lua_State* L)
