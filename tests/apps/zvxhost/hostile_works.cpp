@@ -224,6 +224,51 @@ std::string LoadEach(const std::string& cls, const std::string& method, const st
            "stop\n";
 }
 
+// The movie's actions doubling the string in the variable, from the text given, times
+// times.
+std::string Doubled(const std::string& variable, const std::string& text, int times, int reg)
+{
+    return "push \"" + variable + "\", \"" + text + "\"\nsetvariable\n" +
+           Loop(reg, times,
+                "push \"" + variable + "\", \"" + variable + "\"\ngetvariable\npush \"" + variable +
+                    "\"\ngetvariable\nadd2\nsetvariable\n",
+                "grow" + variable);
+}
+
+// The movie's actions making a new style sheet in register 1 and parsing the variable's
+// text with it.
+std::string ParseCss(const std::string& variable)
+{
+    return "push 0, \"TextField\"\ngetvariable\npush \"StyleSheet\"\nnewmethod\nstoreregister 1\npop\n"
+           "push \"" + variable + "\"\ngetvariable\npush 1, r:1, \"parseCSS\"\ncallmethod\npop\n";
+}
+
+// The movie's actions making a clip of the edges (in tens) in register 1.
+std::string ManyEdges(int tens)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    return "push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+           "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n" +
+           Loop(2, tens, ten, "edges");
+}
+
+// An FLV of a header and one MP3 sound tag holding the bytes.
+std::string FlvWithSound(const std::string& mp3)
+{
+    std::string flv("FLV\x01\x04\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+    const size_t n = mp3.size() + 1;
+    flv += '\x08';
+    flv += static_cast<char>(n >> 16), flv += static_cast<char>(n >> 8), flv += static_cast<char>(n);
+    flv += std::string(7, '\0');
+    flv += '\x2A';  // MP3, 22 kHz, 16 bits, mono
+    flv += mp3;
+    const size_t tag = n + 11;
+    flv += static_cast<char>(tag >> 24), flv += static_cast<char>(tag >> 16), flv += static_cast<char>(tag >> 8),
+        flv += static_cast<char>(tag);
+    return flv;
+}
+
 std::vector<Row> MakeRows()
 {
     const double kMb = 700, kCpu = 6;
@@ -268,6 +313,21 @@ std::vector<Row> MakeRows()
     rows.push_back({"lua-dostring-16mb", "a dostring of a 16 MB source", 10, kMb, kCpu, [] {
                         Site s;
                         s.Put(s.work, PageWork("", "dostring(strrep('x = 1 ', 2796203))"));
+                        return s;
+                    }});
+    rows.push_back({"lua-board-20000", "a board given 20,000 lines by a script", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Object("Zaventa.DrawPanel", "板", 10, 10, 400, 300),
+                                               "for i = 1, 20000 do ExecObjMethod('板', 'DrawLine', mod(i, 390), 0, "
+                                               "390 - mod(i, 390), 290) end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-timer", "a repeating timer whose every run never ends", 30, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Object("Zaventa.Timer", "钟", 0, 0, 1, 1,
+                                                      "<TriggerTime>100</TriggerTime>"
+                                                      "<SimpleEventMap>512</SimpleEventMap><SimpleEvent Seq=\"9\">"
+                                                      "<Script>while 1 do end</Script></SimpleEvent>")));
                         return s;
                     }});
     // Pictures and media of objects.
@@ -376,6 +436,78 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
                         return s;
                     }});
+    rows.push_back({"flash-flv-sound", "an FLV whose one sound tag holds 30 minutes of MP3", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声.flv", FlvWithSound(SilentMp3(30 * 60)));
+                        s.Put("/课件/流.swf", Movie({PlayStream("声.flv", 1)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-css-comments", "parseCSS of 4 MB of empty comments", 4, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/样式.swf", Movie({Doubled("c", "/**/", 20, 2) + ParseCss("c") + "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "样式.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-css-product", "parseCSS of 16,384 selectors by 16,384 declarations", 4, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/样式.swf",
+                              Movie({Doubled("a", "p,", 14, 2) + Doubled("b", "c:d;", 14, 3) +
+                                     "push \"c\", \"a\"\ngetvariable\npush \"p{\"\nadd2\npush \"b\"\ngetvariable\n"
+                                     "add2\npush \"}\"\nadd2\nsetvariable\n" +
+                                     ParseCss("c") + "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "样式.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-so-folders", "10,000 deep shared-object names, flushed every frame", 10, kMb, kCpu, [] {
+                        Site s;
+                        const std::string flush = "push \"so\"\ngetvariable\nstoreregister 1\npop\n"
+                                                  "push 0, r:1, \"flush\"\ncallmethod\npop\n";
+                        s.Put("/课件/存.swf",
+                              Movie({Loop(3, 10000,
+                                          "push \"so\", \"层/\", r:3, \"/甲/乙/丙\"\nadd2\nadd2\npush 1, \"SharedObject\"\n"
+                                          "getvariable\npush \"getLocal\"\ncallmethod\nsetvariable\n"
+                                          "push \"so\"\ngetvariable\npush \"data\"\ngetmember\npush \"v\", 1\nsetmember\n" +
+                                              flush,
+                                          "names") +
+                                         flush,
+                                     flush, "gotoframe 1\nplay\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "存.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-getsize", "getSize of a shared object of a million members, fifty a frame", 12, kMb, kCpu,
+                    [] {
+                        Site s;
+                        std::vector<std::string> frames = {
+                            "push \"so\", \"大\", 1, \"SharedObject\"\ngetvariable\npush \"getLocal\"\n"
+                            "callmethod\nsetvariable\n"};
+                        for (int f = 0; f < 5; ++f)
+                            frames.push_back("push \"so\"\ngetvariable\npush \"data\"\ngetmember\nstoreregister 1\npop\n" +
+                                             Loop(2, 200000,
+                                                  "push r:1, \"m" + std::to_string(f) + "_\", r:2\nadd2\npush r:2\nsetmember\n",
+                                                  "fill" + std::to_string(f)));
+                        frames.push_back("push \"so\"\ngetvariable\nstoreregister 1\npop\n" +
+                                         Loop(2, 50, "push 0, r:1, \"getSize\"\ncallmethod\npop\n", "sizes"));
+                        frames.push_back("gotoframe 6\nplay\n");
+                        s.Put("/课件/存.swf", Movie(frames));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "存.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-bitmap-draw", "BitmapData.draw of a clip of 60,000 edges, a thousand a frame", 6, kMb, kCpu,
+                    [] {
+                        Site s;
+                        s.Put("/课件/位图.swf",
+                              Movie({ManyEdges(6000) +
+                                         "push 100, 100, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
+                                         "push \"BitmapData\"\nnewmethod\nstoreregister 4\npop\n"
+                                         "push \"clip\", r:1\nsetvariable\npush \"bd\", r:4\nsetvariable\n",
+                                     "push \"clip\"\ngetvariable\nstoreregister 1\npop\n"
+                                     "push \"bd\"\ngetvariable\nstoreregister 4\npop\n" +
+                                         Loop(3, 1000, "push r:1, 1, r:4, \"draw\"\ncallmethod\npop\n", "draws"),
+                                     "gotoframe 1\nplay\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
+                        return s;
+                    }});
     rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,
                     [] {
                         Site s;
@@ -436,6 +568,8 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch)
     if (child == 0) {
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Settings and what movies keep on disk stay in the row's folder.
+        setenv("ZV_REGISTRY", (dir + "/registry").c_str(), 1);
         // The host and the control library both carry the window layer, which an
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
