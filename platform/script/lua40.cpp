@@ -59,7 +59,14 @@ size_t Room(const ScriptBudget& b)
     return limit - std::min(b.bytes, limit);
 }
 
-// Blocks are counted; growth past the limit is refused (Lua raises a memory error).
+// What a block of n bytes holds of the heap: the C library's allocator adds a word and
+// rounds to 16 bytes, 32 at least, and small blocks are most of a script's memory.
+size_t Held(size_t n)
+{
+    return n ? std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}) : 0;
+}
+
+// Blocks are counted by what they hold; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
 // kept what it grabbed in a global does not silence every later event.
 void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
@@ -67,7 +74,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     auto* b = static_cast<ScriptBudget*>(ud);
     if (nsize == 0) {
         std::free(ptr);
-        b->bytes -= osize;
+        b->bytes -= Held(osize);
         if (b->bytes == 0) {
             // lua_close has freed the state itself.
             if (b->freed) *b->freed = true;
@@ -75,7 +82,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         }
         return nullptr;
     }
-    if (nsize > osize && nsize - osize > Room(*b)) {
+    if (Held(nsize) > Held(osize) && Held(nsize) - Held(osize) > Room(*b)) {
         if (b->depth > 0 && b->stop == ScriptBudget::kNone) b->stop = ScriptBudget::kMemory;
         return nullptr;
     }
@@ -85,7 +92,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         if (nsize > osize) return nullptr;
         p = ptr;
     }
-    b->bytes = b->bytes - osize + nsize;
+    b->bytes = b->bytes - Held(osize) + Held(nsize);
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
         b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;

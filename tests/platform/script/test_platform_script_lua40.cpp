@@ -1,6 +1,8 @@
 // The 4.0 interface on Lua 5.1: results codes, errors to _ALERT, the 4.0 global
 // library, the syntax rewrite and the sandbox: text chunks only, and a budget of
 // instructions and memory for every run.
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -355,6 +357,23 @@ TEST_F(Lua40, MemoryBudgetStopsGrowthAndTheStateGoesOn)
     EXPECT_GT(luacompat::MemoryInUse(L), limit / 2);
     EXPECT_EQ(lua_dostring(L, "big = nil"), LUA40_OK);
     EXPECT_EQ(Number("x = 4"), 4);
+}
+
+// The state counts what its blocks hold of the heap, so that its limit bounds the memory
+// the process gives it: many small tables take what the C library's allocator says.
+TEST_F(Lua40, MemoryInUseIsWhatTheHeapHolds)
+{
+    const size_t before = luacompat::MemoryInUse(L);
+    auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t heapBefore = heap();
+    ASSERT_EQ(lua_dostring(L, "keep = {} for i = 1, 100000 do keep[i] = {} end"), LUA40_OK);
+    const double counted = static_cast<double>(luacompat::MemoryInUse(L) - before);
+    const double held = static_cast<double>(heap() - heapBefore);
+    EXPECT_GE(counted, held * 0.95) << counted << " counted of " << held;
+    EXPECT_EQ(lua_dostring(L, "keep = nil"), LUA40_OK);
 }
 
 // Each rewrite is one pass: a source of many loops or long-string levels costs what its
