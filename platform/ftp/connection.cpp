@@ -536,7 +536,6 @@ int OpenHost(ConnectionInfo& conn)
     if (port == 0 || port > 65535) return kErrBadParameter;
 
     ReleaseHandle(conn);
-    conn.cancelRequested = 0;
     impl.curl = curl_easy_init();
     impl.multi = curl_multi_init();
     if (!impl.curl || !impl.multi) return kErrOutOfMemory;
