@@ -275,9 +275,10 @@ void CPubrelayDlg::OnBrowseServer()
         MessageBox(kMsgNoHost);
         return;
     }
-    // 3. An open connection with this login is browsed at once; any other is opened by a
-    // worker, and the browser runs when it tells the window that the server answered.
-    if (m_conn.connected && !ftp::LoginChanged(m_conn)) {
+    // 3. An open connection with this login, whose session the server kept, is browsed at
+    // once; any other is opened by a worker, and the browser runs when it tells the window
+    // that the server answered.
+    if (m_conn.connected && !ftp::LoginChanged(m_conn) && !ftp::ClosedByServer(m_conn)) {
         RunServerBrowser();
         return;
     }

@@ -156,7 +156,7 @@ int CPubrelaySession::UploadPercent(int64_t sent, int64_t start, int64_t expecte
 
 int CPubrelaySession::OpenConnection()
 {
-    if (m_conn.connected && ftp::LoginChanged(m_conn)) ftp::CloseHost(m_conn);
+    if (m_conn.connected && (ftp::LoginChanged(m_conn) || ftp::ClosedByServer(m_conn))) ftp::CloseHost(m_conn);
     if (m_conn.connected) return ftp::kNoErr;
     int code = ftp::OpenHost(m_conn);
     if (code != ftp::kNoErr) ftp::CloseHost(m_conn);

@@ -49,7 +49,8 @@ public:
     static int UploadPercent(int64_t sent, int64_t start, int64_t expected);
 
     // Opens the connection with the login the record holds; a connection that is open with
-    // another host, port, user or password is closed first, so the new login takes effect.
+    // another host, port, user or password, or whose session the server ended, is closed
+    // first, so the new login takes effect.
     // Returns 0, or the FTP client's code with the connection closed. It dials and waits for
     // the server: the window calls it only on a worker thread, whose wait the cancel flag ends.
     int OpenConnection();

@@ -574,6 +574,12 @@ int CloseHost(ConnectionInfo& conn)
     return kNoErr;
 }
 
+bool ClosedByServer(ConnectionInfo& conn)
+{
+    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    return conn.connected && ControlClosedByServer(*conn.impl);
+}
+
 void ShutdownHost(ConnectionInfo& conn)
 {
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);

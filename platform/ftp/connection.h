@@ -104,6 +104,10 @@ int OpenHost(ConnectionInfo& conn);
 // releases the connection; also releases what a failed OpenHost left. Returns 0.
 int CloseHost(ConnectionInfo& conn);
 
+// True when the server has ended the open connection's session (it said goodbye or closed
+// it, as after its idle time-out): the next request would dial again. Waits for nothing.
+bool ClosedByServer(ConnectionInfo& conn);
+
 // Closes whatever sockets remain.
 void ShutdownHost(ConnectionInfo& conn);
 

@@ -358,6 +358,9 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
             PumpUntil([&] { return ItemText(dlg.m_hWnd, IDC_CURDIR) == "/pub/img"; });
             EXPECT_STREQ("/pub/img", ItemText(dlg.m_hWnd, IDC_CURDIR));
             Click(dlg.m_hWnd, IDOK);
+        } else if (browse == 3) {
+            EXPECT_EQ(2, dlg.m_list.GetItemCount());  // the parent row and pub, listed anew
+            Click(dlg.m_hWnd, IDOK);
         } else {
             // Into img, up twice to the root, where the parent row stays.
             zvui::ClickListItem(list, 2, true);
@@ -394,6 +397,11 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
         Click(hwnd, IDC_BROWSE_SERVER);
         EXPECT_EQ(2, browse);
         EXPECT_STREQ("/", ItemText(hwnd, IDC_RDIR));
+        // The server ended the idle session: the browse logs in again on a worker.
+        ASSERT_EQ(1, server.ExpireIdleSessions());
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_EQ(2, browse);
+        EXPECT_TRUE(PumpUntil([&] { return browse == 3; }));
         Click(hwnd, IDCANCEL);
     };
     CPubrelayDlg dlg;
@@ -539,8 +547,14 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         EXPECT_EQ("", upload(work + "/a.XZV"));
         EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
 
+        // The session ended with the server: the worker dials again, in vain, and the window
+        // says so; the upload never starts.
         server.Halt();
-        EXPECT_EQ("could not connect to the remote host\r\n", upload(work + "/a.XZV"));
+        zvui::TakeMessageBoxLog();
+        EXPECT_EQ("", upload(work + "/a.XZV"));
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("无法连接服务器 127.0.0.1（端口 " + port + "）！", boxes[0].text);
 
         ASSERT_TRUE(server.Restart());
         std::string log = upload(work + "/big.bin");

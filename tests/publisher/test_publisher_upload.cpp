@@ -72,7 +72,13 @@ public:
         }
         return TRUE;
     }
+    BOOL PostConnectResult(int, int code) override
+    {
+        connects.push_back(code);
+        return TRUE;
+    }
     std::vector<int> modes;
+    std::vector<int> connects;  // how each worker's opening of the connection ended
     std::vector<std::string> names;
     std::string cancelOn;
 };
@@ -495,8 +501,8 @@ TEST_F(UploadTest, ChineseWorkArrivesWhereThePlayerAsksForIt)
 }
 
 // The server goes away between two uploads of one dialog and comes back: the upload in
-// between says the server cannot be reached and stops; the next one goes in passive mode
-// to a server that refuses active mode.
+// between finds the server cannot be reached and never starts; the next one goes in
+// passive mode to a server that refuses active mode.
 TEST_F(UploadTest, ServerGoneAndBackBetweenTwoUploads)
 {
     testftp::ServerOptions options;
@@ -513,8 +519,12 @@ TEST_F(UploadTest, ServerGoneAndBackBetweenTwoUploads)
     WriteFile(work + "/img/b.png", "b");
     WriteFile(work + "/a.XZV", WorkXml({"img/b.png", "img/b.png"}));
     session.names.clear();
+    ASSERT_EQ(0, remove((cwd.path() + "/UpLoad.log").c_str()));
     Upload(work + "/a.XZV", "/pub");
-    EXPECT_EQ(Log(), "could not connect to the remote host\r\n");
+    // The session ended with the server: the worker dials again, in vain, and the run
+    // never starts.
+    EXPECT_EQ(session.connects.back(), ftp::kErrConnectFailed);
+    EXPECT_FALSE(Exists(cwd.path() + "/UpLoad.log"));
     EXPECT_TRUE(session.names.empty());
 
     ASSERT_TRUE(server.Restart());
