@@ -82,6 +82,9 @@ CString ItemText(HWND dialog, int id)
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
+// The server browser shows the rows of its last listing (at least the parent row).
+bool Listed(CServerDirDlg& dlg) { return !dlg.IsListing() && dlg.m_list.GetItemCount() > 0; }
+
 // Runs each dialog that opens through the step for its kind.
 class Script {
 public:
@@ -348,6 +351,7 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
     script.browser = [&](CServerDirDlg& dlg) {
         HWND list = dlg.m_list.m_hWnd;
         ++browse;
+        ASSERT_TRUE(PumpUntil([&] { return Listed(dlg); }));
         if (browse == 1) {
             rows.clear();
             for (int i = 0; i < dlg.m_list.GetItemCount(); ++i) rows.push_back(dlg.m_list.GetItemText(i, 0).str());
@@ -364,11 +368,11 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
         } else {
             // Into img, up twice to the root, where the parent row stays.
             zvui::ClickListItem(list, 2, true);
-            PumpUntil([&] { return dlg.m_currentDir == "/pub/img"; });
+            PumpUntil([&] { return dlg.m_currentDir == "/pub/img" && Listed(dlg); });
             EXPECT_EQ(1, dlg.m_list.GetItemCount());
             for (const char* want : {"/pub", "/", "/"}) {
                 zvui::ClickListItem(list, 0, true);
-                PumpUntil([&] { return dlg.m_currentDir == want; });
+                PumpUntil([&] { return dlg.m_currentDir == want && Listed(dlg); });
                 EXPECT_STREQ(want, dlg.m_currentDir);
             }
             Click(dlg.m_hWnd, IDOK);
@@ -808,6 +812,49 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
     dlg.m_pCmdInfo = &none;
     EXPECT_EQ(IDCANCEL, dlg.DoModal());
     EXPECT_TRUE(ended);
+}
+
+// The server freezes while the browser lists a folder: the browser answers, and its Cancel
+// ends the wait and the browse, long before any time-out.
+TEST_F(DialogTest, TheServerBrowserNeverWaitsForTheServer)
+{
+    StartServer();
+    MakeDirs(server.root() + u8"/发布/图片");
+    CPubrelayApp app;
+    Script script;
+    int browsed = 0;
+    script.browser = [&](CServerDirDlg& dlg) {
+        ++browsed;
+        ASSERT_TRUE(PumpUntil([&] { return Listed(dlg); }));
+        ASSERT_EQ(2, dlg.m_list.GetItemCount());
+        server.Freeze();
+        zvui::ClickListItem(dlg.m_list.m_hWnd, 1, true);
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_currentDir == "/发布/图片"; }));
+        EXPECT_TRUE(dlg.IsListing());
+        // The browser answers meanwhile: a click is taken (and ignored while it lists).
+        zvui::ClickListItem(dlg.m_list.m_hWnd, 0, false);
+        PumpUntil([] { return true; });
+        EXPECT_TRUE(dlg.IsListing());
+        Click(dlg.m_hWnd, IDCANCEL);
+        EXPECT_FALSE(dlg.IsListing());
+    };
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        dlg.m_conn.ctrlTimeout = 135;
+        dlg.m_conn.redialDelayMs = 20000;
+        TypeLogin(hwnd, "/发布");
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_TRUE(PumpUntil([&] { return browsed == 1; }));
+        EXPECT_STREQ("/发布", ItemText(hwnd, IDC_RDIR));
+        server.Thaw();
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(1, browsed);
 }
 
 // A work whose page is a link to a file of the system: the page is refused, the log says
