@@ -576,8 +576,8 @@ int CloseHost(ConnectionInfo& conn)
 
 bool ClosedByServer(ConnectionInfo& conn)
 {
-    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
-    return conn.connected && ControlClosedByServer(*conn.impl);
+    std::unique_lock<std::mutex> lock(conn.impl->opMutex, std::try_to_lock);
+    return lock.owns_lock() && conn.connected && ControlClosedByServer(*conn.impl);
 }
 
 void ShutdownHost(ConnectionInfo& conn)

@@ -105,7 +105,8 @@ int OpenHost(ConnectionInfo& conn);
 int CloseHost(ConnectionInfo& conn);
 
 // True when the server has ended the open connection's session (it said goodbye or closed
-// it, as after its idle time-out): the next request would dial again. Waits for nothing.
+// it, as after its idle time-out): the next request would dial again. Waits for nothing:
+// false while another thread uses the connection.
 bool ClosedByServer(ConnectionInfo& conn);
 
 // Closes whatever sockets remain.
