@@ -15,8 +15,10 @@ const DWORD kListerStopSliceMs = 100;
 unsigned int ListThreadProc(void* param)
 {
     CServerDirDlg* dlg = static_cast<CServerDirDlg*>(param);
+    const WPARAM listing = dlg->m_listing;
     dlg->CServerDirList::RefreshList();
-    ::PostMessage(dlg->m_hWnd, WM_SERVERDIR_LISTED, 0, 0);
+    // The lister's last act.
+    ::PostMessage(dlg->m_hWnd, WM_SERVERDIR_LISTED, listing, 0);
     return 0;
 }
 
@@ -95,6 +97,7 @@ void CServerDirDlg::RefreshList()
     // 1-4. The rows (the walk over the connection) and their items, on a worker: the
     // server may take its time, or never answer.
     delete m_pLister;
+    ++m_listing;
     m_pLister = AfxBeginThread(&ListThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pLister) {
         CServerDirList::RefreshList();
@@ -105,11 +108,14 @@ void CServerDirDlg::RefreshList()
     m_pLister->ResumeThread();
 }
 
-LRESULT CServerDirDlg::OnListed(WPARAM, LPARAM)
+LRESULT CServerDirDlg::OnListed(WPARAM wParam, LPARAM)
 {
-    // 5, 6. The list shows the rows, the parent row first, sorted by CompareItems; a stopped
-    // listing's late word is not this one's.
-    if (!IsListing()) FillList();
+    // A stopped listing's late word is not this one's.
+    if (wParam != m_listing || !m_pLister) return 0;
+    // The lister has only its return left; then the rows are the window's again.
+    ::WaitForSingleObject(m_pLister->m_hThread, INFINITE);
+    // 5, 6. The list shows the rows, the parent row first, sorted by CompareItems.
+    FillList();
     return 0;
 }
 

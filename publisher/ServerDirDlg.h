@@ -21,6 +21,9 @@ public:
     void RefreshList() override;
     // TRUE while a listing runs.
     BOOL IsListing() const;
+
+    // The number of the latest listing; its lister tells it back when its rows are ready.
+    WPARAM m_listing = 0;
     // The list's sort callback over the rows' item data.
     static int CompareItems(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 
