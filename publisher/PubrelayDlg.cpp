@@ -21,6 +21,7 @@ const char* const kMsgFolderFailed = "选择目录失败!";
 const char* const kCaptionCannotOpen = "Cannot open host";
 const char* const kTextUploadDone = "上传完毕！";
 const char* const kTextServerRefused = "服务器拒绝了文件：";
+const char* const kTextOutsideWork = "文件不在作品目录：";
 
 namespace {
 
@@ -30,6 +31,14 @@ const char kOpenTitle[] = "打开作品文件";
 const char kOpenFilter[] = "Zaventa工程文件(*.XZV)|*.XZV|所有文件(*.*)|*.*||";
 // How often Close sets the cancel flag again while it waits for the worker.
 const DWORD kStopSliceMs = 100;
+
+// The worker of a server browse: only opens the connection, then tells the window.
+unsigned int BrowseConnectThreadProc(void* param)
+{
+    CPubrelaySession* session = static_cast<CPubrelaySession*>(param);
+    session->PostConnectResult(CPubrelaySession::kConnectToBrowse, session->OpenConnection());
+    return 0;
+}
 
 }  // namespace
 
@@ -45,6 +54,7 @@ BEGIN_MESSAGE_MAP(CPubrelayDlg, CDialog)
     ON_WM_DESTROY()
     ON_BN_CLICKED(IDC_STOP, &CPubrelayDlg::OnStopUpload)
     ON_MESSAGE(WM_UPLOAD_PROGRESS, &CPubrelayDlg::OnUploadProgress)
+    ON_MESSAGE(WM_CONNECT_RESULT, &CPubrelayDlg::OnConnectResult)
     ON_MESSAGE(WM_KICKIDLE, &CPubrelayDlg::OnKickIdle)
     ON_UPDATE_COMMAND_UI(IDC_UPLOAD, &CPubrelayDlg::OnUpdateUpload)
     ON_UPDATE_COMMAND_UI(IDC_BROWSE_SERVER, &CPubrelayDlg::OnUpdateBrowseServer)
@@ -126,6 +136,11 @@ BOOL CPubrelayDlg::PostUploadProgress(int mode)
 // wParam 1: the run ended.
 BOOL CPubrelayDlg::PostRunEnded() { return ::PostMessage(m_hWnd, WM_UPLOAD_PROGRESS, 1, ftp::kProgressEnd); }
 
+BOOL CPubrelayDlg::PostConnectResult(int purpose, int code)
+{
+    return ::PostMessage(m_hWnd, WM_CONNECT_RESULT, static_cast<WPARAM>(purpose), static_cast<LPARAM>(code));
+}
+
 BOOL CPubrelayDlg::IsUploading() const
 {
     return m_pWorker && ::WaitForSingleObject(m_pWorker->m_hThread, 0) == WAIT_TIMEOUT;
@@ -152,14 +167,6 @@ void CPubrelayDlg::OnUpload()
     }
     // 4.
     CopyLoginToConnection(FALSE);
-    // 5.
-    int code = OpenConnection();
-    if (code != ftp::kNoErr) {
-        if (button) button->EnableWindow(TRUE);
-        MessageBox(ftp::ErrorText(code), kCaptionCannotOpen);
-        m_busy = 0;
-        return;
-    }
     // What the last upload showed is not this one's.
     m_currentFile.Empty();
     UpdateData(FALSE);
@@ -168,19 +175,45 @@ void CPubrelayDlg::OnUpload()
     g_uploadParam.dialog = this;
     g_uploadParam.localPath = m_lfile;
     g_uploadParam.remoteDir = m_rdir;
-    // 7.
+    // 5, 7, 8. The worker opens the connection first; the window never waits for the server.
+    // How the open ended comes back as WM_CONNECT_RESULT (9. the settings, or the message).
+    StartWorker(&UploadThreadProc, &g_uploadParam);
+    // 10.
+    m_busy = 0;
+}
+
+void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param)
+{
     delete m_pWorker;
     m_pWorker = nullptr;
-    // 8. Kept after its thread ends, so the idle update can ask whether it still runs.
-    m_pWorker = AfxBeginThread(&UploadThreadProc, &g_uploadParam, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    // A cancel given from now on ends the worker's open.
+    m_conn.cancelRequested = 0;
+    // Kept after its thread ends, so the idle update can ask whether it still runs.
+    m_pWorker = AfxBeginThread(proc, param, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (m_pWorker) {
         m_pWorker->m_bAutoDelete = FALSE;
         m_pWorker->ResumeThread();
     }
-    // 9.
-    WriteSettings(kSettingsFile);
-    // 10.
-    m_busy = 0;
+}
+
+LRESULT CPubrelayDlg::OnConnectResult(WPARAM wParam, LPARAM lParam)
+{
+    const int code = static_cast<int>(lParam);
+    const bool forUpload = wParam == kConnectToUpload;
+    if (code == ftp::kNoErr) {
+        if (forUpload)
+            WriteSettings(kSettingsFile);
+        else
+            RunServerBrowser();
+        return 0;
+    }
+    // Stopped by the user: nothing to say.
+    if (code == ftp::kErrAborted) return 0;
+    if (forUpload)
+        MessageBox(ConnectFailureText(code), kCaptionCannotOpen);
+    else
+        MessageBox(ConnectFailureText(code));
+    return 0;
 }
 
 void CPubrelayDlg::OnUpdateUpload(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_busy && !IsUploading()); }
@@ -242,12 +275,18 @@ void CPubrelayDlg::OnBrowseServer()
         MessageBox(kMsgNoHost);
         return;
     }
-    // 3.
-    int code = OpenConnection();
-    if (code != ftp::kNoErr) {
-        MessageBox(ftp::ErrorText(code));
+    // 3. An open connection with this login, whose session the server kept, is browsed at
+    // once; any other is opened by a worker, and the browser runs when it tells the window
+    // that the server answered.
+    if (m_conn.connected && !ftp::LoginChanged(m_conn) && !ftp::ClosedByServer(m_conn)) {
+        RunServerBrowser();
         return;
     }
+    StartWorker(&BrowseConnectThreadProc, static_cast<CPubrelaySession*>(this));
+}
+
+void CPubrelayDlg::RunServerBrowser()
+{
     // 4.
     CServerDirDlg dlg(this);
     dlg.m_pConn = &m_conn;
@@ -271,6 +310,7 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
         int percent = 0, code = 0;
         BOOL incomplete = GetFailedFile(failed, percent, &code);
         if (incomplete && code == ftp::kErrStoreRefused) failed = kTextServerRefused + failed;
+        if (incomplete && code == ftp::kErrOutsideFolder) failed = kTextOutsideWork + failed;
         m_currentFile = incomplete ? failed : CString(kTextUploadDone);
         UpdateData(FALSE);
         if (incomplete) m_progress.SetPos(percent);

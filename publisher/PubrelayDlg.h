@@ -25,6 +25,7 @@ public:
     // Posts the worker's progress to the window (called on the worker thread).
     BOOL PostUploadProgress(int mode) override;
     BOOL PostRunEnded() override;
+    BOOL PostConnectResult(int purpose, int code) override;
     // TRUE while an upload worker runs.
     BOOL IsUploading() const;
 
@@ -51,6 +52,7 @@ protected:
     void OnDestroy();
     void OnStopUpload();
     LRESULT OnUploadProgress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnKickIdle(WPARAM wParam, LPARAM lParam);
     void OnUpdateUpload(CCmdUI* pCmdUI);
     void OnUpdateBrowseServer(CCmdUI* pCmdUI);
@@ -60,7 +62,15 @@ protected:
 private:
     // Cancels a running worker and waits until it ended.
     void StopWorker();
+    // Starts a worker thread (it owns no window) on the dialog, with the cancel flag clear.
+    void StartWorker(AFX_THREADPROC proc, LPVOID param);
+    // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
+    void RunServerBrowser();
 };
+
+// The worker tells the dialog how opening the connection ended: wParam the purpose
+// (CPubrelaySession::ConnectPurpose), lParam 0 or the FTP client's code.
+#define WM_CONNECT_RESULT (0x0400 + 1001)
 
 // Message texts of the dialog.
 extern const char* const kMsgStopUploads;     // "停止所有上传操作？"
@@ -69,3 +79,4 @@ extern const char* const kMsgFolderFailed;    // "选择目录失败!"
 extern const char* const kCaptionCannotOpen;  // "Cannot open host"
 extern const char* const kTextUploadDone;     // "上传完毕！"
 extern const char* const kTextServerRefused;  // "服务器拒绝了文件：", followed by the file's name
+extern const char* const kTextOutsideWork;    // "文件不在作品目录：", followed by the file's name

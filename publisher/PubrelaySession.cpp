@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <string>
 
 #include "platform/ftp/directory.h"
 #include "platform/ftp/errors.h"
@@ -23,6 +24,12 @@ const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
 const char kLogOutsideWork[] = "错误：文件不在作品目录! %s\r\n";
 const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n";
 const char kLogKitError[] = "%s\r\n";
+
+// A connection that could not be opened, for the window.
+const char kMsgHostUnknown[] = "找不到服务器 %s！";
+const char kMsgCannotConnect[] = "无法连接服务器 %s（端口 %u）！";
+const char kMsgNoAnswer[] = "服务器 %s（端口 %u）没有应答！";
+const char kMsgHungUp[] = "服务器 %s（端口 %u）断开了连接！";
 
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
@@ -106,6 +113,8 @@ BOOL CPubrelaySession::PostUploadProgress(int mode) { return FALSE; }
 
 BOOL CPubrelaySession::PostRunEnded() { return FALSE; }
 
+BOOL CPubrelaySession::PostConnectResult(int, int) { return FALSE; }
+
 void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
 {
     CString value;
@@ -147,11 +156,27 @@ int CPubrelaySession::UploadPercent(int64_t sent, int64_t start, int64_t expecte
 
 int CPubrelaySession::OpenConnection()
 {
-    if (m_conn.connected && ftp::LoginChanged(m_conn)) ftp::CloseHost(m_conn);
+    if (m_conn.connected && (ftp::LoginChanged(m_conn) || ftp::ClosedByServer(m_conn))) ftp::CloseHost(m_conn);
     if (m_conn.connected) return ftp::kNoErr;
     int code = ftp::OpenHost(m_conn);
     if (code != ftp::kNoErr) ftp::CloseHost(m_conn);
     return code;
+}
+
+CString CPubrelaySession::ConnectFailureText(int code) const
+{
+    const char* format = nullptr;
+    switch (code) {
+    case ftp::kErrHostUnknown: format = kMsgHostUnknown; break;
+    case ftp::kErrConnectFailed: format = kMsgCannotConnect; break;
+    case ftp::kErrTimedOut: format = kMsgNoAnswer; break;
+    case ftp::kErrConnectionClosed: format = kMsgHungUp; break;
+    default: return ftp::ErrorText(code);
+    }
+    unsigned port = m_conn.port != 0 ? m_conn.port : m_lib.defaultPort;
+    CString text;
+    text.Format(format, m_conn.host.GetString(), port);
+    return text;
 }
 
 int CPubrelaySession::EnterRemoteDir(const CString& dir)
@@ -187,8 +212,9 @@ ftp::PutOptions CPubrelaySession::RunPutOptions(const CString& confineTo)
 void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
                                      const std::vector<ftp::PutFailure>& failures, bool missingIsFine)
 {
+    // A link back into a folder being sent holds nothing that is not sent anyway.
     auto note = [&](const CString& path, int why) {
-        if (!ftp::PutSucceeded(why) && !(missingIsFine && why == ftp::kErrLocalNotFound))
+        if (!ftp::PutSucceeded(why) && why != ftp::kErrLinkLoop && !(missingIsFine && why == ftp::kErrLocalNotFound))
             NoteFailedFile(LastName(path), 0, why);
     };
     if (failures.empty()) {
@@ -214,8 +240,34 @@ void CPubrelaySession::LogLine(const char* format, ...)
     if (!m_log) return;
     va_list args;
     va_start(args, format);
-    vfprintf(m_log, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
+    const bool ends = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
+    if (ends) line.resize(line.size() - 2);
+    std::string out;
+    for (char c : line) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    if (ends) out += "\r\n";
+    fwrite(out.data(), 1, out.size(), m_log);
     fflush(m_log);
 }
 
@@ -274,8 +326,14 @@ CString CPubrelaySession::WorkDirectory(const CString& lfile)
         }
         return dir;
     }
-    int k = LastSeparator(lfile);
-    return k >= 0 ? lfile.Left(k) : CString();
+    return FolderOf(lfile);
+}
+
+CString CPubrelaySession::FolderOf(const CString& path)
+{
+    int k = LastSeparator(path);
+    if (k < 0) return ".";
+    return path.Left(k > 0 ? k : 1);
 }
 
 BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath,
@@ -299,7 +357,8 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
     }
     if (driveOrRoot) {
         // An absolute path is sent only from inside the work's folder.
-        CString inside = Slashes(work) + "/";
+        CString inside = Slashes(work);
+        if (inside.Right(1) != "/") inside += "/";
         if (!work.IsEmpty() && dirPart.Left(inside.GetLength()) == inside) {
             CString rest = dirPart.Mid(inside.GetLength() - 1);
             if (!StaysInside(rest)) return FALSE;
@@ -349,18 +408,24 @@ int CPubrelaySession::UploadMaterial(const CString& material)
         LogLine(kLogOutsideWork, dirPart.GetString());
         return ftp::kErrGeneric;
     }
-    // 4. Enter or create R.
+    // 5's options: only what lies inside the work's folder goes, under the name the player
+    // asks for.
+    ftp::PutOptions options = RunPutOptions(WorkDirectory(m_uploadLfile));
+    options.remoteName = AsPlayerAsks(name);
+    std::vector<ftp::PutFailure> failures;
+    // 4. Enter or create R, for a material that goes: one that does not leaves no folder.
+    if (!ftp::PutWouldSend(m_conn, localPath, options)) {
+        int refused = ftp::PutFiles(m_conn, localPath, remoteDir, options, &failures);
+        LogPutFailure(refused, localPath, remoteDir, failures);
+        return refused;
+    }
     int code = EnterRemoteDir(remoteDir);
     if (code == ftp::kErrAborted || ServerUnreachable(code)) return code;
     if (code != ftp::kNoErr) {
         NoteFailedFile(name, 0, code);
         return ftp::kErrGeneric;
     }
-    // 5. Put L into R, under the name the player asks for; only what lies inside the work's
-    // folder goes.
-    ftp::PutOptions options = RunPutOptions(WorkDirectory(m_uploadLfile));
-    options.remoteName = AsPlayerAsks(name);
-    std::vector<ftp::PutFailure> failures;
+    // 5. Put L into R.
     code = ftp::PutFiles(m_conn, localPath, remoteDir, options, &failures);
     if (code != ftp::kErrAborted) LogPutFailure(code, localPath, remoteDir, failures);
     return code;

@@ -49,9 +49,14 @@ public:
     static int UploadPercent(int64_t sent, int64_t start, int64_t expected);
 
     // Opens the connection with the login the record holds; a connection that is open with
-    // another host, port, user or password is closed first, so the new login takes effect.
-    // Returns 0, or the FTP client's code with the connection closed.
+    // another host, port, user or password, or whose session the server ended, is closed
+    // first, so the new login takes effect.
+    // Returns 0, or the FTP client's code with the connection closed. It dials and waits for
+    // the server: the window calls it only on a worker thread, whose wait the cancel flag ends.
     int OpenConnection();
+    // The message for a connection that could not be opened: the server that cannot be
+    // reached or does not answer in the tool's words, any other failure in the client's.
+    CString ConnectFailureText(int code) const;
 
     // The upload worker's steps (they run on the worker thread).
     IXMLDOMDocument* LoadWorkDocument(const CString& path);
@@ -76,15 +81,20 @@ public:
     void LogPutFailure(int code, const CString& local, const CString& remoteDir,
                        const std::vector<ftp::PutFailure>& failures = std::vector<ftp::PutFailure>(),
                        bool missingIsFine = false);
-    // Appends one line (already ending in "\r\n") to the upload log, when it is open.
+    // Appends one line (already ending in "\r\n") to the upload log, when it is open. Control
+    // characters in it (a name can hold them) are written escaped, so that each line is one.
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Where UploadMaterial sends a material: the remote directory R and the local path L.
     // FALSE when the path leads outside the work's folder (through "..", or as an absolute
     // path elsewhere) and must not be sent; dirPart is then the path's directory part.
     BOOL MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath, CString& dirPart) const;
-    // The work's folder for a local work file or directory.
+    // The work's folder for a local work file or directory; "." for a file named without a
+    // folder (it lies in the current directory).
     static CString WorkDirectory(const CString& lfile);
+    // The folder that holds a local path as it is named ("." when it names none): every
+    // file of a run is sent only from inside the real folder of the work, its page included.
+    static CString FolderOf(const CString& path);
     // The last component of a local path.
     static CString LastName(const CString& path);
     // True when the local path (the system's, as the user or the work wrote it) names a
@@ -104,6 +114,10 @@ public:
     virtual BOOL PostUploadProgress(int mode);
     // Tells the window that the worker's run ended (called on the worker thread).
     virtual BOOL PostRunEnded();
+    // Tells the window how the worker's opening of the connection ended: 0, or the FTP
+    // client's code (called on the worker thread). purpose: what the connection is for.
+    enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1 };
+    virtual BOOL PostConnectResult(int purpose, int code);
 
     // The fields of the dialog.
     CString m_host;

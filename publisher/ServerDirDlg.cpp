@@ -1,18 +1,43 @@
 #include "publisher/ServerDirDlg.h"
 
 #include "platform/ui/moduleres.h"
+#include "platform/ui/queue.h"
+#include "platform/win/wait.h"
 #include "publisher/PubrelayResources.h"
 #include "publisher/resource.h"
+
+namespace {
+
+// How often a stop sets the cancel flag again while it waits for the lister: the walk
+// clears the flag when it starts.
+const DWORD kListerStopSliceMs = 100;
+
+unsigned int ListThreadProc(void* param)
+{
+    CServerDirDlg* dlg = static_cast<CServerDirDlg*>(param);
+    const WPARAM listing = dlg->m_listing;
+    dlg->CServerDirList::RefreshList();
+    // The lister's last act.
+    ::PostMessage(dlg->m_hWnd, WM_SERVERDIR_LISTED, listing, 0);
+    return 0;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CServerDirDlg, CDialog)
     ON_NOTIFY(NM_CLICK, IDC_DIRLIST, &CServerDirDlg::OnClickList)
     ON_NOTIFY(NM_DBLCLK, IDC_DIRLIST, &CServerDirDlg::OnDblClickList)
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_SERVERDIR_LISTED, &CServerDirDlg::OnListed)
 END_MESSAGE_MAP()
 
 CServerDirDlg::CServerDirDlg(CWnd* pParent) : CDialog(IDD_SERVERDIR, pParent) { RegisterPubrelayResources(); }
 
-CServerDirDlg::~CServerDirDlg() = default;
+CServerDirDlg::~CServerDirDlg()
+{
+    StopListing();
+    delete m_pLister;
+}
 
 void CServerDirDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -40,15 +65,58 @@ BOOL CServerDirDlg::OnInitDialog()
     return TRUE;
 }
 
-void CServerDirDlg::OnOK() { CDialog::OnOK(); }
+void CServerDirDlg::OnOK()
+{
+    StopListing();
+    CDialog::OnOK();
+}
+
+void CServerDirDlg::OnCancel()
+{
+    StopListing();
+    CDialog::OnCancel();
+}
+
+BOOL CServerDirDlg::IsListing() const
+{
+    return m_pLister && ::WaitForSingleObject(m_pLister->m_hThread, 0) == WAIT_TIMEOUT;
+}
+
+void CServerDirDlg::StopListing()
+{
+    while (IsListing()) {
+        if (m_pConn) m_pConn->cancelRequested = 1;
+        zvui::WaitServicingSentMessages(m_pLister->m_hThread, kListerStopSliceMs);
+    }
+}
 
 void CServerDirDlg::RefreshList()
 {
-    // 1-4. The rows (the walk over the connection) and their items.
+    StopListing();
     m_list.DeleteAllItems();
-    CServerDirList::RefreshList();
-    // 5, 6. The list shows them, the parent row first, sorted by CompareItems.
+    // 1-4. The rows (the walk over the connection) and their items, on a worker: the
+    // server may take its time, or never answer.
+    delete m_pLister;
+    ++m_listing;
+    m_pLister = AfxBeginThread(&ListThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!m_pLister) {
+        CServerDirList::RefreshList();
+        FillList();
+        return;
+    }
+    m_pLister->m_bAutoDelete = FALSE;
+    m_pLister->ResumeThread();
+}
+
+LRESULT CServerDirDlg::OnListed(WPARAM wParam, LPARAM)
+{
+    // A stopped listing's late word is not this one's.
+    if (wParam != m_listing || !m_pLister) return 0;
+    // The lister has only its return left; then the rows are the window's again.
+    ::WaitForSingleObject(m_pLister->m_hThread, INFINITE);
+    // 5, 6. The list shows the rows, the parent row first, sorted by CompareItems.
     FillList();
+    return 0;
 }
 
 void CServerDirDlg::FillList()
@@ -82,28 +150,30 @@ int CServerDirDlg::ModelRow(int listRow) const
 void CServerDirDlg::OnClickList(NMHDR* pNMHDR, LRESULT* pResult)
 {
     auto* activate = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR);
+    *pResult = 0;
+    // While the rows are listed they belong to the lister.
+    if (IsListing()) return;
     CServerDirList::OnClickList(ModelRow(activate->iItem));
     UpdateData(FALSE);
-    *pResult = 0;
 }
 
 void CServerDirDlg::OnDblClickList(NMHDR* pNMHDR, LRESULT* pResult)
 {
     auto* activate = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR);
     *pResult = 0;
+    if (IsListing()) return;
     int row = ModelRow(activate->iItem);
     if (row < 0) return;
     const tagServerDirItem* item = m_rows[static_cast<size_t>(row)].item;
     if (item && item->type != 0) return;
-    // A folder or the parent row: the rows are listed again.
-    m_list.DeleteAllItems();
+    // A folder or the parent row: the rows are listed again (RefreshList).
     CServerDirList::OnDblClickList(row);
     UpdateData(FALSE);
-    FillList();
 }
 
 void CServerDirDlg::OnDestroy()
 {
+    StopListing();
     m_list.DeleteAllItems();
     FreeRows();
     CDialog::OnDestroy();

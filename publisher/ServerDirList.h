@@ -32,12 +32,13 @@ public:
     };
 
     CServerDirList() = default;
-    ~CServerDirList();
+    virtual ~CServerDirList();
     CServerDirList(const CServerDirList&) = delete;
     CServerDirList& operator=(const CServerDirList&) = delete;
 
     // Lists the current directory: the parent row first, then directories, files and links.
-    void RefreshList();
+    // The browser window lists on a worker instead (the double-click lists through this).
+    virtual void RefreshList();
     // The rows' item data as the list's sort callback sees it.
     static int CompareItems(const tagServerDirItem* item1, const tagServerDirItem* item2);
     // Row index, or -1 for a click beside the rows.

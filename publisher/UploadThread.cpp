@@ -58,6 +58,14 @@ unsigned int UploadThreadProc(void* param)
     // 2. The worker's own copies.
     CString local = block->localPath;
     CString remote = block->remoteDir;
+    // The connection is opened here, never on the window's thread: a server that does not
+    // answer keeps only the worker waiting, and the cancel flag ends that wait.
+    int opened = dlg->OpenConnection();
+    dlg->PostConnectResult(CPubrelaySession::kConnectToUpload, opened);
+    if (opened != ftp::kNoErr) {
+        CoUninitialize();
+        return 0;
+    }
     dlg->m_uploadLfile = local;
     dlg->m_uploadRdir = remote;
     dlg->BeginRun();
@@ -78,22 +86,28 @@ unsigned int UploadThreadProc(void* param)
                 break;
             }
         }
-        // 6. The remote directory.
-        int code = dlg->EnterRemoteDir(remote);
-        if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
-        if (code != ftp::kNoErr) {
-            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
-            break;
-        }
-        // 7, 8. The file, or everything in the directory.
+        // 7. The file, or everything in the directory. Every file goes only from inside the
+        // work's real folder: a folder's files from inside it, a file (the work too) and the
+        // page from inside the folder that holds them as they are named.
         CString pattern = local;
         if (isDirectory) {
             char last = local[local.GetLength() - 1];
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
-        // Each failure names its file, a cancel too. A folder sends only what lies inside it.
+        ftp::PutOptions options = dlg->RunPutOptions(isDirectory ? local : CPubrelaySession::FolderOf(local));
+        CString page = CompanionPage(local);
+        ftp::PutOptions pageOptions = dlg->RunPutOptions(CPubrelaySession::FolderOf(page));
+        // 6. The remote directory, when anything goes into it.
+        int code = ftp::kNoErr;
+        if (ftp::PutWouldSend(dlg->m_conn, pattern, options) || ftp::PutWouldSend(dlg->m_conn, page, pageOptions))
+            code = dlg->EnterRemoteDir(remote);
+        if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
+        if (code != ftp::kNoErr) {
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            break;
+        }
+        // 8. Each failure names its file, a cancel too.
         std::vector<ftp::PutFailure> failures;
-        ftp::PutOptions options = dlg->RunPutOptions(isDirectory ? local : CString());
         code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
         dlg->LogPutFailure(code, pattern, remote, failures);
         if (CPubrelaySession::ServerUnreachable(code)) {
@@ -101,9 +115,8 @@ unsigned int UploadThreadProc(void* param)
             break;
         }
         // 9. The companion page; a file or folder without one is still sent whole.
-        CString page = CompanionPage(local);
         failures.clear();
-        code = ftp::PutFiles(dlg->m_conn, page, remote, dlg->RunPutOptions(CString()), &failures);
+        code = ftp::PutFiles(dlg->m_conn, page, remote, pageOptions, &failures);
         dlg->LogPutFailure(code, page, remote, failures, true);
     } while (false);
 

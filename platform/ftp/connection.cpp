@@ -536,7 +536,6 @@ int OpenHost(ConnectionInfo& conn)
     if (port == 0 || port > 65535) return kErrBadParameter;
 
     ReleaseHandle(conn);
-    conn.cancelRequested = 0;
     impl.curl = curl_easy_init();
     impl.multi = curl_multi_init();
     if (!impl.curl || !impl.multi) return kErrOutOfMemory;
@@ -573,6 +572,12 @@ int CloseHost(ConnectionInfo& conn)
     std::lock_guard<std::mutex> lock(conn.impl->opMutex);
     ReleaseHandle(conn);
     return kNoErr;
+}
+
+bool ClosedByServer(ConnectionInfo& conn)
+{
+    std::unique_lock<std::mutex> lock(conn.impl->opMutex, std::try_to_lock);
+    return lock.owns_lock() && conn.connected && ControlClosedByServer(*conn.impl);
 }
 
 void ShutdownHost(ConnectionInfo& conn)

@@ -59,7 +59,7 @@ struct ConnectionInfo {
     void* userData = nullptr;
 
     // Set by any thread to end the current step within a poll's time; cleared when an
-    // operation (open, change directory, walk, put) starts.
+    // operation (change directory, walk, put) starts. An open leaves it as it is.
     std::atomic<int> cancelRequested{0};
     // 1 once OpenHost logged in, 0 after CloseHost.
     int connected = 0;
@@ -95,12 +95,19 @@ int InitConnection(LibraryInfo& lib, ConnectionInfo& conn, size_t bufSize);
 
 // Connects to host:port and logs in with user and pass, dialling up to maxDials times
 // redialDelayMs apart when the host cannot be reached. Returns 0 with the connected flag
-// set, or a negative code (a refused login is not dialled again).
+// set, or a negative code (a refused login is not dialled again). The cancel flag ends
+// every wait of it within a poll's time (kErrAborted); it is not cleared here, so a caller
+// that clears it before handing the open to another thread loses no cancel given meanwhile.
 int OpenHost(ConnectionInfo& conn);
 
 // Says goodbye ("QUIT") when connected, waiting at most a second for the answer, and
 // releases the connection; also releases what a failed OpenHost left. Returns 0.
 int CloseHost(ConnectionInfo& conn);
+
+// True when the server has ended the open connection's session (it said goodbye or closed
+// it, as after its idle time-out): the next request would dial again. Waits for nothing:
+// false while another thread uses the connection.
+bool ClosedByServer(ConnectionInfo& conn);
 
 // Closes whatever sockets remain.
 void ShutdownHost(ConnectionInfo& conn);

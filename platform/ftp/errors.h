@@ -27,6 +27,7 @@ enum : int {
     kErrLocalRead = -123,
     kErrLocalDirRead = -124,
     kErrOutsideFolder = -125,
+    kErrLinkLoop = -126,
     kErrDataConnection = -130,
     kErrStoreRefused = -131,
     kErrTransferFailed = -132,

@@ -30,6 +30,12 @@ struct PutContext {
     RemoteListings& listings;
     std::vector<PutFailure>* failures;
     std::string root;  // the real path of the folder puts are confined to, or empty
+    // Real paths of the folders being sent, outermost first: a link back to one of them
+    // (or to a folder above one) would send without end.
+    std::vector<std::string> walking;
+    // A dry run only finds out whether anything would go; it touches no server.
+    bool dryRun = false;
+    bool wouldSend = false;
 };
 
 // The path with every link, "." and ".." resolved, or "" when it does not exist.
@@ -331,6 +337,11 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
         close(fd);
         return Failed(ctx, kErrLocalNotRegular, shown);
     }
+    if (ctx.dryRun) {
+        close(fd);
+        ctx.wouldSend = true;
+        return kNoErr;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int64_t localSize = static_cast<int64_t>(st.st_size);
     int64_t localTime = static_cast<int64_t>(st.st_mtime);
@@ -417,12 +428,17 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
                  const std::string& name, int depth, const Shown& shown)
 {
     if (!IsValidRemoteName(name) || name == "..") return Failed(ctx, kErrBadRemoteName, shown);
+    if (ctx.dryRun) {
+        ctx.wouldSend = true;
+        return kNoErr;
+    }
     std::vector<std::string> sub = dir;
     sub.push_back(name);
     int code = ChangeDirLocked(ctx.conn, sub, true);
     if (code != kNoErr) return Failed(ctx, code, shown);
     DIR* d = opendir(localPath.c_str());
     if (!d) return Failed(ctx, kErrLocalDirRead, shown);
+    ctx.walking.push_back(RealPath(localPath));
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -433,10 +449,19 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
     int last = kNoErr;
     for (const std::string& n : names) {
         code = PutItem(ctx, localPath + "/" + n, sub, depth + 1, n, Inside(shown, name, n));
-        if (code == kErrAborted) return code;
+        if (code == kErrAborted) break;
         if (!PutSucceeded(code)) last = code;
     }
-    return last;
+    ctx.walking.pop_back();
+    return code == kErrAborted ? code : last;
+}
+
+// True when the folder (a real path) holds, or is, a folder being sent.
+bool LinksBack(const PutContext& ctx, const std::string& real)
+{
+    for (const std::string& folder : ctx.walking)
+        if (IsInside(real, folder)) return true;
+    return false;
 }
 
 // name: the item's name on the server (UTF-8).
@@ -444,9 +469,9 @@ int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std
             const std::string& name, const Shown& shown)
 {
     std::string localPath = givenPath;
+    const std::string real = RealPath(givenPath);
     if (!ctx.root.empty()) {
         // What is checked is what is opened: the real path.
-        std::string real = RealPath(givenPath);
         if (real.empty()) return Failed(ctx, kErrLocalNotFound, shown);
         if (!IsInside(ctx.root, real)) return Failed(ctx, kErrOutsideFolder, shown);
         localPath = real;
@@ -455,9 +480,9 @@ int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std
     if (lstat(givenPath.c_str(), &st) != 0)
         return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
     if (S_ISLNK(st.st_mode)) {
-        // Links to files are followed; links to directories are not, so no tree loops.
+        // Links are followed, once each: a link to a folder that holds it would loop.
         if (stat(givenPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
-        if (S_ISDIR(st.st_mode) && depth > 0) return Failed(ctx, kErrLocalNotRegular, shown);
+        if (S_ISDIR(st.st_mode) && !real.empty() && LinksBack(ctx, real)) return Failed(ctx, kErrLinkLoop, shown);
     }
     if (S_ISDIR(st.st_mode)) {
         if (!ctx.options.recursive || depth >= kMaxLocalDepth) return Failed(ctx, kErrLocalNotRegular, shown);
@@ -466,14 +491,10 @@ int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std
     return PutFile(ctx, localPath, dir, name, shown);
 }
 
-}  // namespace
-
-int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
-             std::vector<PutFailure>* failures)
+// PutFiles once the connection is checked; in a dry run, without it.
+int PutPattern(PutContext& ctx, const CString& localPattern, const CString& remoteDir)
 {
-    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
-    conn.cancelRequested = 0;
-    if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
+    const PutOptions& options = ctx.options;
     std::vector<std::string> dir;
     if (!SplitRemotePath(remoteDir, dir)) return kErrBadRemoteName;
     if (localPattern.IsEmpty()) return kErrLocalNotFound;
@@ -481,8 +502,6 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
     std::string pattern = zvpath::Resolve(localPattern.str());
     if (pattern.empty()) return kErrLocalNotFound;
 
-    RemoteListings ownListings;
-    PutContext ctx{conn, options, options.listings ? *options.listings : ownListings, failures, std::string()};
     if (!options.confineTo.IsEmpty()) {
         const std::string root = zvpath::Resolve(options.confineTo.str());
         ctx.root = root.empty() ? std::string() : RealPath(root);
@@ -505,6 +524,8 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
             }
             folder = real;
         }
+        // A link among the matches back to their folder is a loop too.
+        ctx.walking.push_back(RealPath(folder));
         DIR* d = opendir(folder.c_str());
         if (!d) return kErrLocalDirRead;
         std::vector<std::string> names;
@@ -538,6 +559,28 @@ int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& r
         if (!PutSucceeded(code)) last = code;
     }
     return last;
+}
+
+}  // namespace
+
+int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
+             std::vector<PutFailure>* failures)
+{
+    std::lock_guard<std::mutex> lock(conn.impl->opMutex);
+    conn.cancelRequested = 0;
+    if (!conn.connected || !conn.impl->curl) return kErrNotConnected;
+    RemoteListings ownListings;
+    RemoteListings& listings = options.listings ? *options.listings : ownListings;
+    PutContext ctx{conn, options, listings, failures, std::string(), {}, false, false};
+    return PutPattern(ctx, localPattern, remoteDir);
+}
+
+bool PutWouldSend(ConnectionInfo& conn, const CString& localPattern, const PutOptions& options)
+{
+    RemoteListings none;
+    PutContext ctx{conn, options, none, nullptr, std::string(), {}, true, false};
+    PutPattern(ctx, localPattern, "/");
+    return ctx.wouldSend;
 }
 
 }  // namespace ftp

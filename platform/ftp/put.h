@@ -72,7 +72,15 @@ struct PutFailure {
 // Returns 0, kErrAborted, or the last error met (other files are still tried); the outcomes
 // kErrUpToDate, kErrNothingMatched and kErrNothingToDo count as success. Each file or
 // directory that could not be sent goes into failures, when given.
+//
+// Links are followed: to a file, and to a folder unless that folder is, or holds, one of
+// the folders being sent (kErrLinkLoop), which would send without end.
 int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
              std::vector<PutFailure>* failures = nullptr);
+
+// True when PutFiles with these options would send anything of the local path or pattern:
+// a file or folder that passes its local checks (it exists, is a regular file or a folder,
+// lies inside confineTo, has a name the server takes). Reads only the local disk.
+bool PutWouldSend(ConnectionInfo& conn, const CString& localPattern, const PutOptions& options);
 
 }  // namespace ftp

@@ -4,7 +4,11 @@
 // a remote folder and hands back the folder it lists; the local browse takes a picked
 // file or folder; failures answer with their messages.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <limits.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,6 +81,9 @@ CString ItemText(HWND dialog, int id)
 }
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// The server browser shows the rows of its last listing (at least the parent row).
+bool Listed(CServerDirDlg& dlg) { return !dlg.IsListing() && dlg.m_list.GetItemCount() > 0; }
 
 // Runs each dialog that opens through the step for its kind.
 class Script {
@@ -152,6 +159,29 @@ protected:
         PumpUntil([] { return true; });  // the progress messages still queued
         std::string log;
         EXPECT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
+        return log;
+    }
+
+    // Opens the dialog, uploads the work a.XZV to rdir and closes it. Returns the upload log;
+    // label and percent get what the window showed at the end.
+    std::string UploadWorkInDialog(const char* rdir, CString& label, int& percent)
+    {
+        CPubrelayApp app;
+        std::string log;
+        Script script;
+        script.main = [&](CPubrelayDlg& dlg) {
+            HWND hwnd = dlg.m_hWnd;
+            QuickDial(dlg);
+            TypeLogin(hwnd, rdir);
+            log = UploadAndWait(dlg, work + "/a.XZV");
+            label = ItemText(hwnd, IDC_CURFILE);
+            percent = dlg.m_progress.GetPos();
+            Click(hwnd, IDCANCEL);
+        };
+        CPubrelayDlg dlg;
+        CPubrelayCommandLineInfo none;
+        dlg.m_pCmdInfo = &none;
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
         return log;
     }
 
@@ -278,6 +308,10 @@ TEST_F(DialogTest, UploadRefusals)
             SetDlgItemText(hwnd, IDC_RDIR, c.rdir);
             SetDlgItemText(hwnd, IDC_LFILE, c.lfile);
             Click(hwnd, IDC_UPLOAD);
+            // The login is tried by the worker; its answer comes back as a message.
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+            PumpUntil([] { return true; });
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
             auto boxes = zvui::TakeMessageBoxLog();
             ASSERT_EQ(1u, boxes.size()) << c.caption;
             if (c.message) EXPECT_EQ(c.message, boxes[0].text);
@@ -317,6 +351,7 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
     script.browser = [&](CServerDirDlg& dlg) {
         HWND list = dlg.m_list.m_hWnd;
         ++browse;
+        ASSERT_TRUE(PumpUntil([&] { return Listed(dlg); }));
         if (browse == 1) {
             rows.clear();
             for (int i = 0; i < dlg.m_list.GetItemCount(); ++i) rows.push_back(dlg.m_list.GetItemText(i, 0).str());
@@ -327,14 +362,17 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
             PumpUntil([&] { return ItemText(dlg.m_hWnd, IDC_CURDIR) == "/pub/img"; });
             EXPECT_STREQ("/pub/img", ItemText(dlg.m_hWnd, IDC_CURDIR));
             Click(dlg.m_hWnd, IDOK);
+        } else if (browse == 3) {
+            EXPECT_EQ(2, dlg.m_list.GetItemCount());  // the parent row and pub, listed anew
+            Click(dlg.m_hWnd, IDOK);
         } else {
             // Into img, up twice to the root, where the parent row stays.
             zvui::ClickListItem(list, 2, true);
-            PumpUntil([&] { return dlg.m_currentDir == "/pub/img"; });
+            PumpUntil([&] { return dlg.m_currentDir == "/pub/img" && Listed(dlg); });
             EXPECT_EQ(1, dlg.m_list.GetItemCount());
             for (const char* want : {"/pub", "/", "/"}) {
                 zvui::ClickListItem(list, 0, true);
-                PumpUntil([&] { return dlg.m_currentDir == want; });
+                PumpUntil([&] { return dlg.m_currentDir == want && Listed(dlg); });
                 EXPECT_STREQ(want, dlg.m_currentDir);
             }
             Click(dlg.m_hWnd, IDOK);
@@ -355,12 +393,19 @@ TEST_F(DialogTest, ServerBrowserListsFolderAndReturnsListedFolder)
         SetDlgItemText(hwnd, IDC_USER, "test");
         SetDlgItemText(hwnd, IDC_PASSWD, "secret");
         SetDlgItemText(hwnd, IDC_RDIR, "/pub");
+        // The first browse logs in on a worker; the browser opens once the server answered.
         Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_TRUE(PumpUntil([&] { return browse == 1; }));
         EXPECT_EQ(1, browse);
         EXPECT_STREQ("/pub", ItemText(hwnd, IDC_RDIR));
         Click(hwnd, IDC_BROWSE_SERVER);
         EXPECT_EQ(2, browse);
         EXPECT_STREQ("/", ItemText(hwnd, IDC_RDIR));
+        // The server ended the idle session: the browse logs in again on a worker.
+        ASSERT_EQ(1, server.ExpireIdleSessions());
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_EQ(2, browse);
+        EXPECT_TRUE(PumpUntil([&] { return browse == 3; }));
         Click(hwnd, IDCANCEL);
     };
     CPubrelayDlg dlg;
@@ -506,8 +551,14 @@ TEST_F(DialogTest, ServerGoneAndBackAndADroppedFile)
         EXPECT_EQ("", upload(work + "/a.XZV"));
         EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
 
+        // The session ended with the server: the worker dials again, in vain, and the window
+        // says so; the upload never starts.
         server.Halt();
-        EXPECT_EQ("could not connect to the remote host\r\n", upload(work + "/a.XZV"));
+        zvui::TakeMessageBoxLog();
+        EXPECT_EQ("", upload(work + "/a.XZV"));
+        auto boxes = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("无法连接服务器 127.0.0.1（端口 " + port + "）！", boxes[0].text);
 
         ASSERT_TRUE(server.Restart());
         std::string log = upload(work + "/big.bin");
@@ -541,22 +592,11 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
     options.diskSpace = 0;
     ASSERT_TRUE(server.Start(options)) << server.error();
     port = std::to_string(server.port());
-    CPubrelayApp app;
-    std::string log;
-    Script script;
-    script.main = [&](CPubrelayDlg& dlg) {
-        HWND hwnd = dlg.m_hWnd;
-        QuickDial(dlg);
-        TypeLogin(hwnd, "/发布");
-        log = UploadAndWait(dlg, work + "/a.XZV");
-        EXPECT_STREQ("服务器拒绝了文件：b.png", ItemText(hwnd, IDC_CURFILE));
-        EXPECT_LT(dlg.m_progress.GetPos(), 100);
-        Click(hwnd, IDCANCEL);
-    };
-    CPubrelayDlg dlg;
-    CPubrelayCommandLineInfo none;
-    dlg.m_pCmdInfo = &none;
-    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    CString label;
+    int percent = 100;
+    std::string log = UploadWorkInDialog("/发布", label, percent);
+    EXPECT_STREQ("服务器拒绝了文件：b.png", label);
+    EXPECT_LT(percent, 100);
     const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
     EXPECT_EQ(refused + "本地文件：" + work + "/./img/b.png 上传目录/发布/img/!\r\n" + refused + "本地文件：" + work +
                   "/a.XZV 上传目录/发布!\r\n" + refused + "本地文件：" + work + "/a.html 上传目录/发布!\r\n",
@@ -643,6 +683,194 @@ TEST_F(DialogTest, CloseEndsAnUploadToAServerThatNoLongerAnswers)
     EXPECT_EQ(IDCANCEL, dlg.DoModal());
     EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(30));
     server.Thaw();
+}
+
+// A socket on 127.0.0.1 that takes connections into its queue and never says a word, as a
+// server that froze; or, closed at once, a port where nobody listens.
+class Listener {
+public:
+    explicit Listener(bool listening) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            (listening && listen(fd_, 8) != 0))
+            ADD_FAILURE() << "no socket to listen on";
+        port_ = std::to_string(ntohs(address.sin_port));
+        if (!listening) Close();
+    }
+    ~Listener() { Close(); }
+    // True when a connection waits in the queue.
+    bool Dialled() const
+    {
+        struct pollfd p = {fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&p, 1, 0) > 0;
+    }
+    // Takes the waiting connection and drops it, so the next one shows.
+    void Drop()
+    {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c >= 0) close(c);
+    }
+    const std::string& port() const { return port_; }
+
+private:
+    void Close()
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    int fd_;
+    std::string port_;
+};
+
+// A server that takes the connection and never answers, and a port where nobody listens,
+// with the real dialling (three dials of 30 s, 20 s apart): Upload and the server browse
+// return at once, the window answers while the worker waits, Stop and Close end the wait,
+// and a server that cannot be reached is named in the tool's own words.
+TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
+{
+    Listener frozen(true);
+    Listener closed(false);
+    CPubrelayApp app;
+    Script script;
+    bool ended = false;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        ASSERT_EQ(20000, dlg.m_conn.redialDelayMs);
+        port = frozen.port();
+        TypeLogin(hwnd, "/发布");
+        SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
+        for (int button : {IDC_UPLOAD, IDC_BROWSE_SERVER}) {
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            Click(hwnd, button);
+            // The click came back; the worker has dialled and waits for the greeting.
+            ASSERT_TRUE(PumpUntil([&] { return frozen.Dialled(); })) << button;
+            EXPECT_TRUE(dlg.IsUploading());
+            // The window answers meanwhile: its idle update runs, typing lands.
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UPLOAD)));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDC_BROWSE_SERVER)));
+            SetDlgItemText(hwnd, IDC_RDIR, "/发布/课件");
+            EXPECT_STREQ("/发布/课件", ItemText(hwnd, IDC_RDIR));
+            EXPECT_TRUE(dlg.IsUploading());
+            // Stop ends the wait.
+            zvui::ScriptMessageBoxAnswer(IDYES);
+            Click(hwnd, IDC_STOP);
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); })) << button;
+            PumpUntil([] { return true; });
+            auto boxes = zvui::TakeMessageBoxLog();
+            ASSERT_EQ(1u, boxes.size()) << button;
+            EXPECT_EQ("停止所有上传操作？", boxes[0].text);
+            frozen.Drop();
+        }
+        EXPECT_FALSE(Exists(cwd.path() + "/UpLoad.log"));
+        EXPECT_FALSE(Exists(cwd.path() + "/ftp.ini"));
+
+        // Nobody on the port: Stop ends the wait between two dials.
+        SetDlgItemText(hwnd, IDC_PORT, closed.port().c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        EXPECT_TRUE(dlg.IsUploading());
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        Click(hwnd, IDC_STOP);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });
+        EXPECT_EQ(1u, zvui::TakeMessageBoxLog().size());
+
+        // Dialled to the end, the upload and the browse say so.
+        QuickDial(dlg);
+        const std::string unreachable = "无法连接服务器 127.0.0.1（端口 " + closed.port() + "）！";
+        for (int button : {IDC_UPLOAD, IDC_BROWSE_SERVER}) {
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            Click(hwnd, button);
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+            PumpUntil([] { return true; });
+            auto boxes = zvui::TakeMessageBoxLog();
+            ASSERT_EQ(1u, boxes.size()) << button;
+            EXPECT_EQ(unreachable, boxes[0].text);
+            EXPECT_EQ(button == IDC_UPLOAD ? "Cannot open host" : "Pubrelay", boxes[0].caption);
+        }
+
+        // Close while the worker waits for the frozen server: asked, stopped, closed.
+        SetDlgItemText(hwnd, IDC_PORT, frozen.port().c_str());
+        dlg.m_conn.connTimeout = 30;
+        dlg.m_conn.ctrlTimeout = 135;
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return frozen.Dialled(); }));
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        Click(hwnd, IDCANCEL);
+        EXPECT_FALSE(dlg.IsUploading());
+        ended = true;
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_TRUE(ended);
+}
+
+// The server freezes while the browser lists a folder: the browser answers, and its Cancel
+// ends the wait and the browse, long before any time-out.
+TEST_F(DialogTest, TheServerBrowserNeverWaitsForTheServer)
+{
+    StartServer();
+    MakeDirs(server.root() + u8"/发布/图片");
+    CPubrelayApp app;
+    Script script;
+    int browsed = 0;
+    script.browser = [&](CServerDirDlg& dlg) {
+        ++browsed;
+        ASSERT_TRUE(PumpUntil([&] { return Listed(dlg); }));
+        ASSERT_EQ(2, dlg.m_list.GetItemCount());
+        server.Freeze();
+        zvui::ClickListItem(dlg.m_list.m_hWnd, 1, true);
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_currentDir == "/发布/图片"; }));
+        EXPECT_TRUE(dlg.IsListing());
+        // The browser answers meanwhile: a click is taken (and ignored while it lists).
+        zvui::ClickListItem(dlg.m_list.m_hWnd, 0, false);
+        PumpUntil([] { return true; });
+        EXPECT_TRUE(dlg.IsListing());
+        Click(dlg.m_hWnd, IDCANCEL);
+        EXPECT_FALSE(dlg.IsListing());
+    };
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        dlg.m_conn.ctrlTimeout = 135;
+        dlg.m_conn.redialDelayMs = 20000;
+        TypeLogin(hwnd, "/发布");
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_TRUE(PumpUntil([&] { return browsed == 1; }));
+        EXPECT_STREQ("/发布", ItemText(hwnd, IDC_RDIR));
+        server.Thaw();
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(1, browsed);
+}
+
+// A work whose page is a link to a file of the system: the page is refused, the log says
+// so, and the window names it instead of saying the upload is done.
+TEST_F(DialogTest, ARefusedPageIsNamedNotDone)
+{
+    StartServer();
+    ASSERT_EQ(0, unlink((work + "/a.html").c_str()));
+    ASSERT_EQ(0, symlink("/etc/hosts", (work + "/a.html").c_str()));
+    CString label;
+    int percent = 100;
+    std::string log = UploadWorkInDialog("/发布", label, percent);
+    EXPECT_STREQ("文件不在作品目录：a.html", label);
+    EXPECT_EQ("错误：文件不在作品目录! " + work + "/a.html\r\n", log);
+    EXPECT_TRUE(Exists(server.root() + u8"/发布/a.XZV"));
+    EXPECT_FALSE(Exists(server.root() + u8"/发布/a.html"));
 }
 
 }  // namespace test_publisher_dialog

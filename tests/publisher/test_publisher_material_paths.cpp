@@ -15,7 +15,9 @@ TEST(PubrelayMaterialPaths, WorkDirectory)
     EXPECT_EQ(CPubrelaySession::WorkDirectory((dir.path() + "/lesson/").c_str()), (dir.path() + "/lesson").c_str());
     EXPECT_EQ(CPubrelaySession::WorkDirectory("/w/a.XZV"), "/w");
     EXPECT_EQ(CPubrelaySession::WorkDirectory("C:\\works\\a.XZV"), "C:\\works");
-    EXPECT_EQ(CPubrelaySession::WorkDirectory("a.XZV"), "");
+    // Named without a folder, the work lies in the current directory, and so do its materials.
+    EXPECT_EQ(CPubrelaySession::WorkDirectory("a.XZV"), ".");
+    EXPECT_EQ(CPubrelaySession::WorkDirectory("/a.XZV"), "/");
 }
 
 TEST(PubrelayMaterialPaths, Mapping)

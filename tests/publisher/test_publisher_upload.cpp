@@ -72,7 +72,13 @@ public:
         }
         return TRUE;
     }
+    BOOL PostConnectResult(int, int code) override
+    {
+        connects.push_back(code);
+        return TRUE;
+    }
     std::vector<int> modes;
+    std::vector<int> connects;  // how each worker's opening of the connection ended
     std::vector<std::string> names;
     std::string cancelOn;
 };
@@ -495,8 +501,8 @@ TEST_F(UploadTest, ChineseWorkArrivesWhereThePlayerAsksForIt)
 }
 
 // The server goes away between two uploads of one dialog and comes back: the upload in
-// between says the server cannot be reached and stops; the next one goes in passive mode
-// to a server that refuses active mode.
+// between finds the server cannot be reached and never starts; the next one goes in
+// passive mode to a server that refuses active mode.
 TEST_F(UploadTest, ServerGoneAndBackBetweenTwoUploads)
 {
     testftp::ServerOptions options;
@@ -513,8 +519,12 @@ TEST_F(UploadTest, ServerGoneAndBackBetweenTwoUploads)
     WriteFile(work + "/img/b.png", "b");
     WriteFile(work + "/a.XZV", WorkXml({"img/b.png", "img/b.png"}));
     session.names.clear();
+    ASSERT_EQ(0, remove((cwd.path() + "/UpLoad.log").c_str()));
     Upload(work + "/a.XZV", "/pub");
-    EXPECT_EQ(Log(), "could not connect to the remote host\r\n");
+    // The session ended with the server: the worker dials again, in vain, and the run
+    // never starts.
+    EXPECT_EQ(session.connects.back(), ftp::kErrConnectFailed);
+    EXPECT_FALSE(Exists(cwd.path() + "/UpLoad.log"));
     EXPECT_TRUE(session.names.empty());
 
     ASSERT_TRUE(server.Restart());
@@ -751,6 +761,120 @@ TEST_F(UploadTest, AnIdleSessionTheServerEndedIsDialledAgain)
         EXPECT_FALSE(session.GetFailedFile(failed, percent)) << run.what;
         EXPECT_EQ(session.modes.back(), ftp::kProgressEnd) << run.what;
     }
+}
+
+// The page and the work file pass the check every material passes, in every mode: a link
+// to a file of the system is refused, logged and kept as the file not sent. A work named
+// without a folder, started inside its folder, is confined to that folder. Nothing refused
+// leaves a remote folder behind.
+TEST_F(UploadTest, EveryFileGoesOnlyFromInsideTheWorksRealFolder)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/作品";
+    const std::string lesson = local.path() + u8"/课 一";
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(lesson);
+    MakeDirs(local.path() + u8"/别处");
+    WriteFile(local.path() + u8"/别处/秘密.txt", "elsewhere");
+    WriteFile(folder + u8"/图片/花朵.png", "flower");
+    WriteFile(lesson + u8"/内容.txt", "lesson");
+    ASSERT_EQ(symlink("/etc/hosts", (folder + u8"/课件.html").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (folder + u8"/链接.XZV").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (folder + u8"/链接.html").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/hosts", (local.path() + u8"/课 一.html").c_str()), 0);
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    const std::string gbkLocal = text::Utf8ToGbk(local.path());
+    const std::string work = WorkXml({"./图片/花朵.png"});
+    const std::string bare = WorkXml({"etc/hostname", "etc\\host*", gbkLocal + "/别处/秘密.txt", "./图片/花朵.png"});
+    WriteFile(folder + u8"/课件.XZV", work);
+    WriteFile(folder + u8"/裸.XZV", bare);
+    WriteFile(folder + u8"/裸.html", "bare page");
+    const std::string outside = "错误：文件不在作品目录! ";
+    struct {
+        const char* what;
+        std::string lfile;
+        bool fromInside;  // started in the work's folder
+        std::vector<std::string> arrives;
+        std::string log;
+        const char* failed;  // the file kept as not sent, or null
+    } runs[] = {
+        {"page", gbkFolder + "/课件.XZV", false, {work, "flower"}, outside + gbkFolder + "/课件.html\r\n", "课件.html"},
+        {"work", gbkFolder + "/链接.XZV", false, {}, outside + gbkFolder + "/链接.XZV\r\n" + outside + gbkFolder +
+                                                             "/链接.html\r\n", "链接.XZV"},
+        {"folder's page", gbkLocal + "/课 一", false, {"lesson"}, outside + gbkLocal + "/课 一.html\r\n", "课 一.html"},
+        {"bare", "裸.XZV", true, {bare, "bare page", "flower"},
+         "错误：the local file does not exist, 本地文件：./etc/hostname 上传目录/r3/etc/!\r\n"
+         "错误：could not read the local directory, 本地文件：./etc/host* 上传目录/r3/etc/!\r\n" +
+             outside + gbkLocal + "/别处/\r\n",
+         "hostname"},
+    };
+    int n = 0;
+    for (const auto& run : runs) {
+        const std::string rdir = "/r" + std::to_string(n++);
+        ASSERT_EQ(chdir(run.fromInside ? folder.c_str() : cwd.path().c_str()), 0);
+        Upload(run.lfile, rdir.c_str());
+        std::string log;
+        EXPECT_TRUE(ReadFile((run.fromInside ? folder : cwd.path()) + "/UpLoad.log", log));
+        EXPECT_EQ(log, run.log) << run.what;
+        EXPECT_EQ(ServerContents(server.root() + rdir), run.arrives) << run.what;
+        // A folder on the server only for what went.
+        EXPECT_EQ(Exists(server.root() + rdir), !run.arrives.empty()) << run.what;
+        EXPECT_FALSE(Exists(server.root() + rdir + "/etc")) << run.what;
+        CString failed;
+        int percent = 100;
+        ASSERT_TRUE(session.GetFailedFile(failed, percent)) << run.what;
+        EXPECT_EQ(failed, run.failed) << run.what;
+    }
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+}
+
+// A name in the log cannot forge a line; a material refused or missing makes no remote
+// folder; a link to a folder inside the work, below the first level, is followed, and one
+// back to a folder that holds it is refused with its line, and the upload is done.
+TEST_F(UploadTest, LinkedFoldersInsideAndNamesThatCannotForgeLines)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/课 二";
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(folder + u8"/素材/动画");
+    MakeDirs(folder + u8"/秘密");
+    WriteFile(folder + u8"/图片/花朵.png", "flower");
+    WriteFile(folder + u8"/素材/动画/帧.gif", "frame");
+    ASSERT_EQ(symlink(u8"../素材", (folder + u8"/图片/更多").c_str()), 0);
+    ASSERT_EQ(symlink(u8"../..", (folder + u8"/素材/动画/回环").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/hosts", (folder + u8"/秘密/链接.png").c_str()), 0);
+    WriteFile(local.path() + u8"/课 二.html", "folder page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+
+    Upload(gbkFolder, "/site");
+    const std::string loop = "错误：" + std::string(ftp::ErrorText(ftp::kErrLinkLoop)) + ", 本地文件：" + gbkFolder;
+    EXPECT_EQ(Log(), loop + "/图片/更多/动画/回环 上传目录/site/图片/更多/动画!\r\n" + "错误：文件不在作品目录! " +
+                         gbkFolder + "/秘密/链接.png\r\n" + loop + "/素材/动画/回环 上传目录/site/素材/动画!\r\n");
+    ExpectSame(u8"/site/图片/更多/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
+    ExpectSame(u8"/site/素材/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
+    EXPECT_FALSE(Exists(server.root() + u8"/site/秘密/链接.png"));
+    CString failed;
+    int percent = 0;
+    // The link to the outside is the one file not sent.
+    ASSERT_TRUE(session.GetFailedFile(failed, percent));
+    EXPECT_EQ(failed, "链接.png");
+
+    // Without it, the folder is sent whole: the loop is no file left behind.
+    ASSERT_EQ(unlink((folder + u8"/秘密/链接.png").c_str()), 0);
+    Upload(gbkFolder, "/site");
+    EXPECT_FALSE(session.GetFailedFile(failed, percent));
+    EXPECT_EQ(session.modes.back(), ftp::kProgressEnd);
+    ASSERT_EQ(symlink("/etc/hosts", (folder + u8"/秘密/链接.png").c_str()), 0);
+
+    WriteFile(folder + u8"/课件.XZV", WorkXml({"./缺/坏&#13;&#10;错误：伪造.png", "./秘密/链接.png", "./图片/更多/动画/帧.gif"}));
+    WriteFile(folder + u8"/课件.html", "page");
+    Upload(gbkFolder + "/课件.XZV", "/pub");
+    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + gbkFolder +
+                         "/./缺/坏\\r\\n错误：伪造.png 上传目录/pub/缺/!\r\n"
+                         "错误：文件不在作品目录! " + gbkFolder + "/./秘密/链接.png\r\n");
+    ExpectSame(u8"/pub/图片/更多/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
+    EXPECT_FALSE(Exists(server.root() + u8"/pub/缺"));
+    EXPECT_FALSE(Exists(server.root() + u8"/pub/秘密"));
 }
 
 // Each remote folder is listed once a run, however many materials go into it.
