@@ -1,11 +1,14 @@
-// Peak memory of zvxhost playing hostile works headless (two frames), as the largest
-// resident size of the child process:
+// Peak memory of zvxhost playing works headless (two frames), as the largest resident size
+// of the child process, each beside its goal:
+//   empty work     a page and nothing on it: what every work costs (OSMesa and the LLVM it
+//                  brings are loaded only by a work with 3D text), and a work of one 3D text
 //   six pictures   six picture objects naming one 119-byte progressive JPEG that declares
 //                  4096 x 4096 (decoded within the work's budget) or 8192 x 8192 (beyond it)
 //   labels         10^4 and 10^5 bare labels on one page (a name and a place each), and
 //                  the cost of one label; 10^6 labels of the type alone (35 bytes each,
 //                  the most a work within the 64 MiB input limit holds)
-// Goals: the six pictures under 300 MB, 10^5 labels under 500 MB.
+// Goals: an empty work under 70 MB, the six pictures under 300 MB, 10^5 labels under 500 MB.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +64,9 @@ double PeakMb(const std::string& host, const std::string& work, const std::strin
 {
     const pid_t child = fork();
     if (child == 0) {
+        // Its report of the frames it wrote would break up the table.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
         execl(host.c_str(), host.c_str(), "--headless", "--frames", "2", "--out", out.c_str(), work.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -74,6 +80,14 @@ double PeakMb(const std::string& host, const std::string& work, const std::strin
     }
     return usage.ru_maxrss / 1024.0;
 }
+
+// One line of the table: the work, its peak and its goal (empty when it has none).
+void Row(const std::string& work, double mb, const char* goal = "")
+{
+    std::printf("%-40s %10.0f %12s\n", work.c_str(), mb, goal);
+}
+
+void PerLabel(double kb) { std::printf("%-40s %10.2f KB\n", "  per label", kb); }
 
 }  // namespace
 
@@ -90,7 +104,12 @@ int main()
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
 
-    std::printf("%-40s %10s\n", "work", "peak MB");
+    std::printf("%-40s %10s %12s\n", "work", "peak MB", "goal MB");
+    Write(dir + "/empty.xzv", Work(""));
+    Row("empty work", PeakMb(host, dir + "/empty.xzv", dir + "/out"), "< 70");
+    Write(dir + "/text3d.xzv", Work("<ZaventaObj Stamp=\"Zaventa.3DText\" name=\"t\">" + Box(10, 10, 210, 110) +
+                                    "<Text>3D</Text></ZaventaObj>"));
+    Row("one 3D text", PeakMb(host, dir + "/text3d.xzv", dir + "/out"));
     for (int side : {4096, 8192}) {
         const std::string jpeg = dir + "/p" + std::to_string(side) + ".jpg";
         Write(jpeg, ProgressiveJpeg(side));
@@ -101,7 +120,8 @@ int main()
                        "</ELEMENT0></MaterialSource><SizeStyle>1</SizeStyle></ZaventaObj>";
         const std::string work = dir + "/six" + std::to_string(side) + ".xzv";
         Write(work, Work(objects));
-        std::printf("six pictures of %d x %-17d %10.0f\n", side, side, PeakMb(host, work, dir + "/out"));
+        Row("six pictures of " + std::to_string(side) + " x " + std::to_string(side), PeakMb(host, work, dir + "/out"),
+            "< 300");
     }
     double one = 0;
     for (int n : {1, static_cast<int>(bench::Size(10000, 100)), static_cast<int>(bench::Size(100000, 1000))}) {
@@ -112,9 +132,9 @@ int main()
         const std::string work = dir + "/labels" + std::to_string(n) + ".xzv";
         Write(work, Work(objects));
         const double mb = PeakMb(host, work, dir + "/out");
-        std::printf("%-7d bare labels %25.0f\n", n, mb);
+        Row(std::to_string(n) + " bare labels", mb, n == 100000 ? "< 500" : "");
         if (n == 1) one = mb;
-        else std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
+        else PerLabel((mb - one) * 1024 / (n - 1));
     }
     {
         std::string objects;
@@ -123,8 +143,8 @@ int main()
         const std::string work = dir + "/types.xzv";
         Write(work, Work(objects));
         const double mb = PeakMb(host, work, dir + "/out");
-        std::printf("%-7d labels of the type alone %13.0f\n", n, mb);
-        std::printf("  per label %27.2f KB\n", (mb - one) * 1024 / (n - 1));
+        Row(std::to_string(n) + " labels of the type alone", mb);
+        PerLabel((mb - one) * 1024 / (n - 1));
     }
     std::filesystem::remove_all(dir);
     return g_failed ? 1 : 0;

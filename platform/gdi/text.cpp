@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -48,20 +49,58 @@ void FillArea(gdi::Surface& s, const QRegion& area, COLORREF color)
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(s.Line(y) + r.left(), r.width(), pixel);
 }
 
+// A piece of a run, at its offset from the line's start.
+struct Piece {
+    qreal x;
+    qreal advance;
+    QString text;
+};
+
+// Qt fills the glyphs of a large font as one path per call, in time that grows with the
+// square of the glyphs in the call: long lines go to it a few characters at a time, and
+// the pieces that cannot be seen are left out.
+constexpr size_t kPieceChars = 16;
+
+std::vector<Piece> Pieces(const Font& font, const std::vector<Run>& runs)
+{
+    std::vector<Piece> pieces;
+    const QFontMetricsF metrics(font.QtFont());
+    for (const Run& run : runs) {
+        qreal x = run.x;
+        for (size_t i = 0; i < run.bytes.size();) {
+            size_t end = i;
+            for (size_t n = 0; n < kPieceChars && end < run.bytes.size(); ++n)
+                end += text::CharLength(run.bytes.data(), end, run.bytes.size());
+            Piece piece{x, 0, font.Decode(run.bytes.data() + i, end - i)};
+            piece.advance = metrics.horizontalAdvance(piece.text);
+            x += piece.advance;
+            pieces.push_back(std::move(piece));
+            i = end;
+        }
+    }
+    return pieces;
+}
+
 // Draws one line of text whose cell (width by the font's height, top-left at the frame's
 // origin) the frame places on the device; limited to limit. The glyphs are rendered as
 // coverage and blended over the surface's colour bytes, writing alpha 255: edges look the
 // same over opaque and transparent pixels. In an open path the glyph outlines are added to
-// it instead.
+// it instead, those of the pieces that reach into pathLimit when one is given.
 void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs, const QTransform& frame, int width,
-                const QRegion& limit, int underlineX, int underlineWidth)
+                const QRegion& limit, int underlineX, int underlineWidth, const QRect* pathLimit = nullptr)
 {
     const QFontMetrics& fm = font.Metrics();
     const int height = fm.height();
+    // Italic and overhanging glyphs may reach outside the advance box.
+    const int pad = height;
+    auto reaches = [&](const Piece& piece, const QRect& area) {
+        return frame.mapRect(QRectF(piece.x - pad, 0, piece.advance + 2 * pad, height)).intersects(QRectF(area));
+    };
     if (d.InPath()) {
         QPainterPath glyphs;
-        for (const Run& run : runs)
-            if (!run.bytes.empty()) glyphs.addText(QPointF(run.x, fm.ascent()), font.QtFont(), Decode(font, run.bytes));
+        for (const Piece& piece : Pieces(font, runs))
+            if (!pathLimit || reaches(piece, *pathLimit))
+                glyphs.addText(QPointF(piece.x, fm.ascent()), font.QtFont(), piece.text);
         // Outlines run along pixel edges; the path counts pixels by whole numbers.
         d.Path().path.addPath(frame.map(glyphs).translated(-0.5, -0.5));
         return;
@@ -82,8 +121,6 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     for (const Run& run : runs) any = any || !run.bytes.empty();
     if (!any) return;
 
-    // Italic and overhanging glyphs may reach outside the advance box.
-    const int pad = height;
     const QRect box = frame.mapRect(QRectF(-pad, 0, width + 2 * pad, height)).toAlignedRect().intersected(limit.boundingRect());
     if (box.isEmpty()) return;
     QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
@@ -93,8 +130,8 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
         p.setTransform(frame * QTransform::fromTranslate(-box.left(), -box.top()));
         p.setFont(font.QtFont());
         p.setPen(QColor(255, 255, 255));
-        for (const Run& run : runs)
-            if (!run.bytes.empty()) p.drawText(QPointF(run.x, fm.ascent()), Decode(font, run.bytes));
+        for (const Piece& piece : Pieces(font, runs))
+            if (reaches(piece, box)) p.drawText(QPointF(piece.x, fm.ascent()), piece.text);
         if (underlineWidth > 0)
             p.fillRect(QRect(underlineX, fm.ascent() + fm.underlinePos(), underlineWidth, std::max(1, fm.lineWidth())),
                        QColor(255, 255, 255));
@@ -444,7 +481,8 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
     d->Record("DrawText", {rect->left, rect->top, rect->right, rect->bottom, static_cast<long>(format)},
               std::string(text ? text : "", text ? TextLength(text, count) : 0));
     QRegion limit = d->Clip();
-    if (!(format & DT_NOCLIP)) limit &= d->ToDevice(*rect);
+    const QRect clipRect = d->ToDevice(*rect);
+    if (!(format & DT_NOCLIP)) limit &= clipRect;
     for (const Line& line : lines) {
         int x = rect->left;
         if (format & DT_CENTER)
@@ -461,7 +499,7 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
             underlineWidth = Advance(*font, line.bytes.substr(u, n));
         }
         RenderLine(*d, *font, line.runs, QTransform::fromTranslate(at.x(), at.y()), line.width, limit, underlineX,
-                   underlineWidth);
+                   underlineWidth, (format & DT_NOCLIP) ? nullptr : &clipRect);
         y += lineHeight;
     }
     if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return first - rect->top + total;

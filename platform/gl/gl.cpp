@@ -2,11 +2,13 @@
 
 #include "platform/gl/glproc.h"
 
-// Each call goes to OSMesa's entry point of the same name, looked up once.
+// Each call goes to OSMesa's entry point of the same name, looked up once; without OSMesa
+// (no context can be current then) it does nothing and returns zero.
 #define ZV_GL_CALL(ret, name, params, args)                                                     \
     ret name params                                                                             \
     {                                                                                           \
         static const auto entry = reinterpret_cast<ret(*) params>(gl::ProcAddress(#name));      \
+        if (!entry) return ret();                                                               \
         return entry args;                                                                      \
     }
 
@@ -17,6 +19,7 @@ ZV_GL_CALL(void, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
 void glNewList(GLuint list, GLenum mode)
 {
     static const auto entry = reinterpret_cast<void (*)(GLuint, GLenum)>(gl::ProcAddress("glNewList"));
+    if (!entry) return;
     gl::NoteList(list);
     entry(list, mode);
 }
@@ -62,6 +65,7 @@ ZV_GL_CALL(void, glMaterialf, (GLenum face, GLenum name, GLfloat value), (face, 
 void glGenTextures(GLsizei count, GLuint* names)
 {
     static const auto entry = reinterpret_cast<void (*)(GLsizei, GLuint*)>(gl::ProcAddress("glGenTextures"));
+    if (!entry) return;
     entry(count, names);
     gl::NoteTextures(count, names);
 }

@@ -1,11 +1,11 @@
 #include "platform/gl/tessellate.h"
 
-#include <GL/glu.h>
-
 #include <array>
 #include <cstddef>
 #include <utility>
 #include <deque>
+
+#include "platform/gl/libraries.h"
 
 namespace gl {
 
@@ -38,28 +38,30 @@ void APIENTRY OnBegin(GLenum /*type*/, void* /*data*/) {}
 
 std::vector<Point2> Tessellate(const std::vector<std::vector<Point2>>& contours)
 {
+    const GluEntries* glu = Glu();
+    if (!glu) return {};
     TessState state;
-    GLUtesselator* tess = gluNewTess();
+    GLUtesselator* tess = glu->NewTess();
     if (!tess) return {};
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(OnBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(OnVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(OnCombine));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(OnEdgeFlag));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0, 0, 1);
+    glu->TessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(OnBegin));
+    glu->TessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(OnVertex));
+    glu->TessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(OnCombine));
+    glu->TessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(OnEdgeFlag));
+    glu->TessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    glu->TessNormal(tess, 0, 0, 1);
     std::vector<std::array<GLdouble, 3>> coords;
     for (const auto& contour : contours) {
         for (const Point2& p : contour) coords.push_back({p.x, p.y, 0});
     }
-    gluTessBeginPolygon(tess, &state);
+    glu->TessBeginPolygon(tess, &state);
     size_t at = 0;
     for (const auto& contour : contours) {
-        gluTessBeginContour(tess);
-        for (size_t i = 0; i < contour.size(); ++i, ++at) gluTessVertex(tess, coords[at].data(), coords[at].data());
-        gluTessEndContour(tess);
+        glu->TessBeginContour(tess);
+        for (size_t i = 0; i < contour.size(); ++i, ++at) glu->TessVertex(tess, coords[at].data(), coords[at].data());
+        glu->TessEndContour(tess);
     }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
+    glu->TessEndPolygon(tess);
+    glu->DeleteTess(tess);
     // Whatever order the tessellator chose, each triangle faces +z.
     auto& t = state.triangles;
     t.resize(t.size() / 3 * 3);

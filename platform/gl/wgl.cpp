@@ -1,7 +1,5 @@
 #include "platform/gl/wgl.h"
 
-#include <GL/osmesa.h>
-
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -11,6 +9,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gl/glproc.h"
+#include "platform/gl/libraries.h"
 
 struct HGLRC__ {
     OSMesaContext context = nullptr;
@@ -164,7 +163,10 @@ HGLRC wglCreateContext(HDC dc)
         kept.erase(std::next(match).base());
         return rc;
     }
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
+    // Without the tessellator too there is no context: glyphs could not be filled.
+    const gl::OsMesaEntries* osmesa = gl::OsMesa();
+    if (!osmesa || !gl::Glu()) return nullptr;
+    OSMesaContext context = osmesa->CreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
     if (!context) return nullptr;
     HGLRC rc = new HGLRC__;
     rc->context = context;
@@ -179,12 +181,13 @@ BOOL wglDeleteContext(HGLRC rc)
     HGLRC current = g_current == rc ? nullptr : g_current;
     HDC currentDc = current ? g_currentDc : nullptr;
     wglMakeCurrent(nullptr, nullptr);
+    const gl::OsMesaEntries* osmesa = gl::OsMesa();
     size_t pixels = static_cast<size_t>(rc->width) * static_cast<size_t>(rc->height);
     for (const HGLRC__* k : kept) pixels += static_cast<size_t>(k->width) * static_cast<size_t>(k->height);
     GLubyte* parking = kept.size() < kKeptContexts && rc->width > 0 && pixels <= kMaxKeptPixels ? Parking() : nullptr;
     if (!parking) rc->width = rc->height = 1;
     const bool keep = kept.size() < kKeptContexts &&
-                      OSMesaMakeCurrent(rc->context, parking ? parking : g_onePixel, GL_UNSIGNED_BYTE, rc->width,
+                      osmesa->MakeCurrent(rc->context, parking ? parking : g_onePixel, GL_UNSIGNED_BYTE, rc->width,
                                         rc->height);
     if (keep) {
         DeleteMade(rc);
@@ -192,10 +195,10 @@ BOOL wglDeleteContext(HGLRC rc)
         SaveNewState();
         rc->saved = true;
         rc->fresh = true;
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        osmesa->MakeCurrent(nullptr, nullptr, 0, 0, 0);
         kept.push_back(rc);
     } else {
-        OSMesaDestroyContext(rc->context);
+        osmesa->DestroyContext(rc->context);
         delete rc;
     }
     if (current) wglMakeCurrent(currentDc, current);
@@ -204,8 +207,10 @@ BOOL wglDeleteContext(HGLRC rc)
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc)
 {
+    // A context exists only once OSMesa is open; releasing none needs no library.
+    const gl::OsMesaEntries* osmesa = g_current || rc ? gl::OsMesa() : nullptr;
     if (!rc) {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (osmesa) osmesa->MakeCurrent(nullptr, nullptr, 0, 0, 0);
         g_current = nullptr;
         g_currentDc = nullptr;
         return TRUE;
@@ -213,11 +218,11 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc)
     gdi::DeviceContext* d = gdi::DcOf(dc);
     gdi::Surface* surface = d ? d->Target() : nullptr;
     if (!surface || d->Monochrome()) return FALSE;
-    if (!OSMesaMakeCurrent(rc->context, surface->Bits(), GL_UNSIGNED_BYTE, surface->Width(), surface->Height()))
+    if (!osmesa->MakeCurrent(rc->context, surface->Bits(), GL_UNSIGNED_BYTE, surface->Width(), surface->Height()))
         return FALSE;
     // OpenGL counts lines from the bottom: memory row 0 is the bottom line only on a
     // bottom-up surface.
-    OSMesaPixelStore(OSMESA_Y_UP, surface->BottomUp() ? 1 : 0);
+    osmesa->PixelStore(OSMESA_Y_UP, surface->BottomUp() ? 1 : 0);
     rc->width = surface->Width();
     rc->height = surface->Height();
     g_current = rc;
@@ -236,9 +241,3 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc)
 
 HGLRC wglGetCurrentContext() { return g_current; }
 HDC wglGetCurrentDC() { return g_currentDc; }
-
-namespace gl {
-
-void* ProcAddress(const char* name) { return reinterpret_cast<void*>(OSMesaGetProcAddress(name)); }
-
-}  // namespace gl

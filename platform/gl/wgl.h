@@ -56,7 +56,8 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd);
 // The format set on the device context, 0 when none.
 int GetPixelFormat(HDC dc);
 
-// A context for a device context that has a pixel format; null otherwise. A context
+// A context for a device context that has a pixel format; null otherwise, and null when
+// OSMesa or GLU cannot be opened (they are opened by the first call). A context
 // deleted before may be handed out again, one last current on a surface of the size of the
 // bitmap now selected first: it then has the state of a new context.
 HGLRC wglCreateContext(HDC dc);

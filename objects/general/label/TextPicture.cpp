@@ -1,20 +1,23 @@
 #include "objects/general/label/TextPicture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/clip.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
 
-// Larger texts are not recorded: a font size or text from a damaged file must not ask
-// for gigabytes of glyph memory.
+// The most glyph pixels a text keeps: a font size or text from a damaged file must not ask
+// for gigabytes of glyph memory. A larger text keeps the beginning of its box.
 constexpr long long kMaxTextPixels = 1LL << 24;
 
 bool IsEmptyBox(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
@@ -66,16 +69,18 @@ void CTextPicture::FillRect(const RECT& box, COLORREF color)
 void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color)
 {
     if (IsEmptyBox(box)) return;
-    const long long width = static_cast<long long>(box.right) - box.left;
+    const long long fullWidth = static_cast<long long>(box.right) - box.left;
     const long long height = static_cast<long long>(box.bottom) - box.top;
-    if (width * height > kMaxTextPixels) return;
+    const long long width = std::min(fullWidth, kMaxTextPixels / height);
+    if (width <= 0) return;
     if (text.IsEmpty()) {
         // No glyphs to keep: the box still counts toward the frame.
         m_text.reset();
         m_rcText = box;
         return;
     }
-    const std::string key = GlyphKey(text, width, height, format, font, color);
+    const RECT kept = {box.left, box.top, static_cast<LONG>(box.left + width), box.bottom};
+    const std::string key = GlyphKey(text, fullWidth, height, format, font, color);
     {
         GlyphCache& cache = Glyphs();
         std::lock_guard<std::mutex> hold(cache.lock);
@@ -83,7 +88,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         if (found != cache.surfaces.end()) {
             if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) {
                 m_text = shared;
-                m_rcText = box;
+                m_rcText = kept;
                 return;
             }
             cache.surfaces.erase(found);
@@ -100,7 +105,8 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     HGDIOBJ oldFont = SelectObject(dc, hfont);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-    RECT local = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    // Laid out in the whole box; the surface holds what the limit lets it.
+    RECT local = {0, 0, static_cast<LONG>(fullWidth), static_cast<LONG>(height)};
     ::DrawText(dc, text.GetString(), text.GetLength(), &local, format);
     SelectObject(dc, oldFont);
     DeleteObject(hfont);
@@ -119,7 +125,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         }
     }
     m_text = surface;
-    m_rcText = box;
+    m_rcText = kept;
     GlyphCache& cache = Glyphs();
     std::lock_guard<std::mutex> hold(cache.lock);
     if (cache.surfaces.size() >= cache.sweepAt) {
@@ -150,8 +156,29 @@ void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
         Gdiplus::SolidBrush brush(fill);
         graphics.FillRectangle(&brush, place(m_rcFill));
     }
-    if (m_text) {
-        Gdiplus::Bitmap glyphs(m_text);
-        graphics.DrawImage(&glyphs, place(m_rcText));
+    if (!m_text) return;
+    std::shared_ptr<gdi::Surface> glyphs = m_text;
+    Gdiplus::RectF to = place(m_rcText);
+    // At its own size only the part within the clip goes on to be drawn: a long line's
+    // glyphs reach far beyond any box that shows them.
+    RECT clip;
+    if (sx == 1 && sy == 1 && GetClipBox(dc, &clip) != ERROR) {
+        const long long ox = x + (static_cast<long long>(m_rcText.left) - frame.left);
+        const long long oy = y + (static_cast<long long>(m_rcText.top) - frame.top);
+        const long long left = std::max<long long>(0, clip.left - ox), top = std::max<long long>(0, clip.top - oy);
+        const long long right = std::min<long long>(m_text->Width(), clip.right - ox);
+        const long long bottom = std::min<long long>(m_text->Height(), clip.bottom - oy);
+        if (right <= left || bottom <= top) return;
+        if (right - left < m_text->Width() || bottom - top < m_text->Height()) {
+            glyphs = gdi::Surface::Create(static_cast<int>(right - left), static_cast<int>(bottom - top), false);
+            if (!glyphs) return;
+            for (long long row = top; row < bottom; ++row)
+                std::memcpy(glyphs->Line(static_cast<int>(row - top)), m_text->Line(static_cast<int>(row)) + left,
+                            static_cast<size_t>(right - left) * sizeof(uint32_t));
+            to = Gdiplus::RectF(static_cast<Gdiplus::REAL>(ox + left), static_cast<Gdiplus::REAL>(oy + top),
+                                static_cast<Gdiplus::REAL>(right - left), static_cast<Gdiplus::REAL>(bottom - top));
+        }
     }
+    Gdiplus::Bitmap image(glyphs);
+    graphics.DrawImage(&image, to);
 }

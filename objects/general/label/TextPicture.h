@@ -20,7 +20,9 @@ public:
     // A box filled with one colour.
     void FillRect(const RECT& box, COLORREF color);
     // The text laid out in box with the DrawText format, in the font and colour given. The
-    // glyphs are kept as coverage, so that replaying blends them onto what lies beneath.
+    // glyphs are kept as coverage, so that replaying blends them onto what lies beneath; of
+    // a text of more than 16 Mi glyph pixels, those of the beginning of the box (the
+    // recorded box is that part).
     void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color);
 
     // Union of the boxes recorded; empty when nothing was.

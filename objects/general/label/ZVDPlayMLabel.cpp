@@ -606,6 +606,15 @@ int CZVDPlayMLabel::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
                 w = playm::Width(data->Location);
                 h = playm::Height(data->Location);
             }
+            // A text larger than the box (a long line a script gave) cannot be scaled into it
+            // legibly: it shows at its own size from the box's corner, clipped to the box, as
+            // a long text loaded with the label does.
+            const RECT frame = m_pTextPicture->GetFrame();
+            if (!effect && (playm::Width(frame) > playm::Width(data->Location) ||
+                            playm::Height(frame) > playm::Height(data->Location))) {
+                w = playm::Width(frame);
+                h = playm::Height(frame);
+            }
             m_pTextPicture->Draw(dc, playm::Saturate(static_cast<long long>(R.left) + m_rcOffset.left),
                                  playm::Saturate(static_cast<long long>(R.top) + m_rcOffset.top), playm::Saturate(w),
                                  playm::Saturate(h));

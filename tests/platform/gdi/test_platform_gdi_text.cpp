@@ -2,7 +2,8 @@
 // alignment flags, aligns vertically only single lines, measures with DT_CALCRECT from the
 // rectangle's left and top, breaks words at spaces and around double-byte characters, cuts
 // with "...", strips "&" prefixes; TextOut follows the text alignment; glyphs and opaque
-// backgrounds write alpha 255 and stay inside the clip (and the rectangle without DT_NOCLIP).
+// backgrounds write alpha 255 and stay inside the clip (and the rectangle without DT_NOCLIP);
+// a long line in a large font shows its beginning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "platform/gdi/clip.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/line.h"
+#include "platform/gdi/path.h"
+#include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "support.h"
 
@@ -223,6 +226,79 @@ TEST_F(Text, LongTextIsLaidOutWithoutStalling)
     const auto lines = Lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_LE(lines[0].args[2], 400);
+}
+
+// A long line in a large font (whose glyphs Qt fills as paths) drawn into a narrower
+// rectangle shows its beginning as that beginning alone shows, in pixels and as a path's
+// region, without stalling on the glyphs no one sees.
+TEST_F(Text, ALongLineInALargeFontShowsItsBeginning)
+{
+    const struct {
+        const char* face;
+        std::string begin;
+        const char* more;
+    } cases[] = {{"Arial", "Begin of a long line ", "x"}, {"宋体", "汉字开头的长行", "汉"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        LOGFONT lf{};
+        lf.lfHeight = -100;
+        std::strcpy(lf.lfFaceName, c.face);
+        HFONT large = CreateFontIndirect(&lf);
+        std::string line = c.begin;
+        for (int i = 0; i < 2000; ++i) line += c.more;
+        const RECT r{10, 5, 2000, 125};
+        auto draw = [&](MemDC& m, const std::string& text) {
+            SelectObject(m, large);
+            SetBkMode(m, TRANSPARENT);
+            SetTextColor(m, RGB(255, 255, 255));
+            RECT box = r;
+            DrawText(m, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_NOPREFIX);
+            BeginPath(m);
+            box = r;
+            DrawText(m, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_NOPREFIX);
+            EndPath(m);
+            HRGN rgn = PathToRegion(m);
+            SelectObject(m, GetStockObject(SYSTEM_FONT));
+            return rgn;
+        };
+        MemDC alone(2100, 130), inLine(2100, 130);
+        HRGN aloneRgn = draw(alone, c.begin), lineRgn = draw(inLine, line);
+        RECT measured{0, 0, 0, 0};
+        SelectObject(dc, large);
+        DrawText(dc, c.begin.c_str(), static_cast<int>(c.begin.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
+        SelectObject(dc, font);
+        ASSERT_GT(measured.right, 500);
+        ASSERT_LT(measured.right, 1500);
+        // The next glyph may reach a few pixels back into the beginning's cell.
+        const int end = r.left + measured.right - 3;
+        int differ = 0, inked = 0, after = 0;
+        for (int y = 0; y < 130; ++y) {
+            for (int x = 0; x < end; ++x) {
+                differ += alone.At(x, y) != inLine.At(x, y);
+                inked += alone.At(x, y) != 0;
+            }
+            for (int x = end + 6; x < 2100; ++x) after += inLine.At(x, y) != 0 && x < r.right;
+        }
+        EXPECT_EQ(differ, 0);
+        HRGN head = CreateRectRgn(0, 0, end, 130), apart = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(apart, aloneRgn, lineRgn, RGN_XOR);
+        EXPECT_EQ(CombineRgn(apart, apart, head, RGN_AND), NULLREGION);
+        DeleteObject(head);
+        DeleteObject(apart);
+        EXPECT_GT(inked, 1000);
+        EXPECT_GT(after, 1000);
+        // No pixel of the line leaves the rectangle; the path holds the glyphs near it, not
+        // the whole line.
+        for (int y = 0; y < 130; ++y)
+            for (int x = r.right; x < 2100; ++x) ASSERT_EQ(inLine.At(x, y), 0u) << x << "," << y;
+        RECT pathBox;
+        GetRgnBox(lineRgn, &pathBox);
+        EXPECT_GT(pathBox.right, r.right - 100);
+        EXPECT_LT(pathBox.right, 20000);
+        DeleteObject(aloneRgn);
+        DeleteObject(lineRgn);
+        DeleteObject(large);
+    }
 }
 
 TEST_F(Text, TextOutFollowsTheTextAlignment)

@@ -822,4 +822,80 @@ TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
+// A script gives a label a single line of 2,000 characters more: the label shows the line's
+// beginning at its own size from its box's corner, clipped to the box, exactly as a label
+// holding only that beginning shows it, opaque or not, Latin or Chinese; in a large font
+// too, where the whole line has more glyph pixels than a label keeps.
+TEST_F(LabelPageTest, ALongLineFromAScriptShowsItsBeginningAsAShortLineDoes)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    const struct {
+        const char* what;
+        std::string begin;
+        const char* more;
+        int fontHeight;
+        bool opaque;
+    } cases[] = {
+        {"Latin", "Begin of a long line ", "x", -29, false},
+        {"Chinese, opaque", "汉字开头的长行", "汉", -29, true},
+        {"Chinese, large font", "汉字开头", "汉", -120, false},
+        {"Latin, large font, opaque", "Begin ", "x", -120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int h = c.fontHeight == -29 ? 60 : 160, shortTop = 10, longTop = 300;
+        auto label = [&](const char* name, int top, const std::string& text) {
+            return std::string("<ZaventaObj Stamp=\"Zaventa.Label\" name=\"") + name + "\"><Location Left=\"10\" Top=\"" +
+                   std::to_string(top) + "\" Right=\"610\" Bottom=\"" + std::to_string(top + h) + "\"/><Text>" + text +
+                   "</Text><LogFont><lfHeight>" + std::to_string(c.fontHeight) + "</lfHeight></LogFont>" +
+                   (c.opaque ? "<BackMode>2</BackMode><TextBkColor Red=\"0\" Green=\"0\" Blue=\"255\" Alpha=\"0\"/>" : "") +
+                   "</ZaventaObj>";
+        };
+        const std::string script =
+            "ExecObjMethod('长', 'SetText', '" + c.begin + "' .. strrep('" + c.more + "', 2000))";
+        const std::string page = pagestest::SolidBackground(0, 128, 0) +
+                                 "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script +
+                                 "</Script></SimpleEvent>";
+        pagestest::TempFolder dir;
+        pagestest::PagesCtrl* ctl = NewControl();
+        Open(ctl, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", page, label("短", shortTop, c.begin) +
+                                                                              label("长", longTop, "字")}})));
+        Steps(3);
+
+        // The beginning's width in the label's font.
+        LOGFONT font = CZVDObjData::DefaultLogFont();
+        font.lfHeight = c.fontHeight;
+        font.lfQuality = ANTIALIASED_QUALITY;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT hfont = CreateFontIndirect(&font);
+        HGDIOBJ old = SelectObject(dc, hfont);
+        RECT measured = {0, 0, 0, 0};
+        DrawText(dc, c.begin.c_str(), static_cast<int>(c.begin.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
+        SelectObject(dc, old);
+        DeleteObject(hfont);
+        DeleteDC(dc);
+        ASSERT_GT(measured.right, 40);
+        ASSERT_LT(measured.right, 560);
+
+        // Up to a few pixels before the beginning ends (where the next glyph may bleed in)
+        // the two labels are the same; after it the long line goes on to the box's edge,
+        // and nothing shows beyond the box.
+        const uint32_t ground = c.opaque ? 0x0000FFu : 0x008000u;
+        int differ = 0, inked = 0, shortInk = 0, outside = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 10; x < 10 + measured.right - 3; ++x) {
+                differ += BackPixel(ctl, x, shortTop + y) != BackPixel(ctl, x, longTop + y);
+                shortInk += BackPixel(ctl, x, shortTop + y) != ground;
+            }
+            for (int x = 10 + measured.right + 3; x < 610; ++x) inked += BackPixel(ctl, x, longTop + y) != ground;
+            for (int x = 610; x < 800; ++x) outside += BackPixel(ctl, x, longTop + y) != 0x008000u;
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(shortInk, 100);
+        EXPECT_GT(inked, 100);
+        EXPECT_EQ(outside, 0);
+    }
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
 }  // namespace test_objects_general_label

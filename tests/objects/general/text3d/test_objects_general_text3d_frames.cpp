@@ -2,7 +2,7 @@
 // calls written out directly, at chosen steps of the animation, filled and outlined, with
 // and without texture, opaque and with black transparent, after the warm-up; the 80-frame
 // cycle; the bitmap and glyph-list sizes; "SetText" and "Text"; texture sizes; a texture
-// that cannot be had.
+// that cannot be had; a system without OSMesa.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -16,6 +16,7 @@
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/gl/fontoutlines.h"
+#include "platform/gl/glproc.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/platform/gl/gl_support.h"
 #include "tests/player/pages_fixture.h"
@@ -487,6 +488,39 @@ TEST_F(Text3DTest, TexturesThatCannotBeHad)
     CZVDPlayM3DText bare;
     EXPECT_FALSE(bare.Init(&ctrl));
     EXPECT_EQ(bare.Draw(0, 0), 2);
+}
+
+// Without OSMesa (opened by the first context) the warm-up warms nothing and a 3D text
+// draws an empty area, textured or not, its script actions still answering; the process
+// goes on. In a fresh process: a library once opened stays open.
+TEST_F(Text3DTest, WithoutOSMesaATextDrawsNothingAndNothingFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gl::UseLibraries("libZvNoSuchOSMesa.so.8", nullptr);
+            const std::string object =
+                u8R"(<ZaventaScene name="页"><SceneInfo><SceneName>页</SceneName></SceneInfo><ZaventaObj )"
+                u8R"(Stamp="Zaventa.3DText" name="立体"><Location Left="20" Top="30" Right="180" Bottom="110"/>)"
+                u8R"(<Text>立体</Text></ZaventaObj></ZaventaScene>)";
+            CZVDPlayM3DText::WarmUp({object});
+            auto* plain = new CZVD3DText;
+            plain->Text = "立体文字";
+            auto* textured = new CZVD3DText;
+            textured->MaterialSource.Add(("OLEBase://" + s_library + ";" + kTextureItem).c_str());
+            for (CZVD3DText* d : {plain, textured}) {
+                auto m = Make(d);
+                if (m->Draw(0, 0) != 2 || m->m_hGLRC || m->m_nGlyphCount != 0) std::_Exit(1);
+                char text[] = "新的内容";
+                void* args[] = {text};
+                if (!m->ExecuteMethod("SetText", args) || m->Draw(0, 0) != 2) std::_Exit(2);
+                for (int y = 0; y < 150; ++y)
+                    for (int x = 0; x < 200; ++x)
+                        if (Back(x, y) != kGround) std::_Exit(3);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "3D text is not drawn");
 }
 
 }  // namespace test_objects_general_text3d_frames
