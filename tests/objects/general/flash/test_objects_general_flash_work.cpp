@@ -221,6 +221,8 @@ TEST(FlashWorkLoads, BodiesLongerThanAStringFailBeforeTheyAreRead)
     ASSERT_TRUE(model->Init(&ctrl));
     model->Reset();
     model->ObjEnter();
+    // The movie's own download has handed its bytes, and their charge, on.
+    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
     DWORD t = 0;
     auto step = [&] {
