@@ -37,16 +37,7 @@ public:
 
     std::shared_ptr<zvnet::DownloadGate> Gate()
     {
-        auto left = left_;
-        return std::make_shared<zvnet::DownloadGate>([this, left](uint64_t bytes) -> std::shared_ptr<void> {
-            Log(name_);
-            const auto n = static_cast<long long>(bytes);
-            long long was = left->load();
-            do {
-                if (n > was) return nullptr;
-            } while (!left->compare_exchange_weak(was, was - n));
-            return std::shared_ptr<void>(left.get(), [left, n](void*) { *left += n; });
-        });
+        return nettest::BudgetGate(left_, [name = name_] { Log(name); });
     }
     long long Left() const { return *left_; }
 
