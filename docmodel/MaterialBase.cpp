@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/net/bindctx.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/storage/docfile.h"
+#include "platform/storage/memstream.h"
 #include "platform/storage/oleconv.h"
 #include "platform/text/codepage.h"
 #include "platform/win/path.h"
@@ -103,12 +105,14 @@ HRESULT OpenSiteLibrary(const CString& url, IStorage** root)
     CComPtr<IStream> stream;
     hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
     if (FAILED(hr) || !stream) return FAILED(hr) ? hr : E_FAIL;
+    // The downloaded bytes themselves, not a copy, when the stream hands them over.
     std::vector<BYTE> bytes;
+    std::shared_ptr<void> kept;
     BYTE chunk[65536];
-    for (;;) {
+    for (bool whole = TakeMemStreamBytes(stream, &bytes, &kept); !whole;) {
         ULONG got = 0;
         if (FAILED(hr = stream->Read(chunk, sizeof chunk, &got))) return hr;
-        if (got == 0) break;
+        whole = got == 0;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return cfb::OpenDocfileOnBytes(bytes.data(), bytes.size(), root);

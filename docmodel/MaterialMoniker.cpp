@@ -26,7 +26,8 @@ BOOL IsLibraryItemAddress(const CString& address)
     return address.GetLength() >= n && address.Left(n).CompareNoCase(kItemScheme) == 0;
 }
 
-IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite)
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite,
+                                std::shared_ptr<zvnet::DownloadGate> gate)
 {
     // 1.
     CString strAddress(lpszAddress);
@@ -60,5 +61,6 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
     IMoniker* pMoniker = nullptr;
     if (FAILED(CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &pMoniker))) return nullptr;
     zvnet::SetMonikerRedirectSite(pMoniker, strRedirectSite);
+    zvnet::SetMonikerGate(pMoniker, std::move(gate));
     return pMoniker;
 }

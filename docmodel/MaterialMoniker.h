@@ -2,17 +2,21 @@
 // material library, anything else a URL or a file path; each becomes a moniker.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "docmodel/MaterialBase.h"
 #include "platform/mfc/CString.h"
+#include "platform/net/downloadgate.h"
 #include "platform/net/moniker.h"
 
 // A counted moniker for the address, or none: an item moniker of the library (opened on
 // demand and kept in the module's list), or a URL moniker. Addresses are taken in lower
 // case; drive and network paths become "file:///" + the path as given. A URL moniker's
-// redirects keep to strRedirectSite (see zvnet::SetMonikerRedirectSite).
-IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite = std::string());
+// redirects keep to strRedirectSite (see zvnet::SetMonikerRedirectSite), and its bytes
+// pass gate (see zvnet::SetMonikerGate) when a binding's context names none.
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite = std::string(),
+                                std::shared_ptr<zvnet::DownloadGate> gate = nullptr);
 
 // Whether the address names an item of a material library ("OLEBase://", any case).
 BOOL IsLibraryItemAddress(const CString& address);

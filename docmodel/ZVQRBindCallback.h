@@ -17,12 +17,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <type_traits>
 
 #include "docmodel/MaterialMoniker.h"
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/cancel.h"
+#include "platform/net/downloadgate.h"
 
 // Base of every owner of downloads. Its going away cancels the downloads it started, so
 // that a download ending later never calls an owner that no longer exists.
@@ -35,6 +37,11 @@ public:
     // (each download stays on the site of its own address).
     const std::string& GetDownloadSite() const;
     void SetDownloadSite(const std::string& site);
+
+    // The gate of the work this owner downloads for (zvnet::SetBindGate): the bytes of its
+    // downloads are charged to the work's budget; none by default.
+    const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
+    void SetDownloadGate(std::shared_ptr<zvnet::DownloadGate> gate) { m_downloadGate = std::move(gate); }
 
 protected:
     CZVQRDownloadOwner() = default;
@@ -51,6 +58,7 @@ private:
     // One kept copy of each site, shared by every owner of it (a page may hold many owners
     // of one work); none for "".
     const std::string* m_pDownloadSite = nullptr;
+    std::shared_ptr<zvnet::DownloadGate> m_downloadGate;
 };
 
 template <class T>
@@ -162,6 +170,7 @@ IMoniker* StartDownload(T* pOwner, LPCTSTR lpszAddress, DWORD dwValue)
     }
     zvnet::SetBindCancelToken(pBindCtx, token);
     zvnet::SetBindRedirectSite(pBindCtx, pOwner->GetDownloadSite());
+    zvnet::SetBindGate(pBindCtx, pOwner->GetDownloadGate());
 
     // 3.
     IStream* pStream = nullptr;

@@ -1,6 +1,7 @@
 #include "player/PicDecoder.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "platform/picture/plexcept.h"
@@ -43,7 +44,16 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
     m_nPictureBudgetBytes = bytes;
     const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
     m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
+    m_downloadGate = GateOn(m_pictureBudget);
     if (active) GetPicDecoder().SetBudget(m_pictureBudget);
+}
+
+std::shared_ptr<zvnet::DownloadGate> CZVOCXPlayerCtrl::GateOn(const std::shared_ptr<PLPictureBudget>& budget)
+{
+    return std::make_shared<zvnet::DownloadGate>([budget](uint64_t bytes) -> std::shared_ptr<void> {
+        if (bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max())) return nullptr;
+        return PLPictureBudget::Take(budget, static_cast<long long>(bytes), 0);
+    });
 }
 
 std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CString& path, IStream* stream)

@@ -195,8 +195,11 @@ std::string CZVDPlayMObject::WorkSiteOf(CZVOCXPlayerCtrl* control)
 BOOL CZVDPlayMObject::Init(CZVOCXPlayerCtrl* control)
 {
     m_pCtrl = control;
-    // A model that downloads its materials keeps to the work's site.
-    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) owner->SetDownloadSite(WorkSiteOf(control));
+    // A model that downloads its materials keeps to the work's site and passes its gate.
+    if (auto* owner = dynamic_cast<CZVQRDownloadOwner*>(this)) {
+        owner->SetDownloadSite(WorkSiteOf(control));
+        owner->SetDownloadGate(control ? control->GetDownloadGate() : nullptr);
+    }
     // Every model reads its data object from here on.
     if (!m_pData) return 0;
     m_dAngle = m_pData->Rotate;

@@ -234,6 +234,7 @@ BOOL CZVDPlaySceneDoc::FinishLoad()
         if (m_pCtrl) {
             m_pCtrl->ResolvePath(picture);
             SetDownloadSite(m_pCtrl->GetWorkDownloadSite());
+            SetDownloadGate(m_pCtrl->GetDownloadGate());
         }
         m_pBkMoniker = StartDownload(this, picture, 0);
     }

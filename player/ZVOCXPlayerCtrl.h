@@ -16,6 +16,7 @@
 #include "platform/mfc/CArray.h"
 #include "platform/mfc/CList.h"
 #include "platform/mfc/CString.h"
+#include "platform/net/downloadgate.h"
 #include "platform/picture/plbmp.h"
 #include "platform/picture/plbudget.h"
 #include "platform/ui/CCmdUI.h"
@@ -227,6 +228,10 @@ public:
     static constexpr long long kPictureBudgetBytes = 256LL << 20;
     void SetPictureBudget(long long bytes);
     const std::shared_ptr<PLPictureBudget>& GetPictureBudget() const { return m_pictureBudget; }
+    // The gate every download of the work passes (the work's own file, its pages' and
+    // objects' materials, its Flash movies' loads): their bytes are taken from the same
+    // budget as they arrive, and a few of them run at once.
+    const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
 
     // System actions of scripts; 1 when the action took effect.
     int ExecSysMethod(CString name, void** args);
@@ -257,6 +262,8 @@ private:
 
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
+    static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget);
+    std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget);
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 

@@ -269,6 +269,7 @@ void CZVOCXPlayerCtrl::OpenWork()
     if (m_strSRC.IsEmpty()) return;
     // 4.
     SetDownloadSite(GetWorkDownloadSite());
+    SetDownloadGate(m_downloadGate);
     m_pMoniker.Attach(StartDownload(this, m_strSRC, 0));
     if (!m_pMoniker) ShowLoadFailure(kMessageCannotDownload);
 }

@@ -56,6 +56,32 @@ struct LoadInbox {
     std::deque<std::tuple<int, size_t, size_t>> progress;  // id, bytes come, of how many (0: not known)
 };
 
+// The bytes of a loaded stream, at most limit, with their share of the work's budget:
+// taken over whole from a download's stream, which brings the share the download took,
+// else read and charged here. False when they are longer or the budget cannot hold them.
+bool TakeLoaded(IStream* stream, size_t limit, const std::shared_ptr<PLPictureBudget>& budget,
+                std::vector<uint8_t>* bytes, std::shared_ptr<void>* share)
+{
+    bool ok = TakeMemStreamBytes(stream, bytes, share) && bytes->size() <= limit;
+    if (!ok && share->get() == nullptr && bytes->empty()) {
+        ok = true;
+        uint8_t buf[65536];
+        for (ULONG got = 0; ok && SUCCEEDED(stream->Read(buf, sizeof buf, &got)) && got > 0;) {
+            ok = got <= limit - bytes->size();
+            if (ok) bytes->insert(bytes->end(), buf, buf + got);
+        }
+    }
+    if (ok && budget && !*share) {
+        *share = PLPictureBudget::Take(budget, static_cast<long long>(bytes->size()), 0);
+        ok = *share != nullptr;
+    }
+    if (!ok) {
+        std::vector<uint8_t>().swap(*bytes);
+        share->reset();
+    }
+    return ok;
+}
+
 // Hears one load's binding and leaves its end in the inbox; a POST gives its body. A body
 // longer than limit, or one the work's budget cannot hold, fails the load.
 class LoadCallback final : public IBindStatusCallback {
@@ -96,20 +122,7 @@ public:
     {
         std::vector<uint8_t> bytes;
         std::shared_ptr<void> share;
-        bool ok = hr == S_OK && stream_;
-        uint8_t buf[65536];
-        for (ULONG got = 0; ok && SUCCEEDED(stream_->Read(buf, sizeof buf, &got)) && got > 0;) {
-            if (got > limit_ - bytes.size()) {
-                ok = false;
-                break;
-            }
-            bytes.insert(bytes.end(), buf, buf + got);
-        }
-        if (ok && budget_) {
-            share = PLPictureBudget::Take(budget_, static_cast<long long>(bytes.size()), 0);
-            ok = share != nullptr;
-        }
-        if (!ok) std::vector<uint8_t>().swap(bytes);
+        const bool ok = hr == S_OK && stream_ && TakeLoaded(stream_, limit_, budget_, &bytes, &share);
         inbox_->done.emplace_back(id_, ok, std::move(bytes), std::move(share));
         return S_OK;
     }
@@ -251,7 +264,8 @@ public:
         arriving_.reset();
         commands_.clear();
         std::vector<uint8_t> bytes;
-        if (!Fetch(&bytes)) return E_FAIL;
+        std::shared_ptr<void> share;  // the bytes' charge, until the movie is read from them
+        if (!Fetch(&bytes, &share)) return E_FAIL;
         std::string error;
         arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
         if (!arriving_) return E_FAIL;
@@ -468,10 +482,13 @@ public:
                 auto& [id, loaded, total] = inbox_->progress.front();
                 player_->LoadProgress(id, loaded, total);
             }
+        // The loads' bytes stay charged until the frame has handed them on.
+        std::vector<std::shared_ptr<void>> held;
         if (player_)
             for (; !inbox_->done.empty(); inbox_->done.pop_front()) {
                 auto& [id, ok, bytes, share] = inbox_->done.front();
                 player_->LoadDone(id, ok, std::move(bytes));
+                held.push_back(std::move(share));
             }
         if (Arrive()) {
             Invalidate();
@@ -606,7 +623,7 @@ private:
     }
 
     // The movie's bytes through the bind host: its moniker for the address, bound to a stream.
-    bool Fetch(std::vector<uint8_t>* bytes)
+    bool Fetch(std::vector<uint8_t>* bytes, std::shared_ptr<void>* share)
     {
         IBindHost* host = bindHost_;
         if (!host && site_) {
@@ -633,18 +650,9 @@ private:
         ctx->Release();
         moniker->Release();
         if (FAILED(hr) || !stream) return false;
-        uint8_t buf[65536];
-        for (;;) {
-            ULONG got = 0;
-            if (FAILED(stream->Read(buf, sizeof buf, &got)) || got == 0) break;
-            if (bytes->size() + got > kMaxMovieBytes) {
-                stream->Release();
-                return false;
-            }
-            bytes->insert(bytes->end(), buf, buf + got);
-        }
+        const bool ok = TakeLoaded(stream, kMaxMovieBytes, WorkBudget(), bytes, share);
         stream->Release();
-        return true;
+        return ok;
     }
 
     // The movie's loads: through the bind host, which takes their names relative to the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ public:
     std::string redirectSite;
     uint32_t maxBytes = 0;
     bool reportsProgress = false;
+    std::shared_ptr<zvnet::DownloadGate> gate;
 
 private:
     ~BindCtx() override
@@ -189,6 +191,20 @@ uint32_t GetBindMaxBytes(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx ? ctx->maxBytes : 0;
+}
+
+HRESULT SetBindGate(IBindCtx* pbc, std::shared_ptr<DownloadGate> gate)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->gate = std::move(gate);
+    return S_OK;
+}
+
+std::shared_ptr<DownloadGate> GetBindGate(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx ? ctx->gate : nullptr;
 }
 
 HRESULT SetBindReportsProgress(IBindCtx* pbc, bool on)

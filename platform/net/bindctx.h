@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/com/objidl.h"
 #include "platform/net/cancel.h"
+#include "platform/net/downloadgate.h"
 
 struct IRunningObjectTable;  // not provided: GetRunningObjectTable answers E_NOTIMPL
 struct IEnumString;          // not provided: EnumObjectParam answers E_NOTIMPL
@@ -62,6 +64,12 @@ std::string GetBindRedirectSite(IBindCtx* pbc);
 // is held whole. 0 (the default): the process's limit alone. E_INVALIDARG as above.
 HRESULT SetBindMaxBytes(IBindCtx* pbc, uint32_t bytes);
 uint32_t GetBindMaxBytes(IBindCtx* pbc);
+
+// The gate of the work a download started through this bind context is for
+// (downloadgate.h); none (the default): the moniker's, else the download is held to its
+// byte cap alone. E_INVALIDARG as above.
+HRESULT SetBindGate(IBindCtx* pbc, std::shared_ptr<DownloadGate> gate);
+std::shared_ptr<DownloadGate> GetBindGate(IBindCtx* pbc);
 
 // Whether an asynchronous download started through this bind context tells its callback
 // of the bytes come so far while it runs (OnProgress, BINDSTATUS_DOWNLOADINGDATA); by

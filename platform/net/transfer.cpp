@@ -20,10 +20,37 @@ namespace detail {
 
 namespace {
 
+// Reserves room in the transfer's data for more bytes; with a gate, the memory reserved is
+// taken from the work's budget first (while the old block is copied both are held).
+// expected: the length the resource is said to have, 0 when not said. False when the
+// budget cannot hold the bytes.
+bool MakeRoom(Transfer& t, size_t more, uint64_t expected)
+{
+    std::vector<BYTE>& data = t.data;
+    const uint64_t need = static_cast<uint64_t>(data.size()) + more;
+    if (need <= data.capacity()) return true;
+    if (!t.gate) return true;  // the vector grows as it needs
+    constexpr uint64_t kFirstBlock = 64 * 1024;
+    uint64_t want = expected >= need ? expected : std::max<uint64_t>(2 * data.capacity(), kFirstBlock);
+    want = std::max(need, std::min<uint64_t>(want, t.settings.maxBytes));
+    std::shared_ptr<void> share = t.gate->Take(want);
+    if (!share && want > need) share = t.gate->Take(want = need);
+    if (!share) return false;
+    try {
+        data.reserve(static_cast<size_t>(want));
+    } catch (const std::exception&) {
+        return false;
+    }
+    t.charge = std::move(share);
+    return true;
+}
+
 // Where libcurl writes the bytes of one transfer.
 struct Sink {
     Transfer* transfer = nullptr;
+    CURL* handle = nullptr;
     bool tooLarge = false;
+    bool overBudget = false;
     size_t told = 0;  // bytes the transfer's progress heard of
 };
 
@@ -31,10 +58,17 @@ size_t WriteBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
     size_t n = size * count;
-    std::vector<BYTE>& bytes = sink->transfer->data;
-    if (n > sink->transfer->settings.maxBytes - bytes.size()) {
+    Transfer& t = *sink->transfer;
+    std::vector<BYTE>& bytes = t.data;
+    if (n > t.settings.maxBytes - bytes.size()) {
         sink->tooLarge = true;
         return 0;  // libcurl stops with CURLE_WRITE_ERROR
+    }
+    curl_off_t said = -1;
+    if (t.gate && curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &said) != CURLE_OK) said = -1;
+    if (!MakeRoom(t, n, said > 0 ? static_cast<uint64_t>(said) : 0)) {
+        sink->overBudget = true;
+        return 0;
     }
     bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(data), reinterpret_cast<BYTE*>(data) + n);
     return n;
@@ -57,9 +91,12 @@ void Fail(Transfer& t, HRESULT hr, const std::string& why)
 {
     t.result = hr;
     t.error = why;
-    t.data.clear();
-    t.data.shrink_to_fit();
+    std::vector<BYTE>().swap(t.data);
+    t.charge.reset();
 }
+
+// The text of a transfer the work's budget could not hold.
+const char kOverBudget[] = "the work's memory cannot hold it";
 
 // Reads a file address whole. Only a regular file is read: it is opened without waiting
 // (a FIFO would block the open) and checked on the open descriptor, so that a FIFO, a
@@ -84,6 +121,11 @@ void ReadFile(Transfer& t)
         return;
     }
     t.data.clear();
+    if (!MakeRoom(t, static_cast<size_t>(st.st_size), static_cast<uint64_t>(st.st_size))) {
+        ::close(fd);
+        Fail(t, INET_E_DATA_NOT_AVAILABLE, kOverBudget);
+        return;
+    }
     BYTE buffer[65536];
     for (;;) {
         if (t.token.IsCancelled()) {
@@ -103,6 +145,11 @@ void ReadFile(Transfer& t)
         if (static_cast<uint64_t>(n) > t.settings.maxBytes - t.data.size()) {
             ::close(fd);
             Fail(t, INET_E_DATA_NOT_AVAILABLE, "file larger than the download limit");
+            return;
+        }
+        if (!MakeRoom(t, static_cast<size_t>(n), 0)) {
+            ::close(fd);
+            Fail(t, INET_E_DATA_NOT_AVAILABLE, kOverBudget);
             return;
         }
         t.data.insert(t.data.end(), buffer, buffer + n);
@@ -148,6 +195,7 @@ bool Configure(Easy& e, Transfer& t, const std::string& url)
     }
     e.handle = c;
     e.sink.transfer = &t;
+    e.sink.handle = c;
     const Settings& s = t.settings;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -178,7 +226,7 @@ bool Configure(Easy& e, Transfer& t, const std::string& url)
 
 HRESULT ResultOf(CURLcode code, CURL* c, bool tooLarge)
 {
-    if (tooLarge) return INET_E_DATA_NOT_AVAILABLE;
+    if (tooLarge) return INET_E_DATA_NOT_AVAILABLE;  // over the byte cap or the work's budget
     switch (code) {
     case CURLE_OK:
         return S_OK;
@@ -266,12 +314,13 @@ void Redirect(Easy& e, const std::string& next)
 void Complete(Easy& e, CURLcode code)
 {
     Transfer& t = *e.sink.transfer;
-    HRESULT hr = ResultOf(code, e.handle, e.sink.tooLarge);
+    HRESULT hr = ResultOf(code, e.handle, e.sink.tooLarge || e.sink.overBudget);
     if (hr == S_OK) {
         t.result = S_OK;
     } else {
         std::string why = e.error[0] ? std::string(e.error) : std::string(curl_easy_strerror(code));
         if (e.sink.tooLarge) why = "larger than the download limit";
+        if (e.sink.overBudget) why = kOverBudget;
         Fail(t, hr, why);
     }
     curl_easy_cleanup(e.handle);
@@ -328,6 +377,11 @@ private:
         Job job;
         Easy easy;
     };
+    // The jobs of one gate: how many run, and those waiting their turn.
+    struct Slot {
+        size_t running = 0;
+        std::deque<Job> waiting;
+    };
 
     Engine()
     {
@@ -354,17 +408,32 @@ private:
         if (e->thread_.joinable()) e->thread_.join();
     }
 
+    // A new job: it starts now unless its gate has as many running as it allows.
     void Begin(Job& job)
+    {
+        if (const DownloadGate* gate = job.transfer->gate.get()) {
+            Slot& slot = slots_[gate];
+            if (slot.running >= DownloadGate::kMaxLoadsInFlight) {
+                slot.waiting.push_back(std::move(job));
+                return;
+            }
+            ++slot.running;
+        }
+        Start(job);
+    }
+
+    // A job counted among its gate's running ones.
+    void Start(Job& job)
     {
         Transfer& t = *job.transfer;
         if (t.token.IsCancelled()) {
             Fail(t, E_ABORT, "cancelled");
-            job.done();
+            Finish(job);
             return;
         }
         std::string url = PrepareUrl(t);
         if (url.empty()) {
-            job.done();
+            Finish(job);
             return;
         }
         auto active = std::make_unique<Active>();
@@ -375,11 +444,59 @@ private:
                 curl_easy_cleanup(active->easy.handle);
                 Fail(t, E_OUTOFMEMORY, "cannot start the transfer");
             }
-            active->job.done();
+            Finish(active->job);
             return;
         }
         CURL* handle = active->easy.handle;
         active_[handle] = std::move(active);
+    }
+
+    // A running job has ended: the first of its gate's waiting ones takes its turn.
+    void Finish(Job& job)
+    {
+        const DownloadGate* gate = job.transfer->gate.get();
+        job.done();
+        if (!gate) return;
+        auto it = slots_.find(gate);
+        if (it == slots_.end()) return;
+        Slot& slot = it->second;
+        if (!slot.waiting.empty()) {
+            turns_.push_back(std::move(slot.waiting.front()));
+            slot.waiting.pop_front();
+        } else if (--slot.running == 0) {
+            slots_.erase(it);
+        }
+    }
+
+    // Starts the jobs whose turn came (a start that ends at once gives the next its turn);
+    // true when any did.
+    bool StartTurns()
+    {
+        const bool any = !turns_.empty();
+        while (!turns_.empty()) {
+            Job job = std::move(turns_.front());
+            turns_.pop_front();
+            Start(job);
+        }
+        return any;
+    }
+
+    // Waiting jobs whose owner cancelled them end now, without their turn.
+    void DropCancelledWaiting()
+    {
+        for (auto& s : slots_) {
+            std::deque<Job>& waiting = s.second.waiting;
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                if (!it->transfer->token.IsCancelled()) {
+                    ++it;
+                    continue;
+                }
+                Job job = std::move(*it);
+                it = waiting.erase(it);
+                Fail(*job.transfer, E_ABORT, "cancelled");
+                job.done();
+            }
+        }
     }
 
     void End(CURL* handle, CURLcode code)
@@ -405,7 +522,7 @@ private:
         } else {
             Complete(a->easy, code);
         }
-        a->job.done();
+        Finish(a->job);
     }
 
     void Run()
@@ -427,6 +544,7 @@ private:
                 }
             }
             if (stopping) break;
+            StartTurns();
 
             int running = 0;
             curl_multi_perform(multi_, &running);
@@ -438,17 +556,23 @@ private:
             for (auto& a : active_)
                 if (a.second->job.transfer->token.IsCancelled()) cancelled.push_back(a.first);
             for (CURL* handle : cancelled) End(handle, CURLE_ABORTED_BY_CALLBACK);
-
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            DropCancelledWaiting();
+            // Transfers just started are performed before anything is waited for.
+            if (!StartTurns()) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
         std::vector<CURL*> all;
         for (auto& a : active_) all.push_back(a.first);
         for (CURL* handle : all) End(handle, CURLE_ABORTED_BY_CALLBACK);
         std::deque<Job> late;
+        late.swap(turns_);
+        for (auto& s : slots_)
+            for (Job& job : s.second.waiting) late.push_back(std::move(job));
+        slots_.clear();
         {
             std::lock_guard<std::mutex> guard(lock_);
             stopped_ = true;
-            late.swap(incoming_);
+            for (Job& job : incoming_) late.push_back(std::move(job));
+            incoming_.clear();
             curl_multi_cleanup(multi_);
             multi_ = nullptr;
         }
@@ -465,7 +589,9 @@ private:
     bool stopping_ = false;
     bool stopped_ = false;
     CURLM* multi_ = nullptr;
-    std::map<CURL*, std::unique_ptr<Active>> active_;  // the download thread's own
+    std::map<CURL*, std::unique_ptr<Active>> active_;  // the download thread's own, as are:
+    std::map<const DownloadGate*, Slot> slots_;        // gates with jobs running
+    std::deque<Job> turns_;                            // jobs whose turn has come
     std::thread thread_;
 };
 

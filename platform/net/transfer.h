@@ -10,6 +10,7 @@
 
 #include "platform/net/address.h"
 #include "platform/net/cancel.h"
+#include "platform/net/downloadgate.h"
 #include "platform/net/settings.h"
 #include "platform/win/hresult.h"
 #include "platform/win/types.h"
@@ -35,10 +36,16 @@ struct Transfer {
     HRESULT result = E_PENDING;
     std::vector<BYTE> data;
     std::string error;
+    // The gate of the work the transfer is for: the memory of data (all it has reserved)
+    // is taken from the work's budget before it grows, and charge holds it. None: the
+    // byte cap alone holds data.
+    std::shared_ptr<DownloadGate> gate;
+    std::shared_ptr<void> charge;
 };
 
 // Runs the transfer on the download thread and calls done there once it has ended, in
-// whatever way (done never runs inside this call).
+// whatever way (done never runs inside this call). A transfer of a gate that has
+// kMaxLoadsInFlight running waits until one of them has ended.
 void StartTransfer(std::shared_ptr<Transfer> transfer, std::function<void()> done);
 
 // Runs the transfer on the calling thread.

@@ -41,15 +41,17 @@ IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16strin
     if (t.token.IsCancelled()) return nullptr;
     HRESULT hr = t.result;
     IStream* stream = nullptr;
+    const DWORD size = static_cast<DWORD>(t.data.size());
+    // The stream takes the bytes over, with their share of the work's budget.
     if (SUCCEEDED(hr)) {
-        stream = SHCreateMemStream(t.data.data(), static_cast<UINT>(t.data.size()));
+        stream = CreateMemStreamOnBytes(std::move(t.data), std::move(t.charge));
         if (!stream) {
             hr = E_OUTOFMEMORY;
             t.error = "out of memory";
         }
     }
-    DWORD size = static_cast<DWORD>(t.data.size());
     std::vector<BYTE>().swap(t.data);
+    t.charge.reset();
     if (!callback) return stream;
     if (stream) {
         FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
@@ -149,6 +151,8 @@ public:
         transfer->token = zvnet::GetBindCancelToken(pbc);
         transfer->redirectSite = zvnet::GetBindRedirectSite(pbc);
         if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;
+        transfer->gate = zvnet::GetBindGate(pbc);
+        if (!transfer->gate) transfer->gate = gate_;
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;
@@ -258,6 +262,7 @@ public:
     }
 
     std::string redirectSite_;
+    std::shared_ptr<zvnet::DownloadGate> gate_;
 
 private:
     ~UrlMoniker() override = default;
@@ -291,6 +296,14 @@ HRESULT SetMonikerRedirectSite(IMoniker* pmk, const std::string& site)
     auto* moniker = dynamic_cast<UrlMoniker*>(pmk);
     if (!moniker) return E_INVALIDARG;
     moniker->redirectSite_ = site;
+    return S_OK;
+}
+
+HRESULT SetMonikerGate(IMoniker* pmk, std::shared_ptr<DownloadGate> gate)
+{
+    auto* moniker = dynamic_cast<UrlMoniker*>(pmk);
+    if (!moniker) return E_INVALIDARG;
+    moniker->gate_ = std::move(gate);
     return S_OK;
 }
 

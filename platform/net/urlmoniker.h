@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/net/bindstatuscallback.h"
@@ -42,6 +43,10 @@ constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 //   any other ends the binding with INET_E_REDIRECT_FAILED before it is requested.
 // - BINDVERB_POST in the callback's bind info posts its data (form-encoded) to an http or
 //   https address; a file address is read as for a GET.
+// - The bytes are charged to the gate of the work (downloadgate.h) the bind context names
+//   (zvnet::SetBindGate), else the moniker (zvnet::SetMonikerGate), as they arrive, and
+//   the stream handed over holds the one copy of them and their charge; a resource the
+//   work's budget cannot hold fails with INET_E_DATA_NOT_AVAILABLE.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
 HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk);
@@ -55,5 +60,9 @@ size_t PendingBindings();
 // Where the redirects of this URL moniker's bindings may lead when their bind context
 // does not say (see SetBindRedirectSite). E_INVALIDARG for any other moniker.
 HRESULT SetMonikerRedirectSite(IMoniker* pmk, const std::string& site);
+
+// The gate of this URL moniker's bindings when their bind context names none (see
+// SetBindGate). E_INVALIDARG for any other moniker.
+HRESULT SetMonikerGate(IMoniker* pmk, std::shared_ptr<DownloadGate> gate);
 
 }  // namespace zvnet

@@ -13,9 +13,15 @@ namespace {
 constexpr uint64_t kMaxSize = 0xFFFFFFFFull;
 constexpr size_t kCopyChunk = 64 * 1024;
 
+// The bytes of a stream and its clones, with what stays alive as long as they do.
+struct Block {
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<void> keep;
+};
+
 class MemStream final : public IStream {
 public:
-    MemStream(std::shared_ptr<std::vector<uint8_t>> data, uint64_t pos) : data_(std::move(data)), pos_(pos) {}
+    MemStream(std::shared_ptr<Block> block, uint64_t pos) : block_(std::move(block)), data_(&block_->bytes), pos_(pos) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -141,8 +147,18 @@ public:
     HRESULT Clone(IStream** ppstm) override
     {
         if (!ppstm) return STG_E_INVALIDPOINTER;
-        *ppstm = new (std::nothrow) MemStream(data_, pos_);
+        *ppstm = new (std::nothrow) MemStream(block_, pos_);
         return *ppstm ? S_OK : E_OUTOFMEMORY;
+    }
+
+    bool Take(std::vector<uint8_t>* bytes, std::shared_ptr<void>* keep)
+    {
+        if (block_.use_count() != 1) return false;
+        *bytes = std::move(block_->bytes);
+        *keep = std::move(block_->keep);
+        block_->bytes = std::vector<uint8_t>();
+        pos_ = 0;
+        return true;
     }
 
 private:
@@ -161,7 +177,8 @@ private:
     }
 
     std::atomic<ULONG> refs_{1};
-    std::shared_ptr<std::vector<uint8_t>> data_;
+    std::shared_ptr<Block> block_;
+    std::vector<uint8_t>* data_;  // block_'s bytes
     uint64_t pos_;
 };
 
@@ -170,12 +187,31 @@ private:
 IStream* SHCreateMemStream(const BYTE* pInit, UINT cbInit)
 {
     try {
-        auto data = std::make_shared<std::vector<uint8_t>>(cbInit, 0);
-        if (pInit && cbInit) std::memcpy(data->data(), pInit, cbInit);
-        return new MemStream(std::move(data), 0);
+        auto block = std::make_shared<Block>();
+        block->bytes.assign(cbInit, 0);
+        if (pInit && cbInit) std::memcpy(block->bytes.data(), pInit, cbInit);
+        return new MemStream(std::move(block), 0);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+IStream* CreateMemStreamOnBytes(std::vector<BYTE>&& bytes, std::shared_ptr<void> keep)
+{
+    try {
+        auto block = std::make_shared<Block>();
+        block->bytes = std::move(bytes);
+        block->keep = std::move(keep);
+        return new MemStream(std::move(block), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool TakeMemStreamBytes(IStream* stream, std::vector<BYTE>* bytes, std::shared_ptr<void>* keep)
+{
+    auto* mem = dynamic_cast<MemStream*>(stream);
+    return mem && bytes && keep && mem->Take(bytes, keep);
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "docmodel/ZVQRBaseMoniker.h"
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/com/ccomptr.h"
+#include "platform/net/bindctx.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
@@ -516,6 +518,44 @@ TEST(MaterialMonikerTest, CallbackSlots)
     EXPECT_EQ(5u, owner.calls[0].dwValue);
     cb->Release();
     s->Release();  // the owner's reference remains until the owner goes
+}
+
+// An owner's downloads (a picture's, the page's) and the bindings a material moniker makes
+// in the call (a sound's, a movie's) pass the work's gate: a file the budget cannot hold
+// fails, one that fits keeps its room taken while its stream lives.
+TEST(MaterialMonikerTest, DownloadsPassTheGateOfTheirOwnerOrTheirMoniker)
+{
+    nettest::ScratchDir dir;
+    dir.Write(text::GbkToUtf8("素材/声音.mp3"), std::string(3000, 's'));
+    const std::string address = dir.Path() + "/素材/声音.mp3";
+    for (const long long budget : {2000LL, 4000LL}) {
+        SCOPED_TRACE(budget);
+        const bool fits = budget >= 3000;
+        auto left = std::make_shared<std::atomic<long long>>(budget);
+        {
+            TestOwner owner;
+            owner.SetDownloadGate(nettest::BudgetGate(left));
+            IMoniker* pmk = StartDownload(&owner, address.c_str(), 7);
+            ASSERT_NE(nullptr, pmk);
+            ASSERT_TRUE(nettest::PumpUntil([&] { return !owner.calls.empty(); }));
+            EXPECT_EQ(fits, owner.calls[0].bSuccess != FALSE);
+            EXPECT_EQ(fits ? budget - 3000 : budget, left->load());
+            pmk->Release();
+        }
+        EXPECT_EQ(budget, left->load());
+
+        IMoniker* pmk = CreateMaterialMoniker(address.c_str(), std::string(), nettest::BudgetGate(left));
+        ASSERT_NE(nullptr, pmk);
+        CComPtr<IBindCtx> plain;
+        ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+        CComPtr<IStream> stream;
+        EXPECT_EQ(fits ? S_OK : INET_E_DATA_NOT_AVAILABLE,
+                  pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+        EXPECT_EQ(fits ? budget - 3000 : budget, left->load());
+        stream.Release();
+        pmk->Release();
+        EXPECT_EQ(budget, left->load());
+    }
 }
 
 }  // namespace test_docmodel_materialmoniker

@@ -225,6 +225,7 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
     if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
+    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, GetDownloadGate());
     HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
     ctx->Release();
     return hr;

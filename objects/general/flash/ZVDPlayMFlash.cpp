@@ -50,6 +50,7 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     m_nLoopsLeft = data->Loop ? data->Loop : kEndlessLoops;
     m_pHost = new CFlashPlayer;
     m_pHost->SetDownloadSite(m_strWorkSite);
+    m_pHost->SetDownloadGate(m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
     // The movie holds its memory in the work's budget and opens addresses as the work's
     // scripts do.
     CZVOCXPlayerCtrl* control = m_pCtrl;

@@ -118,7 +118,7 @@ HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
 // Windows Media clips, from files or material libraries alike, are read by the same stream.
 HRESULT CZVDPlayMMovie::OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path)
 {
-    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite);
+    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite, m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
     if (!moniker) return E_FAIL;
     const HRESULT hr = stream->OpenMoniker(nullptr, moniker, 0);
     moniker->Release();

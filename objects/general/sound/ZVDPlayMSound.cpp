@@ -14,6 +14,7 @@
 #include "platform/win/wait.h"
 #include "player/Geometry.h"
 #include "player/ZVDPlayMObjectInternal.h"
+#include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ BOOL CZVDPlayMSound::Open(const CString& path)
     extension.MakeLower();
     const BOOL isMp3 = extension == "mp3";
     // 2.
-    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite);
+    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite, m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
     ReleaseInterface(m_pMoniker);
     m_pMoniker = moniker;
     if (!m_pMoniker) return 0;

@@ -5,20 +5,39 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/net/bindstatuscallback.h"
+#include "platform/net/downloadgate.h"
 #include "platform/storage/memstream.h"
 #include "platform/ui/queue.h"
 #include "platform/win/thread.h"
 
 namespace nettest {
+
+// A gate on a work's budget of left bytes: each take comes off left and goes back when its
+// share goes; taken, when given, hears of every take on the thread that takes.
+inline std::shared_ptr<zvnet::DownloadGate> BudgetGate(std::shared_ptr<std::atomic<long long>> left,
+                                                       std::function<void()> taken = {})
+{
+    return std::make_shared<zvnet::DownloadGate>([left, taken](uint64_t bytes) -> std::shared_ptr<void> {
+        if (taken) taken();
+        const auto n = static_cast<long long>(bytes);
+        long long was = left->load();
+        do {
+            if (n > was) return nullptr;
+        } while (!left->compare_exchange_weak(was, was - n));
+        return std::shared_ptr<void>(left.get(), [left, n](void*) { *left += n; });
+    });
+}
 
 // Takes and dispatches the calling thread's messages until done() holds. The loop waits
 // for messages, not for time; the 10 s limit only keeps a broken test from hanging.

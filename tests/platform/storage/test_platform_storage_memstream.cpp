@@ -2,6 +2,10 @@
 #include "platform/storage/memstream.h"
 #include "storage_test_util.h"
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace test_platform_storage_memstream {
 
 using namespace stgtest;
@@ -89,6 +93,47 @@ TEST(MemStreamTest, ClonesShareBytesNotPosition)
     HGLOBAL some = reinterpret_cast<HGLOBAL>(0x1000);
     Ptr<IStream> e;
     EXPECT_EQ(E_INVALIDARG, CreateStreamOnHGlobal(some, FALSE, &e));
+}
+
+// A stream on bytes taken over keeps what they keep until its last clone goes, and hands
+// both out whole, without a copy, only when no clone shares them.
+TEST(MemStreamTest, BytesTakenOverKeepTheirShareAndComeOutWithIt)
+{
+    auto given = std::make_shared<int>(0);
+    std::weak_ptr<int> share = given;
+    std::vector<BYTE> bytes{'a', 'b', 'c'};
+    const BYTE* block = bytes.data();
+    Ptr<IStream> s(CreateMemStreamOnBytes(std::move(bytes), std::move(given)));
+    ASSERT_TRUE(s.get());
+    char buf[3];
+    ULONG n = 0;
+    ASSERT_EQ(S_OK, s->Read(buf, 3, &n));
+    EXPECT_EQ(0, memcmp(buf, "abc", 3));
+
+    std::vector<BYTE> out;
+    std::shared_ptr<void> kept;
+    {
+        Ptr<IStream> c;
+        ASSERT_EQ(S_OK, s->Clone(&c));
+        EXPECT_FALSE(TakeMemStreamBytes(s.get(), &out, &kept));  // the clone reads them too
+        EXPECT_FALSE(share.expired());
+    }
+    ASSERT_TRUE(TakeMemStreamBytes(s.get(), &out, &kept));
+    EXPECT_EQ(block, out.data());
+    EXPECT_EQ(3u, out.size());
+    s.reset();
+    EXPECT_FALSE(share.expired());  // it went with the bytes
+    kept.reset();
+    EXPECT_TRUE(share.expired());
+
+    EXPECT_FALSE(TakeMemStreamBytes(nullptr, &out, &kept));
+    std::shared_ptr<int> gone = std::make_shared<int>(1);
+    share = gone;
+    {
+        Ptr<IStream> u(CreateMemStreamOnBytes(std::vector<BYTE>(4, 0), std::move(gone)));
+        EXPECT_FALSE(share.expired());
+    }
+    EXPECT_TRUE(share.expired());  // with the last stream
 }
 
 }  // namespace test_platform_storage_memstream

@@ -221,6 +221,8 @@ TEST(FlashWorkLoads, BodiesLongerThanAStringFailBeforeTheyAreRead)
     ASSERT_TRUE(model->Init(&ctrl));
     model->Reset();
     model->ObjEnter();
+    // The movie's own download has handed its bytes, and their charge, on.
+    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
     DWORD t = 0;
     auto step = [&] {
@@ -237,6 +239,77 @@ TEST(FlashWorkLoads, BodiesLongerThanAStringFailBeforeTheyAreRead)
     size_t asked = 0;
     for (const std::string& path : site.Requests()) asked += path == "/%E8%AF%BE%E4%BB%B6/%E5%A4%A7.txt";
     EXPECT_EQ(asked, 8u);
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), budget);
+}
+
+// A movie's loads pass its work's download gate: twelve loads at once, eight of them
+// running and each charged to the work's budget for its length as soon as its first
+// bytes come; the rest wait their turn. All twelve end, and their room comes back.
+TEST(FlashWorkLoads, LoadsRunAFewAtATimeChargedAsTheirBytesCome)
+{
+    constexpr int kLoads = 12;
+    constexpr size_t kBody = 1 << 20;
+    zvclock::ScopedManualClock clock{1000};
+    pmtest::TestCtrl ctrl{100, 80};
+    ctrl.SetPictureBudget(32 << 20);
+    pmtest::ScopedLink link;
+    nettest::HttpTestServer site;
+    std::string script = "stop\n";
+    for (int i = 0; i < kLoads; ++i) {
+        nettest::HttpTestServer::Response slow{200, std::string(1000, 'v'), "", true};
+        slow.padding = kBody - 1000;
+        slow.firstPart = 1000;
+        // "课件/变量<i>.txt" as it goes on the wire.
+        site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8F%98%E9%87%8F" + std::to_string(i) + ".txt", slow);
+        script += "push 0, \"LoadVars\"\nnewobject\nstoreregister 1\npop\n"
+                  "push \"变量" + std::to_string(i) + ".txt\", 1, r:1, \"load\"\ncallmethod\npop\n";
+    }
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
+    m.Tag(12, Actions(script));
+    m.ShowFrame();
+    const std::vector<uint8_t> movie = m.Bytes();
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A0%E8%BD%BD.swf", {200, std::string(movie.begin(), movie.end()), "", false});
+    static std::string base;
+    base = site.Url("/") + "课件";
+    ctrl.SetWorkDirectoryText(base.c_str());
+    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+        path = CString(base.c_str()) + "/" + path;
+        return 1;
+    };
+    auto* data = new CZVDFlash;
+    data->MaterialSource.Add("加载.swf");
+    data->InitActive = 1;
+    data->Location = RECT{10, 20, 50, 50};
+    std::unique_ptr<CZVDPlayMFlash> model(static_cast<CZVDPlayMFlash*>(data->CreatePlayModel()));
+    ASSERT_TRUE(model->Init(&ctrl));
+    model->Reset();
+    model->ObjEnter();
+    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    const long long budget = ctrl.GetPictureBudget()->Left();
+    DWORD t = 0;
+    auto step = [&] {
+        model->Tick(t += 30);
+        model->m_dwLastObjectTime = t;
+    };
+    for (int i = 0; i < 3; ++i) step();
+
+    auto loadsAsked = [&] {
+        size_t n = 0;
+        for (const std::string& path : site.Requests()) n += path.find("%E5%8F%98%E9%87%8F") != std::string::npos;
+        return n;
+    };
+    const size_t running = zvnet::DownloadGate::kMaxLoadsInFlight;
+    const auto charged = static_cast<long long>(running * kBody);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return budget - ctrl.GetPictureBudget()->Left() >= charged; }));
+    EXPECT_EQ(budget - ctrl.GetPictureBudget()->Left(), charged);
+    EXPECT_EQ(loadsAsked(), running);
+
+    site.Release();
+    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    EXPECT_EQ(loadsAsked(), static_cast<size_t>(kLoads));
+    for (int i = 0; i < 3; ++i) step();
     EXPECT_EQ(ctrl.GetPictureBudget()->Left(), budget);
 }
 

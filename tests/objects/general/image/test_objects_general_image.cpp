@@ -12,6 +12,8 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/image/ZVDImage.h"
 #include "objects/general/image/ZVDPlayMImage.h"
+#include "platform/net/urlmoniker.h"
+#include "platform/text/codepage.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
@@ -644,6 +646,40 @@ TEST_F(ImagePageTest, APageDrawsItsPictureObjectsOnceTheirFilesArrive)
     EXPECT_EQ(BackPixel(c, 205, 205), 0x000080u);
     EXPECT_EQ(BackPixel(c, 305, 305), 0x000080u);
     EXPECT_EQ(static_cast<CZVDPlayMImage*>(page->FindObject("broken"))->m_nEffectState, ZVD_EFFECT_LOADING);
+}
+
+// A picture file's bytes are taken from the work's budget as they arrive and given back
+// once the picture is made: a file the budget cannot hold fails as a download, however
+// little its picture would take; files that fit show, and leave only their pictures'
+// room taken.
+TEST_F(ImagePageTest, AFileTheWorksBudgetCannotHoldFailsAndTheOthersShow)
+{
+    constexpr long long kBudget = 1 << 20;
+    pagestest::TempFolder dir;
+    dir.WriteBytes(text::GbkToUtf8("小图.bmp"), Halves());
+    // The same picture with 2 MB after it that no decoder reads.
+    dir.WriteBytes(text::GbkToUtf8("大图.bmp"), Halves() + std::string(2 << 20, '\0'));
+    const std::string objects = ImageObj("small", RECT{10, 10, 14, 12}, ".\\小图.bmp", "<SizeStyle>0</SizeStyle>") +
+                                ImageObj("padded", RECT{100, 100, 104, 102}, ".\\大图.bmp", "<SizeStyle>0</SizeStyle>");
+    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 160, 120});
+    c->SetPictureBudget(kBudget);
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"P", pagestest::SolidBackground(0, 0, 128), objects}})));
+    Step();
+    ASSERT_STREQ(c->CurrentPage(), "P");
+    ASSERT_TRUE(pagestest::PumpUntil([&] { return BackPixel(c, 10, 10) == kRed || (Step(), false); }));
+    ASSERT_TRUE(pagestest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(BackPixel(c, 13, 11), kBlue);
+    EXPECT_EQ(BackPixel(c, 100, 100), 0x000080u);
+    auto* padded = dynamic_cast<CZVDPlayMImage*>(c->GetCurrentSceneDoc()->FindObject("padded"));
+    ASSERT_NE(padded, nullptr);
+    EXPECT_EQ(padded->m_pImage, nullptr);
+    auto* small = dynamic_cast<CZVDPlayMImage*>(c->GetCurrentSceneDoc()->FindObject("small"));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(small->m_pImage, nullptr);
+    // What the page's pictures keep; the files' bytes all went back.
+    const long long pictures = kBudget - c->GetPictureBudget()->Left();
+    EXPECT_LT(pictures, 64 * 1024);
 }
 
 }  // namespace test_objects_general_image

@@ -1,0 +1,36 @@
+// The gate every download of one work passes: what the work's bind contexts (or monikers)
+// carry to their bindings (SetBindGate, SetMonikerGate). The bytes of a download are taken
+// from the work's memory budget as they arrive, and stay taken with the one copy kept of
+// them: in the stream handed over, then with whoever takes them out of it
+// (TakeMemStreamBytes); a download whose next bytes the budget cannot hold fails, as one
+// over its byte cap does. At most kMaxLoadsInFlight asynchronous downloads of a gate run
+// at once; later ones wait their turn, in the order they were started. A binding that runs
+// in its caller's call is charged alike but not counted (its caller waits for it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace zvnet {
+
+class DownloadGate {
+public:
+    // Takes bytes from the work's budget: a share that gives them back when it goes, or
+    // null when they are not left. Called on any thread.
+    using TakeBytes = std::function<std::shared_ptr<void>(uint64_t bytes)>;
+
+    static constexpr size_t kMaxLoadsInFlight = 8;
+
+    explicit DownloadGate(TakeBytes take) : take_(std::move(take)) {}
+    DownloadGate(const DownloadGate&) = delete;
+    DownloadGate& operator=(const DownloadGate&) = delete;
+
+    std::shared_ptr<void> Take(uint64_t bytes) const { return take_ ? take_(bytes) : nullptr; }
+
+private:
+    TakeBytes take_;
+};
+
+}  // namespace zvnet
