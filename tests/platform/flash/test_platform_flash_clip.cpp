@@ -245,6 +245,21 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
+// An empty clip has no bounds: each side is the player's large number, which version 7
+// movies see rounded.
+TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
+{
+    for (const auto& [version, number] : {std::pair<int, std::string>{7, "6710886.4"}, {8, "6710886.35"}}) {
+        swftest::Movie m;
+        m.version = version;
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "5"}) + "pop\n" + Call("c", "getBounds") +
+                      "push \"xMin\"\ngetmember\ntrace\n" + Call("c", "getBounds") + "push \"yMax\"\ngetmember\ntrace\nstop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->Take(), (Lines{number, number})) << version;
+    }
+}
+
 TEST(FlashClip, ClipsOfScriptsOutliveTheTimelineGoingBack)
 {
     swftest::Movie m;
