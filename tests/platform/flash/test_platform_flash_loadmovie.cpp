@@ -329,7 +329,8 @@ TEST(FlashLoadMovie, LoadedPicturesTakeTheirShareOfTheWorksBudget)
     const std::vector<uint8_t> big = Picture("png", 2048, 2048, kBlue);
     for (const bool room : {true, false}) {
         SCOPED_TRACE(room);
-        auto budget = std::make_shared<PLPictureBudget>(room ? 4 * kPixels : kPixels - kMiB);
+        const long long initial = room ? 4 * kPixels : kPixels - kMiB;
+        auto budget = std::make_shared<PLPictureBudget>(initial);
         auto p = Play(Stage("push \"图片/大图.png\", \"框\"\ngeturl2 0x40\n"), budget);
         const long long before = budget->Left();
         p->Answer(true, big);
@@ -339,6 +340,9 @@ TEST(FlashLoadMovie, LoadedPicturesTakeTheirShareOfTheWorksBudget)
         } else {
             EXPECT_EQ(p->At(135, 50), kRed);
         }
+        // Given back with the player.
+        p.reset();
+        EXPECT_EQ(budget->Left(), initial);
     }
 }
 
