@@ -156,6 +156,30 @@ TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
     }
 }
 
+TEST(FlashClip, ClipsAClipPlacesLaterAreConstructedBeforeTheFramesActions)
+{
+    // 外 places 球 on its second frame, as the main timeline enters a frame with actions:
+    // 球's construct event runs before them, its load event after.
+    swftest::Movie m;
+    m.version = 7;
+    RedSquare(m);
+    auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
+    swftest::Movie outer;
+    outer.ShowFrame();
+    outer.PlaceWithEvents(1, 2, 0, 0, "球", {{flash::EventLoad, say("load")}, {flash::EventConstruct, say("construct")}});
+    Script(outer, "stop");
+    outer.ShowFrame();
+    m.Sprite(3, outer);
+    m.Place(1, 3, 0, 0, "外");
+    m.ShowFrame();
+    Script(m, "push \"root frame\"\ntrace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_TRUE(p->Take().empty());
+    p->player->Advance();
+    EXPECT_EQ(p->Take(), (Lines{"construct", "root frame", "load"}));
+}
+
 TEST(FlashClip, ClipsLeavingTheStageRunTheirUnloadEvents)
 {
     swftest::Movie m;
