@@ -697,20 +697,23 @@ Value MathAtan2(Vm& vm, const Value&, std::vector<Value>& args)
 
 Value MathPow(Vm& vm, const Value&, std::vector<Value>& args)
 {
-    return Value::Num(std::pow(Num(vm, args, 0), Num(vm, args, 1)));
+    // A missing or NaN exponent gives NaN, even for a base of 1.
+    const double x = Num(vm, args, 0), y = Num(vm, args, 1);
+    return Value::Num(std::isnan(y) ? std::nan("") : std::pow(x, y));
 }
 
 Value MathMax(Vm& vm, const Value&, std::vector<Value>& args)
 {
+    // None gives -Infinity; one compares with a missing second (NaN), as the player does.
     if (args.empty()) return Value::Num(-INFINITY);
-    double x = Num(vm, args, 0), y = args.size() > 1 ? Num(vm, args, 1) : -INFINITY;
+    double x = Num(vm, args, 0), y = Num(vm, args, 1);
     return Value::Num(std::isnan(x) || std::isnan(y) ? std::nan("") : std::max(x, y));
 }
 
 Value MathMin(Vm& vm, const Value&, std::vector<Value>& args)
 {
     if (args.empty()) return Value::Num(INFINITY);
-    double x = Num(vm, args, 0), y = args.size() > 1 ? Num(vm, args, 1) : INFINITY;
+    double x = Num(vm, args, 0), y = Num(vm, args, 1);
     return Value::Num(std::isnan(x) || std::isnan(y) ? std::nan("") : std::min(x, y));
 }
 
@@ -952,6 +955,11 @@ Value BroadcastMessage(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Bool(!copy.empty());
 }
 
+Value BroadcasterCall(Vm&, const Value&, std::vector<Value>&)
+{
+    return Value();
+}
+
 Value BroadcasterInitialize(Vm& vm, const Value&, std::vector<Value>& args)
 {
     Object* o = SelfObject(Arg(args, 0));
@@ -1070,8 +1078,8 @@ void InstallCoreBuiltins(Vm& vm)
     hidden(vm.errorProto, "message", Value::Str("Error"));
     vm.Method(vm.errorProto, "toString", ErrorToString);
 
-    Object* broadcaster = vm.NewObject();
-    hidden(g, "AsBroadcaster", Value::Obj(broadcaster));
+    // A class that does nothing itself; its initialize makes other objects broadcasters.
+    Object* broadcaster = makeClass("AsBroadcaster", BroadcasterCall, nullptr, vm.NewObject());
     vm.Method(broadcaster, "initialize", BroadcasterInitialize);
 
     const std::pair<const char*, NativeFn> globals[] = {

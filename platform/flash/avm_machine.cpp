@@ -995,17 +995,9 @@ void Vm::CollectIfDue(bool force)
 void Vm::Trace(const Value& v)
 {
     std::string text = v.IsUndefined() ? "undefined" : ToString(v);
-    // A carriage return breaks the line as a line feed does.
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
-            out += '\n';
-        }
-    }
-    host_->Trace(out);
+    // A carriage return breaks the line as a line feed does, so "\r\n" makes two breaks.
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    host_->Trace(text);
 }
 
 double Vm::Random()

@@ -405,4 +405,11 @@ struct Movie {
 std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error,
                                  const std::shared_ptr<PLPictureBudget>& budget = nullptr);
 
+// A JPEG, PNG or GIF picture loaded where a movie may be: a movie of one frame of the given
+// version and rate showing it at its top left corner, a pixel for a pixel. With a budget its
+// pixels take their share, measured from the picture's header before it is decoded. Null
+// when the bytes are no such picture, are damaged or have no room.
+std::shared_ptr<Movie> ReadPictureMovie(const uint8_t* data, size_t size, uint8_t version, double frameRate,
+                                        const std::shared_ptr<PLPictureBudget>& budget = nullptr);
+
 }  // namespace flash

@@ -210,6 +210,10 @@ avm::Object* Player::Impl::RootOf(avm::Object* clip)
     if (!tl) return root.object;
     for (; tl->parent; tl = tl->parent)
         if (tl->loaded && tl->object && vm->ToBoolean(vm->Peek(tl->object, "_lockroot"))) return tl->object;
+    if (tl->leaving) {
+        avm::Object* level = LevelClip(tl->level);
+        return level ? level : root.object;
+    }
     return tl->object ? tl->object : root.object;
 }
 
@@ -596,7 +600,7 @@ avm::Object* Player::Impl::AttachMovie(avm::Object* clip, const std::string& lin
         if (!inst->sprite) return nullptr;
         // The registered class constructs the clip now, before anything queued for it.
         TimelineState* made = inst->sprite.get();
-        for (auto& p : pending)
+        for (auto& p : initPending)
             if (p.owner == made && p.construct) {
                 p.construct = false;
                 Construct(*made);
@@ -668,17 +672,18 @@ void Player::Impl::SwapDepths(avm::Object* o, int depth, avm::Object* with)
     if (it == owner->list.end()) return;
     int from = it->first, to = KeyOf(depth);
     if (from == to) return;
-    // Nodes keep their addresses: the objects' links to them stay good.
+    // Nodes keep their addresses: the objects' links to them stay good. A clip its timeline
+    // placed is the timeline's no longer; one a script made is the timeline's where it goes.
     auto mine = owner->list.extract(it);
     auto theirs = owner->list.extract(to);
     mine.key() = to;
     mine.mapped().scripted = true;
-    mine.mapped().swapped = true;
+    mine.mapped().swapped = mine.mapped().swapped || mine.mapped().placed;
     owner->list.insert(std::move(mine));
     if (!theirs.empty()) {
         theirs.key() = from;
         theirs.mapped().scripted = true;
-        theirs.mapped().swapped = true;
+        theirs.mapped().swapped = theirs.mapped().swapped || theirs.mapped().placed;
         owner->list.insert(std::move(theirs));
     }
 }

@@ -103,6 +103,7 @@ struct Instance {
     bool cacheAsBitmap = false;
     bool scripted = false;  // moved by a script: the timeline no longer moves it
     bool swapped = false;   // its depth swapped by a script: the timeline no longer places or removes it
+    bool placed = false;    // placed by its timeline (not made by a script)
     // The scale (per cent) and rotation (degrees) scripts last set, read back as set; the
     // matrix's own when not set since the timeline placed it.
     bool hasTransform = false;
@@ -143,6 +144,7 @@ struct TimelineState {
     std::string url;
     int loads = 0;  // movies loaded into it and its ancestors
     int level = 0;  // the level of a timeline without a parent
+    bool leaving = false;  // a clip taken off its parent whose unload events are still to run
     // A level's own place on the stage (_x, _y, scale, rotation, alpha, visibility) once a
     // script set one.
     std::unique_ptr<Instance> levelPlace;

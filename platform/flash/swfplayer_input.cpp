@@ -554,8 +554,9 @@ void Player::Impl::KeyPressActions(TimelineState& tl, int press)
 bool Player::Impl::OnKey(bool down, int code, int ascii)
 {
     bool typed = false;
-    if (down && code == 9) {
-        TabFocus(keysDown.count(16) > 0);
+    // Tab moves the focus once the key's listeners and events heard it.
+    const bool tab = down && code == 9;
+    if (tab) {
         typed = true;
     } else if (down && (code == 13 || code == 32) && Focused() && !FocusedField()) {
         PressFocused();
@@ -579,6 +580,7 @@ bool Player::Impl::OnKey(bool down, int code, int ascii)
     if (int press = down ? PressCode(code, ascii) : 0) KeyPressActions(root, press);
     bool ran = !pending.empty();
     RunPending();
+    if (tab) TabFocus(keysDown.count(16) > 0);
     return ran || typed;
 }
 

@@ -349,6 +349,8 @@ bool Player::Impl::DeliverLoads()
             }
             std::string error;
             std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
+            if (!loaded)  // a picture shows in the clip as a movie of it would
+                loaded = ReadPictureMovie(bytes.data(), bytes.size(), movie->version, movie->frameRate, movie->budget);
             if (!loaded || loadedMovies.size() >= kMaxLoadedMovies) {
                 if (loader) {
                     if (!load.started) Tell(loader, "onLoadStart", {about});

@@ -73,11 +73,15 @@ void Player::Impl::InitSprite(Instance& inst, int nesting, bool runActions, Time
         tl.parent = parent;
         tl.instance = &inst;
         tl.object = vm->NewClipObject(&tl);
-        // Construct events, the registered class, initialize events, then load.
+        // Construct events, the registered class, initialize events, then load. Construction
+        // comes before the frame actions queued so far, after the init actions.
         if (runActions) {
+            const auto mark = static_cast<long>(pending.size());
             QueueEvent(tl, EventConstruct, nullptr);
             const bool exported = Exported(placing, inst.characterId);
             if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
+            initPending.insert(initPending.end(), pending.begin() + mark, pending.end());
+            pending.erase(pending.begin() + mark, pending.end());
             QueueEvent(tl, EventInitialize, nullptr);
             // The class, registered by init actions still to run, may bring onLoad.
             QueueEvent(tl, EventLoad, exported ? nullptr : "onLoad");
@@ -173,6 +177,11 @@ void Player::Impl::Unload(Instance& inst)
     const size_t before = pending.size();
     QueueUnload(*inst.sprite);
     if (pending.size() == before) return;
+    // Its parent may go before its unload events run; its level stays its _root.
+    const TimelineState* top = inst.sprite->parent;
+    while (top && top->parent) top = top->parent;
+    inst.sprite->level = top ? top->level : 0;
+    inst.sprite->leaving = true;
     inst.sprite->instance = nullptr;
     inst.sprite->parent = nullptr;
     unloading.push_back(std::move(inst.sprite));
@@ -233,6 +242,7 @@ void Player::Impl::Apply(TimelineState& tl, const ControlTag& t, bool runActions
                 Instance fresh;
                 fresh.characterId = t.characterId;
                 fresh.character = c;
+                fresh.placed = true;
                 if (!t.clipActions.empty()) fresh.events = &t.clipActions;
                 if (t.hasName) fresh.name = t.name;
                 else if (c->kind == Character::SpriteKind || c->kind == Character::ButtonKind ||

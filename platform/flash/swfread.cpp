@@ -17,6 +17,7 @@
 
 #include "platform/flash/swfsound.h"
 #include "platform/flash/swfvideo.h"
+#include "platform/picture/planydec.h"
 #include "platform/picture/plbudget.h"
 #include "platform/picture/plexcept.h"
 #include "platform/picture/plgifdec.h"
@@ -437,6 +438,19 @@ Decoded DecodeJpeg(const std::vector<uint8_t>& data, const PictureKeeper& keep, 
     return Decoded::Done;
 }
 
+// The pixels of the kit's bitmap, top line first as a movie's bitmaps keep them.
+void CopyKitBitmap(PLBmp& bmp, Bitmap* out)
+{
+    out->width = bmp.GetWidth(), out->height = bmp.GetHeight();
+    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
+    // The kit keeps the bottom line first.
+    for (int y = 0; y < out->height; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(bmp.GetLineArray()[out->height - 1 - y]);
+        for (int x = 0; x < out->width; ++x)
+            out->pixels[static_cast<size_t>(y) * out->width + x] = bmp.HasAlpha() ? line[x] : line[x] | 0xFF000000u;
+    }
+}
+
 // PNG or GIF data in a JPEG tag, through the picture kit; its bitmap is copied out, so it
 // is the working memory.
 Decoded DecodePicture(const uint8_t* data, size_t size, bool png, const PictureKeeper& keep, Bitmap* out)
@@ -460,14 +474,7 @@ Decoded DecodePicture(const uint8_t* data, size_t size, bool png, const PictureK
         PLBmp bmp;
         decoder->MakeBmp(&bmp, 32);
         decoder->Close();
-        out->width = bmp.GetWidth(), out->height = bmp.GetHeight();
-        out->pixels.resize(static_cast<size_t>(out->width) * out->height);
-        // The kit keeps the bottom line first.
-        for (int y = 0; y < out->height; ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(bmp.GetLineArray()[out->height - 1 - y]);
-            for (int x = 0; x < out->width; ++x)
-                out->pixels[static_cast<size_t>(y) * out->width + x] = bmp.HasAlpha() ? line[x] : line[x] | 0xFF000000u;
-        }
+        CopyKitBitmap(bmp, out);
         return Decoded::Done;
     } catch (const PLTextException&) {
         decoder->Close();
@@ -1678,6 +1685,65 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     // An empty stage: the authoring tool's default of 550 x 400 pixels.
     if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
         movie->frameSize = SwfRect{0, 550 * 20, 0, 400 * 20};
+    return movie;
+}
+
+std::shared_ptr<Movie> ReadPictureMovie(const uint8_t* data, size_t size, uint8_t version, double frameRate,
+                                        const std::shared_ptr<PLPictureBudget>& budget)
+{
+    if (!data || size == 0 || size > kMaxMovieBytes) return nullptr;
+    const int test = static_cast<int>(std::min<size_t>(size, PLAnyPicDecoder::kTestBytes));
+    const PLPicFormat format = PLAnyPicDecoder::DetermineFormat(data, test, nullptr);
+    if (format != PL_FT_JPEG && format != PL_FT_PNG && format != PL_FT_GIF) return nullptr;
+    auto movie = std::make_shared<Movie>();
+    auto bitmap = std::make_shared<Bitmap>();
+    PLAnyPicDecoder decoder;
+    try {
+        auto source = std::make_unique<PLMemSource>();
+        source->Open(data, static_cast<int>(size), "loaded picture");
+        decoder.Open(source.release());
+        const int width = decoder.GetWidth(), height = decoder.GetHeight();
+        const size_t pixels = static_cast<size_t>(width) * height;
+        if (pixels > kMaxBitmapPixels) {
+            decoder.Close();
+            return nullptr;
+        }
+        // The pixels kept are taken before anything of their size is made; the kit's bitmap
+        // they are copied from takes its share (and its decoder's) while it is made.
+        if (budget) {
+            auto share = PLPictureBudget::Take(budget, static_cast<long long>(pixels * sizeof(uint32_t)), 0);
+            if (!share) {
+                decoder.Close();
+                return nullptr;
+            }
+            movie->held.push_back(std::move(share));
+            decoder.SetBudget(budget);
+        }
+        PLBmp bmp;
+        decoder.MakeBmp(&bmp, 32);
+        decoder.Close();
+        CopyKitBitmap(bmp, bitmap.get());
+    } catch (const PLTextException&) {
+        decoder.Close();
+        return nullptr;
+    }
+    movie->version = version;
+    movie->frameRate = frameRate;
+    movie->frameSize = SwfRect{0, bitmap->width * 20, 0, bitmap->height * 20};
+    movie->declaredFrames = 1;
+    movie->length = static_cast<uint32_t>(size);
+    movie->budget = budget;
+    Character c;
+    c.kind = Character::BitmapKind;
+    c.bitmap = std::move(bitmap);
+    movie->characters.emplace(1, std::move(c));
+    ControlTag place;
+    place.kind = ControlTag::Place;
+    place.hasCharacter = true;
+    place.depth = 1;
+    place.characterId = 1;
+    movie->main.frames.resize(1);
+    movie->main.frames[0].tags.push_back(std::move(place));
     return movie;
 }
 

@@ -118,32 +118,66 @@ TEST(FlashClip, InitFrameAndClipActionsRunInThePlayersOrder)
 
 TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
 {
+    // The frame's script after the placement in the file, and before it: construction runs
+    // before the frame's actions either way.
+    for (const bool scriptFirst : {false, true}) {
+        SCOPED_TRACE(scriptFirst);
+        swftest::Movie m;
+        m.version = 7;
+        swftest::Movie inner;
+        Script(inner, "push \"frame\"\ntrace");
+        inner.ShowFrame();
+        m.Sprite(2, inner);
+        m.Export(2, "kid");
+        // The sprite's init actions register its class, with an onLoad method; the clip placed
+        // in the same frame is made by it.
+        m.InitAction(2, ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
+                                                  "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
+                                                  "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
+                                                  "setmember\npush r:1, \"kid\", 2\n" +
+                                                  Get("Object") + "push \"registerClass\"\ncallmethod\npop"));
+        auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
+        const std::string script = "push \"root frame \"\n" + Get("k._name") + "add2\ntrace\nstop";
+        if (scriptFirst) Script(m, script);
+        // Written in another order than they run.
+        m.PlaceWithEvents(1, 2, 0, 0, "k",
+                          {{flash::EventLoad, say("load")},
+                           {flash::EventInitialize, say("initialize")},
+                           {flash::EventConstruct, say("construct")}});
+        if (!scriptFirst) Script(m, script);
+        m.ShowFrame();
+        auto p = Play(m);
+        if (scriptFirst)
+            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "root frame k", "initialize", "load", "onLoad", "frame"}));
+        else
+            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "initialize", "load", "onLoad", "frame", "root frame k"}));
+        p->player->Advance();
+        EXPECT_TRUE(p->Take().empty());
+    }
+}
+
+TEST(FlashClip, ClipsAClipPlacesLaterAreConstructedBeforeTheFramesActions)
+{
+    // 外 places 球 on its second frame, as the main timeline enters a frame with actions:
+    // 球's construct event runs before them, its load event after.
     swftest::Movie m;
     m.version = 7;
-    swftest::Movie inner;
-    Script(inner, "push \"frame\"\ntrace");
-    inner.ShowFrame();
-    m.Sprite(2, inner);
-    m.Export(2, "kid");
-    // The sprite's init actions register its class, with an onLoad method; the clip placed
-    // in the same frame is made by it.
-    m.InitAction(2, ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
-                                              "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
-                                              "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
-                                              "setmember\npush r:1, \"kid\", 2\n" +
-                                              Get("Object") + "push \"registerClass\"\ncallmethod\npop"));
+    RedSquare(m);
     auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
-    // Written in another order than they run.
-    m.PlaceWithEvents(1, 2, 0, 0, "k",
-                      {{flash::EventLoad, say("load")},
-                       {flash::EventInitialize, say("initialize")},
-                       {flash::EventConstruct, say("construct")}});
+    swftest::Movie outer;
+    outer.ShowFrame();
+    outer.PlaceWithEvents(1, 2, 0, 0, "球", {{flash::EventLoad, say("load")}, {flash::EventConstruct, say("construct")}});
+    Script(outer, "stop");
+    outer.ShowFrame();
+    m.Sprite(3, outer);
+    m.Place(1, 3, 0, 0, "外");
+    m.ShowFrame();
     Script(m, "push \"root frame\"\ntrace\nstop");
     m.ShowFrame();
     auto p = Play(m);
-    EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "initialize", "load", "onLoad", "frame", "root frame"}));
-    p->player->Advance();
     EXPECT_TRUE(p->Take().empty());
+    p->player->Advance();
+    EXPECT_EQ(p->Take(), (Lines{"construct", "root frame", "load"}));
 }
 
 TEST(FlashClip, ClipsLeavingTheStageRunTheirUnloadEvents)
@@ -179,6 +213,35 @@ TEST(FlashClip, ClipsLeavingTheStageRunTheirUnloadEvents)
     EXPECT_EQ(p->Take().front(), "event unload 2");
     p->player->Advance();
     EXPECT_EQ(p->At(5, 5), kRed);
+}
+
+// Unload events reach _root as the level the clip left, however deep they run: the clip is
+// off the stage by then, its parent possibly too.
+TEST(FlashClip, UnloadEventsWriteToTheirLevelsRoot)
+{
+    swftest::Movie m;
+    m.version = 7;
+    RedSquare(m);
+    // 3: a sprite holding 子 (sprite 2) whose onUnload adds 10 to _root.x.
+    swftest::Movie outer;
+    outer.Place(1, 2, 0, 0, "子");
+    Script(outer, Get("子") + "push \"onUnload\"\nfunction -\npush \"_root\"\ngetvariable\npush \"x\"\n" +
+                      Get("_root.x") + "push 10\nadd2\nsetmember\nend\nsetmember");
+    outer.ShowFrame();
+    m.Sprite(3, outer);
+    // 框 adds 1 to _root.x when it leaves, and traces what its own x is then.
+    const auto unload = ActionAssembler::Assemble("push \"_root\"\ngetvariable\npush \"x\"\n" + Get("_root.x") +
+                                                  "push 1\nadd2\nsetmember\n" + Trace("this.x") + Trace("_root.x"));
+    m.PlaceWithEvents(1, 3, 0, 0, "框", {{flash::EventUnload, unload}});
+    Script(m, "push \"x\", 0\nsetvariable\nstop");
+    m.ShowFrame();
+    m.Remove(1);
+    Script(m, Trace("x") + "stop");
+    m.ShowFrame();
+    auto p = Play(m);
+    p->Take();
+    p->player->GotoFrame(1);
+    EXPECT_EQ(p->Take(), (Lines{"undefined", "11", "11"}));
 }
 
 // Level 0 is the main timeline; no movie is loaded onto another level, so they name nothing.
@@ -243,6 +306,21 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->Take(), (Lines{"5", "6", "100", "140", "true", "false", "40"}));
     EXPECT_EQ(p->At(120, 20), kBlue);
     EXPECT_EQ(p->At(20, 20), kWhite);
+}
+
+// An empty clip has no bounds: each side is the player's large number, which version 7
+// movies see rounded.
+TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
+{
+    for (const auto& [version, number] : {std::pair<int, std::string>{7, "6710886.4"}, {8, "6710886.35"}}) {
+        swftest::Movie m;
+        m.version = version;
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "5"}) + "pop\n" + Call("c", "getBounds") +
+                      "push \"xMin\"\ngetmember\ntrace\n" + Call("c", "getBounds") + "push \"yMax\"\ngetmember\ntrace\nstop");
+        m.ShowFrame();
+        auto p = Play(m);
+        EXPECT_EQ(p->Take(), (Lines{number, number})) << version;
+    }
 }
 
 TEST(FlashClip, ClipsOfScriptsOutliveTheTimelineGoingBack)

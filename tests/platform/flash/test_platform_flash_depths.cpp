@@ -210,6 +210,30 @@ TEST(FlashDepths, SwappedTimelineClipsStayWhenTheTimelineGoesBack)
     EXPECT_EQ(p->At(50, 10), kBlue);
 }
 
+TEST(FlashDepths, ScriptClipsSwappedIntoATimelineDepthGoWhenTheTimelineRemovesIt)
+{
+    // 复本, a copy of the red a moved down to y 50, trades depths with the blue b at depth 2;
+    // the second frame removes depth 2: 复本 goes, b (placed by the timeline) stays.
+    swftest::Movie m;
+    Bars(m);
+    m.version = 7;
+    m.Place(1, 2, 0, 0, "a");
+    m.Place(2, 4, 400, 0, "b");
+    Script(m, Call("a", "duplicateMovieClip", {"\"复本\"", "10"}) + "pop\n" + Set("复本", "_y", "50") +
+                  Call("复本", "swapDepths", {"\"b\""}) + "pop\n" + Call("复本", "getDepth") + "trace\n");
+    m.ShowFrame();
+    m.Remove(2);
+    Script(m, Get("复本") + "typeof\ntrace\n" + Call("b", "getDepth") + "trace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"-16382"}));
+    EXPECT_EQ(p->At(10, 60), kRed);
+    p->player->Advance();
+    EXPECT_EQ(p->Take(), (Lines{"undefined", "10"}));
+    EXPECT_EQ(p->At(10, 60), kWhite);
+    EXPECT_EQ(p->At(50, 10), kBlue);
+}
+
 TEST(FlashDepths, ClipsMadeAtAnOccupiedDepthReplaceTheOccupant)
 {
     // r, a copy of the red a, sits at depth 3 at (100, 50); x is made at depth 3 and put

@@ -166,6 +166,24 @@ TEST(FlashFocus, EnterPressesTheFocusedClipAndItsRectangleShows)
     }
 }
 
+TEST(FlashFocus, KeyListenersHearTabBeforeTheFocusMoves)
+{
+    // A key listener that traces the focus and gives it to 甲 (at 100, 60, last in the tab
+    // order); Tab then moves it on from there, to a, whose rectangle shows.
+    auto p = Play(Clip("甲", 4, 100, 60) +
+                  "push 0, \"Object\"\nnewobject\nstoreregister 2\npop\n"
+                  "push r:2, \"onKeyDown\"\nfunction -\npush \"key \"\n" +
+                  Call("Selection", "getFocus") + "add2\ntrace\n" + Call("Selection", "setFocus", {"\"甲\""}) +
+                  "pop\nend\nsetmember\n" + Call("Key", "addListener", {"r:2"}) + "pop\n");
+    p->Take();
+    p->Tab();
+    EXPECT_EQ(p->Take(), (Lines{"key null", "focus 甲", "甲 loses", "focus a"}));
+    p->stage.Draw(*p->player);
+    EXPECT_EQ(p->stage.At(20, 9), 0xFFFFFF00u);
+    EXPECT_EQ(p->stage.At(30, 20), 0xFFFFFF00u);
+    EXPECT_EQ(p->stage.At(110, 59), 0xFFFFFFFFu);
+}
+
 TEST(FlashFocus, TabFocusesAButtonWhichEnterReleases)
 {
     // Shape 1: a blue square of 20 pixels whose bounds are its own; button 2 shows it and

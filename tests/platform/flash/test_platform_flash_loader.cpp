@@ -150,6 +150,18 @@ TEST(FlashLoader, ALevelNumberLoadsALevel)
                                 "listener ready " + n + " " + n}));
 }
 
+TEST(FlashLoader, APictureLoadsAsAMovieWould)
+{
+    // A GIF of 4 x 4 pixels into 框: heard as a movie is, with nothing of its own to trace.
+    const std::vector<uint8_t> gif = swftest::Movie::EncodeGif(4, 4, {0xFF0000FF}, std::vector<uint8_t>(16, 0));
+    const std::string n = std::to_string(gif.size());
+    auto p = Play(Stage("图片/小猫.gif", "\"框\""));
+    p->Take();
+    p->Answer(true, gif);
+    EXPECT_EQ(p->Take(), (Lines{"onLoadStart /框", "onLoadProgress /框 " + n + " " + n, "onLoadComplete /框 0",
+                                "onLoadInit /框", "listener undefined " + n + " " + n}));
+}
+
 TEST(FlashLoader, LoadVarsAndXmlCountTheBytesTheirLoadBrought)
 {
     for (const char* cls : {"LoadVars", "XML"}) {

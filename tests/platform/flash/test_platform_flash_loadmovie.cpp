@@ -2,12 +2,16 @@
 // handler, drawn and run with their own characters, unloaded again.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
+#include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
@@ -58,13 +62,14 @@ void Script(swftest::Movie& m, const std::string& gbk)
     m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(gbk)));
 }
 
-// Plays a movie up to its second frame, the loads it asks for recorded.
-std::unique_ptr<Played> Play(const swftest::Movie& m)
+// Plays a movie up to its second frame, the loads it asks for recorded; under a work's
+// budget when given.
+std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr)
 {
     EnsureGuiApp();
     auto bytes = m.Bytes();
     std::string error;
-    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, budget);
     EXPECT_TRUE(movie) << error;
     auto out = std::make_unique<Played>();
     Played* p = out.get();
@@ -266,6 +271,79 @@ TEST(FlashLoadMovie, LoadsNestOnlySoDeep)
     }
     EXPECT_EQ(loads, 8);
     EXPECT_EQ(p->At(110, 50), kBlue);
+}
+
+// A picture of w x h pixels of one colour, as a JPEG, PNG or GIF file.
+std::vector<uint8_t> Picture(const std::string& format, int w, int h, uint32_t argb)
+{
+    if (format == "jpg") return swftest::Movie::EncodeJpeg(w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, argb));
+    if (format == "gif")
+        return swftest::Movie::EncodeGif(w, h, {argb}, std::vector<uint8_t>(static_cast<size_t>(w) * h, 0));
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(argb);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Whether two colours differ by at most a few steps in each channel (JPEG is near).
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift : {24, 16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 6) return false;
+    return true;
+}
+
+TEST(FlashLoadMovie, PicturesShowInTheClipOrLevelTheyLoadInto)
+{
+    for (const char* format : {"jpg", "png", "gif"}) {
+        SCOPED_TRACE(format);
+        const std::string url = std::string("图片/小猫.") + format;
+        // Into 框, at its place and scale (twice as wide): 10 x 10 pixels of blue over 20 x 10.
+        auto p = Play(Stage("push \"" + url + "\", \"框\"\ngeturl2 0x40\n"));
+        ASSERT_EQ(p->requests.size(), 1u);
+        EXPECT_EQ(p->requests[0].url, url);
+        p->Take();
+        p->Answer(true, Picture(format, 10, 10, kBlue));
+        EXPECT_EQ(p->Take(), (Lines{"load", "data"}));
+        EXPECT_TRUE(Near(p->At(101, 41), kBlue));
+        EXPECT_TRUE(Near(p->At(118, 48), kBlue));
+        EXPECT_EQ(p->At(122, 45), kWhite);
+        EXPECT_EQ(p->At(110, 52), kWhite);
+        // Into level 1, at the stage's origin over level 0.
+        auto q = Play(Stage("push \"" + url + "\", \"_level1\"\ngeturl2 0\n"));
+        q->Answer(true, Picture(format, 10, 10, kBlue));
+        EXPECT_TRUE(Near(q->At(5, 5), kBlue));
+        EXPECT_EQ(q->At(12, 5), kWhite);
+        EXPECT_EQ(q->At(110, 50), kRed);
+    }
+}
+
+// A loaded picture's pixels take their share of the work's budget, measured from its header
+// before it is decoded; without room the clip stays as it was.
+TEST(FlashLoadMovie, LoadedPicturesTakeTheirShareOfTheWorksBudget)
+{
+    constexpr long long kMiB = 1LL << 20, kPixels = 2048LL * 2048 * 4;
+    const std::vector<uint8_t> big = Picture("png", 2048, 2048, kBlue);
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room);
+        const long long initial = room ? 4 * kPixels : kPixels - kMiB;
+        auto budget = std::make_shared<PLPictureBudget>(initial);
+        auto p = Play(Stage("push \"图片/大图.png\", \"框\"\ngeturl2 0x40\n"), budget);
+        const long long before = budget->Left();
+        p->Answer(true, big);
+        if (room) {
+            EXPECT_LE(budget->Left(), before - kPixels);
+            EXPECT_EQ(p->At(105, 45), kBlue);
+        } else {
+            EXPECT_EQ(p->At(135, 50), kRed);
+        }
+        // Given back with the player.
+        p.reset();
+        EXPECT_EQ(budget->Left(), initial);
+    }
 }
 
 }  // namespace test_platform_flash_loadmovie

@@ -368,10 +368,21 @@ TEST(FlashScript, MathAndGlobalFunctions)
     EXPECT_EQ(Trace1(global("escape", "\"(222) 515-1212 @*_+./\"", 1)), "%28222%29%20515%2D1212%20%40%2A%5F%2B%2E%2F");
     EXPECT_EQ(Trace1(global("unescape", "\"a%20b\"", 1)), "a b");
     EXPECT_EQ(Trace1(math("max", "3, 7", 2)), "7");
+    // One argument compares with a missing one; none gives the identity.
+    for (const char* name : {"max", "min", "pow"}) EXPECT_EQ(Trace1(math(name, "3", 1)), "NaN") << name;
+    EXPECT_EQ(Trace1(math("pow", "1", 1)), "NaN");
+    EXPECT_EQ(Trace1("push 0, \"Math\"\ngetvariable\npush \"max\"\ncallmethod\ntrace"), "-Infinity");
     EXPECT_EQ(Trace1(math("round", "-2.5", 1)), "-2");
     EXPECT_EQ(Trace1(math("pow", "2, 10", 2)), "100");
     EXPECT_EQ(Trace1(math("sqrt", "2", 1)), "1.4142135623731");
     EXPECT_EQ(Trace1("push \"Math\"\ngetvariable\npush \"PI\"\ngetmember\ntrace"), "3.14159265358979");
+}
+
+TEST(FlashScript, AsBroadcasterIsAFunction)
+{
+    EXPECT_EQ(Trace1("push \"AsBroadcaster\"\ngetvariable\ntypeof\ntrace"), "function");
+    EXPECT_EQ(Trace1("push \"AsBroadcaster\"\ngetvariable\npush \"initialize\"\ngetmember\ntypeof\ntrace"),
+              "function");
 }
 
 TEST(FlashScript, FunctionCallAndApply)
@@ -440,7 +451,7 @@ TEST(FlashScript, JoinWritesUndefinedAndNull)
 
 TEST(FlashScript, TraceBreaksLinesAtCarriageReturns)
 {
-    EXPECT_EQ(Trace1(u8"push \"一\\r二\\r\\n三\"\ntrace"), u8"一\n二\n三");
+    EXPECT_EQ(Trace1(u8"push \"一\\r二\\r\\n三\"\ntrace"), u8"一\n二\n\n三");
     EXPECT_EQ(Trace1("push \"a\\rb\", 1, \"trace\"\ncallfunction"), "a\nb");
 }
 
