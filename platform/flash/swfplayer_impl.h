@@ -443,6 +443,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::string BoundText(const EditText& e) const { return ToScript(e.html ? e.htmlSource : e.text); }
 
     void SyncFields(TimelineState& top);
+    void SyncField(avm::Object* field);  // one bound field, in a run of its own
 
     // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
     // version 8 on.

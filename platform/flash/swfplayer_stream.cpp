@@ -105,7 +105,12 @@ void Player::Impl::NetStreamArrived(avm::Object* stream, int id, bool ok, const 
     play.startedAt = Timer();
     NetSoundFrom(play, 0);
     NetStatus(stream, "NetStream.Play.Start", "status");
-    if (play.media.hasMetaData) vm->CallMethod(stream, "onMetaData", {FromAmf(play.media.metaData)});
+    if (play.media.hasMetaData) {
+        // Made into script values within the run that hears them: the heap's bounds and the
+        // budget end it, not the player.
+        vm->Enter([&] { vm->CallMethod(stream, "onMetaData", {FromAmf(play.media.metaData)}); });
+        play.media.metaData = AmfValue();
+    }
     NetStatus(stream, "NetStream.Buffer.Full", "status");
 }
 
