@@ -294,6 +294,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     SwfRect edgeArea;             // the last shape's edge bounds measured
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
+    // While a script draws into a bitmap: its pixels, and how many of them the shapes and
+    // bitmaps drawn cover, one by one, for the script to pay.
+    const RECT* coverArea = nullptr;
+    double pixelsCovered = 0;
+    void Cover(const SwfRect& local, const SwfMatrix& m);
 
     // Morph shapes at a ratio, kept while drawn so that their paths are made once.
     std::map<std::pair<const MorphShape*, uint16_t>, std::unique_ptr<Shape>> morphs;
