@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/flv.h"
@@ -287,14 +288,24 @@ TEST(FlashGuard, MetadataBeyondTheHeapEndsItsRunAndTheMoviePlaysOn)
         EXPECT_EQ(Count(traces, "meta 1"), 0u) << c.what;
         EXPECT_EQ(Count(traces, "tick"), 3u) << c.what;
     }
-    // With room in the heap the same 68 bytes are heard.
-    swftest::Movie m;
-    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(kStream + "stop\n")));
-    m.ShowFrame();
-    auto p = swftest::PlayLoading(m);
-    p->Take();
-    p->Answer("视频/课.flv", true, DurationFlv());
-    EXPECT_EQ(p->Take(), (Lines{"NetStream.Play.Start", "meta 1", "NetStream.Buffer.Full"}));
+    // With room in the heap the same 68 bytes are heard; a stream closed as it starts hears
+    // no more.
+    const std::string close = SetMember("ns", "onStatus",
+                                        "function - info\npush \"info\"\ngetvariable\npush \"code\"\ngetmember\ntrace\n"
+                                        "push 0\n" + Global("ns") + "push \"close\"\ncallmethod\npop\nend\n");
+    const std::pair<std::string, Lines> heard[] = {
+        {"", {"NetStream.Play.Start", "meta 1", "NetStream.Buffer.Full"}},
+        {close, {"NetStream.Play.Start", "NetStream.Buffer.Full"}},
+    };
+    for (const auto& [more, expected] : heard) {
+        swftest::Movie m;
+        m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(kStream + more + "stop\n")));
+        m.ShowFrame();
+        auto p = swftest::PlayLoading(m);
+        p->Take();
+        p->Answer("视频/课.flv", true, DurationFlv());
+        EXPECT_EQ(p->Take(), expected);
+    }
 }
 
 }  // namespace test_platform_flash_guard
