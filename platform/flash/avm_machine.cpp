@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
@@ -514,24 +515,20 @@ bool Vm::HasProperty(Object* o, const std::string& name)
 std::vector<std::string> Vm::EnumerableNames(Object* o)
 {
     std::vector<std::string> names;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;  // names found nearer, which hide those further up
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops) {
+        Spend(static_cast<long>(p->props.size() + p->elems.size()));
         std::vector<const Property*> props;
         for (const auto& [key, prop] : p->props)
             if (!(prop.flags & DontEnum)) props.push_back(&prop);
         std::sort(props.begin(), props.end(), [](const Property* a, const Property* b) { return a->order > b->order; });
-        for (const Property* prop : props) {
-            std::string key = Key(prop->name);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-            seen.push_back(key);
-            names.push_back(prop->name);
-        }
+        for (const Property* prop : props)
+            if (seen.insert(Key(prop->name)).second) names.push_back(prop->name);
         if (p->kind == Object::Kind::Array)
             for (size_t i = p->elems.size(); i-- > 0;)
                 if (!p->elems[i].IsUndefined()) names.push_back(std::to_string(i));
         if (p->kind == Object::Kind::Clip) host_->ChildNames(p, &names);
-        Spend(static_cast<long>(p->props.size()));
     }
     return names;
 }
