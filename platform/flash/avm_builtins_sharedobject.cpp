@@ -1,8 +1,9 @@
 // The SharedObject class of the scripts (version 6 on): local shared objects, kept on disk
 // beside the settings store, in a folder per origin of the movie (its site, or
 // "localhost" for a file) and under it the movie's path (or the part of it a movie names)
-// and the object's name. Each origin holds at most kStoreCap bytes. Objects are written
-// at flush and as the movie ends; a file that cannot be read back is an empty object.
+// and the object's name. Each origin holds at most kStoreCap bytes, its files and folders
+// counted too. Objects are written at flush and as the movie ends; a file that cannot be
+// read back is an empty object.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,7 +47,8 @@ namespace sharedobject {
 constexpr size_t kStoreCap = 100 * 1024;     // bytes of one origin's objects
 constexpr size_t kMaxFileBytes = 1u << 20;   // an object written or read
 constexpr int kMaxNesting = 256;             // objects within objects
-constexpr size_t kMaxStoreFiles = 10000;     // files of one origin counted against the cap
+constexpr size_t kEntryBytes = 512;          // what a file or folder counts against the cap, besides its bytes
+constexpr long kEntryCost = 50;              // steps a file or folder of the store walked costs
 constexpr size_t kMaxPart = 200;             // bytes of one part of a name
 constexpr size_t kMaxName = 1000;
 constexpr size_t kMaxSharedObjects = 256;         // shared objects of one movie
@@ -162,32 +164,47 @@ std::vector<std::string> NameParts(const std::string& name)
 
 class Writer {
 public:
-    explicit Writer(std::string* out) : out_(*out) {}
+    // Writes into out, or (out null) only counts the bytes it would write. The work is
+    // charged to the running script, when there is one.
+    Writer(Vm& vm, std::string* out) : vm_(vm), out_(out) {}
 
-    // The data's properties; false when it grew past kMaxFileBytes.
+    // The data's properties; false when it grew past kMaxFileBytes (a write stops there).
     bool Data(Object* data)
     {
-        out_ = kMagic;
+        Put(kMagic, std::strlen(kMagic));
         index_.emplace(data, 0);
         Properties(data, 0);
-        return out_.size() <= kMaxFileBytes;
+        return size_ <= kMaxFileBytes;
     }
+    size_t Size() const { return size_; }
 
 private:
+    bool Stopped() const { return out_ && size_ > kMaxFileBytes; }
+    void Put(const char* p, size_t n)
+    {
+        size_ += n;
+        if (out_) out_->append(p, n);
+    }
+    void Put(char c) { Put(&c, 1); }
     void U32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
+        char b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        Put(b, 4);
     }
     void Double(double d)
     {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        for (int i = 0; i < 8; ++i) out_ += static_cast<char>((bits >> (8 * i)) & 0xFF);
+        char b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+        Put(b, 8);
     }
     void Text(const std::string& s)
     {
         U32(static_cast<uint32_t>(s.size()));
-        out_ += s;
+        Put(s.data(), s.size());
+        vm_.SpendOnText(s.size());
     }
 
     // Whether a value is kept: functions, clips, fields and buttons are not.
@@ -199,16 +216,19 @@ private:
                o->kind != Object::Kind::Super;
     }
 
-    // Own enumerable data properties, oldest first.
+    // Own enumerable data properties, oldest first (a count needs no order).
     void Properties(Object* o, int depth)
     {
+        vm_.Spend(static_cast<long>(o->props.size()) + 1);
         std::vector<const Property*> list;
         for (const auto& [key, p] : o->props)
             if (!(p.flags & DontEnum) && !p.getter && !p.setter && Kept(p.value)) list.push_back(&p);
-        std::sort(list.begin(), list.end(), [](const Property* a, const Property* b) { return a->order < b->order; });
-        out_ += 'o';
+        if (out_)
+            std::sort(list.begin(), list.end(), [](const Property* a, const Property* b) { return a->order < b->order; });
+        Put('o');
         U32(static_cast<uint32_t>(list.size()));
         for (const Property* p : list) {
+            if (Stopped()) return;
             Text(p->name);
             Write(p->value, depth + 1);
         }
@@ -216,24 +236,24 @@ private:
 
     void Write(const Value& v, int depth)
     {
-        if (out_.size() > kMaxFileBytes) return;
+        if (Stopped()) return;
         switch (v.type) {
-        case Value::Undefined: out_ += 'u'; return;
-        case Value::Null: out_ += 'n'; return;
-        case Value::Boolean: out_ += v.b ? 't' : 'f'; return;
+        case Value::Undefined: Put('u'); return;
+        case Value::Null: Put('n'); return;
+        case Value::Boolean: Put(v.b ? 't' : 'f'); return;
         case Value::Number:
-            out_ += 'd';
+            Put('d');
             Double(v.n);
             return;
         case Value::String:
-            out_ += 's';
+            Put('s');
             Text(v.s);
             return;
         case Value::ObjectRef: break;
         }
         Object* o = v.o;
         if (!Kept(v) || depth > kMaxNesting) {
-            out_ += 'u';
+            Put('u');
             return;
         }
         if (o->kind == Object::Kind::Boxed) {
@@ -242,24 +262,30 @@ private:
         }
         auto seen = index_.find(o);
         if (seen != index_.end()) {
-            out_ += 'r';
+            Put('r');
             U32(seen->second);
             return;
         }
         index_.emplace(o, static_cast<uint32_t>(index_.size()));
         if (o->kind == Object::Kind::Date) {
-            out_ += 'D';
+            Put('D');
             Double(o->boxed.type == Value::Number ? o->boxed.n : std::nan(""));
         } else if (o->kind == Object::Kind::Array) {
-            out_ += 'a';
+            vm_.Spend(static_cast<long>(o->elems.size()) + 1);
+            Put('a');
             U32(static_cast<uint32_t>(o->elems.size()));
-            for (const Value& e : o->elems) Write(e, depth + 1);
+            for (const Value& e : o->elems) {
+                if (Stopped()) return;
+                Write(e, depth + 1);
+            }
         } else {
             Properties(o, depth);
         }
     }
 
-    std::string& out_;
+    Vm& vm_;
+    std::string* out_;
+    size_t size_ = 0;
     std::unordered_map<const Object*, uint32_t> index_;  // objects by the order they were written
 };
 
@@ -391,36 +417,65 @@ private:
 
 // ------------------------------------------------------------------ the store
 
-// Bytes the origin's other objects take on disk; past the cap when there are too many to count.
-size_t StoreBytes(const fs::path& origin, const fs::path& except)
+// What the origin keeps on disk, its files and folders counted too (the file given left
+// out); the walk stops past the cap. Each entry walked is charged.
+size_t StoreBytes(Vm& vm, const fs::path& origin, const fs::path& except)
 {
     std::error_code ec;
-    size_t total = 0, files = 0;
+    size_t total = 0;
     for (fs::recursive_directory_iterator it(origin, ec), end; !ec && it != end; it.increment(ec)) {
-        if (++files > kMaxStoreFiles) return kStoreCap + 1;
+        vm.Spend(kEntryCost);
         std::error_code sec;
-        if (!it->is_regular_file(sec) || it->path() == except) continue;
-        const auto size = it->file_size(sec);
-        if (!sec) total += static_cast<size_t>(size);
+        if (it->path() == except) continue;
+        total += kEntryBytes;
+        if (it->is_regular_file(sec)) {
+            const auto size = it->file_size(sec);
+            if (!sec) total += static_cast<size_t>(size);
+        }
+        if (total > kStoreCap) break;
     }
     return total;
 }
 
+// The folders a file's writing makes, between the origin and the file.
+size_t FoldersToMake(const fs::path& origin, const fs::path& file)
+{
+    std::error_code ec;
+    size_t count = 0;
+    for (fs::path folder = file.parent_path(); folder != origin && folder.has_relative_path() &&
+                                               !fs::exists(folder, ec);
+         folder = folder.parent_path())
+        ++count;
+    return count;
+}
+
+// A file's folders that it leaves empty go with it, up to the origin's.
+void RemoveFile(const fs::path& origin, const fs::path& file)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    for (fs::path folder = file.parent_path(); folder != origin && folder.has_relative_path();
+         folder = folder.parent_path())
+        if (!fs::remove(folder, ec) || ec) break;  // not empty, or gone already
+}
+
 // Writes an object's data (or takes its file away when it holds nothing); false when the
 // origin's store has no room for it or the write failed.
-bool Save(SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr)
+bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr)
 {
     std::string bytes;
-    Writer w(&bytes);
+    Writer w(vm, &bytes);
     const bool fits = w.Data(e.data);
     if (made) *made = bytes.size();
     if (!fits) return false;
     std::error_code ec;
     if (bytes.size() <= std::strlen(kMagic) + 5 && reserve == 0) {
-        fs::remove(e.file, ec);
+        RemoveFile(store.origin, e.file);
         return true;
     }
-    if (StoreBytes(store.origin, e.file) + std::max(bytes.size(), reserve) > kStoreCap) return false;
+    const size_t entries = 1 + FoldersToMake(store.origin, e.file);
+    if (StoreBytes(vm, store.origin, e.file) + entries * kEntryBytes + std::max(bytes.size(), reserve) > kStoreCap)
+        return false;
     fs::create_directories(e.file.parent_path(), ec);
     if (ec) return false;
     fs::path temp = e.file;
@@ -508,7 +563,7 @@ Value Flush(Vm& vm, const Value& self, std::vector<Value>& args)
     size_t want = std::isfinite(reserve) && reserve > 0 ? static_cast<size_t>(std::min(reserve, 1e9)) : 0;
     vm.Spend(kFileCost);
     size_t written = 0;
-    const bool ok = Save(*vm.sharedObjects, *e, want, &written);
+    const bool ok = Save(vm, *vm.sharedObjects, *e, want, &written);
     vm.SpendOnText(written);
     return Value::Bool(ok);
 }
@@ -519,8 +574,7 @@ Value Clear(Vm& vm, const Value& self, std::vector<Value>&)
     if (!e) return Value();
     e->data->props.clear();
     e->data->watches.clear();
-    std::error_code ec;
-    fs::remove(e->file, ec);
+    RemoveFile(vm.sharedObjects->origin, e->file);
     return Value();
 }
 
@@ -528,11 +582,9 @@ Value GetSize(Vm& vm, const Value& self, std::vector<Value>&)
 {
     SharedObjects::Entry* e = EntryOf(vm, self);
     if (!e) return Value::Num(0);
-    std::string bytes;
-    Writer w(&bytes);
+    Writer w(vm, nullptr);
     w.Data(e->data);
-    vm.SpendOnText(bytes.size());
-    return Value::Num(bytes.size() > std::strlen(kMagic) + 5 ? static_cast<double>(bytes.size()) : 0);
+    return Value::Num(w.Size() > std::strlen(kMagic) + 5 ? static_cast<double>(w.Size()) : 0);
 }
 
 Value Construct(Vm&, const Value& self, std::vector<Value>&)
@@ -560,7 +612,7 @@ void EndSharedObjects(Vm& vm)
 {
     if (!vm.sharedObjects) return;
     try {
-        for (const auto& e : vm.sharedObjects->entries) sharedobject::Save(*vm.sharedObjects, e);
+        for (const auto& e : vm.sharedObjects->entries) sharedobject::Save(vm, *vm.sharedObjects, e);
     } catch (...) {
         // The movie ends all the same.
     }

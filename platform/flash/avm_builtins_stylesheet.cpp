@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/avm_vm.h"
@@ -65,52 +67,77 @@ Object* Copy(Vm& vm, Object* from)
 
 size_t StyleCount(Vm& vm, Object* styles) { return vm.EnumerableNames(styles).size(); }
 
+// The text without its comments (an unclosed one runs to the end), in one pass.
+std::string WithoutComments(const std::string& css)
+{
+    std::string out;
+    out.reserve(css.size());
+    size_t at = 0;
+    for (size_t open = css.find("/*"); open != std::string::npos; open = css.find("/*", at)) {
+        out.append(css, at, open - at);
+        const size_t end = css.find("*/", open + 2);
+        if (end == std::string::npos) return out;
+        at = end + 2;
+    }
+    out.append(css, at, std::string::npos);
+    return out;
+}
+
+// The declarations of a rule's body ("font-size: 12; color: #FF0000"), by their script names.
+std::vector<std::pair<std::string, std::string>> Declarations(const std::string& body)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t d = 0; d < body.size();) {
+        size_t semi = body.find(';', d);
+        if (semi == std::string::npos) semi = body.size();
+        const std::string declaration = body.substr(d, semi - d);
+        d = semi + 1;
+        const size_t colon = declaration.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = CamelCase(Lower(Trimmed(declaration.substr(0, colon))));
+        if (!name.empty()) out.emplace_back(std::move(name), Trimmed(declaration.substr(colon + 1)));
+    }
+    return out;
+}
+
 Value ParseCss(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value::Bool(false);
-    std::string css = vm.ToString(Arg(args, 0));
+    const std::string css = WithoutComments(vm.ToString(Arg(args, 0)));
     vm.SpendOnText(css.size());
-    // Comments go first.
-    for (size_t at = css.find("/*"); at != std::string::npos; at = css.find("/*", at)) {
-        const size_t end = css.find("*/", at + 2);
-        css.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
-    }
     Object* styles = Styles(vm, self.o);
+    size_t count = StyleCount(vm, styles);
     size_t at = 0;
     for (;;) {
         const size_t open = css.find('{', at);
         if (open == std::string::npos) return Value::Bool(Trimmed(css.substr(at)).empty());
         const size_t close = css.find('}', open);
         if (close == std::string::npos) return Value::Bool(false);
+        // The selectors of the list in their order; one named twice gets the declarations once.
         std::vector<std::string> selectors;
+        std::unordered_set<std::string> named;
         const std::string list = css.substr(at, open - at);
         for (size_t s = 0; s <= list.size();) {
             size_t comma = list.find(',', s);
             if (comma == std::string::npos) comma = list.size();
-            const std::string name = Lower(Trimmed(list.substr(s, comma - s)));
-            if (!name.empty()) selectors.push_back(name);
+            std::string name = Lower(Trimmed(list.substr(s, comma - s)));
+            if (!name.empty() && named.insert(name).second) selectors.push_back(std::move(name));
             s = comma + 1;
         }
         if (selectors.empty()) return Value::Bool(false);
-        const std::string body = css.substr(open + 1, close - open - 1);
+        const auto declarations = Declarations(css.substr(open + 1, close - open - 1));
+        // Every selector gets every declaration: paid for before they are set.
+        vm.Spend(static_cast<long>(selectors.size() * (declarations.size() + 1)));
         for (const std::string& selector : selectors) {
             Value existing = vm.Get(styles, selector);
             Object* style = existing.IsObject() ? existing.o : nullptr;
             if (!style) {
-                if (StyleCount(vm, styles) >= kMaxRules) return Value::Bool(false);
+                if (count >= kMaxRules) return Value::Bool(false);
                 style = vm.NewObject();
                 vm.Set(styles, selector, Value::Obj(style));
+                ++count;
             }
-            for (size_t d = 0; d < body.size();) {
-                size_t semi = body.find(';', d);
-                if (semi == std::string::npos) semi = body.size();
-                const std::string declaration = body.substr(d, semi - d);
-                d = semi + 1;
-                const size_t colon = declaration.find(':');
-                if (colon == std::string::npos) continue;
-                const std::string name = CamelCase(Lower(Trimmed(declaration.substr(0, colon))));
-                if (!name.empty()) vm.Set(style, name, vm.MakeString(Trimmed(declaration.substr(colon + 1))));
-            }
+            for (const auto& [name, value] : declarations) vm.Set(style, name, vm.MakeString(value));
         }
         at = close + 1;
     }

@@ -747,7 +747,6 @@ Value Vm::Execute(Frame& f)
                 case 0x88: {
                     uint16_t count = in.U16();
                     auto pool = std::make_shared<std::vector<std::string>>();
-                    pool->reserve(count);
                     for (uint16_t i = 0; i < count; ++i) pool->push_back(in.Str());
                     f.pool = std::move(pool);
                     break;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
@@ -150,7 +151,7 @@ std::string Vm::Key(const std::string& name) const
 Object* Vm::Alloc(Object::Kind kind, Object* proto)
 {
     // Scripts that make objects past the heap's limits end; the player's own always get one.
-    if (depth_ > 0 && heap_.Full()) throw Abort{"out of script memory"};
+    if (heap_.Full()) Exceeded("out of script memory");
     return heap_.New(kind, proto);
 }
 
@@ -245,15 +246,21 @@ void Vm::Spend(long n)
         n += static_cast<long>(copiedText / kTextBytesPerStep);
         copiedText %= kTextBytesPerStep;
     }
+    if (!Running()) return;
     budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
+}
+
+void Vm::Exceeded(const char* why)
+{
+    if (Running()) throw Abort{why};
 }
 
 void Vm::SpendOnText(size_t bytes) { Spend(static_cast<long>(bytes / kTextBytesPerStep)); }
 
 Value Vm::MakeString(std::string s)
 {
-    if (s.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
+    if (s.size() > kMaxStringBytes) Exceeded("a string grew too long");
     SpendOnText(s.size());
     return Value::Str(std::move(s));
 }
@@ -383,7 +390,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         }
         long i = IndexOf(key);
         if (i >= 0) {
-            if (static_cast<size_t>(i) >= kMaxArrayLength) throw Abort{"an array grew too long"};
+            if (static_cast<size_t>(i) >= kMaxArrayLength) return Exceeded("an array grew too long");
             if (static_cast<size_t>(i) >= o->elems.size()) SetLength(o, static_cast<size_t>(i) + 1);
             heap_.Charge(0, v.s.size());
             o->elems[static_cast<size_t>(i)] = std::move(v);
@@ -420,9 +427,9 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             break;
         }
     }
-    if (o->props.size() >= kMaxCells) throw Abort{"too many properties"};
+    if (o->props.size() >= kMaxCells) Exceeded("too many properties");
     heap_.Charge(1, v.s.size());
-    if (heap_.Full()) throw Abort{"out of script memory"};
+    if (heap_.Full()) Exceeded("out of script memory");
     o->Put(key, name, std::move(v));
 }
 
@@ -433,10 +440,10 @@ void Vm::SetMember(const Value& target, const std::string& name, Value v)
 
 void Vm::SetLength(Object* array, size_t length)
 {
-    if (length > kMaxArrayLength) throw Abort{"an array grew too long"};
+    if (length > kMaxArrayLength) return Exceeded("an array grew too long");
     if (length > array->elems.size()) {
         heap_.Charge(length - array->elems.size(), 0);
-        if (heap_.Full()) throw Abort{"out of script memory"};
+        if (heap_.Full()) Exceeded("out of script memory");
     }
     array->elems.resize(length);
 }
@@ -508,24 +515,20 @@ bool Vm::HasProperty(Object* o, const std::string& name)
 std::vector<std::string> Vm::EnumerableNames(Object* o)
 {
     std::vector<std::string> names;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;  // names found nearer, which hide those further up
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops) {
+        Spend(static_cast<long>(p->props.size() + p->elems.size()));
         std::vector<const Property*> props;
         for (const auto& [key, prop] : p->props)
             if (!(prop.flags & DontEnum)) props.push_back(&prop);
         std::sort(props.begin(), props.end(), [](const Property* a, const Property* b) { return a->order > b->order; });
-        for (const Property* prop : props) {
-            std::string key = Key(prop->name);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-            seen.push_back(key);
-            names.push_back(prop->name);
-        }
+        for (const Property* prop : props)
+            if (seen.insert(Key(prop->name)).second) names.push_back(prop->name);
         if (p->kind == Object::Kind::Array)
             for (size_t i = p->elems.size(); i-- > 0;)
                 if (!p->elems[i].IsUndefined()) names.push_back(std::to_string(i));
         if (p->kind == Object::Kind::Clip) host_->ChildNames(p, &names);
-        Spend(static_cast<long>(p->props.size()));
     }
     return names;
 }
@@ -752,6 +755,12 @@ private:
 Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
 {
     if (!fn.IsObject() || !fn.o->IsCallable()) return Value();
+    if (!Running()) {
+        // The player calls (a getter, a watcher, a conversion): a run of its own.
+        Value out;
+        Enter([&] { out = Call(fn, self, args); });
+        return out;
+    }
     Object* f = fn.o;
     if (f->fn->native) {
         const DepthGuard guard(depth_);
@@ -861,6 +870,11 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
 Value Vm::Construct(const Value& ctor, std::vector<Value>& args)
 {
     if (!ctor.IsObject() || !ctor.o->IsCallable()) return Value();
+    if (!Running()) {
+        Value out;
+        Enter([&] { out = Construct(ctor, args); });
+        return out;
+    }
     Object* c = ctor.o;
     if (c->fn->construct) {
         const DepthGuard guard(depth_);
@@ -900,10 +914,14 @@ bool Vm::InstanceOf(const Value& v, Object* ctor)
 bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
 {
     if (!o) return false;
-    Value fn = Get(o, name);
-    if (!fn.IsObject() || !fn.o->IsCallable()) return false;
-    CallFromHost(fn, Value::Obj(o), std::move(args));
-    return true;
+    bool has = false;
+    Enter([&] {
+        const Value fn = Get(o, name);
+        if (!fn.IsObject() || !fn.o->IsCallable()) return;
+        has = true;
+        Call(fn, Value::Obj(o), args);
+    });
+    return has;
 }
 
 Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
@@ -919,34 +937,15 @@ Vm::RunBudget::~RunBudget()
     if (outer_) vm_.stepBudget_ -= start_ - std::max(0L, vm_.budget_);
 }
 
-void Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
+bool Vm::Enter(const std::function<void()>& body)
 {
-    bool outer = depth_ == 0;
-    const RunBudget budget(*this, outer);
-    try {
-        Call(fn, self, args);
-    } catch (const Thrown&) {
-        // Uncaught: the handler ends.
-    } catch (const Abort&) {
-        if (!outer) throw;
-    }
-}
-
-bool Vm::Run(const Code& code, Object* clip)
-{
-    bool outer = depth_ == 0;
+    const bool outer = !Running();
     const RunBudget budget(*this, outer);
     const DepthGuard guard(depth_);
-    Frame f;
-    f.code = code;
-    f.clip = clip;
-    f.target = clip;
-    f.thisv = Value::Obj(clip);
-    f.scope.push_back(clip);
-    f.regs.resize(4);
     try {
-        Execute(f);
+        body();
     } catch (const Thrown&) {
+        // Uncaught: the run ends.
     } catch (const Abort&) {
         if (!outer) throw;
         return false;
@@ -954,26 +953,54 @@ bool Vm::Run(const Code& code, Object* clip)
     return true;
 }
 
+bool Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
+{
+    return Enter([&] { Call(fn, self, args); });
+}
+
+bool Vm::Run(const Code& code, Object* clip)
+{
+    return Enter([&] {
+        Frame f;
+        f.code = code;
+        f.clip = clip;
+        f.target = clip;
+        f.thisv = Value::Obj(clip);
+        f.scope.push_back(clip);
+        f.regs.resize(4);
+        Execute(f);
+    });
+}
+
 void Vm::RunIntervals(double now)
 {
-    // Each due interval runs once per call; those a handler clears are skipped.
+    // Each due interval runs once per call; those a handler clears are skipped. Once the
+    // step's budget is spent the rest wait for the next step.
     std::vector<int> due;
     for (const auto& i : intervals)
         if (i.due <= now) due.push_back(i.id);
     for (int id : due) {
+        if (stepBudget_ <= 0) break;
         auto it = std::find_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; });
         if (it == intervals.end()) continue;
         it->due = std::max(it->due + it->period, now);
         Value fn = it->fn;
-        Value self;
         std::vector<Value> args = it->args;
         Object* obj = it->obj;
         if (it->once) intervals.erase(it);
-        if (obj) {
-            self = Value::Obj(obj);
-            fn = Get(obj, ToString(fn));
+        const bool finished = Enter([&] {
+            Value self;
+            if (obj) {
+                self = Value::Obj(obj);
+                fn = Get(obj, ToString(fn));
+            }
+            Call(fn, self, args);
+        });
+        if (!finished) {
+            // Stopped by a bound: it would only be stopped again.
+            intervals.erase(std::remove_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; }),
+                            intervals.end());
         }
-        CallFromHost(fn, self, std::move(args));
     }
 }
 

@@ -231,16 +231,24 @@ public:
     Host& host() { return *host_; }
     Heap& heap() { return heap_; }
 
+    // The one way in from the player: body runs as a run of scripts, with a share of the
+    // step's budget of its own when no script runs yet. A bound it passes (instructions,
+    // memory, nesting) or a value thrown and not caught ends that run, and only it; inside
+    // a running script the bound ends the outer run instead. False when a bound ended it.
+    // Calls and constructions made while no script runs come through here by themselves.
+    bool Enter(const std::function<void()>& body);
     // Runs an action block on a timeline; errors end the block. False when it was cut
     // short by a bound.
     bool Run(const Code& code, Object* clip);
     // Calls a method of an object by name, when it has one, as an event does.
     bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {});
-    // Calls a function value from the player (intervals, listeners); errors end it.
-    void CallFromHost(const Value& fn, const Value& self, std::vector<Value> args);
+    // Calls a function value from the player (listeners); errors end it. False when a
+    // bound ended it.
+    bool CallFromHost(const Value& fn, const Value& self, std::vector<Value> args);
     // Frees what nothing reaches, when no script runs and the heap grew.
     void CollectIfDue(bool force = false);
-    // Runs the intervals that are due by the time given (milliseconds).
+    // Runs the intervals that are due by the time given (milliseconds), while the step's
+    // budget lasts; one whose run a bound ended is cleared.
     void RunIntervals(double now);
     bool Running() const { return depth_ > 0; }
     // A new step of the movie: the runs until the next share kStepBudget, each run at most
@@ -305,7 +313,8 @@ public:
     Value Add(const Value& a, const Value& b);
     // A string within the bounds of the heap.
     Value MakeString(std::string s);
-    // Charges work to the current run's budget; throws Abort past it.
+    // Charges work to the current run's budget; throws Abort past it. The player's own work,
+    // while no script runs, is not charged.
     void Spend(long n);
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
@@ -380,6 +389,8 @@ private:
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
     Object* Alloc(Object::Kind kind, Object* proto);
+    // A bound passed: ends the running script; the player's own work goes on.
+    void Exceeded(const char* why);
 
     int version_;
     Host* host_;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kMaxFlvFrames = 0xFFFF;       // video frames a stream keeps
 constexpr size_t kMaxAmfMembers = 4096;        // members or elements of one AMF value
+constexpr size_t kMaxAmfValues = 1u << 16;     // values of one script tag, all together
 constexpr int kMaxAmfDepth = 16;
 constexpr uint8_t kTagSound = 8, kTagVideo = 9, kTagScript = 18;
 
@@ -22,7 +23,7 @@ public:
     AmfReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
     bool Value(AmfValue* out, int depth)
     {
-        if (depth > kMaxAmfDepth || !Has(1)) return false;
+        if (depth > kMaxAmfDepth || !Has(1) || ++values_ > kMaxAmfValues) return false;
         const uint8_t marker = p_[at_++];
         switch (marker) {
         case 0:
@@ -53,9 +54,12 @@ public:
             at_ += 4;
             if (count > kMaxAmfMembers) return false;
             out->type = AmfValue::Array;
-            out->elements.resize(count);
-            for (auto& e : out->elements)
+            // Each element is made as it is read: the count alone makes nothing.
+            for (uint32_t i = 0; i < count; ++i) {
+                AmfValue e;
                 if (!Value(&e, depth + 1)) return false;
+                out->elements.push_back(std::move(e));
+            }
             return true;
         }
         case 11:
@@ -115,6 +119,7 @@ private:
     const uint8_t* p_;
     size_t n_;
     size_t at_ = 0;
+    size_t values_ = 0;
 };
 
 void FlvScriptTag(const uint8_t* p, size_t n, FlvMedia* out)

@@ -29,7 +29,11 @@ void Player::Impl::DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxFo
 {
     const Movie* outer = drawMovie;
     drawMovie = tl.movie;
-    if (tl.drawing) renderer.DrawShape(*tl.drawing, m, cx, *drawMovie);
+    if (tl.drawing) {
+        edgesDrawn += tl.drawing->edges.size();
+        Cover(tl.drawing->bounds, m);
+        if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*tl.drawing, m, cx, *drawMovie);
+    }
     int clipUntil = -1;
     for (auto& [depth, inst] : tl.list) {
         if (clipUntil >= 0 && depth > clipUntil) {
@@ -141,6 +145,7 @@ void Player::Impl::DrawCharacter(Instance& inst, const SwfMatrix& m, const SwfCx
     case Character::MorphKind: {
         const Shape* shape = ShapeOf(inst);
         edgesDrawn += shape->edges.size();
+        Cover(shape->bounds, m);
         if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *drawMovie);
         break;
     }
@@ -169,6 +174,7 @@ void Player::Impl::DrawCharacter(Instance& inst, const SwfMatrix& m, const SwfCx
         break;
     }
     case Character::BitmapKind:
+        Cover(SwfRect{0, inst.character->bitmap->width * 20, 0, inst.character->bitmap->height * 20}, m);
         renderer.DrawBitmap(*inst.character->bitmap, m, cx, inst.smooth);
         break;
     case Character::TextKind:
@@ -382,6 +388,15 @@ void Player::Impl::BeginBitmapFill(avm::Object* clip, std::shared_ptr<const Bitm
     fillBitmap.reset();
 }
 
+void Player::Impl::Cover(const SwfRect& local, const SwfMatrix& m)
+{
+    if (!coverArea) return;
+    const SwfRect r = Transform(local, m);
+    const double w = std::min<double>(r.xmax, coverArea->right) - std::max<double>(r.xmin, coverArea->left);
+    const double h = std::min<double>(r.ymax, coverArea->bottom) - std::max<double>(r.ymin, coverArea->top);
+    if (w > 0 && h > 0) pixelsCovered += w * h;
+}
+
 bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bitmap* bitmap, const SwfMatrix& m,
                                   const SwfCxForm& cx, const int* clip, bool smooth)
 {
@@ -408,6 +423,8 @@ bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bit
     if (!renderer.Begin(canvas.Dc(), area, quality != Quality::Low)) return false;
     renderer.SetBitmapSmoothing(smooth);
     edgesDrawn = 0;
+    coverArea = &area;
+    pixelsCovered = 0;
     if (bitmap) {
         renderer.DrawBitmap(*bitmap, px, cx);
     } else {
@@ -419,7 +436,9 @@ bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bit
     renderer.End();
     const size_t edges = edgesDrawn;
     drawView = view, edgesDrawn = drawn, drawMovie = outer;
-    Charge(edges);
+    coverArea = nullptr;
+    // A step for each edge, as for each action; the pixels filled as BitmapData's own.
+    Charge(edges * kHostUnitsPerStep + static_cast<size_t>(std::min(pixelsCovered, 1e15)));
     canvas.CopyTo(target);
     return true;
 }

@@ -296,6 +296,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     SwfRect edgeArea;             // the last shape's edge bounds measured
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
+    // While a script draws into a bitmap: its pixels, and how many of them the shapes and
+    // bitmaps drawn cover, one by one, for the script to pay.
+    const RECT* coverArea = nullptr;
+    double pixelsCovered = 0;
+    void Cover(const SwfRect& local, const SwfMatrix& m);
 
     // Morph shapes at a ratio, kept while drawn so that their paths are made once.
     std::map<std::pair<const MorphShape*, uint16_t>, std::unique_ptr<Shape>> morphs;
@@ -445,6 +450,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::string BoundText(const EditText& e) const { return ToScript(e.html ? e.htmlSource : e.text); }
 
     void SyncFields(TimelineState& top);
+    void SyncField(avm::Object* field);  // one bound field, in a run of its own
 
     // A clip's blendMode (by name, or its number when set), cacheAsBitmap and filters, from
     // version 8 on.

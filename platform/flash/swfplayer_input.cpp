@@ -420,8 +420,13 @@ void Player::Impl::Changed(Instance& inst)
         const auto spans = FieldSpans(*inst.edit, MovieOf(inst), &text);
         inst.edit->htmlSource = WriteFieldHtml(text, spans);
     }
-    if (!inst.edit->variable.empty() && inst.owner && inst.owner->object)
-        vm->SetVariableAt(inst.owner->object, inst.edit->variable, avm::Value::Str(BoundText(*inst.edit)));
+    if (!inst.edit->variable.empty() && inst.owner && inst.owner->object) {
+        avm::Object* timeline = inst.owner->object;
+        const std::string variable = inst.edit->variable;
+        avm::Value text = avm::Value::Str(BoundText(*inst.edit));
+        // A watcher or setter of the variable runs.
+        vm->Enter([&] { vm->SetVariableAt(timeline, variable, std::move(text)); });
+    }
 }
 
 bool Player::Impl::OnChar(char16_t c)

@@ -384,7 +384,7 @@ bool Player::Impl::DeliverLoads()
             if (ok && sounds->Room(frames) &&
                 DecodeSoundData(SoundFormat{SoundFormat::Mp3}, bytes.data(), bytes.size(), pcm.get(), frames))
                 sound = sounds->AddSound(std::move(pcm));
-            avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size()));
+            vm->Enter([&] { avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size())); });
         } else if (kind == LoadText && target) {
             // A body longer than a string may be fails, as one too long to fetch does.
             avm::Value text;
@@ -437,11 +437,7 @@ bool Player::Impl::TellProgress(const std::deque<std::tuple<int, bool, std::vect
 // Decodes loaded variables onto a clip within a script budget of their own.
 void Player::Impl::DecodeInto(avm::Object* clip, const std::string& text)
 {
-    avm::Object* fn = vm->NewFunction([](avm::Vm& m, const avm::Value& self, std::vector<avm::Value>& args) {
-        avm::DecodeVariables(m, self.o, args[0].s);
-        return avm::Value();
-    });
-    vm->CallFromHost(avm::Value::Obj(fn), avm::Value::Obj(clip), {avm::Value::Str(text)});
+    vm->Enter([&] { avm::DecodeVariables(*vm, clip, text); });
 }
 
 }  // namespace flash

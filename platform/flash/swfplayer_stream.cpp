@@ -104,8 +104,15 @@ void Player::Impl::NetStreamArrived(avm::Object* stream, int id, bool ok, const 
     play.position = 0;
     play.startedAt = Timer();
     NetSoundFrom(play, 0);
+    // The handlers may close the stream: the metadata is taken out of it first, and heard
+    // while it plays.
+    const bool hasMetaData = play.media.hasMetaData;
+    const AmfValue metaData = std::move(play.media.metaData);
     NetStatus(stream, "NetStream.Play.Start", "status");
-    if (play.media.hasMetaData) vm->CallMethod(stream, "onMetaData", {FromAmf(play.media.metaData)});
+    // Made into script values within the run that hears them: the heap's bounds and the
+    // budget end it, not the player.
+    if (hasMetaData && netPlays.count(stream))
+        vm->Enter([&] { vm->CallMethod(stream, "onMetaData", {FromAmf(metaData)}); });
     NetStatus(stream, "NetStream.Buffer.Full", "status");
 }
 

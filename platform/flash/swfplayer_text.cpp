@@ -79,23 +79,26 @@ void Player::Impl::SyncFields(TimelineState& top)
         }
     };
     gather(top);
-    for (avm::Object* field : fields) {
-        Instance* inst = InstanceOf(field);
-        if (!inst || !inst->owner || !inst->owner->object) continue;
-        avm::Object* timeline = inst->owner->object;
-        std::string variable = inst->edit->variable;
-        avm::Value v = vm->GetVariableAt(timeline, variable);
-        if (!v.IsUndefined()) v = avm::Value::Str(vm->ToString(v));
-        inst = InstanceOf(field);
-        if (!inst) continue;
-        if (v.IsUndefined()) {
-            bool bound = inst->bound;
-            inst->bound = true;
-            if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(BoundText(*inst->edit)));
-        } else if (v.s != BoundText(*inst->edit)) {
-            SetFieldText(*inst, v.s, false);
-            inst->bound = true;
-        }
+    for (avm::Object* field : fields) vm->Enter([&] { SyncField(field); });
+}
+
+void Player::Impl::SyncField(avm::Object* field)
+{
+    Instance* inst = InstanceOf(field);
+    if (!inst || !inst->owner || !inst->owner->object) return;
+    avm::Object* timeline = inst->owner->object;
+    std::string variable = inst->edit->variable;
+    avm::Value v = vm->GetVariableAt(timeline, variable);
+    if (!v.IsUndefined()) v = avm::Value::Str(vm->ToString(v));
+    inst = InstanceOf(field);
+    if (!inst) return;
+    if (v.IsUndefined()) {
+        bool bound = inst->bound;
+        inst->bound = true;
+        if (!bound) vm->SetVariableAt(timeline, variable, avm::Value::Str(BoundText(*inst->edit)));
+    } else if (v.s != BoundText(*inst->edit)) {
+        SetFieldText(*inst, v.s, false);
+        inst->bound = true;
     }
 }
 

@@ -638,15 +638,18 @@ struct Parser {
         size_t count = r.U8();
         if (count == 0xFF) count = r.U16();
         if (count > kMaxStylesPerShape) throw Bad("too many styles");
-        morph->start.fills.resize(count), morph->end.fills.resize(count);
-        for (size_t i = 0; i < count; ++i) ReadMorphFill(r, morph->start.fills[i], morph->end.fills[i]);
+        // Styles are kept as they are read: a count alone makes none.
+        for (size_t i = 0; i < count; ++i) {
+            FillStyle a, b;
+            ReadMorphFill(r, a, b);
+            morph->start.fills.push_back(std::move(a)), morph->end.fills.push_back(std::move(b));
+        }
         count = r.U8();
         if (count == 0xFF) count = r.U16();
         if (count > kMaxStylesPerShape) throw Bad("too many styles");
-        morph->start.lines.resize(count), morph->end.lines.resize(count);
         for (size_t i = 0; i < count; ++i) {
-            LineStyle& a = morph->start.lines[i];
-            LineStyle& b = morph->end.lines[i];
+            LineStyle& a = morph->start.lines.emplace_back();
+            LineStyle& b = morph->end.lines.emplace_back();
             a.width = r.U16(), b.width = r.U16();
             if (version == 2) {
                 ReadLineFlags(r, a);

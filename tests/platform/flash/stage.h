@@ -12,6 +12,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
+#include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -119,6 +120,41 @@ inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m)
     });
     out->player->Advance();
     return out;
+}
+
+// Turns of a counting loop (seven steps each, kept every 256) that one run's budget leaves
+// after work: what work cost shows as turns fewer than after nothing. setup runs on the
+// frame before, in a run of its own. Scripts in GBK; the movie read from address (GBK).
+inline long TurnsLeft(const std::string& setup, const std::string& work, const std::string& address = "")
+{
+    const std::string counter = "push \"$turns\"\ngetvariable\nstoreregister 3\npop\n";
+    Movie m;
+    m.Tag(12, ActionAssembler::Assemble(
+                  text::GbkToUtf8(setup + "push \"$turns\", 0, \"Object\"\nnewobject\nsetvariable\n" + counter +
+                                  "push r:3, \"n\", 0\nsetmember\n")));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(
+                  work + counter +
+                  "push 0\nstoreregister 1\npop\ntop:\npush r:1\nincrement\nstoreregister 1\npop\npush r:1, 255\nbitand\n"
+                  "if top\npush r:3, \"n\", r:1\nsetmember\njump top\n")));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble(counter + "push r:3, \"n\"\ngetmember\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto movie = Read(m);
+    if (!movie) return -1;
+    movie->address = text::GbkToUtf8(address);
+    std::vector<std::string> traces;
+    flash::Player player(movie, nullptr, [&](const std::string& t) { traces.push_back(t); });
+    player.Advance();
+    player.Advance();
+    return traces.empty() ? -1 : std::stol(traces.back());
+}
+
+// The turns after nothing.
+inline long IdleTurns()
+{
+    static const long turns = TurnsLeft("", "");
+    return turns;
 }
 
 }  // namespace swftest

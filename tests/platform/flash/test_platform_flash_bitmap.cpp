@@ -395,4 +395,35 @@ TEST(FlashBitmap, ArgumentsThatDisposeTheBitmapLeaveNothingBehind)
               (Lines{"-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1", "-1"}));
 }
 
+// Drawing a clip of 60,000 edges into a bitmap costs a step for each edge, as the actions
+// that made them did; a clip's pixels covered, over and over, cost as BitmapData's own do.
+TEST(FlashBitmap, DrawingAClipPaysForItsEdgesAndPixels)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    const std::string lines = "push 1, \"画\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                              "storeregister 1\npop\npush 0, 1, 2, r:1, \"lineStyle\"\ncallmethod\npop\n"
+                              "push 0\nstoreregister 2\npop\nmore:\n" + ten +
+                              "push r:2\nincrement\nstoreregister 2\npush 6000\nless2\nif more\n";
+    const std::string bitmap = "push \"b\"\n" + Bmp({Lit("100"), Lit("100")}) + "setvariable\n";
+    const std::string draw = Var("画") + "push 1\n" + Var("b") + "push \"draw\"\ncallmethod\npop\n";
+    const long idle = swftest::TurnsLeft(lines + bitmap, "");
+    const long drawn = swftest::TurnsLeft(lines + bitmap, draw);
+    ASSERT_GT(drawn, 0);
+    EXPECT_GE((idle - drawn) * 7, 60000 * 9 / 10);
+    // 20 squares each over the whole of a 1000 x 1000 bitmap: 20 million pixels.
+    std::string squares = "push 1, \"方\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                          "storeregister 1\npop\npush 0\nstoreregister 2\npop\nmore:\n"
+                          "push r:2, \"s\", 2, r:1, \"createEmptyMovieClip\"\ncallmethod\nstoreregister 3\npop\n"
+                          "push 255, 1, r:3, \"beginFill\"\ncallmethod\npop\n";
+    for (const char* corner : {"1000, 0", "1000, 1000", "0, 1000", "0, 0"})
+        squares += std::string("push ") + corner + ", 2, r:3, \"lineTo\"\ncallmethod\npop\n";
+    squares += "push r:2\nincrement\nstoreregister 2\npush 20\nless2\nif more\n";
+    const std::string large = "push \"b\"\n" + Bmp({Lit("1000"), Lit("1000")}) + "setvariable\n";
+    const long plain = swftest::TurnsLeft(squares + large, "");
+    const long covered = swftest::TurnsLeft(squares + large, Var("方") + "push 1\n" + Var("b") + "push \"draw\"\ncallmethod\npop\n");
+    ASSERT_GT(plain, 0);
+    EXPECT_GE((plain - covered) * 7, 20000000 / 16 * 9 / 10);
+}
+
 }  // namespace test_platform_flash_bitmap

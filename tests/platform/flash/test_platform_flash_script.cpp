@@ -659,6 +659,28 @@ TEST(FlashScript, HostileScriptsEndAndThePlayerGoesOn)
     }
 }
 
+// for..in over an object of 50,000 members goes through them once each, not each against
+// all those before it; a member its prototype has too is named once.
+TEST(FlashScript, EnumeratingManyMembersIsLinear)
+{
+    const std::string build = "push \"p\", \"m7\", 1, 1\ninitobject\nsetvariable\n"
+                              "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\n"
+                              "push \"o\"\ngetvariable\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n"
+                              "push 0\nstoreregister 1\npop\nfill:\npush \"o\"\ngetvariable\npush \"m\", r:1\nadd2\n"
+                              "push 1\nsetmember\npush r:1\nincrement\nstoreregister 1\npush 50000\nless2\nif fill\n";
+    const std::string count = "push 0\nstoreregister 2\npop\npush \"o\"\ngetvariable\nenumerate2\n"
+                              "loop:\npushduplicate\npush null\nequals2\nif done\npop\n"
+                              "push r:2\nincrement\nstoreregister 2\npop\njump loop\ndone:\npop\npush r:2\ntrace\n";
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble(build));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble(count + "stop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"50000"});
+}
+
 TEST(FlashScript, ScriptsThatQueueEachOtherEndWithTheStep)
 {
     // Each frame's script goes to the other frame, which queues that frame's script, then

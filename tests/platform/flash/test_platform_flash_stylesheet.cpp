@@ -11,6 +11,7 @@
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -127,6 +128,39 @@ TEST(FlashStyleSheet, AFieldWithASheetTakesNoTyping)
     const std::string setSheet = "push \"f\"\ngetvariable\npush \"styleSheet\", \"css\"\ngetvariable\nsetmember\n";
     EXPECT_TRUE(Play(input)->player->Char(u'x'));
     EXPECT_FALSE(Play(input + setSheet)->player->Char(u'x'));
+}
+
+// A megabyte of comments, read in one pass: the rule between them is kept, the style read back.
+TEST(FlashStyleSheet, ASheetOfManyCommentsIsReadInOnePass)
+{
+    std::string grow = "push \"c\", \"/**/\"\nsetvariable\n";
+    for (int i = 0; i < 18; ++i) grow += "push \"c\", \"c\"\ngetvariable\npush \"c\"\ngetvariable\nadd2\nsetvariable\n";
+    const std::string css = "push \"c\"\ngetvariable\npush \"标题 { color: #FF0000 }\"\nadd2\npush \"c\"\ngetvariable\nadd2\n";
+    EXPECT_EQ(Traces(grow + kNewSheet + css + "push 1, \"css\"\ngetvariable\npush \"parseCSS\"\ncallmethod\ntrace\n" +
+                     Sheet("getStyle", {"\"标题\""}) + Member("color") + "trace\n" + Sheet("getStyleNames") +
+                     Member("length") + "trace\n"),
+              (Lines{"true", "#FF0000", "1"}));
+}
+
+// Each selector of a rule gets each declaration: 64 selectors of 512 declarations cost a
+// step for each of the 32,768 members set. A selector named twice is set once, where it
+// was named first.
+TEST(FlashStyleSheet, ParsingPaysForEachMemberItSets)
+{
+    auto sheet = [](int selectors, int declarations) {
+        std::string css;
+        for (int i = 0; i < selectors; ++i) css += (i ? "," : "") + std::string("s") + std::to_string(i);
+        css += "{";
+        for (int i = 0; i < declarations; ++i) css += "d" + std::to_string(i) + ":1;";
+        return kNewSheet + "push \"" + css + "}\", 1, \"css\"\ngetvariable\npush \"parseCSS\"\ncallmethod\npop\n";
+    };
+    const long idle = swftest::IdleTurns();
+    const long parsed = swftest::TurnsLeft("", sheet(64, 512));
+    ASSERT_GT(parsed, 0);
+    EXPECT_GE((idle - parsed) * 7, 64 * 512 * 9 / 10);
+    EXPECT_EQ(Traces(kNewSheet + "push \"a, b, a { c: 1 }\", 1, \"css\"\ngetvariable\npush \"parseCSS\"\ncallmethod\npop\n" +
+                     Sheet("getStyleNames") + "storeregister 1\npop\npush \",\", 1, r:1, \"join\"\ncallmethod\ntrace\n"),
+              Lines{"b,a"});
 }
 
 }  // namespace test_platform_flash_stylesheet

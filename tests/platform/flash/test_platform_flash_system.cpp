@@ -18,6 +18,7 @@
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 
 namespace test_platform_flash_system {
@@ -354,6 +355,60 @@ TEST_F(FlashSystem, AnOriginHoldsAHundredKilobytes)
                          "push 50000, 1, r:1, \"flush\"\ncallmethod\ntrace\n",
                      8, kMovie),
               Lines{"false"});
+}
+
+// An origin's folders count against its cap as its files do: a name 240 folders deep does
+// not fit, and leaves none; one of 20 does, and clear takes its folders away with its file.
+// Folders left in the store count too.
+TEST_F(FlashSystem, AnOriginsFoldersCountAgainstItsCap)
+{
+    auto save = [](const std::string& name) {
+        return GetLocal(1, name) + "push r:1, \"data\"\ngetmember\npush \"k\", 1\nsetmember\n" + Call("r:1", "flush") +
+               "trace\n";
+    };
+    auto deep = [](int parts) {
+        std::string name = "层";
+        for (int i = 1; i < parts; ++i) name += "/层";
+        return name;
+    };
+    const fs::path origin = dir_ / "flash-shared-objects" / "localhost";
+    auto folders = [&] {
+        size_t n = 0;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(origin, ec), end; !ec && it != end; it.increment(ec)) n += it->is_directory();
+        return n;
+    };
+    EXPECT_EQ(Traces(save(deep(240)), 8, kMovie), Lines{"false"});
+    EXPECT_EQ(folders(), 0u);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(Traces(save(deep(20)), 8, kMovie), Lines{"true"});
+    EXPECT_EQ(folders(), 4u + 19u);  // the movie's path, then the name's
+    EXPECT_EQ(Traces(GetLocal(1, deep(20)) + Call("r:1", "clear") + "pop\n", 8, kMovie), Lines{});
+    EXPECT_EQ(folders(), 0u);
+    // 210 empty folders left in the origin fill it.
+    for (int i = 0; i < 210; ++i) fs::create_directories(origin / text::GbkToUtf8("空" + std::to_string(i)));
+    EXPECT_EQ(Traces(save("进度"), 8, kMovie), Lines{"false"});
+}
+
+// getSize counts what flush would write without writing it, and pays a step for each
+// member: 20,000 members cost at least as many steps.
+TEST_F(FlashSystem, GetSizePaysForEachMember)
+{
+    const std::string values = GetLocal(1, "成绩") + "push r:1, \"data\"\ngetmember\nstoreregister 2\npop\n" +
+                               "push r:2, \"名\", \"学生\"\nsetmember\npush r:2, \"分\", 95\nsetmember\n" +
+                               "push r:2, \"表\", 1, 2, 3, 3\ninitarray\nsetmember\n";
+    const Lines sized = Traces(values + Call("r:1", "flush") + "trace\n" + Call("r:1", "getSize") + "trace\n", 8, kMovie);
+    ASSERT_EQ(sized.size(), 2u);
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_EQ(sized[1], std::to_string(fs::file_size(dir_ / Files()[0])));
+    const std::string many = GetLocal(1, "大") + "push r:1, \"data\"\ngetmember\nstoreregister 2\npop\n"
+                             "push 0\nstoreregister 3\npop\nfill:\npush r:2, r:3, r:3\nsetmember\npush r:3\nincrement\n"
+                             "storeregister 3\npush 20000\nless2\nif fill\n" +
+                             "push \"大\", r:1\nsetvariable\n";
+    const long idle = swftest::TurnsLeft(many, "", kMovie);
+    const long measured = swftest::TurnsLeft(many, "push 0, \"大\"\ngetvariable\npush \"getSize\"\ncallmethod\npop\n", kMovie);
+    ASSERT_GT(measured, 0);
+    EXPECT_GE((idle - measured) * 7, 20000 * 9 / 10);
 }
 
 TEST_F(FlashSystem, ADamagedStoreFileReadsAsEmpty)
