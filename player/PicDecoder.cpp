@@ -43,7 +43,9 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
     m_nPictureBudgetBytes = bytes;
     const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
     m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
-    if (active) GetPicDecoder().SetBudget(m_pictureBudget);
+    if (!active) return;
+    GetPicDecoder().SetBudget(m_pictureBudget);
+    PLPictureBudget::SetCurrent(m_pictureBudget);
 }
 
 std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CString& path, IStream* stream)

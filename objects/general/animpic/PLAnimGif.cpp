@@ -58,8 +58,8 @@ int ReadExtension(GifFileType* gif)
     }
 }
 
-// One image's raster, interlaced rows put in their places.
-int ReadImage(GifFileType* gif, long long& pixelsLeft)
+// One image's raster, interlaced rows put in their places, its bytes taken from share first.
+int ReadImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return GIF_ERROR;
     SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
@@ -68,6 +68,7 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft)
     const long long size = static_cast<long long>(w) * h;
     if (size > pixelsLeft) return GIF_ERROR;
     pixelsLeft -= size;
+    if (!share.Add(size)) return GIF_ERROR;
     image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(size)));
     if (!image.RasterBits) return GIF_ERROR;
     if (image.ImageDesc.Interlace) {
@@ -89,14 +90,15 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft)
 }
 
 // giflib's DGifSlurp, with each image held to the still pictures' limit before its raster
-// is allocated and all of them together to the memory of the largest still picture.
-int Slurp(GifFileType* gif)
+// is allocated and all of them together to the memory of the largest still picture and to
+// what the work's budget has left.
+int Slurp(GifFileType* gif, PLBudgetShare& share)
 {
     long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     do {
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GIF_ERROR;
-        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft) == GIF_ERROR) return GIF_ERROR;
+        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft, share) == GIF_ERROR) return GIF_ERROR;
         if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif) == GIF_ERROR) return GIF_ERROR;
     } while (type != TERMINATE_RECORD_TYPE);
     return gif->ImageCount > 0 ? GIF_OK : GIF_ERROR;
@@ -118,7 +120,7 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     // 1.
     int error = 0;
     m_pGif = DGifOpen(source, ReadFromSource, &error);
-    if (!m_pGif || Slurp(m_pGif) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
+    if (!m_pGif || Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
         !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
         Close();
         return FALSE;
@@ -137,6 +139,7 @@ void PLAnimGif::Close()
         DGifCloseFile(m_pGif, &error);
         m_pGif = nullptr;
     }
+    std::vector<BYTE>().swap(m_previous);
     PLAnimBmp::Close();
 }
 
@@ -185,10 +188,14 @@ int PLAnimGif::NextFrame(int /*unused*/)
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
     }
-    const int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+    int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+    // Without room for the canvas to restore, the image stays as a frame left in place would.
+    const size_t canvas = static_cast<size_t>(m_nWidth) * 4 * static_cast<size_t>(m_nHeight);
+    if (disposal == kDisposePrevious && m_previous.empty() && !m_share.Add(static_cast<long long>(canvas)))
+        disposal = 1;
     if (disposal == kDisposePrevious) {
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
-        m_previous.resize(line * static_cast<size_t>(m_nHeight));
+        m_previous.resize(canvas);
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
     }
