@@ -104,6 +104,20 @@ int Slurp(GifFileType* gif, PLBudgetShare& share)
     return gif->ImageCount > 0 ? GIF_OK : GIF_ERROR;
 }
 
+// The image's graphic control extension, or null.
+const ExtensionBlock* ControlOf(const SavedImage& image)
+{
+    for (int i = 0; i < image.ExtensionBlockCount && image.ExtensionBlocks; ++i)
+        if (image.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE && image.ExtensionBlocks[i].ByteCount >= 4)
+            return &image.ExtensionBlocks[i];
+    return nullptr;
+}
+
+int DisposalOf(const ExtensionBlock* gce)
+{
+    return gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+}
+
 }  // namespace
 
 PLAnimGif::PLAnimGif() : m_pGif(nullptr), m_nFrame(0), m_nLastDisposal(-1) {}
@@ -124,6 +138,15 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
         !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
         Close();
         return FALSE;
+    }
+    // An image to be undone needs the canvas kept from before it.
+    for (int i = 0; i < m_pGif->ImageCount; ++i) {
+        if (DisposalOf(ControlOf(m_pGif->SavedImages[i])) != kDisposePrevious) continue;
+        if (!m_share.Add(static_cast<long long>(m_nWidth) * m_nHeight * 4)) {
+            Close();
+            return FALSE;
+        }
+        break;
     }
     m_nFrame = 0;
     m_nLastDisposal = -1;
@@ -161,12 +184,7 @@ int PLAnimGif::NextFrame(int /*unused*/)
     ++m_nFrame;
 
     // 2b.
-    const ExtensionBlock* gce = nullptr;
-    for (int i = 0; i < cur.ExtensionBlockCount && cur.ExtensionBlocks; ++i)
-        if (cur.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE && cur.ExtensionBlocks[i].ByteCount >= 4) {
-            gce = &cur.ExtensionBlocks[i];
-            break;
-        }
+    const ExtensionBlock* gce = ControlOf(cur);
     if (gce) {
         m_dwFrameDelay = 10u * (gce->Bytes[1] | (gce->Bytes[2] << 8));
         m_bTransparent = gce->Bytes[0] & 1;
@@ -188,14 +206,11 @@ int PLAnimGif::NextFrame(int /*unused*/)
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
     }
-    int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
-    // Without room for the canvas to restore, the image stays as a frame left in place would.
-    const size_t canvas = static_cast<size_t>(m_nWidth) * 4 * static_cast<size_t>(m_nHeight);
-    if (disposal == kDisposePrevious && m_previous.empty() && !m_share.Add(static_cast<long long>(canvas)))
-        disposal = 1;
+    const int disposal = DisposalOf(gce);
     if (disposal == kDisposePrevious) {
+        // Its bytes were taken at the opening.
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
-        m_previous.resize(canvas);
+        m_previous.resize(line * static_cast<size_t>(m_nHeight));
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
     }
