@@ -134,8 +134,9 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     // 1.
     int error = 0;
     m_pGif = DGifOpen(source, ReadFromSource, &error);
-    if (!m_pGif || Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
-        !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
+    // The frame first: a screen the budget has no room for reads no image.
+    if (!m_pGif || !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0) ||
+        Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages) {
         Close();
         return FALSE;
     }
