@@ -1,6 +1,6 @@
-// Decodes a whole sound from bytes in memory into 16-bit stereo PCM at 44100 Hz, ahead of
-// playing it: WAV, MP3, MIDI (fluidsynth with the packaged General MIDI sound font),
-// WMA/ASF and whatever else GStreamer's decodebin knows.
+// Decodes a sound from bytes in memory into 16-bit stereo PCM at 44100 Hz, whole ahead of
+// playing it or as a stream while it plays: WAV, MP3, MIDI (fluidsynth with the packaged
+// General MIDI sound font), WMA/ASF and whatever else GStreamer's decodebin knows.
 #pragma once
 
 #include <cstddef>
@@ -70,8 +70,6 @@ public:
     // until the next read; null when there are none: past the end, a decoder that fails or
     // stalls (StallLimitMs), no room in the budget.
     const int16_t* Read(uint64_t frame, uint64_t most, uint64_t* run);
-    // Frames the window holds (decoded and not yet played past).
-    uint64_t WindowFrames() const { return window_.Frames(); }
 
     // The decoding's elements (internal).
     struct Pipeline;
