@@ -94,6 +94,9 @@ public:
     virtual int Render(DWORD pageTime, DWORD frame, tagFrameRegions* regions);
     virtual BOOL Init(CZVOCXPlayerCtrl* control);
     virtual BOOL OnEvent(int kind, POINT* point);
+    // Raises the event as OnEvent does; TRUE when the script budget stopped a run it made,
+    // after which a repeating event (a timer's) is not raised again.
+    bool BudgetStoppedEvent(int kind);
     virtual int Reset();
     virtual int Stop();
     virtual int Resume();

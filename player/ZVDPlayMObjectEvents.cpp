@@ -113,6 +113,13 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
     return handled || r1 || r2;
 }
 
+bool CZVDPlayMObject::BudgetStoppedEvent(int kind)
+{
+    const BudgetStopWatch watch(m_pCtrl ? m_pCtrl->GetLuaState() : nullptr);
+    OnEvent(kind, nullptr);
+    return watch.Stopped();
+}
+
 BOOL CZVDPlayMObject::RunSimpleEvent(int event)
 {
     if (event < 0 || event >= ZVD_SIMPLE_EVENT_COUNT || !m_pData) return 0;
@@ -157,11 +164,16 @@ BOOL CZVDPlayMObject::CheckTriggers()
         if (!e.DefineEvent || !(e.Enable & kTriggerArmed) || !e.DefineAction || !L) continue;
         const std::string what = ScriptRunName("object", m_pData->name, "custom event");
         luacompat::ScopedRunName name(L, what);
+        // Checked every frame: one the budget stopped would get a fresh budget each time.
+        const BudgetStopWatch watch(L);
         double value = 0.0;
-        if (!EvaluateExpression(L, e.VariableAction.Express, value) || !(value > 0.5)) continue;
-        if (!(e.Enable & kTriggerRepeat)) e.Enable = 0;
-        const CString script = e.ScriptAction.Script;
-        RunScript(m_pCtrl, script, what);
+        const bool met = EvaluateExpression(L, e.VariableAction.Express, value) && value > 0.5;
+        if (met) {
+            if (!(e.Enable & kTriggerRepeat)) e.Enable = 0;
+            const CString script = e.ScriptAction.Script;
+            RunScript(m_pCtrl, script, what);
+        }
+        if (watch.Stopped()) e.Enable = kTriggerStoppedByBudget;
     }
     return 1;
 }

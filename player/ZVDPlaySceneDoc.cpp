@@ -239,10 +239,14 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
         tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
         if (custom.DefineEvent == 0 || (custom.Enable & 0xFFFF) == 0 || custom.DefineAction == 0) continue;
         luacompat::ScopedRunName name(L, ScriptRunName("page", GetSceneName(), "custom event"));
+        // Checked every frame: one the budget stopped would get a fresh budget each time.
+        const BudgetStopWatch watch(L);
         double value = 0.0;
-        if (!EvaluateExpression(L, custom.VariableAction.Express, value) || !(value > 0.5)) continue;
-        if (!(custom.Enable & 0x10000)) custom.Enable = 0;
-        RunScript(custom.ScriptAction.Script);
+        if (EvaluateExpression(L, custom.VariableAction.Express, value) && value > 0.5) {
+            if (!(custom.Enable & 0x10000)) custom.Enable = 0;
+            RunScript(custom.ScriptAction.Script);
+        }
+        if (watch.Stopped()) custom.Enable = kTriggerStoppedByBudget;
     }
 }
 

@@ -12,6 +12,21 @@ inline std::string ScriptRunName(const char* kind, const char* owner, const std:
     return std::string(kind) + " \"" + (owner ? owner : "") + "\", event \"" + event + "\"";
 }
 
+// A custom event's Enable word once the budget stopped a run of its condition or its
+// script: not armed, and never armed again (a reset re-arms only a word of 0).
+constexpr ULONG kTriggerStoppedByBudget = 0x20000;
+
+// Whether the budget stopped a run on L between its making and the question.
+class BudgetStopWatch {
+public:
+    explicit BudgetStopWatch(lua_State* L) : L_(L), before_(L ? luacompat::StoppedRuns(L) : 0) {}
+    bool Stopped() const { return L_ && luacompat::StoppedRuns(L_) != before_; }
+
+private:
+    lua_State* L_;
+    long long before_;
+};
+
 // The event name of simple event n, or its number when it has none.
 inline std::string SimpleEventName(int n)
 {

@@ -106,6 +106,7 @@ Graphics::Graphics(Image* image)
         return;
     }
     surface_ = image->Pixels();
+    premultiplied_ = image->GetPixelFormat() == PixelFormat32bppPARGB;
     deviceClip_ = QRegion(surface_->Bounds());
 }
 
@@ -145,8 +146,8 @@ bool Graphics::Opaque(const QRect& imageRect) const
 bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
 {
     if (!surface_) return false;
-    bool opaqueView = false;
-    if (mayUseOpaqueView && compositing_ == CompositingModeSourceOver) {
+    bool opaqueView = premultiplied_;
+    if (!premultiplied_ && mayUseOpaqueView && compositing_ == CompositingModeSourceOver) {
         // Only what the clip lets through can change.
         const QRect clipBox = surface_->ImageTransform().mapRect(deviceClip_.boundingRect());
         const QRect touched = conv::PixelsWithin(imageBounds, clipBox).adjusted(-1, -1, 1, 1).intersected(clipBox);

@@ -277,6 +277,7 @@ private:
     gdi::DeviceContext* dc_ = nullptr;
     std::shared_ptr<gdi::Surface> surface_;
     Canvas canvas_[2];  // straight alpha; premultiplied view for opaque areas
+    bool premultiplied_ = false;  // a premultiplied bitmap's: always the premultiplied view
     QPainter* painter_ = nullptr;
     QRegion deviceClip_;   // what the context lets drawing touch, in surface pixels
     QPoint origin_;        // the context's viewport origin

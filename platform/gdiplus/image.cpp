@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRgb>
 #include <QString>
 
 #include "platform/gdi/bitmap.h"
@@ -31,6 +32,17 @@ std::shared_ptr<gdi::Surface> CopyOf(const gdi::Surface& from, const QRect& rect
     for (int y = 0; y < rect.height(); ++y)
         std::memcpy(s->Line(y), from.Line(rect.top() + y) + rect.left(), static_cast<size_t>(rect.width()) * 4);
     return s;
+}
+
+bool Premultiplied(PixelFormat format) { return format == PixelFormat32bppPARGB; }
+
+// The pixels premultiplied, or back.
+void Convert(gdi::Surface& s, bool premultiply)
+{
+    for (int y = 0; y < s.Height(); ++y) {
+        uint32_t* line = s.Line(y);
+        for (int x = 0; x < s.Width(); ++x) line[x] = premultiply ? qPremultiply(line[x]) : qUnpremultiply(line[x]);
+    }
 }
 
 }  // namespace
@@ -107,8 +119,10 @@ Status Image::GetPhysicalDimension(SizeF* size) const
 QImage Image::ToQt() const
 {
     if (!surface_) return QImage();
-    QImage view(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(), QImage::Format_ARGB32);
-    QImage out = view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool premultiplied = Premultiplied(format_);
+    QImage view(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(),
+                premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    QImage out = premultiplied ? view.copy() : view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (surface_->BottomUp()) out = out.mirrored(false, true);
     if (format_ == PixelFormat32bppRGB) {
         for (int y = 0; y < out.height(); ++y) {
@@ -164,6 +178,7 @@ Bitmap* Bitmap::Clone(INT x, INT y, INT width, INT height, PixelFormat format) c
     if (!surface_ || width <= 0 || height <= 0 || !surface_->Bounds().contains(QRect(x, y, width, height)))
         return nullptr;
     Bitmap* b = new Bitmap(CopyOf(*surface_, QRect(x, y, width, height)));
+    if (b->surface_ && Premultiplied(format) != Premultiplied(format_)) Convert(*b->surface_, Premultiplied(format));
     b->format_ = format;
     b->dpiX_ = dpiX_;
     b->dpiY_ = dpiY_;
@@ -176,6 +191,7 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) const
         return InvalidParameter;
     uint32_t v = surface_->Line(y)[x];
     if (format_ == PixelFormat32bppRGB) v |= 0xFF000000u;
+    if (Premultiplied(format_)) v = qUnpremultiply(v);
     color->SetValue(v);
     return Ok;
 }
@@ -183,7 +199,7 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) const
 Status Bitmap::SetPixel(INT x, INT y, const Color& color)
 {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->Width() || y >= surface_->Height()) return InvalidParameter;
-    surface_->Line(y)[x] = color.GetValue();
+    surface_->Line(y)[x] = Premultiplied(format_) ? qPremultiply(color.GetValue()) : color.GetValue();
     return Ok;
 }
 
@@ -206,7 +222,7 @@ Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn) cons
         const uint32_t* in = surface_->Line(y);
         uint32_t* out = to->Line(y);
         for (int x = 0; x < surface_->Width(); ++x) {
-            const uint32_t p = in[x];
+            const uint32_t p = Premultiplied(format_) ? qUnpremultiply(in[x]) : in[x];
             const uint32_t a = format_ == PixelFormat32bppRGB ? 255 : p >> 24;
             uint32_t r = 0xFF000000u;
             for (int shift = 0; shift <= 16; shift += 8) {

@@ -1,4 +1,5 @@
-// GDI+ images: bitmaps of 32-bit ARGB pixels (not premultiplied) over a gdi surface, made
+// GDI+ images: bitmaps of 32-bit ARGB pixels over a gdi surface (not premultiplied, but for
+// a PixelFormat32bppPARGB bitmap, which keeps them premultiplied as Qt paints fastest), made
 // empty, from a file or from a GDI bitmap, with a resolution that gives their natural size.
 #pragma once
 

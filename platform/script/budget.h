@@ -27,6 +27,10 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes);
 size_t MemoryInUse(lua_State* L);
 // Whether the run whose error is being reported was stopped by its budget.
 bool BudgetStopped(lua_State* L);
+// How many outermost runs on L their budget has stopped so far: a caller that compares
+// the count before and after a run it made learns whether the budget stopped it (a
+// repeating event so stopped is not run again).
+long long StoppedRuns(lua_State* L);
 // Charges cost steps to the run on L (nothing outside a run); over the bound this raises
 // the budget's stop, so it is called only where a Lua error may be raised.
 void ChargeRun(lua_State* L, long long cost);

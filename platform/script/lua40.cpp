@@ -24,6 +24,7 @@ struct ScriptBudget {
     long long instructions = 0;
     long long instructionLimit = luacompat::kInstructionLimit;
     int depth = 0;  // runs in progress (dostring inside a script nests)
+    long long stoppedRuns = 0;  // outermost runs the budget stopped
     Stop stop = kNone;
     bool reporting = false;
     bool reserve = false;  // loading a chunk or reporting an error: the reserve may be used
@@ -50,7 +51,22 @@ constexpr size_t kAllocatedBytesPerStep = 4;
 constexpr long long kStepsPerJoin = 24;
 constexpr size_t kJoinedBytesPerStep = 16;
 
-// Blocks are counted; growth past the limit is refused (Lua raises a memory error).
+// Bytes the state may still take: loading a chunk and reporting an error may go a reserve
+// past the limit.
+size_t Room(const ScriptBudget& b)
+{
+    const size_t limit = b.byteLimit + (b.reserve ? b.byteLimit / 32 : 0);
+    return limit - std::min(b.bytes, limit);
+}
+
+// What a block of n bytes holds of the heap: the C library's allocator adds a word and
+// rounds to 16 bytes, 32 at least, and small blocks are most of a script's memory.
+size_t Held(size_t n)
+{
+    return n ? std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}) : 0;
+}
+
+// Blocks are counted by what they hold; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
 // kept what it grabbed in a global does not silence every later event.
 void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
@@ -58,7 +74,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     auto* b = static_cast<ScriptBudget*>(ud);
     if (nsize == 0) {
         std::free(ptr);
-        b->bytes -= osize;
+        b->bytes -= Held(osize);
         if (b->bytes == 0) {
             // lua_close has freed the state itself.
             if (b->freed) *b->freed = true;
@@ -66,8 +82,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         }
         return nullptr;
     }
-    const size_t limit = b->byteLimit + (b->reserve ? b->byteLimit / 32 : 0);
-    if (nsize > osize && nsize - osize > limit - std::min(b->bytes, limit)) {
+    if (Held(nsize) > Held(osize) && Held(nsize) - Held(osize) > Room(*b)) {
         if (b->depth > 0 && b->stop == ScriptBudget::kNone) b->stop = ScriptBudget::kMemory;
         return nullptr;
     }
@@ -77,7 +92,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         if (nsize > osize) return nullptr;
         p = ptr;
     }
-    b->bytes = b->bytes - osize + nsize;
+    b->bytes = b->bytes - Held(osize) + Held(nsize);
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
         b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
@@ -751,21 +766,107 @@ void lua_dblibopen(lua_State* /*L*/)
     // The debug library reaches past the sandbox; works get none of it.
 }
 
+namespace {
+
+// The rewrite's memory, counted as the state's while the chunk is rewritten and compiled:
+// compiling has only what the rewrite left of the budget.
+class RewriteHold {
+public:
+    explicit RewriteHold(ScriptBudget* b) : b_(b) {}
+    ~RewriteHold()
+    {
+        if (b_) b_->bytes -= held_;
+    }
+    RewriteHold(const RewriteHold&) = delete;
+    RewriteHold& operator=(const RewriteHold&) = delete;
+
+    // False when the budget has no room for it.
+    bool Rewrite(const char* buffer, size_t size, std::string& out)
+    {
+        if (!b_) {
+            out = luacompat::RewriteSource(buffer, size);
+            return true;
+        }
+        return luacompat::RewriteSource(buffer, size, out, [this](size_t more) {
+            if (more > Room(*b_)) return false;
+            b_->bytes += more;
+            held_ += more;
+            return true;
+        });
+    }
+
+private:
+    ScriptBudget* b_;
+    size_t held_ = 0;
+};
+
+// The name of a chunk that was given none: its source as far as a message shows it (the
+// first line and its end, cut past what the compiler's and the run's messages show), not
+// a copy of all of it.
+std::string SourceName(const char* buffer, size_t size)
+{
+    constexpr size_t kShown = 2 * LUA_IDSIZE;
+    const bool lineOnly = size > 0 && buffer[0] != '=' && buffer[0] != '@';
+    size_t n = 0;
+    while (n < size && n <= kShown && buffer[n] != '\0' && !(lineOnly && (buffer[n] == '\n' || buffer[n] == '\r')))
+        ++n;
+    if (n < size && n <= kShown && buffer[n] != '\0') ++n;
+    return std::string(buffer, n);
+}
+
+// Reports a run its budget stopped. The outermost run's report has a budget of its own, the
+// memory the script left as garbage given back first; a run inside it reports as its
+// errors do and leaves the stop to the outer one.
+int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
+{
+    const ScriptBudget::Stop stop = b->stop;
+    const std::string message = StopMessage(*b);
+    if (run.Outermost()) {
+        ++b->stoppedRuns;
+        if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
+        run.Restart();
+        b->reporting = true;
+    }
+    ReportError(L, b, &message);
+    return stop == ScriptBudget::kMemory ? LUA40_ERRMEM : LUA40_ERRRUN;
+}
+
+}  // namespace
+
 int lua_dobuffer(lua_State* L, const char* buffer, size_t size, const char* name)
 {
     if (!buffer) return LUA40_ERRRUN;
     ScriptBudget* b = BudgetOf(L);
     RunScope run(L, b);
-    std::string source = luacompat::RewriteSource(buffer, size);
-    if (IsBinaryChunk(source.data(), source.size())) {
+    // Rewriting and compiling cost the run in proportion to the source (dostring inside a
+    // run has charged it before).
+    if (run.Outermost()) b->instructions += static_cast<long long>(size) * kSourceStepsPerByte;
+    int status = 0;
+    bool binary = false;
+    bool rewritten = true;
+    {
+        // Loading may use the reserve, the rewrite included; what the rewrite holds is let
+        // go before the chunk runs.
+        if (b) b->reserve = true;
+        RewriteHold hold(b);
+        std::string source;
+        rewritten = hold.Rewrite(buffer, size, source);
+        binary = rewritten && IsBinaryChunk(source.data(), source.size());
+        if (rewritten && !binary) {
+            const std::string chunkName = name ? name : SourceName(buffer, size);
+            status = luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str());
+        }
+        if (b) b->reserve = false;
+    }
+    if (!rewritten) {
+        b->stop = ScriptBudget::kMemory;
+        return ReportStop(L, b, run);
+    }
+    if (binary) {
         const std::string message = kBinaryRefused;
         ReportError(L, b, &message);
         return LUA40_ERRSYNTAX;
     }
-    std::string chunkName = name ? name : std::string(buffer, size);
-    if (b) b->reserve = true;
-    int status = luaL_loadbuffer(L, source.data(), source.size(), chunkName.c_str());
-    if (b) b->reserve = false;
     if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status == 0) return LUA40_OK;
     if (!run.Outermost() || b->stop == ScriptBudget::kNone) {
@@ -773,16 +874,8 @@ int lua_dobuffer(lua_State* L, const char* buffer, size_t size, const char* name
         lua_pop(L, 1);
         return MapStatus(status);
     }
-    // Stopped by the budget: the report has a budget of its own, the memory the script
-    // left as garbage is given back first.
     lua_pop(L, 1);
-    const ScriptBudget::Stop stop = b->stop;
-    const std::string message = StopMessage(*b);
-    if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
-    run.Restart();
-    b->reporting = true;
-    ReportError(L, b, &message);
-    return stop == ScriptBudget::kMemory ? LUA40_ERRMEM : LUA40_ERRRUN;
+    return ReportStop(L, b, run);
 }
 
 int lua_dostring(lua_State* L, const char* source)
@@ -808,6 +901,12 @@ size_t MemoryInUse(lua_State* L)
 {
     const ScriptBudget* b = BudgetOf(L);
     return b ? b->bytes : 0;
+}
+
+long long StoppedRuns(lua_State* L)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return b ? b->stoppedRuns : 0;
 }
 
 bool BudgetStopped(lua_State* L)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The C++ build of Lua 5.1: errors raised inside C functions unwind C++ frames.
@@ -45,7 +46,13 @@ namespace luacompat {
 
 // The 4.0-only syntax rewritten for 5.1, leaving strings and comments alone:
 // "for k, v in t do" iterates the table; "%name" (an upvalue) reads the variable;
-// a "--" comment always ends at the end of its line.
+// a "--" comment always ends at the end of its line. Its work is linear in the source.
 std::string RewriteSource(const char* source, size_t size);
+
+// Asked for the bytes the rewrite's memory is about to grow by; false refuses them.
+using RewriteRoom = std::function<bool(size_t bytes)>;
+// The rewrite into out, its memory (the result included) grown only with room's leave;
+// false, and out empty, when room refused.
+bool RewriteSource(const char* source, size_t size, std::string& out, const RewriteRoom& room);
 
 }  // namespace luacompat

@@ -7,6 +7,7 @@
 
 #include "converter/objects/MediaObjects.h"
 #include "platform/gdi/font.h"
+#include "platform/richedit/richedit.h"
 #include "platform/win/charformat.h"
 
 namespace oldwork {
@@ -28,11 +29,14 @@ void WriteLogFont(CArchive& ar, LONG height, const char* face)
     ar.Write(&lf, sizeof lf);
 }
 
-void WriteCharFormat(CArchive& ar, LONG height, COLORREF colour)
+void WriteCharFormat(CArchive& ar, DWORD mask, COLORREF back, LONG height, COLORREF colour)
 {
     CHARFORMAT2 cf;
     std::memset(&cf, 0, sizeof cf);
     cf.cbSize = sizeof cf;
+    cf.dwMask = mask;
+    cf.dwEffects = CFE_AUTOBACKCOLOR;
+    cf.crBackColor = back;
     cf.yHeight = height;
     cf.crTextColor = colour;
     cf.bCharSet = 134;
@@ -68,7 +72,7 @@ void ButtonBody(CArchive& ar)
 
 void ChoiceBody(CArchive& ar)
 {
-    WriteCharFormat(ar, 300, 0x0000FF);
+    WriteCharFormat(ar, kChoiceCharMask, 0, 300, 0x0000FF);
     ar << CString("选项") << DWORD(0) << CString("x.bmp") << DWORD(0x00FF00);
     ar << DWORD(3) << 1 << DWORD(7) << DWORD(2) << CString("e1") << CString("e2");
 }
@@ -94,7 +98,7 @@ void Text3DBody(CArchive& ar)
 
 void EditBody(CArchive& ar)
 {
-    WriteCharFormat(ar, 280, 0x0000FF);
+    WriteCharFormat(ar, kEditCharMask, 0xFFFFFF, 280, 0x0000FF);
     ar << CString("请输入") << DWORD(4) << 0 << 1;
 }
 

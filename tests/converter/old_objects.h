@@ -22,7 +22,12 @@ std::function<void(CArchive&)> CartonBody(BYTE speed, UINT total, UINT stored);
 std::function<void(CArchive&)> AnimationBody(int kind, const char* file, bool withKind);
 // Raw blocks of the old records.
 void WriteLogFont(CArchive& ar, LONG height, const char* face);
-void WriteCharFormat(CArchive& ar, LONG height, COLORREF colour);
+// A character format as the old editor stored it: the members its mask names set (an
+// edit box's names the back colour it fills with), the characters' own back colour
+// automatic, the face "黑体" and Chinese charset.
+void WriteCharFormat(CArchive& ar, DWORD mask, COLORREF back, LONG height, COLORREF colour);
+constexpr DWORD kChoiceCharMask = 0xF800003F;  // a check or radio button's
+constexpr DWORD kEditCharMask = 0xFC00003F;    // an edit box's
 
 // An object of the class named "对象" with its own fields written by the body.
 Object OldObject(const char* className, std::function<void(CArchive&)> body, WORD schema = 0x103);

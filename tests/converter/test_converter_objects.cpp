@@ -233,7 +233,7 @@ TEST(ConverterObjects, ObjectsBeforeVersionThreeHaveNoTextureKind)
         ar << CString("开始") << CString("b.bmp") << DWORD(0x00FF00);
     };
     auto radio = [](CArchive& ar) {
-        WriteCharFormat(ar, 200, 0);
+        WriteCharFormat(ar, oldwork::kChoiceCharMask, 0, 200, 0);
         ar << CString("甲") << CString("c.bmp") << DWORD(0x0000FF);
     };
     ReadPage page(

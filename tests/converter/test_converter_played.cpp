@@ -1,7 +1,7 @@
 // Converted works played by the player: the sample old work (made and converted at build
 // time) shows every object in the frame it had in the old work, the OLE item and the rich
 // text included, both found in the work's own new library; a work whose pictures lay in
-// its own library shows them.
+// its own library shows them; the edit box shows its text on its own ground.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,6 +90,32 @@ TEST_F(PlayedTest, SampleOldWorkShowsEveryObjectInItsOldFrame)
         }
     EXPECT_GT(ground, (rich.right - rich.left) * (rich.bottom - rich.top) / 2);
     EXPECT_GT(glyphPixels, 20);
+}
+
+// The edit box as the old editor made it: an opaque box filled with the white back colour
+// of its character format, its text "请输入" in the format's red.
+TEST_F(PlayedTest, SampleOldWorksEditBoxShowsItsTextOnItsGround)
+{
+    CZVDPlaySceneDoc* page = Play(u8"转换示例.XZV", 3);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->FindObject("编辑框"), nullptr);
+    RECT box{};
+    for (const oldwork::Object& old : oldwork::EveryClassObjects())
+        if (old.className == "CZVDEdit") box = old.location;
+    int ground = 0, red = 0, other = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const uint32_t p = Pixel(x, y);
+            if (pagestest::Near(p, 0xFFFFFF))
+                ++ground;
+            else if (pagestest::Near(p, 0xFF0000, 40))
+                ++red;
+            else
+                ++other;
+        }
+    const int area = (box.right - box.left) * (box.bottom - box.top);
+    EXPECT_GT(ground, area * 3 / 4) << "red " << red << ", other " << other;
+    EXPECT_GT(red, 30) << "ground " << ground << ", other " << other;
 }
 
 TEST_F(PlayedTest, PicturesOfTheWorksOwnLibraryShow)

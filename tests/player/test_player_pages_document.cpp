@@ -2,9 +2,11 @@
 // the page's events in their order, the entry transition's timing, custom events, and the
 // page background (colour fills and the background picture kept, tiled or stretched).
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "platform/script/budget.h"
 #include "platform/script/lua40.h"
 #include "platform/storage/memstream.h"
 #include "player/PicDecoder.h"
@@ -343,6 +345,31 @@ TEST_F(PageDocTest, CustomEventsFireOnceOrOnEveryFrame)
     c->QueueNavigation(1, "P");
     Steps(2);
     EXPECT_EQ(c->LuaGlobal("once"), "2");
+}
+
+// A page's custom event whose condition or script the budget stopped is checked no more,
+// so that it does not get a fresh budget each frame; the others go on.
+TEST_F(PageDocTest, CustomEventsStoppedByTheBudgetAreCheckedNoMore)
+{
+    const std::string custom =
+        "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
+        "<Action><Express>spin()</Express><Script>bad = 1</Script></Action></CustomEvent>"
+        "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
+        "<Action><Express>1</Express><Script>loops = (loops or 0) + 1 while 1 do end</Script></Action>"
+        "</CustomEvent>"
+        "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
+        "<Action><Express>1</Express><Script>every = (every or 0) + 1</Script></Action></CustomEvent>";
+    PagesCtrl* c = PlayPage(custom, "");
+    luacompat::SetBudget(c->Lua(), 1000000, luacompat::kMemoryLimit);
+    lua_dostring(c->Lua(), "function spin() spins = (spins or 0) + 1 while 1 do end end");
+    const std::string before = c->LuaGlobal("every");
+    testing::internal::CaptureStderr();
+    Steps(4);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c->LuaGlobal("spins"), "1");
+    EXPECT_EQ(c->LuaGlobal("loops"), "1");
+    EXPECT_EQ(c->LuaGlobal("bad"), "");
+    EXPECT_EQ(std::atoi(c->LuaGlobal("every").c_str()) - std::atoi(before.c_str()), 4);
 }
 
 TEST_F(PageDocTest, KeysAndTheAnyKeyEvent)

@@ -182,6 +182,45 @@ TEST_F(EventTest, CustomEventTriggers)
     EXPECT_EQ(ctrl.Number("rep"), 3);
 }
 
+// A custom event is checked every frame: one whose condition or script the budget stopped
+// is disarmed for good (a reset does not arm it again), so that it does not get a fresh
+// budget each frame; the others go on.
+TEST_F(EventTest, CustomEventStoppedByTheBudgetIsNotCheckedAgain)
+{
+    TestModel m;
+    m.m_pData->name = "按钮";
+    auto trigger = [&](ULONG enable, const char* express, const CString& script) {
+        tagCustomEventInfo e;
+        e.Enable = enable;
+        e.DefineEvent = 1;
+        e.DefineAction = 1;
+        e.VariableAction.Express = express;
+        e.ScriptAction.Script = script;
+        m.m_pData->CustomEvents.AddTail(e);
+    };
+    ctrl.Run("function spin() spins = (spins or 0) + 1 while 1 do end end");
+    trigger(0x10001, "spin()", "bad = 1");          // the condition loops
+    trigger(0x10001, "1", "loops = (loops or 0) + 1 while 1 do end");  // the script loops
+    trigger(0x10001, "1", Count("rep"));
+    m.Init(&ctrl);
+    m.m_nEffectState = ZVD_EFFECT_SHOWN;
+    luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
+
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 4; ++frame) {
+        m.CheckTriggers();
+        if (frame == 1) m.ResetTriggers();
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("object \"按钮\", event \"custom event\": script stopped after 1000000 instructions"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(ctrl.Number("spins"), 1);
+    EXPECT_EQ(ctrl.Number("loops"), 1);
+    EXPECT_EQ(ctrl.Number("bad"), -12345);
+    EXPECT_EQ(ctrl.Number("rep"), 4);
+}
+
 // ---------------------------------------------------------------------------------------
 // Drag and drop.
 

@@ -733,7 +733,9 @@ bool CZVDPlayMDrawPanel::UpdateCanvas()
         m_canvasShare.reset();
         std::shared_ptr<void> share;
         if (!TakeShare(w * h * 4, share)) return false;
-        auto canvas = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h));
+        // Premultiplied, as the painter draws fastest and without helper threads.
+        auto canvas = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h),
+                                                        Gdiplus::PixelFormat32bppPARGB);
         if (!canvas->Pixels()) return false;
         m_pCanvas = std::move(canvas);
         m_canvasShare = std::move(share);

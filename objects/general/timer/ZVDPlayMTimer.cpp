@@ -5,7 +5,7 @@
 #include "objects/general/timer/ZVDTimer.h"
 #include "player/ZVDPlayMObjectInternal.h"
 
-CZVDPlayMTimer::CZVDPlayMTimer() : m_qwNextFire(0), m_dwInterval(0) {}
+CZVDPlayMTimer::CZVDPlayMTimer() : m_qwNextFire(0), m_dwInterval(0), m_bBudgetStopped(false) {}
 
 CZVDPlayMTimer::~CZVDPlayMTimer() = default;
 
@@ -45,19 +45,20 @@ void CZVDPlayMTimer::ObjExit()
 DWORD CZVDPlayMTimer::Tick(DWORD t)
 {
     CZVDPlayMObject::Tick(t);
-    if (m_nClockState != ZVD_CLOCK_RUNNING || m_nEffectState != ZVD_EFFECT_SHOWN) return ZVD_DRAW_HIDDEN;
+    if (m_nClockState != ZVD_CLOCK_RUNNING || m_nEffectState != ZVD_EFFECT_SHOWN || m_bBudgetStopped)
+        return ZVD_DRAW_HIDDEN;
 
     const bool oneShot = GetTimerData() && GetTimerData()->Type == ZVD_TIMER_ONE_SHOT;
     if (oneShot) {
         if (t > static_cast<uint64_t>(m_dwInterval) + m_dwEnterTime) {
-            OnEvent(ZVD_EVENT_TIMER, nullptr);
+            m_bBudgetStopped = BudgetStoppedEvent(ZVD_EVENT_TIMER);
             // The event's script may have restarted or stopped the timer itself; leaving
             // now would undo that.
             if (m_nEffectState == ZVD_EFFECT_SHOWN) ObjExit();
         }
     } else if (t > m_qwNextFire) {
         // One firing per frame: a timer that fell behind catches up frame by frame.
-        OnEvent(ZVD_EVENT_TIMER, nullptr);
+        m_bBudgetStopped = BudgetStoppedEvent(ZVD_EVENT_TIMER);
         m_qwNextFire += m_dwInterval;
     }
     return ZVD_DRAW_HIDDEN;

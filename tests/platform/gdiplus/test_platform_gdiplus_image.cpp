@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <QImage>
+#include <QRgb>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,68 @@ TEST(Images, DrawingIntoABitmapAndBackToGdi)
     Bitmap again(h, nullptr);
     again.GetPixel(15, 15, &c);
     EXPECT_EQ(0xFFFF0000u, c.GetValue());
+    DeleteObject(h);
+}
+
+// Each colour byte of a and b within one of the other's (premultiplying rounds).
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(x - y) > 1) return false;
+    }
+    return true;
+}
+
+// A premultiplied bitmap keeps what a straight one keeps, as its pixels, drawn on a
+// context, cloned to the straight format and as a GDI bitmap: only its memory differs.
+TEST(Images, PremultipliedBitmapGivesWhatAStraightOneGives)
+{
+    EnsureGuiApp();
+    Bitmap straight(24, 16), premultiplied(24, 16, PixelFormat32bppPARGB);
+    EXPECT_EQ(PixelFormat32bppPARGB, premultiplied.GetPixelFormat());
+    // Its memory holds what Qt paints on fastest.
+    premultiplied.SetPixel(0, 0, Color(0x80112233u));
+    EXPECT_EQ(qPremultiply(0x80112233u), premultiplied.Pixels()->Line(0)[0]);
+    premultiplied.SetPixel(0, 0, Color(0u));
+    for (Bitmap* b : {&straight, &premultiplied}) {
+        Graphics g(b);
+        g.SetSmoothingMode(SmoothingModeHighQuality);
+        SolidBrush half(Color(128, 255, 0, 0));
+        g.FillEllipse(&half, 2.0f, 2.0f, 12.0f, 10.0f);
+        Pen pen(Color(200, 0, 0, 255), 1.0f);
+        g.DrawLine(&pen, 0.0f, 15.0f, 23.0f, 0.5f);
+        b->SetPixel(23, 15, Color(0x80112233u));
+    }
+    Color a, b;
+    int partial = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            straight.GetPixel(x, y, &a);
+            premultiplied.GetPixel(x, y, &b);
+            EXPECT_TRUE(Near(a.GetValue(), b.GetValue())) << x << "," << y << " " << std::hex << a.GetValue() << " "
+                                                         << b.GetValue();
+            const uint32_t alpha = a.GetValue() >> 24;
+            partial += alpha > 0 && alpha < 255 ? 1 : 0;
+        }
+    EXPECT_GT(partial, 20);
+
+    Canvas onStraight(24, 16), onPremultiplied(24, 16);
+    Graphics(onStraight.dc).DrawImage(&straight, 0, 0);
+    Graphics(onPremultiplied.dc).DrawImage(&premultiplied, 0, 0);
+    std::unique_ptr<Bitmap> cloned(premultiplied.Clone(0, 0, 24, 16, PixelFormat32bppARGB));
+    ASSERT_NE(cloned, nullptr);
+    HBITMAP h = nullptr;
+    ASSERT_EQ(Ok, premultiplied.GetHBITMAP(Color(255, 255, 255, 255), &h));
+    std::shared_ptr<gdi::Surface> gdiPixels = gdi::SurfaceOf(h);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            EXPECT_TRUE(Near(onStraight.At(x, y), onPremultiplied.At(x, y))) << x << "," << y;
+            EXPECT_TRUE(Near(onStraight.At(x, y), gdiPixels->Line(y)[x])) << x << "," << y;
+            straight.GetPixel(x, y, &a);
+            cloned->GetPixel(x, y, &b);
+            EXPECT_TRUE(Near(a.GetValue(), b.GetValue())) << x << "," << y;
+        }
     DeleteObject(h);
 }
 

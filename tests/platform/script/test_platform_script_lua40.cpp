@@ -1,6 +1,8 @@
 // The 4.0 interface on Lua 5.1: results codes, errors to _ALERT, the 4.0 global
 // library, the syntax rewrite and the sandbox: text chunks only, and a budget of
 // instructions and memory for every run.
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -355,6 +357,87 @@ TEST_F(Lua40, MemoryBudgetStopsGrowthAndTheStateGoesOn)
     EXPECT_GT(luacompat::MemoryInUse(L), limit / 2);
     EXPECT_EQ(lua_dostring(L, "big = nil"), LUA40_OK);
     EXPECT_EQ(Number("x = 4"), 4);
+}
+
+// The state counts what its blocks hold of the heap, so that its limit bounds the memory
+// the process gives it: many small tables take what the C library's allocator says.
+TEST_F(Lua40, MemoryInUseIsWhatTheHeapHolds)
+{
+    const size_t before = luacompat::MemoryInUse(L);
+    auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const size_t heapBefore = heap();
+    ASSERT_EQ(lua_dostring(L, "keep = {} for i = 1, 100000 do keep[i] = {} end"), LUA40_OK);
+    const double counted = static_cast<double>(luacompat::MemoryInUse(L) - before);
+    const double held = static_cast<double>(heap() - heapBefore);
+    EXPECT_GE(counted, held * 0.95) << counted << " counted of " << held;
+    EXPECT_EQ(lua_dostring(L, "keep = nil"), LUA40_OK);
+}
+
+// Each rewrite is one pass: a source of many loops or long-string levels costs what its
+// length does (with a pass per loop or per level each of these took seconds).
+TEST_F(Lua40, RewriteOfLoopsAndLongStringsIsOnePass)
+{
+    struct Case {
+        const char* chunk;
+        double expected;
+    } cases[] = {
+        // A loop in the list of another, and one in a function in that list.
+        {"local s = 0 for k, v in {10, 20} do for a, b in {1, 2} do s = s + v * b end end x = s", 90},
+        {"for k, v in (function() local s = 0 for a, b in {1, 2} do s = s + b end return {s} end)() do x = v end", 3},
+        {"local t = {} for k in {[5] = 1} do t[1] = k end x = t[1]", 5},
+        // A loop with no "do" is left as written, and fails as written.
+        {"x = dostring('for a in(') == nil and 1 or 0", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Number(c.chunk), c.expected) << c.chunk;
+    // A long string whose text ends like a closing bracket of the level it gets.
+    EXPECT_EQ(String("x = [[a]=]]"), "a]=");
+
+    EXPECT_EQ(Number("x = dostring(strrep('for a in(', 50000)) == nil and 1 or 0"), 1);
+    EXPECT_EQ(Number("local t = {} for i = 1, 2000 do t[i] = ']' .. strrep('=', i) .. ']' end "
+                     "local s = table.concat(t, ' ') .. ' ' x = dostring('return [[' .. s .. ']]') == s and 1 or 0"),
+              1);
+}
+
+// The rewrite's memory is the state's while it lasts: a source whose rewrite does not fit
+// in what the budget has left is refused with the budget's error, from the host and from
+// a script, and the state goes on. Compiling a source is charged to the run by its length.
+TEST_F(Lua40, RewriteAndSourceCountAgainstTheBudget)
+{
+    const size_t limit = size_t(8) << 20;
+    luacompat::SetBudget(L, luacompat::kInstructionLimit, limit);
+    // A comment, so that nothing but the rewrite needs room.
+    const std::string comment = "--" + std::string(limit, '-');
+    g_alerts.clear();
+    {
+        luacompat::ScopedRunName name(L, "page \"第一页\", event \"页面进入\"");
+        EXPECT_EQ(lua_dobuffer(L, comment.data(), comment.size(), "=big"), LUA40_ERRMEM);
+    }
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_EQ(g_alerts[0], "error: page \"第一页\", event \"页面进入\": script stopped: it needs more than 8388608 "
+                           "bytes\n");
+    EXPECT_EQ(Number("x = 4"), 4);
+
+    // A script holding a source of more than half the budget cannot run it.
+    luacompat::SetBudget(L, luacompat::kInstructionLimit, luacompat::kMemoryLimit);
+    EXPECT_EQ(Number("s = '--' .. strrep('-', 5 * 2^20) collectgarbage() x = 1"), 1);
+    luacompat::SetBudget(L, luacompat::kInstructionLimit, limit);
+    g_alerts.clear();
+    EXPECT_EQ(Number("x = dostring(s) == nil and 1 or 0"), 1);
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_TRUE(Contains(g_alerts[0], "script stopped: it needs more than 8388608 bytes")) << g_alerts[0];
+    EXPECT_EQ(Number("s = strsub(s, 1, 2^20) collectgarbage() x = dostring(s .. ' \\n return 6')"), 6);
+
+    // Steps: a source of 40000 bytes costs more than a million.
+    luacompat::SetBudget(L, 1000000, limit);
+    const std::string spaces = std::string(40000, ' ') + "x = 1";
+    g_alerts.clear();
+    EXPECT_EQ(lua_dobuffer(L, spaces.data(), spaces.size(), "=spaces"), LUA40_ERRRUN);
+    ASSERT_EQ(g_alerts.size(), 1u);
+    EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 1000000 instructions")) << g_alerts[0];
+    EXPECT_EQ(Number("x = 5"), 5);
 }
 
 TEST_F(Lua40, RepeatWithoutLongLoops)

@@ -10,6 +10,7 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/timer/ZVDPlayMTimer.h"
 #include "objects/general/timer/ZVDTimer.h"
+#include "platform/script/budget.h"
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/script_fixture.h"
@@ -281,6 +282,39 @@ TEST_F(TimerTest, EdgeDelays)
     EnterAt(stays, 1000);
     EXPECT_EQ(Frames(stays, 1000, 2000), (Times{1120, 1210}));
     EXPECT_EQ(stays->m_nEffectState, ZVD_EFFECT_GONE);
+}
+
+// A timer whose run the script budget stopped fires no more, entered again or not, so that
+// it does not get a fresh budget at every period; other timers go on.
+TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMore)
+{
+    luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
+    for (UINT type : {ZVD_TIMER_PERIODIC, ZVD_TIMER_ONE_SHOT}) {
+        SCOPED_TRACE(type);
+        ctrl.Run("n = nil");
+        CZVDPlayMTimer* looping = Add(0, type, "n = (n or 0) + 1 while 1 do end");
+        CZVDPlayMTimer* counting = Add(100, ZVD_TIMER_PERIODIC, "m = (m or 0) + 1");
+        looping->m_pData->name = "钟";
+        EnterAt(looping, 1000);
+        EnterAt(counting, 1000);
+        testing::internal::CaptureStderr();
+        for (DWORD t = 1030; t <= 1600; t += 30) {
+            looping->UpdateFrame(t, 0, nullptr);
+            counting->UpdateFrame(t, 0, nullptr);
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        // The binding's alert writes UTF-8.
+        EXPECT_NE(told.find(u8"object \"钟\", event \"时钟事件\": script stopped after 1000000 instructions"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(Fired(), 1);
+        EXPECT_GE(std::atoi(ctrl.Global("m").c_str()), 5);
+
+        EXPECT_EQ(looping->ExecuteMethod("ObjEnter", nullptr), 1);
+        for (DWORD t = 1630; t <= 2000; t += 30) looping->UpdateFrame(t, 0, nullptr);
+        EXPECT_EQ(Fired(), 1);
+        ctrl.Run("m = nil");
+    }
 }
 
 TEST_F(TimerTest, ScriptsDriveTheTimerThroughTheBinding)

@@ -1,0 +1,46 @@
+// Peak memory and CPU time of zvxhost playing each row of the tests' table of hostile works
+// (tests/apps/zvxhost/hostile_works.h), one at a time, against the row's bounds.
+// Goal: every row within its bounds (at most about 5 s of CPU and 700 MB), the player
+// playing on to its last frame. A brief run plays the first row only; names of rows as
+// arguments play those alone.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/brief.h"
+#include "tests/apps/zvxhost/hostile_works.h"
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string bin = (self.parent_path() / "../..").lexically_normal().string();
+    char pattern[] = "/tmp/bench_hostile.XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string scratch = pattern;
+
+    const auto& rows = hostile::Rows();
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--", 2) != 0) only.push_back(argv[i]);
+    const size_t count = bench::Brief() && only.empty() ? 1 : rows.size();
+    bool failed = false, over = false;
+    std::printf("%-22s %9s %9s %7s %7s  %s\n", "row", "peak MB", "bound", "CPU s", "bound", "");
+    for (size_t i = 0; i < count; ++i) {
+        if (!only.empty() && std::find(only.begin(), only.end(), rows[i].name) == only.end()) continue;
+        const hostile::Played p = hostile::Play(rows[i], bin, scratch);
+        const bool ran = !p.signalled && p.exitCode == 0;
+        const bool within = p.peakMb <= rows[i].peakMb && p.cpuSeconds <= rows[i].cpuSeconds;
+        std::printf("%-22s %9.0f %9.0f %7.1f %7.1f  %s\n", rows[i].name, p.peakMb, rows[i].peakMb, p.cpuSeconds,
+                    rows[i].cpuSeconds, !ran ? "PLAYER ENDED" : within ? "" : "over");
+        if (!ran) std::printf("  exit %d: %s\n", p.exitCode, p.err.substr(0, p.err.find('\n')).c_str());
+        failed |= !ran;
+        over |= !within;
+    }
+    std::filesystem::remove_all(scratch);
+    if (!bench::Brief()) std::printf("goal: every row within its bounds: %s\n", over ? "not met" : "met");
+    return failed ? 1 : 0;
+}

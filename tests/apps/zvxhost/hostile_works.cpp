@@ -1,0 +1,605 @@
+#include "tests/apps/zvxhost/hostile_works.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/text/codepage.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace hostile {
+
+namespace {
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Escapes a UTF-8 path as an address's path is sent (bytes above 0x7F and blanks as %XX).
+std::string Escaped(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Assembled actions of a frame (the source in the system's text, as the movie's strings
+// are UTF-8).
+std::vector<uint8_t> Actions(const std::string& source)
+{
+    return swftest::ActionAssembler::Assemble(text::GbkToUtf8(source));
+}
+
+// A loop of n turns over body, counting in register r.
+std::string Loop(int r, long n, const std::string& body, const std::string& label)
+{
+    const std::string reg = "r:" + std::to_string(r);
+    return "push 0\nstoreregister " + std::to_string(r) + "\npop\n" + label + ":\npush " + reg + ", " +
+           std::to_string(n) + "\nless2\nnot\nif " + label + "_end\n" + body + "push " + reg +
+           "\nincrement\nstoreregister " + std::to_string(r) + "\npop\njump " + label + "\n" + label + "_end:\n";
+}
+
+// A version 8 movie of 200 x 150 pixels whose frames run the sources, the last frame
+// going back to the first unless it stops.
+std::string Movie(const std::vector<std::string>& frames)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+    for (const std::string& f : frames) {
+        if (!f.empty()) m.Tag(12, Actions(f));
+        m.ShowFrame();
+    }
+    return Text(m.Bytes('C'));
+}
+
+std::string FlashObject(const std::string& name, int i, const std::string& movie)
+{
+    const int x = 10 + (i % 6) * 120, y = 10 + (i / 6) * 90;
+    return Object("Zaventa.Flash", name, x, y, x + 100, y + 80,
+                  "<MaterialSource><ELEMENT0>" + movie + "</ELEMENT0></MaterialSource>");
+}
+
+// n objects of the stamp in a grid, named by the prefix and a number, each naming the
+// material.
+std::string Objects(const std::string& stamp, const std::string& prefix, int n, const std::string& material,
+                    const std::string& more = "")
+{
+    std::string objects;
+    for (int i = 0; i < n; ++i) {
+        const int x = 10 + (i % 8) * 90, y = 10 + (i / 8) * 70;
+        objects += Object(stamp, prefix + std::to_string(i), x, y, x + 80, y + 60,
+                          "<MaterialSource><ELEMENT0>" + material + "</ELEMENT0></MaterialSource>" + more);
+    }
+    return objects;
+}
+
+// A grey progressive JPEG of side x side with one DC scan of a single byte.
+std::string ProgressiveJpeg(int side)
+{
+    auto segment = [](int marker, const std::string& body) {
+        const size_t n = body.size() + 2;
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} +
+               body;
+    };
+    const char hi = static_cast<char>(side >> 8), lo = static_cast<char>(side & 0xFF);
+    return "\xFF\xD8" + segment(0xDB, std::string(1, '\0') + std::string(64, '\1')) +
+           segment(0xC2, std::string{8, hi, lo, hi, lo, 1, 1, 0x11, 0}) +
+           segment(0xC4, std::string{0, 1} + std::string(16, '\0')) + segment(0xDA, std::string{1, 1, 0, 0, 0, 0}) +
+           std::string(1, '\0') + "\xFF\xD9";
+}
+
+// A silent MP3 (MPEG-2 layer III, 8 kbit/s mono, 22,050 Hz) of about the seconds given:
+// 26-byte frames of 576 samples, 1.8 MB for 30 minutes.
+std::string SilentMp3(int seconds)
+{
+    std::string frame = {'\xFF', '\xF3', '\x10', '\xC0'};
+    frame.resize(26, '\0');
+    const long frames = seconds * 22050L / 576;
+    std::string out;
+    out.reserve(frame.size() * static_cast<size_t>(frames));
+    for (long i = 0; i < frames; ++i) out += frame;
+    return out;
+}
+
+// A GIF of the given frames of side x side in one colour: each frame's LZW codes go on
+// without a clear once the table is full, so 4000 x 4000 takes a few KB.
+std::string OneColourGif(int side, int frames)
+{
+    auto u16 = [](std::string& s, unsigned v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>(v >> 8); };
+    std::string gif = "GIF89a";
+    u16(gif, side), u16(gif, side);
+    gif += "\x80";  // a global map of two colours
+    gif += std::string("\x00\x00", 2);
+    gif += std::string("\x30\x90\xC0\xFF\xFF\xFF", 6);
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int f = 0; f < frames; ++f) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+        gif += ',';
+        u16(gif, 0), u16(gif, 0), u16(gif, side), u16(gif, side);
+        gif += '\0';
+        gif += '\x02';  // minimum code size
+        // Codes: clear, then strings of zeros one longer each time until the table is full,
+        // then the longest string over and over.
+        std::string data;
+        uint32_t acc = 0;
+        int bits = 0, width = 3, next = 6;
+        auto put = [&](int code) {
+            acc |= static_cast<uint32_t>(code) << bits;
+            bits += width;
+            while (bits >= 8) data += static_cast<char>(acc & 0xFF), acc >>= 8, bits -= 8;
+        };
+        put(4);
+        long left = static_cast<long>(side) * side;
+        int length = 1, code = 0;  // code of the string of length zeros
+        while (left > 0) {
+            const bool whole = length <= left;
+            put(whole ? code : 0);
+            left -= whole ? length : 1;
+            if (next < 4096) {
+                const int added = next++;
+                if (next > (1 << width) && width < 12) ++width;
+                if (whole) code = added, ++length;
+            }
+        }
+        put(5);
+        if (bits) data += static_cast<char>(acc & 0xFF);
+        for (size_t i = 0; i < data.size(); i += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - i);
+            gif += static_cast<char>(n);
+            gif += data.substr(i, n);
+        }
+        gif += '\0';
+    }
+    return gif + ';';
+}
+
+// An FLV of a header and one script tag (the AMF0 body given).
+std::string FlvWithScript(const std::string& amf)
+{
+    std::string flv("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+    const size_t n = amf.size();
+    flv += '\x12';
+    flv += static_cast<char>(n >> 16), flv += static_cast<char>(n >> 8), flv += static_cast<char>(n);
+    flv += std::string(7, '\0');
+    flv += amf;
+    const size_t tag = n + 11;
+    flv += static_cast<char>(tag >> 24), flv += static_cast<char>(tag >> 16), flv += static_cast<char>(tag >> 8),
+        flv += static_cast<char>(tag);
+    return flv;
+}
+
+std::string AmfString(const std::string& s)
+{
+    return std::string{static_cast<char>(s.size() >> 8), static_cast<char>(s.size() & 0xFF)} + s;
+}
+
+std::string Be32(uint32_t v)
+{
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+// onMetaData of arrays strict arrays of nulls, each of the count, as many as given; the
+// last declares far more elements than it holds.
+std::string MetaDataBomb(int arrays, uint32_t count)
+{
+    std::string amf = '\x02' + AmfString("onMetaData") + '\x08' + Be32(static_cast<uint32_t>(arrays + 1));
+    for (int i = 0; i < arrays; ++i) amf += AmfString("a" + std::to_string(i)) + '\x0A' + Be32(count) + std::string(count, '\x05');
+    amf += AmfString("last") + '\x0A' + Be32(0xFFFFFFF0u) + std::string(16, '\x05');
+    return amf + std::string("\x00\x00\x09", 3);
+}
+
+// The movie's actions making a NetStream and playing the address in it times times.
+std::string PlayStream(const std::string& address, int times)
+{
+    return "push 0, \"NetConnection\"\nnewobject\nstoreregister 1\npop\n"
+           "push null, 1, r:1, \"connect\"\ncallmethod\npop\n"
+           "push r:1, 1, \"NetStream\"\nnewobject\nstoreregister 2\npop\n" +
+           Loop(3, times, "push \"" + address + "\", 1, r:2, \"play\"\ncallmethod\npop\n", "plays") + "stop\n";
+}
+
+// The movie's actions calling the method of a new object of the class times times with the
+// address, the object kept in a global of its own each time.
+std::string LoadEach(const std::string& cls, const std::string& method, const std::string& address, int times)
+{
+    return Loop(1, times,
+                "push \"o\", r:1\nadd2\npush 0, \"" + cls + "\"\nnewobject\nsetvariable\n"
+                "push \"" + address + "\", 1, \"o\", r:1\nadd2\ngetvariable\npush \"" + method +
+                    "\"\ncallmethod\npop\n",
+                "loads") +
+           "stop\n";
+}
+
+// The movie's actions doubling the string in the variable, from the text given, times
+// times.
+std::string Doubled(const std::string& variable, const std::string& text, int times, int reg)
+{
+    return "push \"" + variable + "\", \"" + text + "\"\nsetvariable\n" +
+           Loop(reg, times,
+                "push \"" + variable + "\", \"" + variable + "\"\ngetvariable\npush \"" + variable +
+                    "\"\ngetvariable\nadd2\nsetvariable\n",
+                "grow" + variable);
+}
+
+// The movie's actions making a new style sheet in register 1 and parsing the variable's
+// text with it.
+std::string ParseCss(const std::string& variable)
+{
+    return "push 0, \"TextField\"\ngetvariable\npush \"StyleSheet\"\nnewmethod\nstoreregister 1\npop\n"
+           "push \"" + variable + "\"\ngetvariable\npush 1, r:1, \"parseCSS\"\ncallmethod\npop\n";
+}
+
+// The movie's actions making a clip of the edges (in tens) in register 1.
+std::string ManyEdges(int tens)
+{
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    return "push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+           "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n" +
+           Loop(2, tens, ten, "edges");
+}
+
+// An FLV of a header and one MP3 sound tag holding the bytes.
+std::string FlvWithSound(const std::string& mp3)
+{
+    std::string flv("FLV\x01\x04\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+    const size_t n = mp3.size() + 1;
+    flv += '\x08';
+    flv += static_cast<char>(n >> 16), flv += static_cast<char>(n >> 8), flv += static_cast<char>(n);
+    flv += std::string(7, '\0');
+    flv += '\x2A';  // MP3, 22 kHz, 16 bits, mono
+    flv += mp3;
+    const size_t tag = n + 11;
+    flv += static_cast<char>(tag >> 24), flv += static_cast<char>(tag >> 16), flv += static_cast<char>(tag >> 8),
+        flv += static_cast<char>(tag);
+    return flv;
+}
+
+std::vector<Row> MakeRows()
+{
+    const double kMb = 700, kCpu = 6;
+    std::vector<Row> rows;
+    // Scripts of the page.
+    rows.push_back({"lua-loop", "a page-entry script that never ends", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork("", "while 1 do end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-heap", "a page-entry script filling its heap with tables", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork("", "local t, n = {}, 0 while 1 do n = n + 1 t[n] = {} end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-concat", "a script joining a 100 KB string each turn", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork("", "local s = strrep('a', 100000) while 1 do local x = s .. 'a' end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-drawline", "a script drawing lines on a board without end", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Object("Zaventa.DrawPanel", "板", 10, 10, 400, 300),
+                                               "while 1 do ExecObjMethod('板', 'DrawLine', 0, 0, 390, 290) end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-labels", "one 32 MiB string set on 40 labels", 10, kMb, kCpu, [] {
+                        Site s;
+                        std::string labels;
+                        for (int i = 0; i < 40; ++i)
+                            labels += Object("Zaventa.Label", "标签" + std::to_string(i), 10 + i % 8 * 90,
+                                             10 + i / 8 * 30, 90 + i % 8 * 90, 30 + i / 8 * 30);
+                        s.Put(s.work, PageWork(labels, "local t = strrep('字', 16777216) for i = 0, 39 do "
+                                                       "ExecObjMethod('标签' .. i, 'SetText', t) end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-for-rewrite", "a dostring of 100,000 unfinished for loops", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork("", "dostring(strrep('for a in(', 100000))"));
+                        return s;
+                    }});
+    rows.push_back({"lua-dostring-16mb", "a dostring of a 16 MB source", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork("", "dostring(strrep('x = 1 ', 2796203))"));
+                        return s;
+                    }});
+    rows.push_back({"lua-board-20000", "a board given 20,000 lines by a script", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Object("Zaventa.DrawPanel", "板", 10, 10, 400, 300),
+                                               "for i = 1, 20000 do ExecObjMethod('板', 'DrawLine', mod(i, 390), 0, "
+                                               "390 - mod(i, 390), 290) end"));
+                        return s;
+                    }});
+    rows.push_back({"lua-timer", "a repeating timer whose every run never ends", 30, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Object("Zaventa.Timer", "钟", 0, 0, 1, 1,
+                                                      "<TriggerTime>100</TriggerTime>"
+                                                      "<SimpleEventMap>512</SimpleEventMap><SimpleEvent Seq=\"9\">"
+                                                      "<Script>while 1 do end</Script></SimpleEvent>")));
+                        return s;
+                    }});
+    // Pictures and media of objects.
+    rows.push_back({"pictures-8192", "six pictures of a 119-byte JPEG declaring 8192 x 8192", 4, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/图.jpg", ProgressiveJpeg(8192));
+                        s.Put(s.work, PageWork(Objects("Zaventa.Image", "图", 6, "图.jpg", "<SizeStyle>1</SizeStyle>")));
+                        return s;
+                    }});
+    rows.push_back({"images-not-pictures", "40 pictures whose material is 60 MB that is not a picture", 4, kMb, kCpu,
+                    [] {
+                        Site s;
+                        s.PutPadded("/课件/大.jpg", "not a picture", 60u << 20);
+                        s.Put(s.work, PageWork(Objects("Zaventa.Image", "图", 40, "大.jpg")));
+                        return s;
+                    }});
+    rows.push_back({"gif-4000", "eight animations of a GIF of 16 frames of 4000 x 4000", 20, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/动画.gif", OneColourGif(4000, 16));
+                        s.Put(s.work, PageWork(Objects("Zaventa.Gif", "动画", 8, "动画.gif")));
+                        return s;
+                    }});
+    rows.push_back({"sounds-30min", "eight sounds of a 1.8 MB MP3 of 30 minutes", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        std::string play;
+                        for (int i = 0; i < 8; ++i) play += "ExecObjMethod('声音" + std::to_string(i) + "', 'Play') ";
+                        s.Put(s.work, PageWork(Objects("Zaventa.Sound", "声音", 8, "声音.mp3"), play));
+                        return s;
+                    }});
+    rows.push_back({"movies-30min", "eight movies of a 1.8 MB MP3 of 30 minutes", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        std::string play;
+                        for (int i = 0; i < 8; ++i) play += "ExecObjMethod('影片" + std::to_string(i) + "', 'Play') ";
+                        s.Put(s.work, PageWork(Objects("Zaventa.Movie", "影片", 8, "声音.mp3"), play));
+                        return s;
+                    }});
+    // Flash movies.
+    rows.push_back({"flash-lineto", "300,000 lineTo in every frame", 10, kMb, kCpu, [] {
+                        Site s;
+                        std::string ten;
+                        for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+                        s.Put("/课件/画.swf",
+                              Movie({"push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\n"
+                                     "callmethod\nstoreregister 1\npop\n" +
+                                     Loop(2, 30000, ten, "lines")}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "画.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-bitmaps", "twelve movies of four 4096 x 4096 bitmaps each", 6, kMb, kCpu, [] {
+                        Site s;
+                        std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
+                        raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
+                        const std::vector<uint8_t> zipped = swftest::Movie::Deflate(raw);
+                        swftest::Movie m;
+                        m.version = 8;
+                        for (uint16_t id = 1; id <= 4; ++id) {
+                            swftest::Bits b;
+                            b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
+                            b.Raw(zipped);
+                            m.Tag(20, b.bytes);
+                        }
+                        m.ShowFrame();
+                        s.Put("/课件/位图.swf", Text(m.Bytes('C')));
+                        std::string objects;
+                        for (int i = 0; i < 12; ++i) objects += FlashObject("动画" + std::to_string(i), i, "位图.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadsound", "four loadSound of a 30-minute MP3", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        s.Put("/课件/声.swf", Movie({LoadEach("Sound", "loadSound", "声音.mp3", 4)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "声.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadsound-40", "forty loadSound of a 30-minute MP3", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        s.Put("/课件/声.swf", Movie({LoadEach("Sound", "loadSound", "声音.mp3", 40)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "声.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadvars", "a hundred LoadVars.load of 16.7 MB", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.PutPadded("/课件/数据.txt", "a=", 16700000);
+                        s.Put("/课件/载.swf", Movie({LoadEach("LoadVars", "load", "数据.txt", 100)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "载.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadmovienum", "loadMovieNum of a 16 MB file into 40 levels", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.PutPadded("/课件/大.swf", std::string("FWS\x08\x08\x00\x00\x01", 8), 16u << 20);
+                        s.Put("/课件/层.swf",
+                              Movie({Loop(1, 40, "push \"大.swf\", \"_level\", r:1, 1\nadd2\nadd2\ngeturl2 0\n", "levels") +
+                                     "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "层.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-netstream-40", "play() forty times on one NetStream of a 62 MB file", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.PutPadded("/课件/影.flv", std::string("FLV\x01\x05\x00\x00\x00\x09\x00\x00\x00\x00", 13),
+                                    62u << 20);
+                        s.Put("/课件/流.swf", Movie({PlayStream("影.flv", 40)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-flv-sound", "an FLV whose one sound tag holds 30 minutes of MP3", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声.flv", FlvWithSound(SilentMp3(30 * 60)));
+                        s.Put("/课件/流.swf", Movie({PlayStream("声.flv", 1)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-css-comments", "parseCSS of 4 MB of empty comments", 4, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/样式.swf", Movie({Doubled("c", "/**/", 20, 2) + ParseCss("c") + "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "样式.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-css-product", "parseCSS of 16,384 selectors by 16,384 declarations", 4, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/样式.swf",
+                              Movie({Doubled("a", "p,", 14, 2) + Doubled("b", "c:d;", 14, 3) +
+                                     "push \"c\", \"a\"\ngetvariable\npush \"p{\"\nadd2\npush \"b\"\ngetvariable\n"
+                                     "add2\npush \"}\"\nadd2\nsetvariable\n" +
+                                     ParseCss("c") + "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "样式.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-so-folders", "10,000 deep shared-object names, flushed every frame", 10, kMb, kCpu, [] {
+                        Site s;
+                        const std::string flush = "push \"so\"\ngetvariable\nstoreregister 1\npop\n"
+                                                  "push 0, r:1, \"flush\"\ncallmethod\npop\n";
+                        s.Put("/课件/存.swf",
+                              Movie({Loop(3, 10000,
+                                          "push \"so\", \"层/\", r:3, \"/甲/乙/丙\"\nadd2\nadd2\npush 1, \"SharedObject\"\n"
+                                          "getvariable\npush \"getLocal\"\ncallmethod\nsetvariable\n"
+                                          "push \"so\"\ngetvariable\npush \"data\"\ngetmember\npush \"v\", 1\nsetmember\n" +
+                                              flush,
+                                          "names") +
+                                         flush,
+                                     flush, "gotoframe 1\nplay\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "存.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-getsize", "getSize of a shared object of a million members, fifty a frame", 12, kMb, kCpu,
+                    [] {
+                        Site s;
+                        std::vector<std::string> frames = {
+                            "push \"so\", \"大\", 1, \"SharedObject\"\ngetvariable\npush \"getLocal\"\n"
+                            "callmethod\nsetvariable\n"};
+                        for (int f = 0; f < 5; ++f)
+                            frames.push_back("push \"so\"\ngetvariable\npush \"data\"\ngetmember\nstoreregister 1\npop\n" +
+                                             Loop(2, 200000,
+                                                  "push r:1, \"m" + std::to_string(f) + "_\", r:2\nadd2\npush r:2\nsetmember\n",
+                                                  "fill" + std::to_string(f)));
+                        frames.push_back("push \"so\"\ngetvariable\nstoreregister 1\npop\n" +
+                                         Loop(2, 50, "push 0, r:1, \"getSize\"\ncallmethod\npop\n", "sizes"));
+                        frames.push_back("gotoframe 6\nplay\n");
+                        s.Put("/课件/存.swf", Movie(frames));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "存.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-bitmap-draw", "BitmapData.draw of a clip of 60,000 edges, a thousand a frame", 6, kMb, kCpu,
+                    [] {
+                        Site s;
+                        s.Put("/课件/位图.swf",
+                              Movie({ManyEdges(6000) +
+                                         "push 100, 100, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
+                                         "push \"BitmapData\"\nnewmethod\nstoreregister 4\npop\n"
+                                         "push \"clip\", r:1\nsetvariable\npush \"bd\", r:4\nsetvariable\n",
+                                     "push \"clip\"\ngetvariable\nstoreregister 1\npop\n"
+                                     "push \"bd\"\ngetvariable\nstoreregister 4\npop\n" +
+                                         Loop(3, 1000, "push r:1, 1, r:4, \"draw\"\ncallmethod\npop\n", "draws"),
+                                     "gotoframe 1\nplay\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,
+                    [] {
+                        Site s;
+                        s.Put("/课件/元.flv", FlvWithScript(MetaDataBomb(10, 220000)));
+                        s.Put("/课件/流.swf", Movie({PlayStream("元.flv", 1)}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
+                        return s;
+                    }});
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<Row>& Rows()
+{
+    static const std::vector<Row> rows = MakeRows();
+    return rows;
+}
+
+std::string Object(const std::string& stamp, const std::string& name, int left, int top, int right, int bottom,
+                   const std::string& children)
+{
+    return "<ZaventaObj Stamp=\"" + stamp + "\" name=\"" + name + "\"><Location Left=\"" + std::to_string(left) +
+           "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(right) + "\" Bottom=\"" +
+           std::to_string(bottom) + "\"/>" + children + "</ZaventaObj>";
+}
+
+std::string PageWork(const std::string& objects, const std::string& enterScript)
+{
+    std::string page = "<BkColor1 Red=\"" + std::to_string(kPageRed) + "\" Green=\"" + std::to_string(kPageGreen) +
+                       "\" Blue=\"" + std::to_string(kPageBlue) + "\" Alpha=\"0\"/><ColorFillStyle>5</ColorFillStyle>";
+    if (!enterScript.empty())
+        page += "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + enterScript +
+                "</Script></SimpleEvent>";
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo ScreenWidth=\"800\" "
+        "ScreenHeight=\"600\"><SceneTreeNodeList><SceneTreeNode Level=\"0\" SceneName=\"页\"/></SceneTreeNodeList>"
+        "</ProjectInfo><ZaventaScene name=\"页\"><SceneInfo><SceneName>页</SceneName>" +
+        page + "</SceneInfo>" + objects + "</ZaventaScene></ZaventaProject>\n";
+    return xml;
+}
+
+Played Play(const Row& row, const std::string& bin, const std::string& scratch)
+{
+    Played p;
+    const Site site = row.build();
+    nettest::HttpTestServer server;
+    for (const auto& [path, response] : site.files) server.Set(Escaped(text::GbkToUtf8(path)), response);
+    const std::string dir = scratch + "/" + row.name;
+    mkdir(dir.c_str(), 0700);
+    p.frames = dir + "/frames";
+    const std::string host = bin + "/bin/zvxhost";
+    const std::string url = server.Url(text::GbkToUtf8(site.work));  // as a user types it
+    const std::string out = dir + "/stdout", err = dir + "/stderr";
+    const std::string frames = std::to_string(row.frames);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Settings and what movies keep on disk stay in the row's folder.
+        setenv("ZV_REGISTRY", (dir + "/registry").c_str(), 1);
+        // The host and the control library both carry the window layer, which an
+        // address-sanitized build would report as twin definitions.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
+        execl(host.c_str(), host.c_str(), "--headless", "--frames", frames.c_str(), "--out", p.frames.c_str(),
+              "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        p.signalled = WIFSIGNALED(status);
+        p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        p.peakMb = usage.ru_maxrss / 1024.0;
+        p.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    auto read = [](const std::string& path) {
+        std::string s;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+            std::fclose(f);
+        }
+        return s;
+    };
+    p.out = read(out);
+    p.err = read(err);
+    return p;
+}
+
+}  // namespace hostile

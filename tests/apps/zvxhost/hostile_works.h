@@ -1,0 +1,70 @@
+// The table of hostile works: one row for each kind of attack a work or a movie from a web
+// page has tried, built with the tests' writers, served from a site of its own on
+// 127.0.0.1 and played by zvxhost headless as a program of its own. The test holds each
+// row to what must always be true (the player plays on to its last frame, the page still
+// shows); the benchmark measures each row's peak memory and CPU time against its bounds.
+// A loader or object added later adds its row here.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/net/http_test_server.h"
+
+namespace hostile {
+
+// The page every row's work shows around its objects, RGB, and a point of it no object
+// covers.
+constexpr unsigned kPageRed = 0x20, kPageGreen = 0x90, kPageBlue = 0x40;
+constexpr int kFreeX = 795, kFreeY = 595;
+
+// What a row serves: files by their path on the site (in the system's text, unescaped),
+// the work among them.
+struct Site {
+    std::string work = "/课件/作品.xzv";
+    std::map<std::string, nettest::HttpTestServer::Response> files;
+
+    void Put(const std::string& path, std::string bytes) { files[path].body = std::move(bytes); }
+    // A file of the bytes followed by padding bytes of 'x', made as they are sent.
+    void PutPadded(const std::string& path, std::string bytes, size_t padding)
+    {
+        files[path].body = std::move(bytes);
+        files[path].padding = padding;
+    }
+};
+
+struct Row {
+    const char* name;
+    const char* attack;      // what it tries, in a line
+    int frames;              // frames zvxhost plays
+    double peakMb;           // bound on the process's peak resident memory
+    double cpuSeconds;       // bound on its CPU time, start to end
+    std::function<Site()> build;
+};
+
+const std::vector<Row>& Rows();
+
+// The work of one page in the page colour with these objects ("ZaventaObj" elements) and
+// page-entry script (none when empty), all in the system's text.
+std::string PageWork(const std::string& objects, const std::string& enterScript = "");
+// A "ZaventaObj" element of the type stamp, name and box, with more children.
+std::string Object(const std::string& stamp, const std::string& name, int left, int top, int right, int bottom,
+                   const std::string& children = "");
+
+struct Played {
+    int exitCode = -1;
+    bool signalled = false;
+    std::string out, err;
+    double peakMb = 0;
+    double cpuSeconds = 0;
+    std::string frames;  // the folder of the frames written
+};
+
+// Serves the row's site and plays its work with the zvxhost of the build (bin is the build
+// folder), writing frames and output under scratch.
+Played Play(const Row& row, const std::string& bin, const std::string& scratch);
+
+}  // namespace hostile

@@ -1,0 +1,53 @@
+// Every row of the table of hostile works played by zvxhost: the player never ends, plays
+// to its last frame and still shows the page. Rows run side by side, each in a process of
+// its own.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/apps/zvxhost/hostile_works.h"
+
+namespace test_zvxhost_hostile {
+
+TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    ASSERT_NE(bin, nullptr) << "ZV_BINARY_DIR is set by the test runner";
+    char pattern[] = "/tmp/hostileXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string scratch = pattern;
+
+    const std::vector<hostile::Row>& rows = hostile::Rows();
+    std::vector<hostile::Played> played(rows.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < std::min(4u, std::max(1u, std::thread::hardware_concurrency())); ++i)
+        pool.emplace_back([&] {
+            for (size_t r; (r = next++) < rows.size();) played[r] = hostile::Play(rows[r], bin, scratch);
+        });
+    for (std::thread& t : pool) t.join();
+
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const hostile::Row& row = rows[r];
+        const hostile::Played& p = played[r];
+        SCOPED_TRACE(std::string(row.name) + ": " + row.attack);
+        EXPECT_FALSE(p.signalled) << p.err;
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_NE(p.out.find("wrote "), std::string::npos) << p.out;
+        EXPECT_NE(p.out.find(" of " + std::to_string(row.frames) + " frames"), std::string::npos) << p.out;
+        const QImage first(QString::fromStdString(p.frames + "/frame-0001.png"));
+        ASSERT_FALSE(first.isNull()) << "no first frame";
+        EXPECT_EQ(first.pixel(hostile::kFreeX, hostile::kFreeY) & 0xFFFFFFu,
+                  (hostile::kPageRed << 16) | (hostile::kPageGreen << 8) | hostile::kPageBlue);
+    }
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}
+
+}  // namespace test_zvxhost_hostile
