@@ -118,6 +118,42 @@ int DisposalOf(const ExtensionBlock* gce)
     return gce ? (gce->Bytes[0] >> 2) & 7 : -1;
 }
 
+// What a GIF's images hold once read, from their descriptors alone, their codes skipped:
+// the bytes of all their pixels, and whether one is to be undone (the canvas is kept for
+// it then). Damaged data ends the count there; reading finds the damage.
+struct Needs {
+    long long images = 0;
+    bool restores = false;
+};
+
+Needs Measure(const BYTE* d, long long n)
+{
+    Needs needs;
+    if (!d || n < 13) return needs;
+    long long at = 13 + ((d[10] & 0x80) ? 3LL << ((d[10] & 7) + 1) : 0);
+    auto skipBlocks = [&] {
+        while (at < n && d[at]) at += d[at] + 1;
+        ++at;
+    };
+    while (at < n) {
+        const BYTE record = d[at++];
+        if (record == 0x21 && at + 1 < n) {
+            if (d[at] == 0xF9 && d[at + 1] >= 1 && at + 2 < n && ((d[at + 2] >> 2) & 7) == kDisposePrevious)
+                needs.restores = true;
+            ++at;
+            skipBlocks();
+        } else if (record == 0x2C && at + 9 <= n) {
+            needs.images += static_cast<long long>(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
+            const BYTE flags = d[at + 8];
+            at += 9 + ((flags & 0x80) ? 3LL << ((flags & 7) + 1) : 0) + 1;
+            skipBlocks();
+        } else {
+            break;
+        }
+    }
+    return needs;
+}
+
 }  // namespace
 
 PLAnimGif::PLAnimGif() : m_pGif(nullptr), m_nFrame(0), m_nLastDisposal(-1) {}
@@ -133,8 +169,17 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     m_pDataSource = source;
     // 1.
     int error = 0;
+    const long long size = source->GetBytesLeft();
+    const Needs needs = size > 0 && size <= 0x7FFFFFFF ? Measure(source->GetBufferPtr(static_cast<int>(size)), size) : Needs{};
     m_pGif = DGifOpen(source, ReadFromSource, &error);
-    // The frame first: a screen the budget has no room for reads no image.
+    // What the file will hold is known before any image is decoded: one the work's budget
+    // has no room for decodes nothing.
+    const long long canvas = m_pGif ? static_cast<long long>(m_pGif->SWidth) * m_pGif->SHeight * 4 : 0;
+    const std::shared_ptr<PLPictureBudget>& budget = m_share.Budget();
+    if (budget && !PLPictureBudget::Take(budget, 0, canvas + needs.images + (needs.restores ? canvas : 0))) {
+        Close();
+        return FALSE;
+    }
     if (!m_pGif || !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0) ||
         Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages) {
         Close();
