@@ -45,7 +45,9 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
     const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
     m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
     m_downloadGate = GateOn(m_pictureBudget);
-    if (active) GetPicDecoder().SetBudget(m_pictureBudget);
+    if (!active) return;
+    GetPicDecoder().SetBudget(m_pictureBudget);
+    PLPictureBudget::SetCurrent(m_pictureBudget);
 }
 
 std::shared_ptr<zvnet::DownloadGate> CZVOCXPlayerCtrl::GateOn(const std::shared_ptr<PLPictureBudget>& budget)

@@ -223,7 +223,9 @@ public:
     // the bitmap decoded from that path before while something still shows it; null when
     // the stream is no picture or the work's picture budget cannot hold it. Every picture
     // the module's decoder makes while this work is open takes its memory from the budget
-    // (kPictureBudgetBytes unless set; a new work starts a new one).
+    // (kPictureBudgetBytes unless set; a new work starts a new one), and so does every
+    // animation frame, sound and movie picture decoded for it (the budget is the current
+    // one of PLPictureBudget while the work is open).
     std::shared_ptr<PLDIBSection> DecodeMaterialPicture(const CString& path, IStream* stream);
     static constexpr long long kPictureBudgetBytes = 256LL << 20;
     void SetPictureBudget(long long bytes);

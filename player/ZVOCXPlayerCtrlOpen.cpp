@@ -263,6 +263,7 @@ void CZVOCXPlayerCtrl::OpenWork()
     m_nMaterialPicturesSwept = 16;
     SetPictureBudget(m_nPictureBudgetBytes);
     GetPicDecoder().SetBudget(m_pictureBudget);
+    PLPictureBudget::SetCurrent(m_pictureBudget);
     // 2.
     if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.

@@ -90,14 +90,17 @@ void Player::Impl::NetStreamArrived(avm::Object* stream, int id, bool ok, const 
                                     ? Mp3Frames(m.soundPackets[0].data(), m.soundPackets[0].size())
                                     : static_cast<uint64_t>(m.durationMs * 44.1) + 44100;
         auto pcm = std::make_shared<zvmedia::Pcm>();
+        pcm->share.Reset(PictureBudget());
         bool decoded = frames > 0 && sounds->Room(frames);
+        // Tags may hold more than their times say: no more is decoded than a second past them.
+        const uint64_t most = frames + 44100;
         for (const auto& packet : m.soundPackets) {
-            if (!decoded) break;
+            if (!decoded || pcm->Frames() >= most) break;
             zvmedia::Pcm part;
-            if (DecodeSoundData(m.soundFormat, packet.data(), packet.size(), &part))
-                pcm->samples.insert(pcm->samples.end(), part.samples.begin(), part.samples.end());
-            decoded = pcm->Frames() <= frames + 44100;
+            if (DecodeSoundData(m.soundFormat, packet.data(), packet.size(), &part, most - pcm->Frames()))
+                decoded = pcm->Append(part.samples.data(), part.samples.size());
         }
+        pcm->Shrink();
         if (decoded && pcm->Frames()) play.sound = sounds->AddSound(std::move(pcm));
     }
     play.playing = true;

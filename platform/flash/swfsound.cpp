@@ -480,6 +480,8 @@ std::shared_ptr<const zvmedia::Pcm> SoundMixer::Hold(std::shared_ptr<const zvmed
 {
     if (!pcm || !budget_) return pcm;
     const auto bytes = static_cast<long long>(pcm->samples.size() * sizeof(int16_t));
+    // Samples decoded into the budget already hold their share.
+    if (pcm->share.Budget() == budget_ && pcm->share.Held() >= bytes) return pcm;
     std::shared_ptr<void> share = PLPictureBudget::Take(budget_, bytes, 0);
     if (!share && (!decoded_.empty() || !streams_.empty())) {
         decoded_.clear();

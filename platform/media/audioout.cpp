@@ -146,6 +146,7 @@ void Feed(Output& o, uint64_t nowMs)
     if (!o.source) return;
     VoiceCore& core = *o.core;
     std::shared_ptr<const Pcm> pcm;
+    std::shared_ptr<PcmStream> stream;
     Timeline timeline(kPcmRate);
     uint64_t generation;
     double gain;
@@ -153,12 +154,13 @@ void Feed(Output& o, uint64_t nowMs)
     {
         std::lock_guard<std::mutex> hold(core.lock);
         pcm = core.pcm;
+        stream = core.stream;
         timeline = core.timeline;
         generation = core.generation;
         gain = core.gain;
         std::copy(core.mix, core.mix + 4, mix);
     }
-    if (!pcm || pcm->Frames() == 0) return;
+    if (!stream && (!pcm || pcm->Frames() == 0)) return;
     if (generation != o.generation) {
         o.generation = generation;
         o.fed = 0;
@@ -173,7 +175,10 @@ void Feed(Output& o, uint64_t nowMs)
         if (buffer) gst_buffer_unref(buffer);
         return;
     }
-    RenderFrames(*pcm, timeline, gain, mix, o.fed, target, reinterpret_cast<int16_t*>(map.data));
+    if (stream)
+        RenderFrames(*stream, timeline, gain, mix, o.fed, target, reinterpret_cast<int16_t*>(map.data));
+    else
+        RenderFrames(*pcm, timeline, gain, mix, o.fed, target, reinterpret_cast<int16_t*>(map.data));
     gst_buffer_unmap(buffer, &map);
     const uint64_t pushed = core.pushed.load();
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(pushed, GST_SECOND, kPcmRate);
@@ -292,19 +297,30 @@ void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_
     RenderFrames(pcm, timeline, gain, kStraight, from, to, out);
 }
 
-void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
-                  uint64_t to, int16_t* out)
+namespace {
+
+// The frames from..to of the timeline's plays over a sound of `length` frames whose samples
+// read(frame, most, &run) gives.
+template <class Read>
+void Render(uint64_t length, Read read, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+            uint64_t to, int16_t* out)
 {
     const bool straight = mix[0] == 1 && mix[1] == 0 && mix[2] == 0 && mix[3] == 1;
-    const uint64_t length = pcm.Frames();
     for (uint64_t e = from; e < to;) {
         const Timeline::Point p = timeline.At(e);
         if (p.ended || p.frame >= length) {
             std::fill(out, out + (to - e) * kPcmChannels, int16_t{0});
             return;
         }
-        const uint64_t run = std::min(to - e, length - p.frame);
-        const int16_t* in = pcm.samples.data() + p.frame * kPcmChannels;
+        const uint64_t want = std::min(to - e, length - p.frame);
+        uint64_t run = 0;
+        const int16_t* in = read(p.frame, want, &run);
+        if (!in || run == 0) {
+            std::fill(out, out + want * kPcmChannels, int16_t{0});
+            out += want * kPcmChannels;
+            e += want;
+            continue;
+        }
         const size_t n = static_cast<size_t>(run * kPcmChannels);
         if (!straight) {
             for (size_t i = 0; i < n; i += 2) {
@@ -320,6 +336,25 @@ void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const d
         out += n;
         e += run;
     }
+}
+
+}  // namespace
+
+void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+                  uint64_t to, int16_t* out)
+{
+    const auto read = [&pcm](uint64_t frame, uint64_t most, uint64_t* run) {
+        *run = most;
+        return pcm.samples.data() + frame * kPcmChannels;
+    };
+    Render(pcm.Frames(), read, timeline, gain, mix, from, to, out);
+}
+
+void RenderFrames(PcmStream& stream, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+                  uint64_t to, int16_t* out)
+{
+    const auto read = [&stream](uint64_t frame, uint64_t most, uint64_t* run) { return stream.Read(frame, most, run); };
+    Render(stream.Frames(), read, timeline, gain, mix, from, to, out);
 }
 
 void RecordReceivedSamples(bool on) { g_recording = on; }

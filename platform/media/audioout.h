@@ -19,7 +19,8 @@ namespace zvmedia {
 // A voice's state shared with the output thread.
 struct VoiceCore {
     std::mutex lock;
-    std::shared_ptr<const Pcm> pcm;
+    std::shared_ptr<const Pcm> pcm;     // a sound decoded whole, or
+    std::shared_ptr<PcmStream> stream;  // one decoded as it plays (read by the output thread only)
     Timeline timeline{kPcmRate};
     uint64_t generation = 0;  // moves on at each start or seek: the output starts over there
     double gain = 1.0;
@@ -47,6 +48,9 @@ bool SyncOutput(uint32_t timeoutMs = 10000);
 void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, uint64_t from, uint64_t to, int16_t* out);
 // The same through a channel mix (VoiceCore::mix).
 void RenderFrames(const Pcm& pcm, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
+                  uint64_t to, int16_t* out);
+// The same from a stream; what it cannot give is silence.
+void RenderFrames(PcmStream& stream, const Timeline& timeline, double gain, const double mix[4], uint64_t from,
                   uint64_t to, int16_t* out);
 
 // Voices made from now on keep the samples their sinks receive (Voice::Received).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "platform/media/gstinit.h"
@@ -20,21 +21,17 @@ const char kPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,
 
 std::atomic<uint32_t> g_stallLimitMs{10000};
 
-struct Chain {
-    GstElement* convert = nullptr;
-};
-
 // The first audio stream decodebin finds goes on to the converter; others stay unlinked.
 void PadAdded(GstElement*, GstPad* pad, gpointer user)
 {
-    Chain* chain = static_cast<Chain*>(user);
+    GstElement* convert = static_cast<GstElement*>(user);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps) caps = gst_pad_query_caps(pad, nullptr);
     const bool audio = caps && gst_caps_get_size(caps) > 0 &&
                        g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
     if (caps) gst_caps_unref(caps);
     if (!audio) return;
-    GstPad* sink = gst_element_get_static_pad(chain->convert, "sink");
+    GstPad* sink = gst_element_get_static_pad(convert, "sink");
     if (!gst_pad_is_linked(sink)) gst_pad_link(pad, sink);
     gst_object_unref(sink);
 }
@@ -57,12 +54,16 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 }
 
 // Takes the decoded samples on the streaming thread, so that no buffer waits for
-// another thread on its way.
+// another thread on its way; without out it only counts them.
 struct Collector {
-    Pcm* out;
+    Pcm* out = nullptr;
     uint64_t maxFrames = kMaxPcmFrames;
+    uint64_t samples = 0;  // taken so far (streaming thread only)
     std::atomic<uint64_t> buffers{0};
     std::atomic<bool> full{false};
+    std::atomic<bool> refused{false};  // the budget had no room for more
+
+    uint64_t Frames() const { return samples / kPcmChannels; }
 
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer user)
     {
@@ -72,16 +73,12 @@ struct Collector {
         GstBuffer* buffer = gst_sample_get_buffer(sample);
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            Pcm& pcm = *self->out;
-            const size_t most = static_cast<size_t>(self->maxFrames * kPcmChannels);
-            const size_t n = std::min(map.size / sizeof(int16_t), most - pcm.samples.size());
-            const size_t at = pcm.samples.size();
-            if (pcm.samples.capacity() < at + n)
-                pcm.samples.reserve(std::min(most, std::max({at * 2, at + n, size_t{1} << 18})));
-            pcm.samples.resize(at + n);
-            std::memcpy(pcm.samples.data() + at, map.data, n * sizeof(int16_t));
+            const uint64_t most = self->maxFrames * kPcmChannels;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
+            if (self->out && !self->out->Append(reinterpret_cast<const int16_t*>(map.data), n, most)) self->refused = true;
+            self->samples += n;
             gst_buffer_unmap(buffer, &map);
-            if (pcm.samples.size() >= most) self->full = true;
+            if (self->samples >= most || self->refused) self->full = true;
         }
         gst_sample_unref(sample);
         ++self->buffers;
@@ -109,52 +106,83 @@ uint32_t StallLimitMs() { return g_stallLimitMs.load(); }
 
 void SetStallLimitMs(uint32_t ms) { g_stallLimitMs = ms; }
 
+// appsrc through decodebin to 16-bit stereo PCM at 44100 Hz in an appsink.
+struct PcmStream::Pipeline {
+    GstElement* pipeline = nullptr;
+    GstElement* source = nullptr;
+    GstElement* sink = nullptr;
+
+    Pipeline() = default;
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline() { Close(); }
+
+    // The sink holds at most maxBuffers decoded buffers; the decoder waits while it is full.
+    bool Build(guint maxBuffers)
+    {
+        pipeline = gst_pipeline_new(nullptr);
+        source = gst_element_factory_make("appsrc", nullptr);
+        GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+        GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+        GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+        sink = gst_element_factory_make("appsink", nullptr);
+        if (!pipeline || !source || !decode || !convert || !resample || !sink) {
+            for (GstElement* e : {source, decode, convert, resample, sink})
+                if (e) gst_object_unref(gst_object_ref_sink(e));
+            if (pipeline) gst_object_unref(pipeline);
+            pipeline = source = sink = nullptr;
+            return false;
+        }
+        gst_bin_add_many(GST_BIN(pipeline), source, decode, convert, resample, sink, nullptr);
+        GstCaps* caps = gst_caps_from_string(kPcmCaps);
+        const bool ok = gst_element_link(source, decode) && gst_element_link(convert, resample) &&
+                        gst_element_link_filtered(resample, sink, caps);
+        gst_caps_unref(caps);
+        g_object_set(sink, "sync", FALSE, "max-buffers", maxBuffers, nullptr);
+        // Plain rounding to 16 bits: dither noise would cost more than the decoding.
+        gst_util_set_object_arg(G_OBJECT(convert), "dithering", "none");
+        g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), convert);
+        g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
+        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
+        return ok;
+    }
+
+    void Close()
+    {
+        if (!pipeline) return;
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        pipeline = source = sink = nullptr;
+    }
+};
+
 namespace {
 
-// appsrc, set up and filled by `feed`, through decodebin to 16-bit stereo PCM at 44100 Hz.
+// Sets the decoding up and fills appsrc by `feed`, then runs it to its end into the
+// collector; false when the pipeline fails. With durationNs, what the pipeline tells of
+// the stream's length there (-1: nothing).
 template <class Feed>
-bool DecodeThrough(Pcm& out, Feed feed, uint64_t maxFrames = kMaxPcmFrames)
+bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullptr)
 {
     ScopedLoad load;
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* source = gst_element_factory_make("appsrc", nullptr);
-    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-    Chain chain;
-    chain.convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    if (!pipeline || !source || !decode || !chain.convert || !resample || !sink) {
-        for (GstElement* e : {source, decode, chain.convert, resample, sink})
-            if (e) gst_object_unref(gst_object_ref_sink(e));
-        if (pipeline) gst_object_unref(pipeline);
-        return false;
-    }
-    gst_bin_add_many(GST_BIN(pipeline), source, decode, chain.convert, resample, sink, nullptr);
-    GstCaps* caps = gst_caps_from_string(kPcmCaps);
-    bool ok = gst_element_link(source, decode) && gst_element_link(chain.convert, resample) &&
-              gst_element_link_filtered(resample, sink, caps);
-    gst_caps_unref(caps);
-    g_object_set(sink, "sync", FALSE, "max-buffers", 64u, nullptr);
-    // Plain rounding to 16 bits: dither noise would cost more than the decoding.
-    gst_util_set_object_arg(G_OBJECT(chain.convert), "dithering", "none");
-    g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), &chain);
-    g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
-    ok = ok && feed(GST_APP_SRC(source));
-    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    PcmStream::Pipeline p;
+    bool ok = p.Build(64);
+    if (!p.pipeline) return false;
+    ok = ok && feed(GST_APP_SRC(p.source));
+    gst_app_src_end_of_stream(GST_APP_SRC(p.source));
 
-    Collector collector{&out, std::min(maxFrames, kMaxPcmFrames)};
+    collector.maxFrames = std::min(collector.maxFrames, kMaxPcmFrames);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &Collector::NewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &collector, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(p.sink), &callbacks, &collector, nullptr);
 
-    ok = ok && RunPipelineToEnd(pipeline, collector.buffers, collector.full);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    ok = ok && out.Frames() > 0;
-    gst_object_unref(pipeline);
-    if (!ok) out.samples.clear();
-    out.samples.shrink_to_fit();
-    return ok;
+    ok = ok && RunPipelineToEnd(p.pipeline, collector.buffers, collector.full);
+    if (durationNs) {
+        gint64 d = -1;
+        *durationNs = ok && gst_element_query_duration(p.pipeline, GST_FORMAT_TIME, &d) ? d : -1;
+    }
+    p.Close();
+    return ok && !collector.refused;
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -197,19 +225,67 @@ GstCaps* CapsOfWaveFormat(const uint8_t* format, size_t size)
 
 }  // namespace
 
-bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames)
+namespace {
+
+// A feed of bytes in memory that outlive the decode (it ends before the caller returns).
+auto BytesFeed(const uint8_t* data, size_t size)
 {
-    out.samples.clear();
-    if (!data || size == 0 || maxFrames == 0 || !EnsureGst()) return false;
-    size = MidiLength(data, size);
-    return DecodeThrough(out, [&](GstAppSrc* source) {
-        // The bytes outlive the pipeline: the decode ends before this function returns.
+    return [data, size](GstAppSrc* source) {
         g_object_set(source, "format", GST_FORMAT_BYTES, nullptr);
         gst_app_src_set_size(source, static_cast<gint64>(size));
         gst_app_src_push_buffer(source, gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(data),
                                                                     size, 0, size, nullptr, nullptr));
         return true;
-    }, maxFrames);
+    };
+}
+
+// What the collector took, or nothing when the decode failed.
+bool Kept(bool ok, Pcm& out)
+{
+    ok = ok && out.Frames() > 0;
+    if (!ok) out.samples.clear();
+    out.Shrink();
+    return ok;
+}
+
+}  // namespace
+
+bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames)
+{
+    out.samples.clear();
+    if (!data || size == 0 || maxFrames == 0 || !EnsureGst()) return false;
+    size = MidiLength(data, size);
+    Collector collector;
+    collector.out = &out;
+    collector.maxFrames = maxFrames;
+    return Kept(DecodeThrough(collector, BytesFeed(data, size)), out);
+}
+
+bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFrames, uint64_t* length)
+{
+    out.samples.clear();
+    *length = 0;
+    if (!data || size == 0 || keepFrames == 0 || !EnsureGst()) return false;
+    size = MidiLength(data, size);
+    Collector head;
+    head.out = &out;
+    head.maxFrames = keepFrames;
+    int64_t durationNs = -1;
+    if (!Kept(DecodeThrough(head, BytesFeed(data, size), &durationNs), out)) return false;
+    if (!head.full) {
+        *length = out.Frames();
+        return true;
+    }
+    // Longer than the head: its length as the format tells it, else counted.
+    uint64_t frames = 0;
+    if (durationNs > 0) {
+        frames = gst_util_uint64_scale(static_cast<guint64>(durationNs), kPcmRate, GST_SECOND);
+    } else {
+        Collector count;
+        if (DecodeThrough(count, BytesFeed(data, size))) frames = count.Frames();
+    }
+    *length = std::min(std::max(frames, out.Frames()), kMaxPcmFrames);
+    return true;
 }
 
 bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::vector<CodedSample>& samples, Pcm& out)
@@ -218,7 +294,9 @@ bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::
     if (samples.empty() || !EnsureGst()) return false;
     GstCaps* caps = CapsOfWaveFormat(waveFormat, formatSize);
     if (!caps) return false;
-    const bool ok = DecodeThrough(out, [&](GstAppSrc* source) {
+    Collector collector;
+    collector.out = &out;
+    const bool ok = DecodeThrough(collector, [&](GstAppSrc* source) {
         g_object_set(source, "format", GST_FORMAT_TIME, nullptr);
         gst_app_src_set_caps(source, caps);
         for (const CodedSample& s : samples) {
@@ -233,7 +311,141 @@ bool DecodeWaveSamples(const uint8_t* waveFormat, size_t formatSize, const std::
         return true;
     });
     gst_caps_unref(caps);
-    return ok;
+    return Kept(ok, out);
+}
+
+PcmStream::PcmStream(std::shared_ptr<const std::vector<uint8_t>> bytes, uint64_t length,
+                     std::shared_ptr<PLPictureBudget> budget)
+    : bytes_(std::move(bytes)), length_(std::min(length, kMaxPcmFrames))
+{
+    if (bytes_) size_ = MidiLength(bytes_->data(), bytes_->size());
+    window_.share.Reset(std::move(budget));
+}
+
+// The pipeline goes before the bytes it reads.
+PcmStream::~PcmStream() { pipeline_.reset(); }
+
+bool PcmStream::Restart()
+{
+    pipeline_.reset();
+    window_.samples.clear();
+    decoded_ = 0;
+    ended_ = true;
+    if (!size_ || !EnsureGst()) return false;
+    auto p = std::make_unique<Pipeline>();
+    // A few buffers ahead of what has been asked for, no more.
+    if (!p->Build(8) || !BytesFeed(bytes_->data(), size_)(GST_APP_SRC(p->source))) return false;
+    gst_app_src_end_of_stream(GST_APP_SRC(p->source));
+    if (gst_element_set_state(p->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) return false;
+    pipeline_ = std::move(p);
+    ended_ = false;
+    return true;
+}
+
+namespace {
+
+// The sink's next buffer; null at its end, on an error, or after StallLimitMs of real time
+// without one (a bound on GStreamer's threads, never a media time).
+GstSample* PullDecoded(GstElement* pipeline, GstElement* sink)
+{
+    constexpr GstClockTime kSlice = 50 * GST_MSECOND;
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point since = Steady::now();
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstSample* sample = nullptr;
+    while (!sample && !gst_app_sink_is_eos(GST_APP_SINK(sink))) {
+        sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), kSlice);
+        if (sample) break;
+        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+            gst_message_unref(m);
+            break;
+        }
+        if (Steady::now() - since > std::chrono::milliseconds(StallLimitMs())) break;
+    }
+    gst_object_unref(bus);
+    return sample;
+}
+
+}  // namespace
+
+const int16_t* PcmStream::Read(uint64_t frame, uint64_t most, uint64_t* run)
+{
+    *run = 0;
+    if (frame >= length_ || most == 0) return nullptr;
+    const uint64_t start = decoded_ - window_.Frames();
+    if (!pipeline_ || frame < start) {
+        if (!Restart()) return nullptr;
+    } else if (frame > start) {
+        // What was played past goes.
+        const uint64_t drop = std::min(frame - start, window_.Frames());
+        window_.samples.erase(window_.samples.begin(), window_.samples.begin() + static_cast<ptrdiff_t>(drop * kPcmChannels));
+    }
+    while (decoded_ <= frame) {
+        if (ended_) return nullptr;
+        GstSample* sample = PullDecoded(pipeline_->pipeline, pipeline_->sink);
+        if (!sample) {
+            ended_ = true;
+            return nullptr;
+        }
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstMapInfo map;
+        bool room = true;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const uint64_t n = map.size / (kPcmChannels * sizeof(int16_t));
+            if (decoded_ + n > frame) {
+                const uint64_t skip = frame > decoded_ ? frame - decoded_ : 0;
+                if (skip) window_.samples.clear();
+                const auto* in = reinterpret_cast<const int16_t*>(map.data) + skip * kPcmChannels;
+                room = window_.Append(in, static_cast<size_t>((n - skip) * kPcmChannels));
+            }
+            decoded_ += n;
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        if (!room) {
+            // Without room in the budget the stream gives nothing more until it starts over.
+            pipeline_.reset();
+            window_.samples.clear();
+            return nullptr;
+        }
+    }
+    const uint64_t at = frame - (decoded_ - window_.Frames());
+    *run = std::min(most, decoded_ - frame);
+    return window_.samples.data() + at * kPcmChannels;
+}
+
+bool Pcm::Append(const int16_t* in, size_t n, size_t most)
+{
+    const size_t at = samples.size();
+    if (samples.capacity() < at + n) {
+        const size_t capacity = std::max(std::min({std::max(at + at / 2, size_t{1} << 16), most}), at + n);
+        if (!share.Hold(static_cast<long long>(capacity * sizeof(int16_t)))) {
+            // Room for the samples themselves may still be left.
+            if (!share.Hold(static_cast<long long>((at + n) * sizeof(int16_t)))) return false;
+            samples.reserve(at + n);
+        } else {
+            samples.reserve(capacity);
+        }
+    }
+    samples.insert(samples.end(), in, in + n);
+    return true;
+}
+
+bool Pcm::Resize(uint64_t frames)
+{
+    const size_t n = static_cast<size_t>(frames * kPcmChannels);
+    if (n > samples.capacity()) {
+        if (!share.Hold(static_cast<long long>(n * sizeof(int16_t)))) return false;
+        samples.reserve(n);
+    }
+    samples.resize(n);
+    return true;
+}
+
+void Pcm::Shrink()
+{
+    samples.shrink_to_fit();
+    share.Hold(static_cast<long long>(samples.capacity() * sizeof(int16_t)));
 }
 
 }  // namespace zvmedia

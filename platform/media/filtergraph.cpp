@@ -468,6 +468,7 @@ private:
         const bool ended = in->WaitForEnd();
         filter->Stop();
         Pcm pcm;
+        pcm.share.Reset(PLPictureBudget::Current());
         const bool decoded = ended && DecodeWaveSamples(in->type_.pbFormat, in->type_.cbFormat, in->coded_, pcm);
         std::vector<CodedSample>().swap(in->coded_);
         auto voice = decoded ? std::make_shared<Voice>(std::move(pcm)) : nullptr;

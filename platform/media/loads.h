@@ -1,5 +1,7 @@
-// Media loads in progress: every decode of a sound begins and ends here, and counts as a
-// pending load of the calling thread (platform/win/pendingload.h) while it runs.
+// Media loads in progress: every decode of a sound ahead of its playing begins and ends
+// here, and counts as a pending load of the calling thread (platform/win/pendingload.h)
+// while it runs. A stream's decoding while it plays is no load: it waits on the output
+// thread for what the clock has reached.
 #pragma once
 
 #include <cstdint>

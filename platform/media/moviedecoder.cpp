@@ -16,6 +16,7 @@
 #include "platform/media/decoder.h"
 #include "platform/media/gstinit.h"
 #include "platform/media/loads.h"
+#include "platform/picture/plbudget.h"
 
 namespace zvmedia {
 namespace {
@@ -121,6 +122,9 @@ struct MovieDecoder::Impl {
     uint64_t durationMs = 0;
     MovieFrame current;
     MovieFrame next;
+    // The frames the sink holds ahead, the current and the next one, and the caller's copy,
+    // in the budget of the work playing when the decoder was made.
+    PLBudgetShare pictures;
     uint64_t taken = 0;   // frames taken from the sink
     uint64_t copied = 0;  // serial of the frame in the caller's bits
     GstClockTime asked = 0;  // the time FrameAt was last asked for
@@ -312,6 +316,7 @@ bool MovieDecoder::Impl::Start()
             width = GST_VIDEO_INFO_WIDTH(&info);
             height = GST_VIDEO_INFO_HEIGHT(&info);
             stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+            ok = pictures.Hold(static_cast<long long>(kAheadFrames + 3) * std::max(stride, width * 4) * height);
             if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
                 frameSpan = gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
         }

@@ -2,7 +2,9 @@
 // the frame that stands at a given media time, pulling further frames from the decoder as
 // far as that time needs. Which frame comes out depends on the time asked for alone, never
 // on how far GStreamer's threads have got: a pull waits for the decoder (bounded by the
-// stall limit of decoder.h). Going back reads the movie again from its start.
+// stall limit of decoder.h). Going back reads the movie again from its start. The frames it
+// holds (a few ahead, and the caller's copy) take their memory from the budget of the work
+// playing when it was made; a movie whose frames do not fit does not open.
 #pragma once
 
 #include <cstdint>

@@ -36,10 +36,19 @@ bool Voice::Prepare()
 {
     if (prepared_) return true;
     std::shared_ptr<const Pcm> pcm = std::move(decoded_);
+    std::shared_ptr<PcmStream> stream;
     if (!pcm) {
         auto fresh = std::make_shared<Pcm>();
-        if (!DecodeSound(bytes_.data(), bytes_.size(), *fresh)) return false;
-        pcm = std::move(fresh);
+        fresh->share.Reset(budget_);
+        uint64_t length = 0;
+        if (!DecodeSoundHead(bytes_.data(), bytes_.size(), *fresh, kWholeSoundFrames, &length)) return false;
+        if (length > fresh->Frames()) {
+            fresh.reset();
+            auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes_));
+            stream = std::make_shared<PcmStream>(std::move(bytes), length, budget_);
+        } else {
+            pcm = std::move(fresh);
+        }
     } else if (pcm->Frames() == 0) {
         return false;
     }
@@ -47,8 +56,9 @@ bool Voice::Prepare()
     bytes_.shrink_to_fit();
     {
         std::lock_guard<std::mutex> hold(core_->lock);
-        core_->timeline.SetLength(pcm->Frames());
+        core_->timeline.SetLength(stream ? stream->Frames() : pcm->Frames());
         core_->pcm = std::move(pcm);
+        core_->stream = std::move(stream);
     }
     prepared_ = true;
     AttachOutput(core_);

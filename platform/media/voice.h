@@ -1,7 +1,10 @@
 // One sound played from bytes in memory: the voice behind a DirectMusic segment or a
-// DirectShow renderer. Prepare decodes the whole sound ahead; from then on where it
-// stands, when a play ends and how often it has repeated follow from the replaceable
-// clock (timeline.h), and the output thread (audioout.h) feeds its sink accordingly.
+// DirectShow renderer. Prepare decodes a sound of up to kWholeSoundFrames whole, ahead; a
+// longer one plays as a stream (PcmStream) decoded a little ahead of where it stands. The
+// samples take their memory from the budget of the work playing when the voice was made.
+// From then on where it stands, when a play ends and how often it has repeated follow
+// from the replaceable clock (timeline.h), and the output thread (audioout.h) feeds its
+// sink accordingly.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,8 @@ public:
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // Decodes the sound; false when the bytes are no sound (nothing plays then).
+    // Decodes the sound (its head, for a long one); false when the bytes are no sound or
+    // the budget has no room for it (nothing plays then).
     bool Prepare();
     bool IsPrepared() const;
     uint64_t DurationMs() const;
@@ -64,6 +68,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
+    std::shared_ptr<PLPictureBudget> budget_ = PLPictureBudget::Current();
     std::shared_ptr<const Pcm> decoded_;
     std::shared_ptr<VoiceCore> core_;
     bool prepared_ = false;

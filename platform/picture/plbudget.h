@@ -1,7 +1,7 @@
-// The memory the decoded pictures of one work may hold together. A decoder given a budget
-// takes a picture's share before making its bitmap; the bitmap gives it back when it is
-// emptied or destroyed. A picture whose share (and the decoder's working memory) is not
-// left is refused with the kit's error.
+// The memory the decoded pictures, frames and sounds of one work may hold together. A
+// decoder given a budget takes a picture's share before making its bitmap; the bitmap gives
+// it back when it is emptied or destroyed. A picture whose share (and the decoder's working
+// memory) is not left is refused with the kit's error.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,44 @@ public:
     static std::shared_ptr<void> Take(const std::shared_ptr<PLPictureBudget>& budget, long long kept, long long working);
     long long Left() const { return left_; }
 
+    // The budget of the work being played (set by the player control when it opens one):
+    // what decodes media for a work's objects without being handed a budget takes from it.
+    static std::shared_ptr<PLPictureBudget> Current();
+    static void SetCurrent(const std::shared_ptr<PLPictureBudget>& budget);
+
 private:
+    friend class PLBudgetShare;
     std::atomic<long long> left_;
+};
+
+// The one way a decoded buffer that grows or shrinks (an animation's frames, a sound's
+// samples, a movie's pictures) holds memory of a budget: resize the share first, then the
+// buffer. Made without a budget it takes the current work's; with none at all (no work is
+// playing) everything fits.
+class PLBudgetShare {
+public:
+    PLBudgetShare() : budget_(PLPictureBudget::Current()) {}
+    explicit PLBudgetShare(std::shared_ptr<PLPictureBudget> budget) : budget_(std::move(budget)) {}
+    ~PLBudgetShare() { Hold(0); }
+    PLBudgetShare(const PLBudgetShare&) = delete;
+    PLBudgetShare& operator=(const PLBudgetShare&) = delete;
+    PLBudgetShare(PLBudgetShare&& other) noexcept : budget_(std::move(other.budget_)), held_(other.held_)
+    {
+        other.held_ = 0;
+    }
+    PLBudgetShare& operator=(PLBudgetShare&& other) noexcept;
+    // Gives back what it holds and takes from budget from now on.
+    void Reset(std::shared_ptr<PLPictureBudget> budget);
+
+    // Holds bytes in all, more or fewer than before; false (holding what it held) when the
+    // budget has not that many left.
+    bool Hold(long long bytes);
+    // Holds bytes more; false as above.
+    bool Add(long long bytes) { return bytes >= 0 && Hold(held_ + bytes); }
+    long long Held() const { return held_; }
+    const std::shared_ptr<PLPictureBudget>& Budget() const { return budget_; }
+
+private:
+    std::shared_ptr<PLPictureBudget> budget_;
+    long long held_ = 0;
 };

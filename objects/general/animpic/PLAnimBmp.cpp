@@ -59,6 +59,8 @@ void PLAnimBmp::Close()
     }
     delete m_pFrameBmp;
     m_pFrameBmp = nullptr;
+    m_frameShare.Hold(0);
+    m_share.Hold(0);
     m_bOpened = 0;
 }
 
@@ -69,14 +71,17 @@ BOOL PLAnimBmp::CreateFrameBitmap(int width, int height, int bitsPerPixel, BOOL 
     m_nHeight = height;
     delete m_pFrameBmp;
     m_pFrameBmp = nullptr;
-    // Frames are held to the still pictures' limit.
-    if (!PLPicDecoder::SizeAllowed(width, height)) return FALSE;
+    m_frameShare.Hold(0);
+    // Frames are held to the still pictures' limit, and to what the work has left.
+    if (!PLPicDecoder::SizeAllowed(width, height) || !m_frameShare.Hold(static_cast<long long>(width) * height * 4))
+        return FALSE;
     m_pFrameBmp = new PLDIBSection;
     try {
         m_pFrameBmp->Create(width, height, bitsPerPixel, alpha != 0);
     } catch (const PLTextException&) {
         delete m_pFrameBmp;
         m_pFrameBmp = nullptr;
+        m_frameShare.Hold(0);
         return FALSE;
     }
     return TRUE;

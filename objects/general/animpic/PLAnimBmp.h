@@ -1,13 +1,17 @@
 // PLAnimBmp: the base of the animation decoders. A decoder reads an animation file from
 // the picture kit's data source and keeps the current frame in one 32-bpp bitmap
-// (bottom-up rows, bytes blue, green, red, unused) that the animated picture draws.
+// (bottom-up rows, bytes blue, green, red, unused) that the animated picture draws. The
+// frame bitmap and whatever a format keeps of the file decoded take their memory from the
+// work's budget (m_share, the work playing when the decoder was made); an animation that
+// does not fit does not open.
 #pragma once
 
 #include <vector>
 
 #include "platform/com/objidl.h"
-#include "platform/picture/pldatasrc.h"
 #include "platform/picture/plbmp.h"
+#include "platform/picture/plbudget.h"
+#include "platform/picture/pldatasrc.h"
 
 class PLAnimBmp : public PLObject {
 public:
@@ -27,7 +31,8 @@ public:
     // Decodes the next frame into the frame bitmap.
     virtual int NextFrame(int unused) = 0;
 
-    // Remembers the size and makes the frame bitmap; FALSE when it cannot be made.
+    // Remembers the size and makes the frame bitmap; FALSE when it cannot be made or the
+    // budget has no room for it.
     BOOL CreateFrameBitmap(int width, int height, int bitsPerPixel, BOOL alpha, BOOL greyscale, int resolution);
 
     PLDIBSection* GetFrameBitmap() const { return m_pFrameBmp; }
@@ -45,6 +50,8 @@ public:
     PLDataSource* m_pDataSource;
 
 protected:
+    // What the format keeps decoded besides the frame bitmap (resized before its buffers).
+    PLBudgetShare m_share;
     // The next n bytes of the source, or null when fewer are left (nothing is consumed then).
     const BYTE* Take(int n);
     // Memory row of image line y (counted from the top) of the frame bitmap.
@@ -52,4 +59,5 @@ protected:
 
 private:
     std::vector<BYTE> m_fileData;  // what OpenFile's memory source reads
+    PLBudgetShare m_frameShare{m_share.Budget()};
 };

@@ -81,7 +81,8 @@ BOOL PLAnimFLIC::OpenSource(PLDataSource* source)
     m_header.reserved1 = Word(h + 18);
     m_header.reserved2 = Word(h + 20);
     // A size of 0 makes no bitmap: such a file is as unreadable as a short header.
-    if (!CreateFrameBitmap(m_header.width, m_header.height, 32, TRUE, FALSE, 0)) {
+    if (!CreateFrameBitmap(m_header.width, m_header.height, 32, TRUE, FALSE, 0) ||
+        !m_share.Hold(static_cast<long long>(m_nWidth) * m_nHeight)) {
         Close();
         return FALSE;
     }
@@ -97,7 +98,7 @@ BOOL PLAnimFLIC::OpenSource(PLDataSource* source)
 void PLAnimFLIC::Close()
 {
     PLAnimBmp::Close();
-    m_indices.clear();
+    std::vector<BYTE>().swap(m_indices);
     m_nStatus = FLIC_CLOSED;
 }
 

@@ -58,8 +58,8 @@ int ReadExtension(GifFileType* gif)
     }
 }
 
-// One image's raster, interlaced rows put in their places.
-int ReadImage(GifFileType* gif, long long& pixelsLeft)
+// One image's raster, interlaced rows put in their places, its bytes taken from share first.
+int ReadImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return GIF_ERROR;
     SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
@@ -68,6 +68,7 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft)
     const long long size = static_cast<long long>(w) * h;
     if (size > pixelsLeft) return GIF_ERROR;
     pixelsLeft -= size;
+    if (!share.Add(size)) return GIF_ERROR;
     image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(size)));
     if (!image.RasterBits) return GIF_ERROR;
     if (image.ImageDesc.Interlace) {
@@ -89,17 +90,68 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft)
 }
 
 // giflib's DGifSlurp, with each image held to the still pictures' limit before its raster
-// is allocated and all of them together to the memory of the largest still picture.
-int Slurp(GifFileType* gif)
+// is allocated and all of them together to the memory of the largest still picture and to
+// what the work's budget has left.
+int Slurp(GifFileType* gif, PLBudgetShare& share)
 {
     long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     do {
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GIF_ERROR;
-        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft) == GIF_ERROR) return GIF_ERROR;
+        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft, share) == GIF_ERROR) return GIF_ERROR;
         if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif) == GIF_ERROR) return GIF_ERROR;
     } while (type != TERMINATE_RECORD_TYPE);
     return gif->ImageCount > 0 ? GIF_OK : GIF_ERROR;
+}
+
+// The image's graphic control extension, or null.
+const ExtensionBlock* ControlOf(const SavedImage& image)
+{
+    for (int i = 0; i < image.ExtensionBlockCount && image.ExtensionBlocks; ++i)
+        if (image.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE && image.ExtensionBlocks[i].ByteCount >= 4)
+            return &image.ExtensionBlocks[i];
+    return nullptr;
+}
+
+int DisposalOf(const ExtensionBlock* gce)
+{
+    return gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+}
+
+// What a GIF's images hold once read, from their descriptors alone, their codes skipped:
+// the bytes of all their pixels, and whether one is to be undone (the canvas is kept for
+// it then). Damaged data ends the count there; reading finds the damage.
+struct Needs {
+    long long images = 0;
+    bool restores = false;
+};
+
+Needs Measure(const BYTE* d, long long n)
+{
+    Needs needs;
+    if (!d || n < 13) return needs;
+    long long at = 13 + ((d[10] & 0x80) ? 3LL << ((d[10] & 7) + 1) : 0);
+    auto skipBlocks = [&] {
+        while (at < n && d[at]) at += d[at] + 1;
+        ++at;
+    };
+    while (at < n) {
+        const BYTE record = d[at++];
+        if (record == 0x21 && at + 1 < n) {
+            if (d[at] == 0xF9 && d[at + 1] >= 1 && at + 2 < n && ((d[at + 2] >> 2) & 7) == kDisposePrevious)
+                needs.restores = true;
+            ++at;
+            skipBlocks();
+        } else if (record == 0x2C && at + 9 <= n) {
+            needs.images += static_cast<long long>(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
+            const BYTE flags = d[at + 8];
+            at += 9 + ((flags & 0x80) ? 3LL << ((flags & 7) + 1) : 0) + 1;
+            skipBlocks();
+        } else {
+            break;
+        }
+    }
+    return needs;
 }
 
 }  // namespace
@@ -117,11 +169,30 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     m_pDataSource = source;
     // 1.
     int error = 0;
+    const long long size = source->GetBytesLeft();
+    const Needs needs = size > 0 && size <= 0x7FFFFFFF ? Measure(source->GetBufferPtr(static_cast<int>(size)), size) : Needs{};
     m_pGif = DGifOpen(source, ReadFromSource, &error);
-    if (!m_pGif || Slurp(m_pGif) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages ||
-        !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
+    // What the file will hold is known before any image is decoded: one the work's budget
+    // has no room for decodes nothing.
+    const long long canvas = m_pGif ? static_cast<long long>(m_pGif->SWidth) * m_pGif->SHeight * 4 : 0;
+    const std::shared_ptr<PLPictureBudget>& budget = m_share.Budget();
+    if (budget && !PLPictureBudget::Take(budget, 0, canvas + needs.images + (needs.restores ? canvas : 0))) {
         Close();
         return FALSE;
+    }
+    if (!m_pGif || !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0) ||
+        Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages) {
+        Close();
+        return FALSE;
+    }
+    // An image to be undone needs the canvas kept from before it.
+    for (int i = 0; i < m_pGif->ImageCount; ++i) {
+        if (DisposalOf(ControlOf(m_pGif->SavedImages[i])) != kDisposePrevious) continue;
+        if (!m_share.Add(static_cast<long long>(m_nWidth) * m_nHeight * 4)) {
+            Close();
+            return FALSE;
+        }
+        break;
     }
     m_nFrame = 0;
     m_nLastDisposal = -1;
@@ -137,6 +208,7 @@ void PLAnimGif::Close()
         DGifCloseFile(m_pGif, &error);
         m_pGif = nullptr;
     }
+    std::vector<BYTE>().swap(m_previous);
     PLAnimBmp::Close();
 }
 
@@ -158,12 +230,7 @@ int PLAnimGif::NextFrame(int /*unused*/)
     ++m_nFrame;
 
     // 2b.
-    const ExtensionBlock* gce = nullptr;
-    for (int i = 0; i < cur.ExtensionBlockCount && cur.ExtensionBlocks; ++i)
-        if (cur.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE && cur.ExtensionBlocks[i].ByteCount >= 4) {
-            gce = &cur.ExtensionBlocks[i];
-            break;
-        }
+    const ExtensionBlock* gce = ControlOf(cur);
     if (gce) {
         m_dwFrameDelay = 10u * (gce->Bytes[1] | (gce->Bytes[2] << 8));
         m_bTransparent = gce->Bytes[0] & 1;
@@ -185,8 +252,9 @@ int PLAnimGif::NextFrame(int /*unused*/)
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(FrameLine(y), m_previous.data() + static_cast<size_t>(y) * line, line);
     }
-    const int disposal = gce ? (gce->Bytes[0] >> 2) & 7 : -1;
+    const int disposal = DisposalOf(gce);
     if (disposal == kDisposePrevious) {
+        // Its bytes were taken at the opening.
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
         m_previous.resize(line * static_cast<size_t>(m_nHeight));
         for (int y = 0; y < m_nHeight; ++y)

@@ -14,12 +14,39 @@ PLAnimMNG* Decoder(mng_handle h)
     return static_cast<PLAnimMNG*>(mng_get_userdata(h));
 }
 
+// libmng's memory takes from the budget share of the decoder whose call runs on this thread
+// (libmng gives each block's size back with it); a block without room is libmng's own
+// out-of-memory error.
+thread_local PLBudgetShare* t_charged = nullptr;
+
+class Charging {
+public:
+    explicit Charging(PLBudgetShare& share) : previous_(t_charged) { t_charged = &share; }
+    ~Charging() { t_charged = previous_; }
+    Charging(const Charging&) = delete;
+    Charging& operator=(const Charging&) = delete;
+
+private:
+    PLBudgetShare* previous_;
+};
+
+void GiveBack(mng_size_t n)
+{
+    if (!t_charged) return;
+    const long long n64 = static_cast<long long>(n);
+    t_charged->Hold(t_charged->Held() > n64 ? t_charged->Held() - n64 : 0);
+}
+
 mng_ptr MNG_DECL Alloc(mng_size_t n)
 {
-    return std::calloc(1, n);
+    if (t_charged && !t_charged->Add(static_cast<long long>(n))) return nullptr;
+    void* p = std::calloc(1, n);
+    if (!p) GiveBack(n);
+    return p;
 }
-void MNG_DECL Free(mng_ptr p, mng_size_t /*n*/)
+void MNG_DECL Free(mng_ptr p, mng_size_t n)
 {
+    if (p) GiveBack(n);
     std::free(p);
 }
 
@@ -107,6 +134,7 @@ BOOL PLAnimMNG::OpenSource(PLDataSource* source)
     m_pDataSource = source;
     m_bFailed = FALSE;
     m_bWaiting = FALSE;
+    const Charging charging(m_share);
     // 1.
     mng_handle h = mng_initialize(this, Alloc, Free, MNG_NULL);
     if (!h) {
@@ -140,6 +168,7 @@ BOOL PLAnimMNG::OpenSource(PLDataSource* source)
 void PLAnimMNG::Close()
 {
     if (m_hMNG) {
+        const Charging charging(m_share);
         mng_handle h = static_cast<mng_handle>(m_hMNG);
         mng_cleanup(&h);
         m_hMNG = nullptr;
@@ -152,6 +181,7 @@ int PLAnimMNG::NextFrame(int /*unused*/)
 {
     // 3. An ended or failed animation keeps its last frame: libmng refuses a resume then.
     if (!m_hMNG || m_bFailed || !m_bWaiting) return 1;
+    const Charging charging(m_share);
     const mng_retcode rc = mng_display_resume(static_cast<mng_handle>(m_hMNG));
     m_bWaiting = rc == MNG_NEEDTIMERWAIT;
     if (rc != MNG_NOERROR && rc != MNG_NEEDTIMERWAIT) m_bFailed = TRUE;

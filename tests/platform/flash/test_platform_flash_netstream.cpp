@@ -191,4 +191,33 @@ TEST(FlashNetStream, WhatIsNoFlvOrNoConnectionPlaysNothing)
     EXPECT_TRUE(q->requests.empty());
 }
 
+// An FLV whose one sound tag, stamped at its start, holds 30 minutes of 8-bit PCM at
+// 5.5 kHz (10 MB; 317 MB decoded): its sound is decoded no further than a second past the
+// file's time, within the work's budget, and plays.
+TEST(FlashNetStream, ASoundTagIsDecodedNoFurtherThanTheFilesTime)
+{
+    constexpr uint32_t kData = 10000000;
+    std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0};
+    const uint32_t size = kData + 1;
+    flv.insert(flv.end(), {8, uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size), 0, 0, 0, 0, 0, 0, 0});
+    flv.push_back(0);  // 8-bit mono PCM at 5.5 kHz
+    flv.insert(flv.end(), kData, 0x90);
+    const uint32_t tag = size + 11;
+    flv.insert(flv.end(), {uint8_t(tag >> 24), uint8_t(tag >> 16), uint8_t(tag >> 8), uint8_t(tag)});
+    constexpr long long kBudget = 32LL << 20;
+    auto budget = std::make_shared<PLPictureBudget>(kBudget);
+    auto p = Play("长声.flv", "null", {}, budget);
+    p->Take();
+    ASSERT_EQ(p->requests.size(), 1u);
+    const long long beforeFile = budget->Left();
+    p->player->LoadDone(p->requests[0].id, true, flv);
+    p->player->Advance();
+    const Lines t = p->Take();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], "NetStream.Play.Start");
+    EXPECT_FALSE(p->player->Sounds().empty());
+    // The file and a second of samples.
+    EXPECT_GE(budget->Left(), beforeFile - static_cast<long long>(flv.size()) - 2 * 44100 * 4);
+}
+
 }  // namespace test_platform_flash_netstream

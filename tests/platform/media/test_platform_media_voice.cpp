@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/media/audioout.h"
+#include "platform/picture/plbudget.h"
 #include "platform/win/clock.h"
 #include "tests/platform/media/media_fixture.h"
 
@@ -157,6 +158,67 @@ TEST_F(VoiceTest, BytesThatAreNoSoundPlayNothing)
     EXPECT_FALSE(voice.IsPlaying());
     EXPECT_FALSE(voice.HasEnded());
     EXPECT_EQ(voice.PositionMs(), 0u);
+}
+
+// The work's budget for the voices made while it lives.
+struct ScopedWorkBudget {
+    std::shared_ptr<PLPictureBudget> budget;
+    explicit ScopedWorkBudget(long long bytes) : budget(std::make_shared<PLPictureBudget>(bytes))
+    {
+        PLPictureBudget::SetCurrent(budget);
+    }
+    ~ScopedWorkBudget() { PLPictureBudget::SetCurrent(nullptr); }
+};
+
+// A sound longer than a voice decodes whole plays as a stream: the work's budget holds a
+// small window of it, and the sink receives the sound's own samples wherever the clock,
+// seeks and repeats put it. A sound whose samples do not fit in the budget does not play.
+TEST_F(VoiceTest, ALongSoundPlaysAsAStreamWithinTheWorksBudget)
+{
+    constexpr uint64_t kMs = 70000;  // 12 MB of samples
+    const std::vector<uint8_t> wav = zvtest::MakeSound(SoundKind::Wav, kMs);
+    zvmedia::Pcm whole;
+    ASSERT_TRUE(zvmedia::DecodeSound(wav.data(), wav.size(), whole));
+    ASSERT_EQ(whole.Frames(), FramesOf(kMs));
+    constexpr long long kBudget = 8 << 20;
+    ScopedWorkBudget work(kBudget);
+    zvmedia::RecordReceivedSamples(true);
+    Voice voice(wav);
+    zvmedia::RecordReceivedSamples(false);
+    ASSERT_TRUE(voice.Prepare());
+    EXPECT_EQ(voice.DurationMs(), kMs);
+    EXPECT_EQ(work.budget->Left(), kBudget);  // nothing decoded is kept before it plays
+
+    std::vector<int16_t> expected;
+    long long leastLeft = kBudget;
+    auto play = [&](uint64_t fromMs, uint64_t ms) {
+        for (uint64_t at = fromMs; at < fromMs + ms; at += 25) {
+            clock.Advance(25);
+            ASSERT_TRUE(zvmedia::SyncOutput());
+            leastLeft = std::min(leastLeft, work.budget->Left());
+            const uint64_t from = FramesOf(at % kMs), to = FramesOf((at + 25 - 1) % kMs + 1);
+            expected.insert(expected.end(), whole.samples.begin() + from * 2, whole.samples.begin() + to * 2);
+        }
+    };
+    ASSERT_TRUE(voice.Start(50000, 2));
+    play(50000, 300);
+    ASSERT_TRUE(voice.Seek(1000));  // back: decoded again from the start
+    play(1000, 200);
+    ASSERT_TRUE(voice.Seek(kMs - 100));  // over the end into the second play
+    play(kMs - 100, 200);
+    EXPECT_EQ(voice.CompletedPlays(), 1u);
+    EXPECT_EQ(voice.PositionMs(), 100u);
+    const std::vector<int16_t> received = voice.Received();
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_LT(leastLeft, kBudget);
+    EXPECT_GT(leastLeft, kBudget - (1 << 20));
+
+    ScopedWorkBudget small(1 << 20);
+    Voice tooLong(zvtest::MakeSound(SoundKind::Wav, 10000));  // 1.7 MB of samples
+    EXPECT_FALSE(tooLong.Prepare());
+    EXPECT_FALSE(tooLong.Start(0, 1));
+    EXPECT_EQ(small.budget->Left(), 1 << 20);
 }
 
 }  // namespace test_platform_media_voice

@@ -11,6 +11,7 @@
 #include "objects/general/animpic/PLAnimFLIC.h"
 #include "objects/general/animpic/PLAnimGif.h"
 #include "objects/general/animpic/PLAnimMNG.h"
+#include "platform/picture/plbudget.h"
 #include "platform/storage/memstream.h"
 #include "platform/win/clock.h"
 #include "tests/objects/general/animpic/animpic_files.h"
@@ -394,6 +395,60 @@ TEST(AnimMng, FramesThroughLibmngAndDamagedFiles)
         EXPECT_FALSE(ok);
         EXPECT_EQ(b->GetFrameBitmap(), nullptr);
         EXPECT_EQ(b->NextFrame(0), 1);
+    }
+}
+
+// The decoder of each format takes what it keeps decoded from the budget of the work it was
+// made for: the frame bitmap and the format's own (a GIF's images, a FLIC's colour indexes,
+// libmng's images), given back when it closes; without room it does not open, holding
+// nothing.
+template <class T>
+void TakesFromTheWorksBudget(const std::string& bytes, long long frameBytes)
+{
+    constexpr long long kRoomy = 1 << 20;
+    for (const long long room : {kRoomy, frameBytes + 64}) {
+        SCOPED_TRACE(room);
+        auto budget = std::make_shared<PLPictureBudget>(room);
+        PLPictureBudget::SetCurrent(budget);
+        BOOL ok = FALSE;
+        auto d = OpenOn<T>(bytes, &ok);
+        PLPictureBudget::SetCurrent(nullptr);
+        if (room == kRoomy) {
+            ASSERT_TRUE(ok);
+            d->NextFrame(0);
+            d->NextFrame(0);
+            EXPECT_LT(budget->Left(), room - frameBytes);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(budget->Left(), room);
+        }
+        d.reset();
+        EXPECT_EQ(budget->Left(), room);
+    }
+}
+
+TEST(AnimDecoder, WhatEachKeepsIsTakenFromTheWorksBudget)
+{
+    zvclock::ScopedManualClock clock(1000);
+    constexpr int kSide = 64;
+    constexpr long long kFrameBytes = kSide * kSide * 4;
+    {
+        SCOPED_TRACE("GIF");
+        GifFrame a, b;
+        a.width = b.width = a.height = b.height = kSide;
+        a.pixels.assign(kSide * kSide, 1);
+        b.pixels.assign(kSide * kSide, 2);
+        TakesFromTheWorksBudget<PLAnimGif>(Gif(kSide, kSide, {kWhite, kRed, kGreen}, 0, {a, b}), kFrameBytes);
+    }
+    {
+        SCOPED_TRACE("FLIC");
+        const std::string indices(kSide * kSide, '\x01');
+        TakesFromTheWorksBudget<PLAnimFLIC>(
+            Flic(0xAF12, 1, kSide, kSide, 5, Frame(FlicPalette(kPal) + Raw(indices), 2)), kFrameBytes);
+    }
+    {
+        SCOPED_TRACE("MNG");
+        TakesFromTheWorksBudget<PLAnimMNG>(Mng(kSide, kSide, {kRed, kGreen}, 100, 25), kFrameBytes);
     }
 }
 

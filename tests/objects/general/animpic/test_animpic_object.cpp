@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "docmodel/MaterialBase.h"
 #include "docmodel/ObjTypeRegistry.h"
@@ -406,6 +407,54 @@ TEST_F(AnimatePageTest, TheKeyColourShowsThePageNotEarlierFrames)
     }
     EXPECT_GT(reds, 0);
     EXPECT_GT(greens, 0);
+}
+
+// Every animated picture on a page takes what its decoded frames hold from the work's one
+// budget: with room for two of eight on the same GIF, two play and the others show
+// nothing, and the page goes on.
+TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
+{
+    constexpr int kSide = 128, kFrames = 16;
+    std::vector<GifFrame> frames(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        frames[i].width = frames[i].height = kSide;
+        frames[i].pixels.assign(kSide * kSide, static_cast<uint8_t>(1 + i % 2));
+        frames[i].delay = 2;
+        frames[i].disposal = 3;  // the canvas before it is kept to be restored
+    }
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"大动画.gif", Gif(kSide, kSide, {kWhite, kRed, kGreen}, 0, frames));
+    // The images, the frame bitmap and the canvas kept for restoring.
+    constexpr long long kEach = (kFrames + 4 + 4) * kSide * kSide;
+    std::string objects;
+    for (int i = 0; i < 8; ++i)
+        objects += "<ZaventaObj Stamp=\"Zaventa.Gif\" name=\"a" + std::to_string(i) + "\"><Location Left=\"" +
+                   std::to_string(i * 30) + "\" Top=\"10\" Right=\"" + std::to_string(i * 30 + 20) +
+                   "\" Bottom=\"30\"/><MaterialSource><ELEMENT0>.\\大动画.gif</ELEMENT0></MaterialSource>"
+                   "<Transparent>0</Transparent></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl();
+    c->SetPictureBudget(kEach * 5 / 2);
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
+    Steps(20);
+    CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+    ASSERT_NE(page, nullptr);
+    const std::shared_ptr<PLPictureBudget> budget = c->GetPictureBudget();
+    int playing = 0;
+    for (int i = 0; i < 8; ++i) {
+        auto* anim = dynamic_cast<CZVDPlayMAnimate*>(page->FindObject(("a" + std::to_string(i)).c_str()));
+        ASSERT_NE(anim, nullptr) << i;
+        const uint32_t shown = BackPixel(c, i * 30 + 10, 20);
+        if (anim->m_pAnim) {
+            ++playing;
+            EXPECT_TRUE(shown == kRed || shown == kGreen) << i;
+        } else {
+            EXPECT_EQ(shown, 0x000080u) << i;
+        }
+    }
+    EXPECT_EQ(playing, 2);
+    EXPECT_EQ(budget->Left(), kEach * 5 / 2 - playing * kEach);
+    Steps(10);
+    EXPECT_EQ(c->GetCurrentSceneDoc(), page);
 }
 
 }  // namespace test_animpic_object

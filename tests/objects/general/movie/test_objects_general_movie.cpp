@@ -256,4 +256,26 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }
 
+// The pictures a movie holds come out of the work's budget: with room for two, a third
+// movie does not open (its object's failure), and one that goes gives its room back.
+TEST_F(MovieTest, PicturesTakeTheirRoomFromTheWorksBudget)
+{
+    constexpr long long kEach = 7LL * zvtest::kMovieWidth * 4 * zvtest::kMovieHeight;
+    ctrl.SetPictureBudget(kEach * 5 / 2);
+    struct Current {  // the control's budget is the work's while the test plays
+        explicit Current(const std::shared_ptr<PLPictureBudget>& b) { PLPictureBudget::SetCurrent(b); }
+        ~Current() { PLPictureBudget::SetCurrent(nullptr); }
+    } current(ctrl.GetPictureBudget());
+    CZVDPlayMMovie* first = Make({"m.avi"});
+    CZVDPlayMMovie* second = Make({"影片.wmv"});
+    ASSERT_TRUE(first->Init(&ctrl));
+    ASSERT_TRUE(second->Init(&ctrl));
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2);
+    EXPECT_FALSE(Make({"m.mov"})->Init(&ctrl));
+    models.erase(models.begin());
+    EXPECT_TRUE(Make({"m.mov"})->Init(&ctrl));
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2);
+    EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+}
+
 }  // namespace test_objects_general_movie

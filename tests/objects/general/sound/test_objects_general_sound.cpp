@@ -15,10 +15,13 @@
 #include "objects/general/sound/ZVDSound.h"
 #include "platform/com/ccomptr.h"
 #include "platform/media/audioout.h"
+#include "platform/media/dmusic.h"
+#include "platform/media/voice.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/media/media_fixture.h"
+#include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
 namespace test_objects_general_sound {
@@ -425,6 +428,61 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
     filters->Next(4, f, &n);
     EXPECT_EQ(n, 2u);  // the new source and the one renderer
     for (ULONG i = 0; i < n; ++i) f[i]->Release();
+}
+
+// Eight sound objects on one long MP3 in a work whose budget holds less than one of them
+// decoded whole: each plays it as a stream, where the clock says, and the work's budget
+// holds the windows alone.
+class SoundPageTest : public pagestest::PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ZVDRegisterSoundTypes();
+    }
+};
+
+TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
+{
+    constexpr uint32_t kMs = 70000;  // 12 MB decoded
+    pagestest::TempFolder dir;
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(SoundKind::Mp3, kMs);
+    ASSERT_FALSE(mp3.empty());
+    dir.WriteBytes(u8"长乐曲.mp3", std::string(mp3.begin(), mp3.end()));
+    std::string objects;
+    for (int i = 0; i < 8; ++i)
+        objects += "<ZaventaObj Stamp=\"Zaventa.Sound\" name=\"s" + std::to_string(i) +
+                   "\"><Location Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"20\"/><MaterialSource>"
+                   "<ELEMENT0>.\\长乐曲.mp3</ELEMENT0></MaterialSource><Loop>1</Loop></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl();
+    constexpr long long kBudget = 10 << 20;
+    c->SetPictureBudget(kBudget);
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
+    Steps(2);
+    CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+    ASSERT_NE(page, nullptr);
+    std::vector<const zvmedia::Voice*> voices;
+    for (int i = 0; i < 8; ++i) {
+        auto* sound = dynamic_cast<CZVDPlayMSound*>(page->FindObject(("s" + std::to_string(i)).c_str()));
+        ASSERT_NE(sound, nullptr) << i;
+        ASSERT_NE(sound->m_pSegment, nullptr) << i;
+        voices.push_back(zvmedia::SegmentVoice(sound->m_pSegment));
+        ASSERT_NE(voices.back(), nullptr) << i;
+        EXPECT_NEAR(static_cast<double>(voices.back()->DurationMs()), kMs, 100) << i;
+    }
+    const uint64_t before = voices[0]->PositionMs();
+    long long leastLeft = kBudget;
+    for (int i = 0; i < 40; ++i) {
+        Step();
+        ASSERT_TRUE(zvmedia::SyncOutput());
+        leastLeft = std::min(leastLeft, c->GetPictureBudget()->Left());
+    }
+    for (const zvmedia::Voice* v : voices) {
+        EXPECT_TRUE(v->IsPlaying());
+        EXPECT_EQ(v->PositionMs(), before + 40 * 30);
+    }
+    EXPECT_LT(leastLeft, kBudget);
+    EXPECT_GT(leastLeft, kBudget - (2 << 20));
 }
 
 }  // namespace test_objects_general_sound
