@@ -1,8 +1,9 @@
-// Cost of opening a work: a generated work of 200 pages with 50 objects each is opened by
+// Cost of opening a work: a generated work of 2,000 pages with 50 objects each is opened by
 // the control from its bytes (parsed into the DOM, project header, page list, back buffer,
 // start page queued), then one frame tick loads the start page (its 50 objects made, loaded
 // and initialised) and composes the first frame. In the same run the same bytes are parsed
-// by bare libxml2 into a tree and freed. Goal: opening costs at most 3 times the bare parse.
+// by bare libxml2 into a tree and freed, as xmllint does. Goal: opening costs at most 1.3
+// times the bare parse.
 #include <malloc.h>
 
 #include <cstdio>
@@ -27,7 +28,8 @@
 
 namespace {
 
-const int kPages = 200;
+// 200 in a brief run.
+const int kPages = static_cast<int>(bench::Size(2000, 200));
 const int kObjectsPerPage = 50;
 
 // Objects as the converter writes them: the common header of a text object.
@@ -217,6 +219,6 @@ int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
                                 {
-         {"BM_OpenWorkAndFirstFrame", "BM_BareLibxml2Parse", "opening the work and its first frame / bare libxml2 parse", "at most 3"},
+         {"BM_OpenWorkAndFirstFrame", "BM_BareLibxml2Parse", "opening the work and its first frame / bare libxml2 parse", "at most 1.3"},
                                 });
 }

@@ -242,10 +242,11 @@ std::string DeclaredEncoding(const char* data, size_t size)
     return head.substr(at + 1, close - at - 1);
 }
 
-ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook* hook)
+ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook* hook, size_t maxBytes)
 {
     EnsureXmlLibrary();
-    if (size > kXmlMaxInputBytes) return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
+    if (maxBytes > kXmlMaxLocalInputBytes) maxBytes = kXmlMaxLocalInputBytes;
+    if (size > maxBytes) return TooLarge(maxBytes);
     if (size == 0) return ParseFailure(XML_E_PARSE, "the document is empty");
 
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data, static_cast<int>(size));
@@ -310,11 +311,19 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook*
 
 }  // namespace
 
-ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook) { return Parse(data, size, false, hook); }
-
-ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook)
+ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook, size_t maxBytes)
 {
-    return Parse(data, size, true, hook);
+    return Parse(data, size, false, hook, maxBytes);
+}
+
+ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook, size_t maxBytes)
+{
+    return Parse(data, size, true, hook, maxBytes);
+}
+
+ParseOutcome TooLarge(size_t maxBytes)
+{
+    return ParseFailure(XML_E_TOO_LARGE, "the document is larger than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
 ParseOutcome ParseFailure(HRESULT code, const std::string& reason)
