@@ -307,14 +307,11 @@ TEST_F(HostileWorksTest, RedirectsAreFollowedOnlyWithinTheWorksSite)
 
 TEST_F(HostileWorksTest, AWorkOverTheReadersLimitPlaysFromThisMachineButNotFromASite)
 {
-    // One byte over the XML reader's limit: a page, then a page of objects of no type, the
-    // last ones small (as a work ends: libxml2 refuses a long text at the end of a long input).
+    // One byte over the XML reader's limit: a page, then a page of objects of no type.
     std::string work = WorkXml({{"大页", SolidBackground(0, 0, 128), ""}, {"填充", "", ""}});
     std::string objects;
     const std::string object = "<ZaventaObj><Text>" + std::string(4070, 'x') + "</Text></ZaventaObj>";
-    const std::string small = "<ZaventaObj/>";
-    while (work.size() + objects.size() + object.size() + 100 * small.size() <= kXmlMaxInputBytes) objects += object;
-    while (work.size() + objects.size() + small.size() <= kXmlMaxInputBytes) objects += small;
+    while (work.size() + objects.size() + object.size() <= kXmlMaxInputBytes) objects += object;
     objects += std::string(kXmlMaxInputBytes + 1 - work.size() - objects.size(), ' ');
     work.insert(work.rfind("</ZaventaScene>"), objects);
     ASSERT_EQ(work.size(), kXmlMaxInputBytes + 1);

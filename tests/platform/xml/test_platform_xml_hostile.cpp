@@ -234,14 +234,11 @@ TEST(Hostile, InputOverTheSizeLimitIsRefusedUnread)
 
 TEST(Hostile, InputOverTheSizeLimitLoadsWhereTheCallerAllowsIt)
 {
-    // One byte over the limit: an element, paragraphs of text, then small elements (as a
-    // document of elements ends: libxml2 refuses a long text at the end of a long input).
+    // One byte over the limit: an element, then paragraphs of text, the last a long one.
     std::string big = "<?xml version=\"1.0\" encoding=\"GB2312\"?><r><a n=\"\xB4\xF3\"/>";
     const std::string paragraph = "<p>" + std::string(4089, 'x') + "</p>";
-    while (big.size() + paragraph.size() + 1000 + 4 <= kXmlMaxInputBytes) big += paragraph;
-    big += "<p>" + std::string(kXmlMaxInputBytes + 1 - big.size() - 1000 - 4 - 7, 'x') + "</p>";
-    for (int i = 0; i < 250; ++i) big += "<q/>";
-    big += "</r>";
+    while (big.size() + 2 * paragraph.size() <= kXmlMaxInputBytes) big += paragraph;
+    big += "<p>" + std::string(kXmlMaxInputBytes + 1 - big.size() - 11, 'x') + "</p></r>";
     ASSERT_EQ(big.size(), kXmlMaxInputBytes + 1);
     char pattern[] = "/tmp/zv-xml-big-XXXXXX";
     int fd = mkstemp(pattern);
