@@ -31,6 +31,10 @@ bool AttributeCounter::Feed(const char* text, size_t size)
             const void* found = std::memchr(at, stop, static_cast<size_t>(end - at));
             if (!found) break;
             at = static_cast<const char*>(found);
+        } else if (state_ == State::kTag) {
+            // Inside a tag only its end and an attribute's '=' count.
+            while (at < end && *at != '>' && *at != '=') ++at;
+            if (at == end) break;
         }
         Step(*at++);
     }
