@@ -7,10 +7,10 @@
 //
 // Input is outside data and is read safely: no network, no DTD loading, no entity
 // expansion; a document that declares entities or names an external DTD is refused, and
-// so is input over kXmlMaxInputBytes (unless put_maxInputBytes allows more), nesting deeper than kXmlMaxDepth or an element with
-// more than kXmlMaxAttributes attributes. A load that
-// fails returns VARIANT_FALSE (S_FALSE), leaves the document empty and tells why through
-// get_parseError; it never throws for bad input.
+// so is input over kXmlMaxInputBytes (unless put_maxInputBytes allows more), nesting
+// deeper than kXmlMaxDepth or an element with more than kXmlMaxAttributes attributes. A
+// load that fails returns VARIANT_FALSE (S_FALSE), leaves the document empty and tells why
+// through get_parseError; it never throws for bad input.
 //
 // Encodings: the declared encoding is honoured; "GB2312" is read as GB18030 (its
 // superset, so GBK-only characters load). Saving writes the encoding of the document's

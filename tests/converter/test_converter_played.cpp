@@ -175,7 +175,7 @@ TEST_F(PlayedTest, AWorkOverTheReadersLimitConvertsAndPlays)
     // The first page and the last play with their labels where the old work had them.
     PagesCtrl* c = NewControl();
     control_ = c;
-    Open(c, text::Utf8ToGbk(dir + u8"/大课件.XZV"));
+    Open(c, text::Utf8ToGbk(dir + u8"/大课件.XZV"), 180);  // tens of megabytes, on a busy machine
     for (const char* name : {"第1页", "第7页"}) {
         SCOPED_TRACE(text::GbkToUtf8(name));
         c->QueueNavigation(ZVNAV_BYNAME, name);

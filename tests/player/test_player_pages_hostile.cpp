@@ -31,6 +31,8 @@ using namespace pagestest;
 
 const uint32_t kTileColour = 0xD9C9A3u;  // the tiled picture at (5, 5)
 const uint32_t kPageColour = 0x000080u;
+// How long a work of 64 MiB may take to arrive and be read.
+const int kLargeWorkSeconds = 180;
 
 std::string TileBytes()
 {
@@ -318,7 +320,7 @@ TEST_F(HostileWorksTest, AWorkOverTheReadersLimitPlaysFromThisMachineButNotFromA
 
     TempFolder dir;
     PagesCtrl* local = NewControl();
-    Open(local, WriteNamed(dir, "大作品.xzv", work));
+    Open(local, WriteNamed(dir, "大作品.xzv", work), kLargeWorkSeconds);
     Step();
     EXPECT_EQ(local->PlayState(), PLAYSTATE_PLAYING);
     EXPECT_STREQ(local->CurrentPage(), "大页");
@@ -327,7 +329,7 @@ TEST_F(HostileWorksTest, AWorkOverTheReadersLimitPlaysFromThisMachineButNotFromA
     nettest::HttpTestServer server;
     server.Set("/%E5%A4%A7.xzv", {200, work, "", false});
     PagesCtrl* remote = NewControl();
-    Open(remote, server.Url("/大.xzv"));
+    Open(remote, server.Url("/大.xzv"), kLargeWorkSeconds);
     Steps(2);
     EXPECT_EQ(remote->PlayState(), PLAYSTATE_LOADFAILED);
     EXPECT_STREQ(remote->Message(), "该作品无法读取，它不是有效的作品文件...");
