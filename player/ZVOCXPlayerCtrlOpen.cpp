@@ -83,16 +83,11 @@ public:
             const bool header = name == kPageHeaderElement;
             if (!header && !(name == kPageObjectElement)) return TRUE;
             if (header && haveHeader_) return TRUE;
-            BSTR xml = nullptr;
-            if (FAILED(element->get_xml(&xml)) || !xml) return FALSE;
-            const std::string text = text::Utf16ToUtf8(xml, SysStringLen(xml));
-            SysFreeString(xml);
-            if (header) {
-                header_ = text;
-                haveHeader_ = true;
-            } else {
-                objects_ += text;
-            }
+            // Written straight into the page's text, in the UTF-8 the tree holds.
+            std::string& text = header ? header_ : objects_;
+            if (header) text.clear();
+            if (FAILED(element->raw_appendXmlUtf8(&text))) return FALSE;
+            if (header) haveHeader_ = true;
             return TRUE;
         } catch (const _com_error&) {
             return FALSE;
@@ -350,6 +345,8 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // 3. A document that does not parse has no root and stops at the next step. The pages
     // leave the tree as text while it is read: a page is only ever held whole as objects.
     doc->put_async(VARIANT_FALSE);
+    // A work of this machine is read at any size; one from a site within the reader's limit.
+    if (zvnet::SiteOf(m_strWorkDir.GetString()).empty()) doc->put_maxInputBytes(kXmlMaxLocalInputBytes);
     _variant_t source;
     source.vt = VT_UNKNOWN;
     source.punkVal = stream;

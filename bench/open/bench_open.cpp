@@ -1,12 +1,19 @@
-// Cost of opening a work: a generated work of 200 pages with 50 objects each is opened by
+// Cost of opening a work: a generated work of 2,000 pages with 50 objects each is opened by
 // the control from its bytes (parsed into the DOM, project header, page list, back buffer,
 // start page queued), then one frame tick loads the start page (its 50 objects made, loaded
 // and initialised) and composes the first frame. In the same run the same bytes are parsed
-// by bare libxml2 into a tree and freed. Goal: opening costs at most 3 times the bare parse.
+// by bare libxml2 into a tree and freed, as xmllint does. Goal: opening costs at most 1.3
+// times the bare parse.
+// Beside it, an old work of 4,000 pages holding one object of every class on each, converted
+// by the converter's job (about 68 MiB, over the XML reader's limit for works from a site),
+// is opened the same way from this machine.
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +21,7 @@
 
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "converter/Converter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/gdi/font.h"
 #include "platform/storage/memstream.h"
@@ -24,10 +32,12 @@
 #include "platform/win/event.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
+#include "tests/converter/old_objects.h"
 
 namespace {
 
-const int kPages = 200;
+// 200 in a brief run.
+const int kPages = static_cast<int>(bench::Size(2000, 200));
 const int kObjectsPerPage = 50;
 
 // Objects as the converter writes them: the common header of a text object.
@@ -103,6 +113,11 @@ public:
     {
         return m_pCurSceneDoc && m_pCurSceneDoc->GetObjectList().GetCount() == kObjectsPerPage;
     }
+    // Playing its start page, with at least that many pages listed.
+    bool Plays(INT_PTR pages) const
+    {
+        return m_nPlayState == PLAYSTATE_PLAYING && m_pCurSceneDoc && m_sceneNames.GetCount() >= pages;
+    }
 };
 
 struct Fixture {
@@ -133,12 +148,13 @@ struct Fixture {
         zvui::PumpMessages();
     }
 
-    IStream* Stream() const
+    IStream* Stream() const { return StreamOf(gbk); }
+    static IStream* StreamOf(const std::string& bytes)
     {
         IStream* stream = nullptr;
         CreateStreamOnHGlobal(nullptr, TRUE, &stream);
         ULONG written = 0;
-        stream->Write(gbk.data(), static_cast<ULONG>(gbk.size()), &written);
+        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
         LARGE_INTEGER zero{};
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);
         return stream;
@@ -179,7 +195,10 @@ void BM_OpenWorkAndFirstFrame(benchmark::State& state)
         f.control->Tick();
         state.PauseTiming();
         stream->Release();
-        if (!f.control->ShowsStartPage()) state.SkipWithError("the start page did not load");
+        if (!f.control->ShowsStartPage()) {
+            state.SkipWithError("the start page did not load");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(f.gbk.size());
@@ -203,6 +222,81 @@ void BM_BareLibxml2Parse(benchmark::State& state)
     }
 }
 
+// The old work written by the converter's tests' writer and converted by the job; 25 pages
+// in a brief run.
+struct ConvertedWork {
+    const int pages = static_cast<int>(bench::Size(4000, 25));
+    std::string dir;
+    std::string bytes;
+
+    ConvertedWork()
+    {
+        char tmpl[] = "/tmp/zvbenchopenXXXXXX";
+        dir = mkdtemp(tmpl);
+        oldwork::Work work;
+        for (int p = 1; p <= pages; ++p) {
+            oldwork::Page page;
+            page.name = "页面" + std::to_string(p);
+            // A Flash movie converts only with its file beside the work; the others name theirs.
+            for (const oldwork::Object& object : oldwork::EveryClassObjects())
+                if (object.className != "CZVDFlash") page.objects.push_back(object);
+            work.pages.push_back(page);
+        }
+        const std::string oldPath = dir + u8"/旧作品.zvn", newPath = dir + u8"/新作品.XZV";
+        oldwork::WriteWork(oldPath, work);
+        conv::tagConvertParam param;
+        param.OldPath = text::Utf8ToGbk(oldPath);
+        param.NewPath = text::Utf8ToGbk(newPath);
+        param.ConvertWork = 1;
+        param.ConvertLibrary = 0;
+        {
+            conv::CConverter converter;
+            const int result = converter.Run(param);
+            if (result != 0) std::fprintf(stderr, "bench_open: the old work did not convert (%d)\n", result);
+        }
+        MSG msg;
+        while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
+            if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
+        std::ifstream in(newPath, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        bytes = s.str();
+    }
+    ~ConvertedWork()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_OpenConvertedOldWork(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    static ConvertedWork* work = new ConvertedWork;
+    // An untimed open first, as above.
+    f.control->CloseWork();
+    IStream* first = Fixture::StreamOf(work->bytes);
+    f.control->Loaded(first);
+    f.control->Tick();
+    first->Release();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.control->CloseWork();
+        IStream* stream = Fixture::StreamOf(work->bytes);
+        state.ResumeTiming();
+        f.control->Loaded(stream);
+        f.control->Tick();
+        state.PauseTiming();
+        stream->Release();
+        if (!f.control->Plays(work->pages)) {
+            state.SkipWithError("the converted work did not open");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["MiB"] = static_cast<double>(work->bytes.size()) / (1 << 20);
+}
+
 // Both sides run the same number of times, so that neither figure rests on fewer passes.
 constexpr int64_t kPasses = 8;
 BENCHMARK(BM_OpenWorkAndFirstFrame)
@@ -211,12 +305,15 @@ BENCHMARK(BM_OpenWorkAndFirstFrame)
     ->Iterations(bench::Times(kPasses));
 BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(bench::Times(kPasses));
 
+// Last, so that the memory it leaves behind falls on neither side of the ratio.
+BENCHMARK(BM_OpenConvertedOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(bench::Times(2));
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
                                 {
-         {"BM_OpenWorkAndFirstFrame", "BM_BareLibxml2Parse", "opening the work and its first frame / bare libxml2 parse", "at most 3"},
+         {"BM_OpenWorkAndFirstFrame", "BM_BareLibxml2Parse", "opening the work and its first frame / bare libxml2 parse", "at most 1.3"},
                                 });
 }

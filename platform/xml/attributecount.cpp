@@ -16,7 +16,28 @@ bool StartsWith(const char* whole, const std::string& part) { return std::strncm
 
 bool AttributeCounter::Feed(const char* text, size_t size)
 {
-    for (size_t i = 0; i < size && !refused_; ++i) Step(text[i]);
+    const char* at = text;
+    const char* const end = text + size;
+    while (at < end && !refused_) {
+        // Text, a value and an end tag end only at one character: the rest is passed over.
+        char stop = 0;
+        if (state_ == State::kText && !subset_)
+            stop = '<';
+        else if (state_ == State::kValue || state_ == State::kDeclQuoted)
+            stop = quote_;
+        else if (state_ == State::kEndTag)
+            stop = '>';
+        if (stop) {
+            const void* found = std::memchr(at, stop, static_cast<size_t>(end - at));
+            if (!found) break;
+            at = static_cast<const char*>(found);
+        } else if (state_ == State::kTag) {
+            // Inside a tag only its end and an attribute's '=' count.
+            while (at < end && *at != '>' && *at != '=') ++at;
+            if (at == end) break;
+        }
+        Step(*at++);
+    }
     return !refused_;
 }
 

@@ -7,10 +7,10 @@
 //
 // Input is outside data and is read safely: no network, no DTD loading, no entity
 // expansion; a document that declares entities or names an external DTD is refused, and
-// so is input over kXmlMaxInputBytes, nesting deeper than kXmlMaxDepth or an element with
-// more than kXmlMaxAttributes attributes. A load that
-// fails returns VARIANT_FALSE (S_FALSE), leaves the document empty and tells why through
-// get_parseError; it never throws for bad input.
+// so is input over kXmlMaxInputBytes (unless put_maxInputBytes allows more), nesting
+// deeper than kXmlMaxDepth or an element with more than kXmlMaxAttributes attributes. A
+// load that fails returns VARIANT_FALSE (S_FALSE), leaves the document empty and tells why
+// through get_parseError; it never throws for bad input.
 //
 // Encodings: the declared encoding is honoured; "GB2312" is read as GB18030 (its
 // superset, so GBK-only characters load). Saving writes the encoding of the document's
@@ -33,6 +33,9 @@ extern const CLSID CLSID_DOMDocument;
 
 // Largest input a load accepts, and deepest element nesting.
 constexpr size_t kXmlMaxInputBytes = 64u * 1024u * 1024u;
+// Largest input any load can be allowed (what the parser addresses), for files of this
+// machine's own (put_maxInputBytes).
+constexpr size_t kXmlMaxLocalInputBytes = 0x7FFFFFFFu;
 constexpr int kXmlMaxDepth = 256;
 // Most attributes one element may have (works use at most 4).
 constexpr int kXmlMaxAttributes = 256;
@@ -77,6 +80,9 @@ struct IXMLDOMDocument : public IXMLDOMNode {
     // The sink the following loads give their elements to, down to maxDepth; null for none.
     // The document does not hold the sink: the caller keeps it alive until it is reset.
     virtual HRESULT putref_elementSink(IXMLElementSink* sink, long maxDepth) = 0;
+    // The largest input the following loads accept: kXmlMaxInputBytes until set, at most
+    // kXmlMaxLocalInputBytes (E_INVALIDARG above it or for 0).
+    virtual HRESULT put_maxInputBytes(size_t bytes) = 0;
     virtual HRESULT get_parseError(IXMLDOMParseError** error) = 0;
     // Kept for callers that switch it off; loading is always synchronous.
     virtual HRESULT get_async(VARIANT_BOOL* async) = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,23 +34,73 @@ long ReadStream(void* context, BYTE* buffer, ULONG size)
     return static_cast<long>(read);
 }
 
-// Reads everything reader gives, failing beyond the size limit without reading on.
-HRESULT ReadAll(XmlByteReader reader, void* context, std::string& bytes, std::string& reason)
+// Bytes read in, in a block that grows without being cleared first.
+class ByteBlock {
+public:
+    ByteBlock() = default;
+    ~ByteBlock() { std::free(data_); }
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+
+    const char* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    // Room for at least n more bytes after Size(); false when out of memory.
+    bool Reserve(size_t n)
+    {
+        if (capacity_ - size_ >= n) return true;
+        size_t capacity = capacity_ ? capacity_ : kChunk;
+        while (capacity - size_ < n) capacity *= 2;
+        char* data = static_cast<char*>(std::realloc(data_, capacity));
+        if (!data) return false;
+        data_ = data;
+        capacity_ = capacity;
+        return true;
+    }
+    size_t Room() const { return capacity_ - size_; }
+    BYTE* End() { return reinterpret_cast<BYTE*>(data_ + size_); }
+    void Grew(size_t n) { size_ += n; }
+    void Clear()
+    {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// Reads everything reader gives, failing beyond maxBytes without reading on. expected is
+// how much the source says it holds (0 when it does not say): the block is made that large
+// at once.
+HRESULT ReadAll(XmlByteReader reader, void* context, size_t maxBytes, size_t expected, ByteBlock& bytes,
+                std::string& reason)
 {
-    bytes.clear();
+    bytes.Clear();
+    // One byte more than expected, to see the end without growing.
+    if (expected > 0 && expected <= maxBytes && !bytes.Reserve(expected + 1)) {
+        reason = "out of memory";
+        return E_OUTOFMEMORY;
+    }
     for (;;) {
-        size_t used = bytes.size();
-        bytes.resize(used + kChunk);
-        long n = reader(context, reinterpret_cast<BYTE*>(&bytes[used]), kChunk);
-        if (n < 0 || static_cast<unsigned long>(n) > kChunk) {
-            bytes.clear();
+        if (bytes.Room() == 0 && !bytes.Reserve(kChunk)) {
+            bytes.Clear();
+            reason = "out of memory";
+            return E_OUTOFMEMORY;
+        }
+        const ULONG ask = static_cast<ULONG>(std::min<size_t>(bytes.Room(), kChunk));
+        long n = reader(context, bytes.End(), ask);
+        if (n < 0 || static_cast<unsigned long>(n) > ask) {
+            bytes.Clear();
             reason = "the stream could not be read";
             return XML_E_OPEN;
         }
-        bytes.resize(used + static_cast<size_t>(n));
-        if (bytes.size() > kXmlMaxInputBytes) {
-            bytes.clear();
-            reason = "the document is larger than 64 MiB";
+        bytes.Grew(static_cast<size_t>(n));
+        if (bytes.Size() > maxBytes) {
+            bytes.Clear();
+            reason = TooLarge(maxBytes).reason;
             return XML_E_TOO_LARGE;
         }
         if (n == 0) return S_OK;
@@ -66,8 +117,8 @@ long ReadFd(void* context, BYTE* buffer, ULONG size)
     }
 }
 
-// The bytes of a regular file, within the size limit.
-HRESULT ReadFile(const std::string& path, std::string& bytes, std::string& reason)
+// The bytes of a regular file, within maxBytes.
+HRESULT ReadFile(const std::string& path, size_t maxBytes, ByteBlock& bytes, std::string& reason)
 {
     // Only a regular file is read: opened without waiting (a FIFO would block the open).
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -81,15 +132,27 @@ HRESULT ReadFile(const std::string& path, std::string& bytes, std::string& reaso
         reason = "cannot read the file";
         return XML_E_OPEN;
     }
-    if (static_cast<unsigned long long>(st.st_size) > kXmlMaxInputBytes) {
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         ::close(fd);
-        reason = "the document is larger than 64 MiB";
+        reason = TooLarge(maxBytes).reason;
         return XML_E_TOO_LARGE;
     }
-    HRESULT hr = ReadAll(ReadFd, &fd, bytes, reason);
+    HRESULT hr = ReadAll(ReadFd, &fd, maxBytes, static_cast<size_t>(st.st_size), bytes, reason);
     ::close(fd);
     if (hr == XML_E_OPEN) reason = "cannot read the file";
     return hr;
+}
+
+// The bytes left in a stream from where it stands, as it tells them; 0 when it does not.
+size_t BytesLeft(IStream* stream)
+{
+    STATSTG stat{};
+    ULARGE_INTEGER at{};
+    LARGE_INTEGER zero{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(zero, STREAM_SEEK_CUR, &at))) return 0;
+    if (stat.cbSize.QuadPart <= at.QuadPart) return 0;
+    const unsigned long long left = stat.cbSize.QuadPart - at.QuadPart;
+    return left > kXmlMaxLocalInputBytes ? 0 : static_cast<size_t>(left);
 }
 
 // Hands the elements of a parse to a document's sink: the tree is made for the document
@@ -324,10 +387,14 @@ VARIANT_BOOL DomObject::FinishLoad(ParseOutcome&& outcome, const std::string& ur
 
 VARIANT_BOOL DomObject::Load(const char* data, size_t size, bool unicodeText, const std::string& url)
 {
-    if (!sink_)
-        return FinishLoad(unicodeText ? ParseUtf8Text(data, size) : ParseBytes(data, size), url);
+    if (!sink_) {
+        return FinishLoad(unicodeText ? ParseUtf8Text(data, size, nullptr, maxInputBytes_)
+                                      : ParseBytes(data, size, nullptr, maxInputBytes_),
+                          url);
+    }
     SinkHook hook(this, sink_, sinkDepth_);
-    ParseOutcome outcome = unicodeText ? ParseUtf8Text(data, size, &hook) : ParseBytes(data, size, &hook);
+    ParseOutcome outcome = unicodeText ? ParseUtf8Text(data, size, &hook, maxInputBytes_)
+                                       : ParseBytes(data, size, &hook, maxInputBytes_);
     return FinishLoad(std::move(outcome), url, hook.TakeTree());
 }
 
@@ -338,16 +405,17 @@ HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
     if (!IsDocument()) return E_FAIL;
     if (source.vt == VT_BSTR) {
         std::string path = ToUtf8(source.bstrVal);
-        std::string bytes, reason;
-        HRESULT hr = ReadFile(path, bytes, reason);
-        *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), path) : Load(bytes.data(), bytes.size(), false, path);
+        ByteBlock bytes;
+        std::string reason;
+        HRESULT hr = ReadFile(path, maxInputBytes_, bytes, reason);
+        *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), path) : Load(bytes.Data(), bytes.Size(), false, path);
         return *ok ? S_OK : S_FALSE;
     }
     if ((source.vt == VT_UNKNOWN || source.vt == VT_DISPATCH) && source.punkVal) {
         void* p = nullptr;
         if (FAILED(source.punkVal->QueryInterface(IID_IStream, &p)) || !p) return E_INVALIDARG;
         IStream* stream = static_cast<IStream*>(p);
-        HRESULT hr = raw_loadFromReader(ReadStream, stream, ok);
+        HRESULT hr = LoadFromReader(ReadStream, stream, BytesLeft(stream), ok);
         stream->Release();
         return hr;
     }
@@ -374,12 +442,19 @@ HRESULT DomObject::raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOO
 
 HRESULT DomObject::raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok)
 {
+    return LoadFromReader(reader, context, 0, ok);
+}
+
+HRESULT DomObject::LoadFromReader(XmlByteReader reader, void* context, size_t expected, VARIANT_BOOL* ok)
+{
     if (!ok) return E_POINTER;
     if (!IsDocument()) return E_FAIL;
     if (!reader) return E_POINTER;
-    std::string bytes, reason;
-    HRESULT hr = ReadAll(reader, context, bytes, reason);
-    *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), std::string()) : Load(bytes.data(), bytes.size(), false, std::string());
+    ByteBlock bytes;
+    std::string reason;
+    HRESULT hr = ReadAll(reader, context, maxInputBytes_, expected, bytes, reason);
+    *ok = FAILED(hr) ? FinishLoad(ParseFailure(hr, reason), std::string())
+                     : Load(bytes.Data(), bytes.Size(), false, std::string());
     return *ok ? S_OK : S_FALSE;
 }
 
@@ -389,6 +464,14 @@ HRESULT DomObject::putref_elementSink(IXMLElementSink* sink, long maxDepth)
     if (sink && maxDepth < 1) return E_INVALIDARG;
     sink_ = sink;
     sinkDepth_ = sink ? maxDepth : 0;
+    return S_OK;
+}
+
+HRESULT DomObject::put_maxInputBytes(size_t bytes)
+{
+    if (!IsDocument()) return E_FAIL;
+    if (bytes == 0 || bytes > kXmlMaxLocalInputBytes) return E_INVALIDARG;
+    maxInputBytes_ = bytes;
     return S_OK;
 }
 

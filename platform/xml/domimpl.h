@@ -131,6 +131,7 @@ public:
     HRESULT raw_selectSingleNode(BSTR expression, IXMLDOMNode** node) override;
     HRESULT raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT outputObject) override;
     HRESULT get_textUtf8(std::string* text) override;
+    HRESULT raw_appendXmlUtf8(std::string* xml) override;
 
     // IXMLDOMElement
     HRESULT get_tagName(BSTR* name) override;
@@ -156,6 +157,7 @@ public:
     HRESULT raw_loadFromBuffer(const void* data, size_t size, VARIANT_BOOL* ok) override;
     HRESULT raw_loadFromReader(XmlByteReader reader, void* context, VARIANT_BOOL* ok) override;
     HRESULT putref_elementSink(IXMLElementSink* sink, long maxDepth) override;
+    HRESULT put_maxInputBytes(size_t bytes) override;
     HRESULT get_parseError(IXMLDOMParseError** error) override;
     HRESULT get_async(VARIANT_BOOL* async) override;
     HRESULT put_async(VARIANT_BOOL async) override;
@@ -179,8 +181,12 @@ private:
     HRESULT WrapOut(xmlNodePtr node, IXMLDOMNode** out);
     // Parses through the element sink, if any, and takes the outcome.
     VARIANT_BOOL Load(const char* data, size_t size, bool unicodeText, const std::string& url);
+    // Reads the reader whole (expected bytes, 0 when not known) and loads what it gave.
+    HRESULT LoadFromReader(XmlByteReader reader, void* context, size_t expected, VARIANT_BOOL* ok);
     VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built = nullptr);
     HRESULT Serialize(std::string& bytes);
+    // Writes the node as get_xml gives it (UTF-8) into buf; false when out of memory.
+    bool DumpXml(xmlBufferPtr buf);
     // The first child element named name (UTF-8; "*" any); S_FALSE when there is none,
     // E_INVALIDARG for a name that is no plain tag name.
     HRESULT FindChild(const char* name, size_t len, xmlNodePtr& found);
@@ -205,6 +211,7 @@ private:
     VARIANT_BOOL async_ = VARIANT_TRUE;
     IXMLElementSink* sink_ = nullptr;
     long sinkDepth_ = 0;
+    size_t maxInputBytes_ = kXmlMaxInputBytes;
 };
 
 // A snapshot list of nodes.

@@ -112,6 +112,8 @@ struct IXMLDOMNode : public IUnknown {
     virtual HRESULT raw_transformNodeToObject(IXMLDOMNode* stylesheet, VARIANT outputObject) = 0;
     // The text get_text gives, as the UTF-8 the document holds (no BSTR in between).
     virtual HRESULT get_textUtf8(std::string* text) = 0;
+    // Appends the XML get_xml gives to *xml, as the UTF-8 the document holds.
+    virtual HRESULT raw_appendXmlUtf8(std::string* xml) = 0;
 
     // Wrappers: throw _com_error on failure.
     _bstr_t GetnodeName();

@@ -723,11 +723,9 @@ HRESULT DomObject::put_text(BSTR text)
     return S_OK;
 }
 
-HRESULT DomObject::get_xml(BSTR* xml)
+// The node as XML text in UTF-8: the children of a document one per line.
+bool DomObject::DumpXml(xmlBufferPtr buf)
 {
-    if (!xml) return E_POINTER;
-    xmlBufferPtr buf = xmlBufferCreate();
-    if (!buf) return E_OUTOFMEMORY;
     if (IsDocument()) {
         bool first = true;
         for (xmlNodePtr c = tree_->Doc()->children; c; c = c->next) {
@@ -739,9 +737,29 @@ HRESULT DomObject::get_xml(BSTR* xml)
     } else {
         xmlNodeDump(buf, tree_->Doc(), node_, 0, 0);
     }
-    *xml = ToBstr(Str(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+    return xmlBufferContent(buf) != nullptr;
+}
+
+HRESULT DomObject::get_xml(BSTR* xml)
+{
+    if (!xml) return E_POINTER;
+    *xml = nullptr;
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf) return E_OUTOFMEMORY;
+    if (DumpXml(buf)) *xml = ToBstr(Str(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
     xmlBufferFree(buf);
     return *xml ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DomObject::raw_appendXmlUtf8(std::string* xml)
+{
+    if (!xml) return E_POINTER;
+    xmlBufferPtr buf = xmlBufferCreate();
+    if (!buf) return E_OUTOFMEMORY;
+    const bool dumped = DumpXml(buf);
+    if (dumped) xml->append(Str(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
+    xmlBufferFree(buf);
+    return dumped ? S_OK : E_OUTOFMEMORY;
 }
 
 const ChildIndex* DomObject::Index() const

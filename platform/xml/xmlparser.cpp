@@ -1,5 +1,6 @@
 #include "platform/xml/xmlparser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -30,7 +31,24 @@ struct ParseState {
     startDocumentSAXFunc startDocument = nullptr;
     ElementHook* hook = nullptr;
     bool hookOwnsDoc = false;
+    // The whole input, and how much of it the parser has read.
+    struct {
+        const char* data = nullptr;
+        size_t size = 0;
+        size_t read = 0;
+    } input;
 };
+
+// Hands the parser the input a piece at a time, as it reads a file: the buffer it converts
+// and parses stays small and moves along, with no copy of the whole input.
+int ReadInput(void* context, char* buffer, int size)
+{
+    auto* st = static_cast<ParseState*>(context);
+    const size_t n = std::min(static_cast<size_t>(size > 0 ? size : 0), st->input.size - st->input.read);
+    std::memcpy(buffer, st->input.data + st->input.read, n);
+    st->input.read += n;
+    return static_cast<int>(n);
+}
 
 ParseState* State(void* ctx)
 {
@@ -144,19 +162,19 @@ bool CountConverted(AttributeCounter& counter, const char* encoding, const xmlCh
 }
 
 // Once libxml2 has settled the encoding and read the declaration: every start tag of the
-// rest is counted before any is parsed.
+// whole input is counted before any is parsed, in the encoding the parser reads it in.
 void OnStartDocument(void* ctx)
 {
     ParseState* st = State(ctx);
     st->startDocument(ctx);
     xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     xmlParserInputPtr input = ctxt->input;
-    if (!input || !input->cur || !input->end) return;
+    if (!input) return;
     AttributeCounter counter(kXmlMaxAttributes);
-    bool within = counter.Feed(reinterpret_cast<const char*>(input->cur), static_cast<size_t>(input->end - input->cur));
-    xmlParserInputBufferPtr buffer = input->buf;
-    if (within && buffer && buffer->encoder && buffer->raw && buffer->encoder->name)
-        within = CountConverted(counter, buffer->encoder->name, xmlBufContent(buffer->raw), xmlBufUse(buffer->raw));
+    const xmlCharEncodingHandler* encoder = input->buf ? input->buf->encoder : nullptr;
+    const xmlChar* bytes = reinterpret_cast<const xmlChar*>(st->input.data);
+    const bool within = encoder && encoder->name ? CountConverted(counter, encoder->name, bytes, st->input.size)
+                                                 : counter.Feed(st->input.data, st->input.size);
     if (!within) Refuse(ctx, XML_E_TOO_MANY_ATTRIBUTES, "an element has more than 256 attributes");
 }
 
@@ -242,13 +260,18 @@ std::string DeclaredEncoding(const char* data, size_t size)
     return head.substr(at + 1, close - at - 1);
 }
 
-ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook* hook)
+ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook* hook, size_t maxBytes)
 {
     EnsureXmlLibrary();
-    if (size > kXmlMaxInputBytes) return ParseFailure(XML_E_TOO_LARGE, "the document is larger than 64 MiB");
+    if (maxBytes > kXmlMaxLocalInputBytes) maxBytes = kXmlMaxLocalInputBytes;
+    if (size > maxBytes) return TooLarge(maxBytes);
     if (size == 0) return ParseFailure(XML_E_PARSE, "the document is empty");
 
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data, static_cast<int>(size));
+    ParseState state;
+    state.hook = hook;
+    state.input.data = data;
+    state.input.size = size;
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(nullptr, nullptr, ReadInput, nullptr, &state, XML_CHAR_ENCODING_NONE);
     if (!ctxt) return ParseFailure(E_OUTOFMEMORY, "out of memory");
 
     // Not NOENT, DTDLOAD, DTDATTR or HUGE: entities stay unexpanded, no DTD is read, and
@@ -257,8 +280,6 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook*
     if (unicodeText) options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt, options);
 
-    ParseState state;
-    state.hook = hook;
     ctxt->_private = &state;
     xmlSAXHandlerPtr sax = ctxt->sax;
     state.startElement = sax->startElementNs;
@@ -310,11 +331,19 @@ ParseOutcome Parse(const char* data, size_t size, bool unicodeText, ElementHook*
 
 }  // namespace
 
-ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook) { return Parse(data, size, false, hook); }
-
-ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook)
+ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook, size_t maxBytes)
 {
-    return Parse(data, size, true, hook);
+    return Parse(data, size, false, hook, maxBytes);
+}
+
+ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook, size_t maxBytes)
+{
+    return Parse(data, size, true, hook, maxBytes);
+}
+
+ParseOutcome TooLarge(size_t maxBytes)
+{
+    return ParseFailure(XML_E_TOO_LARGE, "the document is larger than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
 ParseOutcome ParseFailure(HRESULT code, const std::string& reason)

@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include "platform/win/hresult.h"
+#include "platform/xml/domdocument.h"
 
 namespace xmldom {
 
@@ -31,10 +32,15 @@ public:
     int maxDepth = 0;
 };
 
-// Bytes of a file: the declared (or detected) encoding is honoured.
-ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook = nullptr);
+// Bytes of a file: the declared (or detected) encoding is honoured. The parse reads the
+// bytes where they are; input over maxBytes (kXmlMaxLocalInputBytes at most) is refused.
+ParseOutcome ParseBytes(const char* data, size_t size, ElementHook* hook = nullptr,
+                        size_t maxBytes = kXmlMaxInputBytes);
 // Unicode text already in UTF-8: any declared encoding is ignored.
-ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook = nullptr);
+ParseOutcome ParseUtf8Text(const char* data, size_t size, ElementHook* hook = nullptr,
+                           size_t maxBytes = kXmlMaxInputBytes);
+// The refusal of input over maxBytes.
+ParseOutcome TooLarge(size_t maxBytes);
 // A failure without parsing (size, unreadable source).
 ParseOutcome ParseFailure(HRESULT code, const std::string& reason);
 

@@ -4,12 +4,17 @@
 // its own library shows them; the edit box shows its text on its own ground.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "converter/Converter.h"
 #include "objects/general/richtext/ZVDPlayMRTFEdit.h"
 #include "old_objects.h"
 #include "platform/text/codepage.h"
+#include "platform/xml/domdocument.h"
 #include "tests/player/pages_fixture.h"
 
 namespace test_converter_played {
@@ -140,6 +145,79 @@ TEST_F(PlayedTest, PicturesOfTheWorksOwnLibraryShow)
             if (!pagestest::Near(p, page_, 2)) ++differing;
         }
     EXPECT_GT(differing, 10) << std::hex << page_;
+}
+
+// Converts the old work into the new file (both GBK paths) as the dialog's job does, its
+// messages taken from the queue; the job's result.
+int Convert(const std::string& oldPath, const std::string& newPath)
+{
+    conv::tagConvertParam param;
+    param.OldPath = oldPath.c_str();
+    param.NewPath = newPath.c_str();
+    param.ConvertWork = 1;
+    param.ConvertLibrary = 0;
+    int result = -1;
+    {
+        conv::CConverter converter;
+        result = converter.Run(param);
+    }
+    MSG msg;
+    while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
+        if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
+    return result;
+}
+
+// An old work whose new file is larger than the XML reader's limit for works from a site:
+// seven pages of ten labels, each label's script a megabyte long.
+TEST_F(PlayedTest, AWorkOverTheReadersLimitConvertsAndPlays)
+{
+    char tmpl[] = "/tmp/zvlargeXXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = std::string(tmpl) + u8"/大课件";
+    ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+
+    std::string script = "n = 1";
+    while (script.size() < (1u << 20)) script += "\n-- 这一行说明标签被单击时做什么";
+    oldwork::Work work;
+    for (int p = 1; p <= 7; ++p) {
+        oldwork::Page page;
+        page.name = "第" + std::to_string(p) + "页";
+        for (int i = 0; i < 10; ++i) {
+            oldwork::Object label = oldwork::OldObject("CZVDLabel", oldwork::LabelBody);
+            label.name = "标签" + std::to_string(i);
+            label.location = {10 + 70 * i, 20, 70 + 70 * i, 60};
+            label.simpleEventMap = 1;
+            label.script = script;
+            page.objects.push_back(label);
+        }
+        work.pages.push_back(page);
+    }
+    oldwork::WriteWork(dir + u8"/大课件.zvn", work);
+    ASSERT_EQ(Convert(text::Utf8ToGbk(dir + u8"/大课件.zvn"), text::Utf8ToGbk(dir + u8"/大课件.XZV")), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir + u8"/大课件.XZV").c_str(), &st), 0);
+    EXPECT_GT(static_cast<size_t>(st.st_size), kXmlMaxInputBytes);
+
+    // The first page and the last play with their labels where the old work had them.
+    PagesCtrl* c = NewControl();
+    control_ = c;
+    Open(c, text::Utf8ToGbk(dir + u8"/大课件.XZV"), 180);  // tens of megabytes, on a busy machine
+    for (const char* name : {"第1页", "第7页"}) {
+        SCOPED_TRACE(text::GbkToUtf8(name));
+        c->QueueNavigation(ZVNAV_BYNAME, name);
+        Step();
+        ASSERT_EQ(c->PlayState(), PLAYSTATE_PLAYING);
+        CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+        ASSERT_NE(page, nullptr);
+        EXPECT_STREQ(page->GetSceneName(), name);
+        EXPECT_EQ(page->GetObjectList().GetCount(), 10);
+        CZVDPlayMObject* last = page->FindObject("标签9");
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetRect()->left, 640);
+    }
+    EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 }
 
 }  // namespace test_converter_played

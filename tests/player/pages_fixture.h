@@ -133,9 +133,9 @@ inline bool ServeSentMessage(int timeoutMs = 10000)
 }
 
 // Serves the message loop until done() holds (at most 10 s of real time).
-inline bool PumpUntil(const std::function<bool()>& done)
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 10)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         zvui::PumpMessages();
         if (done()) return true;
@@ -230,11 +230,13 @@ protected:
         return c;
     }
 
-    // Opens the work file and waits until its download has been handled.
-    void Open(PagesCtrl* c, const std::string& path)
+    // Opens the work file and waits until its download has been handled (a work of tens
+    // of megabytes may take longer than the usual seconds on a busy machine).
+    void Open(PagesCtrl* c, const std::string& path, int seconds = 10)
     {
         c->SetSRC(path.c_str());
-        ASSERT_TRUE(PumpUntil([&] { return c->PlayState() != PLAYSTATE_NOTPLAYING || c->QueuedCommands() > 0; }))
+        ASSERT_TRUE(PumpUntil([&] { return c->PlayState() != PLAYSTATE_NOTPLAYING || c->QueuedCommands() > 0; },
+                              seconds))
             << "the work did not load: " << path;
     }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xml/domdocument.h"
 #include "player/HostServices.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/platform/net/http_test_server.h"
@@ -30,6 +31,8 @@ using namespace pagestest;
 
 const uint32_t kTileColour = 0xD9C9A3u;  // the tiled picture at (5, 5)
 const uint32_t kPageColour = 0x000080u;
+// How long a work of 64 MiB may take to arrive and be read.
+const int kLargeWorkSeconds = 180;
 
 std::string TileBytes()
 {
@@ -302,6 +305,34 @@ TEST_F(HostileWorksTest, RedirectsAreFollowedOnlyWithinTheWorksSite)
     Step();
     EXPECT_TRUE(ShowsPicture(local, "Out"));
     EXPECT_EQ(other.Requests(), std::vector<std::string>{"/tile.png"});
+}
+
+TEST_F(HostileWorksTest, AWorkOverTheReadersLimitPlaysFromThisMachineButNotFromASite)
+{
+    // One byte over the XML reader's limit: a page, then a page of objects of no type.
+    std::string work = WorkXml({{"大页", SolidBackground(0, 0, 128), ""}, {"填充", "", ""}});
+    std::string objects;
+    const std::string object = "<ZaventaObj><Text>" + std::string(4070, 'x') + "</Text></ZaventaObj>";
+    while (work.size() + objects.size() + object.size() <= kXmlMaxInputBytes) objects += object;
+    objects += std::string(kXmlMaxInputBytes + 1 - work.size() - objects.size(), ' ');
+    work.insert(work.rfind("</ZaventaScene>"), objects);
+    ASSERT_EQ(work.size(), kXmlMaxInputBytes + 1);
+
+    TempFolder dir;
+    PagesCtrl* local = NewControl();
+    Open(local, WriteNamed(dir, "大作品.xzv", work), kLargeWorkSeconds);
+    Step();
+    EXPECT_EQ(local->PlayState(), PLAYSTATE_PLAYING);
+    EXPECT_STREQ(local->CurrentPage(), "大页");
+    EXPECT_EQ(BackPixel(local, 5, 5), kPageColour);
+
+    nettest::HttpTestServer server;
+    server.Set("/%E5%A4%A7.xzv", {200, work, "", false});
+    PagesCtrl* remote = NewControl();
+    Open(remote, server.Url("/大.xzv"), kLargeWorkSeconds);
+    Steps(2);
+    EXPECT_EQ(remote->PlayState(), PLAYSTATE_LOADFAILED);
+    EXPECT_STREQ(remote->Message(), "该作品无法读取，它不是有效的作品文件...");
 }
 
 TEST_F(HostileWorksTest, AWorkThatCannotBeReadSaysSoAndTellsItsHost)

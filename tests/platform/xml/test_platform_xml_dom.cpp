@@ -181,6 +181,25 @@ TEST(Dom, TextIsTheWholeContentAsItStands)
     EXPECT_EQ(blanks->GetdocumentElement()->GetchildNodes()->Getlength(), 2);
 }
 
+TEST(Dom, XmlAppendedAsUtf8IsTheXmlOfTheNode)
+{
+    IXMLDOMDocumentPtr doc = Load(u"<r><a 名=\"标&amp;签\" q='\"'>文字 &lt;&#x9555;&gt;<![CDATA[<z>]]><!--注--><b/>\r\n</a><c/></r>");
+    IXMLDOMElementPtr a = doc->GetdocumentElement()->selectSingleNode("a");
+    IXMLDOMNodePtr text = a->GetfirstChild();
+    for (IXMLDOMNode* node : {static_cast<IXMLDOMNode*>(a), static_cast<IXMLDOMNode*>(doc),
+                              static_cast<IXMLDOMNode*>(text)}) {
+        const _bstr_t wide = node->Getxml();
+        std::string appended = "ahead ";
+        ASSERT_EQ(node->raw_appendXmlUtf8(&appended), S_OK);
+        EXPECT_EQ(appended, "ahead " + text::Utf16ToUtf8(wide.GetBSTR(), wide.length()));
+    }
+    std::string ofA;
+    a->raw_appendXmlUtf8(&ofA);
+    EXPECT_NE(ofA.find(u8"名=\"&#x6807;&amp;&#x7B7E;\" q=\"&quot;\""), std::string::npos) << ofA;
+    EXPECT_NE(ofA.find(u8"文字 &lt;镕&gt;"), std::string::npos) << ofA;
+    EXPECT_EQ(a->raw_appendXmlUtf8(nullptr), E_POINTER);
+}
+
 TEST(Dom, PutTextReplacesAllContent)
 {
     IXMLDOMDocumentPtr doc = Load(u"<r><k>old<c><d/></c>tail</k></r>");

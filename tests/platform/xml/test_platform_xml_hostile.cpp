@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <cerrno>
@@ -228,6 +230,64 @@ TEST(Hostile, InputOverTheSizeLimitIsRefusedUnread)
     std::string big(kXmlMaxInputBytes + 1, ' ');
     EXPECT_EQ(doc->loadFromBuffer(big.data(), big.size()), VARIANT_FALSE);
     EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+}
+
+TEST(Hostile, InputOverTheSizeLimitLoadsWhereTheCallerAllowsIt)
+{
+    // One byte over the limit: an element, then paragraphs of text, the last a long one.
+    std::string big = "<?xml version=\"1.0\" encoding=\"GB2312\"?><r><a n=\"\xB4\xF3\"/>";
+    const std::string paragraph = "<p>" + std::string(4089, 'x') + "</p>";
+    while (big.size() + 2 * paragraph.size() <= kXmlMaxInputBytes) big += paragraph;
+    big += "<p>" + std::string(kXmlMaxInputBytes + 1 - big.size() - 11, 'x') + "</p></r>";
+    ASSERT_EQ(big.size(), kXmlMaxInputBytes + 1);
+    char pattern[] = "/tmp/zv-xml-big-XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+    close(fd);
+
+    struct Reader {
+        const std::string* bytes;
+        size_t at = 0;
+        static long Read(void* self, BYTE* buffer, ULONG size)
+        {
+            auto* r = static_cast<Reader*>(self);
+            const size_t n = std::min<size_t>(size, r->bytes->size() - r->at);
+            std::memcpy(buffer, r->bytes->data() + r->at, n);
+            r->at += n;
+            return static_cast<long>(n);
+        }
+    };
+    // From a file, from a reader, from memory.
+    const std::function<VARIANT_BOOL(IXMLDOMDocument*)> loads[] = {
+        [&](IXMLDOMDocument* doc) { return doc->load(_variant_t(pattern)); },
+        [&](IXMLDOMDocument* doc) {
+            Reader reader{&big};
+            VARIANT_BOOL ok = VARIANT_FALSE;
+            doc->raw_loadFromReader(Reader::Read, &reader, &ok);
+            return ok;
+        },
+        [&](IXMLDOMDocument* doc) { return doc->loadFromBuffer(big.data(), big.size()); },
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+        EXPECT_EQ(loads[i](doc), VARIANT_FALSE);
+        EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+        ASSERT_EQ(doc->put_maxInputBytes(kXmlMaxLocalInputBytes), S_OK);
+        ASSERT_EQ(loads[i](doc), VARIANT_TRUE) << static_cast<const char*>(doc->GetparseError()->Getreason());
+        IXMLDOMElementPtr a = doc->GetdocumentElement()->selectSingleNode(_bstr_t("a"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(static_cast<const char*>(_bstr_t(a->getAttribute(_bstr_t("n")))), "\xB4\xF3");
+        ASSERT_EQ(doc->put_maxInputBytes(kXmlMaxInputBytes), S_OK);
+        EXPECT_EQ(loads[i](doc), VARIANT_FALSE);
+        EXPECT_EQ(doc->GetparseError()->GeterrorCode(), XML_E_TOO_LARGE);
+    }
+    std::remove(pattern);
+
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    EXPECT_EQ(doc->put_maxInputBytes(0), E_INVALIDARG);
+    EXPECT_EQ(doc->put_maxInputBytes(kXmlMaxLocalInputBytes + 1), E_INVALIDARG);
 }
 
 TEST(Hostile, BrokenDocumentsSayWhereAndWhy)
