@@ -423,7 +423,8 @@ TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
         frames[i].disposal = 3;  // the canvas before it is kept to be restored
     }
     pagestest::TempFolder dir;
-    dir.WriteBytes(u8"大动画.gif", Gif(kSide, kSide, {kWhite, kRed, kGreen}, 0, frames));
+    const std::string gif = Gif(kSide, kSide, {kWhite, kRed, kGreen}, 0, frames);
+    dir.WriteBytes(u8"大动画.gif", gif);
     // The images, the frame bitmap and the canvas kept for restoring.
     constexpr long long kEach = (kFrames + 4 + 4) * kSide * kSide;
     std::string objects;
@@ -452,7 +453,8 @@ TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
         }
     }
     EXPECT_EQ(playing, 2);
-    EXPECT_EQ(budget->Left(), kEach * 5 / 2 - playing * kEach);
+    // Each that plays keeps its file's bytes too, charged as they were read.
+    EXPECT_EQ(budget->Left(), kEach * 5 / 2 - playing * (kEach + static_cast<long long>(gif.size())));
     Steps(10);
     EXPECT_EQ(c->GetCurrentSceneDoc(), page);
 }

@@ -2,6 +2,8 @@
 // manual clock: each page frame shows the frame the clock had reached at the frame
 // before (the frame number read back from the back buffer), through pauses, restarts,
 // runs and clip changes, the same pixels on every run.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -257,7 +259,8 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
 }
 
 // The pictures a movie holds come out of the work's budget: with room for two, a third
-// movie does not open (its object's failure), and one that goes gives its room back.
+// movie does not open (its object's failure), and one that goes gives its room back. A
+// movie's file, read as it plays, keeps its bytes' share too.
 TEST_F(MovieTest, PicturesTakeTheirRoomFromTheWorksBudget)
 {
     constexpr long long kEach = 7LL * zvtest::kMovieWidth * 4 * zvtest::kMovieHeight;
@@ -270,11 +273,16 @@ TEST_F(MovieTest, PicturesTakeTheirRoomFromTheWorksBudget)
     CZVDPlayMMovie* second = Make({"影片.wmv"});
     ASSERT_TRUE(first->Init(&ctrl));
     ASSERT_TRUE(second->Init(&ctrl));
-    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2);
+    auto file = [](const char* name) {
+        struct stat st {};
+        ::stat((Materials::Folder() + "/" + text::GbkToUtf8(name)).c_str(), &st);
+        return static_cast<long long>(st.st_size);
+    };
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2 - file("m.avi") - file("影片.wmv"));
     EXPECT_FALSE(Make({"m.mov"})->Init(&ctrl));
     models.erase(models.begin());
     EXPECT_TRUE(Make({"m.mov"})->Init(&ctrl));
-    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2);
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2 - file("影片.wmv") - file("m.mov"));
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }
 
