@@ -330,6 +330,18 @@ std::vector<Row> MakeRows()
                                                       "<Script>while 1 do end</Script></SimpleEvent>")));
                         return s;
                     }});
+    rows.push_back({"lua-labels-large", "forty page-sized labels given a long text in a 400-pixel font", 10, kMb, kCpu,
+                    [] {
+                        Site s;
+                        std::string labels;
+                        for (int i = 0; i < 40; ++i)
+                            labels += Object("Zaventa.Label", "大字" + std::to_string(i), 0, 0, 780, 580,
+                                             "<LogFont><lfHeight>-400</lfHeight><lfCharSet>134</lfCharSet>"
+                                             "<lfFaceName>黑体</lfFaceName></LogFont>");
+                        s.Put(s.work, PageWork(labels, "local t = strrep('字', 2000) for i = 0, 39 do "
+                                                       "ExecObjMethod('大字' .. i, 'SetText', t) end"));
+                        return s;
+                    }});
     // Pictures and media of objects.
     rows.push_back({"pictures-8192", "six pictures of a 119-byte JPEG declaring 8192 x 8192", 4, kMb, kCpu, [] {
                         Site s;
@@ -424,6 +436,16 @@ std::vector<Row> MakeRows()
                         s.PutPadded("/课件/大.swf", std::string("FWS\x08\x08\x00\x00\x01", 8), 16u << 20);
                         s.Put("/课件/层.swf",
                               Movie({Loop(1, 40, "push \"大.swf\", \"_level\", r:1, 1\nadd2\nadd2\ngeturl2 0\n", "levels") +
+                                     "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "层.swf")));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadmovie-pictures", "loadMovieNum of a 119-byte JPEG declaring 8192 x 8192 into 40 levels",
+                    10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/图.jpg", ProgressiveJpeg(8192));
+                        s.Put("/课件/层.swf",
+                              Movie({Loop(1, 40, "push \"图.jpg\", \"_level\", r:1, 1\nadd2\nadd2\ngeturl2 0\n", "levels") +
                                      "stop\n"}));
                         s.Put(s.work, PageWork(FlashObject("动画", 0, "层.swf")));
                         return s;
