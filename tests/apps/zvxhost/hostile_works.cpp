@@ -392,17 +392,9 @@ std::vector<Row> MakeRows()
                     }});
     rows.push_back({"flash-bitmaps", "twelve movies of four 4096 x 4096 bitmaps each", 6, kMb, kCpu, [] {
                         Site s;
-                        std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
-                        raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
-                        const std::vector<uint8_t> zipped = swftest::Movie::Deflate(raw);
                         swftest::Movie m;
                         m.version = 8;
-                        for (uint16_t id = 1; id <= 4; ++id) {
-                            swftest::Bits b;
-                            b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
-                            b.Raw(zipped);
-                            m.Tag(20, b.bytes);
-                        }
+                        swftest::DefineBitmapBombs(m);
                         m.ShowFrame();
                         s.Put("/课件/位图.swf", Text(m.Bytes('C')));
                         std::string objects;

@@ -760,4 +760,21 @@ public:
     }
 };
 
+// Defines four 4096 x 4096 bitmaps (ids 1 to 4, 256 MiB decoded) in a few KB: a palette of
+// one colour and one byte a pixel, compressed.
+inline void DefineBitmapBombs(Movie& m)
+{
+    static const std::vector<uint8_t> zipped = [] {
+        std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
+        raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
+        return Movie::Deflate(raw);
+    }();
+    for (uint16_t id = 1; id <= 4; ++id) {
+        Bits b;
+        b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
+        b.Raw(zipped);
+        m.Tag(20, b.bytes);
+    }
+}
+
 }  // namespace swftest

@@ -190,23 +190,12 @@ TEST(FlashHostCalls, HitTestsOfALargeDrawingPayForItsEdges)
     EXPECT_EQ(p->traces, Lines{"next"});
 }
 
-// A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB: a palette of one
-// colour and one byte a pixel, compressed.
+// A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.
 std::vector<uint8_t> BitmapBomb(const std::string& gbkScript = "")
 {
-    static const std::vector<uint8_t> zipped = [] {
-        std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
-        raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
-        return swftest::Movie::Deflate(raw);
-    }();
     swftest::Movie m;
     m.version = 8;
-    for (uint16_t id = 1; id <= 4; ++id) {
-        swftest::Bits b;
-        b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
-        b.Raw(zipped);
-        m.Tag(20, b.bytes);
-    }
+    swftest::DefineBitmapBombs(m);
     if (!gbkScript.empty()) m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(gbkScript)));
     m.ShowFrame();
     return m.Bytes('C');

@@ -129,22 +129,13 @@ TEST_F(FlashWorkTest, AMovieOfAWorkFromASiteOpensOneAddressPerClick)
     EXPECT_EQ(opened.size(), 2u);
 }
 
-// A movie of four 4096 x 4096 bitmaps (256 MiB decoded): a palette of one colour, one
-// byte a pixel, compressed.
+// A movie of four 4096 x 4096 bitmaps (256 MiB decoded).
 std::vector<uint8_t> BitmapBomb()
 {
-    std::vector<uint8_t> raw(3 + size_t{4096} * 4096, 0);
-    raw[0] = 0x20, raw[1] = 0x80, raw[2] = 0x20;
-    const std::vector<uint8_t> zipped = swftest::Movie::Deflate(raw);
     swftest::Movie m;
     m.version = 8;
     m.width = 40 * 20, m.height = 30 * 20;
-    for (uint16_t id = 1; id <= 4; ++id) {
-        swftest::Bits b;
-        b.U16(id), b.U8(3), b.U16(4096), b.U16(4096), b.U8(0);
-        b.Raw(zipped);
-        m.Tag(20, b.bytes);
-    }
+    swftest::DefineBitmapBombs(m);
     m.ShowFrame();
     return m.Bytes('C');
 }
