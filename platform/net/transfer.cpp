@@ -34,7 +34,10 @@ bool MakeRoom(Transfer& t, size_t more, uint64_t expected)
     uint64_t want = expected >= need ? expected : std::max<uint64_t>(2 * data.capacity(), kFirstBlock);
     want = std::max(need, std::min<uint64_t>(want, t.settings.maxBytes));
     std::shared_ptr<void> share = t.gate->Take(want);
-    if (!share && want > need) share = t.gate->Take(want = need);
+    // A body said to be longer than what is left never fits; one of no said length grows
+    // by what is left, halving the step, never a chunk at a time (each step copies it all).
+    if (!share && expected >= need) return false;
+    while (!share && want > need) share = t.gate->Take(want = std::max(need, want / 2));
     if (!share) return false;
     try {
         data.reserve(static_cast<size_t>(want));

@@ -133,7 +133,8 @@ HRESULT StartBinding(IMoniker* pmk, RecordingCallback* callback, const std::shar
 
 // Over http and from files (Chinese names), asynchronous and in the call: a body that fits
 // is charged exactly its length while its stream lives, and its bytes can be taken out
-// with their charge; one longer than what is left fails and leaves the budget whole.
+// with their charge; one said to be longer than what is left fails at once and leaves the
+// budget whole.
 TEST(DownloadGateTest, BytesAreChargedAsTheyArriveAndGivenBackWithTheStream)
 {
     constexpr long long kBudget = 3 << 20;
@@ -160,6 +161,7 @@ TEST(DownloadGateTest, BytesAreChargedAsTheyArriveAndGivenBackWithTheStream)
         for (bool async : {true, false}) {
             SCOPED_TRACE(c.address + (async ? " asynchronous" : " in the call"));
             Budget budget(kBudget, "work");
+            Budget::ClearLog();
             CComPtr<IMoniker> pmk = Moniker(c.address);
             CComPtr<IStream> stream;
             HRESULT stop = E_PENDING;
@@ -181,6 +183,8 @@ TEST(DownloadGateTest, BytesAreChargedAsTheyArriveAndGivenBackWithTheStream)
                 EXPECT_EQ(INET_E_DATA_NOT_AVAILABLE, stop);
                 EXPECT_FALSE(stream);
                 EXPECT_EQ(kBudget, budget.Left());
+                // Its length was said: it failed at once, not after taking room chunk by chunk.
+                EXPECT_LE(Budget::Taken().size(), 1u);
                 continue;
             }
             ASSERT_EQ(S_OK, stop);
