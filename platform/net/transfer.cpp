@@ -34,10 +34,12 @@ bool MakeRoom(Transfer& t, size_t more, uint64_t expected)
     uint64_t want = expected >= need ? expected : std::max<uint64_t>(2 * data.capacity(), kFirstBlock);
     want = std::max(need, std::min<uint64_t>(want, t.settings.maxBytes));
     std::shared_ptr<void> share = t.gate->Take(want);
-    // A body said to be longer than what is left never fits; one of no said length grows
-    // by what is left, halving the step, never a chunk at a time (each step copies it all).
+    // A body said to be longer than what is left never fits. One of no said length grows by
+    // less, down to an eighth of what it holds, never a chunk at a time (each step copies it
+    // all); past that it fails as it would a little later.
     if (!share && expected >= need) return false;
-    while (!share && want > need) share = t.gate->Take(want = std::max(need, want / 2));
+    for (uint64_t more = data.capacity() / 2; !share && more > 0 && more >= data.capacity() / 8; more /= 2)
+        share = t.gate->Take(want = std::max(need, data.capacity() + more));
     if (!share) return false;
     try {
         data.reserve(static_cast<size_t>(want));
