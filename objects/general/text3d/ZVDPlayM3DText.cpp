@@ -506,6 +506,16 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
     size_t most = 0;
     for (const std::string& page : pages) {
         if (page.find(kWarmStamp) == std::string::npos) continue;
+        if (texts.size() >= kWarmTextsRead) {
+            // Enough texts are read: the other pages tell only how many one holds, which a
+            // count of the stamp bounds without reading the page.
+            size_t onPage = 0;
+            for (size_t at = page.find(kWarmStamp); at != std::string::npos; at = page.find(kWarmStamp, at + 1))
+                ++onPage;
+            most = std::max(most, onPage);
+            if (most >= kWarmContexts) break;
+            continue;
+        }
         try {
             IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
             if (doc->loadFromBuffer(page.data(), page.size()) != VARIANT_TRUE) continue;
