@@ -70,9 +70,9 @@ void PLBudgetShare::Reset(std::shared_ptr<PLPictureBudget> budget)
     budget_ = std::move(budget);
 }
 
-std::shared_ptr<PLBudgetShare> PLBudgetShare::Holding(long long bytes)
+std::shared_ptr<PLBudgetShare> PLBudgetShare::Holding(long long bytes, std::shared_ptr<PLPictureBudget> budget)
 {
-    auto share = std::make_shared<PLBudgetShare>();
+    auto share = std::make_shared<PLBudgetShare>(std::move(budget));
     if (!share->Hold(bytes)) return nullptr;
     return share;
 }
