@@ -69,3 +69,10 @@ void PLBudgetShare::Reset(std::shared_ptr<PLPictureBudget> budget)
     Hold(0);
     budget_ = std::move(budget);
 }
+
+std::shared_ptr<PLBudgetShare> PLBudgetShare::Holding(long long bytes, std::shared_ptr<PLPictureBudget> budget)
+{
+    auto share = std::make_shared<PLBudgetShare>(std::move(budget));
+    if (!share->Hold(bytes)) return nullptr;
+    return share;
+}

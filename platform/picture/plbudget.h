@@ -44,6 +44,10 @@ public:
         other.held_ = 0;
     }
     PLBudgetShare& operator=(PLBudgetShare&& other) noexcept;
+    // A share of the budget (the current work's unless given) holding bytes, to be kept
+    // with the memory they are for; null when they are not left.
+    static std::shared_ptr<PLBudgetShare> Holding(long long bytes,
+                                                  std::shared_ptr<PLPictureBudget> budget = PLPictureBudget::Current());
     // Gives back what it holds and takes from budget from now on.
     void Reset(std::shared_ptr<PLPictureBudget> budget);
 

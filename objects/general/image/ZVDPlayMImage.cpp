@@ -5,6 +5,7 @@
 
 #include "objects/general/image/ZVDImage.h"
 #include "platform/gdi/clip.h"
+#include "platform/picture/plbudget.h"
 #include "player/Blit.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
@@ -41,6 +42,12 @@ int Clamped(uint64_t step, int steps) { return step > static_cast<uint64_t>(step
 SIZE LocationSize(const CZVDObjData* data)
 {
     return SIZE{playm::Saturate(playm::Width(data->Location)), playm::Saturate(playm::Height(data->Location))};
+}
+
+// The budget of the work the control plays.
+std::shared_ptr<PLPictureBudget> WorkBudget(CZVOCXPlayerCtrl* control)
+{
+    return control ? control->GetPictureBudget() : PLPictureBudget::Current();
 }
 
 }  // namespace
@@ -132,12 +139,16 @@ void CZVDPlayMImage::MakeStretchedCopy()
     m_pStretched = nullptr;
     const SIZE size = LocationSize(m_pData);
     if (size.cx <= 0 || size.cy <= 0) return;
+    // Too large, or no room in the work's budget: transitions show the picture itself.
+    std::shared_ptr<PLBudgetShare> share = PLBudgetShare::Holding(4LL * size.cx * size.cy, WorkBudget(m_pCtrl));
+    if (!share) return;
     auto copy = std::make_unique<PLDIBSection>();
     try {
         copy->Create(size.cx, size.cy, 32, m_pImage->HasAlpha());
     } catch (...) {
-        return;  // too large: transitions show the picture itself
+        return;
     }
+    copy->HoldShare(std::move(share));
     const RECT target = {0, 0, size.cx, size.cy};
     const int kSourceAlpha = 1;
     StretchBlitBitmap(copy.get(), &target, m_pImage.get(), nullptr, FALSE, 0, nullptr, kSourceAlpha);
@@ -342,10 +353,14 @@ void CZVDPlayMImage::DrawTransition(DWORD enter, DWORD /*unused*/)
     m_transition.pDst = back;
 
     if (m_background.IsEmpty() && size.cx > 0 && size.cy > 0) {
-        try {
-            m_background.Create(size.cx, size.cy, 32);
-        } catch (...) {
-            // Too large for a copy: the kinds over the old picture draw the new one alone.
+        // Too large for a copy or for the work's budget: the kinds over the old picture draw
+        // the new one alone.
+        if (std::shared_ptr<PLBudgetShare> share = PLBudgetShare::Holding(4LL * size.cx * size.cy, WorkBudget(m_pCtrl))) {
+            try {
+                m_background.Create(size.cx, size.cy, 32);
+                m_background.HoldShare(std::move(share));
+            } catch (...) {
+            }
         }
     }
     if (back && !m_background.IsEmpty()) {

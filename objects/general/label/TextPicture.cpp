@@ -13,6 +13,7 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/picture/plbudget.h"
 
 namespace {
 
@@ -94,8 +95,22 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
             cache.surfaces.erase(found);
         }
     }
-    std::shared_ptr<gdi::Surface> surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
-    if (!surface) return;
+    // The glyphs hold their bytes of the work's budget for as long as a picture shows them;
+    // without room the text is not drawn and the rest of the picture is.
+    struct Held {
+        std::shared_ptr<PLBudgetShare> share;
+        std::shared_ptr<gdi::Surface> surface;
+    };
+    auto held = std::make_shared<Held>();
+    held->share = PLBudgetShare::Holding(width * height * static_cast<long long>(sizeof(uint32_t)));
+    if (!held->share) {
+        m_text.reset();
+        m_rcText = box;
+        return;
+    }
+    held->surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
+    if (!held->surface) return;
+    const std::shared_ptr<gdi::Surface> surface(held, held->surface.get());
 
     // White glyphs on black: any channel is the coverage.
     HDC dc = CreateCompatibleDC(nullptr);

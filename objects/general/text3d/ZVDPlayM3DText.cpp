@@ -249,6 +249,10 @@ BOOL CZVDPlayM3DText::CreateContext()
     if (!m_hMemDC) {
         m_nBmpWidth = BitmapSide(playm::Width(d->Location));
         m_nBmpHeight = BitmapSide(playm::Height(d->Location));
+        // Without room in the work's budget the text draws nothing.
+        if (m_share.Held() == 0) m_share.Reset(m_pCtrl ? m_pCtrl->GetPictureBudget() : PLPictureBudget::Current());
+        if (!m_share.Hold(static_cast<long long>(m_nBmpWidth) * m_nBmpHeight * (sizeof(uint32_t) + kDepthBits / 8)))
+            return FALSE;
         std::vector<KeptSurface>& kept = KeptSurfaces();
         for (auto it = kept.rbegin(); it != kept.rend(); ++it)
             if (it->width == m_nBmpWidth && it->height == m_nBmpHeight) {

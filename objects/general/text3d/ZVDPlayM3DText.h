@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docmodel/ZVQRBindCallback.h"
+#include "platform/picture/plbudget.h"
 #include "player/ZVDPlayMObject.h"
 
 class CZVD3DText;
@@ -70,6 +71,7 @@ public:
     tag3DTextTexture m_texture;
     HBITMAP m_hBitmap;
     HGDIOBJ m_hOldBitmap;
+    PLBudgetShare m_share;  // the bitmap's and depth buffer's bytes, taken before they are made
     float m_position[4];
     float m_scale[3];
     float m_rotation[3];

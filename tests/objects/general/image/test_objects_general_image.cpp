@@ -560,6 +560,48 @@ TEST_F(ImageTest, PicturesBeyondTheWorksBudgetFailAndTheOthersShow)
     EXPECT_NE(c2->m_pImage, nullptr);
 }
 
+// The copies an image keeps for its transitions (the picture at its size, what lies under
+// it) take their room from the work's budget too; without it the transition shows the
+// picture itself over the page, and letting the image go gives the room back.
+TEST_F(ImageTest, TransitionCopiesTakeTheirRoomFromTheWorksBudget)
+{
+    constexpr long long kPicture = 4 * 2 * 4, kCopy = 20 * 10 * 4;
+    const struct {
+        long long budget;
+        bool stretched, background;
+    } cases[] = {{kPicture + kCopy - 1, false, false}, {kPicture + kCopy, true, false}, {kPicture + 2 * kCopy, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        ctrl.SetPictureBudget(c.budget);
+        auto m = Make(Item("图片\\两半.bmp"), RECT{0, 0, 20, 10}, [](CZVDImage& d) {
+            d.EnterEffect = 1;
+            d.EnterEffectParam = tagEffectParam{};
+            d.EnterEffectParam.Speed = 3;
+        });
+        ASSERT_NE(m->m_pImage, nullptr);
+        EXPECT_EQ(m->m_pStretched != nullptr, c.stretched);
+        Enter(*m);
+        ASSERT_EQ(m->m_nEffectState, ZVD_EFFECT_ENTER_TRANSITION);
+        const DWORD flags = m->Tick(150);
+        DeleteObject(m->GetClipRegion(0));
+        m->Draw(150, flags);
+        EXPECT_EQ(!m->m_background.IsEmpty(), c.background);
+        EXPECT_GE(ctrl.GetPictureBudget()->Left(), 0);
+        m->Tick(300);
+        DeleteObject(m->GetClipRegion(0));
+        m->Draw(300, 0);
+        EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
+        // Shown, the picture is stretched onto the object whatever its transition had.
+        const DWORD shown = m->Tick(330);
+        DeleteObject(m->GetClipRegion(0));
+        m->Draw(330, shown);
+        EXPECT_EQ(Rgb(Back(), 0, 0), kRed);
+        EXPECT_EQ(Rgb(Back(), 19, 9), kBlue);
+        m.reset();
+        EXPECT_EQ(ctrl.GetPictureBudget()->Left(), c.budget);
+    }
+}
+
 TEST_F(ImageTest, PicturesThatCannotBeHad)
 {
     // No material, an item the library lacks, a library that does not exist: Init fails and

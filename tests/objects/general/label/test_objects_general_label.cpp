@@ -16,6 +16,7 @@
 #include "objects/general/label/ZVDPlayMLabel.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/text.h"
+#include "platform/picture/plbudget.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
@@ -895,6 +896,61 @@ TEST_F(LabelPageTest, ALongLineFromAScriptShowsItsBeginningAsAShortLineDoes)
         EXPECT_GT(inked, 100);
         EXPECT_EQ(outside, 0);
     }
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
+// Twelve labels whose glyphs the work's budget can hold only a few of: those that got their
+// share show their text, the others show none, the budget is never overdrawn, a script that
+// sets new texts on all of them runs, and leaving the page gives every share back.
+TEST_F(LabelPageTest, GlyphsTakeTheirMemoryFromTheWorksBudget)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    pagestest::TempFolder dir;
+    std::string objects;
+    for (int i = 0; i < 12; ++i) {
+        const int x = 5 + (i % 2) * 395, y = 5 + (i / 2) * 98;
+        objects += "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"标签" + std::to_string(i) + "\"><Location Left=\"" +
+                   std::to_string(x) + "\" Top=\"" + std::to_string(y) + "\" Right=\"" + std::to_string(x + 390) +
+                   "\" Bottom=\"" + std::to_string(y + 90) + "\"/><Text>第" + std::to_string(i) +
+                   "个标签的文字</Text><TextColor Red=\"255\" Green=\"0\" Blue=\"0\" Alpha=\"0\"/>"
+                   "<LogFont><lfFaceName>Arial</lfFaceName><lfHeight>-50</lfHeight></LogFont></ZaventaObj>";
+    }
+    const long long budget = 400 * 1000;
+    pagestest::PagesCtrl* c = NewControl();
+    c->SetPictureBudget(budget);
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir.WriteWork(text::GbkToUtf8("文字.xzv"),
+                  pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), objects}, {"下一页", "", ""}}));
+    Open(c, dir.Path() + "/文字.xzv");
+    Steps(4);
+    const std::shared_ptr<PLPictureBudget> held = c->GetPictureBudget();
+    ASSERT_TRUE(held);
+    EXPECT_LT(held->Left(), budget);
+    EXPECT_GE(held->Left(), 0);
+    auto showing = [&] {
+        int labels = 0;
+        for (int i = 0; i < 12; ++i) {
+            const int x = 5 + (i % 2) * 395, y = 5 + (i / 2) * 98;
+            bool red = false;
+            for (int py = y; py < y + 90 && !red; ++py)
+                for (int px = x; px < x + 390 && !red; ++px) red = BackPixel(c, px, py) == 0xFF0000u;
+            labels += red ? 1 : 0;
+        }
+        return labels;
+    };
+    const int shown = showing();
+    EXPECT_GE(shown, 1);
+    EXPECT_LT(shown, 12);
+
+    ASSERT_EQ(lua_dostring(c->Lua(), "for i = 0, 11 do ExecObjMethod('标签' .. i, 'SetText', '新的文字' .. i) end"),
+              LUA40_OK);
+    Steps(2);
+    EXPECT_GE(held->Left(), 0);
+    EXPECT_LT(showing(), 12);
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecSysMethod('AbsSceneSkip', '下一页')"), LUA40_OK);
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "下一页");
+    EXPECT_EQ(held->Left(), budget);
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 

@@ -466,6 +466,36 @@ TEST_F(Text3DTest, BitmapSizesGlyphListsAndSetText)
     free(out);
 }
 
+// The off-screen bitmap (twice the object's size) and its depth buffer take their room from
+// the work's budget before they are made: a text without room draws nothing and the others
+// draw; letting one go gives its room back.
+TEST_F(Text3DTest, BitmapsTakeTheirRoomFromTheWorksBudget)
+{
+    const long long one = 320LL * 160 * (4 + 2);  // a Location of 160 x 80
+    ctrl.SetPictureBudget(one + one / 2);
+    auto* d = new CZVD3DText;
+    d->Text = "立体";
+    auto first = Make(d, RECT{20, 30, 180, 110});
+    first->Draw(0, 0);
+    EXPECT_EQ(Compare(*first, "立体", false).first, 0);
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), one / 2);
+
+    auto* e = new CZVD3DText;
+    e->Text = "文字";
+    auto second = Make(e, RECT{20, 30, 180, 110});
+    second->Draw(0, 0);
+    for (int y = 30; y < 110; ++y)
+        for (int x = 20; x < 180; ++x) ASSERT_EQ(Back(x, y), kGround) << x << ',' << y;
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), one / 2);
+
+    first.reset();
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), one + one / 2);
+    ClearBack();
+    second->Draw(0, 0);
+    EXPECT_EQ(Compare(*second, "文字", false).first, 0);
+    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), one / 2);
+}
+
 TEST_F(Text3DTest, TexturesThatCannotBeHad)
 {
     // A material that gives no moniker: the area stays empty, nothing is built.
