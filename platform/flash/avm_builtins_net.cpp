@@ -664,7 +664,9 @@ Value ParseXml(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!IsNode(vm, self)) return Value();
     Object* doc = self.o;
-    std::string src = vm.ToString(Arg(args, 0));
+    const Value none;
+    std::string converted;
+    const std::string& src = TextOf(vm, args.empty() ? none : args[0], &converted);
     ChildrenOf(vm, doc)->elems.clear();
     vm.Set(doc, "xmlDecl", Value());
     vm.Set(doc, "docTypeDecl", Value());
@@ -730,10 +732,9 @@ Value XmlSendAndLoad(Vm& vm, const Value& self, std::vector<Value>& args)
 Value XmlOnData(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value();
-    Value src = Arg(args, 0);
-    bool ok = !src.IsUndefined();
+    bool ok = !args.empty() && !args[0].IsUndefined();
     if (ok) {
-        std::vector<Value> text{src};
+        std::vector<Value> text(args.begin(), args.begin() + 1);
         vm.Call(vm.Get(self.o, "parseXML"), self, text);
     }
     vm.Set(self.o, "loaded", Value::Bool(ok));
