@@ -2,6 +2,7 @@
 // clip methods), the LoadVars class and the XML and XMLNode classes with their parser.
 // Every fetch goes through the host, which answers on a later frame.
 #include <cstring>
+#include <string_view>
 
 #include "platform/flash/avm_vm.h"
 #include "platform/text/codepage.h"
@@ -38,9 +39,23 @@ int HexDigit(char c)
     return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-std::string FormUnescape(const std::string& s)
+// The bytes a form-encoded text takes once its escapes are decoded.
+size_t UnescapedSize(std::string_view s)
+{
+    size_t n = s.size();
+    for (size_t i = s.find('%'); i != std::string_view::npos; i = s.find('%', i + 1)) {
+        if (i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+            n -= 2;
+            i += 2;
+        }
+    }
+    return n;
+}
+
+std::string FormUnescape(std::string_view s)
 {
     std::string out;
+    out.reserve(UnescapedSize(s));
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
@@ -52,6 +67,14 @@ std::string FormUnescape(const std::string& s)
         }
     }
     return out;
+}
+
+// A value as text: a string's own, without a copy; others converted into converted.
+const std::string& TextOf(Vm& vm, const Value& v, std::string* converted)
+{
+    if (v.type == Value::String) return v.s;
+    *converted = vm.ToString(v);
+    return *converted;
 }
 
 // The enumerable variables of an object that are no functions and no clips, form-encoded.
@@ -168,7 +191,9 @@ Value LoadVarsSendAndLoad(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value LoadVarsDecode(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    if (self.IsObject()) DecodeVariables(vm, self.o, vm.ToString(Arg(args, 0)));
+    const Value none;
+    std::string converted;
+    if (self.IsObject()) DecodeVariables(vm, self.o, TextOf(vm, args.empty() ? none : args[0], &converted));
     return Value();
 }
 
@@ -193,9 +218,10 @@ Value TextBytes(Vm& vm, const Value& self, std::vector<Value>&)
 Value LoadVarsOnData(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value();
-    Value src = Arg(args, 0);
-    bool ok = !src.IsUndefined();
-    if (ok) DecodeVariables(vm, self.o, vm.ToString(src));
+    bool ok = !args.empty() && !args[0].IsUndefined();
+    // Variables the heap has no room for fail the load; those decoded before them stay.
+    std::string converted;
+    if (ok) ok = DecodeVariables(vm, self.o, TextOf(vm, args[0], &converted));
     vm.Set(self.o, "loaded", Value::Bool(ok));
     vm.CallMethod(self.o, "onLoad", {Value::Bool(ok)});
     return Value();
@@ -638,7 +664,9 @@ Value ParseXml(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!IsNode(vm, self)) return Value();
     Object* doc = self.o;
-    std::string src = vm.ToString(Arg(args, 0));
+    const Value none;
+    std::string converted;
+    const std::string& src = TextOf(vm, args.empty() ? none : args[0], &converted);
     ChildrenOf(vm, doc)->elems.clear();
     vm.Set(doc, "xmlDecl", Value());
     vm.Set(doc, "docTypeDecl", Value());
@@ -704,10 +732,9 @@ Value XmlSendAndLoad(Vm& vm, const Value& self, std::vector<Value>& args)
 Value XmlOnData(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     if (!self.IsObject()) return Value();
-    Value src = Arg(args, 0);
-    bool ok = !src.IsUndefined();
+    bool ok = !args.empty() && !args[0].IsUndefined();
     if (ok) {
-        std::vector<Value> text{src};
+        std::vector<Value> text(args.begin(), args.begin() + 1);
         vm.Call(vm.Get(self.o, "parseXML"), self, text);
     }
     vm.Set(self.o, "loaded", Value::Bool(ok));
@@ -754,32 +781,43 @@ void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::str
         vm.host().Load(kind, clip, address, false, "");
 }
 
-void DecodeVariables(Vm& vm, Object* into, const std::string& text)
+bool DecodeVariables(Vm& vm, Object* into, const std::string& text)
 {
     const bool gbk = UsesCodepage(vm);
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t amp = text.find('&', i);
-        if (amp == std::string::npos) amp = text.size();
-        std::string pair = text.substr(i, amp - i);
+    auto decode = [gbk](std::string_view s) { return gbk ? UnescapeCodepage(std::string(s), true) : FormUnescape(s); };
+    const std::string_view all(text);
+    for (size_t i = 0; i < all.size();) {
+        size_t amp = all.find('&', i);
+        if (amp == std::string_view::npos) amp = all.size();
+        const std::string_view pair = all.substr(i, amp - i);
         i = amp + 1;
-        size_t eq = pair.find('=');
-        std::string name = gbk ? UnescapeCodepage(pair.substr(0, eq), true) : FormUnescape(pair.substr(0, eq));
+        const size_t eq = pair.find('=');
+        const std::string_view rawName = pair.substr(0, eq);
+        if (rawName.empty()) continue;
+        const std::string_view rawValue = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+        // A new variable keeps its name twice (as set and as its key); one the heap has no
+        // room for ends the decoding before it is made (decoding from the code page only
+        // lengthens the text).
+        if (!vm.heap().Fits(1, 2 * UnescapedSize(rawName) + UnescapedSize(rawValue))) return false;
+        std::string name = decode(rawName);
         if (name.empty()) continue;
         vm.Spend(1);
-        std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
-        vm.Set(into, name, vm.MakeString(gbk ? UnescapeCodepage(value, true) : FormUnescape(value)));
+        Value value = vm.MakeString(decode(rawValue));
+        if (!vm.heap().Fits(1, 2 * name.size() + value.s.size())) return false;
+        vm.Set(into, name, std::move(value));
     }
+    return true;
 }
 
 std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes)
 {
-    std::string s(bytes.begin(), bytes.end());
-    if (vm.version() < 6) return s;
-    if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) return s.substr(3);
-    bool le = s.compare(0, 2, "\xFF\xFE") == 0, be = s.compare(0, 2, "\xFE\xFF") == 0;
-    if (!le && !be) return UsesCodepage(vm) ? text::GbkToUtf8(s) : s;
+    const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (vm.version() < 6) return std::string(s);
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") return std::string(s.substr(3));
+    bool le = s.substr(0, 2) == "\xFF\xFE", be = s.substr(0, 2) == "\xFE\xFF";
+    if (!le && !be) return UsesCodepage(vm) ? text::GbkToUtf8(s.data(), s.size()) : std::string(s);
     std::u16string u;
+    u.reserve(s.size() / 2);
     for (size_t k = 2; k + 1 < s.size(); k += 2) {
         auto lo = static_cast<uint8_t>(s[le ? k : k + 1]), hi = static_cast<uint8_t>(s[le ? k + 1 : k]);
         u += static_cast<char16_t>(lo | (hi << 8));

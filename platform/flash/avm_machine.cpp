@@ -163,7 +163,9 @@ Object* Vm::NewObject(Object* proto)
 Object* Vm::NewArray(std::vector<Value> elems)
 {
     Object* a = Alloc(Object::Kind::Array, arrayProto);
-    heap_.Charge(elems.size(), 0);
+    size_t text = 0;
+    for (const Value& e : elems) text += e.s.size();
+    heap_.Charge(elems.size(), text);
     a->elems = std::move(elems);
     return a;
 }
@@ -428,7 +430,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         }
     }
     if (o->props.size() >= kMaxCells) Exceeded("too many properties");
-    heap_.Charge(1, v.s.size());
+    heap_.Charge(1, key.size() + name.size() + v.s.size());
     if (heap_.Full()) Exceeded("out of script memory");
     o->Put(key, name, std::move(v));
 }
@@ -451,6 +453,7 @@ void Vm::SetLength(Object* array, size_t length)
 void Vm::AddElement(Object* array, Value v)
 {
     SetLength(array, array->elems.size() + 1);
+    heap_.Charge(0, v.s.size());
     array->elems.back() = std::move(v);
 }
 

@@ -52,11 +52,12 @@ void Heap::Collect(const std::vector<Object*>& roots)
         MarkObject(o->related, work);
         MarkValue(o->self, work);
         MarkValue(o->boxed, work);
+        text += o->boxed.s.size() + o->self.s.size();
         for (const auto& [key, p] : o->props) {
             MarkValue(p.value, work);
             MarkObject(p.getter, work);
             MarkObject(p.setter, work);
-            text += p.value.s.size();
+            text += key.size() + p.name.size() + p.value.s.size();
         }
         for (const Value& v : o->elems) {
             MarkValue(v, work);
@@ -65,6 +66,7 @@ void Heap::Collect(const std::vector<Object*>& roots)
         for (const auto& [key, w] : o->watches) {
             MarkObject(w.fn, work);
             MarkValue(w.data, work);
+            text += key.size() + w.data.s.size();
         }
         for (Object* i : o->interfaces) MarkObject(i, work);
         if (o->fn) {

@@ -125,7 +125,7 @@ public:
 constexpr size_t kMaxObjects = 1u << 19;
 constexpr size_t kMaxCells = 1u << 21;         // objects, properties and array elements
 constexpr size_t kMaxStringBytes = 1u << 24;   // one string
-constexpr size_t kMaxTextBytes = 1u << 27;     // of strings kept in objects, all together
+constexpr size_t kMaxTextBytes = 1u << 27;     // of strings and property names kept in objects, all together
 
 class Heap {
 public:
@@ -141,6 +141,11 @@ public:
     bool Due() const { return objects_.size() >= collectAt_; }
     // Whether the heap is over its limits (counted at the last collection, and since).
     bool Full() const;
+    // Whether that many more cells and bytes of text keep the heap within its limits.
+    bool Fits(size_t cells, size_t textBytes) const
+    {
+        return cells_ + cells <= kMaxCells && text_ + textBytes <= kMaxTextBytes;
+    }
     void Charge(size_t cells, size_t textBytes)
     {
         cells_ += cells;

@@ -474,8 +474,9 @@ void InstallTextBuiltins(Vm& vm);
 // unloadMovie, with the variables of from sent by GET or POST (method 1 or 2).
 void LoadFromGetUrl(Vm& vm, Object* from, const std::string& url, const std::string& target, int method,
                     bool loadTarget, bool loadVariables);
-// Form-encoded variables ("a=1&b=x%20y") set on an object, as strings.
-void DecodeVariables(Vm& vm, Object* into, const std::string& text);
+// Form-encoded variables ("a=1&b=x%20y") set on an object, as strings; false when the
+// heap had no room for one (those before it are set).
+bool DecodeVariables(Vm& vm, Object* into, const std::string& text);
 // Loaded bytes as a script string: UTF-8 (byte order marks taken out, UTF-16 turned into
 // UTF-8) from version 6 on, the system's code page before.
 std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes);

@@ -555,7 +555,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     static std::string UrlOf(const TimelineState& tl);
     bool DeliverLoads();
     bool TellProgress(const std::deque<std::tuple<int, bool, std::vector<uint8_t>>>& ending);
-    void DecodeInto(avm::Object* clip, const std::string& text);
+    void DecodeInto(avm::Object* clip, std::string text);
 
     double Now() override { return dateOrigin + Timer(); }
 

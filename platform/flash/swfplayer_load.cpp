@@ -387,17 +387,21 @@ bool Player::Impl::DeliverLoads()
             vm->Enter([&] { avm::SoundLoaded(*vm, target, sound, static_cast<double>(bytes.size())); });
         } else if (kind == LoadText && target) {
             // A body longer than a string may be fails, as one too long to fetch does.
-            avm::Value text;
+            // The text is the one copy of the body handed on; the body goes before it is heard.
+            std::vector<avm::Value> text(1);
             if (ok && bytes.size() <= avm::kMaxStringBytes) {
                 std::string loaded = avm::LoadedText(*vm, bytes);
-                if (loaded.size() <= avm::kMaxStringBytes) text = avm::Value::Str(std::move(loaded));
+                if (loaded.size() <= avm::kMaxStringBytes) text[0] = avm::Value::Str(std::move(loaded));
             }
             if (ok) target->Put(vm->Key("$bytes"), "$bytes", avm::Value::Num(static_cast<double>(bytes.size())), avm::DontEnum);
-            vm->CallMethod(target, "onData", {text});
+            std::vector<uint8_t>().swap(bytes);
+            vm->CallMethod(target, "onData", std::move(text));
         } else if (kind == LoadVariables && ok && bytes.size() <= avm::kMaxStringBytes) {
             TimelineState* tl = TimelineOf(target);
             if (!tl || !Alive(tl, root)) continue;
-            DecodeInto(target, avm::LoadedText(*vm, bytes));
+            std::string text = avm::LoadedText(*vm, bytes);
+            std::vector<uint8_t>().swap(bytes);
+            DecodeInto(target, std::move(text));
             if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
         }
     }
@@ -435,7 +439,7 @@ bool Player::Impl::TellProgress(const std::deque<std::tuple<int, bool, std::vect
 }
 
 // Decodes loaded variables onto a clip within a script budget of their own.
-void Player::Impl::DecodeInto(avm::Object* clip, const std::string& text)
+void Player::Impl::DecodeInto(avm::Object* clip, std::string text)
 {
     vm->Enter([&] { avm::DecodeVariables(*vm, clip, text); });
 }

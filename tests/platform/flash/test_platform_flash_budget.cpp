@@ -357,6 +357,63 @@ TEST(FlashMemory, TextLoadsEndAtTheStringLimit)
     EXPECT_EQ(p->traces, Lines{"undefined"});
 }
 
+// LoadVars objects each loading one variable with an 8.4 MB name: the script heap counts
+// the names it keeps (as set and as keys), so the loads past its text limit fail before
+// their variables are made, and a small load afterwards still decodes.
+TEST(FlashMemory, LoadedVariableNamesStopAtTheScriptHeap)
+{
+    std::string source;
+    for (int i = 0; i <= 10; ++i) {
+        const std::string o = "\"变量" + std::to_string(i) + "\"";
+        source += "push " + o + ", 0, \"LoadVars\"\nnewobject\nsetvariable\n"
+                  "push " + o + "\ngetvariable\npush \"onLoad\"\nfunction - ok\n"
+                  "push \"ok\"\ngetvariable\npush \" \"\nadd2\npush \"this\"\ngetvariable\npush \"好\"\ngetmember\nadd2\n"
+                  "trace\nend\nsetmember\n"
+                  "push \"名单.txt\", 1, " + o + "\ngetvariable\npush \"load\"\ncallmethod\npop\n";
+    }
+    auto p = Play(Scripted(source + "stop\n"));
+    ASSERT_TRUE(p->player);
+    p->player->Advance();
+    ASSERT_EQ(p->loads.size(), 11u);
+    std::string longName;
+    for (int i = 0; i < 2800000; ++i) longName += "\xE5\x90\x8D";  // 名
+    const std::string body = longName + "=1";
+    for (int i = 0; i < 10; ++i) p->player->LoadDone(p->loads[i], true, std::vector<uint8_t>(body.begin(), body.end()));
+    p->player->Advance();
+    const std::string small = text::GbkToUtf8("好=中");
+    p->player->LoadDone(p->loads[10], true, std::vector<uint8_t>(small.begin(), small.end()));
+    p->player->Advance();
+    Lines expected(7, "true undefined");
+    expected.insert(expected.end(), 3, "false undefined");
+    expected.push_back("true 中");
+    EXPECT_EQ(p->traces, expected);
+}
+
+// Pushing a 2 MB string onto an array a hundred times: the elements' text counts in the
+// script heap as it is added, so the run ends when the heap is full; the next frame plays.
+TEST(FlashMemory, ArrayElementsStopAtTheScriptHeap)
+{
+    std::string doubling = "push \"长\", \"x\"\nsetvariable\n";
+    for (int i = 0; i < 21; ++i) doubling += "push \"长\", \"长\"\ngetvariable\npush \"长\"\ngetvariable\nadd2\nsetvariable\n";
+    const std::string pushes =
+        Loop(1, 100, "push \"长\"\ngetvariable\npush 1, \"表\"\ngetvariable\npush \"push\"\ncallmethod\npop\n", "pushes");
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(
+                  doubling + "push \"表\", 0, \"Array\"\nnewobject\nsetvariable\n" + pushes + "push \"all pushed\"\ntrace\n")));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8("push \"表\"\ngetvariable\npush \"length\"\ngetmember\ntrace\nstop\n")));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    p->player->Advance();
+    p->player->Advance();
+    ASSERT_EQ(p->traces.size(), 1u);
+    const int length = std::atoi(p->traces[0].c_str());
+    EXPECT_GE(length, 56);
+    EXPECT_LE(length, 64);
+}
+
 // MP3 frame headers tell the length a sound decodes to before it is decoded.
 TEST(FlashMemory, Mp3HeadersTellTheDecodedLength)
 {
