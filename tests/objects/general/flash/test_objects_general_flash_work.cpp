@@ -169,6 +169,29 @@ TEST_F(FlashWorkTest, TheMoviesOfAPageShareTheWorksBudget)
     EXPECT_EQ(BackPixel(c, 100, 500), 0x008000u);
 }
 
+// A Flash object of the control playing the movie as "课件/加载.swf" of the site, entered.
+std::unique_ptr<CZVDPlayMFlash> EnterFromSite(pmtest::TestCtrl& ctrl, nettest::HttpTestServer& site, swftest::Movie& m)
+{
+    const std::vector<uint8_t> movie = m.Bytes();
+    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A0%E8%BD%BD.swf", {200, std::string(movie.begin(), movie.end()), "", false});
+    static std::string base;
+    base = site.Url("/") + "课件";
+    ctrl.SetWorkDirectoryText(base.c_str());
+    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+        path = CString(base.c_str()) + "/" + path;
+        return 1;
+    };
+    auto* data = new CZVDFlash;
+    data->MaterialSource.Add("加载.swf");
+    data->InitActive = 1;
+    data->Location = RECT{10, 20, 50, 50};
+    std::unique_ptr<CZVDPlayMFlash> model(static_cast<CZVDPlayMFlash*>(data->CreatePlayModel()));
+    if (!model->Init(&ctrl)) return nullptr;
+    model->Reset();
+    model->ObjEnter();
+    return model;
+}
+
 // Eight LoadVars loads of a 260 MB body from the work's own site: each fails as soon as
 // the body is known to be longer than a string may be, before it is read, and the movie
 // hears of all eight (its onData undefined each time), then goes to its frame 5.
@@ -195,23 +218,8 @@ TEST(FlashWorkLoads, BodiesLongerThanAStringFailBeforeTheyAreRead)
     m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
     m.Tag(12, Actions(script));
     for (int i = 0; i < 5; ++i) m.ShowFrame();
-    const std::vector<uint8_t> movie = m.Bytes();
-    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A0%E8%BD%BD.swf", {200, std::string(movie.begin(), movie.end()), "", false});
-    static std::string base;
-    base = site.Url("/") + "课件";
-    ctrl.SetWorkDirectoryText(base.c_str());
-    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
-        path = CString(base.c_str()) + "/" + path;
-        return 1;
-    };
-    auto* data = new CZVDFlash;
-    data->MaterialSource.Add("加载.swf");
-    data->InitActive = 1;
-    data->Location = RECT{10, 20, 50, 50};
-    std::unique_ptr<CZVDPlayMFlash> model(static_cast<CZVDPlayMFlash*>(data->CreatePlayModel()));
-    ASSERT_TRUE(model->Init(&ctrl));
-    model->Reset();
-    model->ObjEnter();
+    std::unique_ptr<CZVDPlayMFlash> model = EnterFromSite(ctrl, site, m);
+    ASSERT_TRUE(model);
     // The movie's own download has handed its bytes, and their charge, on.
     ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
@@ -260,23 +268,8 @@ TEST(FlashWorkLoads, LoadsRunAFewAtATimeChargedAsTheirBytesCome)
     m.width = 40 * 20, m.height = 30 * 20, m.rate = 20;
     m.Tag(12, Actions(script));
     m.ShowFrame();
-    const std::vector<uint8_t> movie = m.Bytes();
-    site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A0%E8%BD%BD.swf", {200, std::string(movie.begin(), movie.end()), "", false});
-    static std::string base;
-    base = site.Url("/") + "课件";
-    ctrl.SetWorkDirectoryText(base.c_str());
-    PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
-        path = CString(base.c_str()) + "/" + path;
-        return 1;
-    };
-    auto* data = new CZVDFlash;
-    data->MaterialSource.Add("加载.swf");
-    data->InitActive = 1;
-    data->Location = RECT{10, 20, 50, 50};
-    std::unique_ptr<CZVDPlayMFlash> model(static_cast<CZVDPlayMFlash*>(data->CreatePlayModel()));
-    ASSERT_TRUE(model->Init(&ctrl));
-    model->Reset();
-    model->ObjEnter();
+    std::unique_ptr<CZVDPlayMFlash> model = EnterFromSite(ctrl, site, m);
+    ASSERT_TRUE(model);
     ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
     DWORD t = 0;
