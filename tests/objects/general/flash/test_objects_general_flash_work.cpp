@@ -169,7 +169,8 @@ TEST_F(FlashWorkTest, TheMoviesOfAPageShareTheWorksBudget)
     EXPECT_EQ(BackPixel(c, 100, 500), 0x008000u);
 }
 
-// A Flash object of the control playing the movie as "课件/加载.swf" of the site, entered.
+// A Flash object of the control playing the movie as "课件/加载.swf" of the site, entered,
+// the movie's own download done (its bytes, and their charge, handed on).
 std::unique_ptr<CZVDPlayMFlash> EnterFromSite(pmtest::TestCtrl& ctrl, nettest::HttpTestServer& site, swftest::Movie& m)
 {
     const std::vector<uint8_t> movie = m.Bytes();
@@ -189,6 +190,7 @@ std::unique_ptr<CZVDPlayMFlash> EnterFromSite(pmtest::TestCtrl& ctrl, nettest::H
     if (!model->Init(&ctrl)) return nullptr;
     model->Reset();
     model->ObjEnter();
+    if (!nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; })) return nullptr;
     return model;
 }
 
@@ -220,8 +222,6 @@ TEST(FlashWorkLoads, BodiesLongerThanAStringFailBeforeTheyAreRead)
     for (int i = 0; i < 5; ++i) m.ShowFrame();
     std::unique_ptr<CZVDPlayMFlash> model = EnterFromSite(ctrl, site, m);
     ASSERT_TRUE(model);
-    // The movie's own download has handed its bytes, and their charge, on.
-    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
     DWORD t = 0;
     auto step = [&] {
@@ -270,7 +270,6 @@ TEST(FlashWorkLoads, LoadsRunAFewAtATimeChargedAsTheirBytesCome)
     m.ShowFrame();
     std::unique_ptr<CZVDPlayMFlash> model = EnterFromSite(ctrl, site, m);
     ASSERT_TRUE(model);
-    ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     const long long budget = ctrl.GetPictureBudget()->Left();
     DWORD t = 0;
     auto step = [&] {
