@@ -16,6 +16,7 @@
 #include "publisher/resource.h"
 
 const char* const kMsgStopUploads = "停止所有上传操作？";
+const char* const kMsgStopDialling = "停止连接服务器？";
 const char* const kMsgNoHost = "请指定服务器地址！";
 const char* const kMsgFolderFailed = "选择目录失败!";
 const char* const kCaptionCannotOpen = "Cannot open host";
@@ -177,15 +178,16 @@ void CPubrelayDlg::OnUpload()
     g_uploadParam.remoteDir = m_rdir;
     // 5, 7, 8. The worker opens the connection first; the window never waits for the server.
     // How the open ended comes back as WM_CONNECT_RESULT (9. the settings, or the message).
-    StartWorker(&UploadThreadProc, &g_uploadParam);
+    StartWorker(&UploadThreadProc, &g_uploadParam, kConnectToUpload);
     // 10.
     m_busy = 0;
 }
 
-void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param)
+void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose purpose)
 {
     delete m_pWorker;
     m_pWorker = nullptr;
+    m_workerPurpose = purpose;
     // A cancel given from now on ends the worker's open.
     m_conn.cancelRequested = 0;
     // Kept after its thread ends, so the idle update can ask whether it still runs.
@@ -282,7 +284,7 @@ void CPubrelayDlg::OnBrowseServer()
         RunServerBrowser();
         return;
     }
-    StartWorker(&BrowseConnectThreadProc, static_cast<CPubrelaySession*>(this));
+    StartWorker(&BrowseConnectThreadProc, static_cast<CPubrelaySession*>(this), kConnectToBrowse);
 }
 
 void CPubrelayDlg::RunServerBrowser()
@@ -318,9 +320,14 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
     return 0;
 }
 
+const char* CPubrelayDlg::StopQuestion() const
+{
+    return m_workerPurpose == kConnectToBrowse ? kMsgStopDialling : kMsgStopUploads;
+}
+
 void CPubrelayDlg::OnStopUpload()
 {
-    if (IsUploading() && MessageBox(kMsgStopUploads, nullptr, MB_YESNO) == IDYES) m_conn.cancelRequested = 1;
+    if (IsUploading() && MessageBox(StopQuestion(), nullptr, MB_YESNO) == IDYES) m_conn.cancelRequested = 1;
 }
 
 void CPubrelayDlg::StopWorker()
@@ -337,7 +344,7 @@ void CPubrelayDlg::StopWorker()
 void CPubrelayDlg::OnCancel()
 {
     if (IsUploading()) {
-        if (MessageBox(kMsgStopUploads, nullptr, MB_YESNO) == IDNO) return;
+        if (MessageBox(StopQuestion(), nullptr, MB_YESNO) == IDNO) return;
         StopWorker();
     }
     m_workDoc = nullptr;

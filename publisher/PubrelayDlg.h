@@ -62,10 +62,16 @@ protected:
 private:
     // Cancels a running worker and waits until it ended.
     void StopWorker();
-    // Starts a worker thread (it owns no window) on the dialog, with the cancel flag clear.
-    void StartWorker(AFX_THREADPROC proc, LPVOID param);
+    // Starts a worker thread (it owns no window) on the dialog, with the cancel flag clear,
+    // for an upload or for the dial of a server browse.
+    void StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose purpose);
+    // What Stop and Close ask while the worker runs.
+    const char* StopQuestion() const;
     // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
     void RunServerBrowser();
+
+    // What the worker was started for.
+    ConnectPurpose m_workerPurpose = kConnectToUpload;
 };
 
 // The worker tells the dialog how opening the connection ended: wParam the purpose
@@ -74,6 +80,7 @@ private:
 
 // Message texts of the dialog.
 extern const char* const kMsgStopUploads;     // "停止所有上传操作？"
+extern const char* const kMsgStopDialling;    // "停止连接服务器？", while a server browse dials
 extern const char* const kMsgNoHost;          // "请指定服务器地址！"
 extern const char* const kMsgFolderFailed;    // "选择目录失败!"
 extern const char* const kCaptionCannotOpen;  // "Cannot open host"

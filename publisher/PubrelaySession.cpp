@@ -30,6 +30,7 @@ const char kMsgHostUnknown[] = "找不到服务器 %s！";
 const char kMsgCannotConnect[] = "无法连接服务器 %s（端口 %u）！";
 const char kMsgNoAnswer[] = "服务器 %s（端口 %u）没有应答！";
 const char kMsgHungUp[] = "服务器 %s（端口 %u）断开了连接！";
+const char kMsgLoginRefused[] = "服务器 %s（端口 %u）拒绝了用户 %s 的登录！";
 
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
@@ -171,11 +172,15 @@ CString CPubrelaySession::ConnectFailureText(int code) const
     case ftp::kErrConnectFailed: format = kMsgCannotConnect; break;
     case ftp::kErrTimedOut: format = kMsgNoAnswer; break;
     case ftp::kErrConnectionClosed: format = kMsgHungUp; break;
+    case ftp::kErrLoginRefused: format = kMsgLoginRefused; break;
     default: return ftp::ErrorText(code);
     }
     unsigned port = m_conn.port != 0 ? m_conn.port : m_lib.defaultPort;
     CString text;
-    text.Format(format, m_conn.host.GetString(), port);
+    if (code == ftp::kErrLoginRefused)
+        text.Format(format, m_conn.host.GetString(), port, m_conn.user.GetString());
+    else
+        text.Format(format, m_conn.host.GetString(), port);
     return text;
 }
 

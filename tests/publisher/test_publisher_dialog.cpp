@@ -315,12 +315,21 @@ TEST_F(DialogTest, UploadRefusals)
             auto boxes = zvui::TakeMessageBoxLog();
             ASSERT_EQ(1u, boxes.size()) << c.caption;
             if (c.message) EXPECT_EQ(c.message, boxes[0].text);
-            else EXPECT_EQ(ftp::ErrorText(ftp::kErrLoginRefused), boxes[0].text);
+            else EXPECT_EQ("服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！", boxes[0].text);
             EXPECT_EQ(c.caption, boxes[0].caption);
             EXPECT_FALSE(dlg.IsUploading());
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDC_UPLOAD)));
             EXPECT_FALSE(dlg.m_conn.connected);
         }
+        // The server browse's login refused: the same words, under the tool's name.
+        SetDlgItemText(hwnd, IDC_PASSWD, "wrong");
+        Click(hwnd, IDC_BROWSE_SERVER);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });
+        auto refused = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(1u, refused.size());
+        EXPECT_EQ("服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！", refused[0].text);
+        EXPECT_EQ("Pubrelay", refused[0].caption);
         // A port outside 0..65535: the check's message, and nothing is sent.
         SetDlgItemText(hwnd, IDC_PORT, "70000");
         Click(hwnd, IDC_UPLOAD);
@@ -764,9 +773,26 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
             PumpUntil([] { return true; });
             auto boxes = zvui::TakeMessageBoxLog();
             ASSERT_EQ(1u, boxes.size()) << button;
-            EXPECT_EQ("停止所有上传操作？", boxes[0].text);
+            EXPECT_EQ(button == IDC_UPLOAD ? "停止所有上传操作？" : "停止连接服务器？", boxes[0].text);
             frozen.Drop();
         }
+        // Close while a server browse dials, answered No: asked as the dial it is; the
+        // dialog and the dial go on until Stop.
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        Click(hwnd, IDC_BROWSE_SERVER);
+        ASSERT_TRUE(PumpUntil([&] { return frozen.Dialled(); }));
+        zvui::ScriptMessageBoxAnswer(IDNO);
+        Click(hwnd, IDCANCEL);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        EXPECT_TRUE(dlg.IsUploading());
+        zvui::ScriptMessageBoxAnswer(IDYES);
+        Click(hwnd, IDC_STOP);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });
+        auto asked = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(2u, asked.size());
+        for (auto& box : asked) EXPECT_EQ("停止连接服务器？", box.text);
+        frozen.Drop();
         EXPECT_FALSE(Exists(cwd.path() + "/UpLoad.log"));
         EXPECT_FALSE(Exists(cwd.path() + "/ftp.ini"));
 
