@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,7 @@ const char kLogDirFailed[] = "错误：目录创建失败! %s\r\n";
 const char kLogOutsideWork[] = "错误：文件不在作品目录! %s\r\n";
 const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n";
 const char kLogKitError[] = "%s\r\n";
+const char kLogLinkLoop[] = "错误：链接循环，未上传! %s\r\n";
 
 // A connection that could not be opened, for the window.
 const char kMsgHostUnknown[] = "找不到服务器 %s！";
@@ -80,6 +83,36 @@ CString AsPlayerAsks(CString path)
 {
     path.MakeLower();
     return path;
+}
+
+// The disk path of a local path (the system's) as it is opened, with every link, "." and
+// ".." resolved; the names below the deepest folder that exists are kept as given. "" when
+// it names nothing on the disk (a drive without a mapping) or a link loops.
+std::string RealLocalPath(const CString& path)
+{
+    std::string disk = zvpath::Resolve(path.str());
+    std::string below;
+    while (!disk.empty()) {
+        while (disk.size() > 1 && disk.back() == '/') disk.pop_back();
+        char buf[PATH_MAX];
+        if (realpath(disk.c_str(), buf)) {
+            std::string real = buf;
+            if (!below.empty()) real += (real == "/" ? "" : "/") + below;
+            return real;
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || disk == "." || disk == "/") break;
+        size_t slash = disk.rfind('/');
+        std::string name = slash == std::string::npos ? disk : disk.substr(slash + 1);
+        below = below.empty() ? name : name + "/" + below;
+        disk = slash == std::string::npos ? "." : slash == 0 ? "/" : disk.substr(0, slash);
+    }
+    return std::string();
+}
+
+bool IsWorkFile(const CString& path)
+{
+    int dot = path.ReverseFind('.');
+    return dot > LastSeparator(path) && path.Mid(dot + 1).CompareNoCase("XZV") == 0;
 }
 
 // The file name of the work's own library beside the work file: "_" + title + ".zvb",
@@ -217,10 +250,14 @@ ftp::PutOptions CPubrelaySession::RunPutOptions(const CString& confineTo)
 void CPubrelaySession::LogPutFailure(int code, const CString& local, const CString& remoteDir,
                                      const std::vector<ftp::PutFailure>& failures, bool missingIsFine)
 {
-    // A link back into a folder being sent holds nothing that is not sent anyway.
     auto note = [&](const CString& path, int why) {
-        if (!ftp::PutSucceeded(why) && why != ftp::kErrLinkLoop && !(missingIsFine && why == ftp::kErrLocalNotFound))
-            NoteFailedFile(LastName(path), 0, why);
+        if (ftp::PutSucceeded(why)) return;
+        // A link that loops inside a folder being sent holds nothing that is not sent anyway;
+        // one named itself (a material) is a file that does not go.
+        const bool named = path == local;
+        if (why == ftp::kErrLinkLoop && !named) return;
+        if (missingIsFine && (why == ftp::kErrLocalNotFound || why == ftp::kErrLinkLoop)) return;
+        NoteFailedFile(LastName(path), 0, why);
     };
     if (failures.empty()) {
         if (code >= 0) return;
@@ -230,8 +267,8 @@ void CPubrelaySession::LogPutFailure(int code, const CString& local, const CStri
     }
     for (const ftp::PutFailure& f : failures) {
         note(f.localPath, f.code);
-        if (f.code == ftp::kErrOutsideFolder) {
-            LogLine(kLogOutsideWork, f.localPath.GetString());
+        if (f.code == ftp::kErrOutsideFolder || f.code == ftp::kErrLinkLoop) {
+            LogLine(f.code == ftp::kErrLinkLoop ? kLogLinkLoop : kLogOutsideWork, f.localPath.GetString());
             continue;
         }
         CString why = ftp::ErrorText(f.code);
@@ -361,26 +398,16 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
         return TRUE;
     }
     if (driveOrRoot) {
-        // An absolute path is sent only from inside the work's folder.
+        // An absolute path is sent only from inside the work's folder, compared as real
+        // paths; below the work's folder as the work names it, it keeps the names it gave.
         CString inside = Slashes(work);
         if (inside.Right(1) != "/") inside += "/";
-        if (!work.IsEmpty() && dirPart.Left(inside.GetLength()) == inside) {
-            CString rest = dirPart.Mid(inside.GetLength() - 1);
-            if (!StaysInside(rest)) return FALSE;
-            remoteDir += AsPlayerAsks(rest);
-            localPath = local;
-            return TRUE;
+        CString rest;
+        if (!work.IsEmpty() && dirPart.Left(inside.GetLength()) == inside)
+            rest = dirPart.Mid(inside.GetLength() - 1);
+        if (rest.IsEmpty() || !StaysInside(rest)) {
+            if (!FolderHolds(work, dirPart, rest) || !StaysInside(rest)) return FALSE;
         }
-        // A drive path may name the work's folder through the drive table.
-        if (dirPart[1] != ':' || work.IsEmpty()) return FALSE;
-        std::string diskDir = zvpath::Resolve(dirPart.str());
-        std::string diskWork = zvpath::Resolve(Slashes(work).str());
-        if (diskDir.empty() || diskWork.empty()) return FALSE;
-        if (diskWork.back() != '/') diskWork += "/";
-        if (diskDir.compare(0, diskWork.size(), diskWork) != 0) return FALSE;
-        // The folders below the work's as the disk names them, back in the system's text.
-        CString rest = text::Utf8ToGbk(diskDir.substr(diskWork.size() - 1)).c_str();
-        if (!StaysInside(rest)) return FALSE;
         remoteDir += AsPlayerAsks(rest);
         localPath = local;
         return TRUE;
@@ -390,6 +417,45 @@ BOOL CPubrelaySession::MapMaterialPath(const CString& path, CString& remoteDir, 
     remoteDir += AsPlayerAsks(dirPart);
     localPath = work + "/" + local;
     return TRUE;
+}
+
+BOOL CPubrelaySession::FolderHolds(const CString& folder, const CString& path, CString& rest)
+{
+    std::string root = RealLocalPath(folder);
+    std::string real = RealLocalPath(path);
+    if (root.empty() || real.empty()) return FALSE;
+    if (root != "/") root += "/";
+    if (real != "/") real += "/";
+    if (real.compare(0, root.size(), root) != 0) return FALSE;
+    // The folders below as the disk names them, back in the system's text.
+    rest = text::Utf8ToGbk(real.substr(root.size() - 1)).c_str();
+    return TRUE;
+}
+
+CString CPubrelaySession::WorkBehindLink(const CString& lfile)
+{
+    if (!IsWorkFile(lfile)) return lfile;
+    const std::string disk = zvpath::Resolve(lfile.str());
+    struct stat st;
+    if (disk.empty() || lstat(disk.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return lfile;
+    char buf[PATH_MAX];
+    if (!realpath(disk.c_str(), buf) || stat(buf, &st) != 0 || !S_ISREG(st.st_mode)) return lfile;
+    // Only a work leads to its own folder: a link to any other file stays where it was
+    // named, as does a path the system's text cannot hold.
+    const CString real = text::Utf8ToGbk(buf).c_str();
+    if (!IsWorkFile(real) || zvpath::Resolve(real.str()) != buf) return lfile;
+    return real;
+}
+
+ftp::PutOptions CPubrelaySession::PageOptions(const CString& page, const CString& local, bool isDirectory)
+{
+    const CString folder = WorkDirectory(local);
+    if (!isDirectory) return RunPutOptions(folder);
+    // A folder's page lies beside it: it goes as itself, or as a link into the folder.
+    const std::string disk = zvpath::Resolve(page.str());
+    struct stat st;
+    const bool link = !disk.empty() && lstat(disk.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return RunPutOptions(link ? folder : FolderOf(page));
 }
 
 int CPubrelaySession::UploadMaterial(const CString& material)

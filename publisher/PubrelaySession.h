@@ -89,6 +89,16 @@ public:
     // FALSE when the path leads outside the work's folder (through "..", or as an absolute
     // path elsewhere) and must not be sent; dirPart is then the path's directory part.
     BOOL MapMaterialPath(const CString& path, CString& remoteDir, CString& localPath, CString& dirPart) const;
+    // TRUE when the local path, compared as real paths (links, "." and ".." resolved, each
+    // name found as the path resolver finds it), lies inside the folder; rest: the folders
+    // between, as the disk names them, from "/" to "/".
+    static BOOL FolderHolds(const CString& folder, const CString& path, CString& rest);
+    // The work a local work file is a link to, by its real path: the work goes from its own
+    // folder. Any other local path comes back as it is.
+    static CString WorkBehindLink(const CString& lfile);
+    // Put options of the companion page of the local path: it goes from inside the work's
+    // folder; a folder's page, beside the folder, as itself or as a link into the folder.
+    ftp::PutOptions PageOptions(const CString& page, const CString& local, bool isDirectory);
     // The work's folder for a local work file or directory; "." for a file named without a
     // folder (it lies in the current directory).
     static CString WorkDirectory(const CString& lfile);

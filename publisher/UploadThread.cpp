@@ -55,8 +55,8 @@ unsigned int UploadThreadProc(void* param)
     CPubrelaySession* dlg = block->dialog;
     // 1.
     CoInitialize(nullptr);
-    // 2. The worker's own copies.
-    CString local = block->localPath;
+    // 2. The worker's own copies; a work named by a link goes from the folder it lies in.
+    CString local = CPubrelaySession::WorkBehindLink(block->localPath);
     CString remote = block->remoteDir;
     // The connection is opened here, never on the window's thread: a server that does not
     // answer keeps only the worker waiting, and the cancel flag ends that wait.
@@ -87,16 +87,15 @@ unsigned int UploadThreadProc(void* param)
             }
         }
         // 7. The file, or everything in the directory. Every file goes only from inside the
-        // work's real folder: a folder's files from inside it, a file (the work too) and the
-        // page from inside the folder that holds them as they are named.
+        // work's real folder: the folder sent, or the one that holds the work.
         CString pattern = local;
         if (isDirectory) {
             char last = local[local.GetLength() - 1];
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
-        ftp::PutOptions options = dlg->RunPutOptions(isDirectory ? local : CPubrelaySession::FolderOf(local));
+        ftp::PutOptions options = dlg->RunPutOptions(CPubrelaySession::WorkDirectory(local));
         CString page = CompanionPage(local);
-        ftp::PutOptions pageOptions = dlg->RunPutOptions(CPubrelaySession::FolderOf(page));
+        ftp::PutOptions pageOptions = dlg->PageOptions(page, local, isDirectory);
         // 6. The remote directory, when anything goes into it.
         int code = ftp::kNoErr;
         if (ftp::PutWouldSend(dlg->m_conn, pattern, options) || ftp::PutWouldSend(dlg->m_conn, page, pageOptions))

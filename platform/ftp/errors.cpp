@@ -29,7 +29,7 @@ const ErrorRow kErrors[] = {
     {kErrLocalRead, "could not read the local file"},
     {kErrLocalDirRead, "could not read the local directory"},
     {kErrOutsideFolder, "the local file lies outside the folder it is sent from"},
-    {kErrLinkLoop, "the local folder is a link back to a folder it lies in, not followed"},
+    {kErrLinkLoop, "the local path is a link that leads back into itself, not followed"},
     {kErrDataConnection, "could not open the data connection"},
     {kErrStoreRefused, "the remote host refused to store the file"},
     {kErrTransferFailed, "the data transfer failed"},

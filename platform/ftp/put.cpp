@@ -424,21 +424,26 @@ int PutFile(PutContext& ctx, const std::string& localPath, const std::vector<std
 int PutItem(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir, int depth,
             const std::string& remoteName, const Shown& shown);
 
+// True when anything among the folder's entries would go: a dry run over them.
+bool AnyWouldGo(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& sub,
+                const std::vector<std::string>& names, int depth, const Shown& shown, const std::string& name)
+{
+    PutContext probe{ctx.conn, ctx.options, ctx.listings, nullptr, ctx.root, ctx.walking, true, false};
+    for (const std::string& n : names) {
+        PutItem(probe, localPath + "/" + n, sub, depth + 1, n, Inside(shown, name, n));
+        if (probe.wouldSend) return true;
+    }
+    return false;
+}
+
+// A folder is made on the server when it is empty or something in it goes: one whose
+// entries are all refused leaves no empty folder behind.
 int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vector<std::string>& dir,
                  const std::string& name, int depth, const Shown& shown)
 {
     if (!IsValidRemoteName(name) || name == "..") return Failed(ctx, kErrBadRemoteName, shown);
-    if (ctx.dryRun) {
-        ctx.wouldSend = true;
-        return kNoErr;
-    }
-    std::vector<std::string> sub = dir;
-    sub.push_back(name);
-    int code = ChangeDirLocked(ctx.conn, sub, true);
-    if (code != kNoErr) return Failed(ctx, code, shown);
     DIR* d = opendir(localPath.c_str());
     if (!d) return Failed(ctx, kErrLocalDirRead, shown);
-    ctx.walking.push_back(RealPath(localPath));
     std::vector<std::string> names;
     while (struct dirent* e = readdir(d)) {
         std::string n = e->d_name;
@@ -446,6 +451,22 @@ int PutDirectory(PutContext& ctx, const std::string& localPath, const std::vecto
     }
     closedir(d);
     std::sort(names.begin(), names.end());
+    std::vector<std::string> sub = dir;
+    sub.push_back(name);
+    ctx.walking.push_back(RealPath(localPath));
+    const bool makes = names.empty() || AnyWouldGo(ctx, localPath, sub, names, depth, shown, name);
+    if (ctx.dryRun) {
+        ctx.wouldSend = ctx.wouldSend || makes;
+        ctx.walking.pop_back();
+        return kNoErr;
+    }
+    int code = kNoErr;
+    if (makes) code = ChangeDirLocked(ctx.conn, sub, true);
+    if (code != kNoErr) {
+        ctx.walking.pop_back();
+        return Failed(ctx, code, shown);
+    }
+    // Without a folder on the server, each entry only meets the check that refuses it.
     int last = kNoErr;
     for (const std::string& n : names) {
         code = PutItem(ctx, localPath + "/" + n, sub, depth + 1, n, Inside(shown, name, n));
@@ -470,18 +491,20 @@ int PutItem(PutContext& ctx, const std::string& givenPath, const std::vector<std
 {
     std::string localPath = givenPath;
     const std::string real = RealPath(givenPath);
+    // Links that lead to one another without end are a loop, not a missing file.
+    const int unresolved = real.empty() && errno == ELOOP ? kErrLinkLoop : kErrLocalNotFound;
     if (!ctx.root.empty()) {
         // What is checked is what is opened: the real path.
-        if (real.empty()) return Failed(ctx, kErrLocalNotFound, shown);
+        if (real.empty()) return Failed(ctx, unresolved, shown);
         if (!IsInside(ctx.root, real)) return Failed(ctx, kErrOutsideFolder, shown);
         localPath = real;
     }
     struct stat st;
     if (lstat(givenPath.c_str(), &st) != 0)
-        return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : kErrLocalOpen, shown);
+        return Failed(ctx, errno == ENOENT ? kErrLocalNotFound : errno == ELOOP ? kErrLinkLoop : kErrLocalOpen, shown);
     if (S_ISLNK(st.st_mode)) {
         // Links are followed, once each: a link to a folder that holds it would loop.
-        if (stat(givenPath.c_str(), &st) != 0) return Failed(ctx, kErrLocalNotFound, shown);
+        if (stat(givenPath.c_str(), &st) != 0) return Failed(ctx, unresolved, shown);
         if (S_ISDIR(st.st_mode) && !real.empty() && LinksBack(ctx, real)) return Failed(ctx, kErrLinkLoop, shown);
     }
     if (S_ISDIR(st.st_mode)) {

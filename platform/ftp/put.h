@@ -74,7 +74,9 @@ struct PutFailure {
 // directory that could not be sent goes into failures, when given.
 //
 // Links are followed: to a file, and to a folder unless that folder is, or holds, one of
-// the folders being sent (kErrLinkLoop), which would send without end.
+// the folders being sent, which would send without end; such a link, and links that lead
+// to one another without end, fail with kErrLinkLoop. A folder is made on the server when
+// it is empty or something in it is sent.
 int PutFiles(ConnectionInfo& conn, const CString& localPattern, const CString& remoteDir, const PutOptions& options,
              std::vector<PutFailure>* failures = nullptr);
 

@@ -899,4 +899,49 @@ TEST_F(DialogTest, ARefusedPageIsNamedNotDone)
     EXPECT_FALSE(Exists(server.root() + u8"/发布/a.html"));
 }
 
+// What the window says at the end of an upload that links lead: a work named by a link
+// from another folder goes whole from its own folder and is done; a folder whose page is a
+// link to a file of the user's beside it names the page as not sent.
+TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
+{
+    StartServer();
+    const std::string desk = local.path() + u8"/桌面";
+    const std::string folder = local.path() + u8"/下载/课 一";
+    MakeDirs(desk);
+    MakeDirs(folder);
+    WriteFile(folder + u8"/内容.txt", "lesson");
+    WriteFile(local.path() + u8"/下载/私人.txt", "private");
+    ASSERT_EQ(0, symlink("../works/a.XZV", (desk + u8"/课件.XZV").c_str()));
+    ASSERT_EQ(0, symlink(u8"私人.txt", (local.path() + u8"/下载/课 一.html").c_str()));
+    struct {
+        std::string lfile;
+        const char* rdir;
+        const char* label;
+        std::vector<const char*> arrives;  // below the remote directory
+        std::vector<const char*> stays;
+    } runs[] = {
+        {text::Utf8ToGbk(desk + u8"/课件.XZV"), "/发布", "上传完毕！", {"/img/b.png", "/a.XZV", "/a.html"}, {u8"/课件.XZV"}},
+        {text::Utf8ToGbk(folder), "/课程", "文件不在作品目录：课 一.html", {u8"/内容.txt"}, {u8"/课 一.html"}},
+    };
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        for (const auto& run : runs) {
+            TypeLogin(hwnd, run.rdir);
+            UploadAndWait(dlg, run.lfile);
+            EXPECT_STREQ(run.label, ItemText(hwnd, IDC_CURFILE)) << run.rdir;
+            const std::string remote = server.root() + text::GbkToUtf8(run.rdir);
+            for (const char* name : run.arrives) EXPECT_TRUE(Exists(remote + name)) << name;
+            for (const char* name : run.stays) EXPECT_FALSE(Exists(remote + name)) << name;
+        }
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
 }  // namespace test_publisher_dialog

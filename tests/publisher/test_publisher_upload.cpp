@@ -847,9 +847,9 @@ TEST_F(UploadTest, LinkedFoldersInsideAndNamesThatCannotForgeLines)
     const std::string gbkFolder = text::Utf8ToGbk(folder);
 
     Upload(gbkFolder, "/site");
-    const std::string loop = "错误：" + std::string(ftp::ErrorText(ftp::kErrLinkLoop)) + ", 本地文件：" + gbkFolder;
-    EXPECT_EQ(Log(), loop + "/图片/更多/动画/回环 上传目录/site/图片/更多/动画!\r\n" + "错误：文件不在作品目录! " +
-                         gbkFolder + "/秘密/链接.png\r\n" + loop + "/素材/动画/回环 上传目录/site/素材/动画!\r\n");
+    const std::string loop = "错误：链接循环，未上传! " + gbkFolder;
+    EXPECT_EQ(Log(), loop + "/图片/更多/动画/回环\r\n" + "错误：文件不在作品目录! " + gbkFolder + "/秘密/链接.png\r\n" +
+                         loop + "/素材/动画/回环\r\n");
     ExpectSame(u8"/site/图片/更多/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
     ExpectSame(u8"/site/素材/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
     EXPECT_FALSE(Exists(server.root() + u8"/site/秘密/链接.png"));
@@ -908,6 +908,204 @@ TEST_F(UploadTest, EachRemoteFolderIsListedOnceARun)
     EXPECT_EQ(count("MLSD"), 3);
     EXPECT_EQ(count("STOR"), 12 * 3 + 2);
     EXPECT_EQ(ServerContents(server.root() + u8"/pub/图片").size(), 12u);
+}
+
+}  // namespace test_publisher_upload
+
+namespace test_publisher_upload {
+
+// The files the server holds below a folder, by their paths below it (UTF-8).
+std::vector<std::string> ServerFiles(const std::string& folder)
+{
+    static std::vector<std::string>* found;
+    static size_t skip;
+    std::vector<std::string> files;
+    found = &files;
+    skip = folder.size();
+    nftw(folder.c_str(), [](const char* path, const struct stat*, int type, struct FTW*) {
+        if (type == FTW_F) found->push_back(std::string(path).substr(skip));
+        return 0;
+    }, 16, FTW_PHYS);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Drive letters mapped for one test.
+class DriveTable {
+public:
+    explicit DriveTable(const std::string& table) { setenv("ZV_DRIVES", table.c_str(), 1); }
+    ~DriveTable() { unsetenv("ZV_DRIVES"); }
+};
+
+// One work, named every way a user can name it: by its full path, by a drive path, bare
+// from its folder, by a relative folder, through a folder that is a link, and by a link to
+// it from another folder. Each way sends the work's own files (its materials named by
+// drive path, by absolute path and relative to it, the work and its page), nothing of what
+// lies beside a link, and the run ends done.
+TEST_F(UploadTest, AWorkSendsItsOwnFilesHoweverItWasNamed)
+{
+    Connect();
+    const std::string drive = local.path() + u8"/盘C";
+    const std::string folder = drive + u8"/作品 甲";
+    const std::string desk = local.path() + u8"/桌面";
+    MakeDirs(folder + u8"/声音");
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(desk + u8"/图片");
+    MakeDirs(desk + u8"/声音");
+    WriteFile(folder + u8"/声音/c.wav", "sound");
+    WriteFile(folder + u8"/图片/花.png", "flower");
+    WriteFile(folder + u8"/图片/叶.png", "leaf");
+    WriteFile(folder + u8"/课件.html", "page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    const std::string work =
+        WorkXml({"C:\\作品 甲\\声音\\c.wav", gbkFolder + "/图片/花.png", "图片\\叶.png"});
+    WriteFile(folder + u8"/课件.XZV", work);
+    // Beside the links: what a lookup beside them would send.
+    WriteFile(desk + u8"/声音/c.wav", "desk sound");
+    WriteFile(desk + u8"/图片/叶.png", "desk leaf");
+    WriteFile(desk + u8"/课件.html", "desk page");
+    ASSERT_EQ(symlink(u8"../盘C/作品 甲/课件.XZV", (desk + u8"/课件.XZV").c_str()), 0);
+    ASSERT_EQ(symlink((folder + u8"/课件.XZV").c_str(), (desk + u8"/快捷.xzv").c_str()), 0);
+    ASSERT_EQ(symlink(u8"盘C/作品 甲", (local.path() + u8"/链接夹").c_str()), 0);
+    DriveTable drives("C=" + drive);
+    const std::string gbkLocal = text::Utf8ToGbk(local.path());
+    struct {
+        const char* what;
+        std::string cwd;  // where the tool was started
+        std::string lfile;
+    } runs[] = {
+        {"full path", cwd.path(), gbkFolder + "/课件.XZV"},
+        {"drive path", cwd.path(), "C:\\作品 甲\\课件.XZV"},
+        {"bare name", folder, "课件.XZV"},
+        {"relative folder", drive, "作品 甲\\课件.XZV"},
+        {"folder that is a link", cwd.path(), gbkLocal + "/链接夹/课件.XZV"},
+        {"work that is a link", cwd.path(), gbkLocal + "/桌面/课件.XZV"},
+        {"link of another name", cwd.path(), gbkLocal + "/桌面/快捷.xzv"},
+    };
+    int n = 0;
+    for (const auto& run : runs) {
+        const std::string rdir = u8"/发布/" + std::to_string(n++);
+        ASSERT_EQ(chdir(run.cwd.c_str()), 0);
+        Upload(run.lfile, text::Utf8ToGbk(rdir).c_str());
+        std::string log;
+        EXPECT_TRUE(ReadFile(run.cwd + "/UpLoad.log", log)) << run.what;
+        EXPECT_EQ(log, "") << run.what;
+        ASSERT_EQ(unlink((run.cwd + "/UpLoad.log").c_str()), 0);
+        EXPECT_EQ(ServerFiles(server.root() + rdir),
+                  (std::vector<std::string>{u8"/图片/叶.png", u8"/图片/花.png", u8"/声音/c.wav", u8"/课件.XZV",
+                                            u8"/课件.html"}))
+            << run.what;
+        ExpectSame(rdir + u8"/声音/c.wav", folder + u8"/声音/c.wav");
+        ExpectSame(rdir + u8"/图片/花.png", folder + u8"/图片/花.png");
+        ExpectSame(rdir + u8"/图片/叶.png", folder + u8"/图片/叶.png");
+        // The work and its page go by the work's own name.
+        ExpectSame(rdir + u8"/课件.XZV", folder + u8"/课件.XZV");
+        ExpectSame(rdir + u8"/课件.html", folder + u8"/课件.html");
+        CString failed;
+        int percent = 0;
+        EXPECT_FALSE(session.GetFailedFile(failed, percent)) << run.what << ": " << failed.GetString();
+        EXPECT_EQ(session.modes.back(), ftp::kProgressEnd) << run.what;
+    }
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+}
+
+// A folder sent whole goes with its page beside it: the page itself, or a link that leads
+// to a file inside the folder; a link to anything else (a file of the user's beside the
+// folder, a file of the system) is refused, logged and named as the file not sent.
+TEST_F(UploadTest, AFoldersPageIsItselfOrALinkIntoTheFolder)
+{
+    Connect();
+    const std::string downloads = local.path() + u8"/下载";
+    const std::string folder = downloads + u8"/课 一";
+    MakeDirs(folder);
+    WriteFile(folder + u8"/内容.txt", "lesson");
+    WriteFile(folder + u8"/首页.html", "index");
+    WriteFile(downloads + u8"/私人.txt", "private");
+    const std::string page = downloads + u8"/课 一.html";
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    const std::string refused = "错误：文件不在作品目录! " + text::Utf8ToGbk(page) + "\r\n";
+    struct {
+        const char* what;
+        std::string target;  // what the page links to; empty: the page is a file of its own
+        std::vector<std::string> arrives;
+        bool sent;
+    } runs[] = {
+        {"a file of the user's beside the folder", u8"私人.txt", {"index", "lesson"}, false},
+        {"the same by its full path", downloads + u8"/私人.txt", {"index", "lesson"}, false},
+        {"a file of the system", "/etc/hosts", {"index", "lesson"}, false},
+        {"a file inside the folder", u8"课 一/首页.html", {"index", "index", "lesson"}, true},
+        {"the same by its full path", folder + u8"/首页.html", {"index", "index", "lesson"}, true},
+        {"a page of its own", "", {"index", "lesson", "own page"}, true},
+    };
+    int n = 0;
+    for (const auto& run : runs) {
+        unlink(page.c_str());
+        if (run.target.empty())
+            WriteFile(page, "own page");
+        else
+            ASSERT_EQ(symlink(run.target.c_str(), page.c_str()), 0);
+        const std::string rdir = "/site" + std::to_string(n++);
+        Upload(gbkFolder, rdir.c_str());
+        EXPECT_EQ(Log(), run.sent ? std::string() : refused) << run.what;
+        EXPECT_EQ(ServerContents(server.root() + rdir), run.arrives) << run.what;
+        EXPECT_EQ(Exists(server.root() + rdir + u8"/课 一.html"), run.sent) << run.what;
+        CString failed;
+        int percent = 0;
+        EXPECT_EQ(session.GetFailedFile(failed, percent) != FALSE, !run.sent) << run.what;
+        if (!run.sent) {
+            EXPECT_EQ(failed, "课 一.html") << run.what;
+        }
+    }
+}
+
+// A local folder none of whose files go makes no folder on the server; an empty one is
+// still made. Links that lead to one another without end say so in the log.
+TEST_F(UploadTest, OnlyFoldersWithSomethingToSendAreMade)
+{
+    Connect();
+    const std::string folder = local.path() + u8"/课 二";
+    MakeDirs(folder + u8"/图片");
+    MakeDirs(folder + u8"/秘密");
+    MakeDirs(folder + u8"/深/更深");
+    MakeDirs(folder + u8"/空");
+    MakeDirs(folder + u8"/环");
+    WriteFile(folder + u8"/图片/花.png", "flower");
+    WriteFile(local.path() + u8"/私人.txt", "private");
+    ASSERT_EQ(symlink("/etc/hosts", (folder + u8"/秘密/链接.png").c_str()), 0);
+    ASSERT_EQ(symlink((local.path() + u8"/私人.txt").c_str(), (folder + u8"/深/更深/外.png").c_str()), 0);
+    ASSERT_EQ(symlink(u8"乙", (folder + u8"/环/甲").c_str()), 0);
+    ASSERT_EQ(symlink(u8"甲", (folder + u8"/环/乙").c_str()), 0);
+    WriteFile(local.path() + u8"/课 二.html", "page");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    Upload(gbkFolder, "/site");
+    const std::string outside = "错误：文件不在作品目录! " + gbkFolder;
+    const std::string loop = "错误：链接循环，未上传! " + gbkFolder;
+    EXPECT_EQ(Log(), outside + "/深/更深/外.png\r\n" + loop + "/环/乙\r\n" + loop + "/环/甲\r\n" + outside +
+                         "/秘密/链接.png\r\n");
+    ExpectSame(u8"/site/图片/花.png", folder + u8"/图片/花.png");
+    ExpectSame(u8"/site/课 二.html", local.path() + u8"/课 二.html");
+    EXPECT_TRUE(Exists(server.root() + u8"/site/空"));
+    for (const char* none : {u8"/site/秘密", u8"/site/深", u8"/site/环"})
+        EXPECT_FALSE(Exists(server.root() + none)) << none;
+
+    // A folder whose files all stay, without a page: nothing on the server at all.
+    const std::string closed = local.path() + u8"/封闭";
+    MakeDirs(closed + u8"/里面");
+    ASSERT_EQ(symlink("/etc/hosts", (closed + u8"/里面/链接.txt").c_str()), 0);
+    Upload(text::Utf8ToGbk(closed), "/closed");
+    EXPECT_FALSE(Exists(server.root() + "/closed"));
+
+    // A material that is such a link is named as the file not sent.
+    WriteFile(folder + u8"/课件.XZV", WorkXml({"./环/甲", "./图片/花.png"}));
+    WriteFile(folder + u8"/课件.html", "work page");
+    Upload(gbkFolder + "/课件.XZV", "/pub");
+    EXPECT_EQ(Log(), loop + "/./环/甲\r\n");
+    EXPECT_FALSE(Exists(server.root() + u8"/pub/环"));
+    ExpectSame(u8"/pub/图片/花.png", folder + u8"/图片/花.png");
+    CString failed;
+    int percent = 0;
+    ASSERT_TRUE(session.GetFailedFile(failed, percent));
+    EXPECT_EQ(failed, "甲");
 }
 
 }  // namespace test_publisher_upload
