@@ -416,7 +416,6 @@ protected:
         PagesTest::SetUp();
         ZVDRegisterTimerTypes();
         ZVDRegisterHotspotTypes();
-        unsetenv("ZV_SCRIPT_ALERTS");
     }
     void TearDown() override
     {
@@ -510,6 +509,7 @@ TEST_F(TimerWorkTest, CustomEventStoppedByTheBudgetRunsAgainWhenStartedAgain)
 {
     const std::string counts = "k = (k or 0) + 1";
     const std::string loops = counts + " if k == 2 then while 1 do end end";
+    const std::string entersAndLoops = counts + " if k == 2 then ExecObjMethod('板', 'ObjEnter') while 1 do end end";
     const std::string defineCondition =
         "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>function cond() " + loops +
         " return 1 end</Script></SimpleEvent>";
@@ -529,8 +529,7 @@ TEST_F(TimerWorkTest, CustomEventStoppedByTheBudgetRunsAgainWhenStartedAgain)
         {"an object's, its script", "", hotspot(RepeatingCustomEvent("1", loops)), "ObjExit", "ObjEnter"},
         {"an object's, its condition", defineCondition, hotspot(RepeatingCustomEvent("cond()", "x = 1")), "ObjExit",
          "ObjEnter"},
-        {"an object's, the stopped run entered it again", "",
-         hotspot(RepeatingCustomEvent("1", counts + " if k == 2 then ExecObjMethod('板', 'ObjEnter') while 1 do end end")),
+        {"an object's, the stopped run entered it again", "", hotspot(RepeatingCustomEvent("1", entersAndLoops)),
          "ObjExit", "ObjEnter"},
         {"an object's, toggled", "", hotspot(RepeatingCustomEvent("1", loops)), "ReverseEnter", "ReverseEnter"},
         {"the page's, its script", RepeatingCustomEvent("1", loops), "", "", ""},
