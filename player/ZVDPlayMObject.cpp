@@ -67,6 +67,7 @@ CZVDPlayMObject::CZVDPlayMObject()
       m_hDrawRgn(nullptr),
       m_hPendingRgn(nullptr),
       m_bSecondPass(0),
+      m_bEventStopped(false),
       m_pPage(nullptr),
       m_pParentGroup(nullptr),
       m_nDragState(0),
@@ -241,6 +242,7 @@ int CZVDPlayMObject::Reset()
     m_dwResumeTick = 0;
     if (m_nEffectState > ZVD_EFFECT_WAITING) m_nEffectState = ZVD_EFFECT_WAITING;
     m_nClockState = ZVD_CLOCK_RUNNING;
+    LiftBudgetStops();
     ResetTriggers();
     return 0;
 }
@@ -285,6 +287,7 @@ void CZVDPlayMObject::EnterOrExit(int how)
     case 0:
         m_bVisible = 1;
         m_nEffectState = ZVD_EFFECT_ENTERING;
+        LiftBudgetStops();
         break;
     case 1:
         m_nEffectState = ZVD_EFFECT_EXITING;
@@ -296,6 +299,7 @@ void CZVDPlayMObject::EnterOrExit(int how)
         } else {
             m_bVisible = 1;
             m_nEffectState = ZVD_EFFECT_ENTERING;
+            LiftBudgetStops();
         }
         break;
     default:

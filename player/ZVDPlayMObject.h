@@ -94,9 +94,9 @@ public:
     virtual int Render(DWORD pageTime, DWORD frame, tagFrameRegions* regions);
     virtual BOOL Init(CZVOCXPlayerCtrl* control);
     virtual BOOL OnEvent(int kind, POINT* point);
-    // Raises the event as OnEvent does; TRUE when the script budget stopped a run it made,
-    // after which a repeating event (a timer's) is not raised again.
-    bool BudgetStoppedEvent(int kind);
+    // Raises a repeating event (a timer's) as OnEvent does. When the script budget stopped
+    // a run it made, m_bEventStopped holds until the object starts again.
+    void RaiseRepeatingEvent(int kind);
     virtual int Reset();
     virtual int Stop();
     virtual int Resume();
@@ -139,6 +139,11 @@ public:
     virtual RECT* GetBoundingRect(RECT* out);
     virtual int Draw(DWORD objectTime, DWORD frameFlags);
 
+    // A start (entering again, a reset) takes off what the budget stopped: the repeating
+    // event and the custom events. A stopped run that asked for the start itself is not
+    // started again, as its stop is recorded after it.
+    void LiftBudgetStops();
+
     // Absolute paths of the data object's materials (through the control's ResolvePath).
     void GetMaterialPaths(CStringArray& paths);
     // Drops onto the data object's target rectangles; 1 when dropped on one.
@@ -162,6 +167,9 @@ public:
     HRGN m_hDrawRgn;
     HRGN m_hPendingRgn;
     BOOL m_bSecondPass;
+    // Not in the description (it fills the gap before the next pointer): the budget stopped
+    // a run of the repeating event, which is not raised until the object starts again.
+    bool m_bEventStopped;
     CZVDPlaySceneDoc* m_pPage;
     CZVDPlayMGroup* m_pParentGroup;
     int m_nDragState;

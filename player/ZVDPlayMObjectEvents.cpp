@@ -22,8 +22,7 @@ namespace {
 
 CZVDPlayMObject* g_pCapturedScrollBar = nullptr;
 
-// Custom-event Enable word: the low 16 bits arm it, this bit keeps it armed after firing.
-constexpr ULONG kTriggerArmed = 0xFFFF;
+// Custom-event Enable word: this bit keeps it armed after firing.
 constexpr ULONG kTriggerRepeat = 0x10000;
 
 // Whether name is that action name, as comparing the C strings does, without a call.
@@ -113,11 +112,11 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
     return handled || r1 || r2;
 }
 
-bool CZVDPlayMObject::BudgetStoppedEvent(int kind)
+void CZVDPlayMObject::RaiseRepeatingEvent(int kind)
 {
     const BudgetStopWatch watch(m_pCtrl ? m_pCtrl->GetLuaState() : nullptr);
     OnEvent(kind, nullptr);
-    return watch.Stopped();
+    if (watch.Stopped()) m_bEventStopped = true;
 }
 
 BOOL CZVDPlayMObject::RunSimpleEvent(int event)
@@ -145,6 +144,12 @@ BOOL CZVDPlayMObject::RunKeyEvent(int key)
 // ---------------------------------------------------------------------------------------
 // Drop triggers.
 
+void CZVDPlayMObject::LiftBudgetStops()
+{
+    m_bEventStopped = false;
+    if (m_pData) LiftTriggerStops(m_pData->CustomEvents);
+}
+
 void CZVDPlayMObject::ResetTriggers()
 {
     if (!m_pData) return;
@@ -161,7 +166,7 @@ BOOL CZVDPlayMObject::CheckTriggers()
     lua_State* L = m_pCtrl ? m_pCtrl->GetLuaState() : nullptr;
     for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
-        if (!e.DefineEvent || !(e.Enable & kTriggerArmed) || !e.DefineAction || !L) continue;
+        if (!e.DefineEvent || !TriggerArmed(e.Enable) || !e.DefineAction || !L) continue;
         const std::string what = ScriptRunName("object", m_pData->name, "custom event");
         luacompat::ScopedRunName name(L, what);
         // Checked every frame: one the budget stopped would get a fresh budget each time.
@@ -173,7 +178,7 @@ BOOL CZVDPlayMObject::CheckTriggers()
             const CString script = e.ScriptAction.Script;
             RunScript(m_pCtrl, script, what);
         }
-        if (watch.Stopped()) e.Enable = kTriggerStoppedByBudget;
+        if (watch.Stopped()) e.Enable |= kTriggerStoppedByBudget;
     }
     return 1;
 }

@@ -129,9 +129,11 @@ void CZVDPlaySceneDoc::Start()
 
 void CZVDPlaySceneDoc::StartTransition()
 {
-    // 1. Custom events with an action are armed again for this start.
+    // 1. Custom events with an action are armed again for this start, those the budget
+    // stopped included.
     m_nState = ZVD_SCENE_TRANSITION;
     if (m_pPageObject) {
+        LiftTriggerStops(m_pPageObject->CustomEvents);
         for (POSITION pos = m_pPageObject->CustomEvents.GetHeadPosition(); pos;) {
             tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
             if (custom.DefineAction != 0 && custom.Enable == 0) custom.Enable = 1;
@@ -237,7 +239,7 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
     lua_State* L = m_pCtrl->GetLuaState();
     for (POSITION pos = m_pPageObject->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
-        if (custom.DefineEvent == 0 || (custom.Enable & 0xFFFF) == 0 || custom.DefineAction == 0) continue;
+        if (custom.DefineEvent == 0 || !TriggerArmed(custom.Enable) || custom.DefineAction == 0) continue;
         luacompat::ScopedRunName name(L, ScriptRunName("page", GetSceneName(), "custom event"));
         // Checked every frame: one the budget stopped would get a fresh budget each time.
         const BudgetStopWatch watch(L);
@@ -246,7 +248,7 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
             if (!(custom.Enable & 0x10000)) custom.Enable = 0;
             RunScript(custom.ScriptAction.Script);
         }
-        if (watch.Stopped()) custom.Enable = kTriggerStoppedByBudget;
+        if (watch.Stopped()) custom.Enable |= kTriggerStoppedByBudget;
     }
 }
 

@@ -12,9 +12,20 @@ inline std::string ScriptRunName(const char* kind, const char* owner, const std:
     return std::string(kind) + " \"" + (owner ? owner : "") + "\", event \"" + event + "\"";
 }
 
-// A custom event's Enable word once the budget stopped a run of its condition or its
-// script: not armed, and never armed again (a reset re-arms only a word of 0).
+// Added to a custom event's Enable word when the budget stopped a run of its condition or
+// its script: the event is not checked again until its owner starts again (the object
+// enters again or is reset, the page starts), which takes the bit off.
 constexpr ULONG kTriggerStoppedByBudget = 0x20000;
+
+// Whether a custom event is armed (its low 16 bits) and not stopped by the budget.
+inline bool TriggerArmed(ULONG enable) { return (enable & 0xFFFF) && !(enable & kTriggerStoppedByBudget); }
+
+// Takes the budget's stop off every custom event of the list.
+template <class List>
+void LiftTriggerStops(List& events)
+{
+    for (POSITION pos = events.GetHeadPosition(); pos;) events.GetNext(pos).Enable &= ~kTriggerStoppedByBudget;
+}
 
 // Whether the budget stopped a run on L between its making and the question.
 class BudgetStopWatch {

@@ -183,8 +183,9 @@ TEST_F(EventTest, CustomEventTriggers)
 }
 
 // A custom event is checked every frame: one whose condition or script the budget stopped
-// is disarmed for good (a reset does not arm it again), so that it does not get a fresh
-// budget each frame; the others go on.
+// is disarmed until the object starts again (ResetTriggers alone does not arm it), so that
+// it does not get a fresh budget each frame; the others go on. The object's reset arms
+// them as any custom event.
 TEST_F(EventTest, CustomEventStoppedByTheBudgetIsNotCheckedAgain)
 {
     TestModel m;
@@ -202,6 +203,7 @@ TEST_F(EventTest, CustomEventStoppedByTheBudgetIsNotCheckedAgain)
     trigger(0x10001, "spin()", "bad = 1");          // the condition loops
     trigger(0x10001, "1", "loops = (loops or 0) + 1 while 1 do end");  // the script loops
     trigger(0x10001, "1", Count("rep"));
+    trigger(1, "1", "once = (once or 0) + 1 while 1 do end");  // fires once, its script loops
     m.Init(&ctrl);
     m.m_nEffectState = ZVD_EFFECT_SHOWN;
     luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
@@ -219,6 +221,19 @@ TEST_F(EventTest, CustomEventStoppedByTheBudgetIsNotCheckedAgain)
     EXPECT_EQ(ctrl.Number("loops"), 1);
     EXPECT_EQ(ctrl.Number("bad"), -12345);
     EXPECT_EQ(ctrl.Number("rep"), 4);
+    EXPECT_EQ(ctrl.Number("once"), 1);
+
+    m.Reset();
+    m.m_nEffectState = ZVD_EFFECT_SHOWN;
+    testing::internal::CaptureStderr();
+    m.CheckTriggers();
+    m.CheckTriggers();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ctrl.Number("spins"), 2);
+    EXPECT_EQ(ctrl.Number("loops"), 2);
+    EXPECT_EQ(ctrl.Number("bad"), -12345);
+    EXPECT_EQ(ctrl.Number("rep"), 6);
+    EXPECT_EQ(ctrl.Number("once"), 2);
 }
 
 // ---------------------------------------------------------------------------------------

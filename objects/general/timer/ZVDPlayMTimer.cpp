@@ -5,7 +5,7 @@
 #include "objects/general/timer/ZVDTimer.h"
 #include "player/ZVDPlayMObjectInternal.h"
 
-CZVDPlayMTimer::CZVDPlayMTimer() : m_qwNextFire(0), m_dwInterval(0), m_bBudgetStopped(false) {}
+CZVDPlayMTimer::CZVDPlayMTimer() : m_qwNextFire(0), m_dwInterval(0) {}
 
 CZVDPlayMTimer::~CZVDPlayMTimer() = default;
 
@@ -45,20 +45,21 @@ void CZVDPlayMTimer::ObjExit()
 DWORD CZVDPlayMTimer::Tick(DWORD t)
 {
     CZVDPlayMObject::Tick(t);
-    if (m_nClockState != ZVD_CLOCK_RUNNING || m_nEffectState != ZVD_EFFECT_SHOWN || m_bBudgetStopped)
+    // A timer whose run the budget stopped waits for a start (see LiftBudgetStops).
+    if (m_nClockState != ZVD_CLOCK_RUNNING || m_nEffectState != ZVD_EFFECT_SHOWN || m_bEventStopped)
         return ZVD_DRAW_HIDDEN;
 
     const bool oneShot = GetTimerData() && GetTimerData()->Type == ZVD_TIMER_ONE_SHOT;
     if (oneShot) {
         if (t > static_cast<uint64_t>(m_dwInterval) + m_dwEnterTime) {
-            m_bBudgetStopped = BudgetStoppedEvent(ZVD_EVENT_TIMER);
+            RaiseRepeatingEvent(ZVD_EVENT_TIMER);
             // The event's script may have restarted or stopped the timer itself; leaving
             // now would undo that.
             if (m_nEffectState == ZVD_EFFECT_SHOWN) ObjExit();
         }
     } else if (t > m_qwNextFire) {
         // One firing per frame: a timer that fell behind catches up frame by frame.
-        m_bBudgetStopped = BudgetStoppedEvent(ZVD_EVENT_TIMER);
+        RaiseRepeatingEvent(ZVD_EVENT_TIMER);
         m_qwNextFire += m_dwInterval;
     }
     return ZVD_DRAW_HIDDEN;

@@ -29,6 +29,4 @@ public:
     // the file near the top of the 32-bit range must not wrap round to "at once".
     uint64_t m_qwNextFire;
     DWORD m_dwInterval;  // ms; TriggerTime at Init, then "SetInterval"
-    // Set when the script budget stopped the timer event's run: the timer never fires again.
-    bool m_bBudgetStopped;
 };

@@ -1,6 +1,7 @@
 // The timer: its data and XML keys, the timer event raised once or periodically on the
 // page time, pausing and catching up, its script actions and property through the
-// script binding, and a page that loads it by type name or class id.
+// script binding, a page that loads it by type name or class id, and works whose timers
+// and custom events the script budget stops and other scripts start again.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +9,14 @@
 #include <vector>
 
 #include "docmodel/ObjTypeRegistry.h"
+#include "objects/general/hotspot/ZVDHotspot.h"
 #include "objects/general/timer/ZVDPlayMTimer.h"
 #include "objects/general/timer/ZVDTimer.h"
 #include "platform/script/budget.h"
+#include "platform/text/codepage.h"
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
+#include "tests/player/pages_fixture.h"
 #include "tests/player/script_fixture.h"
 
 namespace test_objects_general_timer {
@@ -284,9 +288,10 @@ TEST_F(TimerTest, EdgeDelays)
     EXPECT_EQ(stays->m_nEffectState, ZVD_EFFECT_GONE);
 }
 
-// A timer whose run the script budget stopped fires no more, entered again or not, so that
-// it does not get a fresh budget at every period; other timers go on.
-TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMore)
+// A timer whose run the script budget stopped fires no more by itself, so that it does not
+// get a fresh budget at every period; other timers go on. Entered again from outside, it
+// fires again.
+TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMoreByItself)
 {
     luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
     for (UINT type : {ZVD_TIMER_PERIODIC, ZVD_TIMER_ONE_SHOT}) {
@@ -311,8 +316,10 @@ TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMore)
         EXPECT_GE(std::atoi(ctrl.Global("m").c_str()), 5);
 
         EXPECT_EQ(looping->ExecuteMethod("ObjEnter", nullptr), 1);
+        testing::internal::CaptureStderr();
         for (DWORD t = 1630; t <= 2000; t += 30) looping->UpdateFrame(t, 0, nullptr);
-        EXPECT_EQ(Fired(), 1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Fired(), 2);
         ctrl.Run("m = nil");
     }
 }
@@ -376,6 +383,184 @@ TEST_F(TimerTest, PageLoadsTheTimerByTypeNameOrClassId)
     EXPECT_EQ(ctrl.Global("a"), "1");
     EXPECT_EQ(ctrl.Global("b"), "4");  // entered at 30: 270, 480, 690, 900
     ZVDRegisterCreateFunction("Zaventa.Timer", nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Works played by a real control: runs the budget stopped, and restarts.
+
+std::string TimerObj(const std::string& name, UINT triggerTime, UINT type, const std::string& script)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Timer\" name=\"" + name + "\"><TriggerTime>" + std::to_string(triggerTime) +
+           "</TriggerTime><Type>" + std::to_string(type) + "</Type><SimpleEvent Seq=\"9\"><Script>" + script +
+           "</Script></SimpleEvent></ZaventaObj>";
+}
+
+// A custom event that stays armed after firing.
+std::string RepeatingCustomEvent(const std::string& condition, const std::string& script)
+{
+    return "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction><Action>"
+           "<Express>" + condition + "</Express><Script>" + script + "</Script></Action></CustomEvent>";
+}
+
+// One-shot timers that run an action on the object at 300 ms and another at 600 ms.
+std::string StopAndRestart(const std::string& object, const std::string& stop, const std::string& restart)
+{
+    return TimerObj("停", 300, ZVD_TIMER_ONE_SHOT, "ExecObjMethod('" + object + "', '" + stop + "')") +
+           TimerObj("启", 600, ZVD_TIMER_ONE_SHOT, "ExecObjMethod('" + object + "', '" + restart + "')");
+}
+
+class TimerWorkTest : public pagestest::PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ZVDRegisterTimerTypes();
+        ZVDRegisterHotspotTypes();
+    }
+    void TearDown() override
+    {
+        PagesTest::TearDown();
+        for (const char* type : {"Zaventa.Timer", "Zaventa.RectHotspot", "Zaventa.PolyHotspot"})
+            ZVDRegisterCreateFunction(type, nullptr);
+    }
+
+    // Opens a work of the pages on a control whose runs stop after a million instructions.
+    pagestest::PagesCtrl* Play(const std::vector<pagestest::PageSpec>& pages)
+    {
+        pagestest::PagesCtrl* c = NewControl();
+        Open(c, text::Utf8ToGbk(dir_.WriteWork(u8"课件.xzv", pagestest::WorkXml(pages))));
+        EXPECT_NE(c->Lua(), nullptr);
+        if (c->Lua()) luacompat::SetBudget(c->Lua(), 1000000, luacompat::kMemoryLimit);
+        return c;
+    }
+
+    // Frames until the page has played until ms; the counter's value at each frame.
+    std::vector<std::pair<DWORD, int>> PlayUntil(pagestest::PagesCtrl* c, DWORD ms, const char* counter)
+    {
+        std::vector<std::pair<DWORD, int>> seen;
+        for (int i = 0; i < 200; ++i) {
+            Step();
+            CZVDPlaySceneDoc* doc = c->GetCurrentSceneDoc();
+            if (!doc) break;
+            seen.emplace_back(doc->GetPageTime(), std::atoi(c->LuaGlobal(counter).c_str()));
+            if (doc->GetPageTime() >= ms) break;
+        }
+        return seen;
+    }
+
+    // The counter's values at the frames from page time from up to to.
+    static std::vector<int> Between(const std::vector<std::pair<DWORD, int>>& seen, DWORD from, DWORD to)
+    {
+        std::vector<int> values;
+        for (const auto& s : seen)
+            if (s.first >= from && s.first <= to) values.push_back(s.second);
+        return values;
+    }
+
+    pagestest::TempFolder dir_;
+};
+
+// A 60 ms timer whose second run never ends: the budget stops that run and the timer does
+// not fire by itself again, also when the stopped run itself asked for it to enter again;
+// other timers stop it at 300 ms and start it again at 600 ms, and from then on it fires as
+// before, its next run getting a budget of its own.
+TEST_F(TimerWorkTest, TimerStoppedByTheBudgetFiresAgainWhenStartedAgain)
+{
+    const std::string loops = "n = (n or 0) + 1 if n == 2 then while 1 do end end";
+    const struct {
+        const char* what;
+        UINT type;
+        std::string script;
+        const char* stop;
+        const char* restart;
+    } rows[] = {
+        {"periodic", ZVD_TIMER_PERIODIC, loops, "ObjExit", "ObjEnter"},
+        {"periodic, toggled", ZVD_TIMER_PERIODIC, loops, "ReverseEnter", "ReverseEnter"},
+        {"periodic, the stopped run entered it again",
+         ZVD_TIMER_PERIODIC, "n = (n or 0) + 1 if n == 2 then ExecObjMethod('钟', 'ObjEnter') while 1 do end end",
+         "ObjExit", "ObjEnter"},
+        {"one shot entering itself again", ZVD_TIMER_ONE_SHOT, loops + " ExecObjMethod('钟', 'ObjEnter')", "ObjExit",
+         "ObjEnter"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        pagestest::PagesCtrl* c =
+            Play({{"第一页", "", TimerObj("钟", 60, row.type, row.script) + StopAndRestart("钟", row.stop, row.restart)}});
+        testing::internal::CaptureStderr();
+        const auto seen = PlayUntil(c, 1200, "n");
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(u8"object \"钟\", event \"时钟事件\": script stopped after 1000000 instructions"),
+                  std::string::npos)
+            << told;
+        // Stopped on its second run, silent until it is started again.
+        const std::vector<int> silent = Between(seen, 250, 630);
+        EXPECT_FALSE(silent.empty());
+        EXPECT_EQ(silent, std::vector<int>(silent.size(), 2));
+        // Then periods of 60 ms (a one shot enters again a frame after firing).
+        EXPECT_GE(seen.empty() ? 0 : seen.back().second, 6);
+    }
+}
+
+// A custom event checked every frame whose condition or script the budget stopped on its
+// second run is checked no more by itself, also when the stopped run asked for its object to
+// enter again; started again (its object entering again, its page entered again) it is
+// checked every frame as before.
+TEST_F(TimerWorkTest, CustomEventStoppedByTheBudgetRunsAgainWhenStartedAgain)
+{
+    const std::string counts = "k = (k or 0) + 1";
+    const std::string loops = counts + " if k == 2 then while 1 do end end";
+    const std::string entersAndLoops = counts + " if k == 2 then ExecObjMethod('板', 'ObjEnter') while 1 do end end";
+    const std::string defineCondition =
+        "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>function cond() " + loops +
+        " return 1 end</Script></SimpleEvent>";
+    auto hotspot = [](const std::string& custom) {
+        return "<ZaventaObj Stamp=\"Zaventa.RectHotspot\" name=\"板\"><Location Left=\"10\" Top=\"10\" "
+               "Right=\"60\" Bottom=\"60\"/>" + custom + "</ZaventaObj>";
+    };
+    // An object's custom event is started again by timers at 600 ms, a page's by entering
+    // the page again from the other page.
+    const struct {
+        const char* what;
+        std::string page;    // the page's header
+        std::string object;  // the object that has the custom event, or none
+        const char* stop;
+        const char* restart;
+    } rows[] = {
+        {"an object's, its script", "", hotspot(RepeatingCustomEvent("1", loops)), "ObjExit", "ObjEnter"},
+        {"an object's, its condition", defineCondition, hotspot(RepeatingCustomEvent("cond()", "x = 1")), "ObjExit",
+         "ObjEnter"},
+        {"an object's, the stopped run entered it again", "", hotspot(RepeatingCustomEvent("1", entersAndLoops)),
+         "ObjExit", "ObjEnter"},
+        {"an object's, toggled", "", hotspot(RepeatingCustomEvent("1", loops)), "ReverseEnter", "ReverseEnter"},
+        {"the page's, its script", RepeatingCustomEvent("1", loops), "", "", ""},
+        {"the page's, its condition", defineCondition + RepeatingCustomEvent("cond()", "x = 1"), "", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool object = !row.object.empty();
+        const std::string timers = object ? StopAndRestart("板", row.stop, row.restart) : "";
+        pagestest::PagesCtrl* c = Play({{"第一页", row.page, row.object + timers}, {"第二页", "", ""}});
+        testing::internal::CaptureStderr();
+        auto seen = PlayUntil(c, object ? 1200 : 500, "k");
+        // Stopped on its second run, silent until it is started again.
+        const std::vector<int> silent = Between(seen, 150, object ? 630 : 500);
+        EXPECT_FALSE(silent.empty());
+        EXPECT_EQ(silent, std::vector<int>(silent.size(), 2));
+        if (!object) {
+            c->QueueNavigation(1, "第二页");
+            Step();
+            EXPECT_STREQ(c->CurrentPage(), "第二页");
+            c->QueueNavigation(1, "第一页");
+            seen = PlayUntil(c, 500, "k");
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(std::string(object ? u8"object \"板\"" : u8"page \"第一页\"") +
+                            u8", event \"custom event\": script stopped after 1000000 instructions"),
+                  std::string::npos)
+            << told;
+        // Then once a frame.
+        EXPECT_GE(seen.empty() ? 0 : seen.back().second, 12);
+    }
 }
 
 }  // namespace test_objects_general_timer
