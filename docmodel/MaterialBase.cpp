@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "docmodel/ZVBStream.h"
-#include "platform/com/ccomptr.h"
 #include "platform/mfc/CAtlException.h"
 #include "platform/net/address.h"
-#include "platform/net/bindctx.h"
-#include "platform/net/urlmoniker.h"
 #include "platform/storage/docfile.h"
-#include "platform/storage/memstream.h"
 #include "platform/storage/oleconv.h"
 #include "platform/text/codepage.h"
 #include "platform/win/path.h"
@@ -92,38 +88,6 @@ void PutDword(std::vector<BYTE>& out, DWORD v)
 
 DWORD GetDword(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
 
-// A library on a site (an http or https address): fetched whole, its redirects kept to
-// its own site, and read from memory, for reading only.
-HRESULT OpenSiteLibrary(const CString& url, IStorage** root)
-{
-    const std::u16string wide = text::GbkToUtf16(url.str());
-    CComPtr<IMoniker> moniker;
-    HRESULT hr = CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &moniker);
-    if (FAILED(hr)) return hr;
-    CComPtr<IBindCtx> context;
-    if (FAILED(hr = CreateBindCtx(0, &context))) return hr;
-    CComPtr<IStream> stream;
-    hr = moniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
-    if (FAILED(hr) || !stream) return FAILED(hr) ? hr : E_FAIL;
-    // The downloaded bytes themselves, not a copy, when the stream hands them over.
-    std::vector<BYTE> bytes;
-    std::shared_ptr<void> kept;
-    BYTE chunk[65536];
-    for (bool whole = TakeMemStreamBytes(stream, &bytes, &kept); !whole;) {
-        ULONG got = 0;
-        if (FAILED(hr = stream->Read(chunk, sizeof chunk, &got))) return hr;
-        whole = got == 0;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return cfb::OpenDocfileOnBytes(bytes.data(), bytes.size(), root);
-}
-
-bool IsSiteAddress(const CString& path)
-{
-    const zvnet::AddressKind kind = zvnet::ParseAddress(path.str()).kind;
-    return kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https;
-}
-
 }  // namespace
 
 CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWORD dwFlag)
@@ -137,17 +101,12 @@ CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWOR
 {
     std::memset(m_BaseText, 0, sizeof m_BaseText);
     CString path(lpszPath);
-    if (path.IsEmpty()) return;
-    const bool onSite = !bCreate && IsSiteAddress(path);
-    const std::u16string file = onSite ? std::u16string() : StoragePath(path);
+    // A library on a site is not a file: it comes through its work's gate, without holding
+    // up the caller (SiteLibrary.h).
+    if (path.IsEmpty() || IsSiteLibraryPath(path)) return;
+    const std::u16string file = StoragePath(path);
 
-    if (onSite) {
-        m_nOpenMode = 0;
-        if (FAILED(OpenSiteLibrary(path, &m_pRootStorage))) {
-            m_pRootStorage = nullptr;
-            return;
-        }
-    } else if (!bCreate) {
+    if (!bCreate) {
         if (StgIsStorageFile(file.c_str()) != S_OK) return;
         const DWORD mode = STGM_TRANSACTED | STGM_SHARE_DENY_NONE | STGM_NOSNAPSHOT;
         HRESULT hr = StgOpenStorage(file.c_str(), nullptr, mode | (m_nOpenMode == 2 ? STGM_READWRITE : STGM_READ),
@@ -175,6 +134,11 @@ CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWOR
         }
     }
 
+    Opened(path, bCreate);
+}
+
+void CMaterialBase::Opened(const CString& path, BOOL bCreate)
+{
     m_strPath = path;
     int cut = path.ReverseFind('\\');
     if (cut < 0) cut = path.ReverseFind('/');
@@ -183,6 +147,19 @@ CMaterialBase::CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWOR
         m_pRootStorage->Release();
         m_pRootStorage = nullptr;
     }
+}
+
+CMaterialBase* CMaterialBase::OpenOnBytes(LPCTSTR lpszPath, std::vector<BYTE>&& bytes, std::shared_ptr<void> kept)
+{
+    auto base = std::make_unique<CMaterialBase>("", FALSE, 0, 0);
+    if (FAILED(cfb::OpenDocfileOnTakenBytes(std::move(bytes), &base->m_pRootStorage))) {
+        base->m_pRootStorage = nullptr;
+        return nullptr;
+    }
+    base->Opened(CString(lpszPath), FALSE);
+    if (!base->m_pRootStorage) return nullptr;
+    base->m_kept = std::move(kept);
+    return base.release();
 }
 
 CMaterialBase::~CMaterialBase()
@@ -460,18 +437,8 @@ int CMaterialBase::OpenMaterialStream(LPCTSTR lpszItemPath, void** ppResult, BOO
 
 CMaterialBase* FindOrOpenMaterialLibrary(CList<tagMaterialInfo>& list, LPCTSTR lpszPath, DWORD dwValue)
 {
-    CString wanted(lpszPath);
-    wanted.Replace('\\', '/');
-    POSITION pos = list.GetHeadPosition();
-    while (pos) {
-        const tagMaterialInfo& info = list.GetNext(pos);
-        CString have = info.strPath;
-        have.Replace('\\', '/');
-        if (have.CompareNoCase(wanted) == 0) {
-            if (info.pBase) return info.pBase;
-            break;  // an entry without a library: as if nothing were found
-        }
-    }
+    // The first entry of the path; one without a library is as if nothing were found.
+    if (CMaterialBase* found = FindMaterialLibrary(list, lpszPath)) return found;
     CMaterialBase* base = new CMaterialBase(lpszPath, FALSE, 2, 0);
     if (!base->m_pRootStorage) {
         delete base;
@@ -479,6 +446,26 @@ CMaterialBase* FindOrOpenMaterialLibrary(CList<tagMaterialInfo>& list, LPCTSTR l
     }
     list.AddTail(tagMaterialInfo{CString(lpszPath), base, dwValue});
     return base;
+}
+
+CMaterialBase* FindMaterialLibrary(const CList<tagMaterialInfo>& list, LPCTSTR lpszPath)
+{
+    CString wanted(lpszPath);
+    wanted.Replace('\\', '/');
+    POSITION pos = list.GetHeadPosition();
+    while (pos) {
+        const tagMaterialInfo& info = list.GetNext(pos);
+        CString have = info.strPath;
+        have.Replace('\\', '/');
+        if (have.CompareNoCase(wanted) == 0) return info.pBase;
+    }
+    return nullptr;
+}
+
+bool IsSiteLibraryPath(const CString& path)
+{
+    const zvnet::AddressKind kind = zvnet::ParseAddress(path.str()).kind;
+    return kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https;
 }
 
 void CloseMaterialLibraries(CList<tagMaterialInfo>& list)

@@ -2,6 +2,9 @@
 // sounds, movies and texts of works, opened on demand and kept in one module-wide list.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "platform/com/objidl.h"
 #include "platform/mfc/CList.h"
 #include "platform/mfc/CString.h"
@@ -20,8 +23,14 @@ public:
     // bCreate TRUE makes a new library file; FALSE opens an existing one. nOpenMode is 2
     // (read-write) or 0 (read-only). Whether the library is usable shows in m_pRootStorage.
     // A library that cannot be created raises CAtlException with the storage's error.
+    // A path on a site (http or https) opens nothing here: see OpenOnBytes.
     CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWORD dwFlag);
     virtual ~CMaterialBase();
+
+    // A library fetched from a site, for reading only, opened on its bytes (taken over and
+    // held once); kept is the charge of them on their work's budget, held as long as the
+    // library lives. None when the bytes are no library.
+    static CMaterialBase* OpenOnBytes(LPCTSTR lpszPath, std::vector<BYTE>&& bytes, std::shared_ptr<void> kept);
 
     // -1 on failure, else 1. *ppResult receives a counted CZVBStream (nStreamWanted 1) or
     // the counted storage of the path (nStreamWanted 0; an empty path gives the root).
@@ -50,6 +59,8 @@ private:
     CMaterialBase(const CMaterialBase&) = delete;
     CMaterialBase& operator=(const CMaterialBase&) = delete;
 
+    // Records the path and exchanges "BaseInfo" of a root storage just opened or created.
+    void Opened(const CString& path, BOOL bCreate);
     BOOL SerializeBaseInfo(BOOL bStoring);
     BOOL ReadBaseInfo();
     BOOL WriteBaseInfo();
@@ -60,6 +71,8 @@ private:
     void AddRefStorages(const CString& itemPath);
     void ReleaseStorages(const CString& itemPath);
     HRESULT CommitStorages(const CString& itemPath);
+
+    std::shared_ptr<void> m_kept;
 };
 
 // One entry of the module's list of opened libraries.
@@ -72,6 +85,12 @@ struct tagMaterialInfo {
 // The library of this path from the list (paths compared without regard to case, "\"
 // and "/" alike), or a newly opened one added at the tail; none when it cannot be opened.
 CMaterialBase* FindOrOpenMaterialLibrary(CList<tagMaterialInfo>& list, LPCTSTR lpszPath, DWORD dwValue);
+
+// The library of the first entry of this path in the list, compared as above; none.
+CMaterialBase* FindMaterialLibrary(const CList<tagMaterialInfo>& list, LPCTSTR lpszPath);
+
+// Whether a library path names a library on a site (an http or https address).
+bool IsSiteLibraryPath(const CString& path);
 
 // Closes every library of the list and empties it; for the module's unloading, after the
 // last user of the libraries is gone.

@@ -1,5 +1,6 @@
 #include "docmodel/MaterialMoniker.h"
 
+#include "docmodel/SiteLibrary.h"
 #include "docmodel/ZVQRBaseMoniker.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/text/codepage.h"
@@ -29,9 +30,9 @@ BOOL IsLibraryItemAddress(const CString& address)
 IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite,
                                 std::shared_ptr<zvnet::DownloadGate> gate)
 {
-    // 1.
+    // 1. Nothing of a work is bound beside its gate.
     CString strAddress(lpszAddress);
-    if (strAddress.IsEmpty()) return nullptr;
+    if (strAddress.IsEmpty() || !gate) return nullptr;
 
     // 2. Tests and parts use the lower-cased copy.
     CString strLower = strAddress;
@@ -44,7 +45,10 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
         if (nSemicolon < 0) return nullptr;
         CString strLibrary = strRest.Left(nSemicolon);
         CString strItem = strRest.Mid(nSemicolon + 1);
-        CMaterialBase* pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
+        CMaterialBase* pBase = FindMaterialLibrary(GetMaterialLibraryList(), strLibrary);
+        if (!pBase && IsSiteLibraryPath(strLibrary))
+            return CreateSiteLibraryItemMoniker(strLibrary, strItem, strRedirectSite, std::move(gate));
+        if (!pBase) pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
         if (!pBase) return nullptr;
         return new CZVQRBaseMoniker(pBase, strItem);
     }
@@ -59,8 +63,8 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
         strURL = strLower;
     std::u16string wide = text::GbkToUtf16(strURL.str());
     IMoniker* pMoniker = nullptr;
-    if (FAILED(CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), &pMoniker))) return nullptr;
-    zvnet::SetMonikerRedirectSite(pMoniker, strRedirectSite);
-    zvnet::SetMonikerGate(pMoniker, std::move(gate));
+    if (FAILED(zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), std::move(gate), strRedirectSite,
+                                           &pMoniker)))
+        return nullptr;
     return pMoniker;
 }

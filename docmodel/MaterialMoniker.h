@@ -11,12 +11,13 @@
 #include "platform/net/moniker.h"
 
 // A counted moniker for the address, or none: an item moniker of the library (opened on
-// demand and kept in the module's list), or a URL moniker. Addresses are taken in lower
-// case; drive and network paths become "file:///" + the path as given. A URL moniker's
-// redirects keep to strRedirectSite (see zvnet::SetMonikerRedirectSite), and its bytes
-// pass gate (see zvnet::SetMonikerGate) when a binding's context names none.
-IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite = std::string(),
-                                std::shared_ptr<zvnet::DownloadGate> gate = nullptr);
+// demand and kept in the module's list; one on a site comes later, SiteLibrary.h), or a
+// URL moniker. Addresses are taken in lower case; drive and network paths become
+// "file:///" + the path as given. Whatever is fetched passes gate, the gate of the work
+// the material is for, and its redirects keep to strRedirectSite (see
+// zvnet::SetMonikerRedirectSite): none without a gate.
+IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedirectSite,
+                                std::shared_ptr<zvnet::DownloadGate> gate);
 
 // Whether the address names an item of a material library ("OLEBase://", any case).
 BOOL IsLibraryItemAddress(const CString& address);

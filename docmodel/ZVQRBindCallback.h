@@ -39,7 +39,8 @@ public:
     void SetDownloadSite(const std::string& site);
 
     // The gate of the work this owner downloads for (zvnet::SetBindGate): the bytes of its
-    // downloads are charged to the work's budget; none by default.
+    // downloads are charged to the work's budget. None by default, and an owner without a
+    // gate downloads nothing.
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
     void SetDownloadGate(std::shared_ptr<zvnet::DownloadGate> gate) { m_downloadGate = std::move(gate); }
 
@@ -156,7 +157,7 @@ IMoniker* StartDownload(T* pOwner, LPCTSTR lpszAddress, DWORD dwValue)
     static_assert(std::is_base_of<CZVQRDownloadOwner, T>::value, "download owners derive from CZVQRDownloadOwner");
 
     // 1.
-    IMoniker* pMoniker = CreateMaterialMoniker(lpszAddress);
+    IMoniker* pMoniker = CreateMaterialMoniker(lpszAddress, pOwner->GetDownloadSite(), pOwner->GetDownloadGate());
     if (!pMoniker) return nullptr;
 
     // 2. The callback watches the owner's token; the bind context carries it to the binding.

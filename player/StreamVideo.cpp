@@ -14,13 +14,13 @@ class CStreamVideo : public CVideoBackend {
 public:
     ~CStreamVideo() override { FreeSurface(); }
     void SetWindow(HWND hWnd) override { m_hWnd = hWnd; }
-    void SetURL(const CString& path) override
+    void SetURL(const CString& path, std::shared_ptr<zvnet::DownloadGate> gate) override
     {
         FreeSurface();
         m_pStream.reset();
         m_nState = VIDEOSTATE_STOPPED;
         if (path.IsEmpty()) return;
-        IMoniker* moniker = CreateMaterialMoniker(path);
+        IMoniker* moniker = CreateMaterialMoniker(path, std::string(), std::move(gate));
         if (!moniker) return;
         auto stream = std::make_unique<zvmedia::MultiMediaStream>();
         if (SUCCEEDED(stream->OpenMoniker(nullptr, moniker, 0))) m_pStream = std::move(stream);

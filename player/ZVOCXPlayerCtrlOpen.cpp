@@ -1,5 +1,7 @@
 // Opening and closing a work: the work directory and material paths derived from SRC, the
 // work file's download, its project header and page list, and the start page.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/com/variant_t.h"
 #include "platform/net/address.h"
+#include "platform/net/settings.h"
 #include "platform/text/codepage.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMCtrlLink.h"
@@ -32,6 +35,8 @@ namespace {
 const char kMessageNoPages[] = "该作品没有任何页面...";
 const char kMessageCannotDownload[] = "该作品无法下载...";
 const char kMessageCannotRead[] = "该作品无法读取，它不是有效的作品文件...";
+const char kMessageTooLarge[] = "该作品无法打开，它超过了%uMB的大小限制...";
+const char kMessageFolder[] = "该作品无法打开，它是一个文件夹，不是作品文件...";
 const char kOwnLibraryName[] = "*";
 const char kOwnLibraryPrefix[] = "_";
 const char kLibraryExtension[] = ".zvb";
@@ -41,6 +46,24 @@ const char kSoundType[] = "Zaventa.Sound";
 const char kPageElement[] = "ZaventaScene";
 const char kPageHeaderElement[] = "SceneInfo";
 const char kPageObjectElement[] = "ZaventaObj";
+
+// What the window says when the work named by src did not come: a work on this machine
+// that is a folder, or larger than a download may be, says so.
+CString DownloadFailureMessage(const CString& src)
+{
+    const zvnet::Address address = zvnet::ParseAddress(src.str());
+    struct stat st;
+    const std::string path = address.kind == zvnet::AddressKind::File ? zvnet::ResolveFileAddress(address) : "";
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return kMessageCannotDownload;
+    if (S_ISDIR(st.st_mode)) return kMessageFolder;
+    const uint32_t most = zvnet::GetSettings().maxBytes;
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > most) {
+        CString message;
+        message.Format(kMessageTooLarge, static_cast<unsigned>(most >> 20));
+        return message;
+    }
+    return kMessageCannotDownload;
+}
 
 // Play models reach the control through the link table.
 const bool s_linked = [] {
@@ -267,7 +290,7 @@ void CZVOCXPlayerCtrl::OpenWork()
     SetDownloadSite(GetWorkDownloadSite());
     SetDownloadGate(m_downloadGate);
     m_pMoniker.Attach(StartDownload(this, m_strSRC, 0));
-    if (!m_pMoniker) ShowLoadFailure(kMessageCannotDownload);
+    if (!m_pMoniker) ShowLoadFailure(DownloadFailureMessage(m_strSRC));
 }
 
 void CZVOCXPlayerCtrl::CloseWork()
@@ -314,7 +337,7 @@ void CZVOCXPlayerCtrl::OnDownloadComplete(BOOL ok, IStream* stream, int value)
     if (ok && stream)
         OnWorkLoaded(stream, value);
     else
-        ShowLoadFailure(kMessageCannotDownload);
+        ShowLoadFailure(DownloadFailureMessage(value == 1 ? m_strRecordWork : m_strSRC));
     if (stream) stream->Release();
 }
 
@@ -327,10 +350,10 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         m_strRecordLayout = m_recordReader.m_strLayout;
         m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
         // A recording that arrives after the panes were made still gets its video shown.
-        if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo);
+        if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo, m_downloadGate);
         LayoutPanesForArrival();
         m_pMoniker.Attach(StartDownload(this, m_strRecordWork, 1));
-        if (!m_pMoniker) ShowLoadFailure(kMessageCannotDownload);
+        if (!m_pMoniker) ShowLoadFailure(DownloadFailureMessage(m_strRecordWork));
         return;
     }
 

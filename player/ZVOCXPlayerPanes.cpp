@@ -361,11 +361,11 @@ BOOL CMediaPlayer9::Create(const RECT& rect, CWnd* pParent)
     return TRUE;
 }
 
-void CMediaPlayer9::Open(const CString& path)
+void CMediaPlayer9::Open(const CString& path, std::shared_ptr<zvnet::DownloadGate> gate)
 {
     m_strURL = path;
     if (!m_pBackend) return;
-    m_pBackend->SetURL(path);
+    m_pBackend->SetURL(path, std::move(gate));
     m_pBackend->Stop();
     Refresh(FALSE);
 }
@@ -524,7 +524,7 @@ BOOL CZVOCXPlayerCtrl::CreatePanes()
     if (m_strPlayMode.CompareNoCase("PlayVideo") == 0) {
         m_pMediaPlayer = new CMediaPlayer9;
         if (m_pMediaPlayer->Create(RECT{0, 0, 320, 240}, this)) {
-            m_pMediaPlayer->Open(m_strRecordVideo);
+            m_pMediaPlayer->Open(m_strRecordVideo, m_downloadGate);
             m_pReplayVideo = m_pMediaPlayer;
             m_phVideoPane = &m_pMediaPlayer->m_hWnd;
         }

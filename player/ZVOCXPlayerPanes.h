@@ -9,6 +9,7 @@
 #include "platform/com/ccomptr.h"
 #include "platform/mfc/CList.h"
 #include "platform/mfc/CString.h"
+#include "platform/net/downloadgate.h"
 #include "platform/ui/CTreeCtrl.h"
 #include "platform/ui/CWnd.h"
 #include "player/ZVOCXPlayerRecord.h"
@@ -107,7 +108,8 @@ public:
     virtual ~CVideoBackend() = default;
     // Where the frames are shown.
     virtual void SetWindow(HWND hWnd) = 0;
-    virtual void SetURL(const CString& path) = 0;
+    // The video of path, fetched through gate, the gate of the work it goes with.
+    virtual void SetURL(const CString& path, std::shared_ptr<zvnet::DownloadGate> gate) = 0;
     virtual void Play() = 0;
     virtual void Stop() = 0;
     virtual void Pause() = 0;
@@ -157,7 +159,7 @@ public:
 
     BOOL Create(const RECT& rect, CWnd* pParent);
     // Sets the video and stops, so that it does not start by itself.
-    void Open(const CString& path);
+    void Open(const CString& path, std::shared_ptr<zvnet::DownloadGate> gate);
     void Play() override;
     void Stop();
     void Pause() override;

@@ -1,5 +1,7 @@
 #include "platform/net/completion.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -24,12 +26,18 @@ struct Notes {
     std::deque<std::pair<uint64_t, uint64_t>> queue;
 };
 
+// The ids of a thread's work that other threads posted or noted since its message loop
+// last looked, so that it finds them without looking at the rest.
+struct Inbox {
+    std::mutex lock;
+    std::vector<uint64_t> posted, noted;
+};
+
 namespace {
 
 struct Expected {
     std::function<void()> finish;
     uint64_t load = 0;
-    std::shared_ptr<std::atomic<bool>> posted;
     std::function<void(uint64_t, uint64_t)> progress;
     std::shared_ptr<Notes> notes;
 };
@@ -55,6 +63,7 @@ struct Notifier {
     HWND hwnd = nullptr;
     uint64_t nextId = 1;
     std::map<uint64_t, Expected> expected;  // in the order expected
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
 
     ~Notifier()
     {
@@ -65,16 +74,30 @@ struct Notifier {
 // The window itself goes with the thread's message queue when the thread ends.
 thread_local Notifier t_notifier;
 
+std::atomic<uint64_t> g_looked{0};
+
+// The ids taken once each, in the order expected.
+void Sorted(std::vector<uint64_t>& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 LRESULT NotifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == kFinishMessage && hwnd == t_notifier.hwnd) {
         // Every piece posted so far, oldest first: the order in which other threads ended
         // their work does not show.
         std::vector<uint64_t> due, noted;
-        for (const auto& entry : t_notifier.expected) {
-            if (entry.second.notes) noted.push_back(entry.first);
-            if (entry.second.posted->load(std::memory_order_acquire)) due.push_back(entry.first);
+        {
+            Inbox& inbox = *t_notifier.inbox;
+            std::lock_guard<std::mutex> guard(inbox.lock);
+            due.swap(inbox.posted);
+            noted.swap(inbox.noted);
         }
+        Sorted(due);
+        Sorted(noted);
+        g_looked.fetch_add(due.size() + noted.size(), std::memory_order_relaxed);
         for (uint64_t id : noted) {
             // Each looked up again: progress may end work.
             auto it = t_notifier.expected.find(id);
@@ -131,23 +154,25 @@ bool Expect(std::function<void()> finish, std::function<void(uint64_t, uint64_t)
     HWND hwnd = NotifierWindow();
     if (!hwnd) return false;
     uint64_t id = t_notifier.nextId++;
-    Expected entry{std::move(finish), zvclock::BeginLoad(what), std::make_shared<std::atomic<bool>>(false),
-                   std::move(progress), nullptr};
+    Expected entry{std::move(finish), zvclock::BeginLoad(what), std::move(progress), nullptr};
     if (entry.progress) entry.notes = std::make_shared<Notes>();
     ticket->hwnd = hwnd;
     ticket->id = id;
     ticket->load = entry.load;
-    ticket->posted = entry.posted;
     ticket->notes = entry.notes;
+    ticket->inbox = t_notifier.inbox;
     t_notifier.expected.emplace(id, std::move(entry));
     return true;
 }
 
 void Post(const Ticket& ticket)
 {
-    // Marked before the message goes, so that an earlier message already runs it; arrived
-    // once the message is in the queue.
-    if (ticket.posted) ticket.posted->store(true, std::memory_order_release);
+    // In the inbox before the message goes, so that an earlier message already runs it;
+    // arrived once the message is in the queue.
+    if (ticket.inbox) {
+        std::lock_guard<std::mutex> guard(ticket.inbox->lock);
+        ticket.inbox->posted.push_back(ticket.id);
+    }
     PostMessage(ticket.hwnd, kFinishMessage, 0, static_cast<LPARAM>(ticket.id));
     zvclock::LoadArrived(ticket.load);
 }
@@ -159,10 +184,16 @@ void Note(const Ticket& ticket, uint64_t done, uint64_t total)
         std::lock_guard<std::mutex> guard(ticket.notes->lock);
         ticket.notes->queue.emplace_back(done, total);
     }
+    if (ticket.inbox) {
+        std::lock_guard<std::mutex> guard(ticket.inbox->lock);
+        ticket.inbox->noted.push_back(ticket.id);
+    }
     PostMessage(ticket.hwnd, kFinishMessage, 0, static_cast<LPARAM>(ticket.id));
 }
 
 size_t ExpectedCount() { return t_notifier.expected.size(); }
+
+uint64_t LookedAtCount() { return g_looked.load(std::memory_order_relaxed); }
 
 }  // namespace detail
 }  // namespace zvnet

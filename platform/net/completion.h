@@ -17,13 +17,14 @@ namespace zvnet {
 namespace detail {
 
 struct Notes;
+struct Inbox;
 
 struct Ticket {
     HWND hwnd = nullptr;
     uint64_t id = 0;
     uint64_t load = 0;
-    std::shared_ptr<std::atomic<bool>> posted;
     std::shared_ptr<Notes> notes;
+    std::shared_ptr<Inbox> inbox;
 };
 
 // On the thread that is to finish the work: keeps finish until the message loop of this
@@ -45,6 +46,10 @@ void Note(const Ticket& ticket, uint64_t done, uint64_t total);
 
 // Work the calling thread still expects.
 size_t ExpectedCount();
+
+// Pieces of work the message loops of all threads have looked at to finish or note them so
+// far: each post or note is looked at once, whatever else is expected.
+uint64_t LookedAtCount();
 
 }  // namespace detail
 }  // namespace zvnet

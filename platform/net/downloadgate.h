@@ -4,7 +4,9 @@
 // them: in the stream handed over, then with whoever takes them out of it
 // (TakeMemStreamBytes); a download whose next bytes the budget cannot hold fails, as one
 // over its byte cap does. At most kMaxLoadsInFlight asynchronous downloads of a gate run
-// at once; later ones wait their turn, in the order they were started. A binding that runs
+// at once; later ones wait their turn, in the order they were started, kMaxLoadsWaiting at
+// most: one started past that fails at once (its callback hears so later, as of any
+// failed download). A binding that runs
 // in its caller's call is charged alike but not counted (its caller waits for it).
 #pragma once
 
@@ -22,6 +24,7 @@ public:
     using TakeBytes = std::function<std::shared_ptr<void>(uint64_t bytes)>;
 
     static constexpr size_t kMaxLoadsInFlight = 8;
+    static constexpr size_t kMaxLoadsWaiting = 1024;
 
     explicit DownloadGate(TakeBytes take) : take_(std::move(take)) {}
     DownloadGate(const DownloadGate&) = delete;

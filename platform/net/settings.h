@@ -15,8 +15,11 @@ struct Settings {
     // A transfer during which no byte arrives for this long fails (whole seconds,
     // rounded up). 0: no limit.
     uint32_t stallTimeoutMs = 60000;
-    // The whole transfer. 0: no limit.
-    uint32_t totalTimeoutMs = 0;
+    // The whole transfer, from its start to its last byte; a site that sends a few bytes a
+    // second beats the stall rule but not this. 90 s lets a large material (100 MiB) come
+    // over a link of about 1.2 MB/s, and ends a slow site's download in the time a lesson
+    // can wait for it. 0: no limit.
+    uint32_t totalTimeoutMs = 90000;
 };
 
 Settings GetSettings();

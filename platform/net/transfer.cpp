@@ -419,6 +419,11 @@ private:
         if (const DownloadGate* gate = job.transfer->gate.get()) {
             Slot& slot = slots_[gate];
             if (slot.running >= DownloadGate::kMaxLoadsInFlight) {
+                if (slot.waiting.size() >= DownloadGate::kMaxLoadsWaiting) {
+                    Fail(*job.transfer, INET_E_DOWNLOAD_FAILURE, "too many downloads waiting");
+                    job.done();
+                    return;
+                }
                 slot.waiting.push_back(std::move(job));
                 return;
             }

@@ -153,6 +153,8 @@ public:
         if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;
         transfer->gate = zvnet::GetBindGate(pbc);
         if (!transfer->gate) transfer->gate = gate_;
+        // Every byte fetched is some work's: with no work's gate nothing is fetched.
+        if (!transfer->gate) return E_ACCESSDENIED;
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;
@@ -288,6 +290,20 @@ HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk)
 }
 
 namespace zvnet {
+
+HRESULT CreateWorkURLMoniker(LPCWSTR szURL, std::shared_ptr<DownloadGate> gate, const std::string& redirectSite,
+                             IMoniker** ppmk)
+{
+    if (!ppmk) return E_POINTER;
+    *ppmk = nullptr;
+    if (!gate) return E_INVALIDARG;
+    HRESULT hr = CreateURLMoniker(nullptr, szURL, ppmk);
+    if (FAILED(hr)) return hr;
+    auto* moniker = static_cast<UrlMoniker*>(*ppmk);
+    moniker->redirectSite_ = redirectSite;
+    moniker->gate_ = std::move(gate);
+    return hr;
+}
 
 size_t PendingBindings() { return detail::ExpectedCount(); }
 

@@ -46,12 +46,18 @@ constexpr HRESULT INET_E_REDIRECT_FAILED = static_cast<HRESULT>(0x800C0014u);
 // - The bytes are charged to the gate of the work (downloadgate.h) the bind context names
 //   (zvnet::SetBindGate), else the moniker (zvnet::SetMonikerGate), as they arrive, and
 //   the stream handed over holds the one copy of them and their charge; a resource the
-//   work's budget cannot hold fails with INET_E_DATA_NOT_AVAILABLE.
+//   work's budget cannot hold fails with INET_E_DATA_NOT_AVAILABLE. A binding with no gate
+//   at all fails at once with E_ACCESSDENIED: nothing is fetched and no callback is told.
 // - Limits are those of zvnet::GetSettings when the binding starts. File paths go through
 //   the path resolver (drive table, names found without regard to case).
 HRESULT CreateURLMoniker(IMoniker* pmkContext, LPCWSTR szURL, IMoniker** ppmk);
 
 namespace zvnet {
+
+// The URL moniker of a work's material: its bindings pass the work's gate and their
+// redirects keep to redirectSite (see SetMonikerRedirectSite). E_INVALIDARG without a gate.
+HRESULT CreateWorkURLMoniker(LPCWSTR szURL, std::shared_ptr<DownloadGate> gate, const std::string& redirectSite,
+                             IMoniker** ppmk);
 
 // Asynchronous bindings started on the calling thread whose end has not yet been
 // handled by its message loop.

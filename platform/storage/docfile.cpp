@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -185,7 +187,11 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
     }
 }
 
-HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
+namespace {
+
+// Writes the bytes into a new memory file and opens it; with release, the pages of the bytes
+// already written are given back as it goes (their contents are lost).
+HRESULT OpenOnMemoryFile(BYTE* data, size_t size, bool release, IStorage** ppstgOpen)
 {
     if (!ppstgOpen) return STG_E_INVALIDPOINTER;
     *ppstgOpen = nullptr;
@@ -193,14 +199,22 @@ HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
     try {
         int fd = ::memfd_create("compound file", MFD_CLOEXEC);
         if (fd < 0) return FromErrno(errno);
-        const auto* p = static_cast<const uint8_t*>(data);
+        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+        uintptr_t given = (start + page - 1) & ~(page - 1);  // pages before this are given back
+        constexpr size_t kPart = 1 << 20;
         for (size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, p + done, size - done);
+            const ssize_t n = ::write(fd, data + done, std::min(kPart, size - done));
             if (n <= 0) {
                 ::close(fd);
                 return STG_E_WRITEFAULT;
             }
             done += static_cast<size_t>(n);
+            const uintptr_t upTo = (start + done) & ~(page - 1);
+            if (release && upTo > given) {
+                ::madvise(reinterpret_cast<void*>(given), upTo - given, MADV_DONTNEED);
+                given = upTo;
+            }
         }
         struct stat st;
         if (::fstat(fd, &st) != 0) {
@@ -213,6 +227,20 @@ HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
+}
+
+}  // namespace
+
+HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
+{
+    return OpenOnMemoryFile(static_cast<BYTE*>(const_cast<void*>(data)), size, false, ppstgOpen);
+}
+
+HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen)
+{
+    std::vector<BYTE> taken;
+    taken.swap(bytes);
+    return OpenOnMemoryFile(taken.data(), taken.size(), true, ppstgOpen);
 }
 
 }  // namespace cfb

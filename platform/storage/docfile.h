@@ -2,6 +2,8 @@
 // Paths are UTF-16, as the platform takes them; they reach the file system as UTF-8.
 #pragma once
 
+#include <vector>
+
 #include "platform/com/objidl.h"
 
 // Creates a compound file (version 3, 512-byte sectors). Without STGM_CREATE an existing
@@ -26,5 +28,9 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
 // file's data is); the bytes are copied. Bytes that are no compound file give the error
 // StgOpenStorage gives for such a file.
 HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen);
+// As OpenDocfileOnBytes, taking the bytes over: each part of them is given back to the
+// system as soon as it is in the file, so that they are never held twice. bytes is empty
+// afterwards, whatever the result.
+HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen);
 
 }  // namespace cfb

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "docmodel/MaterialMoniker.h"
+#include "docmodel/SiteLibrary.h"
 #include "docmodel/ZVBStream.h"
 #include "docmodel/ZVQRBaseMoniker.h"
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/com/ccomptr.h"
+#include "platform/net/address.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/storage/memstream.h"
@@ -34,6 +36,7 @@ struct Completion {
 
 class TestOwner : public CZVQRDownloadOwner {
 public:
+    TestOwner() { SetDownloadGate(nettest::AmpleGate()); }
     ~TestOwner()
     {
         for (Completion& c : calls)
@@ -50,7 +53,10 @@ public:
 // death shows without touching freed memory.
 int g_callsOfDeadOwners = 0;
 
-class ShortLivedOwner : public CZVQRDownloadOwner {};
+class ShortLivedOwner : public CZVQRDownloadOwner {
+public:
+    ShortLivedOwner() { SetDownloadGate(nettest::AmpleGate()); }
+};
 
 }  // namespace test_docmodel_materialmoniker
 
@@ -142,7 +148,7 @@ TEST_F(LibraryTest, ItemAddressesBecomeItemMonikers)
                                 "olebase://" + path_ + ";\\image\\sun.png"};
     for (const std::string& address : same) {
         SCOPED_TRACE(address);
-        IMoniker* pmk = CreateMaterialMoniker(address.c_str());
+        IMoniker* pmk = CreateMaterialMoniker(address.c_str(), std::string(), nettest::AmpleGate());
         ASSERT_NE(nullptr, pmk);
         CComPtr<IBindCtx> pbc;
         ASSERT_EQ(S_OK, CreateBindCtx(0, &pbc));
@@ -161,15 +167,15 @@ TEST_F(LibraryTest, ItemAddressesBecomeItemMonikers)
     }
     EXPECT_EQ(1, entries);
 
-    EXPECT_EQ(nullptr, CreateMaterialMoniker(("OLEBase://" + path_).c_str()));  // no ";"
-    EXPECT_EQ(nullptr, CreateMaterialMoniker("OLEBase://*;Image\\Sun.png"));
-    EXPECT_EQ(nullptr, CreateMaterialMoniker(("OLEBase://" + dir_.Path() + "/none.zvb;a").c_str()));
-    EXPECT_EQ(nullptr, CreateMaterialMoniker(""));
+    EXPECT_EQ(nullptr, CreateMaterialMoniker(("OLEBase://" + path_).c_str(), std::string(), nettest::AmpleGate()));  // no ";"
+    EXPECT_EQ(nullptr, CreateMaterialMoniker("OLEBase://*;Image\\Sun.png", std::string(), nettest::AmpleGate()));
+    EXPECT_EQ(nullptr, CreateMaterialMoniker(("OLEBase://" + dir_.Path() + "/none.zvb;a").c_str(), std::string(), nettest::AmpleGate()));
+    EXPECT_EQ(nullptr, CreateMaterialMoniker("", std::string(), nettest::AmpleGate()));
 }
 
 TEST_F(LibraryTest, ItemMonikerSlots)
 {
-    IMoniker* pmk = CreateMaterialMoniker(Item("Image\\Sun.png").c_str());
+    IMoniker* pmk = CreateMaterialMoniker(Item("Image\\Sun.png").c_str(), std::string(), nettest::AmpleGate());
     ASSERT_NE(nullptr, pmk);
     void* p = nullptr;
     EXPECT_EQ(S_OK, pmk->QueryInterface(IID_IMoniker, &p));
@@ -283,7 +289,7 @@ TEST_F(LibraryTest, ItemsLongerThanTheBindingsCapFailUnread)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cap);
         CComPtr<IMoniker> moniker;
-        moniker.Attach(CreateMaterialMoniker(Item(text::Utf8ToGbk(u8"文字\\长文.txt")).c_str()));
+        moniker.Attach(CreateMaterialMoniker(Item(text::Utf8ToGbk(u8"文字\\长文.txt")).c_str(), std::string(), nettest::AmpleGate()));
         ASSERT_TRUE(moniker);
         auto* callback = new nettest::RecordingCallback;
         IBindCtx* ctx = nullptr;
@@ -330,13 +336,13 @@ TEST(MaterialMonikerTest, FilePathsAndUrlsBecomeUrlMonikers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        IMoniker* pmk = CreateMaterialMoniker(c.address);
+        IMoniker* pmk = CreateMaterialMoniker(c.address, std::string(), nettest::AmpleGate());
         ASSERT_NE(nullptr, pmk);
         EXPECT_EQ(c.url, DisplayName(pmk));
         pmk->Release();
     }
-    EXPECT_EQ(nullptr, CreateMaterialMoniker("works/a.xzv"));
-    EXPECT_EQ(nullptr, CreateMaterialMoniker("ftp://h/a.xzv"));
+    EXPECT_EQ(nullptr, CreateMaterialMoniker("works/a.xzv", std::string(), nettest::AmpleGate()));
+    EXPECT_EQ(nullptr, CreateMaterialMoniker("ftp://h/a.xzv", std::string(), nettest::AmpleGate()));
 }
 
 TEST(MaterialMonikerTest, UrlCompletesLaterThroughTheMessageLoop)
@@ -419,7 +425,7 @@ TEST(MaterialMonikerTest, ChineseNamesFromTheirGbkSpelling)
         SCOPED_TRACE(names[i]);
         std::string address = "OLEBase://" + library + ";" + items[i].first;
         text::MakeLower(address);
-        IMoniker* item = CreateMaterialMoniker(address.c_str());
+        IMoniker* item = CreateMaterialMoniker(address.c_str(), std::string(), nettest::AmpleGate());
         ASSERT_NE(nullptr, item);
         CComPtr<IBindCtx> pbc;
         ASSERT_EQ(S_OK, CreateBindCtx(0, &pbc));
@@ -556,6 +562,136 @@ TEST(MaterialMonikerTest, DownloadsPassTheGateOfTheirOwnerOrTheirMoniker)
         pmk->Release();
         EXPECT_EQ(budget, left->load());
     }
+}
+
+// Nothing of a work is bound beside its gate: no moniker for a URL, a file or a library
+// item without one, and an owner without a gate downloads nothing.
+TEST_F(LibraryTest, NoMonikerWithoutAGate)
+{
+    nettest::HttpTestServer server;
+    nettest::ScratchDir dir;
+    const std::string file = dir.Write(u8"素材/图片.png", "picture");
+    const std::string addresses[] = {server.Url("/a.png"), text::Utf8ToGbk(file), Item("Image\\Sun.png")};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(nullptr, CreateMaterialMoniker(address.c_str(), std::string(), nullptr));
+        TestOwner owner;
+        owner.SetDownloadGate(nullptr);
+        EXPECT_EQ(nullptr, StartDownload(&owner, address.c_str(), 1));
+        EXPECT_TRUE(owner.calls.empty());
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A library on the work's site (Chinese names) is fetched once, however many items wait for
+// it, through the gate of the work, and never in the caller's call: the owners hear of their
+// items from the message loop once it has come, a binding in the call is told to come back
+// later, and an item asked for afterwards is served at once. The library's bytes stay
+// charged to the work for as long as the library is kept.
+TEST(SiteLibraryTest, ComesThroughTheGateWithoutHoldingUpTheCaller)
+{
+    nettest::ScratchDir dir;
+    const std::string file = dir.Path() + "/lib.zvb";
+    ASSERT_TRUE(mattest::WriteLibrary(file, {{"图片\\太阳.png", "sun"}, {"图片\\月亮.png", "moon"},
+                                             {"文字\\说明.txt", "note"}}));
+    const std::string bytes = nettest::ReadBytes(file);
+    nettest::HttpTestServer server;
+    server.Set("/%E8%AF%BE%E4%BB%B6/%E7%B4%A0%E6%9D%90%E5%BA%93.zvb", {200, bytes, "", true});  // 课件/素材库.zvb
+    const std::string library = text::Utf8ToGbk(server.Url(u8"/课件/素材库.zvb"));
+    auto item = [&](const char* name) { return "OLEBase://" + library + ";" + name; };
+    const long long budget = 1 << 20;
+    auto left = std::make_shared<std::atomic<long long>>(budget);
+    const std::string site = zvnet::SiteOf(server.Url("/"));
+
+    TestOwner sun, moon;
+    for (TestOwner* owner : {&sun, &moon}) {
+        owner->SetDownloadGate(nettest::BudgetGate(left));
+        owner->SetDownloadSite(site);
+    }
+    CComPtr<IMoniker> first, second;
+    first.Attach(StartDownload(&sun, item("图片\\太阳.png").c_str(), 1));
+    second.Attach(StartDownload(&moon, item("图片/月亮.PNG").c_str(), 2));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(sun.calls.empty() && moon.calls.empty());
+    EXPECT_EQ(1u, PendingSiteLibraries());
+
+    // A binding in the call does not wait for the library.
+    CComPtr<IMoniker> direct;
+    direct.Attach(CreateMaterialMoniker(item("文字\\说明.txt").c_str(), site, nettest::BudgetGate(left)));
+    ASSERT_TRUE(direct);
+    CComPtr<IBindCtx> plain;
+    ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+    CComPtr<IStream> none;
+    EXPECT_EQ(E_PENDING, direct->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&none)));
+    EXPECT_FALSE(none);
+
+    server.Release();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return !sun.calls.empty() && !moon.calls.empty(); }));
+    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_EQ(0u, PendingSiteLibraries());
+    EXPECT_TRUE(sun.calls[0].bSuccess);
+    EXPECT_EQ("sun", nettest::ReadAll(sun.calls[0].pStream));
+    EXPECT_TRUE(moon.calls[0].bSuccess);
+    EXPECT_EQ("moon", nettest::ReadAll(moon.calls[0].pStream));
+    EXPECT_EQ(budget - static_cast<long long>(bytes.size()), left->load());
+
+    // Now the library is there: served in the call, with nothing fetched again.
+    CComPtr<IStream> note;
+    EXPECT_EQ(S_OK, direct->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&note)));
+    EXPECT_EQ("note", nettest::ReadAll(note));
+    TestOwner later;
+    CComPtr<IMoniker> third;
+    third.Attach(StartDownload(&later, item("图片\\太阳.png").c_str(), 3));
+    ASSERT_EQ(1u, later.calls.size());
+    EXPECT_EQ("sun", nettest::ReadAll(later.calls[0].pStream));
+    EXPECT_EQ(1u, server.Requests().size());
+
+    // As the module does when it unloads: the library goes, and its charge with it.
+    note.Release();
+    first.Release(), second.Release(), third.Release(), direct.Release();
+    for (TestOwner* owner : {&sun, &moon, &later})
+        for (Completion& c : owner->calls)
+            if (c.pStream) c.pStream->Release(), c.pStream = nullptr;
+    CloseMaterialLibraries(GetMaterialLibraryList());
+    EXPECT_EQ(budget, left->load());
+}
+
+// A library that does not come fails every item that waited for it, and keeps nothing: one
+// larger than what is left of the work's budget, one that is no library, one not found.
+// A later request tries again.
+TEST(SiteLibraryTest, ALibraryThatDoesNotComeFailsItsItems)
+{
+    nettest::ScratchDir dir;
+    const std::string file = dir.Path() + "/lib.zvb";
+    ASSERT_TRUE(mattest::WriteLibrary(file, {{"图片\\太阳.png", std::string(5000, 's')}}));
+    const std::string bytes = nettest::ReadBytes(file);
+    nettest::HttpTestServer server;
+    server.Set("/big.zvb", {200, bytes, "", false});
+    server.Set("/text.zvb", {200, "not a library", "", false});
+    const struct {
+        const char* path;
+        long long budget;
+    } cases[] = {{"/big.zvb", static_cast<long long>(bytes.size()) - 1}, {"/text.zvb", 1 << 20}, {"/none.zvb", 1 << 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto left = std::make_shared<std::atomic<long long>>(c.budget);
+        const std::string address = "OLEBase://" + server.Url(c.path) + ";图片\\太阳.png";
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const size_t asked = server.Requests().size();
+            TestOwner owner;
+            owner.SetDownloadGate(nettest::BudgetGate(left));
+            CComPtr<IMoniker> pmk;
+            pmk.Attach(StartDownload(&owner, address.c_str(), 4));
+            ASSERT_TRUE(pmk);
+            ASSERT_TRUE(nettest::PumpUntil([&] { return !owner.calls.empty(); }));
+            EXPECT_FALSE(owner.calls[0].bSuccess);
+            EXPECT_EQ(nullptr, owner.calls[0].pStream);
+            EXPECT_EQ(asked + 1, server.Requests().size());
+            EXPECT_EQ(c.budget, left->load());
+            EXPECT_EQ(0u, PendingSiteLibraries());
+        }
+    }
+    EXPECT_EQ(0, GetMaterialLibraryList().GetCount());
 }
 
 }  // namespace test_docmodel_materialmoniker

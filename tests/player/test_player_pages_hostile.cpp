@@ -246,14 +246,17 @@ TEST_F(HostileWorksTest, FifosAndFoldersAreRefusedAtOnce)
     }
     EXPECT_TRUE(GetMaterialLibraryList().IsEmpty());
 
-    // Works that are a FIFO or a folder end their download state.
-    const std::string works[] = {dir.Path() + "/管道.xzv", dir.Path() + "/目录.xzv", "file://" + dir.Path() + "/目录.xzv"};
-    for (const std::string& work : works) {
-        SCOPED_TRACE(text::GbkToUtf8(work));
+    // Works that are a FIFO or a folder end their download state; a folder says so.
+    const char* const kFolder = "该作品无法打开，它是一个文件夹，不是作品文件...";
+    const std::pair<std::string, const char*> works[] = {{dir.Path() + "/管道.xzv", "该作品无法下载..."},
+                                                         {dir.Path() + "/目录.xzv", kFolder},
+                                                         {"file://" + dir.Path() + "/目录.xzv", kFolder}};
+    for (const auto& work : works) {
+        SCOPED_TRACE(text::GbkToUtf8(work.first));
         PagesCtrl* w = NewControl();
-        Open(w, work);
+        Open(w, work.first);
         EXPECT_EQ(w->PlayState(), PLAYSTATE_LOADFAILED);
-        EXPECT_STREQ(w->Message(), "该作品无法下载...");
+        EXPECT_STREQ(w->Message(), work.second);
     }
     EXPECT_FALSE(watchdog.Fired());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));

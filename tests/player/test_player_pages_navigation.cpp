@@ -1,6 +1,9 @@
 // Opening works and moving between their pages: the sample work from its start page
 // through its pages with history, the page history's rules, the command queue's drain,
 // works without pages or without a project, and the work directory with material paths.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <iterator>
 #include <string>
 
@@ -474,6 +477,33 @@ TEST_F(PagesTest, AFileWithoutAProjectEndsTheDownloadStateWithAMessage)
         }
         EXPECT_EQ(c->PlayState(), PLAYSTATE_LOADFAILED);
         EXPECT_STREQ(c->Message(), "该作品无法读取，它不是有效的作品文件...");
+    }
+    EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+}
+
+// A work on this machine that is a folder, or larger than a download may be, says which
+// (with the limit), not that it cannot be downloaded; names are Chinese.
+TEST_F(PagesTest, AWorkThatIsAFolderOrTooLargeSaysSo)
+{
+    TempFolder dir;
+    const std::string folder = dir.Path() + u8"/课件文件夹.xzv";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    const std::string large = dir.WriteBytes(u8"大作品.xzv", "");
+    ASSERT_EQ(0, truncate(large.c_str(), (256LL << 20) + 1));  // sparse: nothing is written
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {folder, "该作品无法打开，它是一个文件夹，不是作品文件..."},
+        {large, "该作品无法打开，它超过了256MB的大小限制..."},
+        {dir.Path() + u8"/没有这个作品.xzv", "该作品无法下载..."},
+    };
+    PagesCtrl* c = NewControl();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        Open(c, text::Utf8ToGbk(k.path));
+        EXPECT_EQ(c->PlayState(), PLAYSTATE_LOADFAILED);
+        EXPECT_STREQ(c->Message(), k.message);
     }
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }

@@ -22,6 +22,7 @@
 #include "platform/media/voice.h"
 #include "platform/text/codepage.h"
 #include "tests/player/pages_fixture.h"
+#include "tests/platform/net/net_test_util.h"
 
 namespace test_player_pages_sample {
 
@@ -263,7 +264,7 @@ TEST_F(SampleTest, TheFlashMoviesButtonClicksWhenPressed)
     const std::string work = pagestest::SampleWorkUtf8();
     const std::string address = "OLEBase://" + text::Utf8ToGbk(work.substr(0, work.rfind('/')) + u8"/演示素材.zvb") +
                                 ";" + text::Utf8ToGbk(u8"Flash\\脚本动画.swf");
-    IMoniker* pmk = CreateMaterialMoniker(address.c_str());
+    IMoniker* pmk = CreateMaterialMoniker(address.c_str(), std::string(), nettest::AmpleGate());
     ASSERT_NE(pmk, nullptr);
     CComPtr<IBindCtx> pbc;
     ASSERT_EQ(CreateBindCtx(0, &pbc), S_OK);

@@ -348,7 +348,7 @@ struct FakeBackend : CVideoBackend {
     static std::vector<std::string> log;
     static CVideoEvents* sink;
     void SetWindow(HWND) override {}
-    void SetURL(const CString& path) override { log.push_back("url " + std::string(path)); }
+    void SetURL(const CString& path, std::shared_ptr<zvnet::DownloadGate>) override { log.push_back("url " + std::string(path)); }
     void Play() override { log.push_back("play"); }
     void Stop() override { log.push_back("stop"); }
     void Pause() override { log.push_back("pause"); }

@@ -201,13 +201,11 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
         zvnet::SiteOf((library ? LibraryOf(address) : address).GetString()) != site)
         return E_ACCESSDENIED;
     if (library) {
-        *ppmk = CreateMaterialMoniker(address, site);
+        *ppmk = CreateMaterialMoniker(address, site, GetDownloadGate());
         return *ppmk ? S_OK : MK_E_SYNTAX;
     }
     const std::u16string wide = Wide(address);
-    HRESULT hr = CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(wide.c_str()), ppmk);
-    if (SUCCEEDED(hr)) zvnet::SetMonikerRedirectSite(*ppmk, site);
-    return hr;
+    return zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), GetDownloadGate(), site, ppmk);
 }
 
 HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
@@ -213,15 +214,63 @@ std::string PlayStream(const std::string& address, int times)
 }
 
 // The movie's actions calling the method of a new object of the class times times with the
-// address, the object kept in a global of its own each time.
-std::string LoadEach(const std::string& cls, const std::string& method, const std::string& address, int times)
+// address, the object kept in a global of its own each time (named by the prefix).
+std::string LoadEach(const std::string& cls, const std::string& method, const std::string& address, int times,
+                     const std::string& prefix = "o")
 {
     return Loop(1, times,
-                "push \"o\", r:1\nadd2\npush 0, \"" + cls + "\"\nnewobject\nsetvariable\n"
-                "push \"" + address + "\", 1, \"o\", r:1\nadd2\ngetvariable\npush \"" + method +
+                "push \"" + prefix + "\", r:1\nadd2\npush 0, \"" + cls + "\"\nnewobject\nsetvariable\n"
+                "push \"" + address + "\", 1, \"" + prefix + "\", r:1\nadd2\ngetvariable\npush \"" + method +
                     "\"\ncallmethod\npop\n",
-                "loads") +
+                "loads" + prefix) +
            "stop\n";
+}
+
+// A material library (a compound file): "BaseInfo" and one item, "Image\\sun.bmp", a
+// picture of 2 x 2 pixels; empty when it cannot be made.
+std::string SmallLibrary()
+{
+    char path[] = "/tmp/hostile-libXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return std::string();
+    close(fd);
+    const std::u16string name = text::Utf8ToUtf16(path);
+    IStorage* root = nullptr;
+    std::string bytes;
+    if (SUCCEEDED(StgCreateDocfile(reinterpret_cast<const OLECHAR*>(name.c_str()),
+                                   STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &root))) {
+        const DWORD mode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+        auto put = [mode](IStorage* in, const char16_t* stream, const std::string& data) {
+            IStream* s = nullptr;
+            if (FAILED(in->CreateStream(reinterpret_cast<const OLECHAR*>(stream), mode, 0, 0, &s))) return;
+            ULONG n = 0;
+            s->Write(data.data(), static_cast<ULONG>(data.size()), &n);
+            s->Release();
+        };
+        std::string info(81, '\0');
+        info[0] = 2;  // version 2, no text, counter 0
+        put(root, u"BaseInfo", info);
+        IStorage* images = nullptr;
+        if (SUCCEEDED(root->CreateStorage(reinterpret_cast<const OLECHAR*>(u"Image"), mode, 0, 0, &images))) {
+            std::string bmp = "BM";
+            bmp += std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 28);
+            bmp += std::string(24, '\0');
+            bmp += std::string(16, '\x7F');
+            put(images, u"sun.bmp", bmp);
+            images->Commit(STGC_DEFAULT);
+            images->Release();
+        }
+        root->Commit(STGC_DEFAULT);
+        root->Release();
+        if (FILE* f = std::fopen(path, "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+            std::fclose(f);
+        }
+    }
+    unlink(path);
+    return bytes;
 }
 
 // The movie's actions doubling the string in the variable, from the text given, times
@@ -528,6 +577,44 @@ std::vector<Row> MakeRows()
                         s.Put("/课件/元.flv", FlvWithScript(MetaDataBomb(10, 220000)));
                         s.Put("/课件/流.swf", Movie({PlayStream("元.flv", 1)}));
                         s.Put(s.work, PageWork(FlashObject("动画", 0, "流.swf")));
+                        return s;
+                    }});
+    // Material libraries on the work's site and loads that wait.
+    rows.push_back({"library-slow-site", "a picture in a library whose site sends 3 bytes a second, with no length", 10,
+                    kMb, kCpu, [] {
+                        Site s;
+                        nettest::HttpTestServer::Response& slow = s.files["/课件/慢库.zvb"];
+                        slow.noLength = true;
+                        slow.trickleMs = 333;
+                        s.Put(s.work, PageWork(Objects("Zaventa.Image", "图", 1, "OLEBase://慢库.zvb;Image\\sun.bmp")));
+                        return s;
+                    }});
+    rows.push_back({"libraries-20x100mb", "twenty pictures in twenty distinct libraries of 100 MiB", 10, kMb, kCpu, [] {
+                        Site s;
+                        const std::string library = SmallLibrary();
+                        std::string objects;
+                        for (int i = 0; i < 20; ++i) {
+                            const std::string name = "库" + std::to_string(i) + ".zvb";
+                            s.PutPadded("/课件/" + name, library, (100u << 20) - library.size());
+                            const int x = 10 + (i % 8) * 90, y = 10 + (i / 8) * 70;
+                            objects += Object("Zaventa.Image", "图" + std::to_string(i), x, y, x + 80, y + 60,
+                                              "<MaterialSource><ELEMENT0>OLEBase://" + name +
+                                                  ";Image\\sun.bmp</ELEMENT0></MaterialSource>");
+                        }
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-loadvars-100000", "8 LoadVars.load of a slow site, then 100,000 more in one frame", 10, kMb,
+                    kCpu, [] {
+                        Site s;
+                        nettest::HttpTestServer::Response& slow = s.files["/课件/慢.txt"];
+                        slow.noLength = true;
+                        slow.trickleMs = 333;
+                        s.Put("/课件/数据.txt", "a=1");
+                        const std::string slowLoads = LoadEach("LoadVars", "load", "慢.txt", 8);
+                        s.Put("/课件/载.swf", Movie({slowLoads.substr(0, slowLoads.size() - 5) +
+                                                      LoadEach("LoadVars", "load", "数据.txt", 100000, "p")}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "载.swf")));
                         return s;
                     }});
     return rows;

@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/win/clock.h"
 #include "tests/platform/media/media_fixture.h"
+#include "tests/platform/net/net_test_util.h"
 
 namespace test_platform_media_filtergraph {
 
@@ -42,7 +43,8 @@ struct FilterGraphTest : ::testing::Test {
         if (!zvtest::WriteFile(dir.path() + "/" + text::GbkToUtf8(name), bytes)) return E_FAIL;
         const std::u16string url = text::GbkToUtf16(dir.path() + "/" + name);
         CComPtr<IMoniker> moniker;
-        HRESULT hr = CreateURLMoniker(nullptr, reinterpret_cast<LPCWSTR>(url.c_str()), &moniker);
+        HRESULT hr = zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(url.c_str()), nettest::AmpleGate(), "",
+                                                 &moniker);
         if (FAILED(hr)) return hr;
         CComPtr<IBaseFilter> previous;
         if (SUCCEEDED(graph->FindFilterByName(u"SourceFilter", &previous))) graph->RemoveFilter(previous);

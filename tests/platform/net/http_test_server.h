@@ -34,6 +34,8 @@ public:
         int delayMs = 0;           // real time the server waits before it answers
         size_t padding = 0;        // bytes of 'x' after the body, made as they are sent
         size_t firstPart = 0;      // held: the head and this much of the body go before Release()
+        bool noLength = false;     // no Content-Length: the body ends when the connection does
+        int trickleMs = 0;         // after the body, one byte of 'x' every trickleMs, without end
     };
 
     HttpTestServer()
@@ -175,7 +177,9 @@ private:
         if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
         std::string reason = response.status == 200 ? "OK" : "Status";
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
-                           "Content-Length: " + std::to_string(response.body.size() + response.padding) + "\r\n" +
+                           (response.noLength ? std::string()
+                                              : "Content-Length: " +
+                                                    std::to_string(response.body.size() + response.padding) + "\r\n") +
                            "Connection: close\r\n" + response.extraHeaders + "\r\n";
         std::string out = head + response.body;
         size_t sent = 0;
@@ -199,6 +203,15 @@ private:
             ssize_t n = send(client, pad.data(), std::min(left, pad.size()), MSG_NOSIGNAL);
             if (n <= 0) break;
             left -= static_cast<size_t>(n);
+        }
+        // Until the client goes or the server stops.
+        while (response.trickleMs > 0 && sent == out.size()) {
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                if (changed_.wait_for(guard, std::chrono::milliseconds(response.trickleMs), [&] { return stopping_; }))
+                    break;
+            }
+            if (send(client, "x", 1, MSG_NOSIGNAL) != 1) break;
         }
         shutdown(client, SHUT_WR);
         while (recv(client, buf, sizeof(buf), 0) > 0) {

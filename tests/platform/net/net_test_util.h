@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,12 @@ inline std::shared_ptr<zvnet::DownloadGate> BudgetGate(std::shared_ptr<std::atom
         } while (!left->compare_exchange_weak(was, was - n));
         return std::shared_ptr<void>(left.get(), [left, n](void*) { *left += n; });
     });
+}
+
+// The gate of a work whose budget is far larger than anything a test fetches.
+inline std::shared_ptr<zvnet::DownloadGate> AmpleGate()
+{
+    return BudgetGate(std::make_shared<std::atomic<long long>>(1LL << 40));
 }
 
 // Takes and dispatches the calling thread's messages until done() holds. The loop waits
@@ -131,15 +138,7 @@ public:
     bool Stopped() const { return !events.empty() && events.back() == "stop"; }
 
     // The stream's bytes from its current position.
-    std::string ReadAll() const
-    {
-        std::string out;
-        if (!stream) return out;
-        char buf[4096];
-        ULONG n = 0;
-        while (SUCCEEDED(stream->Read(buf, sizeof(buf), &n)) && n) out.append(buf, n);
-        return out;
-    }
+    std::string ReadAll() const;
 
     ULONG refs = 1;
     bool post = false;  // the binding posts postBody
@@ -160,6 +159,26 @@ private:
 
     DWORD bindFlags_;
 };
+
+// A stream's bytes from its current position; none for no stream.
+inline std::string ReadAll(IStream* stream)
+{
+    std::string out;
+    if (!stream) return out;
+    char buf[4096];
+    ULONG n = 0;
+    while (SUCCEEDED(stream->Read(buf, sizeof(buf), &n)) && n) out.append(buf, n);
+    return out;
+}
+
+inline std::string RecordingCallback::ReadAll() const { return nettest::ReadAll(stream); }
+
+// A file's bytes (path in UTF-8).
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // A fresh folder under the build tree (or /tmp), removed at the end.
 class ScratchDir {

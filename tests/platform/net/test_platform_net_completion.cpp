@@ -105,4 +105,39 @@ TEST(CompletionTest, WorkOfAThreadThatEndedIsDroppedUnrun)
     EXPECT_FALSE(ran);
 }
 
+// Finding the work a message is for costs the same however much else is expected: with
+// many pieces waiting, each post and each note is looked at once, whether they come one at
+// a time or all together.
+TEST(CompletionTest, EachPostIsLookedAtOnceWhateverElseIsExpected)
+{
+    constexpr int kWaiting = 20000;
+    int ran = 0, noted = 0;
+    std::vector<Ticket> tickets(kWaiting);
+    for (int i = 0; i < kWaiting; ++i)
+        ASSERT_TRUE(Expect([&ran] { ++ran; }, [&noted](uint64_t, uint64_t) { ++noted; }, "载入" + std::to_string(i),
+                           &tickets[i]));
+
+    // A few end one by one while the rest wait.
+    const uint64_t before = LookedAtCount();
+    for (int i = 0; i < 8; ++i) {
+        Note(tickets[i], 1, 2);
+        Post(tickets[i]);
+        ASSERT_TRUE(nettest::PumpUntil([&] { return ran == i + 1; }));
+    }
+    EXPECT_EQ(16u, LookedAtCount() - before);
+    EXPECT_EQ(8, noted);
+
+    // The rest all at once, from another thread.
+    const uint64_t middle = LookedAtCount();
+    std::thread([&] {
+        for (int i = kWaiting - 1; i >= 8; --i) Post(tickets[i]);
+    }).join();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return ran == kWaiting; }));
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(static_cast<uint64_t>(kWaiting - 8), LookedAtCount() - middle);
+    EXPECT_EQ(0u, ExpectedCount());
+    EXPECT_EQ(0u, zvclock::PendingLoads());
+}
+
 }  // namespace test_platform_net_completion

@@ -283,4 +283,62 @@ TEST(DownloadGateTest, AWaitingDownloadThatIsCancelledEndsUnheard)
     EXPECT_EQ(bound, server.Requests().size());
 }
 
+// A work's queue of waiting downloads is bounded: one started past the bound fails, heard
+// later as any failed download is; and the owner's going away (the work's closing) ends
+// every waiting one at once, while those running are still held by their server.
+TEST(DownloadGateTest, AWorksWaitingDownloadsAreBoundedAndEndWithTheirOwner)
+{
+    const size_t bound = zvnet::DownloadGate::kMaxLoadsInFlight;
+    const size_t waiting = zvnet::DownloadGate::kMaxLoadsWaiting;
+    nettest::HttpTestServer server;
+    nettest::ScratchDir dir;
+    const std::string file = dir.Write(text::GbkToUtf8("数据.txt"), "a=1");
+    const std::string address = text::Utf8ToGbk(file);
+    Budget work(64 << 20, "work");
+    std::shared_ptr<zvnet::DownloadGate> gate = work.Gate();
+    std::vector<RecordingCallback*> running;
+    for (size_t i = 0; i < bound; ++i) {
+        const std::string path = "/" + std::to_string(i);
+        server.Set(path, {200, "slow", "", true});
+        running.push_back(new RecordingCallback);
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(Moniker(server.Url(path)), running.back(), gate));
+    }
+    ASSERT_TRUE(server.WaitForRequests(bound));
+
+    std::vector<RecordingCallback*> queued, refused;
+    {
+        zvnet::CancelSource owner;
+        for (size_t i = 0; i < waiting + 10; ++i) {
+            auto* callback = new RecordingCallback;
+            (i < waiting ? queued : refused).push_back(callback);
+            CComPtr<IBindCtx> pbc;
+            ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
+            zvnet::SetBindGate(pbc, gate);
+            zvnet::SetBindCancelToken(pbc, owner.Token());
+            IStream* direct = nullptr;
+            ASSERT_EQ(MK_S_ASYNCHRONOUS,
+                      Moniker(address)->BindToStorage(pbc, nullptr, IID_IStream, reinterpret_cast<void**>(&direct)));
+        }
+        // Those past the bound fail; the rest wait.
+        for (RecordingCallback* callback : refused) {
+            ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+            EXPECT_EQ(INET_E_DOWNLOAD_FAILURE, callback->stopResult);
+        }
+    }
+    // The owner went: the waiting ones end unheard, without waiting for the running ones.
+    ASSERT_TRUE(PumpUntil([&] { return zvnet::PendingBindings() == bound; }));
+    for (RecordingCallback* callback : queued) {
+        EXPECT_EQ((std::vector<std::string>{"bindinfo", "start"}), callback->events);
+        callback->Release();
+    }
+    for (RecordingCallback* callback : refused) callback->Release();
+    server.Release();
+    for (RecordingCallback* callback : running) {
+        ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+        EXPECT_EQ(S_OK, callback->stopResult);
+        callback->Release();
+    }
+    EXPECT_EQ(64 << 20, work.Left());
+}
+
 }  // namespace test_platform_net_downloadgate

@@ -29,7 +29,7 @@ CComPtr<IMoniker> Moniker(const std::string& address)
 {
     CComPtr<IMoniker> pmk;
     std::u16string url = Utf16(address);
-    EXPECT_EQ(S_OK, CreateURLMoniker(nullptr, W(url), &pmk)) << address;
+    EXPECT_EQ(S_OK, zvnet::CreateWorkURLMoniker(W(url), nettest::AmpleGate(), "", &pmk)) << address;
     return pmk;
 }
 
@@ -334,7 +334,7 @@ TEST(UrlMonikerTest, PostSendsTheBodyAndARedirectGoesOnAsAGet)
         size_t before = server.SeenRequests().size();
         CComPtr<IMoniker> pmk;
         std::u16string url = text::GbkToUtf16(text::Utf8ToGbk(server.Url(c.path)));
-        ASSERT_EQ(S_OK, CreateURLMoniker(nullptr, W(url), &pmk));
+        ASSERT_EQ(S_OK, zvnet::CreateWorkURLMoniker(W(url), nettest::AmpleGate(), "", &pmk));
         auto* callback = new RecordingCallback;
         callback->post = true;
         callback->postBody = body;
@@ -357,7 +357,7 @@ TEST(UrlMonikerTest, PostSendsTheBodyAndARedirectGoesOnAsAGet)
     callback->postBody = body;
     CComPtr<IMoniker> missing;
     std::u16string path = text::GbkToUtf16(text::Utf8ToGbk(u8"/nonexistent/表单.txt"));
-    ASSERT_EQ(S_OK, CreateURLMoniker(nullptr, W(path), &missing));
+    ASSERT_EQ(S_OK, zvnet::CreateWorkURLMoniker(W(path), nettest::AmpleGate(), "", &missing));
     CComPtr<IBindCtx> pbc;
     ASSERT_EQ(S_OK, CreateAsyncBindCtx(0, callback, nullptr, &pbc));
     CComPtr<IStream> stream;
@@ -391,6 +391,76 @@ TEST(UrlMonikerTest, ProgressWhileTheBodyComesWhenTheBindAsks)
               std::vector<std::string>(callback->events.end() - 3, callback->events.end()));
     EXPECT_EQ(16u, callback->dataSize);
     EXPECT_EQ(S_OK, callback->stopResult);
+    callback->Release();
+}
+
+// Every byte fetched is a work's: a URL moniker bound with no work's gate (on neither the
+// bind context nor the moniker) is refused in the call, asynchronous or not, over http and
+// from a file with a Chinese name, before anything is fetched or any callback is told; and
+// no work's URL moniker is made without a gate.
+TEST(UrlMonikerTest, ABindingWithoutAWorksGateIsRefusedAtOnce)
+{
+    nettest::HttpTestServer server;
+    const nettest::ScratchDir dir;
+    const std::string file = dir.Write(u8"课件/图片.png", "picture");
+    for (const std::string& address : {server.Url(u8"/课件/图.png"), file}) {
+        SCOPED_TRACE(address);
+        CComPtr<IMoniker> pmk;
+        const std::u16string url = text::GbkToUtf16(text::Utf8ToGbk(address));
+        ASSERT_EQ(S_OK, CreateURLMoniker(nullptr, W(url), &pmk));
+
+        CComPtr<IBindCtx> plain;
+        ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+        IStream* stream = reinterpret_cast<IStream*>(1);
+        EXPECT_EQ(E_ACCESSDENIED, pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+        EXPECT_EQ(nullptr, stream);
+
+        auto* callback = new RecordingCallback;
+        EXPECT_EQ(E_ACCESSDENIED, StartBinding(pmk, callback));
+        EXPECT_EQ((std::vector<std::string>{"bindinfo"}), callback->events);
+        EXPECT_EQ(0u, zvnet::PendingBindings());
+        EXPECT_EQ(0u, zvclock::PendingLoads());
+        callback->Release();
+
+        IMoniker* none = reinterpret_cast<IMoniker*>(1);
+        EXPECT_EQ(E_INVALIDARG, zvnet::CreateWorkURLMoniker(W(url), nullptr, "", &none));
+        EXPECT_EQ(nullptr, none);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A site that sends a byte now and then, with no length, beats the stall rule but not the
+// download's total time: the binding fails when that time is up, in the call and
+// asynchronously. The time is made small here; the default is not "no limit".
+TEST(UrlMonikerTest, ASlowSiteFailsWhenTheTotalTimeIsUp)
+{
+    EXPECT_GT(zvnet::Settings{}.totalTimeoutMs, 0u);
+    nettest::HttpTestServer server;
+    nettest::HttpTestServer::Response slow{200, "ab", "", false};
+    slow.noLength = true;
+    slow.trickleMs = 20;
+    server.Set("/%E8%AF%BE%E4%BB%B6/%E6%85%A2.zvb", slow);  // 课件/慢.zvb
+    const zvnet::Settings saved = zvnet::GetSettings();
+    zvnet::Settings quick = saved;
+    quick.stallTimeoutMs = 60000;
+    quick.totalTimeoutMs = 300;
+    zvnet::SetSettings(quick);
+    CComPtr<IMoniker> pmk;
+    const std::u16string url = text::GbkToUtf16(text::Utf8ToGbk(server.Url(u8"/课件/慢.zvb")));
+    ASSERT_EQ(S_OK, zvnet::CreateWorkURLMoniker(W(url), nettest::AmpleGate(), "", &pmk));
+
+    CComPtr<IBindCtx> plain;
+    ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+    CComPtr<IStream> stream;
+    EXPECT_EQ(INET_E_CONNECTION_TIMEOUT, pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+    EXPECT_FALSE(stream);
+
+    auto* callback = new RecordingCallback;
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback));
+    zvnet::SetSettings(saved);
+    ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+    EXPECT_EQ(INET_E_CONNECTION_TIMEOUT, callback->stopResult);
+    EXPECT_EQ(nullptr, callback->stream);
     callback->Release();
 }
 

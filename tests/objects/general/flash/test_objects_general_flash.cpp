@@ -252,6 +252,7 @@ TEST(FlashData, DefaultsTablesAndTypeName)
 TEST_F(FlashTest, HostAnswersTheControl)
 {
     auto* host = new CFlashPlayer;
+    host->SetDownloadGate(nettest::AmpleGate());
     CString path = CString(Dir().c_str()) + "/动画.swf";
     ASSERT_EQ(static_cast<IFlashPlayer*>(host)->LoadMovie(path), 0);
     IShockwaveFlash* first = host->m_pControl;

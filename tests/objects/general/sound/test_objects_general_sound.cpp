@@ -23,6 +23,7 @@
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
+#include "tests/platform/net/net_test_util.h"
 
 namespace test_objects_general_sound {
 
@@ -400,7 +401,7 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
     CDSAudio player;
     player.SetVolume(5);  // no graph yet: nothing
     const CString path = CString(Dir()->path().c_str()) + "/乐曲.wav";
-    EXPECT_EQ(player.Open(CreateMaterialMoniker(path), FALSE), 0);
+    EXPECT_EQ(player.Open(CreateMaterialMoniker(path, std::string(), nettest::AmpleGate()), FALSE), 0);
     player.Run();
     clock.Advance(200);
     LONGLONG at = 0;
@@ -420,7 +421,7 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
     EXPECT_EQ(player.m_nPlayState, 2);
     player.m_pSeeking->GetCurrentPosition(&at);
     EXPECT_EQ(at, 0);
-    EXPECT_EQ(player.Open(CreateMaterialMoniker(CString(Dir()->path().c_str()) + "/e.wma"), TRUE), 0);
+    EXPECT_EQ(player.Open(CreateMaterialMoniker(CString(Dir()->path().c_str()) + "/e.wma", std::string(), nettest::AmpleGate()), TRUE), 0);
     CComPtr<IEnumFilters> filters;
     player.m_pGraph->EnumFilters(&filters);
     IBaseFilter* f[4] = {};

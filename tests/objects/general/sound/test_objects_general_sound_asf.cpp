@@ -23,6 +23,7 @@
 #include "tests/docmodel/material_fixture.h"
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/playmobject_fixture.h"
+#include "tests/platform/net/net_test_util.h"
 
 namespace test_objects_general_sound_asf {
 
@@ -364,7 +365,7 @@ struct AsfPlayerTest : ::testing::Test {
     static HRESULT Open(CDSAudio& player, const char* item)
     {
         const CString address = Item(item);
-        return player.Open(CreateMaterialMoniker(address), IsWindowsMediaFile(address));
+        return player.Open(CreateMaterialMoniker(address, std::string(), nettest::AmpleGate()), IsWindowsMediaFile(address));
     }
     static LONGLONG Ms(IMediaSeeking* seeking, bool duration = false)
     {

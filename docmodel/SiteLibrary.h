@@ -1,0 +1,26 @@
+// Material libraries on a work's site: fetched whole through the work's gate, never in the
+// caller's call, and kept in the module's list once they have come, their bytes held once
+// and charged to that work's budget for as long as the library is kept.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/mfc/CString.h"
+#include "platform/net/downloadgate.h"
+#include "platform/net/moniker.h"
+
+// The moniker of an item of the library on a site (library as the address names it, item
+// path): the library is looked for in the module's list when it is bound. Once it is
+// there a binding is the library item's binding (it ends in the call). Until then a binding
+// whose status callback asks for asynchronous binding waits for the library and ends from
+// the message loop (MK_S_ASYNCHRONOUS); any other gets E_PENDING. Either starts the
+// library's download through the gate, redirects kept to site, unless it is on its way
+// already: one download of a library however many wait for it. A library that does not
+// come (failed, not a library, over the work's budget) fails every binding that waited for
+// it with E_FAIL; a later binding tries again. Count 1.
+IMoniker* CreateSiteLibraryItemMoniker(const CString& library, const CString& item, const std::string& site,
+                                       std::shared_ptr<zvnet::DownloadGate> gate);
+
+// Downloads of site libraries on their way.
+size_t PendingSiteLibraries();
