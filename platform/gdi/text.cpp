@@ -8,9 +8,12 @@
 #include <vector>
 
 #include <QFontInfo>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
@@ -21,6 +24,16 @@ namespace {
 
 using gdi::DeviceContext;
 using gdi::Font;
+
+// Byte length of the character at s[i]: one or two bytes of GBK, or the four of a GB18030
+// sequence (lead, digit, lead, digit), which must never be cut in half.
+size_t CharBytes(const char* s, size_t i, size_t len)
+{
+    auto digit = [&](size_t k) { return s[k] >= '0' && s[k] <= '9'; };
+    auto lead = [&](size_t k) { return text::IsLeadByte(static_cast<unsigned char>(s[k])); };
+    if (i + 3 < len && lead(i) && digit(i + 1) && lead(i + 2) && digit(i + 3)) return 4;
+    return text::CharLength(s, i, len);
+}
 
 QString Decode(const Font& font, const std::string& s) { return font.Decode(s.data(), s.size()); }
 
@@ -49,58 +62,191 @@ void FillArea(gdi::Surface& s, const QRegion& area, COLORREF color)
         for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(s.Line(y) + r.left(), r.width(), pixel);
 }
 
-// A piece of a run, at its offset from the line's start.
-struct Piece {
-    qreal x;
-    qreal advance;
-    QString text;
+// Qt fills the glyphs of a large font as one path per call, in time that grows with the
+// square of the glyphs in the call: a line goes to it a few glyphs at a time, and the
+// pieces that cannot be seen are left out. The line is laid out whole first, so that its
+// direction, joining and kerning are those of the whole line.
+constexpr int kPieceGlyphs = 16;
+// A piece that finds no clean cut is cut at this many glyphs all the same.
+constexpr int kMostPieceGlyphs = 4 * kPieceGlyphs;
+
+// Glyphs of a line, in line coordinates (x from the line's start, y from the cell's top).
+// Each piece's ink shares no pixel column with another piece's where a clean cut was found,
+// so that drawing the pieces one by one gives the pixels of drawing the line at once.
+struct GlyphPiece {
+    QPointF origin;  // what the glyph positions count from, as Qt's own text drawing adds it
+    QGlyphRun glyphs;
+    QRectF ink;
 };
 
-// Qt fills the glyphs of a large font as one path per call, in time that grows with the
-// square of the glyphs in the call: long lines go to it a few characters at a time, and
-// the pieces that cannot be seen are left out.
-constexpr size_t kPieceChars = 16;
+// The underline or strike-out of one run of glyphs of one face, as Qt draws it.
+struct Decoration {
+    QRawFont face;
+    qreal from;
+    qreal to;
+};
 
-std::vector<Piece> Pieces(const Font& font, const std::vector<Run>& runs)
+struct ShapedLine {
+    std::vector<GlyphPiece> pieces;
+    std::vector<Decoration> decorations;
+    QRectF ink;
+};
+
+// The pixel columns an ink rectangle touches, a column wider on each side for antialiasing.
+std::pair<qreal, qreal> Columns(const QRectF& ink)
 {
-    std::vector<Piece> pieces;
-    const QFontMetricsF metrics(font.QtFont());
-    for (const Run& run : runs) {
-        qreal x = run.x;
-        for (size_t i = 0; i < run.bytes.size();) {
-            size_t end = i;
-            for (size_t n = 0; n < kPieceChars && end < run.bytes.size(); ++n)
-                end += text::CharLength(run.bytes.data(), end, run.bytes.size());
-            Piece piece{x, 0, font.Decode(run.bytes.data() + i, end - i)};
-            piece.advance = metrics.horizontalAdvance(piece.text);
-            x += piece.advance;
-            pieces.push_back(std::move(piece));
-            i = end;
-        }
-    }
-    return pieces;
+    if (ink.isEmpty()) return {0, 0};
+    return {std::floor(ink.left()) - 1, std::ceil(ink.right()) + 1};
 }
+
+void AddPiece(ShapedLine& out, QPointF origin, const QGlyphRun& run, const QList<quint32>& indexes,
+              const QList<QPointF>& positions, qsizetype from, qsizetype to, const QRectF& ink)
+{
+    GlyphPiece piece{origin, run, ink};
+    piece.glyphs.setGlyphIndexes(indexes.mid(from, to - from));
+    piece.glyphs.setPositions(positions.mid(from, to - from));
+    out.pieces.push_back(std::move(piece));
+    out.ink |= ink;
+}
+
+void ShapeRun(ShapedLine& out, const Font& font, const Run& run)
+{
+    if (run.bytes.empty()) return;
+    const QFont& qfont = font.QtFont();
+    QTextLayout layout(font.Decode(run.bytes.data(), run.bytes.size()), qfont);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) lines.push_back(line);
+    layout.endLayout();
+
+    const int baseline = font.Metrics().ascent();
+    qreal x = run.x;
+    // Line separators inside the text go on along the same line.
+    for (const QTextLine& line : lines) {
+        const QPointF shift(x - line.x(), baseline - line.y() - line.ascent());
+        for (QGlyphRun glyphs : line.glyphRuns()) {
+            const QRawFont face = glyphs.rawFont();
+            const QList<quint32> indexes = glyphs.glyphIndexes();
+            const QList<QPointF> positions = glyphs.positions();
+            if (indexes.isEmpty()) continue;
+            if (glyphs.underline() || glyphs.strikeOut()) {
+                const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
+                Decoration d{face, shift.x() + positions[0].x(), shift.x() + positions[0].x()};
+                for (qsizetype i = 0; i < indexes.size(); ++i) {
+                    d.from = std::min(d.from, shift.x() + positions[i].x());
+                    d.to = std::max(d.to, shift.x() + positions[i].x() + advances[i].x());
+                }
+                out.decorations.push_back(d);
+                glyphs.setUnderline(false);
+                glyphs.setStrikeOut(false);
+            }
+            glyphs.setOverline(false);
+
+            qsizetype start = 0;
+            QRectF ink;
+            std::pair<qreal, qreal> cols{0, 0};
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                const QRectF glyphInk = face.boundingRect(indexes[i]).translated(shift + positions[i]);
+                const std::pair<qreal, qreal> mine = Columns(glyphInk);
+                const qsizetype count = i - start;
+                const bool apart = glyphInk.isEmpty() || ink.isEmpty() || mine.first >= cols.second ||
+                                   mine.second <= cols.first;
+                if ((count >= kPieceGlyphs && apart) || count >= kMostPieceGlyphs) {
+                    AddPiece(out, shift, glyphs, indexes, positions, start, i, ink);
+                    start = i;
+                    ink = QRectF();
+                }
+                if (!glyphInk.isEmpty()) {
+                    ink = ink.isEmpty() ? glyphInk : ink.united(glyphInk);
+                    cols = Columns(ink);
+                }
+            }
+            AddPiece(out, shift, glyphs, indexes, positions, start, indexes.size(), ink);
+        }
+        x += line.horizontalAdvance();
+    }
+}
+
+ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
+{
+    ShapedLine out;
+    for (const Run& run : runs) ShapeRun(out, font, run);
+    const int baseline = font.Metrics().ascent();
+    for (const Decoration& d : out.decorations) {
+        const qreal thickness = d.face.lineThickness();
+        const qreal top = baseline - d.face.ascent() / 3 - thickness;
+        const qreal bottom = baseline + std::max(d.face.descent(), std::ceil(d.face.underlinePosition()) + 1) + thickness;
+        out.ink |= QRectF(std::floor(d.from), top, std::floor(d.to) - std::floor(d.from), bottom - top);
+    }
+    return out;
+}
+
+// Underline and strike-out where Qt's own text drawing puts them.
+void DrawDecorations(QPainter& p, const Font& font, const ShapedLine& line)
+{
+    const LOGFONT& log = font.Log();
+    const int baseline = font.Metrics().ascent();
+    for (const Decoration& d : line.decorations) {
+        QPen pen(p.pen().color());
+        pen.setWidthF(d.face.lineThickness());
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        const QLineF along(std::floor(d.from), baseline, std::floor(d.to), baseline);
+        if (log.lfUnderline) {
+            const qreal offset = d.face.underlinePosition();
+            qreal below = std::ceil(offset) + 0.5;
+            if (offset <= d.face.descent()) below = std::min(below, d.face.descent() - 0.5);
+            p.drawLine(along.translated(0, below));
+        }
+        if (log.lfStrikeOut) p.drawLine(along.translated(0, -d.face.ascent() / 3));
+    }
+}
+
+void AddDecorationOutlines(QPainterPath& path, const Font& font, const ShapedLine& line)
+{
+    const LOGFONT& log = font.Log();
+    const int baseline = font.Metrics().ascent();
+    for (const Decoration& d : line.decorations) {
+        const qreal thickness = d.face.lineThickness();
+        if (log.lfUnderline) path.addRect(d.from, baseline + d.face.underlinePosition(), d.to - d.from, thickness);
+        if (log.lfStrikeOut) path.addRect(d.from, baseline - d.face.ascent() / 3, d.to - d.from, thickness);
+    }
+}
+
+// The most mask pixels rendered at once: a long line is rendered a stretch at a time.
+constexpr int kMaskPixels = 1 << 20;
 
 // Draws one line of text whose cell (width by the font's height, top-left at the frame's
 // origin) the frame places on the device; limited to limit. The glyphs are rendered as
 // coverage and blended over the surface's colour bytes, writing alpha 255: edges look the
-// same over opaque and transparent pixels. In an open path the glyph outlines are added to
-// it instead, those of the pieces that reach into pathLimit when one is given.
+// same over opaque and transparent pixels. All of a glyph's ink is drawn, above or below
+// the cell too. In an open path the glyph outlines are added to it instead, those of the
+// pieces that reach into pathLimit when one is given.
 void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs, const QTransform& frame, int width,
                 const QRegion& limit, int underlineX, int underlineWidth, const QRect* pathLimit = nullptr)
 {
     const QFontMetrics& fm = font.Metrics();
     const int height = fm.height();
-    // Italic and overhanging glyphs may reach outside the advance box.
-    const int pad = height;
-    auto reaches = [&](const Piece& piece, const QRect& area) {
-        return frame.mapRect(QRectF(piece.x - pad, 0, piece.advance + 2 * pad, height)).intersects(QRectF(area));
+    auto reaches = [&](const QRectF& ink, const QRect& area) {
+        return !ink.isEmpty() && frame.mapRect(ink.adjusted(-1, -1, 1, 1)).intersects(QRectF(area));
     };
     if (d.InPath()) {
+        const ShapedLine line = Shape(font, runs);
         QPainterPath glyphs;
-        for (const Piece& piece : Pieces(font, runs))
-            if (!pathLimit || reaches(piece, *pathLimit))
-                glyphs.addText(QPointF(piece.x, fm.ascent()), font.QtFont(), piece.text);
+        glyphs.setFillRule(Qt::WindingFill);
+        for (const GlyphPiece& piece : line.pieces) {
+            if (pathLimit && !reaches(piece.ink, *pathLimit)) continue;
+            const QRawFont face = piece.glyphs.rawFont();
+            const QList<quint32> indexes = piece.glyphs.glyphIndexes();
+            const QList<QPointF> positions = piece.glyphs.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
+        }
+        AddDecorationOutlines(glyphs, font, line);
         // Outlines run along pixel edges; the path counts pixels by whole numbers.
         d.Path().path.addPath(frame.map(glyphs).translated(-0.5, -0.5));
         return;
@@ -121,42 +267,61 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     for (const Run& run : runs) any = any || !run.bytes.empty();
     if (!any) return;
 
-    const QRect box = frame.mapRect(QRectF(-pad, 0, width + 2 * pad, height)).toAlignedRect().intersected(limit.boundingRect());
-    if (box.isEmpty()) return;
-    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
-    {
-        QPainter p(&mask);
-        p.setTransform(frame * QTransform::fromTranslate(-box.left(), -box.top()));
-        p.setFont(font.QtFont());
-        p.setPen(QColor(255, 255, 255));
-        for (const Piece& piece : Pieces(font, runs))
-            if (reaches(piece, box)) p.drawText(QPointF(piece.x, fm.ascent()), piece.text);
-        if (underlineWidth > 0)
-            p.fillRect(QRect(underlineX, fm.ascent() + fm.underlinePos(), underlineWidth, std::max(1, fm.lineWidth())),
-                       QColor(255, 255, 255));
-    }
+    const ShapedLine line = Shape(font, runs);
+    QRectF ink = line.ink;
+    const QRect prefixLine(underlineX, fm.ascent() + fm.underlinePos(), underlineWidth, std::max(1, fm.lineWidth()));
+    if (underlineWidth > 0) ink |= QRectF(prefixLine);
+    if (ink.isEmpty()) return;
+    // Upright, the mask reaches a cell above and below the cell, whatever the ink: Qt's
+    // antialiasing of large glyphs depends on where they lie in the image's rows, and so
+    // stays that of drawing the line whole.
+    QRect box = frame.mapRect(ink.adjusted(-1, -1, 1, 1)).toAlignedRect();
+    if (upright) box.setCoords(box.left(), static_cast<int>(frame.dy()) - height, box.right(),
+                               static_cast<int>(frame.dy()) + 2 * height - 1);
+    const QRect bounds = limit.boundingRect();
+    box.setLeft(std::max(box.left(), bounds.left()));
+    box.setRight(std::min(box.right(), bounds.right()));
+    if (box.isEmpty() || !box.intersects(bounds)) return;
 
+    // The mask is rendered a stretch of columns at a time, into one image.
+    const int stretch = std::min(box.width(), std::max(64, kMaskPixels / box.height()));
+    QImage mask(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
     const COLORREF c = d.Current().textColor;
     const uint32_t cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
     const uint32_t solid = gdi::ColorToPixel(c);
-    for (const QRect& r : limit.intersected(box)) {
-        for (int row = r.top(); row <= r.bottom(); ++row) {
-            const uint32_t* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(row - box.top())) + (r.left() - box.left());
-            uint32_t* out = s->Line(row) + r.left();
-            for (int i = 0; i < r.width(); ++i) {
-                const uint32_t a = m[i] >> 24;
-                if (a == 0) continue;
-                if (a == 255) {
-                    out[i] = solid;
-                    continue;
+    for (int left = box.left(); left <= box.right(); left += stretch) {
+        const QRect part(left, box.top(), std::min(stretch, box.right() + 1 - left), box.height());
+        const QRegion area = limit.intersected(part);
+        if (area.isEmpty()) continue;
+        mask.fill(0);
+        {
+            QPainter p(&mask);
+            p.setTransform(frame * QTransform::fromTranslate(-part.left(), -part.top()));
+            p.setPen(QColor(255, 255, 255));
+            for (const GlyphPiece& piece : line.pieces)
+                if (reaches(piece.ink, part)) p.drawGlyphRun(piece.origin, piece.glyphs);
+            DrawDecorations(p, font, line);
+            if (underlineWidth > 0) p.fillRect(prefixLine, QColor(255, 255, 255));
+        }
+        for (const QRect& r : area) {
+            for (int row = r.top(); row <= r.bottom(); ++row) {
+                const uint32_t* m =
+                    reinterpret_cast<const uint32_t*>(mask.constScanLine(row - part.top())) + (r.left() - part.left());
+                uint32_t* out = s->Line(row) + r.left();
+                for (int i = 0; i < r.width(); ++i) {
+                    const uint32_t a = m[i] >> 24;
+                    if (a == 0) continue;
+                    if (a == 255) {
+                        out[i] = solid;
+                        continue;
+                    }
+                    const uint32_t dst = out[i];
+                    const uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF;
+                    const uint32_t nr = (cr * a + dr * (255 - a) + 127) / 255;
+                    const uint32_t ng = (cg * a + dg * (255 - a) + 127) / 255;
+                    const uint32_t nb = (cb * a + db * (255 - a) + 127) / 255;
+                    out[i] = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
                 }
-                const uint32_t dst = out[i];
-                const uint32_t dr = (dst >> 16) & 0xFF, dg = (dst >> 8) & 0xFF, db = dst & 0xFF;
-                const uint32_t nr = (cr * a + dr * (255 - a) + 127) / 255;
-                const uint32_t ng = (cg * a + dg * (255 - a) + 127) / 255;
-                const uint32_t nb = (cb * a + db * (255 - a) + 127) / 255;
-                out[i] = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
             }
         }
     }
@@ -192,7 +357,7 @@ std::string StripPrefixes(const std::string& in, bool showUnderline, int* underl
             ++i;
             continue;
         }
-        const size_t n = text::CharLength(in.data(), i, in.size());
+        const size_t n = CharBytes(in.data(), i, in.size());
         out.append(in, i, n);
         i += n;
     }
@@ -210,8 +375,10 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
             while (i < p.size() && p[i] == ' ') ++i;
             return i;
         }
-        if (p[i] == '\t' || text::CharLength(p.data(), i, p.size()) == 2) return i + (p[i] == '\t' ? 1 : 2);
-        while (i < p.size() && p[i] != ' ' && p[i] != '\t' && text::CharLength(p.data(), i, p.size()) == 1) ++i;
+        if (p[i] == '\t') return i + 1;
+        const size_t n = CharBytes(p.data(), i, p.size());
+        if (n > 1) return i + n;
+        while (i < p.size() && p[i] != ' ' && p[i] != '\t' && CharBytes(p.data(), i, p.size()) == 1) ++i;
         return i;
     };
     size_t i = 0;
@@ -243,7 +410,7 @@ std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int 
 std::vector<size_t> CharStarts(const std::string& s)
 {
     std::vector<size_t> starts;
-    for (size_t i = 0; i < s.size(); i += text::CharLength(s.data(), i, s.size())) starts.push_back(i);
+    for (size_t i = 0; i < s.size(); i += CharBytes(s.data(), i, s.size())) starts.push_back(i);
     return starts;
 }
 
@@ -331,7 +498,7 @@ void ExpandTabs(Line& line, int tabWidth, const Font& font)
             ++i;
             continue;
         }
-        const size_t n = text::CharLength(line.bytes.data(), i, line.bytes.size());
+        const size_t n = CharBytes(line.bytes.data(), i, line.bytes.size());
         piece.append(line.bytes, i, n);
         i += n;
     }
@@ -494,11 +661,17 @@ int DrawText(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format)
         int underlineX = 0, underlineWidth = 0;
         if (line.underline >= 0) {
             const size_t u = static_cast<size_t>(line.underline);
-            const size_t n = text::CharLength(line.bytes.data(), u, line.bytes.size());
+            const size_t n = CharBytes(line.bytes.data(), u, line.bytes.size());
             underlineX = Advance(*font, line.bytes.substr(0, u));
             underlineWidth = Advance(*font, line.bytes.substr(u, n));
         }
-        RenderLine(*d, *font, line.runs, QTransform::fromTranslate(at.x(), at.y()), line.width, limit, underlineX,
+        // A line the rectangle holds shows all of its glyphs' ink, rows past the cell too.
+        QRegion lineLimit = limit;
+        if (!(format & DT_NOCLIP) && y >= rect->top && y + lineHeight <= rect->bottom) {
+            const QRect rows(clipRect.left(), at.y() - fm.height(), clipRect.width(), lineHeight + 2 * fm.height());
+            lineLimit = d->Clip() & (QRegion(clipRect) | rows);
+        }
+        RenderLine(*d, *font, line.runs, QTransform::fromTranslate(at.x(), at.y()), line.width, lineLimit, underlineX,
                    underlineWidth, (format & DT_NOCLIP) ? nullptr : &clipRect);
         y += lineHeight;
     }

@@ -10,6 +10,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -48,7 +49,7 @@ std::string GlyphKey(const CString& text, long long width, long long height, UIN
 
 }  // namespace
 
-CTextPicture::CTextPicture() : m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0} {}
+CTextPicture::CTextPicture() : m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0}, m_rcGlyphs{0, 0, 0, 0} {}
 
 CTextPicture::~CTextPicture() = default;
 
@@ -67,21 +68,56 @@ void CTextPicture::FillRect(const RECT& box, COLORREF color)
     m_crFill = color & 0xFFFFFF;
 }
 
-void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color)
+void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color,
+                            SIZE shown)
 {
     if (IsEmptyBox(box)) return;
-    const long long fullWidth = static_cast<long long>(box.right) - box.left;
-    const long long height = static_cast<long long>(box.bottom) - box.top;
+    m_text.reset();
+    m_rcText = box;
+    const long long boxWidth = static_cast<long long>(box.right) - box.left;
+    const long long boxHeight = static_cast<long long>(box.bottom) - box.top;
+    // Squeezed: the box is recorded at the size it shows and the glyphs are laid out at
+    // that size, not made at their own size only to be shrunk (a long line would hold glyph
+    // memory for pixels no one sees).
+    const double sx = shown.cx > 0 && shown.cx < boxWidth ? static_cast<double>(shown.cx) / boxWidth : 1.0;
+    const double sy = shown.cy > 0 && shown.cy < boxHeight ? static_cast<double>(shown.cy) / boxHeight : 1.0;
+    if (sx < 1.0) m_rcText.right = box.left + shown.cx;
+    if (sy < 1.0) m_rcText.bottom = box.top + shown.cy;
+    if (text.IsEmpty()) return;  // no glyphs to keep: the box still counts toward the frame
+    LOGFONT laid = font;
+    if (sx < 1.0 || sy < 1.0) {
+        const gdi::Font natural(font);
+        laid.lfHeight = -std::max(1L, std::lround(natural.QtFont().pixelSize() * sy));
+        laid.lfWidth = std::max(1L, std::lround(natural.Metrics().averageCharWidth() * sx));
+    }
+    // The size the glyphs are laid out at: the box, or what the squeezed font takes, which
+    // the picture then fits to the box it shows in.
+    long long layWidth = boxWidth, layHeight = boxHeight;
+    if (sx < 1.0 || sy < 1.0) {
+        HDC measure = CreateCompatibleDC(nullptr);
+        HFONT hfont = CreateFontIndirect(&laid);
+        HGDIOBJ old = SelectObject(measure, hfont);
+        RECT laidBox = {0, 0, m_rcText.right - m_rcText.left, 0};
+        ::DrawText(measure, text.GetString(), text.GetLength(), &laidBox, (format & ~DT_NOCLIP) | DT_CALCRECT);
+        SelectObject(measure, old);
+        DeleteObject(hfont);
+        DeleteDC(measure);
+        layWidth = std::max<long long>(1, laidBox.right - laidBox.left);
+        layHeight = std::max<long long>(1, laidBox.bottom - laidBox.top);
+    }
+    const double kx = static_cast<double>(m_rcText.right - m_rcText.left) / static_cast<double>(layWidth);
+    const double ky = static_cast<double>(m_rcText.bottom - m_rcText.top) / static_cast<double>(layHeight);
+    // Glyph ink may reach a little above or below the font's cell, and so the box.
+    const long long margin = gdi::Font(laid).Metrics().height() / 4 + 1;
+    const long long fullWidth = layWidth;
+    const long long height = layHeight + 2 * margin;
     const long long width = std::min(fullWidth, kMaxTextPixels / height);
     if (width <= 0) return;
-    if (text.IsEmpty()) {
-        // No glyphs to keep: the box still counts toward the frame.
-        m_text.reset();
-        m_rcText = box;
-        return;
-    }
-    const RECT kept = {box.left, box.top, static_cast<LONG>(box.left + width), box.bottom};
-    const std::string key = GlyphKey(text, fullWidth, height, format, font, color);
+    // Where the glyphs lie in the recording's coordinates.
+    const RECT kept = {box.left, static_cast<LONG>(m_rcText.top - std::llround(margin * ky)),
+                       static_cast<LONG>(box.left + std::llround(width * kx)),
+                       static_cast<LONG>(m_rcText.bottom + std::llround(margin * ky))};
+    const std::string key = GlyphKey(text, fullWidth, height, format, laid, color);
     {
         GlyphCache& cache = Glyphs();
         std::lock_guard<std::mutex> hold(cache.lock);
@@ -89,7 +125,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         if (found != cache.surfaces.end()) {
             if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) {
                 m_text = shared;
-                m_rcText = kept;
+                m_rcGlyphs = kept;
                 return;
             }
             cache.surfaces.erase(found);
@@ -103,11 +139,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     };
     auto held = std::make_shared<Held>();
     held->share = PLBudgetShare::Holding(width * height * static_cast<long long>(sizeof(uint32_t)));
-    if (!held->share) {
-        m_text.reset();
-        m_rcText = box;
-        return;
-    }
+    if (!held->share) return;
     held->surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
     if (!held->surface) return;
     const std::shared_ptr<gdi::Surface> surface(held, held->surface.get());
@@ -116,12 +148,12 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = gdi::CreateBitmapOnSurface(surface);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HFONT hfont = CreateFontIndirect(&font);
+    HFONT hfont = CreateFontIndirect(&laid);
     HGDIOBJ oldFont = SelectObject(dc, hfont);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
     // Laid out in the whole box; the surface holds what the limit lets it.
-    RECT local = {0, 0, static_cast<LONG>(fullWidth), static_cast<LONG>(height)};
+    RECT local = {0, static_cast<LONG>(margin), static_cast<LONG>(fullWidth), static_cast<LONG>(height - margin)};
     ::DrawText(dc, text.GetString(), text.GetLength(), &local, format);
     SelectObject(dc, oldFont);
     DeleteObject(hfont);
@@ -140,7 +172,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         }
     }
     m_text = surface;
-    m_rcText = kept;
+    m_rcGlyphs = kept;
     GlyphCache& cache = Glyphs();
     std::lock_guard<std::mutex> hold(cache.lock);
     if (cache.surfaces.size() >= cache.sweepAt) {
@@ -173,13 +205,15 @@ void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
     }
     if (!m_text) return;
     std::shared_ptr<gdi::Surface> glyphs = m_text;
-    Gdiplus::RectF to = place(m_rcText);
+    Gdiplus::RectF to = place(m_rcGlyphs);
     // At its own size only the part within the clip goes on to be drawn: a long line's
     // glyphs reach far beyond any box that shows them.
     RECT clip;
-    if (sx == 1 && sy == 1 && GetClipBox(dc, &clip) != ERROR) {
-        const long long ox = x + (static_cast<long long>(m_rcText.left) - frame.left);
-        const long long oy = y + (static_cast<long long>(m_rcText.top) - frame.top);
+    const bool own = m_rcGlyphs.right - m_rcGlyphs.left == m_text->Width() &&
+                     m_rcGlyphs.bottom - m_rcGlyphs.top == m_text->Height();
+    if (sx == 1 && sy == 1 && own && GetClipBox(dc, &clip) != ERROR) {
+        const long long ox = x + (static_cast<long long>(m_rcGlyphs.left) - frame.left);
+        const long long oy = y + (static_cast<long long>(m_rcGlyphs.top) - frame.top);
         const long long left = std::max<long long>(0, clip.left - ox), top = std::max<long long>(0, clip.top - oy);
         const long long right = std::min<long long>(m_text->Width(), clip.right - ox);
         const long long bottom = std::min<long long>(m_text->Height(), clip.bottom - oy);

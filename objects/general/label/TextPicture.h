@@ -20,10 +20,13 @@ public:
     // A box filled with one colour.
     void FillRect(const RECT& box, COLORREF color);
     // The text laid out in box with the DrawText format, in the font and colour given. The
-    // glyphs are kept as coverage, so that replaying blends them onto what lies beneath; of
-    // a text of more than 16 Mi glyph pixels, those of the beginning of the box (the
-    // recorded box is that part).
-    void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color);
+    // glyphs are kept as coverage, so that replaying blends them onto what lies beneath,
+    // with the ink that reaches above or below the box; of a text of more than 16 Mi glyph
+    // pixels, those of the beginning of the box. A text that will be shown squeezed
+    // (shown: the size its box is drawn at, smaller than the box) is laid out in the font
+    // squeezed as much, at the size it shows.
+    void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color,
+                  SIZE shown = SIZE{0, 0});
 
     // Union of the boxes recorded; empty when nothing was.
     RECT GetFrame() const;
@@ -36,5 +39,6 @@ private:
     RECT m_rcFill;
     COLORREF m_crFill;
     RECT m_rcText;
+    RECT m_rcGlyphs;                       // where m_text lies, in the recording's coordinates
     std::shared_ptr<gdi::Surface> m_text;  // text colour with the glyph coverage as alpha
 };

@@ -160,7 +160,12 @@ void CZVDPlayMLabel::BuildTextPicture(BOOL updateTextBox)
     // 4.
     RECT measured = layout;
     TextInFont(dc, data->LogFont, data->Text, measured, MeasureFormat());
-    picture->DrawText(data->Text, measured, data->Format | DT_NOPREFIX, data->LogFont, data->TextColor);
+    // The size the text box is drawn at outside effects: the Location when opaque, else the
+    // text box of the start.
+    const bool opaque = data->BackMode == ZVD_LABEL_BACK_OPAQUE;
+    const RECT shownBox = opaque ? layout : updateTextBox ? measured : m_rcText;
+    const SIZE shown = {playm::Saturate(playm::Width(shownBox)), playm::Saturate(playm::Height(shownBox))};
+    picture->DrawText(data->Text, measured, data->Format | DT_NOPREFIX, data->LogFont, data->TextColor, shown);
     // 5.
     if (updateTextBox)
         m_rcText = RECT{0, 0, playm::Saturate(playm::Width(measured)), playm::Saturate(playm::Height(measured))};
@@ -605,15 +610,6 @@ int CZVDPlayMLabel::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
             if (data->BackMode == ZVD_LABEL_BACK_OPAQUE && !effect) {
                 w = playm::Width(data->Location);
                 h = playm::Height(data->Location);
-            }
-            // A text larger than the box (a long line a script gave) cannot be scaled into it
-            // legibly: it shows at its own size from the box's corner, clipped to the box, as
-            // a long text loaded with the label does.
-            const RECT frame = m_pTextPicture->GetFrame();
-            if (!effect && (playm::Width(frame) > playm::Width(data->Location) ||
-                            playm::Height(frame) > playm::Height(data->Location))) {
-                w = playm::Width(frame);
-                h = playm::Height(frame);
             }
             m_pTextPicture->Draw(dc, playm::Saturate(static_cast<long long>(R.left) + m_rcOffset.left),
                                  playm::Saturate(static_cast<long long>(R.top) + m_rcOffset.top), playm::Saturate(w),

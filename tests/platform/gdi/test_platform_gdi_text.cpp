@@ -3,8 +3,10 @@
 // rectangle's left and top, breaks words at spaces and around double-byte characters, cuts
 // with "...", strips "&" prefixes; TextOut follows the text alignment; glyphs and opaque
 // backgrounds write alpha 255 and stay inside the clip (and the rectangle without DT_NOCLIP);
-// a long line in a large font shows its beginning.
+// a long line in a large font shows its beginning; a line drawn a few glyphs at a time
+// gives the pixels of drawing it whole, in any script; every glyph's ink shows.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,9 @@
 #include "platform/gdi/region.h"
 #include "platform/gdi/text.h"
 #include "support.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace test_platform_gdi_text {
 
@@ -299,6 +304,138 @@ TEST_F(Text, ALongLineInALargeFontShowsItsBeginning)
         DeleteObject(lineRgn);
         DeleteObject(large);
     }
+}
+
+// UTF-8 text (u8 literals) in GB18030 bytes: the code page's four-byte characters (Hebrew, Arabic) too.
+std::string Gb18030(const std::string& utf8)
+{
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    std::string out(utf8.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    char* o = out.data();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A line long enough to be drawn in many pieces comes out as Qt draws the whole line at
+// once: four-byte characters whole, right-to-left words in their order, Arabic joined,
+// accents on their letters, kerning, underline and strike-out as they were.
+TEST_F(Text, ALineInPiecesDrawsAsTheWholeLine)
+{
+    const struct {
+        const char* what;
+        const char* face;
+        std::string utf8;
+        bool underline, strikeOut;
+    } cases[] = {
+        {"plain Chinese", "宋体", u8"中国最长的两条河是长江和黄河，它们都向东流入大海，流经许多省份和城市。", false, false},
+        {"Latin with kerning", "Arial", u8"AVAWAY To Tea, Yes: WAVE, LTA office fiord AVAWAY To", false, false},
+        {"pointed Hebrew", "Arial", u8"בְּרֵאשִׁית בָּרָא אֱלֹהִים אֵת הַשָּׁמַיִם וְאֵת הָאָרֶץ", false, false},
+        {"mixed Hebrew", "宋体", u8"课文 שלום עולם ומה שלומך היום 第二课 hello עברית", false, false},
+        {"Arabic", "Arial", u8"السلام عليكم ورحمة الله وبركاته مرحبا بالعالم العربي", false, false},
+        {"combining accents", "Arial", u8"éàôüñ café résumé näïve å ộ", false, false},
+        {"underline and strike-out", "宋体", u8"下划线和删除线 underline strike 한국어 שלום", true, true},
+    };
+    for (int pixels : {16, 64}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(pixels));
+            LOGFONT lf{};
+            lf.lfHeight = -pixels;
+            lf.lfUnderline = c.underline;
+            lf.lfStrikeOut = c.strikeOut;
+            std::strcpy(lf.lfFaceName, c.face);
+            const gdi::Font font(lf);
+            const std::string bytes = Gb18030(c.utf8);
+            ASSERT_GT(font.Decode(bytes.data(), bytes.size()).size(), 32);
+            const QFontMetrics& fm = font.Metrics();
+            const int w = fm.horizontalAdvance(font.Decode(bytes.data(), bytes.size())) + 2 * pixels;
+            const int h = fm.height() + pixels;
+
+            MemDC m(w, h);
+            HFONT hfont = CreateFontIndirect(&lf);
+            SelectObject(m, hfont);
+            SetBkMode(m, TRANSPARENT);
+            SetTextColor(m, RGB(255, 255, 255));
+            RECT r{pixels, pixels / 2, w, h};
+            DrawText(m, bytes.c_str(), static_cast<int>(bytes.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(m, GetStockObject(SYSTEM_FONT));
+            DeleteObject(hfont);
+
+            // Drawn whole into rows from a cell above the line's: Qt's antialiasing depends on
+            // where an offset is applied and where the image's rows begin.
+            const int above = fm.height();
+            QImage whole(w, h + above, QImage::Format_ARGB32_Premultiplied);
+            whole.fill(0);
+            {
+                QPainter p(&whole);
+                p.setFont(font.QtFont());
+                p.setPen(QColor(255, 255, 255));
+                p.translate(r.left, above);
+                p.drawText(QPointF(0, fm.ascent()), font.Decode(bytes.data(), bytes.size()));
+            }
+            int differ = 0, inked = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int row = y - r.top + above;
+                    const uint32_t want = row >= 0 && row < whole.height() ? qAlpha(whole.pixel(x, row)) : 0;
+                    differ += (m.At(x, y) & 0xFF) != want;
+                    inked += want != 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(inked, 40 * pixels / 4);
+        }
+    }
+}
+
+// Underscores of the Song face at the usual 11 and 12 pixels have their ink a row below the
+// font's cell: a fill-in blank still shows, drawn by DrawText into the box it measured (as a
+// label does) or by TextOut.
+TEST_F(Text, EveryGlyphsInkShowsBelowTheCellToo)
+{
+    for (int pixels : {10, 11, 12, 13}) {
+        for (const char* blank : {"＿＿", "__"}) {
+            SCOPED_TRACE(std::string(blank) + " at " + std::to_string(pixels));
+            LOGFONT lf{};
+            lf.lfHeight = -pixels;
+            std::strcpy(lf.lfFaceName, "宋体");
+            HFONT hfont = CreateFontIndirect(&lf);
+            for (bool textOut : {false, true}) {
+                MemDC m(100, 40);
+                SelectObject(m, hfont);
+                SetBkMode(m, TRANSPARENT);
+                SetTextColor(m, RGB(255, 255, 255));
+                const int n = static_cast<int>(std::strlen(blank));
+                if (textOut) {
+                    TextOut(m, 10, 10, blank, n);
+                } else {
+                    RECT box{10, 10, 10, 10};
+                    DrawText(m, blank, n, &box, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+                    DrawText(m, blank, n, &box, DT_SINGLELINE | DT_NOPREFIX);
+                }
+                SelectObject(m, GetStockObject(SYSTEM_FONT));
+                int inked = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 100; ++x) inked += (m.At(x, y) & 0xFF) > 0x40;
+                EXPECT_GE(inked, pixels / 2) << (textOut ? "TextOut" : "DrawText");
+            }
+            DeleteObject(hfont);
+        }
+    }
+}
+
+// A line break of DT_WORDBREAK never falls inside a four-byte character.
+TEST_F(Text, WordBreakKeepsFourByteCharactersWhole)
+{
+    const std::string hebrew = Gb18030(u8"שלוםשלוםשלוםשלוםשלוםשלום");
+    RECT box{0, 0, 30, 0};
+    DrawText(dc, hebrew.c_str(), static_cast<int>(hebrew.size()), &box, DT_WORDBREAK | DT_CALCRECT);
+    DrawText(dc, hebrew.c_str(), static_cast<int>(hebrew.size()), &box, DT_WORDBREAK);
+    const auto lines = Lines();
+    ASSERT_GT(lines.size(), 1u);
+    for (const auto& line : lines) EXPECT_EQ(line.text.size() % 4, 0u) << line.text.size();
 }
 
 TEST_F(Text, TextOutFollowsTheTextAlignment)

@@ -706,10 +706,11 @@ TEST_F(LabelTest, ScriptsSetTheTextAndItsColour)
     EXPECT_EQ(sc.Run("ExecObjMethod('题目', 'SetText', '长得多的新标题文字')"), LUA40_OK);
     EXPECT_STREQ(data->Text, "长得多的新标题文字");
     EXPECT_EQ(m->m_dwPendingFlags, 0x101u);
-    // The text box stays as measured at the start: the longer text is squeezed into it.
+    // The text box stays as measured at the start: the longer text is squeezed into it,
+    // the picture recorded at the size it shows.
     EXPECT_TRUE(pmtest::Same(m->m_rcText, measured));
     ASSERT_NE(m->m_pTextPicture, nullptr);
-    EXPECT_GT(m->m_pTextPicture->GetFrame().right, measured.right);
+    EXPECT_TRUE(pmtest::Same(m->m_pTextPicture->GetFrame(), measured));
 
     EXPECT_EQ(sc.Run("t = GetObjProp('题目', 'Text'); w = GetObjProp('题目', 'Width')"), LUA40_OK);
     EXPECT_EQ(sc.Global("t"), "长得多的新标题文字");
@@ -823,78 +824,105 @@ TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
-// A script gives a label a single line of 2,000 characters more: the label shows the line's
-// beginning at its own size from its box's corner, clipped to the box, exactly as a label
-// holding only that beginning shows it, opaque or not, Latin or Chinese; in a large font
-// too, where the whole line has more glyph pixels than a label keeps.
-TEST_F(LabelPageTest, ALongLineFromAScriptShowsItsBeginningAsAShortLineDoes)
+// A text wider than its box keeps to the box: a transparent label draws a longer text a
+// script gives it into the text box measured at the start (narrower than the label's box
+// here), an opaque label squeezes its text picture into its Location, whether the text came
+// with the label or from a script, in a large font too (more glyph pixels than a label
+// keeps). The texts are a bar at each end with spaces between: both bars show, at the box's
+// two ends, and nothing beyond it.
+TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
 {
     ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    auto bars = [](int spaces) { return "I" + std::string(static_cast<size_t>(spaces), ' ') + "I"; };
     const struct {
         const char* what;
-        std::string begin;
-        const char* more;
+        std::string loaded;
+        std::string scripted;  // none: the loaded text stays
         int fontHeight;
         bool opaque;
+        int right;  // of the Location
     } cases[] = {
-        {"Latin", "Begin of a long line ", "x", -29, false},
-        {"Chinese, opaque", "汉字开头的长行", "汉", -29, true},
-        {"Chinese, large font", "汉字开头", "汉", -120, false},
-        {"Latin, large font, opaque", "Begin ", "x", -120, true},
+        {"transparent, a script's longer text", bars(6), bars(60), -29, false, 610},
+        {"transparent, a large font", bars(2), bars(300), -120, false, 610},
+        {"opaque, the loaded text", bars(46), "", -29, true, 210},
+        {"opaque, a script's longer text", "字", bars(300), -29, true, 210},
+        {"opaque, a large font", "字", bars(300), -120, true, 610},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int h = c.fontHeight == -29 ? 60 : 160, shortTop = 10, longTop = 300;
-        auto label = [&](const char* name, int top, const std::string& text) {
-            return std::string("<ZaventaObj Stamp=\"Zaventa.Label\" name=\"") + name + "\"><Location Left=\"10\" Top=\"" +
-                   std::to_string(top) + "\" Right=\"610\" Bottom=\"" + std::to_string(top + h) + "\"/><Text>" + text +
-                   "</Text><LogFont><lfHeight>" + std::to_string(c.fontHeight) + "</lfHeight></LogFont>" +
-                   (c.opaque ? "<BackMode>2</BackMode><TextBkColor Red=\"0\" Green=\"0\" Blue=\"255\" Alpha=\"0\"/>" : "") +
-                   "</ZaventaObj>";
-        };
-        const std::string script =
-            "ExecObjMethod('长', 'SetText', '" + c.begin + "' .. strrep('" + c.more + "', 2000))";
+        const int h = c.fontHeight == -29 ? 60 : 160, top = 100, left = 10;
+        const std::string label = "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"长\"><Location Left=\"10\" Top=\"" +
+                                  std::to_string(top) + "\" Right=\"" + std::to_string(c.right) + "\" Bottom=\"" +
+                                  std::to_string(top + h) + "\"/><Text>" + c.loaded + "</Text><LogFont><lfHeight>" +
+                                  std::to_string(c.fontHeight) + "</lfHeight></LogFont>" +
+                                  (c.opaque ? "<BackMode>2</BackMode><TextBkColor Red=\"255\" Green=\"255\" Blue=\"0\" "
+                                              "Alpha=\"0\"/>"
+                                            : "") +
+                                  "</ZaventaObj>";
+        const std::string script = c.scripted.empty() ? "" : "ExecObjMethod('长', 'SetText', '" + c.scripted + "')";
         const std::string page = pagestest::SolidBackground(0, 128, 0) +
                                  "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script +
                                  "</Script></SimpleEvent>";
         pagestest::TempFolder dir;
         pagestest::PagesCtrl* ctl = NewControl();
-        Open(ctl, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", page, label("短", shortTop, c.begin) +
-                                                                              label("长", longTop, "字")}})));
+        Open(ctl, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", page, label}})));
         Steps(3);
+        auto* m = dynamic_cast<CZVDPlayMLabel*>(ctl->FindObject("长"));
+        ASSERT_NE(m, nullptr);
 
-        // The beginning's width in the label's font.
-        LOGFONT font = CZVDObjData::DefaultLogFont();
-        font.lfHeight = c.fontHeight;
-        font.lfQuality = ANTIALIASED_QUALITY;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HFONT hfont = CreateFontIndirect(&font);
-        HGDIOBJ old = SelectObject(dc, hfont);
-        RECT measured = {0, 0, 0, 0};
-        DrawText(dc, c.begin.c_str(), static_cast<int>(c.begin.size()), &measured, DT_SINGLELINE | DT_CALCRECT);
-        SelectObject(dc, old);
-        DeleteObject(hfont);
-        DeleteDC(dc);
-        ASSERT_GT(measured.right, 40);
-        ASSERT_LT(measured.right, 560);
-
-        // Up to a few pixels before the beginning ends (where the next glyph may bleed in)
-        // the two labels are the same; after it the long line goes on to the box's edge,
-        // and nothing shows beyond the box.
-        const uint32_t ground = c.opaque ? 0x0000FFu : 0x008000u;
-        int differ = 0, inked = 0, shortInk = 0, outside = 0;
-        for (int y = 0; y < h; ++y) {
-            for (int x = 10; x < 10 + measured.right - 3; ++x) {
-                differ += BackPixel(ctl, x, shortTop + y) != BackPixel(ctl, x, longTop + y);
-                shortInk += BackPixel(ctl, x, shortTop + y) != ground;
-            }
-            for (int x = 10 + measured.right + 3; x < 610; ++x) inked += BackPixel(ctl, x, longTop + y) != ground;
-            for (int x = 610; x < 800; ++x) outside += BackPixel(ctl, x, longTop + y) != 0x008000u;
+        // The box the text is drawn into: the text box measured at the start, or the Location.
+        const int boxRight = left + (c.opaque ? c.right - left : m->m_rcText.right);
+        ASSERT_LT(boxRight, 790);
+        if (!c.opaque) {
+            ASSERT_LT(boxRight, c.right - 20) << "the old text box is narrower than the label";
         }
-        EXPECT_EQ(differ, 0);
-        EXPECT_GT(shortInk, 100);
-        EXPECT_GT(inked, 100);
-        EXPECT_EQ(outside, 0);
+        const uint32_t ground = c.opaque ? 0xFFFF00u : 0x008000u;
+        const int width = boxRight - left, end = std::max(4, width / 8);
+        int atLeft = 0, atRight = 0, beyond = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint32_t p = BackPixel(ctl, x, y);
+                const bool inBox = x >= left && x < boxRight && y >= top && y < top + h;
+                if (!inBox) {
+                    beyond += p != 0x008000u && !(c.opaque && x < c.right && x >= left && y >= top && y < top + h);
+                    continue;
+                }
+                if (p == ground) continue;
+                atLeft += x < left + end;
+                atRight += x >= boxRight - end;
+            }
+        EXPECT_GT(atLeft, 2);
+        EXPECT_GT(atRight, 2);
+        EXPECT_EQ(beyond, 0);
+        if (c.opaque) {
+            EXPECT_EQ(BackPixel(ctl, left, top), 0xFFFF00u);
+            EXPECT_EQ(BackPixel(ctl, c.right - 1, top + h - 1), 0xFFFF00u);
+        }
+    }
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
+// Fill-in blanks in the Song face at the usual 11 and 12 pixels, whose ink lies a row below
+// the font's cell and so below the label's text box, show.
+TEST_F(LabelPageTest, FillInBlanksShowAtTheUsualSize)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    for (int pixels : {11, 12}) {
+        for (const char* blank : {"＿＿", "__"}) {
+            SCOPED_TRACE(std::string(blank) + " at " + std::to_string(pixels));
+            const std::string label = "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"填空\"><Location Left=\"10\" "
+                                      "Top=\"10\" Right=\"300\" Bottom=\"40\"/><Text>" +
+                                      std::string(blank) + "</Text><LogFont><lfHeight>-" + std::to_string(pixels) +
+                                      "</lfHeight><lfFaceName>宋体</lfFaceName></LogFont></ZaventaObj>";
+            pagestest::TempFolder dir;
+            pagestest::PagesCtrl* ctl = NewControl();
+            Open(ctl, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), label}})));
+            Steps(3);
+            int inked = 0;
+            for (int y = 10; y < 40; ++y)
+                for (int x = 10; x < 300; ++x) inked += BackPixel(ctl, x, y) != 0x008000u;
+            EXPECT_GE(inked, pixels);
+        }
     }
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
