@@ -153,6 +153,7 @@ public:
         if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;
         transfer->gate = zvnet::GetBindGate(pbc);
         if (!transfer->gate) transfer->gate = gate_;
+        transfer->headCheck = zvnet::GetBindHeadCheck(pbc);
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;

@@ -34,6 +34,10 @@ public:
         int delayMs = 0;           // real time the server waits before it answers
         size_t padding = 0;        // bytes of 'x' after the body, made as they are sent
         size_t firstPart = 0;      // held: the head and this much of the body go before Release()
+        // A slow site: the body's bytes (over and over) go without a length, this many a
+        // second of real time, for trickleMs; then the connection closes.
+        int trickleMs = 0;
+        int tricklePerSecond = 3;
     };
 
     HttpTestServer()
@@ -116,6 +120,25 @@ public:
     }
 
 private:
+    void Trickle(int client, const Response& response)
+    {
+        const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " OK\r\nConnection: close\r\n" +
+                                 response.extraHeaders + "\r\n";
+        bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+        const auto step = std::chrono::milliseconds(1000 / std::max(1, response.tricklePerSecond));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.trickleMs);
+        for (size_t i = 0; open && std::chrono::steady_clock::now() < end; ++i) {
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                if (changed_.wait_for(guard, step, [&] { return stopping_; })) break;
+            }
+            const char c = response.body.empty() ? 'x' : response.body[i % response.body.size()];
+            open = send(client, &c, 1, MSG_NOSIGNAL) == 1;
+        }
+        shutdown(client, SHUT_RDWR);
+        close(client);
+    }
+
     void AcceptLoop()
     {
         for (;;) {
@@ -173,6 +196,10 @@ private:
             if (response.hold && !response.firstPart) changed_.wait(guard, [&] { return released_ || stopping_; });
         }
         if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
+        if (response.trickleMs > 0) {
+            Trickle(client, response);
+            return;
+        }
         std::string reason = response.status == 200 ? "OK" : "Status";
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
                            "Content-Length: " + std::to_string(response.body.size() + response.padding) + "\r\n" +

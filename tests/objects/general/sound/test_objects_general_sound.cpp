@@ -19,6 +19,7 @@
 #include "platform/media/voice.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
@@ -86,10 +87,18 @@ struct SoundTest : ::testing::Test {
         models.emplace_back(m);
         return m;
     }
+    // A material opens once it has arrived: each call waits for what it fetched.
     static BOOL Call(CZVDPlayMSound* m, const char* name, double arg = 0)
     {
         void* args[1] = {&arg};
-        return m->ExecuteMethod(name, args);
+        const BOOL handled = m->ExecuteMethod(name, args);
+        EXPECT_TRUE(zvui::SettleLoads(10000));
+        return handled;
+    }
+    static void Enter(CZVDPlayMSound* m)
+    {
+        m->ObjEnter();
+        EXPECT_TRUE(zvui::SettleLoads(10000));
     }
     static long Master(CZVDPlayMSound* m)
     {
@@ -224,7 +233,7 @@ TEST_F(SoundTest, PlaysPausesWhereItStoodAndStops)
     CZVDPlayMSound* m = Make({"a.wav", "乐曲.wav"});
     ASSERT_TRUE(m->Init(&ctrl));
     EXPECT_EQ(m->m_nVolume, 10);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
     EXPECT_EQ(m->m_nCurrent, 0);
     EXPECT_EQ(m->m_nPlayState, 0);
@@ -274,7 +283,7 @@ TEST_F(SoundTest, RepeatsAsLoopSaysAndVolumeLevels)
 {
     CZVDPlayMSound* three = Make({"乐曲.wav"}, 3, 7);  // default beyond the list: the first
     ASSERT_TRUE(three->Init(&ctrl));
-    three->ObjEnter();
+    Enter(three);
     EXPECT_EQ(three->m_nCurrent, 0);
     DWORD repeats = 0;
     three->m_pSegment->GetRepeats(&repeats);
@@ -286,7 +295,7 @@ TEST_F(SoundTest, RepeatsAsLoopSaysAndVolumeLevels)
 
     CZVDPlayMSound* endless = Make({"乐曲.wav"}, 0);
     ASSERT_TRUE(endless->Init(&ctrl));
-    endless->ObjEnter();
+    Enter(endless);
     EXPECT_EQ(endless->m_dwRepeat, 0xFFFFFFFFu);
     endless->m_pSegment->GetRepeats(&repeats);
     EXPECT_EQ(repeats, DMUS_SEG_REPEAT_INFINITE);
@@ -314,13 +323,13 @@ TEST_F(SoundTest, PlayBeforeEnterEntersAndAPausedClockIgnoresStopAndPlayAt)
     CZVDPlayMSound* m = Make({"a.wav", "乐曲.wav"});
     m->m_pData->InitActive = 0;
     ASSERT_TRUE(m->Init(&ctrl));
-    m->ObjEnter();  // inactive: nothing
+    Enter(m);  // inactive: nothing
     EXPECT_EQ(m->m_nCurrent, -1);
     EXPECT_EQ(m->Resume(), -1);
     EXPECT_TRUE(Call(m, "Play"));
     EXPECT_TRUE(m->m_bVisible);
     EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_ENTERING);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_EQ(m->m_nCurrent, 0);
     EXPECT_TRUE(Call(m, "Pause"));
     EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_PAUSED);
@@ -339,7 +348,7 @@ TEST_F(SoundTest, Mp3ByItsExtensionAndMidiThroughDirectMusic)
 {
     CZVDPlayMSound* m = Make({"c.MP3", "d.mp3.wav", "f.mid"});
     ASSERT_TRUE(m->Init(&ctrl));
-    m->ObjEnter();
+    Enter(m);
     ASSERT_TRUE(m->m_pSegment);  // DirectMusic took the presented wave
     clock.Advance(200);
     EXPECT_EQ(Seek(m), Mt(200));
@@ -360,7 +369,7 @@ TEST_F(SoundTest, WhatTheLoaderRefusesGoesToTheDirectShowPlayer)
     CZVDPlayMSound* m = Make({"e.wma", "noise.ogg", "bad.wav", "missing.wav", "a.wav"});
     ASSERT_TRUE(m->Init(&ctrl));
     Call(m, "SetAbsVolume", 4);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_FALSE(m->m_pSegment);
     ASSERT_TRUE(m->m_pDSAudio);
     EXPECT_EQ(m->m_nCurrent, 0);
@@ -431,8 +440,8 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
 }
 
 // Eight sound objects on one long MP3 in a work whose budget holds less than one of them
-// decoded whole: each plays it as a stream, where the clock says, and the work's budget
-// holds the windows alone.
+// decoded whole beside the MP3 bytes they keep: each plays it as a stream, where the clock
+// says, and the work's budget holds those bytes and the windows alone.
 class SoundPageTest : public pagestest::PagesTest {
 protected:
     void SetUp() override
@@ -455,10 +464,12 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
                    "\"><Location Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"20\"/><MaterialSource>"
                    "<ELEMENT0>.\\长乐曲.mp3</ELEMENT0></MaterialSource><Loop>1</Loop></ZaventaObj>";
     pagestest::PagesCtrl* c = NewControl();
-    constexpr long long kBudget = 10 << 20;
+    // Each segment keeps the wave its MP3 stream presents: a 70-byte header and the MP3.
+    const long long kBytes = 8 * (static_cast<long long>(mp3.size()) + 70);
+    const long long kBudget = kBytes + (10 << 20);
     c->SetPictureBudget(kBudget);
     Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
-    Steps(2);
+    Steps(3);  // the page, its entry (the downloads start) and their arrival
     CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
     ASSERT_NE(page, nullptr);
     std::vector<const zvmedia::Voice*> voices;
@@ -481,8 +492,8 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
         EXPECT_TRUE(v->IsPlaying());
         EXPECT_EQ(v->PositionMs(), before + 40 * 30);
     }
-    EXPECT_LT(leastLeft, kBudget);
-    EXPECT_GT(leastLeft, kBudget - (2 << 20));
+    EXPECT_LT(leastLeft, kBudget - kBytes);
+    EXPECT_GT(leastLeft, kBudget - kBytes - (2 << 20));
 }
 
 }  // namespace test_objects_general_sound
