@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -102,6 +103,9 @@ public:
         std::unique_lock<std::mutex> guard(lock_);
         return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return requests_.size() >= count; });
     }
+
+    // Bytes of responses sent so far, heads included.
+    size_t BytesSent() const { return sent_.load(); }
 
     std::vector<std::string> Requests() const
     {
@@ -221,11 +225,13 @@ private:
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
+        sent_ += sent;
         const std::string pad(65536, 'x');
         for (size_t left = sent == out.size() ? response.padding : 0; left > 0;) {
             ssize_t n = send(client, pad.data(), std::min(left, pad.size()), MSG_NOSIGNAL);
             if (n <= 0) break;
             left -= static_cast<size_t>(n);
+            sent_ += static_cast<size_t>(n);
         }
         shutdown(client, SHUT_WR);
         while (recv(client, buf, sizeof(buf), 0) > 0) {
@@ -243,6 +249,7 @@ private:
     std::vector<Seen> seen_;
     bool released_ = false;
     bool stopping_ = false;
+    std::atomic<size_t> sent_{0};
     std::thread acceptor_;
     std::vector<std::thread> workers_;
 };

@@ -22,6 +22,7 @@
 #include "platform/ui/clockdriver.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/media/media_fixture.h"
+#include "tests/platform/net/http_test_server.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 
@@ -494,6 +495,115 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
     }
     EXPECT_LT(leastLeft, kBudget - kBytes);
     EXPECT_GT(leastLeft, kBudget - kBytes - (2 << 20));
+}
+
+// A sound object whose material ("乐曲.wav", sent as UTF-8 escaped) is served from a site
+// on 127.0.0.1; the control's page colour around it.
+struct ServedSound {
+    nettest::HttpTestServer server;
+    static constexpr const char* kPath = "/%E4%B9%90%E6%9B%B2.wav";
+    std::string Objects() const
+    {
+        return "<ZaventaObj Stamp=\"Zaventa.Sound\" name=\"声\"><Location Left=\"0\" Top=\"0\" Right=\"20\" "
+               "Bottom=\"20\"/><MaterialSource><ELEMENT0>" +
+               server.Url("/乐曲.wav") + "</ELEMENT0></MaterialSource><Loop>1</Loop></ZaventaObj>";
+    }
+    size_t RequestsOfMaterial() const
+    {
+        size_t n = 0;
+        for (const std::string& r : server.Requests()) n += r == kPath;
+        return n;
+    }
+};
+
+// While the material is on its way the frames go on (the clock moves, nothing waits for
+// the site) and nothing plays; once it has arrived the sound is in the state the object
+// came to meanwhile, fetched once.
+TEST_F(SoundPageTest, AMaterialOnItsWayHoldsNoFrameAndPlaysInTheStateItCameTo)
+{
+    const std::vector<uint8_t> wav = zvtest::MakeSound(SoundKind::Wav, 2000);
+    struct Case {
+        const char* action;  // while it is on its way
+        int playState;
+        bool playing;
+    } cases[] = {{nullptr, 0, true}, {"Pause", 1, false}, {"Stop", 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.action ? k.action : "none");
+        pagestest::TempFolder dir;
+        ServedSound served;
+        nettest::HttpTestServer::Response held;
+        held.body.assign(wav.begin(), wav.end());
+        held.hold = true;
+        served.server.Set(ServedSound::kPath, held);
+        pagestest::PagesCtrl* c = NewControl();
+        Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), served.Objects()}})));
+        for (int i = 0; i < 20; ++i) Step(false);
+        ASSERT_TRUE(served.server.WaitForRequests(1));
+        CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+        ASSERT_NE(page, nullptr);
+        auto* sound = dynamic_cast<CZVDPlayMSound*>(page->FindObject("声"));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_nLoading, 0);
+        EXPECT_EQ(sound->m_pSegment, nullptr);
+        EXPECT_EQ(sound->m_nCurrent, -1);
+        if (k.action) {
+            void* none[1] = {nullptr};
+            EXPECT_TRUE(sound->ExecuteMethod(k.action, none));
+        }
+        served.server.Release();
+        Step();
+        ASSERT_NE(sound->m_pSegment, nullptr);
+        EXPECT_EQ(sound->m_nCurrent, 0);
+        EXPECT_EQ(sound->m_nPlayState, k.playState);
+        const zvmedia::Voice* voice = zvmedia::SegmentVoice(sound->m_pSegment);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->IsPlaying(), k.playing);
+        // It arrived before this frame's 30 ms: from its start.
+        EXPECT_EQ(voice->PositionMs(), k.playing ? 30u : 0u);
+        Step();
+        EXPECT_EQ(voice->PositionMs(), k.playing ? 60u : 0u);
+        EXPECT_EQ(served.RequestsOfMaterial(), 1u);
+    }
+}
+
+// A material the loader refuses goes to the DirectShow player without a second download,
+// and a body whose head is no sound ends after its head: little of it is ever sent.
+TEST_F(SoundPageTest, FetchedOnceAndABodyThatIsNoSoundEndsAfterItsHead)
+{
+    const std::vector<uint8_t> wma = zvtest::MakeSound(SoundKind::Wma, 600);
+    constexpr size_t kJunk = 64u << 20;
+    struct Case {
+        bool junk;
+    } cases[] = {{false}, {true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.junk ? "junk" : "wma");
+        pagestest::TempFolder dir;
+        ServedSound served;
+        nettest::HttpTestServer::Response r;
+        if (k.junk)
+            r.padding = kJunk;
+        else
+            r.body.assign(wma.begin(), wma.end());
+        served.server.Set(ServedSound::kPath, r);
+        pagestest::PagesCtrl* c = NewControl();
+        Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), served.Objects()}})));
+        Steps(4);
+        auto* sound = dynamic_cast<CZVDPlayMSound*>(c->GetCurrentSceneDoc()->FindObject("声"));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_nLoading, -1);
+        EXPECT_EQ(sound->m_pSegment, nullptr);
+        EXPECT_EQ(served.RequestsOfMaterial(), 1u);
+        if (k.junk) {
+            EXPECT_LT(served.server.BytesSent(), kJunk / 4);
+        } else {
+            ASSERT_NE(sound->m_pDSAudio, nullptr);
+            LONGLONG before = 0, at = 0;
+            sound->m_pDSAudio->m_pSeeking->GetCurrentPosition(&before);
+            Step();
+            sound->m_pDSAudio->m_pSeeking->GetCurrentPosition(&at);
+            EXPECT_EQ(at, before + 30 * 10000);
+        }
+    }
 }
 
 }  // namespace test_objects_general_sound
