@@ -70,12 +70,17 @@ public:
         if (SUCCEEDED(opened->OpenMoniker(nullptr, moniker, 0))) m_pStream = std::move(opened);
         moniker->Release();
         if (!m_pStream) return;
-        // As it was asked to be while it was on its way.
-        if (m_dWantedAt >= 0) SetPosition(m_dWantedAt);
-        if (m_nWanted == VIDEOSTATE_PLAYING)
+        // As it was asked to be while it was on its way (a stop is reported, as after
+        // opening).
+        const double at = m_dWantedAt;
+        const long wanted = m_nWanted;
+        if (wanted == VIDEOSTATE_PLAYING)
             Play();
-        else if (m_nWanted == VIDEOSTATE_PAUSED)
+        else if (wanted == VIDEOSTATE_PAUSED)
             Pause();
+        else
+            Stop();
+        if (at >= 0) SetPosition(at);
         if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);
     }
     void Play() override
