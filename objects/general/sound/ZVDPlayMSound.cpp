@@ -181,6 +181,11 @@ void CZVDPlayMSound::OnSoundLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValu
     const int i = m_nLoading;
     m_nLoading = -1;
     if (i == m_nRequested && Open(m_paths[i])) StartOpened(i, m_nPlayState == 0);
+    // A failure is not kept: the next play of the material fetches it again.
+    if (!bSuccess) {
+        ReleaseInterface(m_pMoniker);
+        m_strArrived.Empty();
+    }
 }
 
 BOOL CZVDPlayMSound::Open(const CString& path)
