@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "docmodel/MaterialMoniker.h"
+#include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/cancel.h"
 #include "platform/net/downloadgate.h"
@@ -44,6 +45,11 @@ public:
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
     void SetDownloadGate(std::shared_ptr<zvnet::DownloadGate> gate) { m_downloadGate = std::move(gate); }
 
+    // What the first bytes of this owner's downloads must be (zvnet::SetBindHeadCheck), so
+    // that a download of anything else ends after its head; none by default.
+    const zvnet::HeadCheck& GetDownloadHeadCheck() const { return m_headCheck; }
+    void SetDownloadHeadCheck(zvnet::HeadCheck check) { m_headCheck = std::move(check); }
+
 protected:
     CZVQRDownloadOwner() = default;
     ~CZVQRDownloadOwner() = default;
@@ -60,6 +66,7 @@ private:
     // of one work); none for "".
     const std::string* m_pDownloadSite = nullptr;
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate;
+    zvnet::HeadCheck m_headCheck;
 };
 
 template <class T>
@@ -172,6 +179,7 @@ IMoniker* StartDownload(T* pOwner, LPCTSTR lpszAddress, DWORD dwValue)
     zvnet::SetBindCancelToken(pBindCtx, token);
     zvnet::SetBindRedirectSite(pBindCtx, pOwner->GetDownloadSite());
     zvnet::SetBindGate(pBindCtx, pOwner->GetDownloadGate());
+    zvnet::SetBindHeadCheck(pBindCtx, pOwner->GetDownloadHeadCheck());
 
     // 3.
     IStream* pStream = nullptr;

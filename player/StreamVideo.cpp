@@ -1,39 +1,99 @@
 #include "player/StreamVideo.h"
 
-#include "docmodel/MaterialMoniker.h"
+#include "docmodel/ZVQRBindCallback.h"
 #include "objects/general/movie/MovieSurface.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
+#include "platform/media/mediahead.h"
 #include "platform/media/mmstream.h"
+#include "platform/media/streammoniker.h"
+#include "platform/net/urlmoniker.h"
+#include "platform/ui/CWnd.h"
+#include "player/ZVDPlayMObject.h"
+#include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
 
 constexpr double kUnitsPerSecond = 1e7;
 
-class CStreamVideo : public CVideoBackend {
+class CStreamVideo;
+
+}  // namespace
+
+// The video's player as owner of the video's download.
+template <>
+inline void CZVQRBindCallback<CStreamVideo>::NotifyOwner(BOOL bSuccess, IStream* pStream);
+
+namespace {
+
+// The video is downloaded off the frame's thread; what the pane is asked meanwhile holds
+// for when it has arrived.
+class CStreamVideo : public CVideoBackend, public CZVQRDownloadOwner {
 public:
-    ~CStreamVideo() override { FreeSurface(); }
+    CStreamVideo() { SetDownloadHeadCheck(zvnet::HeadCheck{zvmedia::kMediaHeadBytes, &zvmedia::IsMediaHead}); }
+    ~CStreamVideo() override
+    {
+        CancelDownloads();
+        if (m_pDownload) m_pDownload->Release();
+        FreeSurface();
+    }
     void SetWindow(HWND hWnd) override { m_hWnd = hWnd; }
+    void SetControl(CZVOCXPlayerCtrl* control) override { m_pControl = control; }
+    // The gate is the one of the work the recording goes with, as it stands when the
+    // video is asked for.
     void SetURL(const CString& path, std::shared_ptr<zvnet::DownloadGate> gate) override
     {
         FreeSurface();
         m_pStream.reset();
         m_nState = VIDEOSTATE_STOPPED;
+        m_nWanted = VIDEOSTATE_STOPPED;
+        m_dWantedAt = -1;
+        if (m_pDownload) m_pDownload->Release();
+        m_pDownload = nullptr;
+        const DWORD serial = ++m_dwSerial;
         if (path.IsEmpty()) return;
-        IMoniker* moniker = CreateMaterialMoniker(path, std::string(), std::move(gate));
-        if (!moniker) return;
-        auto stream = std::make_unique<zvmedia::MultiMediaStream>();
-        if (SUCCEEDED(stream->OpenMoniker(nullptr, moniker, 0))) m_pStream = std::move(stream);
+        SetDownloadSite(CZVDPlayMObject::WorkSiteOf(m_pControl));
+        SetDownloadGate(std::move(gate));
+        IMoniker* download = StartDownload(this, path, serial);
+        if (serial == m_dwSerial)
+            m_pDownload = download;
+        else if (download)
+            download->Release();
+    }
+    void OnVideoLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue)
+    {
+        CComPtr<IStream> stream;
+        stream.Attach(pStream);
+        if (dwValue != m_dwSerial || !bSuccess || !pStream) return;
+        IMoniker* moniker = zvmedia::CreateArrivedMoniker(pStream, E_FAIL);
+        auto opened = std::make_unique<zvmedia::MultiMediaStream>();
+        if (SUCCEEDED(opened->OpenMoniker(nullptr, moniker, 0))) m_pStream = std::move(opened);
         moniker->Release();
+        if (!m_pStream) return;
+        // As it was asked to be while it was on its way (a stop is reported, as after
+        // opening).
+        const double at = m_dWantedAt;
+        const long wanted = m_nWanted;
+        if (wanted == VIDEOSTATE_PLAYING)
+            Play();
+        else if (wanted == VIDEOSTATE_PAUSED)
+            Pause();
+        else
+            Stop();
+        if (at >= 0) SetPosition(at);
+        if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);
     }
     void Play() override
     {
+        m_nWanted = VIDEOSTATE_PLAYING;
         if (!m_pStream) return;
         m_pStream->SetState(STREAMSTATE_RUN);
         SetState(VIDEOSTATE_PLAYING);
     }
     void Stop() override
     {
+        m_nWanted = VIDEOSTATE_STOPPED;
+        m_dWantedAt = -1;
         if (!m_pStream) return;
         m_pStream->SetState(STREAMSTATE_STOP);
         m_pStream->Seek(0);
@@ -43,6 +103,7 @@ public:
     }
     void Pause() override
     {
+        m_nWanted = VIDEOSTATE_PAUSED;
         if (!m_pStream) return;
         m_pStream->SetState(STREAMSTATE_STOP);
         SetState(VIDEOSTATE_PAUSED);
@@ -55,7 +116,11 @@ public:
     }
     void SetPosition(double seconds) override
     {
-        if (!m_pStream || !(seconds >= 0)) return;
+        if (!(seconds >= 0)) return;
+        if (!m_pStream) {
+            m_dWantedAt = seconds;
+            return;
+        }
         const double before = GetPosition();
         LONGLONG duration = 0;
         m_pStream->GetDuration(&duration);
@@ -106,6 +171,7 @@ private:
     }
 
     HWND m_hWnd = nullptr;
+    CZVOCXPlayerCtrl* m_pControl = nullptr;
     std::unique_ptr<zvmedia::MultiMediaStream> m_pStream;
     CVideoEvents* m_pSink = nullptr;
     long m_nState = VIDEOSTATE_STOPPED;
@@ -115,8 +181,20 @@ private:
     void* m_pBits = nullptr;
     LONG m_nWidth = 0;
     LONG m_nHeight = 0;
+    // The download of the video, the request's number, and what the pane asked for while
+    // it was on its way.
+    IMoniker* m_pDownload = nullptr;
+    DWORD m_dwSerial = 0;
+    long m_nWanted = VIDEOSTATE_STOPPED;
+    double m_dWantedAt = -1;
 };
 
 }  // namespace
+
+template <>
+inline void CZVQRBindCallback<CStreamVideo>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnVideoLoaded(bSuccess, pStream, m_dwValue);
+}
 
 std::unique_ptr<CVideoBackend> CreateStreamVideoBackend() { return std::make_unique<CStreamVideo>(); }

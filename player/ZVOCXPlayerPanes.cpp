@@ -355,6 +355,7 @@ BOOL CMediaPlayer9::Create(const RECT& rect, CWnd* pParent)
     if (g_videoBackendFactory) m_pBackend = g_videoBackendFactory();
     if (m_pBackend) {
         m_pBackend->SetWindow(m_hWnd);
+        m_pBackend->SetControl(dynamic_cast<CZVOCXPlayerCtrl*>(pParent));
         m_pEventSink = std::make_unique<CWMPEventDispatch>(m_hWnd);
         m_pBackend->Advise(m_pEventSink.get());
     }

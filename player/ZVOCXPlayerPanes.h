@@ -14,6 +14,8 @@
 #include "platform/ui/CWnd.h"
 #include "player/ZVOCXPlayerRecord.h"
 
+class CZVOCXPlayerCtrl;
+
 // Messages of the panes to the control: a splitter was dragged (offset, splitter id); the
 // layout kind (kind); a video pane was double-clicked; a video pane moved (x, y).
 #define WM_SPLITTERMOVED 0x810
@@ -121,6 +123,9 @@ public:
     // Draws the frame of the present position into client, its shape kept; a player that
     // shows its frames by itself draws nothing here.
     virtual void Draw(HDC /*dc*/, const RECT& /*client*/) {}
+    // The control whose recording it plays: its video is fetched as the control's
+    // materials are (the work's site and download gate).
+    virtual void SetControl(CZVOCXPlayerCtrl* /*control*/) {}
 };
 
 // Makes the pane's player (by default the stream player of StreamVideo.h); none leaves

@@ -261,12 +261,56 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames)
     return Kept(DecodeThrough(collector, BytesFeed(data, size)), out);
 }
 
+namespace {
+
+// Frames decoded to learn a sound's length.
+constexpr uint64_t kLengthProbeFrames = kPcmRate;
+
+// The length a wave file's header tells (its data over its bytes a second, at the output
+// rate), whatever its samples' format; 0 when it tells none.
+uint64_t WaveLengthFrames(const uint8_t* b, size_t size)
+{
+    if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return 0;
+    uint32_t perSecond = 0;
+    for (uint64_t at = 12; at + 8 <= size;) {
+        const uint32_t chunk = Le32(b + at + 4);
+        if (std::memcmp(b + at, "fmt ", 4) == 0 && chunk >= 16 && at + 8 + 16 <= size) {
+            perSecond = Le32(b + at + 8 + 8);
+        } else if (std::memcmp(b + at, "data", 4) == 0) {
+            const uint64_t bytes = std::min<uint64_t>(chunk, size - (at + 8));
+            return perSecond ? bytes * kPcmRate / perSecond : 0;
+        }
+        at += 8 + static_cast<uint64_t>(chunk) + (chunk & 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFrames, uint64_t* length)
 {
     out.samples.clear();
     *length = 0;
     if (!data || size == 0 || keepFrames == 0 || !EnsureGst()) return false;
     size = MidiLength(data, size);
+    // A second's decoding tells the length of most formats: a sound that is longer than
+    // the head is not decoded here at all (its stream decodes what plays, as it plays).
+    uint64_t told = WaveLengthFrames(data, size);
+    if (told > keepFrames) {
+        *length = std::min(told, kMaxPcmFrames);
+        return true;
+    }
+    if (keepFrames > kLengthProbeFrames) {
+        Collector probe;
+        probe.maxFrames = kLengthProbeFrames;
+        int64_t durationNs = -1;
+        if (DecodeThrough(probe, BytesFeed(data, size), &durationNs) && probe.full && durationNs > 0)
+            told = gst_util_uint64_scale(static_cast<guint64>(durationNs), kPcmRate, GST_SECOND);
+        if (told > keepFrames) {
+            *length = std::min(told, kMaxPcmFrames);
+            return true;
+        }
+    }
     Collector head;
     head.out = &out;
     head.maxFrames = keepFrames;

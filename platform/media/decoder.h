@@ -49,7 +49,8 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames 
 
 // The same for at most keepFrames, with the sound's length in *length: the frames decoded
 // when it is not longer, else what its format tells (or a count of the frames when it
-// tells nothing), at most kMaxPcmFrames.
+// tells nothing), at most kMaxPcmFrames. A sound whose format tells a length beyond
+// keepFrames after a second of decoding is not decoded further: out stays empty.
 bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFrames, uint64_t* length);
 
 // A long sound decoded as it plays. The output asks for the samples at a frame and the

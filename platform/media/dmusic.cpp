@@ -8,6 +8,7 @@
 
 #include "platform/com/ccomptr.h"
 #include "platform/com/comobject.h"
+#include "platform/media/streambytes.h"
 #include "platform/media/voice.h"
 #include "platform/win/clock.h"
 
@@ -77,7 +78,7 @@ private:
 
 class Segment : public ComObject<IDirectMusicSegment8> {
 public:
-    explicit Segment(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit Segment(std::shared_ptr<const std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
 
     HRESULT SetRepeats(DWORD dwRepeats) override
     {
@@ -131,7 +132,7 @@ public:
     MUSIC_TIME start_ = 0;
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;  // shared with the voice, never copied
 };
 
 class Loader : public ComObject<IDirectMusicLoader8> {
@@ -145,16 +146,20 @@ public:
             return DMUS_E_UNSUPPORTED_STREAM;
         if (!(pDesc->dwValidData & DMUS_OBJ_STREAM) || !pDesc->pStream) return E_INVALIDARG;
         if (riid != IID_IDirectMusicSegment8 && riid != IID_IUnknown) return E_NOINTERFACE;
-        std::vector<uint8_t> bytes;
-        uint8_t chunk[16384];
-        for (;;) {
-            ULONG got = 0;
-            if (FAILED(pDesc->pStream->Read(chunk, sizeof(chunk), &got)) || got == 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + got);
-            if (bytes.size() > kMaxSoundBytes) return DMUS_E_UNSUPPORTED_STREAM;
-            if (got < sizeof(chunk)) break;
-        }
-        if (!IsSoundData(bytes)) return DMUS_E_UNSUPPORTED_STREAM;
+        // Neither a wave nor a MIDI file is refused on its first bytes, before any copy.
+        uint8_t head[12] = {};
+        ULONG got = 0;
+        LARGE_INTEGER back{};
+        ULARGE_INTEGER at{};
+        if (FAILED(pDesc->pStream->Seek(back, STREAM_SEEK_CUR, &at)) ||
+            FAILED(pDesc->pStream->Read(head, sizeof(head), &got)) ||
+            (!(got >= 4 && std::memcmp(head, "MThd", 4) == 0) &&
+             !(got == sizeof(head) && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)))
+            return DMUS_E_UNSUPPORTED_STREAM;
+        back.QuadPart = static_cast<LONGLONG>(at.QuadPart);
+        if (FAILED(pDesc->pStream->Seek(back, STREAM_SEEK_SET, nullptr))) return DMUS_E_UNSUPPORTED_STREAM;
+        std::shared_ptr<const std::vector<uint8_t>> bytes = StreamBytes(pDesc->pStream, kMaxSoundBytes);
+        if (!bytes || !IsSoundData(*bytes)) return DMUS_E_UNSUPPORTED_STREAM;
         *ppv = static_cast<IDirectMusicSegment8*>(new Segment(std::move(bytes)));
         return S_OK;
     }

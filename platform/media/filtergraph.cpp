@@ -13,6 +13,7 @@
 #include "platform/media/dmusic.h"
 #include "platform/media/dsbase.h"
 #include "platform/media/dshow.h"
+#include "platform/media/streambytes.h"
 #include "platform/media/voice.h"
 #include "platform/net/bindctx.h"
 
@@ -180,7 +181,7 @@ public:
     }
     virtual void PeerLost() {}
 
-    std::vector<uint8_t> bytes_;     // a source's data
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;  // a source's data, shared with its voice
     std::shared_ptr<Voice> voice_;   // a renderer's sound
     CComPtr<Pin> pin_;
 };
@@ -293,6 +294,7 @@ public:
         if (out->id_ != kOutputPin) return VFW_E_CANNOT_RENDER;
         if (out->peer_) return VFW_E_ALREADY_CONNECTED;
         Filter* renderer = FreeRenderer();
+        if (!out->owner_->bytes_) return VFW_E_CANNOT_RENDER;
         auto voice = std::make_shared<Voice>(out->owner_->bytes_);
         if (!voice->Prepare()) return VFW_E_CANNOT_RENDER;
         Play(renderer, std::move(voice));
@@ -311,13 +313,7 @@ public:
         HRESULT hr = pMoniker->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
         if (FAILED(hr) || !stream) return FAILED(hr) ? hr : E_FAIL;
         Filter* source = new Filter(kOutputPin);
-        uint8_t chunk[16384];
-        for (;;) {
-            ULONG got = 0;
-            if (FAILED(stream->Read(chunk, sizeof(chunk), &got)) || got == 0) break;
-            source->bytes_.insert(source->bytes_.end(), chunk, chunk + got);
-            if (source->bytes_.size() > kGraphMaxSoundBytes || got < sizeof(chunk)) break;
-        }
+        source->bytes_ = StreamBytes(stream, kGraphMaxSoundBytes);
         stream->Release();
         AddOwn(source, lpcwstrFilterName);
         *ppFilter = source;

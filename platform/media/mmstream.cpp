@@ -4,6 +4,7 @@
 
 #include "platform/com/ccomptr.h"
 #include "platform/media/moviedecoder.h"
+#include "platform/media/streambytes.h"
 #include "platform/media/voice.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/moniker.h"
@@ -37,10 +38,15 @@ HRESULT MultiMediaStream::OpenMoniker(IBindCtx* pCtx, IMoniker* pMoniker, DWORD)
     auto decoder = std::make_unique<MovieDecoder>();
     if (!decoder->Open(stream)) return E_FAIL;
     if (decoder->HasAudio()) {
-        std::vector<uint8_t> bytes;
-        if (decoder->ReadAll(bytes, kMaxSoundTrackBytes)) {
-            auto voice = std::make_unique<Voice>(std::move(bytes));
-            if (voice->Prepare()) voice_ = std::move(voice);
+        // The sound track's voice reads the movie's own bytes, through a clone: the
+        // decoder's threads move the stream's position.
+        CComPtr<IStream> clone;
+        LARGE_INTEGER zero{};
+        if (SUCCEEDED(stream->Clone(&clone)) && clone && SUCCEEDED(clone->Seek(zero, STREAM_SEEK_SET, nullptr))) {
+            if (std::shared_ptr<const std::vector<uint8_t>> bytes = StreamBytes(clone, kMaxSoundTrackBytes)) {
+                auto voice = std::make_unique<Voice>(std::move(bytes));
+                if (voice->Prepare()) voice_ = std::move(voice);
+            }
         }
     }
     decoder_ = std::move(decoder);

@@ -385,25 +385,6 @@ int MovieDecoder::Width() const { return impl_->width; }
 int MovieDecoder::Height() const { return impl_->height; }
 uint64_t MovieDecoder::DurationMs() const { return impl_->durationMs; }
 
-bool MovieDecoder::ReadAll(std::vector<uint8_t>& out, size_t max)
-{
-    MovieSource& s = impl_->source;
-    std::lock_guard<std::mutex> hold(s.lock);
-    if (!s.stream || s.size > max) return false;
-    out.resize(static_cast<size_t>(s.size));
-    LARGE_INTEGER zero{};
-    ULONG got = 0;
-    size_t at = 0;
-    if (FAILED(s.stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return false;
-    while (at < out.size()) {
-        const ULONG want = static_cast<ULONG>(std::min<size_t>(out.size() - at, kReadChunk));
-        if (FAILED(s.stream->Read(out.data() + at, want, &got)) || got == 0) break;
-        at += got;
-    }
-    out.resize(at);
-    return at > 0;
-}
-
 MovieDecoder::Result MovieDecoder::FrameAt(uint64_t ms, uint8_t* bits, int stride)
 {
     Impl& d = *impl_;

@@ -33,10 +33,6 @@ public:
     // 0 when the container does not tell.
     uint64_t DurationMs() const;
 
-    // The movie's bytes (the sound track's voice decodes them), at most max of them;
-    // false when it is longer or cannot be read.
-    bool ReadAll(std::vector<uint8_t>& out, size_t max);
-
     enum class Result { Frame, End };
     // Copies into bits (Height rows of stride bytes) the frame whose time span holds ms;
     // before the first frame that frame. End once ms lies past the last frame's span

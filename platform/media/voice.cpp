@@ -15,7 +15,10 @@ uint64_t MsOfFrame(uint64_t frame) { return (frame * 1000 + kPcmRate / 2) / kPcm
 
 }  // namespace
 
-Voice::Voice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>())
+Voice::Voice(std::vector<uint8_t> bytes) : Voice(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))) {}
+
+Voice::Voice(std::shared_ptr<const std::vector<uint8_t>> bytes)
+    : bytes_(std::move(bytes)), core_(std::make_shared<VoiceCore>())
 {
     core_->recording = RecordsReceivedSamples();
 }
@@ -38,22 +41,21 @@ bool Voice::Prepare()
     std::shared_ptr<const Pcm> pcm = std::move(decoded_);
     std::shared_ptr<PcmStream> stream;
     if (!pcm) {
+        if (!bytes_) return false;
         auto fresh = std::make_shared<Pcm>();
         fresh->share.Reset(budget_);
         uint64_t length = 0;
-        if (!DecodeSoundHead(bytes_.data(), bytes_.size(), *fresh, kWholeSoundFrames, &length)) return false;
+        if (!DecodeSoundHead(bytes_->data(), bytes_->size(), *fresh, kWholeSoundFrames, &length)) return false;
         if (length > fresh->Frames()) {
             fresh.reset();
-            auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes_));
-            stream = std::make_shared<PcmStream>(std::move(bytes), length, budget_);
+            stream = std::make_shared<PcmStream>(bytes_, length, budget_);
         } else {
             pcm = std::move(fresh);
         }
     } else if (pcm->Frames() == 0) {
         return false;
     }
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes_.reset();
     {
         std::lock_guard<std::mutex> hold(core_->lock);
         core_->timeline.SetLength(stream ? stream->Frames() : pcm->Frames());

@@ -22,6 +22,9 @@ public:
     static constexpr uint32_t kEndless = 0xFFFFFFFFu;
 
     explicit Voice(std::vector<uint8_t> bytes);
+    // Bytes shared with their owner (a downloaded stream's, which keeps their charge); they
+    // are read, never copied.
+    explicit Voice(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // A sound decoded already: Prepare takes it as it stands.
     explicit Voice(Pcm pcm);
     // A sound decoded already and shared with others.
@@ -67,7 +70,7 @@ public:
     std::vector<int16_t> Received() const;
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<const std::vector<uint8_t>> bytes_;
     std::shared_ptr<PLPictureBudget> budget_ = PLPictureBudget::Current();
     std::shared_ptr<const Pcm> decoded_;
     std::shared_ptr<VoiceCore> core_;

@@ -122,6 +122,7 @@ public:
     uint32_t maxBytes = 0;
     bool reportsProgress = false;
     std::shared_ptr<zvnet::DownloadGate> gate;
+    zvnet::HeadCheck headCheck;
 
 private:
     ~BindCtx() override
@@ -219,6 +220,20 @@ bool GetBindReportsProgress(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx && ctx->reportsProgress;
+}
+
+HRESULT SetBindHeadCheck(IBindCtx* pbc, HeadCheck check)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->headCheck = std::move(check);
+    return S_OK;
+}
+
+HeadCheck GetBindHeadCheck(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx ? ctx->headCheck : HeadCheck{};
 }
 
 }  // namespace zvnet

@@ -3,7 +3,9 @@
 // the cancellation token of the download it starts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,5 +78,18 @@ std::shared_ptr<DownloadGate> GetBindGate(IBindCtx* pbc);
 // default it tells only its end. E_INVALIDARG as above.
 HRESULT SetBindReportsProgress(IBindCtx* pbc, bool on);
 bool GetBindReportsProgress(IBindCtx* pbc);
+
+// A look at the first bytes of a resource: once `bytes` of them have come (all of a
+// shorter one), accept says, on the thread of the transfer, whether the rest is wanted. A
+// resource it refuses fails there with INET_E_DATA_NOT_AVAILABLE, before more of it is
+// fetched or held.
+struct HeadCheck {
+    size_t bytes = 0;
+    std::function<bool(const BYTE* head, size_t size)> accept;
+};
+// The head check of a download started through this bind context; none by default.
+// E_INVALIDARG as above.
+HRESULT SetBindHeadCheck(IBindCtx* pbc, HeadCheck check);
+HeadCheck GetBindHeadCheck(IBindCtx* pbc);
 
 }  // namespace zvnet

@@ -56,8 +56,22 @@ struct Sink {
     CURL* handle = nullptr;
     bool tooLarge = false;
     bool overBudget = false;
+    bool headChecked = false;
+    bool headRefused = false;
     size_t told = 0;  // bytes the transfer's progress heard of
 };
+
+// Whether the transfer's head check refuses what it holds: once its head has come, or
+// (whole) at its end; each transfer is looked at once.
+bool HeadRefused(Transfer& t, bool* checked, bool whole)
+{
+    if (*checked || !t.headCheck.accept || (!whole && t.data.size() < t.headCheck.bytes)) return false;
+    *checked = true;
+    return !t.headCheck.accept(t.data.data(), t.data.size());
+}
+
+// The text of a transfer its head check refused.
+const char kRefusedHead[] = "not what was asked for";
 
 size_t WriteBytes(char* data, size_t size, size_t count, void* user)
 {
@@ -76,6 +90,13 @@ size_t WriteBytes(char* data, size_t size, size_t count, void* user)
         return 0;
     }
     bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(data), reinterpret_cast<BYTE*>(data) + n);
+    // The body of a redirect is not the resource's.
+    long status = 0;
+    curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+    if ((status < 300 || status > 399) && HeadRefused(t, &sink->headChecked, false)) {
+        sink->headRefused = true;
+        return 0;
+    }
     return n;
 }
 
@@ -132,6 +153,7 @@ void ReadFile(Transfer& t)
         return;
     }
     BYTE buffer[65536];
+    bool checked = false;
     for (;;) {
         if (t.token.IsCancelled()) {
             ::close(fd);
@@ -158,8 +180,17 @@ void ReadFile(Transfer& t)
             return;
         }
         t.data.insert(t.data.end(), buffer, buffer + n);
+        if (HeadRefused(t, &checked, false)) {
+            ::close(fd);
+            Fail(t, INET_E_DATA_NOT_AVAILABLE, kRefusedHead);
+            return;
+        }
     }
     ::close(fd);
+    if (HeadRefused(t, &checked, true)) {
+        Fail(t, INET_E_DATA_NOT_AVAILABLE, kRefusedHead);
+        return;
+    }
     t.result = S_OK;
 }
 
@@ -231,7 +262,7 @@ bool Configure(Easy& e, Transfer& t, const std::string& url)
 
 HRESULT ResultOf(CURLcode code, CURL* c, bool tooLarge)
 {
-    if (tooLarge) return INET_E_DATA_NOT_AVAILABLE;  // over the byte cap or the work's budget
+    if (tooLarge) return INET_E_DATA_NOT_AVAILABLE;  // over the byte cap or the work's budget, or refused
     switch (code) {
     case CURLE_OK:
         return S_OK;
@@ -319,13 +350,18 @@ void Redirect(Easy& e, const std::string& next)
 void Complete(Easy& e, CURLcode code)
 {
     Transfer& t = *e.sink.transfer;
-    HRESULT hr = ResultOf(code, e.handle, e.sink.tooLarge || e.sink.overBudget);
+    HRESULT hr = ResultOf(code, e.handle, e.sink.tooLarge || e.sink.overBudget || e.sink.headRefused);
+    if (hr == S_OK && HeadRefused(t, &e.sink.headChecked, true)) {
+        e.sink.headRefused = true;
+        hr = INET_E_DATA_NOT_AVAILABLE;
+    }
     if (hr == S_OK) {
         t.result = S_OK;
     } else {
         std::string why = e.error[0] ? std::string(e.error) : std::string(curl_easy_strerror(code));
         if (e.sink.tooLarge) why = "larger than the download limit";
         if (e.sink.overBudget) why = kOverBudget;
+        if (e.sink.headRefused) why = kRefusedHead;
         Fail(t, hr, why);
     }
     curl_easy_cleanup(e.handle);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/net/address.h"
+#include "platform/net/bindctx.h"
 #include "platform/net/cancel.h"
 #include "platform/net/downloadgate.h"
 #include "platform/net/settings.h"
@@ -41,6 +42,9 @@ struct Transfer {
     // byte cap alone holds data.
     std::shared_ptr<DownloadGate> gate;
     std::shared_ptr<void> charge;
+    // Looks at the resource's first bytes (see SetBindHeadCheck); none: every resource is
+    // taken whole.
+    HeadCheck headCheck;
 };
 
 // Runs the transfer on the download thread and calls done there once it has ended, in

@@ -155,6 +155,7 @@ public:
         if (!transfer->gate) transfer->gate = gate_;
         // Every byte fetched is some work's: with no work's gate nothing is fetched.
         if (!transfer->gate) return E_ACCESSDENIED;
+        transfer->headCheck = zvnet::GetBindHeadCheck(pbc);
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;

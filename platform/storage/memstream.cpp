@@ -17,6 +17,7 @@ constexpr size_t kCopyChunk = 64 * 1024;
 struct Block {
     std::vector<uint8_t> bytes;
     std::shared_ptr<void> keep;
+    std::atomic<bool> shared{false};  // handed out by ShareMemStreamBytes: no more writes
 };
 
 class MemStream final : public IStream {
@@ -60,6 +61,7 @@ public:
         if (pcbWritten) *pcbWritten = 0;
         if (!pv && cb) return STG_E_INVALIDPOINTER;
         if (cb == 0) return S_OK;
+        if (block_->shared) return STG_E_ACCESSDENIED;
         if (pos_ > kMaxSize || cb > kMaxSize - pos_) return STG_E_MEDIUMFULL;
         std::vector<uint8_t>& d = *data_;
         if (pos_ + cb > d.size()) {
@@ -91,6 +93,7 @@ public:
     HRESULT SetSize(ULARGE_INTEGER libNewSize) override
     {
         if (libNewSize.QuadPart > kMaxSize) return STG_E_MEDIUMFULL;
+        if (block_->shared) return STG_E_ACCESSDENIED;
         return Resize(libNewSize.QuadPart);
     }
 
@@ -153,12 +156,18 @@ public:
 
     bool Take(std::vector<uint8_t>* bytes, std::shared_ptr<void>* keep)
     {
-        if (block_.use_count() != 1) return false;
+        if (block_.use_count() != 1 || block_->shared) return false;
         *bytes = std::move(block_->bytes);
         *keep = std::move(block_->keep);
         block_->bytes = std::vector<uint8_t>();
         pos_ = 0;
         return true;
+    }
+
+    std::shared_ptr<const std::vector<uint8_t>> Share()
+    {
+        block_->shared = true;
+        return std::shared_ptr<const std::vector<uint8_t>>(block_, &block_->bytes);
     }
 
 private:
@@ -212,6 +221,12 @@ bool TakeMemStreamBytes(IStream* stream, std::vector<BYTE>* bytes, std::shared_p
 {
     auto* mem = dynamic_cast<MemStream*>(stream);
     return mem && bytes && keep && mem->Take(bytes, keep);
+}
+
+std::shared_ptr<const std::vector<BYTE>> ShareMemStreamBytes(IStream* stream)
+{
+    auto* mem = dynamic_cast<MemStream*>(stream);
+    return mem ? mem->Share() : nullptr;
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm)

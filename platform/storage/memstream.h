@@ -23,6 +23,12 @@ IStream* CreateMemStreamOnBytes(std::vector<BYTE>&& bytes, std::shared_ptr<void>
 // afterwards. False for any other stream (then it is unchanged).
 bool TakeMemStreamBytes(IStream* stream, std::vector<BYTE>* bytes, std::shared_ptr<void>* keep);
 
+// The bytes of a stream of SHCreateMemStream or CreateMemStreamOnBytes (or of a clone),
+// shared without copying: they stay alive, with what they keep, as long as the result
+// does. From then on the stream and its clones are read-only (writing fails with
+// STG_E_ACCESSDENIED). Null for any other stream.
+std::shared_ptr<const std::vector<BYTE>> ShareMemStreamBytes(IStream* stream);
+
 // A new empty stream. Only a null hGlobal is supported here (the stream then owns its
 // memory, whatever fDeleteOnRelease says); another handle gives E_INVALIDARG.
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);

@@ -243,11 +243,16 @@ protected:
     // One frame: once what the controls fetched has arrived and been handed over, the
     // clock moves 30 ms, the present threads' requests are served (each shows the frame
     // composed before), then the frame ticks run.
-    void Step()
+    // Without waiting for loads, the clock moves on while what was fetched is on its way,
+    // as it does for a user.
+    void Step(bool waitForLoads = true)
     {
         std::string late;
-        ASSERT_TRUE(zvui::StepManualClock(clock_->clock(), 30, zvui::kDefaultLoadTimeoutMs, &late))
-            << "did not arrive: " << late;
+        if (waitForLoads)
+            ASSERT_TRUE(zvui::StepManualClock(clock_->clock(), 30, zvui::kDefaultLoadTimeoutMs, &late))
+                << "did not arrive: " << late;
+        else
+            clock_->clock().Advance(30);
         std::vector<std::pair<PagesCtrl*, int>> waiting;
         for (PagesCtrl* c : controls_)
             if (c->MultimediaTimerId()) waiting.emplace_back(c, c->presents.load());

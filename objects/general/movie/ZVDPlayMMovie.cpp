@@ -8,7 +8,10 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
+#include "platform/media/mediahead.h"
 #include "platform/media/mmstream.h"
+#include "platform/media/streammoniker.h"
+#include "platform/net/urlmoniker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/win/clock.h"
 #include "platform/win/event.h"
@@ -37,12 +40,16 @@ CZVDPlayMMovie::CZVDPlayMMovie()
     : m_nLoopsLeft(0), m_hFrameEvent(nullptr), m_bFramePending(0), m_nPlayState(0), m_hMsgWnd(nullptr),
       m_nVideoWidth(0), m_nVideoHeight(0), m_llDuration(0), m_llRangeStart(0), m_llRangeStop(0), m_hSurface(nullptr),
       m_pSurfaceBits(nullptr), m_hSurfaceDC(nullptr), m_hSurfaceOld(nullptr), m_pMMStream(nullptr), m_bSample(0),
-      m_bSurfaceFilled(0), m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr)
+      m_bSurfaceFilled(0), m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr),
+      m_nLoading(-1), m_bSwitching(0), m_dwLoadSerial(0), m_pDownload(nullptr)
 {
 }
 
 CZVDPlayMMovie::~CZVDPlayMMovie()
 {
+    CancelDownloads();
+    if (m_pDownload) m_pDownload->Release();
+    m_pDownload = nullptr;
     ReleaseStream();
     if (m_hFrameEvent) CloseHandle(m_hFrameEvent);
     if (m_hSwitchEvent) CloseHandle(m_hSwitchEvent);
@@ -56,7 +63,8 @@ CZVDMovie* CZVDPlayMMovie::GetMovieData() const { return static_cast<CZVDMovie*>
 
 BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
 {
-    m_strWorkSite = WorkSiteOf(control);
+    // A download whose head is no movie ends there.
+    SetDownloadHeadCheck(zvnet::HeadCheck{zvmedia::kMediaHeadBytes, &zvmedia::IsMediaHead});
     // 1.
     if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
     m_hMsgWnd = control ? control->GetSafeHwnd() : nullptr;
@@ -68,19 +76,79 @@ BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
     m_bPlayOn = data->PlayOn;
     m_bEndThenExit = data->EndThenExit;
     m_nRangeClip = data->DefaultMtNum;
-    // 4.
-    if (!OpenDefault()) return 0;
+    // 6. Before the clip arrives (a library item arrives inside the download's start).
+    m_nLoopsLeft = data->Loop ? static_cast<int>(data->Loop) : kEndlessLoops;
+    m_nEffectState = ZVD_EFFECT_LOADING;
+    m_nPlayState = 0;
+    m_hFrameEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hSwitchEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
+    // 4, 5 once the default clip has arrived.
+    m_nCurrent = data->DefaultMtNum >= 0 && data->DefaultMtNum < m_paths.GetSize() ? data->DefaultMtNum : 0;
+    LoadClip(m_nCurrent, 0);
+    return 1;
+}
+
+void CZVDPlayMMovie::LoadClip(int i, BOOL switching)
+{
+    m_nLoading = i;
+    m_bSwitching = switching;
+    const DWORD serial = ++m_dwLoadSerial;
+    if (m_pDownload) m_pDownload->Release();
+    m_pDownload = nullptr;
+    IMoniker* download = StartDownload(this, m_paths[i], serial);
+    if (m_dwLoadSerial != serial) {
+        if (download) download->Release();
+        return;
+    }
+    m_pDownload = download;
+    // No moniker: the clip fails to open.
+    if (!m_pDownload && m_nLoading == i) m_nLoading = -1;
+}
+
+void CZVDPlayMMovie::OnMovieLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue)
+{
+    CComPtr<IStream> stream;
+    stream.Attach(pStream);
+    if (dwValue != m_dwLoadSerial || m_nLoading < 0 || m_nLoading >= m_paths.GetSize()) return;
+    const int i = m_nLoading;
+    m_nLoading = -1;
+    // A failed download binds as it failed: the stream's opening gives the failure.
+    if (m_pMoniker) m_pMoniker->Release();
+    m_pMoniker = zvmedia::CreateArrivedMoniker(bSuccess ? pStream : nullptr, INET_E_DOWNLOAD_FAILURE);
+    m_strArrived = m_paths[i];
+    if (m_bSwitching)
+        FinishSwitch(i);
+    else
+        FinishDefault();
+}
+
+void CZVDPlayMMovie::ForgetArrived()
+{
+    if (m_pMoniker) m_pMoniker->Release();
+    m_pMoniker = nullptr;
+    m_strArrived.Empty();
+}
+
+void CZVDPlayMMovie::FinishDefault()
+{
+    // 4. A default clip that does not open leaves the object showing nothing, and its
+    //    bytes go.
+    CZVDMovie* data = GetMovieData();
+    if (!OpenDefault()) {
+        ForgetArrived();
+        return;
+    }
     // 5.
     m_llRangeStart = CZVDMovie::PackedTimeTo100ns(data->MovieStartTime);
     m_llRangeStop = CZVDMovie::PackedTimeTo100ns(data->MovieEndTime);
     if (m_pMMStream && m_llRangeStop < kShortestRange) m_llRangeStop = m_llDuration;
-    // 6.
-    m_nLoopsLeft = data->Loop ? static_cast<int>(data->Loop) : kEndlessLoops;
-    m_nEffectState = ZVD_EFFECT_WAITING;
-    m_nPlayState = 0;
-    m_hFrameEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hSwitchEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
-    return 1;
+    // Entered while it was on its way: it plays from there as if it had been there.
+    if (m_nEffectState == ZVD_EFFECT_LOADING)
+        m_nEffectState = ZVD_EFFECT_WAITING;
+    else if (m_nEffectState == ZVD_EFFECT_SHOWN && m_nPlayState == 0)
+        RunFromStart();
+    else
+        Rewind();
 }
 
 BOOL CZVDPlayMMovie::OpenDefault()
@@ -116,13 +184,11 @@ HRESULT CZVDPlayMMovie::OpenStream(const CString& path)
 }
 
 // Windows Media clips, from files or material libraries alike, are read by the same stream.
+// The clip's moniker binds to the bytes that arrived for it.
 HRESULT CZVDPlayMMovie::OpenMovie(zvmedia::MultiMediaStream* stream, const CString& path)
 {
-    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite, m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
-    if (!moniker) return E_FAIL;
-    const HRESULT hr = stream->OpenMoniker(nullptr, moniker, 0);
-    moniker->Release();
-    return hr;
+    if (!m_pMoniker || m_strArrived != path) return E_FAIL;
+    return stream->OpenMoniker(nullptr, m_pMoniker, 0);
 }
 
 HRESULT CZVDPlayMMovie::CreateVideoSample()
@@ -163,19 +229,33 @@ void CZVDPlayMMovie::PlayAt(int n)
     // 1.
     const int i = n >= 2 ? n - 1 : 0;
     // 2.
-    if (i == m_nCurrent) {
+    if (i == m_nCurrent && !(m_nLoading >= 0 && m_bSwitching)) {
         if (m_pMMStream) m_pMMStream->Seek(0);
         ObjEnter();
         return;
     }
-    // 3.
-    if (i >= m_pData->MaterialSource.GetSize() || i >= m_paths.GetSize() ||
-        WaitForSingleObject(m_hSwitchEvent, kSwitchWaitMs) != WAIT_OBJECT_0)
+    // 3. A switch on its way holds the switch event: this one takes its place.
+    if (i >= m_pData->MaterialSource.GetSize() || i >= m_paths.GetSize()) return;
+    if (!(m_nLoading >= 0 && m_bSwitching) && WaitForSingleObject(m_hSwitchEvent, kSwitchWaitMs) != WAIT_OBJECT_0)
         return;
     // 4.
     StopStream();
     ReleaseStream();
-    if (OpenStream(m_paths[i]) != S_OK || FAILED(CreateVideoSample())) return;
+    if (!m_pMoniker || m_strArrived != m_paths[i]) {
+        LoadClip(i, 1);
+        return;
+    }
+    m_nLoading = -1;
+    FinishSwitch(i);
+}
+
+void CZVDPlayMMovie::FinishSwitch(int i)
+{
+    // 4.
+    if (OpenStream(m_paths[i]) != S_OK || FAILED(CreateVideoSample())) {
+        ForgetArrived();
+        return;
+    }
     // 5.
     if (GetMovieData()->CycAll) FitToVideo();
     // 6.
@@ -200,12 +280,16 @@ void CZVDPlayMMovie::ObjEnter()
     m_nEffectState = ZVD_EFFECT_SHOWN;
     m_bVisible = 1;
     m_dwPendingFlags |= ZVD_DRAW_DIRTY;
-    if (m_pMMStream) {
-        Rewind();
-        ResetEvent(m_hFrameEvent);
-        m_bFramePending = 0;
-        m_pMMStream->SetState(STREAMSTATE_RUN);
-    }
+    RunFromStart();
+}
+
+void CZVDPlayMMovie::RunFromStart()
+{
+    if (!m_pMMStream) return;
+    Rewind();
+    ResetEvent(m_hFrameEvent);
+    m_bFramePending = 0;
+    m_pMMStream->SetState(STREAMSTATE_RUN);
 }
 
 void CZVDPlayMMovie::StopStream()

@@ -1,10 +1,12 @@
 // CZVDPlayMMovie: the play model of a movie object. Each clip opens as a multimedia
 // stream whose video fills an off-screen 32-bit surface on request; every page frame the
-// newest frame is stretched from that surface onto the object.
+// newest frame is stretched from that surface onto the object. Each clip is downloaded
+// off the frame's thread; until it has arrived the object shows nothing.
 #pragma once
 
 #include <memory>
 
+#include "docmodel/ZVQRBindCallback.h"
 #include "platform/net/moniker.h"
 #include "player/ZVDPlayMObject.h"
 
@@ -14,7 +16,7 @@ class MultiMediaStream;
 
 class CZVDMovie;
 
-class CZVDPlayMMovie : public CZVDPlayMObject {
+class CZVDPlayMMovie : public CZVDPlayMObject, public CZVQRDownloadOwner {
 public:
     CZVDPlayMMovie();
     ~CZVDPlayMMovie() override;
@@ -42,6 +44,9 @@ public:
     void ReleaseStream();
     void RequestFrame();
 
+    // The end of a clip's download (value: the request it answers).
+    void OnMovieLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
+
     CZVDMovie* GetMovieData() const;
 
     int m_nLoopsLeft;
@@ -67,13 +72,32 @@ public:
     int m_nCurrent;
     HANDLE m_hSwitchEvent;
     CStringArray m_paths;
-    IMoniker* m_pMoniker;
-    // Where the redirects of the model's downloads may lead (the control's
-    // GetWorkDownloadSite when the model started).
-    std::string m_strWorkSite;
+    IMoniker* m_pMoniker;  // binds to the arrived bytes of the clip m_strArrived
+    CString m_strArrived;
+    // The clip on its way (-1: none), whether it is a switch of PlayAt (else the default
+    // clip of Init), the request's number and the download's moniker, held while it waits.
+    int m_nLoading;
+    BOOL m_bSwitching;
+    DWORD m_dwLoadSerial;
+    IMoniker* m_pDownload;
 
 private:
     void Rewind();
     void FitToVideo();
     void EndOfClip();
+    // ObjEnter's part for the open stream: rewound and running.
+    void RunFromStart();
+    void LoadClip(int i, BOOL switching);
+    // Init's and PlayAt's steps that follow the opening, once the clip has arrived.
+    void FinishDefault();
+    void FinishSwitch(int i);
+    // Lets go of the bytes of a clip that did not open.
+    void ForgetArrived();
 };
+
+// The movie's model as owner of its clips' downloads.
+template <>
+inline void CZVQRBindCallback<CZVDPlayMMovie>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnMovieLoaded(bSuccess, pStream, m_dwValue);
+}

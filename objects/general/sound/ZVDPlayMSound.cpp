@@ -8,7 +8,10 @@
 #include "objects/general/sound/Mp3StreamStrm.h"
 #include "objects/general/sound/ZVDSound.h"
 #include "platform/com/ccomptr.h"
+#include "platform/media/mediahead.h"
+#include "platform/media/streammoniker.h"
 #include "platform/net/bindctx.h"
+#include "platform/net/urlmoniker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/win/clock.h"
 #include "platform/win/wait.h"
@@ -42,12 +45,15 @@ int NumberArg(void** args)
 
 CZVDPlayMSound::CZVDPlayMSound()
     : m_nPlayState(2), m_nCurrent(-1), m_pMoniker(nullptr), m_pDSAudio(nullptr), m_dwRepeat(1), m_mtResume(0),
-      m_nVolume(kMaxLevel), m_pLoader(nullptr), m_pPerformance(nullptr), m_pSegment(nullptr)
+      m_nVolume(kMaxLevel), m_pLoader(nullptr), m_pPerformance(nullptr), m_pSegment(nullptr), m_nLoading(-1),
+      m_nRequested(-1), m_dwLoadSerial(0), m_pDownload(nullptr)
 {
 }
 
 CZVDPlayMSound::~CZVDPlayMSound()
 {
+    CancelDownloads();
+    ReleaseInterface(m_pDownload);
     CloseSegment();
     if (m_pPerformance) m_pPerformance->CloseDown();
     ReleaseInterface(m_pPerformance);
@@ -66,7 +72,8 @@ int CZVDPlayMSound::UpdateFrame(DWORD pageTime, DWORD, tagFrameRegions*)
 
 BOOL CZVDPlayMSound::Init(CZVOCXPlayerCtrl* control)
 {
-    m_strWorkSite = WorkSiteOf(control);
+    // A download whose head is no sound ends there.
+    SetDownloadHeadCheck(zvnet::HeadCheck{zvmedia::kMediaHeadBytes, &zvmedia::IsMediaHead});
     // 1.
     if (!CZVDPlayMObject::Init(control) || !m_pData) return 0;
     // 2.
@@ -97,11 +104,16 @@ void CZVDPlayMSound::PlayAt(int n)
     // 1.
     if (n < 1) n = 1;
     if (n > m_paths.GetSize()) return;
-    // 2.
+    // 2. A material on its way plays when it arrives.
     const int i = n - 1;
     if (i == m_nCurrent && m_pSegment) {
         m_pSegment->SetStartPoint(0);
         PlayFromStart();
+        m_nClockState = ZVD_CLOCK_RUNNING;
+        m_nPlayState = 0;
+        return;
+    }
+    if (i == m_nLoading) {
         m_nClockState = ZVD_CLOCK_RUNNING;
         m_nPlayState = 0;
         return;
@@ -111,17 +123,69 @@ void CZVDPlayMSound::PlayAt(int n)
     CloseSegment();
     m_nClockState = ZVD_CLOCK_RUNNING;
     m_dwRepeat = static_cast<CZVDSound*>(m_pData)->Loop ? static_cast<CZVDSound*>(m_pData)->Loop : kEndless;
-    // 4.
-    if (!Open(m_paths[i])) return;
-    if (m_pDSAudio) {
+    // 4. A material that has arrived before opens now; any other is fetched first.
+    if (!m_pMoniker || m_strArrived != m_paths[i]) {
+        LoadMaterial(i);
+        return;
+    }
+    if (Open(m_paths[i])) StartOpened(i, TRUE);
+}
+
+void CZVDPlayMSound::StartOpened(int i, BOOL start)
+{
+    if (start && m_pDSAudio) {
         m_pDSAudio->Run();
-    } else if (m_pSegment) {
+    } else if (start && m_pSegment) {
         m_pSegment->SetStartPoint(0);
         PlayFromStart();
         m_nClockState = ZVD_CLOCK_RUNNING;
         m_nPlayState = 0;
+    } else {
+        m_mtResume = 0;  // paused meanwhile: it goes on from its start
     }
     m_nCurrent = i;
+}
+
+void CZVDPlayMSound::LoadMaterial(int i)
+{
+    // The state first: a library item arrives inside StartDownload. Until it has come the
+    // sound counts as playing, so that pausing and stopping meanwhile hold.
+    m_nLoading = m_nRequested = i;
+    const DWORD serial = ++m_dwLoadSerial;
+    m_nPlayState = 0;
+    ReleaseInterface(m_pDownload);
+    IMoniker* download = StartDownload(this, m_paths[i], serial);
+    if (m_dwLoadSerial != serial) {
+        if (download) download->Release();
+        return;
+    }
+    m_pDownload = download;
+    // No moniker: the path yields none, and Open fails.
+    if (!m_pDownload && m_nLoading == i) {
+        m_nLoading = -1;
+        ReleaseInterface(m_pMoniker);
+        m_strArrived.Empty();
+    }
+}
+
+void CZVDPlayMSound::OnSoundLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue)
+{
+    CComPtr<IStream> stream;
+    stream.Attach(pStream);
+    if (dwValue != m_dwLoadSerial || m_nRequested < 0 || m_nRequested >= m_paths.GetSize()) return;
+    // A failed download binds as it failed: the players' steps give the failure. What
+    // arrives after the object let go of it is kept for its next play all the same.
+    ReleaseInterface(m_pMoniker);
+    m_pMoniker = zvmedia::CreateArrivedMoniker(bSuccess ? pStream : nullptr, INET_E_DOWNLOAD_FAILURE);
+    m_strArrived = m_paths[m_nRequested];
+    const int i = m_nLoading;
+    m_nLoading = -1;
+    if (i == m_nRequested && Open(m_paths[i])) StartOpened(i, m_nPlayState == 0);
+    // A failure is not kept: the next play of the material fetches it again.
+    if (!bSuccess) {
+        ReleaseInterface(m_pMoniker);
+        m_strArrived.Empty();
+    }
 }
 
 BOOL CZVDPlayMSound::Open(const CString& path)
@@ -131,15 +195,17 @@ BOOL CZVDPlayMSound::Open(const CString& path)
     GetFileExtension(path, extension);
     extension.MakeLower();
     const BOOL isMp3 = extension == "mp3";
-    // 2.
-    IMoniker* moniker = CreateMaterialMoniker(path, m_strWorkSite, m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
-    ReleaseInterface(m_pMoniker);
-    m_pMoniker = moniker;
-    if (!m_pMoniker) return 0;
-    // 3.
+    // 2. The moniker of the material as it arrived: binding it waits on nothing.
+    if (!m_pMoniker || m_strArrived != path) return 0;
+    // 3. An MP3 segment holds the wave the MP3 stream presented, not the download's bytes:
+    //    these go, so that the sound is not kept twice.
     if (LoadSegment(m_pMoniker, isMp3)) {
         delete m_pDSAudio;
         m_pDSAudio = nullptr;
+        if (isMp3) {
+            ReleaseInterface(m_pMoniker);
+            m_strArrived.Empty();
+        }
         return 1;
     }
     // 4.
@@ -200,6 +266,8 @@ BOOL CZVDPlayMSound::PlayFromStart()
 
 void CZVDPlayMSound::CloseSegment()
 {
+    // A sound on its way is not wanted any more.
+    m_nLoading = -1;
     if (m_pSegment) {
         if (m_pPerformance) {
             m_pPerformance->Stop(nullptr, nullptr, 0, 0);

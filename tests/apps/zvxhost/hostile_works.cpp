@@ -88,6 +88,14 @@ std::string Objects(const std::string& stamp, const std::string& prefix, int n, 
     return objects;
 }
 
+// A page-entry script playing the n objects of Objects with the prefix.
+std::string PlayAll(const std::string& prefix, int n)
+{
+    std::string play;
+    for (int i = 0; i < n; ++i) play += "ExecObjMethod('" + prefix + std::to_string(i) + "', 'Play') ";
+    return play;
+}
+
 // A grey progressive JPEG of side x side with one DC scan of a single byte.
 std::string ProgressiveJpeg(int side)
 {
@@ -615,6 +623,41 @@ std::vector<Row> MakeRows()
                         s.Put("/课件/载.swf", Movie({slowLoads.substr(0, slowLoads.size() - 5) +
                                                       LoadEach("LoadVars", "load", "数据.txt", 100000, "p")}));
                         s.Put(s.work, PageWork(FlashObject("动画", 0, "载.swf")));
+                        return s;
+                    }});
+    // Sounds and movies.
+    rows.push_back({"sounds-30min-40", "forty sounds of a 1.8 MB MP3 of 30 minutes", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        s.Put(s.work, PageWork(Objects("Zaventa.Sound", "声音", 40, "声音.mp3"), PlayAll("声音", 40)));
+                        return s;
+                    }});
+    rows.push_back({"sounds-junk", "eight sounds of a 200 MB body that is no sound", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.PutPadded("/课件/噪声.wav", "", 200u << 20);
+                        s.Put(s.work, PageWork(Objects("Zaventa.Sound", "声音", 8, "噪声.wav"), PlayAll("声音", 8)));
+                        return s;
+                    }});
+    rows.push_back({"movies-junk", "eight movies of a 200 MB body that is no movie", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.PutPadded("/课件/噪声.avi", "", 200u << 20);
+                        s.Put(s.work, PageWork(Objects("Zaventa.Movie", "影片", 8, "噪声.avi"), PlayAll("影片", 8)));
+                        return s;
+                    }});
+    // Slow sites: the bytes trickle without a length for seconds of real time (a download
+    // the player gives up on would not end otherwise), and the page plays on meanwhile.
+    rows.push_back({"sound-slow-site", "a sound whose site sends 3 bytes a second", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.files["/课件/慢.wav"].trickleForMs = 6000;
+                        s.files["/课件/慢.wav"].tricklePerSecond = 3;
+                        s.Put(s.work, PageWork(Objects("Zaventa.Sound", "声音", 1, "慢.wav"), PlayAll("声音", 1)));
+                        return s;
+                    }});
+    rows.push_back({"movie-slow-site", "a movie whose site sends a byte a second", 10, kMb, kCpu, [] {
+                        Site s;
+                        s.files["/课件/慢.avi"].trickleForMs = 6000;
+                        s.files["/课件/慢.avi"].tricklePerSecond = 1;
+                        s.Put(s.work, PageWork(Objects("Zaventa.Movie", "影片", 1, "慢.avi"), PlayAll("影片", 1)));
                         return s;
                     }});
     return rows;

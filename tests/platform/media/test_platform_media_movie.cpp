@@ -4,11 +4,14 @@
 // the last frame's span; what does not decode fails to open.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
 
+#include "platform/com/ccomptr.h"
 #include "platform/media/decoder.h"
 #include "platform/media/moviedecoder.h"
+#include "platform/media/streambytes.h"
 #include "platform/storage/memstream.h"
 #include "tests/platform/media/media_fixture.h"
 
@@ -92,10 +95,29 @@ TEST(MovieDecoder, SoundTrackIsSeenAndLeftEncoded)
     ASSERT_TRUE(OpenBytes(d, bytes));
     EXPECT_TRUE(d.HasVideo());
     EXPECT_TRUE(d.HasAudio());
-    std::vector<uint8_t> all;
-    EXPECT_TRUE(d.ReadAll(all, 1 << 20));
-    EXPECT_EQ(all, bytes);
-    EXPECT_FALSE(d.ReadAll(all, 100));
+}
+
+// A downloaded stream's bytes are shared, never copied, and keep their charge while
+// anything holds them; a longer one than asked for gives none.
+TEST(StreamBytes, ADownloadedStreamsBytesAreSharedWithTheirCharge)
+{
+    const std::vector<uint8_t> bytes = zvtest::MakeMovie(MovieKind::Avi, 10, true);
+    auto charge = std::make_shared<int>(1);
+    std::weak_ptr<int> held = charge;
+    CComPtr<IStream> stream;
+    stream.Attach(CreateMemStreamOnBytes(std::vector<uint8_t>(bytes), std::move(charge)));
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(zvmedia::StreamBytes(stream, 100));
+    std::shared_ptr<const std::vector<uint8_t>> shared = zvmedia::StreamBytes(stream, 1 << 20);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, bytes);
+    EXPECT_EQ(zvmedia::StreamBytes(stream, 1 << 20)->data(), shared->data());
+    ULONG written = 0;
+    EXPECT_EQ(stream->Write("x", 1, &written), STG_E_ACCESSDENIED);  // shared bytes stay as they are
+    stream.Release();
+    EXPECT_FALSE(held.expired());
+    shared.reset();
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(MovieDecoder, WhatDoesNotDecodeFailsToOpen)

@@ -221,4 +221,23 @@ TEST_F(VoiceTest, ALongSoundPlaysAsAStreamWithinTheWorksBudget)
     EXPECT_EQ(small.budget->Left(), 1 << 20);
 }
 
+// Only what plays is decoded: a long wave's length comes from its header, so preparing it
+// decodes none of it, in a budget far smaller than a voice's whole-sound head.
+TEST_F(VoiceTest, ALongSoundIsNotDecodedBeforeItPlays)
+{
+    constexpr uint64_t kMs = 70000;
+    const std::vector<uint8_t> wav = zvtest::MakeSound(SoundKind::Wav, kMs);
+    constexpr long long kBudget = 1 << 20;  // a sixth of 30 s of samples
+    ScopedWorkBudget work(kBudget);
+    Voice voice(wav);
+    ASSERT_TRUE(voice.Prepare());
+    EXPECT_EQ(voice.DurationMs(), kMs);
+    EXPECT_EQ(work.budget->Left(), kBudget);
+    ASSERT_TRUE(voice.Start(20000, 1));
+    clock.Advance(25);
+    ASSERT_TRUE(zvmedia::SyncOutput());
+    EXPECT_EQ(voice.PositionMs(), 20025u);
+    EXPECT_LT(work.budget->Left(), kBudget);
+}
+
 }  // namespace test_platform_media_voice

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +37,10 @@ public:
         size_t firstPart = 0;      // held: the head and this much of the body go before Release()
         bool noLength = false;     // no Content-Length: the body ends when the connection does
         int trickleMs = 0;         // after the body, one byte of 'x' every trickleMs, without end
+        // A slow site for a while: the body's bytes (over and over) go without a length, this
+        // many a second of real time, for trickleForMs; then the connection closes.
+        int trickleForMs = 0;
+        int tricklePerSecond = 3;
     };
 
     HttpTestServer()
@@ -101,6 +106,9 @@ public:
         return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return requests_.size() >= count; });
     }
 
+    // Bytes of responses sent so far, heads included.
+    size_t BytesSent() const { return sent_.load(); }
+
     std::vector<std::string> Requests() const
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -118,6 +126,25 @@ public:
     }
 
 private:
+    void Trickle(int client, const Response& response)
+    {
+        const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " OK\r\nConnection: close\r\n" +
+                                 response.extraHeaders + "\r\n";
+        bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+        const auto step = std::chrono::milliseconds(1000 / std::max(1, response.tricklePerSecond));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(response.trickleForMs);
+        for (size_t i = 0; open && std::chrono::steady_clock::now() < end; ++i) {
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                if (changed_.wait_for(guard, step, [&] { return stopping_; })) break;
+            }
+            const char c = response.body.empty() ? 'x' : response.body[i % response.body.size()];
+            open = send(client, &c, 1, MSG_NOSIGNAL) == 1;
+        }
+        shutdown(client, SHUT_RDWR);
+        close(client);
+    }
+
     void AcceptLoop()
     {
         for (;;) {
@@ -175,6 +202,10 @@ private:
             if (response.hold && !response.firstPart) changed_.wait(guard, [&] { return released_ || stopping_; });
         }
         if (response.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(response.delayMs));
+        if (response.trickleForMs > 0) {
+            Trickle(client, response);
+            return;
+        }
         std::string reason = response.status == 200 ? "OK" : "Status";
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reason + "\r\n" +
                            (response.noLength ? std::string()
@@ -198,11 +229,13 @@ private:
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
+        sent_ += sent;
         const std::string pad(65536, 'x');
         for (size_t left = sent == out.size() ? response.padding : 0; left > 0;) {
             ssize_t n = send(client, pad.data(), std::min(left, pad.size()), MSG_NOSIGNAL);
             if (n <= 0) break;
             left -= static_cast<size_t>(n);
+            sent_ += static_cast<size_t>(n);
         }
         // Until the client goes or the server stops.
         while (response.trickleMs > 0 && sent == out.size()) {
@@ -229,6 +262,7 @@ private:
     std::vector<Seen> seen_;
     bool released_ = false;
     bool stopping_ = false;
+    std::atomic<size_t> sent_{0};
     std::thread acceptor_;
     std::vector<std::thread> workers_;
 };

@@ -14,6 +14,7 @@
 #include "objects/general/movie/ZVDPlayMMovie.h"
 #include "platform/media/mmstream.h"
 #include "platform/media/voice.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/messagebox.h"
 #include "tests/objects/general/movie/movie_test_fixture.h"
 
@@ -64,15 +65,27 @@ struct MovieTest : ::testing::Test {
         models.emplace_back(m);
         return m;
     }
+    // A clip opens once it has arrived: each call waits for what it fetched.
     static BOOL Call(CZVDPlayMMovie* m, const char* name, double arg = 0)
     {
         void* args[1] = {&arg};
-        return m->ExecuteMethod(name, args);
+        const BOOL handled = m->ExecuteMethod(name, args);
+        EXPECT_TRUE(zvui::SettleLoads(10000));
+        return handled;
     }
-    // One page frame: the clock moves on, the object draws; the frame number shown at the
-    // object's place (-1 when it is not a movie frame).
+    // Init and the arrival of the default clip: whether it opened.
+    BOOL Start(CZVDPlayMMovie* m)
+    {
+        if (!m->Init(&ctrl)) return 0;
+        EXPECT_TRUE(zvui::SettleLoads(10000));
+        return m->m_pMMStream != nullptr;
+    }
+    // One page frame, as the page plays it: what was fetched arrives, the clock moves on,
+    // the object draws; the frame number shown at the object's place (-1 when it is not a
+    // movie frame).
     int Frame(CZVDPlayMMovie* m, std::vector<uint8_t>* pixels = nullptr, DWORD flags = 0)
     {
+        EXPECT_TRUE(zvui::SettleLoads(10000));
         clock.Advance(kPageFrameMs);
         movietest::ClearBack(ctrl);
         m->Draw(0, flags);
@@ -118,7 +131,7 @@ TEST_P(MovieFormats, ShowsTheFrameOfTheClockTheSameEveryRun)
     std::vector<std::vector<uint8_t>> runs;
     for (int run = 0; run < 2; ++run) {
         CZVDPlayMMovie* m = Make({GetParam()});
-        ASSERT_TRUE(m->Init(&ctrl));
+        ASSERT_TRUE(Start(m));
         EXPECT_EQ(m->m_nVideoWidth, zvtest::kMovieWidth);
         EXPECT_EQ(m->m_nVideoHeight, zvtest::kMovieHeight);
         EXPECT_EQ(m->m_llRangeStop, m->m_llDuration);
@@ -167,7 +180,7 @@ TEST_F(MovieTest, RunsEndsAndClipOrder)
     } cases[] = {{1, 1, 1, 1}, {2, 0, 1, 2}, {3, 1, 1, 3}, {1, 0, 0, 1}};
     for (const Case& c : cases) {
         CZVDPlayMMovie* m = Make({"short.avi"}, c.loop, c.playOn, c.endThenExit);
-        ASSERT_TRUE(m->Init(&ctrl));
+        ASSERT_TRUE(Start(m));
         m->ObjEnter();
         m->Draw(0, 0);
         int frames = 0;
@@ -187,7 +200,7 @@ TEST_F(MovieTest, RunsEndsAndClipOrder)
 
     // Play on through three clips, then the first again; PlayAt 0, 1, -5 all the first.
     CZVDPlayMMovie* m = Make({"short.avi", "m.avi", "影片.wmv"}, 2);
-    ASSERT_TRUE(m->Init(&ctrl));
+    ASSERT_TRUE(Start(m));
     m->ObjEnter();
     m->Draw(0, 0);
     std::vector<int> order{m->m_nCurrent};
@@ -215,7 +228,7 @@ TEST_F(MovieTest, RunsEndsAndClipOrder)
 TEST_F(MovieTest, NoBlankFrameAtEntryOrClipSwitch)
 {
     CZVDPlayMMovie* m = Make({"short.avi", "影片.wmv"}, 1, 1, 0);
-    ASSERT_TRUE(m->Init(&ctrl));
+    ASSERT_TRUE(Start(m));
     m->ObjEnter();
     int switchedAt = -1;
     for (int frame = 0; frame < 20; ++frame) {
@@ -231,12 +244,12 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
     CZVDPlayMMovie* fit = Make({"m.avi"});
     fit->m_pData->Location = RECT{5, 6, 7, 8};
     static_cast<CZVDMovie*>(fit->m_pData)->CycAll = 1;
-    ASSERT_TRUE(fit->Init(&ctrl));
+    ASSERT_TRUE(Start(fit));
     const RECT natural{5, 6, 5 + zvtest::kMovieWidth, 6 + zvtest::kMovieHeight};
     EXPECT_TRUE(EqualRect(&fit->m_pData->Location, &natural));
 
     CZVDPlayMMovie* sound = Make({"sound.mov"});
-    ASSERT_TRUE(sound->Init(&ctrl));
+    ASSERT_TRUE(Start(sound));
     ASSERT_TRUE(sound->m_pMMStream->AudioVoice());
     zvmedia::Voice* voice = sound->m_pMMStream->AudioVoice();
     EXPECT_NEAR(static_cast<double>(voice->DurationMs()), 200.0, 60.0);  // MP3 adds its encoder delay
@@ -253,7 +266,7 @@ TEST_F(MovieTest, NaturalSizeSoundOnlyFailures)
 
     for (std::vector<const char*> files : {std::vector<const char*>{}, {"noise.mpg"}, {"missing.avi"}}) {
         CZVDPlayMMovie* bad = Make(files);
-        EXPECT_FALSE(bad->Init(&ctrl));
+        EXPECT_FALSE(Start(bad));
     }
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }
@@ -271,17 +284,17 @@ TEST_F(MovieTest, PicturesTakeTheirRoomFromTheWorksBudget)
     } current(ctrl.GetPictureBudget());
     CZVDPlayMMovie* first = Make({"m.avi"});
     CZVDPlayMMovie* second = Make({"影片.wmv"});
-    ASSERT_TRUE(first->Init(&ctrl));
-    ASSERT_TRUE(second->Init(&ctrl));
+    ASSERT_TRUE(Start(first));
+    ASSERT_TRUE(Start(second));
     auto file = [](const char* name) {
         struct stat st {};
         ::stat((Materials::Folder() + "/" + text::GbkToUtf8(name)).c_str(), &st);
         return static_cast<long long>(st.st_size);
     };
     EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2 - file("m.avi") - file("影片.wmv"));
-    EXPECT_FALSE(Make({"m.mov"})->Init(&ctrl));
+    EXPECT_FALSE(Start(Make({"m.mov"})));
     models.erase(models.begin());
-    EXPECT_TRUE(Make({"m.mov"})->Init(&ctrl));
+    EXPECT_TRUE(Start(Make({"m.mov"})));
     EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2 - file("影片.wmv") - file("m.mov"));
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
 }

@@ -19,8 +19,10 @@
 #include "platform/media/voice.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/messagebox.h"
 #include "tests/platform/media/media_fixture.h"
+#include "tests/platform/net/http_test_server.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
 #include "tests/platform/net/net_test_util.h"
@@ -87,10 +89,18 @@ struct SoundTest : ::testing::Test {
         models.emplace_back(m);
         return m;
     }
+    // A material opens once it has arrived: each call waits for what it fetched.
     static BOOL Call(CZVDPlayMSound* m, const char* name, double arg = 0)
     {
         void* args[1] = {&arg};
-        return m->ExecuteMethod(name, args);
+        const BOOL handled = m->ExecuteMethod(name, args);
+        EXPECT_TRUE(zvui::SettleLoads(10000));
+        return handled;
+    }
+    static void Enter(CZVDPlayMSound* m)
+    {
+        m->ObjEnter();
+        EXPECT_TRUE(zvui::SettleLoads(10000));
     }
     static long Master(CZVDPlayMSound* m)
     {
@@ -225,7 +235,7 @@ TEST_F(SoundTest, PlaysPausesWhereItStoodAndStops)
     CZVDPlayMSound* m = Make({"a.wav", "乐曲.wav"});
     ASSERT_TRUE(m->Init(&ctrl));
     EXPECT_EQ(m->m_nVolume, 10);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
     EXPECT_EQ(m->m_nCurrent, 0);
     EXPECT_EQ(m->m_nPlayState, 0);
@@ -275,7 +285,7 @@ TEST_F(SoundTest, RepeatsAsLoopSaysAndVolumeLevels)
 {
     CZVDPlayMSound* three = Make({"乐曲.wav"}, 3, 7);  // default beyond the list: the first
     ASSERT_TRUE(three->Init(&ctrl));
-    three->ObjEnter();
+    Enter(three);
     EXPECT_EQ(three->m_nCurrent, 0);
     DWORD repeats = 0;
     three->m_pSegment->GetRepeats(&repeats);
@@ -287,7 +297,7 @@ TEST_F(SoundTest, RepeatsAsLoopSaysAndVolumeLevels)
 
     CZVDPlayMSound* endless = Make({"乐曲.wav"}, 0);
     ASSERT_TRUE(endless->Init(&ctrl));
-    endless->ObjEnter();
+    Enter(endless);
     EXPECT_EQ(endless->m_dwRepeat, 0xFFFFFFFFu);
     endless->m_pSegment->GetRepeats(&repeats);
     EXPECT_EQ(repeats, DMUS_SEG_REPEAT_INFINITE);
@@ -315,13 +325,13 @@ TEST_F(SoundTest, PlayBeforeEnterEntersAndAPausedClockIgnoresStopAndPlayAt)
     CZVDPlayMSound* m = Make({"a.wav", "乐曲.wav"});
     m->m_pData->InitActive = 0;
     ASSERT_TRUE(m->Init(&ctrl));
-    m->ObjEnter();  // inactive: nothing
+    Enter(m);  // inactive: nothing
     EXPECT_EQ(m->m_nCurrent, -1);
     EXPECT_EQ(m->Resume(), -1);
     EXPECT_TRUE(Call(m, "Play"));
     EXPECT_TRUE(m->m_bVisible);
     EXPECT_EQ(m->m_nEffectState, ZVD_EFFECT_ENTERING);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_EQ(m->m_nCurrent, 0);
     EXPECT_TRUE(Call(m, "Pause"));
     EXPECT_EQ(m->m_nClockState, ZVD_CLOCK_PAUSED);
@@ -340,7 +350,7 @@ TEST_F(SoundTest, Mp3ByItsExtensionAndMidiThroughDirectMusic)
 {
     CZVDPlayMSound* m = Make({"c.MP3", "d.mp3.wav", "f.mid"});
     ASSERT_TRUE(m->Init(&ctrl));
-    m->ObjEnter();
+    Enter(m);
     ASSERT_TRUE(m->m_pSegment);  // DirectMusic took the presented wave
     clock.Advance(200);
     EXPECT_EQ(Seek(m), Mt(200));
@@ -361,7 +371,7 @@ TEST_F(SoundTest, WhatTheLoaderRefusesGoesToTheDirectShowPlayer)
     CZVDPlayMSound* m = Make({"e.wma", "noise.ogg", "bad.wav", "missing.wav", "a.wav"});
     ASSERT_TRUE(m->Init(&ctrl));
     Call(m, "SetAbsVolume", 4);
-    m->ObjEnter();
+    Enter(m);
     EXPECT_FALSE(m->m_pSegment);
     ASSERT_TRUE(m->m_pDSAudio);
     EXPECT_EQ(m->m_nCurrent, 0);
@@ -432,8 +442,8 @@ TEST_F(SoundTest, DirectShowPlayerRunsPausesStopsAndReusesItsRenderer)
 }
 
 // Eight sound objects on one long MP3 in a work whose budget holds less than one of them
-// decoded whole: each plays it as a stream, where the clock says, and the work's budget
-// holds the windows alone.
+// decoded whole beside the MP3 bytes they keep: each plays it as a stream, where the clock
+// says, and the work's budget holds those bytes and the windows alone.
 class SoundPageTest : public pagestest::PagesTest {
 protected:
     void SetUp() override
@@ -456,10 +466,12 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
                    "\"><Location Left=\"0\" Top=\"0\" Right=\"20\" Bottom=\"20\"/><MaterialSource>"
                    "<ELEMENT0>.\\长乐曲.mp3</ELEMENT0></MaterialSource><Loop>1</Loop></ZaventaObj>";
     pagestest::PagesCtrl* c = NewControl();
-    constexpr long long kBudget = 10 << 20;
+    // Each segment keeps the wave its MP3 stream presents: a 70-byte header and the MP3.
+    const long long kBytes = 8 * (static_cast<long long>(mp3.size()) + 70);
+    const long long kBudget = kBytes + (10 << 20);
     c->SetPictureBudget(kBudget);
     Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
-    Steps(2);
+    Steps(3);  // the page, its entry (the downloads start) and their arrival
     CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
     ASSERT_NE(page, nullptr);
     std::vector<const zvmedia::Voice*> voices;
@@ -482,8 +494,117 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
         EXPECT_TRUE(v->IsPlaying());
         EXPECT_EQ(v->PositionMs(), before + 40 * 30);
     }
-    EXPECT_LT(leastLeft, kBudget);
-    EXPECT_GT(leastLeft, kBudget - (2 << 20));
+    EXPECT_LT(leastLeft, kBudget - kBytes);
+    EXPECT_GT(leastLeft, kBudget - kBytes - (2 << 20));
+}
+
+// A sound object whose material ("乐曲.wav", sent as UTF-8 escaped) is served from a site
+// on 127.0.0.1; the control's page colour around it.
+struct ServedSound {
+    nettest::HttpTestServer server;
+    static constexpr const char* kPath = "/%E4%B9%90%E6%9B%B2.wav";
+    std::string Objects() const
+    {
+        return "<ZaventaObj Stamp=\"Zaventa.Sound\" name=\"声\"><Location Left=\"0\" Top=\"0\" Right=\"20\" "
+               "Bottom=\"20\"/><MaterialSource><ELEMENT0>" +
+               server.Url("/乐曲.wav") + "</ELEMENT0></MaterialSource><Loop>1</Loop></ZaventaObj>";
+    }
+    size_t RequestsOfMaterial() const
+    {
+        size_t n = 0;
+        for (const std::string& r : server.Requests()) n += r == kPath;
+        return n;
+    }
+};
+
+// While the material is on its way the frames go on (the clock moves, nothing waits for
+// the site) and nothing plays; once it has arrived the sound is in the state the object
+// came to meanwhile, fetched once.
+TEST_F(SoundPageTest, AMaterialOnItsWayHoldsNoFrameAndPlaysInTheStateItCameTo)
+{
+    const std::vector<uint8_t> wav = zvtest::MakeSound(SoundKind::Wav, 2000);
+    struct Case {
+        const char* action;  // while it is on its way
+        int playState;
+        bool playing;
+    } cases[] = {{nullptr, 0, true}, {"Pause", 1, false}, {"Stop", 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.action ? k.action : "none");
+        pagestest::TempFolder dir;
+        ServedSound served;
+        nettest::HttpTestServer::Response held;
+        held.body.assign(wav.begin(), wav.end());
+        held.hold = true;
+        served.server.Set(ServedSound::kPath, held);
+        pagestest::PagesCtrl* c = NewControl();
+        Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), served.Objects()}})));
+        for (int i = 0; i < 20; ++i) Step(false);
+        ASSERT_TRUE(served.server.WaitForRequests(1));
+        CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
+        ASSERT_NE(page, nullptr);
+        auto* sound = dynamic_cast<CZVDPlayMSound*>(page->FindObject("声"));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_nLoading, 0);
+        EXPECT_EQ(sound->m_pSegment, nullptr);
+        EXPECT_EQ(sound->m_nCurrent, -1);
+        if (k.action) {
+            void* none[1] = {nullptr};
+            EXPECT_TRUE(sound->ExecuteMethod(k.action, none));
+        }
+        served.server.Release();
+        Step();
+        ASSERT_NE(sound->m_pSegment, nullptr);
+        EXPECT_EQ(sound->m_nCurrent, 0);
+        EXPECT_EQ(sound->m_nPlayState, k.playState);
+        const zvmedia::Voice* voice = zvmedia::SegmentVoice(sound->m_pSegment);
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->IsPlaying(), k.playing);
+        // It arrived before this frame's 30 ms: from its start.
+        EXPECT_EQ(voice->PositionMs(), k.playing ? 30u : 0u);
+        Step();
+        EXPECT_EQ(voice->PositionMs(), k.playing ? 60u : 0u);
+        EXPECT_EQ(served.RequestsOfMaterial(), 1u);
+    }
+}
+
+// A material the loader refuses goes to the DirectShow player without a second download,
+// and a body whose head is no sound ends after its head: little of it is ever sent.
+TEST_F(SoundPageTest, FetchedOnceAndABodyThatIsNoSoundEndsAfterItsHead)
+{
+    const std::vector<uint8_t> wma = zvtest::MakeSound(SoundKind::Wma, 600);
+    constexpr size_t kJunk = 64u << 20;
+    struct Case {
+        bool junk;
+    } cases[] = {{false}, {true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.junk ? "junk" : "wma");
+        pagestest::TempFolder dir;
+        ServedSound served;
+        nettest::HttpTestServer::Response r;
+        if (k.junk)
+            r.padding = kJunk;
+        else
+            r.body.assign(wma.begin(), wma.end());
+        served.server.Set(ServedSound::kPath, r);
+        pagestest::PagesCtrl* c = NewControl();
+        Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), served.Objects()}})));
+        Steps(4);
+        auto* sound = dynamic_cast<CZVDPlayMSound*>(c->GetCurrentSceneDoc()->FindObject("声"));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->m_nLoading, -1);
+        EXPECT_EQ(sound->m_pSegment, nullptr);
+        EXPECT_EQ(served.RequestsOfMaterial(), 1u);
+        if (k.junk) {
+            EXPECT_LT(served.server.BytesSent(), kJunk / 4);
+        } else {
+            ASSERT_NE(sound->m_pDSAudio, nullptr);
+            LONGLONG before = 0, at = 0;
+            sound->m_pDSAudio->m_pSeeking->GetCurrentPosition(&before);
+            Step();
+            sound->m_pDSAudio->m_pSeeking->GetCurrentPosition(&at);
+            EXPECT_EQ(at, before + 30 * 10000);
+        }
+    }
 }
 
 }  // namespace test_objects_general_sound
