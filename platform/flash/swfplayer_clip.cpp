@@ -598,15 +598,21 @@ avm::Object* Player::Impl::AttachMovie(avm::Object* clip, const std::string& lin
         if (!inst) return nullptr;
         InitSprite(*inst, tl->nesting, true, tl);
         if (!inst->sprite) return nullptr;
-        // The registered class constructs the clip now, before anything queued for it.
+        // The registered class constructs the clip now, before anything queued for it. The
+        // constructor may remove the clip again.
         TimelineState* made = inst->sprite.get();
-        for (auto& p : initPending)
-            if (p.owner == made && p.construct) {
-                p.construct = false;
-                Construct(*made);
-                break;
+        avm::Object* object = made->object;
+        bool queued = false;
+        for (auto& p : constructPending)
+            if (p.owner == made && p.making != Making::None) {
+                p.making = Making::None;
+                queued = true;
             }
-        return made->object;
+        if (queued) {
+            Construct(*made, Making::Prototype);
+            Construct(*made, Making::Constructor);
+        }
+        return object;
     }
     return nullptr;
 }

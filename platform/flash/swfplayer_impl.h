@@ -157,15 +157,18 @@ struct TimelineState {
 };
 
 // A script waiting to run: an action block, an event method of the owner's clip (or of
-// target, a button or broadcaster, when given), or the constructor of the class registered
-// for the owner's sprite when it runs (init actions before it may register it).
+// target, a button or broadcaster, when given), or a step of making the owner an instance
+// of the class registered for its sprite when it runs (init actions before it may
+// register it): the class's prototype, then (after the construct events) its constructor.
+enum class Making : uint8_t { None, Prototype, Constructor };
+
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
-    bool construct = false;
+    Making making = Making::None;
     avm::Object* argument = nullptr;  // what the message is about, when anything
 };
 
@@ -201,7 +204,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::function<void(const std::string&)> traceHandler;
     std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
-    std::deque<PendingActions> initPending;  // init actions run before the rest
+    // Init actions run first, then the construction of clips, then the rest.
+    std::deque<PendingActions> initPending;
+    std::deque<PendingActions> constructPending;
     // Clips taken off the stage, kept until their unload events ran.
     std::vector<std::unique_ptr<TimelineState>> unloading;
     std::set<std::pair<const Movie*, uint16_t>> initDone;  // sprites whose init actions ran
@@ -319,8 +324,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void InitField(Instance& inst, TimelineState& tl, const EditText& edit);
     avm::Object* RegisteredClass(const Movie* in, uint16_t id);
     static bool Exported(const Movie* in, uint16_t id);
-    void Construct(TimelineState& tl);
-    void QueueEvent(TimelineState& tl, uint32_t event, const char* method);
+    void Construct(TimelineState& tl, Making step);
+    void QueueEvent(TimelineState& tl, uint32_t event, const char* method, std::deque<PendingActions>* into = nullptr);
     bool Alive(const TimelineState* tl, const TimelineState& in) const;
     bool Reachable(const TimelineState* tl) const;
     void QueueUnload(TimelineState& tl);

@@ -118,10 +118,17 @@ TEST(FlashClip, InitFrameAndClipActionsRunInThePlayersOrder)
 
 TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
 {
-    // The frame's script after the placement in the file, and before it: construction runs
-    // before the frame's actions either way.
-    for (const bool scriptFirst : {false, true}) {
-        SCOPED_TRACE(scriptFirst);
+    // The frame's init actions and its script before or after the placement in the file: the
+    // init actions run first, then construction (the class's prototype already on the clip
+    // for the construct event), then the frame's actions.
+    const Lines scriptLast{"construct function", "ctor k", "initialize", "load", "onLoad", "frame", "root frame k"};
+    const Lines scriptFirst{"construct function", "ctor k", "root frame k", "initialize", "load", "onLoad", "frame"};
+    const struct {
+        bool initFirst, scriptFirst;
+        const Lines& expected;
+    } cases[] = {{true, false, scriptLast}, {true, true, scriptFirst}, {false, false, scriptLast}, {false, true, scriptFirst}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "init first " << c.initFirst << ", script first " << c.scriptFirst);
         swftest::Movie m;
         m.version = 7;
         swftest::Movie inner;
@@ -131,26 +138,27 @@ TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
         m.Export(2, "kid");
         // The sprite's init actions register its class, with an onLoad method; the clip placed
         // in the same frame is made by it.
-        m.InitAction(2, ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
-                                                  "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
-                                                  "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
-                                                  "setmember\npush r:1, \"kid\", 2\n" +
-                                                  Get("Object") + "push \"registerClass\"\ncallmethod\npop"));
+        const auto init =
+            ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
+                                      "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
+                                      "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
+                                      "setmember\npush r:1, \"kid\", 2\n" +
+                                      Get("Object") + "push \"registerClass\"\ncallmethod\npop");
         auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
         const std::string script = "push \"root frame \"\n" + Get("k._name") + "add2\ntrace\nstop";
-        if (scriptFirst) Script(m, script);
+        if (c.initFirst) m.InitAction(2, init);
+        if (c.scriptFirst) Script(m, script);
         // Written in another order than they run.
         m.PlaceWithEvents(1, 2, 0, 0, "k",
                           {{flash::EventLoad, say("load")},
                            {flash::EventInitialize, say("initialize")},
-                           {flash::EventConstruct, say("construct")}});
-        if (!scriptFirst) Script(m, script);
+                           {flash::EventConstruct,
+                            ActionAssembler::Assemble("push \"construct \"\n" + Get("this.onLoad") + "typeof\nadd2\ntrace")}});
+        if (!c.scriptFirst) Script(m, script);
+        if (!c.initFirst) m.InitAction(2, init);
         m.ShowFrame();
         auto p = Play(m);
-        if (scriptFirst)
-            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "root frame k", "initialize", "load", "onLoad", "frame"}));
-        else
-            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "initialize", "load", "onLoad", "frame", "root frame k"}));
+        EXPECT_EQ(p->Take(), c.expected);
         p->player->Advance();
         EXPECT_TRUE(p->Take().empty());
     }
