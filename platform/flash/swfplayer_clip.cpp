@@ -754,6 +754,14 @@ bool Player::Impl::BoundsIn(avm::Object* o, avm::Object* space, double* box, boo
     return true;
 }
 
+// The player answers 6710886.35 for no bounds, and 6710886.4 for the rest of its life once
+// code of a version 8 movie asked for bounds while level 0 held a version 8 movie.
+double Player::Impl::NoBounds(avm::Object* asker)
+{
+    if (ClipVersion(asker) >= 8 && ClipVersion(root.object) >= 8) noBoundsRounded = true;
+    return noBoundsRounded ? 6710886.4 : 6710886.35;
+}
+
 SwfMatrix Player::Impl::Inverse(const SwfMatrix& m)
 {
     SwfMatrix inv;

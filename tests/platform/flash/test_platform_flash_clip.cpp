@@ -10,6 +10,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -316,18 +317,40 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
-// An empty clip has no bounds: each side is the player's large number, which version 7
-// movies see rounded.
+// An empty clip has no bounds: each side is the player's large number, 6710886.35, or
+// 6710886.4 for the rest of the player's life once code of a version 8 movie asked for
+// bounds while level 0 held one. Here the movie in level 1 asks for its empty clip's bounds,
+// then level 0's function for its own (by getRect, which version 7 movies do not have),
+// then level 1 again.
 TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
 {
-    for (const auto& [version, number] : {std::pair<int, std::string>{7, "6710886.4"}, {8, "6710886.35"}}) {
+    const std::string kept = "6710886.35", rounded = "6710886.4";
+    const struct {
+        int level0, level1;
+        Lines expected;
+    } cases[] = {
+        {8, 8, {rounded, rounded, rounded}},
+        {7, 7, {kept, kept, kept}},  // a player of its own: the one before has no say
+        {8, 7, {kept, rounded, rounded}},
+        {7, 8, {kept, kept, kept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1);
+        swftest::Movie loaded;
+        loaded.version = c.level1;
+        const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n";
+        Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" + Call("e", "getBounds") + xMin +
+                           Call("_level0", "ask") + "pop\n" + Call("e", "getBounds") + xMin + "stop");
+        loaded.ShowFrame();
         swftest::Movie m;
-        m.version = version;
-        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "5"}) + "pop\n" + Call("c", "getBounds") +
-                      "push \"xMin\"\ngetmember\ntrace\n" + Call("c", "getBounds") + "push \"yMax\"\ngetmember\ntrace\nstop");
+        m.version = c.level0;
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"r\"", "5"}) + "pop\npush \"ask\"\nfunction -\n" +
+                      Call("r", c.level0 >= 8 ? "getRect" : "getBounds") + xMin + "end\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
         m.ShowFrame();
-        auto p = Play(m);
-        EXPECT_EQ(p->Take(), (Lines{number, number})) << version;
+        auto p = swftest::PlayLoading(m);
+        EXPECT_TRUE(p->Take().empty());
+        p->Answer("l.swf", true, loaded.Bytes());
+        EXPECT_EQ(p->Take(), c.expected);
     }
 }
 
