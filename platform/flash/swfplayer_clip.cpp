@@ -210,8 +210,8 @@ avm::Object* Player::Impl::RootOf(avm::Object* clip)
     if (!tl) return root.object;
     for (; tl->parent; tl = tl->parent)
         if (tl->loaded && tl->object && vm->ToBoolean(vm->Peek(tl->object, "_lockroot"))) return tl->object;
-    if (tl->leaving) {
-        avm::Object* level = LevelClip(tl->level);
+    if (tl->leftLevel >= 0) {
+        avm::Object* level = LevelClip(tl->leftLevel);
         return level ? level : root.object;
     }
     return tl->object ? tl->object : root.object;

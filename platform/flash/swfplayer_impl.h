@@ -144,7 +144,9 @@ struct TimelineState {
     std::string url;
     int loads = 0;  // movies loaded into it and its ancestors
     int level = 0;  // the level of a timeline without a parent
-    bool leaving = false;  // a clip taken off its parent whose unload events are still to run
+    // A clip taken off its parent whose unload events are still to run: the level it left,
+    // its _root. Its own path is _level0's then, as it has no name or parent.
+    int leftLevel = -1;
     // A level's own place on the stage (_x, _y, scale, rotation, alpha, visibility) once a
     // script set one.
     std::unique_ptr<Instance> levelPlace;

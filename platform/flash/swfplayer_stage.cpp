@@ -185,8 +185,7 @@ void Player::Impl::Unload(Instance& inst)
     // Its parent may go before its unload events run; its level stays its _root.
     const TimelineState* top = inst.sprite->parent;
     while (top && top->parent) top = top->parent;
-    inst.sprite->level = top ? top->level : 0;
-    inst.sprite->leaving = true;
+    inst.sprite->leftLevel = top ? top->level : 0;
     inst.sprite->instance = nullptr;
     inst.sprite->parent = nullptr;
     unloading.push_back(std::move(inst.sprite));

@@ -253,6 +253,33 @@ TEST(FlashClip, UnloadEventsWriteToTheirLevelsRoot)
     EXPECT_EQ(p->Take(), (Lines{"undefined", "11", "11"}));
 }
 
+// A clip leaving the stage has lost its name and parent when its unload event runs: it
+// names itself _level0, in whatever level it was, while _root is still the level it left.
+TEST(FlashClip, ClipsBeingUnloadedNameThemselvesLevelZero)
+{
+    for (const int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        swftest::Movie loaded;
+        loaded.version = 7;
+        RedSquare(loaded);
+        loaded.PlaceWithEvents(1, 2, 0, 0, "框",
+                               {{flash::EventUnload, ActionAssembler::Assemble(Trace("this") + Trace("this._name") +
+                                                                               Get("this._parent") + "typeof\ntrace\n" +
+                                                                               Trace("_root"))}});
+        loaded.ShowFrame();
+        loaded.Remove(1);
+        Script(loaded, "stop");
+        loaded.ShowFrame();
+        swftest::Movie m;
+        m.version = 7;
+        Script(m, "push \"l.swf\", \"_level" + std::to_string(level) + "\"\ngeturl2 0\nstop");
+        m.ShowFrame();
+        auto p = swftest::PlayLoading(m);
+        p->Answer("l.swf", true, loaded.Bytes());
+        EXPECT_EQ(p->Take(), (Lines{"_level0", "", "undefined", "_level" + std::to_string(level)}));
+    }
+}
+
 // Level 0 is the main timeline; no movie is loaded onto another level, so they name nothing.
 TEST(FlashClip, LevelZeroIsTheRootAndOtherLevelsAreEmpty)
 {
