@@ -416,6 +416,23 @@ TEST(FlashClip, AttachedClipsAreMadeByTheirRegisteredClass)
     EXPECT_EQ(p->At(155, 5), kRed);
 }
 
+// A class whose constructor removes the clip it makes: attachMovie still answers that clip,
+// now off the stage.
+TEST(FlashClip, AttachedClipsTheirClassRemovesAreAnsweredOffTheStage)
+{
+    swftest::Movie m;
+    RedSquare(m);
+    m.Export(2, "ball");
+    Script(m, "function Ball\n" + Get("this") + "removesprite\nend\n" + Get("Ball") + "push \"ball\", 2\n" +
+                  Get("Object") + "push \"registerClass\"\ncallmethod\npop\n" +
+                  Call("_root", "attachMovie", {"\"ball\"", "\"b1\"", "3"}) + "storeregister 1\ntypeof\ntrace\n" +
+                  "push r:1, \"_name\"\ngetmember\ntrace\n" + Get("b1") + "typeof\ntrace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"movieclip", "undefined", "undefined"}));
+    EXPECT_EQ(p->At(5, 5), kWhite);
+}
+
 TEST(FlashClip, DuplicatesDepthsAndRemoval)
 {
     swftest::Movie m;
