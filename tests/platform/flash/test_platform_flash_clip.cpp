@@ -127,7 +127,12 @@ TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
     const struct {
         bool initFirst, scriptFirst;
         const Lines& expected;
-    } cases[] = {{true, false, scriptLast}, {true, true, scriptFirst}, {false, false, scriptLast}, {false, true, scriptFirst}};
+    } cases[] = {
+        {true, false, scriptLast},
+        {true, true, scriptFirst},
+        {false, false, scriptLast},
+        {false, true, scriptFirst},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "init first " << c.initFirst << ", script first " << c.scriptFirst);
         swftest::Movie m;
@@ -153,8 +158,8 @@ TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
         m.PlaceWithEvents(1, 2, 0, 0, "k",
                           {{flash::EventLoad, say("load")},
                            {flash::EventInitialize, say("initialize")},
-                           {flash::EventConstruct,
-                            ActionAssembler::Assemble("push \"construct \"\n" + Get("this.onLoad") + "typeof\nadd2\ntrace")}});
+                           {flash::EventConstruct, ActionAssembler::Assemble("push \"construct \"\n" + Get("this.onLoad") +
+                                                                             "typeof\nadd2\ntrace")}});
         if (!c.scriptFirst) Script(m, script);
         if (!c.initFirst) m.InitAction(2, init);
         m.ShowFrame();
@@ -365,14 +370,15 @@ TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
         SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1);
         swftest::Movie loaded;
         loaded.version = c.level1;
-        const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n";
+        const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n", yMax = "push \"yMax\"\ngetmember\ntrace\n";
         Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" + Call("e", "getBounds") + xMin +
-                           Call("_level0", "ask") + "pop\n" + Call("e", "getBounds") + xMin + "stop");
+                           Call("_level0", "ask") + "pop\n" + Call("e", "getBounds") + yMax + "stop");
         loaded.ShowFrame();
         swftest::Movie m;
         m.version = c.level0;
         Script(m, Call("_root", "createEmptyMovieClip", {"\"r\"", "5"}) + "pop\npush \"ask\"\nfunction -\n" +
-                      Call("r", c.level0 >= 8 ? "getRect" : "getBounds") + xMin + "end\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
+                      Call("r", c.level0 >= 8 ? "getRect" : "getBounds") + xMin +
+                      "end\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
         m.ShowFrame();
         auto p = swftest::PlayLoading(m);
         EXPECT_TRUE(p->Take().empty());
