@@ -103,6 +103,9 @@ public:
     virtual bool FromStage(Object* clip, double* x, double* y) = 0;
     // xmin, xmax, ymin, ymax; without strokes: the area the edges cover (getRect).
     virtual bool BoundsIn(Object* o, Object* space, double* box, bool strokes = true) = 0;
+    // What each side of the bounds of a clip without any reads as, to getBounds or getRect
+    // asked by code of the clip given (null: none runs).
+    virtual double NoBounds(Object* /*asker*/) { return 6710886.35; }
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
     // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,
@@ -251,6 +254,8 @@ public:
     // budget lasts; one whose run a bound ended is cleared.
     void RunIntervals(double now);
     bool Running() const { return depth_ > 0; }
+    // The timeline of the innermost block or function body running; null when none runs.
+    Object* RunningClip() const;
     // A new step of the movie: the runs until the next share kStepBudget, each run at most
     // kInstructionBudget of it.
     void BeginStep() { stepBudget_ = kStepBudget; }
@@ -437,6 +442,11 @@ struct Vm::Frame {
     Object* superProto = nullptr;
     Object* callee = nullptr;
 };
+
+inline Object* Vm::RunningClip() const
+{
+    return running_ ? running_->clip : nullptr;
+}
 
 void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);

@@ -210,8 +210,8 @@ avm::Object* Player::Impl::RootOf(avm::Object* clip)
     if (!tl) return root.object;
     for (; tl->parent; tl = tl->parent)
         if (tl->loaded && tl->object && vm->ToBoolean(vm->Peek(tl->object, "_lockroot"))) return tl->object;
-    if (tl->leaving) {
-        avm::Object* level = LevelClip(tl->level);
+    if (tl->leftLevel >= 0) {
+        avm::Object* level = LevelClip(tl->leftLevel);
         return level ? level : root.object;
     }
     return tl->object ? tl->object : root.object;
@@ -598,15 +598,21 @@ avm::Object* Player::Impl::AttachMovie(avm::Object* clip, const std::string& lin
         if (!inst) return nullptr;
         InitSprite(*inst, tl->nesting, true, tl);
         if (!inst->sprite) return nullptr;
-        // The registered class constructs the clip now, before anything queued for it.
+        // The registered class constructs the clip now, before anything queued for it. The
+        // constructor may remove the clip again.
         TimelineState* made = inst->sprite.get();
-        for (auto& p : initPending)
-            if (p.owner == made && p.construct) {
-                p.construct = false;
-                Construct(*made);
-                break;
+        avm::Object* object = made->object;
+        bool queued = false;
+        for (auto& p : constructPending)
+            if (p.owner == made && p.making != Making::None) {
+                p.making = Making::None;
+                queued = true;
             }
-        return made->object;
+        if (queued) {
+            Construct(*made, Making::Prototype);
+            Construct(*made, Making::Constructor);
+        }
+        return object;
     }
     return nullptr;
 }
@@ -746,6 +752,14 @@ bool Player::Impl::BoundsIn(avm::Object* o, avm::Object* space, double* box, boo
     if (!any) return false;
     box[0] = r.xmin / 20.0, box[1] = r.xmax / 20.0, box[2] = r.ymin / 20.0, box[3] = r.ymax / 20.0;
     return true;
+}
+
+// The player answers 6710886.35 for no bounds, and 6710886.4 for the rest of its life once
+// code of a version 8 movie asked for bounds while level 0 held a version 8 movie.
+double Player::Impl::NoBounds(avm::Object* asker)
+{
+    if (ClipVersion(asker) >= 8 && ClipVersion(root.object) >= 8) noBoundsRounded = true;
+    return noBoundsRounded ? 6710886.4 : 6710886.35;
 }
 
 SwfMatrix Player::Impl::Inverse(const SwfMatrix& m)

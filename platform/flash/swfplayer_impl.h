@@ -144,7 +144,9 @@ struct TimelineState {
     std::string url;
     int loads = 0;  // movies loaded into it and its ancestors
     int level = 0;  // the level of a timeline without a parent
-    bool leaving = false;  // a clip taken off its parent whose unload events are still to run
+    // A clip taken off its parent whose unload events are still to run: the level it left,
+    // its _root. Its own path is _level0's then, as it has no name or parent.
+    int leftLevel = -1;
     // A level's own place on the stage (_x, _y, scale, rotation, alpha, visibility) once a
     // script set one.
     std::unique_ptr<Instance> levelPlace;
@@ -157,15 +159,18 @@ struct TimelineState {
 };
 
 // A script waiting to run: an action block, an event method of the owner's clip (or of
-// target, a button or broadcaster, when given), or the constructor of the class registered
-// for the owner's sprite when it runs (init actions before it may register it).
+// target, a button or broadcaster, when given), or a step of making the owner an instance
+// of the class registered for its sprite when it runs (init actions before it may
+// register it): the class's prototype, then (after the construct events) its constructor.
+enum class Making : uint8_t { None, Prototype, Constructor };
+
 struct PendingActions {
     TimelineState* owner;
     ActionCode code;
     const char* method = nullptr;
     avm::Object* target = nullptr;
     const char* message = nullptr;  // a broadcaster's message
-    bool construct = false;
+    Making making = Making::None;
     avm::Object* argument = nullptr;  // what the message is about, when anything
 };
 
@@ -201,7 +206,9 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::function<void(const std::string&)> traceHandler;
     std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
-    std::deque<PendingActions> initPending;  // init actions run before the rest
+    // Init actions run first, then the construction of clips, then the rest.
+    std::deque<PendingActions> initPending;
+    std::deque<PendingActions> constructPending;
     // Clips taken off the stage, kept until their unload events ran.
     std::vector<std::unique_ptr<TimelineState>> unloading;
     std::set<std::pair<const Movie*, uint16_t>> initDone;  // sprites whose init actions ran
@@ -319,8 +326,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void InitField(Instance& inst, TimelineState& tl, const EditText& edit);
     avm::Object* RegisteredClass(const Movie* in, uint16_t id);
     static bool Exported(const Movie* in, uint16_t id);
-    void Construct(TimelineState& tl);
-    void QueueEvent(TimelineState& tl, uint32_t event, const char* method);
+    void Construct(TimelineState& tl, Making step);
+    void QueueEvent(TimelineState& tl, uint32_t event, const char* method, std::deque<PendingActions>* into = nullptr);
     bool Alive(const TimelineState* tl, const TimelineState& in) const;
     bool Reachable(const TimelineState* tl) const;
     void QueueUnload(TimelineState& tl);
@@ -433,6 +440,8 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool ToStage(avm::Object* clip, double* x, double* y) override;
     bool FromStage(avm::Object* clip, double* x, double* y) override;
     bool BoundsIn(avm::Object* o, avm::Object* space, double* box, bool strokes = true) override;
+    double NoBounds(avm::Object* asker) override;
+    bool noBoundsRounded = false;  // the answer for no bounds is rounded from now on
     static SwfMatrix Inverse(const SwfMatrix& m);
     bool HitsPoint(avm::Object* o, double x, double y, bool shape) override;
     void SetMask(avm::Object* clip, avm::Object* mask) override;

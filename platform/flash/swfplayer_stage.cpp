@@ -73,15 +73,14 @@ void Player::Impl::InitSprite(Instance& inst, int nesting, bool runActions, Time
         tl.parent = parent;
         tl.instance = &inst;
         tl.object = vm->NewClipObject(&tl);
-        // Construct events, the registered class, initialize events, then load. Construction
-        // comes before the frame actions queued so far, after the init actions.
+        // Construction (the registered class's prototype, construct events, the class's
+        // constructor) comes after the init actions, the frame's own too, and before the
+        // frame actions queued so far; then initialize events, then load.
         if (runActions) {
-            const auto mark = static_cast<long>(pending.size());
-            QueueEvent(tl, EventConstruct, nullptr);
             const bool exported = Exported(placing, inst.characterId);
-            if (exported) pending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, true});
-            initPending.insert(initPending.end(), pending.begin() + mark, pending.end());
-            pending.erase(pending.begin() + mark, pending.end());
+            if (exported) constructPending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, Making::Prototype});
+            QueueEvent(tl, EventConstruct, nullptr, &constructPending);
+            if (exported) constructPending.push_back({&tl, nullptr, nullptr, nullptr, nullptr, Making::Constructor});
             QueueEvent(tl, EventInitialize, nullptr);
             // The class, registered by init actions still to run, may bring onLoad.
             QueueEvent(tl, EventLoad, exported ? nullptr : "onLoad");
@@ -121,24 +120,30 @@ bool Player::Impl::Exported(const Movie* in, uint16_t id)
     return false;
 }
 
-// A clip becomes an instance of the class registered for its sprite, if any.
-void Player::Impl::Construct(TimelineState& tl)
+// A clip becomes an instance of the class registered for its sprite, if any: it takes the
+// class's prototype, or the class's constructor runs on it.
+void Player::Impl::Construct(TimelineState& tl, Making step)
 {
     const Movie* placing = tl.parent ? tl.parent->movie : tl.movie;
     avm::Object* ctor = tl.instance ? RegisteredClass(placing, tl.instance->characterId) : nullptr;
     if (!ctor) return;
-    avm::Value proto = vm->Peek(ctor, "prototype");
-    if (proto.IsObject()) tl.object->proto = proto.o;
-    vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(tl.object), {});
+    if (step == Making::Prototype) {
+        avm::Value proto = vm->Peek(ctor, "prototype");
+        if (proto.IsObject()) tl.object->proto = proto.o;
+    } else if (step == Making::Constructor) {
+        vm->CallFromHost(avm::Value::Obj(ctor), avm::Value::Obj(tl.object), {});
+    }
 }
 
-// The clip event actions of a timeline's placement for an event, and its method.
-void Player::Impl::QueueEvent(TimelineState& tl, uint32_t event, const char* method)
+// The clip event actions of a timeline's placement for an event, and its method, queued
+// with the frame's actions unless into names another queue.
+void Player::Impl::QueueEvent(TimelineState& tl, uint32_t event, const char* method, std::deque<PendingActions>* into)
 {
+    std::deque<PendingActions>& queue = into ? *into : pending;
     if (tl.instance && tl.instance->events)
         for (const auto& a : *tl.instance->events)
-            if (a.events & event) pending.push_back({&tl, a.code});
-    if (method && tl.object && vm->HasProperty(tl.object, method)) pending.push_back({&tl, nullptr, method});
+            if (a.events & event) queue.push_back({&tl, a.code});
+    if (method && tl.object && vm->HasProperty(tl.object, method)) queue.push_back({&tl, nullptr, method});
 }
 
 // Whether a timeline is still on the display (actions may remove what queued them).
@@ -180,8 +185,7 @@ void Player::Impl::Unload(Instance& inst)
     // Its parent may go before its unload events run; its level stays its _root.
     const TimelineState* top = inst.sprite->parent;
     while (top && top->parent) top = top->parent;
-    inst.sprite->level = top ? top->level : 0;
-    inst.sprite->leaving = true;
+    inst.sprite->leftLevel = top ? top->level : 0;
     inst.sprite->instance = nullptr;
     inst.sprite->parent = nullptr;
     unloading.push_back(std::move(inst.sprite));
@@ -329,15 +333,15 @@ bool Player::Impl::Step(TimelineState& tl, bool isRoot)
     return moved;
 }
 
-// Runs the queued scripts, init actions first; what they queue runs after them. Ends
-// every step that changes the movie.
+// Runs the queued scripts, init actions first, then the construction of clips; what they
+// queue runs after them. Ends every step that changes the movie.
 void Player::Impl::RunPending()
 {
     if (running) return;
     running = true;
     int blocks = 0;
-    while (blocks < kMaxBlocksPerStep && (!initPending.empty() || !pending.empty())) {
-        auto& queue = initPending.empty() ? pending : initPending;
+    while (blocks < kMaxBlocksPerStep && (!initPending.empty() || !constructPending.empty() || !pending.empty())) {
+        auto& queue = !initPending.empty() ? initPending : !constructPending.empty() ? constructPending : pending;
         PendingActions p = std::move(queue.front());
         queue.pop_front();
         if ((!Reachable(p.owner) && !LibraryScope(p.owner)) || !p.owner->object) continue;
@@ -352,13 +356,14 @@ void Player::Impl::RunPending()
             if (p.target->native) vm->CallMethod(p.target, p.method);
         } else if (p.method) {
             vm->CallMethod(p.owner->object, p.method);
-        } else if (p.construct) {
-            Construct(*p.owner);
+        } else if (p.making != Making::None) {
+            Construct(*p.owner, p.making);
         }
     }
     SyncFields(root);
     pending.clear();
     initPending.clear();
+    constructPending.clear();
     unloading.clear();
     running = false;
     work = 0;
@@ -430,7 +435,7 @@ bool Player::Impl::Frame()
     bool moved = Step(root, true);
     for (auto& [n, level] : levels) moved = Step(*level, false) || moved;
     moved = AdvanceNetPlays() || moved;
-    bool ran = !pending.empty() || !initPending.empty();
+    bool ran = !pending.empty() || !initPending.empty() || !constructPending.empty();
     RunPending();
     size_t before = vm->heap().Count();
     vm->RunIntervals(Timer());

@@ -10,6 +10,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 
@@ -118,10 +119,22 @@ TEST(FlashClip, InitFrameAndClipActionsRunInThePlayersOrder)
 
 TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
 {
-    // The frame's script after the placement in the file, and before it: construction runs
-    // before the frame's actions either way.
-    for (const bool scriptFirst : {false, true}) {
-        SCOPED_TRACE(scriptFirst);
+    // The frame's init actions and its script before or after the placement in the file: the
+    // init actions run first, then construction (the class's prototype already on the clip
+    // for the construct event), then the frame's actions.
+    const Lines scriptLast{"construct function", "ctor k", "initialize", "load", "onLoad", "frame", "root frame k"};
+    const Lines scriptFirst{"construct function", "ctor k", "root frame k", "initialize", "load", "onLoad", "frame"};
+    const struct {
+        bool initFirst, scriptFirst;
+        const Lines& expected;
+    } cases[] = {
+        {true, false, scriptLast},
+        {true, true, scriptFirst},
+        {false, false, scriptLast},
+        {false, true, scriptFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "init first " << c.initFirst << ", script first " << c.scriptFirst);
         swftest::Movie m;
         m.version = 7;
         swftest::Movie inner;
@@ -131,26 +144,27 @@ TEST(FlashClip, ConstructAndInitializeRunBeforeTheClipsFirstFrame)
         m.Export(2, "kid");
         // The sprite's init actions register its class, with an onLoad method; the clip placed
         // in the same frame is made by it.
-        m.InitAction(2, ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
-                                                  "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
-                                                  "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
-                                                  "setmember\npush r:1, \"kid\", 2\n" +
-                                                  Get("Object") + "push \"registerClass\"\ncallmethod\npop"));
+        const auto init =
+            ActionAssembler::Assemble("function -\npush \"ctor \", \"this\"\ngetvariable\npush \"_name\"\n"
+                                      "getmember\nadd2\ntrace\nend\nstoreregister 1\npush \"prototype\"\n"
+                                      "getmember\npush \"onLoad\"\nfunction -\npush \"onLoad\"\ntrace\nend\n"
+                                      "setmember\npush r:1, \"kid\", 2\n" +
+                                      Get("Object") + "push \"registerClass\"\ncallmethod\npop");
         auto say = [](const char* what) { return ActionAssembler::Assemble(std::string("push \"") + what + "\"\ntrace"); };
         const std::string script = "push \"root frame \"\n" + Get("k._name") + "add2\ntrace\nstop";
-        if (scriptFirst) Script(m, script);
+        if (c.initFirst) m.InitAction(2, init);
+        if (c.scriptFirst) Script(m, script);
         // Written in another order than they run.
         m.PlaceWithEvents(1, 2, 0, 0, "k",
                           {{flash::EventLoad, say("load")},
                            {flash::EventInitialize, say("initialize")},
-                           {flash::EventConstruct, say("construct")}});
-        if (!scriptFirst) Script(m, script);
+                           {flash::EventConstruct, ActionAssembler::Assemble("push \"construct \"\n" + Get("this.onLoad") +
+                                                                             "typeof\nadd2\ntrace")}});
+        if (!c.scriptFirst) Script(m, script);
+        if (!c.initFirst) m.InitAction(2, init);
         m.ShowFrame();
         auto p = Play(m);
-        if (scriptFirst)
-            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "root frame k", "initialize", "load", "onLoad", "frame"}));
-        else
-            EXPECT_EQ(p->Take(), (Lines{"construct", "ctor k", "initialize", "load", "onLoad", "frame", "root frame k"}));
+        EXPECT_EQ(p->Take(), c.expected);
         p->player->Advance();
         EXPECT_TRUE(p->Take().empty());
     }
@@ -244,6 +258,33 @@ TEST(FlashClip, UnloadEventsWriteToTheirLevelsRoot)
     EXPECT_EQ(p->Take(), (Lines{"undefined", "11", "11"}));
 }
 
+// A clip leaving the stage has lost its name and parent when its unload event runs: it
+// names itself _level0, in whatever level it was, while _root is still the level it left.
+TEST(FlashClip, ClipsBeingUnloadedNameThemselvesLevelZero)
+{
+    for (const int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        swftest::Movie loaded;
+        loaded.version = 7;
+        RedSquare(loaded);
+        loaded.PlaceWithEvents(1, 2, 0, 0, "框",
+                               {{flash::EventUnload, ActionAssembler::Assemble(Trace("this") + Trace("this._name") +
+                                                                               Get("this._parent") + "typeof\ntrace\n" +
+                                                                               Trace("_root"))}});
+        loaded.ShowFrame();
+        loaded.Remove(1);
+        Script(loaded, "stop");
+        loaded.ShowFrame();
+        swftest::Movie m;
+        m.version = 7;
+        Script(m, "push \"l.swf\", \"_level" + std::to_string(level) + "\"\ngeturl2 0\nstop");
+        m.ShowFrame();
+        auto p = swftest::PlayLoading(m);
+        p->Answer("l.swf", true, loaded.Bytes());
+        EXPECT_EQ(p->Take(), (Lines{"_level0", "", "undefined", "_level" + std::to_string(level)}));
+    }
+}
+
 // Level 0 is the main timeline; no movie is loaded onto another level, so they name nothing.
 TEST(FlashClip, LevelZeroIsTheRootAndOtherLevelsAreEmpty)
 {
@@ -308,18 +349,41 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
-// An empty clip has no bounds: each side is the player's large number, which version 7
-// movies see rounded.
+// An empty clip has no bounds: each side is the player's large number, 6710886.35, or
+// 6710886.4 for the rest of the player's life once code of a version 8 movie asked for
+// bounds while level 0 held one. Here the movie in level 1 asks for its empty clip's bounds,
+// then level 0's function for its own (by getRect, which version 7 movies do not have),
+// then level 1 again.
 TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
 {
-    for (const auto& [version, number] : {std::pair<int, std::string>{7, "6710886.4"}, {8, "6710886.35"}}) {
+    const std::string kept = "6710886.35", rounded = "6710886.4";
+    const struct {
+        int level0, level1;
+        Lines expected;
+    } cases[] = {
+        {8, 8, {rounded, rounded, rounded}},
+        {7, 7, {kept, kept, kept}},  // a player of its own: the one before has no say
+        {8, 7, {kept, rounded, rounded}},
+        {7, 8, {kept, kept, kept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1);
+        swftest::Movie loaded;
+        loaded.version = c.level1;
+        const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n", yMax = "push \"yMax\"\ngetmember\ntrace\n";
+        Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" + Call("e", "getBounds") + xMin +
+                           Call("_level0", "ask") + "pop\n" + Call("e", "getBounds") + yMax + "stop");
+        loaded.ShowFrame();
         swftest::Movie m;
-        m.version = version;
-        Script(m, Call("_root", "createEmptyMovieClip", {"\"c\"", "5"}) + "pop\n" + Call("c", "getBounds") +
-                      "push \"xMin\"\ngetmember\ntrace\n" + Call("c", "getBounds") + "push \"yMax\"\ngetmember\ntrace\nstop");
+        m.version = c.level0;
+        Script(m, Call("_root", "createEmptyMovieClip", {"\"r\"", "5"}) + "pop\npush \"ask\"\nfunction -\n" +
+                      Call("r", c.level0 >= 8 ? "getRect" : "getBounds") + xMin +
+                      "end\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
         m.ShowFrame();
-        auto p = Play(m);
-        EXPECT_EQ(p->Take(), (Lines{number, number})) << version;
+        auto p = swftest::PlayLoading(m);
+        EXPECT_TRUE(p->Take().empty());
+        p->Answer("l.swf", true, loaded.Bytes());
+        EXPECT_EQ(p->Take(), c.expected);
     }
 }
 
@@ -356,6 +420,23 @@ TEST(FlashClip, AttachedClipsAreMadeByTheirRegisteredClass)
     auto p = Play(m);
     EXPECT_EQ(p->Take(), (Lines{"ctor b1", "true", "loaded"}));
     EXPECT_EQ(p->At(155, 5), kRed);
+}
+
+// A class whose constructor removes the clip it makes: attachMovie still answers that clip,
+// now off the stage.
+TEST(FlashClip, AttachedClipsTheirClassRemovesAreAnsweredOffTheStage)
+{
+    swftest::Movie m;
+    RedSquare(m);
+    m.Export(2, "ball");
+    Script(m, "function Ball\n" + Get("this") + "removesprite\nend\n" + Get("Ball") + "push \"ball\", 2\n" +
+                  Get("Object") + "push \"registerClass\"\ncallmethod\npop\n" +
+                  Call("_root", "attachMovie", {"\"ball\"", "\"b1\"", "3"}) + "storeregister 1\ntypeof\ntrace\n" +
+                  "push r:1, \"_name\"\ngetmember\ntrace\n" + Get("b1") + "typeof\ntrace\nstop");
+    m.ShowFrame();
+    auto p = Play(m);
+    EXPECT_EQ(p->Take(), (Lines{"movieclip", "undefined", "undefined"}));
+    EXPECT_EQ(p->At(5, 5), kWhite);
 }
 
 TEST(FlashClip, DuplicatesDepthsAndRemoval)
