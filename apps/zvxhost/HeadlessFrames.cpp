@@ -1,10 +1,12 @@
 #include "apps/zvxhost/HeadlessFrames.h"
 
 #include <dirent.h>
+#include <time.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,7 +33,32 @@ std::string ReadWholeFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+double Seconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 }  // namespace
+
+FrameTimes::FrameTimes() : file_(nullptr)
+{
+    // Only a benchmark asks for these lines, through the environment.
+    if (const char* path = std::getenv("ZV_FRAME_TIMES"); path && *path) file_ = std::fopen(path, "w");
+}
+
+FrameTimes::~FrameTimes()
+{
+    if (file_) std::fclose(file_);
+}
+
+void FrameTimes::Mark(const char* what, int frame)
+{
+    if (!file_) return;
+    std::fprintf(file_, "%s %d %.6f %.6f\n", what, frame, Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_THREAD_CPUTIME_ID));
+    std::fflush(file_);
+}
 
 bool ServeNextSentMessage(int timeoutMs)
 {
@@ -61,7 +88,7 @@ void RemoveOldFrames(const std::string& dir)
 }
 
 HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
-                                 int loadTimeoutMs)
+                                 int loadTimeoutMs, FrameTimes* times)
 {
     HeadlessResult result;
     std::string last;  // the bytes of the frame written last
@@ -97,6 +124,7 @@ HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int 
         }
         // The frame tick of this interval; the last interval only presents.
         if (frame < frames) zvui::PumpMessages();
+        if (times) times->Mark("frame", frame);
     }
     return result;
 }

@@ -5,6 +5,7 @@
 // What each present changes in the window is written as a PNG file.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/win/clock.h"
@@ -17,14 +18,29 @@ struct HeadlessResult {
     std::string lateLoad;   // its address
 };
 
+// When the environment names a file in ZV_FRAME_TIMES, a line for each mark written to it:
+// what, a number, then the monotonic clock and the calling thread's CPU time in seconds.
+// A benchmark reads the time each frame took from it.
+class FrameTimes {
+public:
+    FrameTimes();
+    ~FrameTimes();
+    FrameTimes(const FrameTimes&) = delete;
+    FrameTimes& operator=(const FrameTimes&) = delete;
+    void Mark(const char* what, int number);
+
+private:
+    std::FILE* file_;
+};
+
 // Runs frames frame intervals and serves the present of the last one; the control window
 // must have been created while clock was installed. A frame whose picture changed is
 // written as dir/frame-NNNN.png, NNNN its number: frame n shows the page after n ticks. A
 // frame painted again with the picture of the frame written before it is not written.
 // The run stops when something fetched has not arrived loadTimeoutMs after a step began
-// to wait for it.
+// to wait for it. Each frame's end is marked in times ("frame" and its number) when given.
 HeadlessResult RunHeadlessFrames(zvclock::ManualClock& clock, HWND control, int frames, const std::string& dir,
-                                 int loadTimeoutMs);
+                                 int loadTimeoutMs, FrameTimes* times = nullptr);
 
 // Removes the frame files an earlier run left in dir, so that the folder holds one run's.
 void RemoveOldFrames(const std::string& dir);

@@ -411,8 +411,10 @@ int main(int argc, char** argv)
 
     int result = 0;
     if (o.headless) {
+        FrameTimes times;
+        times.Mark("start", 0);
         HeadlessResult frames =
-            RunHeadlessFrames(clock->clock(), ControlWindow(g_control), o.frames, o.out, o.loadTimeoutMs);
+            RunHeadlessFrames(clock->clock(), ControlWindow(g_control), o.frames, o.out, o.loadTimeoutMs, &times);
         if (frames.stalled) {
             std::fprintf(stderr, "zvxhost: the control stopped presenting frames\n");
             result = 1;
@@ -425,6 +427,7 @@ int main(int argc, char** argv)
                     "frame number)\n",
                     frames.framesWritten, o.frames, o.out.c_str());
         g_control->Close(OLECLOSE_NOSAVE);
+        times.Mark("closed", o.frames);
         DestroyWindow(frame);
     } else {
         result = app.Run();

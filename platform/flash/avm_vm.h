@@ -4,6 +4,7 @@
 // the display list, and the machine reaches clips only through it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -323,6 +324,8 @@ public:
     void Spend(long n);
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
+    // What the current run may still spend (0 when no script runs).
+    long Left() const { return Running() ? std::max(0L, budget_) : 0; }
 
     // A variable by name or path ("a", "/b:c", "_root.d") as a script on the clip sees it.
     Value GetVariableAt(Object* clip, const std::string& name);

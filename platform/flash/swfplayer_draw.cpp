@@ -31,8 +31,7 @@ void Player::Impl::DrawList(TimelineState& tl, const SwfMatrix& m, const SwfCxFo
     drawMovie = tl.movie;
     if (tl.drawing) {
         edgesDrawn += tl.drawing->edges.size();
-        Cover(tl.drawing->bounds, m);
-        if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*tl.drawing, m, cx, *drawMovie);
+        if (CoverShape(*tl.drawing, m) && edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*tl.drawing, m, cx, *drawMovie);
     }
     int clipUntil = -1;
     for (auto& [depth, inst] : tl.list) {
@@ -145,8 +144,7 @@ void Player::Impl::DrawCharacter(Instance& inst, const SwfMatrix& m, const SwfCx
     case Character::MorphKind: {
         const Shape* shape = ShapeOf(inst);
         edgesDrawn += shape->edges.size();
-        Cover(shape->bounds, m);
-        if (edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *drawMovie);
+        if (CoverShape(*shape, m) && edgesDrawn <= kMaxEdgesPerDraw) renderer.DrawShape(*shape, m, cx, *drawMovie);
         break;
     }
     case Character::SpriteKind:
@@ -394,7 +392,24 @@ void Player::Impl::Cover(const SwfRect& local, const SwfMatrix& m)
     const SwfRect r = Transform(local, m);
     const double w = std::min<double>(r.xmax, coverArea->right) - std::max<double>(r.xmin, coverArea->left);
     const double h = std::min<double>(r.ymax, coverArea->bottom) - std::max<double>(r.ymin, coverArea->top);
-    if (w > 0 && h > 0) pixelsCovered += w * h;
+    if (w > 0 && h > 0) drawSteps += w * h * kCoveredPixelSteps;
+}
+
+bool Player::Impl::CoverShape(const Shape& shape, const SwfMatrix& m)
+{
+    if (!coverArea) return true;
+    Cover(shape.bounds, m);
+    // Filling costs each edge for each row of pixels it crosses; m goes to pixels.
+    const double rows = coverArea->bottom - coverArea->top;
+    auto across = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return std::min(rows, std::abs(m.b * (x1 - x0) + m.d * (y1 - y0)));
+    };
+    double crossed = 0;
+    for (const ShapeEdge& e : shape.edges)
+        crossed += e.curve ? across(e.x0, e.y0, e.cx, e.cy) + across(e.cx, e.cy, e.x1, e.y1)
+                           : across(e.x0, e.y0, e.x1, e.y1);
+    drawSteps += static_cast<double>(shape.edges.size()) * kEdgeSteps + crossed * kEdgeRowSteps;
+    return drawSteps <= drawAllowance;
 }
 
 bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bitmap* bitmap, const SwfMatrix& m,
@@ -405,6 +420,11 @@ bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bit
     // The pixels are drawn on a copy, which the work's memory has to have room for.
     const auto bytes = static_cast<long long>(target->pixels.size() * sizeof(uint32_t));
     if (!PLPictureBudget::Take(PictureBudget(), 0, bytes)) return false;
+    // The bitmap's pixels are copied there and back: a script that cannot pay for that
+    // stops before.
+    const double copy = static_cast<double>(target->pixels.size()) * kCopiedPixelSteps;
+    if (vm && vm->Running() && copy > static_cast<double>(vm->Left()))
+        Charge(static_cast<size_t>(std::min(1e15, copy * kHostUnitsPerStep)));
     BitmapCanvas canvas(*target);
     if (!canvas.Dc()) return false;
     RECT area{0, 0, target->width, target->height};
@@ -424,8 +444,10 @@ bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bit
     renderer.SetBitmapSmoothing(smooth);
     edgesDrawn = 0;
     coverArea = &area;
-    pixelsCovered = 0;
+    drawSteps = copy;
+    drawAllowance = vm && vm->Running() ? static_cast<double>(vm->Left()) : 1e300;
     if (bitmap) {
+        Cover(SwfRect{0, bitmap->width * 20, 0, bitmap->height * 20}, px);
         renderer.DrawBitmap(*bitmap, px, cx);
     } else {
         SwfMatrix inv;
@@ -434,11 +456,9 @@ bool Player::Impl::DrawIntoBitmap(Bitmap* target, avm::Object* source, const Bit
         DrawList(*tl, px, cx, kMaxNesting + 8);
     }
     renderer.End();
-    const size_t edges = edgesDrawn;
     drawView = view, edgesDrawn = drawn, drawMovie = outer;
     coverArea = nullptr;
-    // A step for each edge, as for each action; the pixels filled as BitmapData's own.
-    Charge(edges * kHostUnitsPerStep + static_cast<size_t>(std::min(pixelsCovered, 1e15)));
+    Charge(static_cast<size_t>(std::min(1e15, drawSteps * kHostUnitsPerStep)));
     canvas.CopyTo(target);
     return true;
 }

@@ -56,6 +56,11 @@ constexpr size_t kMaxLoadedMovies = 64;
 constexpr size_t kMaxNetStreams = 8;  // NetStreams playing or loading at once
 // Edges or instances a script's call makes the player go through, for one step of its budget.
 constexpr size_t kHostUnitsPerStep = 16;
+// Steps a script pays for drawing into a bitmap, so that a step of its budget costs about
+// as much time as an action does: for each edge drawn, each row of pixels an edge crosses,
+// each pixel the shapes and bitmaps cover, and each of the bitmap's pixels (copied there
+// and back).
+constexpr double kEdgeSteps = 40, kEdgeRowSteps = 40, kCoveredPixelSteps = 0.25, kCopiedPixelSteps = 4;
 constexpr int kMaxLevel = 999;
 
 // The state of the stage: placed instances, timelines and the actions they wait to run.
@@ -303,11 +308,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     SwfRect edgeArea;             // the last shape's edge bounds measured
     int entering = 0;  // the frame whose tags Apply applies
     size_t edgesDrawn = 0;
-    // While a script draws into a bitmap: its pixels, and how many of them the shapes and
-    // bitmaps drawn cover, one by one, for the script to pay.
+    // While a script draws into a bitmap: its pixels, and the steps the shapes and bitmaps
+    // drawn cost (their edges, the rows of pixels the edges cross, the pixels they cover),
+    // for the script to pay; shapes past what its budget has left are not drawn.
     const RECT* coverArea = nullptr;
-    double pixelsCovered = 0;
+    double drawSteps = 0, drawAllowance = 0;
     void Cover(const SwfRect& local, const SwfMatrix& m);
+    // Whether the shape is drawn: false when the script cannot pay for it.
+    bool CoverShape(const Shape& shape, const SwfMatrix& m);
 
     // Morph shapes at a ratio, kept while drawn so that their paths are made once.
     std::map<std::pair<const MorphShape*, uint16_t>, std::unique_ptr<Shape>> morphs;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include <QBrush>
 #include <QImage>
@@ -63,7 +65,10 @@ void AddSegment(GraphicsPath& path, const Segment& s)
     path.AddBezier(p0, c1, c2, p1);
 }
 
-// The edges that bound one fill style, joined end to start into closed figures.
+// The edges that bound one fill style, joined into closed figures. The fill is even-odd,
+// so a segment its edges run twice (either way) leaves every pixel on the side it was:
+// such pairs go (a path that runs an edge twice is simplified first, at a cost that grows
+// far faster than its edges), and what is left is joined end to end whichever way each runs.
 std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
 {
     std::vector<Segment> segs;
@@ -72,22 +77,50 @@ std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
         if (e.fill1 == fill) segs.push_back({e.x0, e.y0, e.cx, e.cy, e.x1, e.y1, e.curve});
         if (e.fill0 == fill) segs.push_back({e.x1, e.y1, e.cx, e.cy, e.x0, e.y0, e.curve});
     }
-    std::multimap<std::pair<int32_t, int32_t>, size_t> byStart;
-    for (size_t i = 0; i < segs.size(); ++i) byStart.emplace(std::make_pair(segs[i].x0, segs[i].y0), i);
+    auto undirected = [&](size_t i) {
+        const Segment& g = segs[i];
+        const auto a = std::make_pair(g.x0, g.y0), b = std::make_pair(g.x1, g.y1);
+        return std::make_tuple(std::min(a, b), std::max(a, b), g.curve, g.curve ? g.cx : 0, g.curve ? g.cy : 0);
+    };
+    std::map<decltype(undirected(0)), size_t> runs;  // segment to its first index, while run an odd number of times
     std::vector<bool> used(segs.size(), false);
+    for (size_t i = 0; i < segs.size(); ++i) {
+        auto [it, first] = runs.try_emplace(undirected(i), i);
+        if (first) continue;
+        used[i] = used[it->second] = true;
+        runs.erase(it);
+    }
+    std::multimap<std::pair<int32_t, int32_t>, size_t> byEnd;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        if (used[i]) continue;
+        byEnd.emplace(std::make_pair(segs[i].x0, segs[i].y0), i);
+        byEnd.emplace(std::make_pair(segs[i].x1, segs[i].y1), i);
+    }
+    auto take = [&](size_t i) {
+        used[i] = true;
+        for (const auto& end : {std::make_pair(segs[i].x0, segs[i].y0), std::make_pair(segs[i].x1, segs[i].y1)}) {
+            const auto range = byEnd.equal_range(end);
+            const auto at = std::find_if(range.first, range.second, [&](const auto& kv) { return kv.second == i; });
+            if (at != range.second) byEnd.erase(at);
+        }
+    };
     auto path = std::make_unique<GraphicsPath>(Gdiplus::FillModeAlternate);
     for (size_t first = 0; first < segs.size(); ++first) {
         if (used[first]) continue;
         path->StartFigure();
-        size_t cur = first;
+        Segment cur = segs[first];
+        take(first);
         for (;;) {
-            used[cur] = true;
-            byStart.erase(std::find_if(byStart.lower_bound({segs[cur].x0, segs[cur].y0}), byStart.end(),
-                                       [&](const auto& kv) { return kv.second == cur; }));
-            AddSegment(*path, segs[cur]);
-            auto next = byStart.find({segs[cur].x1, segs[cur].y1});
-            if (next == byStart.end()) break;
-            cur = next->second;
+            AddSegment(*path, cur);
+            auto next = byEnd.find({cur.x1, cur.y1});
+            if (next == byEnd.end()) break;
+            const size_t n = next->second;
+            take(n);
+            cur = segs[n];
+            if (cur.x0 != next->first.first || cur.y0 != next->first.second) {
+                std::swap(cur.x0, cur.x1);
+                std::swap(cur.y0, cur.y1);
+            }
         }
         path->CloseFigure();
     }

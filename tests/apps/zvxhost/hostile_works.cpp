@@ -1,13 +1,21 @@
 #include "tests/apps/zvxhost/hostile_works.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
@@ -300,11 +308,14 @@ std::string ParseCss(const std::string& variable)
            "push \"" + variable + "\"\ngetvariable\npush 1, r:1, \"parseCSS\"\ncallmethod\npop\n";
 }
 
-// The movie's actions making a clip of the edges (in tens) in register 1.
+// The movie's actions making a clip in register 1 of a fill of the edges (in tens), each
+// going from the top to the bottom of a 100-pixel square or back.
 std::string ManyEdges(int tens)
 {
     std::string ten;
-    for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    for (int i = 0; i < 10; ++i)
+        ten += "push " + std::to_string(i % 2 * 100) + ", r:2, " + std::to_string(i * 9) +
+               "\nadd2\npush 100\nmodulo\npush 2, r:1, \"lineTo\"\ncallmethod\npop\n";
     return "push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
            "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n" +
            Loop(2, tens, ten, "edges");
@@ -324,6 +335,24 @@ std::string FlvWithSound(const std::string& mp3)
     flv += static_cast<char>(tag >> 24), flv += static_cast<char>(tag >> 16), flv += static_cast<char>(tag >> 8),
         flv += static_cast<char>(tag);
     return flv;
+}
+
+// A movie drawing a clip of 60,000 edges into a 100 x 100 BitmapData the times given in
+// every frame but the first, on a page of its own.
+Site DrawStorm(int times)
+{
+    Site s;
+    s.Put("/课件/位图.swf",
+          Movie({ManyEdges(6000) +
+                     "push 100, 100, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
+                     "push \"BitmapData\"\nnewmethod\nstoreregister 4\npop\n"
+                     "push \"clip\", r:1\nsetvariable\npush \"bd\", r:4\nsetvariable\n",
+                 "push \"clip\"\ngetvariable\nstoreregister 1\npop\n"
+                 "push \"bd\"\ngetvariable\nstoreregister 4\npop\n" +
+                     Loop(3, times, "push r:1, 1, r:4, \"draw\"\ncallmethod\npop\n", "draws"),
+                 "gotoframe 1\nplay\n"}));
+    s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
+    return s;
 }
 
 std::vector<Row> MakeRows()
@@ -565,18 +594,24 @@ std::vector<Row> MakeRows()
                         return s;
                     }});
     rows.push_back({"flash-bitmap-draw", "BitmapData.draw of a clip of 60,000 edges, a thousand a frame", 6, kMb, kCpu,
-                    [] {
+                    [] { return DrawStorm(1000); }});
+    rows.push_back({"flash-bitmap-draw-20000", "BitmapData.draw of a clip of 60,000 edges, 20,000 a frame", 30, kMb,
+                    kCpu, [] { return DrawStorm(20000); }});
+    rows.push_back({"flash-40-busy", "forty movies on one page, each running a script that never ends every frame", 10,
+                    kMb, kCpu, [] {
                         Site s;
-                        s.Put("/课件/位图.swf",
-                              Movie({ManyEdges(6000) +
-                                         "push 100, 100, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
-                                         "push \"BitmapData\"\nnewmethod\nstoreregister 4\npop\n"
-                                         "push \"clip\", r:1\nsetvariable\npush \"bd\", r:4\nsetvariable\n",
-                                     "push \"clip\"\ngetvariable\nstoreregister 1\npop\n"
-                                     "push \"bd\"\ngetvariable\nstoreregister 4\npop\n" +
-                                         Loop(3, 1000, "push r:1, 1, r:4, \"draw\"\ncallmethod\npop\n", "draws"),
-                                     "gotoframe 1\nplay\n"}));
-                        s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
+                        s.Put("/课件/忙.swf", Movie({"busy:\njump busy\n", "gotoframe 0\nplay\n"}));
+                        std::string objects;
+                        for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "忙.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-40-draw", "forty movies on one page, each drawing a clip of 60,000 edges a thousand times a frame",
+                    10, kMb, kCpu, [] {
+                        Site s = DrawStorm(1000);
+                        std::string objects;
+                        for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "位图.swf");
+                        s.Put(s.work, PageWork(objects));
                         return s;
                     }});
     rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,
@@ -663,6 +698,62 @@ std::vector<Row> MakeRows()
     return rows;
 }
 
+// The process's memory now, in bytes: its resident pages (anonymous, of files and shared,
+// memory files included) and the memory files it holds open without mapping them.
+double MemoryNow(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    double bytes = 0;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        for (const char* key : {"RssAnon:", "RssFile:", "RssShmem:"})
+            if (line.compare(0, std::strlen(key), key) == 0) bytes += std::atof(line.c_str() + std::strlen(key)) * 1024;
+    }
+    std::set<unsigned long> mapped;  // their resident pages are counted above
+    std::ifstream maps(proc + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/memfd:") == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string range, perms, offset, device;
+        unsigned long inode = 0;
+        if (fields >> range >> perms >> offset >> device >> inode) mapped.insert(inode);
+    }
+    std::set<unsigned long> seen;
+    if (DIR* d = opendir((proc + "/fd").c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string fd = proc + "/fd/" + e->d_name;
+            char target[256];
+            const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+            if (n <= 0 || std::strncmp(target, "/memfd:", 7) != 0) continue;
+            struct stat st {};
+            if (stat(fd.c_str(), &st) == 0 && !mapped.count(st.st_ino) && seen.insert(st.st_ino).second)
+                bytes += static_cast<double>(st.st_blocks) * 512;
+        }
+        closedir(d);
+    }
+    return bytes;
+}
+
+// The frame times zvxhost wrote (lines of what, number, real and thread CPU seconds).
+void ReadTimes(const std::string& path, Played* p)
+{
+    std::ifstream in(path);
+    std::string what;
+    int number = 0;
+    double wall = 0, cpu = 0, lastWall = -1, lastCpu = 0;
+    while (in >> what >> number >> wall >> cpu) {
+        if (what == "closed") {
+            if (lastWall >= 0) p->closeSeconds = wall - lastWall;
+            break;
+        }
+        if (lastWall >= 0) {
+            p->longestGap = std::max(p->longestGap, wall - lastWall);
+            p->longestGapCpu = std::max(p->longestGapCpu, cpu - lastCpu);
+        }
+        lastWall = wall, lastCpu = cpu;
+    }
+}
+
 }  // namespace
 
 const std::vector<Row>& Rows()
@@ -694,7 +785,7 @@ std::string PageWork(const std::string& objects, const std::string& enterScript)
     return xml;
 }
 
-Played Play(const Row& row, const std::string& bin, const std::string& scratch)
+Played Play(const Row& row, const std::string& bin, const std::string& scratch, bool measure)
 {
     Played p;
     const Site site = row.build();
@@ -705,7 +796,7 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch)
     p.frames = dir + "/frames";
     const std::string host = bin + "/bin/zvxhost";
     const std::string url = server.Url(text::GbkToUtf8(site.work));  // as a user types it
-    const std::string out = dir + "/stdout", err = dir + "/stderr";
+    const std::string out = dir + "/stdout", err = dir + "/stderr", times = dir + "/times";
     const std::string frames = std::to_string(row.frames);
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -714,6 +805,7 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Settings and what movies keep on disk stay in the row's folder.
         setenv("ZV_REGISTRY", (dir + "/registry").c_str(), 1);
+        if (measure) setenv("ZV_FRAME_TIMES", times.c_str(), 1);
         // The host and the control library both carry the window layer, which an
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
@@ -724,10 +816,20 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch)
     }
     int status = 0;
     rusage usage{};
-    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+    double sampled = 0;
+    pid_t ended = 0;
+    if (child > 0 && measure) {
+        while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0) {
+            sampled = std::max(sampled, MemoryNow(child));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else if (child > 0) {
+        ended = wait4(child, &status, 0, &usage);
+    }
+    if (child > 0 && ended == child) {
         p.signalled = WIFSIGNALED(status);
         p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        p.peakMb = usage.ru_maxrss / 1024.0;
+        p.peakMb = std::max(usage.ru_maxrss / 1024.0, sampled / (1 << 20));
         p.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
@@ -743,6 +845,7 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch)
     };
     p.out = read(out);
     p.err = read(err);
+    if (measure) ReadTimes(times, &p);
     return p;
 }
 

@@ -40,7 +40,7 @@ struct Row {
     const char* name;
     const char* attack;      // what it tries, in a line
     int frames;              // frames zvxhost plays
-    double peakMb;           // bound on the process's peak resident memory
+    double peakMb;           // bound on the process's peak memory, resident and shared
     double cpuSeconds;       // bound on its CPU time, start to end
     std::function<Site()> build;
 };
@@ -61,10 +61,16 @@ struct Played {
     double peakMb = 0;
     double cpuSeconds = 0;
     std::string frames;  // the folder of the frames written
+    // Measured only when asked for: the longest time between the ends of two frames (the
+    // first counted from the work's opening), in real time and in the CPU time of the
+    // frame's thread, and how long Close took.
+    double longestGap = 0, longestGapCpu = 0, closeSeconds = 0;
 };
 
 // Serves the row's site and plays its work with the zvxhost of the build (bin is the build
-// folder), writing frames and output under scratch.
-Played Play(const Row& row, const std::string& bin, const std::string& scratch);
+// folder), writing frames and output under scratch. Measuring, the process's memory is
+// sampled as it plays (its resident pages, shared ones included, and the memory files it
+// holds without mapping them), and the times of its frames read.
+Played Play(const Row& row, const std::string& bin, const std::string& scratch, bool measure = false);
 
 }  // namespace hostile

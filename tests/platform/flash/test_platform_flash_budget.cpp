@@ -190,6 +190,49 @@ TEST(FlashHostCalls, HitTestsOfALargeDrawingPayForItsEdges)
     EXPECT_EQ(p->traces, Lines{"next"});
 }
 
+// BitmapData.draw pays for what drawing costs: a clip of ten times the edges, each as tall,
+// fits about a tenth as many draws into a run's budget; edges ten times as tall, about a
+// tenth as many again.
+TEST(FlashHostCalls, DrawsIntoABitmapPayInProportionToTheirEdgesAndRows)
+{
+    // Draws of a fill of the edges (in tens), each from the top of a square of the side
+    // to its bottom or back, into a bitmap of 20 x 20, counted until the budget ends them.
+    auto drawsInARun = [](int tens, int side) {
+        std::string ten;
+        for (int i = 0; i < 10; ++i)
+            ten += "push " + std::to_string(i % 2 * side) + ", r:2, 10\nmultiply\npush " + std::to_string(i) +
+                   "\nadd2\npush " + std::to_string(20.0 / (tens * 10)) +
+                   "\nmultiply\npush 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+        swftest::Movie m;
+        m.version = 8;
+        m.Tag(12, ActionAssembler::Assemble(
+                      "push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                      "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n" +
+                      Loop(2, tens, ten, "edges") +
+                      "push \"clip\", r:1\nsetvariable\npush \"bd\", 20, 20, 2, \"flash\"\ngetvariable\n"
+                      "push \"display\"\ngetmember\npush \"BitmapData\"\nnewmethod\nsetvariable\n"
+                      "push \"n\", 0\nsetvariable\n"));
+        m.ShowFrame();
+        m.Tag(12, ActionAssembler::Assemble("again:\npush \"clip\"\ngetvariable\npush 1, \"bd\"\ngetvariable\n"
+                                            "push \"draw\"\ncallmethod\npop\npush \"n\", \"n\"\ngetvariable\n"
+                                            "increment\nsetvariable\njump again\n"));
+        m.ShowFrame();
+        m.Tag(12, ActionAssembler::Assemble("push \"n\"\ngetvariable\ntrace\nstop\n"));
+        m.ShowFrame();
+        auto p = Play(m);
+        if (!p->player) return 0.0;
+        p->player->Advance();
+        p->player->Advance();
+        return p->traces.size() == 1 ? std::atof(p->traces[0].c_str()) : 0.0;
+    };
+    const double few = drawsInARun(10, 2), many = drawsInARun(100, 2), tall = drawsInARun(100, 20);
+    ASSERT_GT(tall, 0) << few << " " << many;
+    EXPECT_GT(few / many, 5);
+    EXPECT_LT(few / many, 15);
+    EXPECT_GT(many / tall, 3);
+    EXPECT_LT(many / tall, 15);
+}
+
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.
 std::vector<uint8_t> BitmapBomb(const std::string& gbkScript = "")
 {

@@ -1,0 +1,115 @@
+// How long a movie's runaway script runs before its budget stops it: each form repeats one
+// call for good in a frame of its own (after a frame that sets up what it calls), and one
+// step of the movie is timed, against a step of an empty loop. Goal: at most 2 times, so
+// that a step costs about the same time whatever its script calls.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/brief.h"
+#include "bench/cputime_reporter.h"
+#include "platform/flash/swf.h"
+#include "platform/flash/swfplayer.h"
+#include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/swfwriter.h"
+
+namespace {
+
+// Register r counts from 0 while it is below n; body runs each time.
+std::string Loop(int r, long n, const std::string& body, const std::string& label)
+{
+    const std::string reg = "r:" + std::to_string(r);
+    return "push 0\nstoreregister " + std::to_string(r) + "\npop\n" + label + ":\npush " + reg + ", " +
+           std::to_string(n) + "\nless2\nnot\nif " + label + "_end\n" + body + "push " + reg +
+           "\nincrement\nstoreregister " + std::to_string(r) + "\npop\njump " + label + "\n" + label + "_end:\n";
+}
+
+// A clip in the global "clip" of a fill of the edges (in tens), each from the top to the
+// bottom of a square of the side or back, each a little further right (retraced: on
+// places that come again, so that edges are drawn twice; flat: all along one line), and a
+// BitmapData of side x side in "bd".
+std::string Clip(int tens, int side, const char* kind = "")
+{
+    std::string ten;
+    const std::string s = std::to_string(side), step = std::to_string(double(side) / (tens * 10));
+    for (int i = 0; i < 10; ++i) {
+        const std::string y = std::to_string(i % 2 * side);
+        if (std::string(kind) == "flat")
+            ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+        else if (std::string(kind) == "retraced")
+            ten += "push " + y + ", r:2, " + std::to_string(i * 9) + "\nadd2\npush " + s +
+                   "\nmodulo\npush 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+        else
+            ten += "push " + y + ", r:2, 10\nmultiply\npush " + std::to_string(i) + "\nadd2\npush " + step +
+                   "\nmultiply\npush 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    }
+    return "push 1, \"d\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+           "storeregister 1\npop\npush 16711680, 1, r:1, \"beginFill\"\ncallmethod\npop\n" +
+           Loop(2, tens, ten, "edges") + "push \"clip\", r:1\nsetvariable\npush \"bd\", " + s + ", " + s +
+           ", 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\npush \"BitmapData\"\nnewmethod\nsetvariable\n";
+}
+
+const std::string kDraw = "push \"clip\"\ngetvariable\npush 1, \"bd\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n";
+
+// One step of a movie whose second frame runs body for good after the first ran setup.
+void StepOfForm(benchmark::State& state, const std::string& setup, const std::string& body)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 200 * 20, m.height = 150 * 20;
+    if (!setup.empty()) m.Tag(12, swftest::ActionAssembler::Assemble(setup));
+    m.ShowFrame();
+    m.Tag(12, swftest::ActionAssembler::Assemble("forever:\n" + body + "jump forever\n"));
+    m.ShowFrame();
+    const std::vector<uint8_t> bytes = m.Bytes();
+    const std::shared_ptr<const flash::Movie> movie = flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
+    if (!movie) {
+        state.SkipWithError("the movie was not read");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto player = std::make_unique<flash::Player>(movie);
+        state.ResumeTiming();
+        player->Advance();
+        state.PauseTiming();
+        player.reset();
+        state.ResumeTiming();
+    }
+}
+
+#define ZV_FORM(name, setup, body)                                                    \
+    void name(benchmark::State& state) { StepOfForm(state, setup, body); }           \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(3));
+
+ZV_FORM(BM_EmptyLoop, "", "")
+ZV_FORM(BM_DrawTall60000, Clip(6000, 100), kDraw)
+ZV_FORM(BM_DrawTall6000, Clip(600, 100), kDraw)
+ZV_FORM(BM_DrawTall60000Wide, Clip(6000, 1000), kDraw)
+ZV_FORM(BM_DrawRetraced6000, Clip(600, 100, "retraced"), kDraw)
+ZV_FORM(BM_DrawFlat60000, Clip(6000, 100, "flat"), kDraw)
+ZV_FORM(BM_DrawIntoLarge, Clip(1, 2880), kDraw)
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    const char* goal = "at most 2";
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"BM_DrawTall60000", "BM_EmptyLoop", "draw of 60,000 edges across 100 rows each turn / an empty loop", goal},
+            {"BM_DrawTall6000", "BM_EmptyLoop", "draw of 6,000 edges across 100 rows each turn / an empty loop", goal},
+            {"BM_DrawTall60000Wide", "BM_EmptyLoop", "draw of 60,000 edges across 1000 rows each turn / an empty loop", goal},
+            {"BM_DrawRetraced6000", "BM_EmptyLoop", "draw of 6,000 edges, some twice, each turn / an empty loop", goal},
+            {"BM_DrawFlat60000", "BM_EmptyLoop", "draw of 60,000 edges along a line each turn / an empty loop", goal},
+            {"BM_DrawIntoLarge", "BM_EmptyLoop", "draw into 2880 x 2880 pixels each turn / an empty loop", goal},
+        });
+}
