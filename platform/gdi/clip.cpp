@@ -1,7 +1,7 @@
 #include "platform/gdi/clip.h"
 
 #include "platform/gdi/dc.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 
 namespace {
 

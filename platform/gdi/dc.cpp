@@ -7,7 +7,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 
 namespace gdi {
 

@@ -6,7 +6,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/mix.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 
 namespace gdi {
 

@@ -1,9 +1,9 @@
 // Filling rectangles with a brush: FillRect and FrameRect.
 #pragma once
 
-#include <QRect>
-
 #include "platform/gdi/gdiobj.h"
+
+class QRect;
 
 // brush may be a system colour handle (COLOR_xxx + 1). Right and bottom edges excluded.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

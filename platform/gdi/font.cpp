@@ -67,6 +67,10 @@ void WarmFonts()
     }
 }
 
+Font::Font(const LOGFONT& log) : Object(OBJ_FONT), log_(log) {}
+
+Font::~Font() = default;
+
 int Font::Describe(int size, void* buffer) const
 {
     if (!buffer) return sizeof(LOGFONT);

@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include <QFont>
-#include <QFontMetrics>
-
 #include "platform/gdi/gdiobj.h"
+
+class QFont;
+class QFontMetrics;
+class QString;
 
 #define LF_FACESIZE 32
 
@@ -81,7 +82,8 @@ namespace gdi {
 
 class Font : public Object {
 public:
-    explicit Font(const LOGFONT& log) : Object(OBJ_FONT), log_(log) {}
+    explicit Font(const LOGFONT& log);
+    ~Font() override;
 
     const LOGFONT& Log() const { return log_; }
     int Describe(int size, void* buffer) const override;

@@ -6,7 +6,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/raster.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdi/shape.h"
 #include "platform/gdi/stroke.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/regionobj.h"
+
 namespace gdi {
 
 namespace {

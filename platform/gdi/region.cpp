@@ -1,6 +1,7 @@
 #include "platform/gdi/region.h"
 
 #include "platform/gdi/raster.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdi/stroke.h"
 
 #include <algorithm>

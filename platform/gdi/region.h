@@ -2,8 +2,6 @@
 // the RGNDATA rectangle list.
 #pragma once
 
-#include <QRegion>
-
 #include "platform/gdi/gdiobj.h"
 
 // Region types, returned by most region calls.
@@ -78,23 +76,3 @@ DWORD GetRegionData(HRGN region, DWORD count, LPRGNDATA data);
 // count is the size of data in bytes. A transform other than none maps each rectangle's
 // corners. Null when the data is malformed.
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data);
-
-namespace gdi {
-
-class Region : public Object {
-public:
-    Region() : Object(OBJ_REGION) {}
-    QRegion rgn;
-};
-
-// Region type of a set of pixels.
-int RegionType(const QRegion& rgn);
-// QRegion of a RECT, after normalising it.
-QRegion RectRegion(int left, int top, int right, int bottom);
-QRegion RectRegion(const RECT& rect);
-// The pixels of a region handle, or null.
-const QRegion* RegionOf(HRGN region);
-// A new region handle holding rgn.
-HRGN CreateRegion(const QRegion& rgn);
-
-}  // namespace gdi

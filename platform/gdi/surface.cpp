@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#include <QImage>
+#include <QRect>
+#include <QTransform>
+
 namespace gdi {
 
 namespace {
@@ -28,6 +32,8 @@ Surface::Surface(int width, int height, bool bottomUp, uint8_t* bits)
 }
 
 Surface::~Surface() { std::free(bits_); }
+
+QRect Surface::Bounds() const { return QRect(0, 0, width_, height_); }
 
 QImage Surface::Image()
 {

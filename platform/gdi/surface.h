@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include <QImage>
-#include <QRect>
-#include <QTransform>
+class QImage;
+class QRect;
+class QTransform;
 
 namespace gdi {
 
@@ -24,7 +24,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool BottomUp() const { return bottomUp_; }
-    QRect Bounds() const { return QRect(0, 0, width_, height_); }
+    QRect Bounds() const;
 
     // Memory row 0 (the bottom line of a bottom-up surface) and the bytes from one memory
     // row to the next; the memory never moves while the surface lives.

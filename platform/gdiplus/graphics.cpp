@@ -9,7 +9,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/raster.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/stroke.h"
 #include "platform/gdiplus/text.h"

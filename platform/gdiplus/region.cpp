@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/gdi/raster.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/matrix.h"

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include <QString>
+
 #include "platform/gdi/font.h"
 #include "platform/text/codepage.h"
 

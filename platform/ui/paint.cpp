@@ -7,7 +7,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/queue.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/raster.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "tests/platform/gdiplus/support.h"
 

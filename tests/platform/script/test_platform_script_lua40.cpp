@@ -266,11 +266,15 @@ TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
     EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 1000000000 instructions\n");
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(Number("x = 1 + 1"), 2);
-    // A long script within the bound, twice: each run has the whole budget.
-    const std::string large = Loop(luacompat::kInstructionLimit * 6 / 10);
+    // A long script within the bound, twice: each run has the whole budget (a smaller one
+    // set for the test, which the same counting applies).
+    const long long bound = 10000000;
+    luacompat::SetBudget(L, bound, luacompat::kMemoryLimit);
+    const std::string large = Loop(bound * 6 / 10);
     EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
     EXPECT_EQ(lua_dostring(L, large.c_str()), LUA40_OK);
     EXPECT_EQ(g_alerts.size(), 1u);
+    EXPECT_EQ(lua_dostring(L, Loop(bound * 12 / 10).c_str()), LUA40_ERRRUN);
 }
 
 // Lessons of a few seconds finish on the real budget: ten million steps of a tally into a
@@ -710,8 +714,10 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
 
 TEST_F(Lua40, PatternBacktrackingStopsWithTheBudget)
 {
-    // About 10^10 steps of backtracking in one call: it ends with the budget's stop, and a
-    // script cannot catch the stop and call again.
+    // About 10^10 steps of backtracking in one call: it ends with the budget's stop (one of
+    // 10^7 steps, set for the test: the real one takes seconds a call), and a script cannot
+    // catch the stop and call again.
+    luacompat::SetBudget(L, 10000000, luacompat::kMemoryLimit);
     const char* hostile[] = {
         "x = strfind(strrep('a', 30), strrep('a*', 12) .. 'b')",
         "while 1 do pcall(strfind, strrep('a', 30), strrep('a*', 12) .. 'b') end",
@@ -724,7 +730,7 @@ TEST_F(Lua40, PatternBacktrackingStopsWithTheBudget)
         g_alerts.clear();
         EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
         ASSERT_EQ(g_alerts.size(), 1u) << chunk;
-        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 1000000000 instructions")) << g_alerts[0];
+        EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 10000000 instructions")) << g_alerts[0];
         EXPECT_EQ(Number("x = 5"), 5) << chunk;
     }
     // The same patterns on text they match, and steps counted on a smaller budget.
