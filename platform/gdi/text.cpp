@@ -283,9 +283,19 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     box.setRight(std::min(box.right(), bounds.right()));
     if (box.isEmpty() || !box.intersects(bounds)) return;
 
-    // The mask is rendered a stretch of columns at a time, into one image.
+    // The mask is rendered a stretch of columns at a time, into one image kept for the next
+    // line while it is no larger than a stretch of kMaskPixels.
     const int stretch = std::min(box.width(), std::max(64, kMaskPixels / box.height()));
-    QImage mask(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    static thread_local QImage kept;
+    QImage fresh;
+    const bool keep = static_cast<long long>(stretch) * box.height() <= kMaskPixels;
+    if (keep && (kept.width() < stretch || kept.height() < box.height()))
+        kept = QImage(std::max(kept.width(), stretch), std::max(kept.height(), box.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    if (keep && static_cast<long long>(kept.width()) * kept.height() > kMaskPixels)
+        kept = QImage(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    if (!keep) fresh = QImage(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage& mask = keep ? kept : fresh;
     const COLORREF c = d.Current().textColor;
     const uint32_t cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
     const uint32_t solid = gdi::ColorToPixel(c);
@@ -293,7 +303,8 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
         const QRect part(left, box.top(), std::min(stretch, box.right() + 1 - left), box.height());
         const QRegion area = limit.intersected(part);
         if (area.isEmpty()) continue;
-        mask.fill(0);
+        for (int row = 0; row < part.height(); ++row)
+            std::memset(mask.scanLine(row), 0, static_cast<size_t>(part.width()) * sizeof(uint32_t));
         {
             QPainter p(&mask);
             p.setTransform(frame * QTransform::fromTranslate(-part.left(), -part.top()));
