@@ -304,6 +304,23 @@ void AddDecorationOutlines(QPainterPath& path, const Font& font, const ShapedLin
     }
 }
 
+// The outlines of the pieces wanted and of the line's underline and strike-out.
+QPainterPath Outlines(const Font& font, const ShapedLine& line, const std::function<bool(const GlyphPiece&)>& wanted)
+{
+    QPainterPath glyphs;
+    glyphs.setFillRule(Qt::WindingFill);
+    for (const GlyphPiece& piece : line.pieces) {
+        if (!wanted(piece)) continue;
+        const QRawFont face = piece.glyphs.rawFont();
+        const QList<quint32> indexes = piece.glyphs.glyphIndexes();
+        const QList<QPointF> positions = piece.glyphs.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
+    }
+    AddDecorationOutlines(glyphs, font, line);
+    return glyphs;
+}
+
 // The most mask pixels rendered at once: a long line is rendered a stretch at a time.
 constexpr int kMaskPixels = 1 << 20;
 
@@ -323,17 +340,9 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     };
     if (d.InPath()) {
         const ShapedLine line = Shape(font, runs);
-        QPainterPath glyphs;
-        glyphs.setFillRule(Qt::WindingFill);
-        for (const GlyphPiece& piece : line.pieces) {
-            if (pathLimit && !reaches(piece.ink, *pathLimit)) continue;
-            const QRawFont face = piece.glyphs.rawFont();
-            const QList<quint32> indexes = piece.glyphs.glyphIndexes();
-            const QList<QPointF> positions = piece.glyphs.positions();
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
-        }
-        AddDecorationOutlines(glyphs, font, line);
+        const QPainterPath glyphs = Outlines(font, line, [&](const GlyphPiece& piece) {
+            return !pathLimit || reaches(piece.ink, *pathLimit);
+        });
         // Outlines run along pixel edges; the path counts pixels by whole numbers.
         d.Path().path.addPath(frame.map(glyphs).translated(-0.5, -0.5));
         return;
@@ -689,17 +698,7 @@ void PaintTextLine(QPainter& painter, const Font& font, const QString& chars, co
     painter.save();
     painter.translate(baseline.x(), baseline.y() - font.Metrics().ascent());
     if (outlines) {
-        QPainterPath glyphs;
-        glyphs.setFillRule(Qt::WindingFill);
-        for (const GlyphPiece& piece : line.pieces) {
-            const QRawFont face = piece.glyphs.rawFont();
-            const QList<quint32> indexes = piece.glyphs.glyphIndexes();
-            const QList<QPointF> positions = piece.glyphs.positions();
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
-        }
-        AddDecorationOutlines(glyphs, font, line);
-        painter.fillPath(glyphs, painter.pen().color());
+        painter.fillPath(Outlines(font, line, [](const GlyphPiece&) { return true; }), painter.pen().color());
     } else {
         for (const GlyphPiece& piece : line.pieces) painter.drawGlyphRun(piece.origin, piece.glyphs);
         DrawDecorations(painter, font, line);
