@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/raster.h"
+#include "platform/gdi/textline.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -109,11 +111,13 @@ void AddPiece(ShapedLine& out, QPointF origin, const QGlyphRun& run, const QList
     out.ink |= ink;
 }
 
-void ShapeRun(ShapedLine& out, const Font& font, const Run& run)
+// Lays text out as one line at a time (lines separated inside it go on along the same
+// line) and calls each with the shift from the layout's coordinates to the cell's.
+void LayOut(const Font& font, const QString& text, qreal startX,
+            const std::function<void(const QTextLine&, const QPointF&)>& each)
 {
-    if (run.bytes.empty()) return;
     const QFont& qfont = font.QtFont();
-    QTextLayout layout(font.Decode(run.bytes.data(), run.bytes.size()), qfont);
+    QTextLayout layout(text, qfont);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
@@ -124,15 +128,22 @@ void ShapeRun(ShapedLine& out, const Font& font, const Run& run)
     layout.endLayout();
 
     const int baseline = font.Metrics().ascent();
-    qreal x = run.x;
-    // Line separators inside the text go on along the same line.
+    qreal x = startX;
     for (const QTextLine& line : lines) {
-        const QPointF shift(x - line.x(), baseline - line.y() - line.ascent());
-        for (QGlyphRun glyphs : line.glyphRuns()) {
+        each(line, QPointF(x - line.x(), baseline - line.y() - line.ascent()));
+        x += line.horizontalAdvance();
+    }
+}
+
+// One run of glyphs of one face, placed by shift, cut into pieces.
+void AddGlyphs(ShapedLine& out, QGlyphRun glyphs, const QPointF& shift)
+{
+    {
+        {
             const QRawFont face = glyphs.rawFont();
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
-            if (indexes.isEmpty()) continue;
+            if (indexes.isEmpty()) return;
             if (glyphs.underline() || glyphs.strikeOut()) {
                 const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
                 Decoration d{face, shift.x() + positions[0].x(), shift.x() + positions[0].x()};
@@ -167,14 +178,82 @@ void ShapeRun(ShapedLine& out, const Font& font, const Run& run)
             }
             AddPiece(out, shift, glyphs, indexes, positions, start, indexes.size(), ink);
         }
-        x += line.horizontalAdvance();
     }
 }
 
-ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
+void ShapeText(ShapedLine& out, const Font& font, const QString& text, qreal startX)
 {
-    ShapedLine out;
-    for (const Run& run : runs) ShapeRun(out, font, run);
+    LayOut(font, text, startX, [&](const QTextLine& line, const QPointF& shift) {
+        for (const QGlyphRun& glyphs : line.glyphRuns()) AddGlyphs(out, glyphs, shift);
+    });
+}
+
+// Whether a and b, in logical order, take joined forms when they meet.
+bool Joined(QChar a, QChar b)
+{
+    const QChar::JoiningType ja = a.joiningType(), jb = b.joiningType();
+    return (ja == QChar::Joining_Dual || ja == QChar::Joining_Left || ja == QChar::Joining_Causing) &&
+           (jb == QChar::Joining_Dual || jb == QChar::Joining_Right || jb == QChar::Joining_Causing);
+}
+
+// Where text may be cut: between whole characters, never inside a combining sequence or
+// a run of joined letters. Starts with 0 and ends with the text's length.
+std::vector<int> CharacterCuts(const QString& text)
+{
+    std::vector<int> cuts{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary()) {
+        qsizetype before = at - 1, after = at;
+        while (before > 0 && text[before].joiningType() == QChar::Joining_Transparent) --before;
+        while (after + 1 < text.size() && text[after].joiningType() == QChar::Joining_Transparent) ++after;
+        if (!Joined(text[before], text[after])) cuts.push_back(static_cast<int>(at));
+    }
+    if (!text.isEmpty()) cuts.push_back(static_cast<int>(text.size()));
+    return cuts;
+}
+
+// The most characters between cuts laid out at once when advances place them: a line
+// longer than this is laid out a stretch at a time.
+constexpr int kMostPlacedChars = 512;
+
+// text laid out whole and cut into characters (CharacterCuts), each moved to where the
+// advances (one per UTF-16 unit) put it, left to right in the order the line shows them.
+void ShapePlaced(ShapedLine& out, const Font& font, const QString& text, const std::vector<double>& advances)
+{
+    const std::vector<int> cuts = CharacterCuts(text);
+    qreal pen = 0;
+    for (size_t first = 0; first + 1 < cuts.size();) {
+        size_t last = first + 1;
+        while (last + 1 < cuts.size() && cuts[last + 1] - cuts[first] <= kMostPlacedChars) ++last;
+        const int from = cuts[first];
+        const QString stretch = text.mid(from, cuts[last] - from);
+        LayOut(font, stretch, 0, [&](const QTextLine& line, const QPointF& shift) {
+            struct Unit {
+                int from, length;
+                qreal left, width;
+            };
+            std::vector<Unit> units;
+            for (size_t k = first; k < last; ++k) {
+                const int a = cuts[k] - from, b = cuts[k + 1] - from;
+                if (a < line.textStart() || b > line.textStart() + line.textLength()) continue;
+                qreal width = 0;
+                for (int i = a; i < b; ++i) width += advances[static_cast<size_t>(from + i)];
+                const qreal left = std::min(line.cursorToX(a), line.cursorToX(b));
+                units.push_back(Unit{a, b - a, left, width});
+            }
+            std::stable_sort(units.begin(), units.end(), [](const Unit& u, const Unit& v) { return u.left < v.left; });
+            for (const Unit& u : units) {
+                const QPointF moved(shift.x() - u.left + pen, shift.y());
+                for (const QGlyphRun& glyphs : line.glyphRuns(u.from, u.length)) AddGlyphs(out, glyphs, moved);
+                pen += u.width;
+            }
+        });
+        first = last;
+    }
+}
+
+void AddDecorationInk(ShapedLine& out, const Font& font)
+{
     const int baseline = font.Metrics().ascent();
     for (const Decoration& d : out.decorations) {
         const qreal thickness = d.face.lineThickness();
@@ -182,6 +261,14 @@ ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
         const qreal bottom = baseline + std::max(d.face.descent(), std::ceil(d.face.underlinePosition()) + 1) + thickness;
         out.ink |= QRectF(std::floor(d.from), top, std::floor(d.to) - std::floor(d.from), bottom - top);
     }
+}
+
+ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
+{
+    ShapedLine out;
+    for (const Run& run : runs)
+        if (!run.bytes.empty()) ShapeText(out, font, font.Decode(run.bytes.data(), run.bytes.size()), run.x);
+    AddDecorationInk(out, font);
     return out;
 }
 
@@ -217,6 +304,23 @@ void AddDecorationOutlines(QPainterPath& path, const Font& font, const ShapedLin
     }
 }
 
+// The outlines of the pieces wanted and of the line's underline and strike-out.
+QPainterPath Outlines(const Font& font, const ShapedLine& line, const std::function<bool(const GlyphPiece&)>& wanted)
+{
+    QPainterPath glyphs;
+    glyphs.setFillRule(Qt::WindingFill);
+    for (const GlyphPiece& piece : line.pieces) {
+        if (!wanted(piece)) continue;
+        const QRawFont face = piece.glyphs.rawFont();
+        const QList<quint32> indexes = piece.glyphs.glyphIndexes();
+        const QList<QPointF> positions = piece.glyphs.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
+    }
+    AddDecorationOutlines(glyphs, font, line);
+    return glyphs;
+}
+
 // The most mask pixels rendered at once: a long line is rendered a stretch at a time.
 constexpr int kMaskPixels = 1 << 20;
 
@@ -236,17 +340,9 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     };
     if (d.InPath()) {
         const ShapedLine line = Shape(font, runs);
-        QPainterPath glyphs;
-        glyphs.setFillRule(Qt::WindingFill);
-        for (const GlyphPiece& piece : line.pieces) {
-            if (pathLimit && !reaches(piece.ink, *pathLimit)) continue;
-            const QRawFont face = piece.glyphs.rawFont();
-            const QList<quint32> indexes = piece.glyphs.glyphIndexes();
-            const QList<QPointF> positions = piece.glyphs.positions();
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                glyphs.addPath(face.pathForGlyph(indexes[i]).translated(piece.origin + positions[i]));
-        }
-        AddDecorationOutlines(glyphs, font, line);
+        const QPainterPath glyphs = Outlines(font, line, [&](const GlyphPiece& piece) {
+            return !pathLimit || reaches(piece.ink, *pathLimit);
+        });
         // Outlines run along pixel edges; the path counts pixels by whole numbers.
         d.Path().path.addPath(frame.map(glyphs).translated(-0.5, -0.5));
         return;
@@ -283,9 +379,19 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     box.setRight(std::min(box.right(), bounds.right()));
     if (box.isEmpty() || !box.intersects(bounds)) return;
 
-    // The mask is rendered a stretch of columns at a time, into one image.
+    // The mask is rendered a stretch of columns at a time, into one image kept for the next
+    // line while it is no larger than a stretch of kMaskPixels.
     const int stretch = std::min(box.width(), std::max(64, kMaskPixels / box.height()));
-    QImage mask(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    static thread_local QImage kept;
+    QImage fresh;
+    const bool keep = static_cast<long long>(stretch) * box.height() <= kMaskPixels;
+    if (keep && (kept.width() < stretch || kept.height() < box.height()))
+        kept = QImage(std::max(kept.width(), stretch), std::max(kept.height(), box.height()),
+                      QImage::Format_ARGB32_Premultiplied);
+    if (keep && static_cast<long long>(kept.width()) * kept.height() > kMaskPixels)
+        kept = QImage(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    if (!keep) fresh = QImage(stretch, box.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage& mask = keep ? kept : fresh;
     const COLORREF c = d.Current().textColor;
     const uint32_t cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
     const uint32_t solid = gdi::ColorToPixel(c);
@@ -293,7 +399,8 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
         const QRect part(left, box.top(), std::min(stretch, box.right() + 1 - left), box.height());
         const QRegion area = limit.intersected(part);
         if (area.isEmpty()) continue;
-        mask.fill(0);
+        for (int row = 0; row < part.height(); ++row)
+            std::memset(mask.scanLine(row), 0, static_cast<size_t>(part.width()) * sizeof(uint32_t));
         {
             QPainter p(&mask);
             p.setTransform(frame * QTransform::fromTranslate(-part.left(), -part.top()));
@@ -570,6 +677,36 @@ std::vector<Line> Layout(const char* text, size_t length, const RECT& rc, UINT f
 }
 
 }  // namespace
+
+namespace gdi {
+
+qreal TextLineAdvance(const Font& font, const QString& chars)
+{
+    qreal width = 0;
+    LayOut(font, chars, 0, [&](const QTextLine& line, const QPointF&) { width += line.horizontalAdvance(); });
+    return width;
+}
+
+void PaintTextLine(QPainter& painter, const Font& font, const QString& chars, const std::vector<double>& advances,
+                   const QPointF& baseline, bool outlines)
+{
+    ShapedLine line;
+    if (advances.size() == static_cast<size_t>(chars.size()))
+        ShapePlaced(line, font, chars, advances);
+    else
+        ShapeText(line, font, chars, 0);
+    painter.save();
+    painter.translate(baseline.x(), baseline.y() - font.Metrics().ascent());
+    if (outlines) {
+        painter.fillPath(Outlines(font, line, [](const GlyphPiece&) { return true; }), painter.pen().color());
+    } else {
+        for (const GlyphPiece& piece : line.pieces) painter.drawGlyphRun(piece.origin, piece.glyphs);
+        DrawDecorations(painter, font, line);
+    }
+    painter.restore();
+}
+
+}  // namespace gdi
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
 {

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 
 #include "platform/gdi/dc.h"
+#include "platform/gdi/textline.h"
 #include "platform/picture/plexcept.h"
 #include "platform/richedit/codepages.h"
 #include "platform/text/codepage.h"
@@ -597,12 +598,20 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
     const QFont& qfont = font.QtFont();
     QFontMetricsF fm(qfont);
     std::vector<double> adv;
-    if (advances.size() == static_cast<size_t>(chars.size()))
-        for (double a : advances) adv.push_back(a * k);
-    else
-        for (QChar ch : chars) adv.push_back(fm.horizontalAdvance(ch));
     double width = 0;
-    for (double a : adv) width += a;
+    QString shown = chars;
+    if (advances.size() == static_cast<size_t>(chars.size())) {
+        // Characters placed farther out than any device are left out.
+        for (double a : advances) {
+            const double next = width + a * k;
+            if (!(std::fabs(next) < kFarPixels)) break;
+            adv.push_back(a * k);
+            width = next;
+        }
+        shown.truncate(static_cast<qsizetype>(adv.size()));
+    } else {
+        width = gdi::TextLineAdvance(font, chars);
+    }
 
     const uint32_t align = s.textAlign;
     const double dx = (align & 6) == 6 ? -width / 2 : (align & 2) ? -width : 0;
@@ -626,17 +635,7 @@ void Player::Text(QPointF ref, const QString& chars, const std::vector<double>& 
     const double a = fontToDevice.m11(), b = fontToDevice.m12(), c = fontToDevice.m21(), e = fontToDevice.m22();
     const double across = std::fabs(a * e - b * c) / std::hypot(std::hypot(a, b), std::hypot(c, e));
     const bool outlines = across < kFlattest;
-    double x = dx;
-    for (int i = 0; i < chars.size() && std::fabs(x) < kFarPixels; ++i) {
-        if (outlines) {
-            QPainterPath letter;
-            letter.addText(QPointF(x, dy), qfont, QString(chars[i]));
-            painter_.fillPath(letter, s.textColor);
-        } else {
-            painter_.drawText(QPointF(x, dy), QString(chars[i]));
-        }
-        x += adv[static_cast<size_t>(i)];
-    }
+    if (std::fabs(width) < kFarPixels) gdi::PaintTextLine(painter_, font, shown, adv, QPointF(dx, dy), outlines);
     painter_.restore();
     if (updateCp) s.position = QPointF(ref.x() + ((align & 6) == 6 ? 0 : (align & 2) ? -width : width) / k, ref.y());
 }

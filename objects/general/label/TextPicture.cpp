@@ -73,6 +73,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
 {
     if (IsEmptyBox(box)) return;
     m_text.reset();
+    m_strText = CString();
     m_rcText = box;
     const long long boxWidth = static_cast<long long>(box.right) - box.left;
     const long long boxHeight = static_cast<long long>(box.bottom) - box.top;
@@ -108,26 +109,37 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
     const double kx = static_cast<double>(m_rcText.right - m_rcText.left) / static_cast<double>(layWidth);
     const double ky = static_cast<double>(m_rcText.bottom - m_rcText.top) / static_cast<double>(layHeight);
     // Glyph ink may reach a little above or below the font's cell, and so the box.
-    const long long margin = gdi::Font(laid).Metrics().height() / 4 + 1;
-    const long long fullWidth = layWidth;
-    const long long height = layHeight + 2 * margin;
-    const long long width = std::min(fullWidth, kMaxTextPixels / height);
-    if (width <= 0) return;
+    m_margin = gdi::Font(laid).Metrics().height() / 4 + 1;
+    m_layWidth = layWidth;
+    m_layHeight = layHeight + 2 * m_margin;
     // Where the glyphs lie in the recording's coordinates.
-    const RECT kept = {box.left, static_cast<LONG>(m_rcText.top - std::llround(margin * ky)),
-                       static_cast<LONG>(box.left + std::llround(width * kx)),
-                       static_cast<LONG>(m_rcText.bottom + std::llround(margin * ky))};
-    const std::string key = GlyphKey(text, fullWidth, height, format, laid, color);
+    m_rcGlyphs = {box.left, static_cast<LONG>(m_rcText.top - std::llround(m_margin * ky)),
+                  static_cast<LONG>(box.left + std::llround(m_layWidth * kx)),
+                  static_cast<LONG>(m_rcText.bottom + std::llround(m_margin * ky))};
+    m_strText = text;
+    m_nFormat = format;
+    m_laid = laid;
+    m_crText = color;
+    m_budget = PLPictureBudget::Current();
+}
+
+long long CTextPicture::GlyphPixels() const
+{
+    return m_text ? static_cast<long long>(m_text->Width()) * m_text->Height() : 0;
+}
+
+std::shared_ptr<gdi::Surface> CTextPicture::Render(long long left, long long right) const
+{
+    const long long width = right - left, height = m_layHeight;
+    if (width <= 0 || height <= 0) return nullptr;
+    const std::string key = GlyphKey(m_strText, m_layWidth, height, m_nFormat, m_laid, m_crText) + ' ' +
+                            std::to_string(left) + ' ' + std::to_string(right);
     {
         GlyphCache& cache = Glyphs();
         std::lock_guard<std::mutex> hold(cache.lock);
         const auto found = cache.surfaces.find(key);
         if (found != cache.surfaces.end()) {
-            if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) {
-                m_text = shared;
-                m_rcGlyphs = kept;
-                return;
-            }
+            if (std::shared_ptr<gdi::Surface> shared = found->second.lock()) return shared;
             cache.surfaces.erase(found);
         }
     }
@@ -138,31 +150,32 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         std::shared_ptr<gdi::Surface> surface;
     };
     auto held = std::make_shared<Held>();
-    held->share = PLBudgetShare::Holding(width * height * static_cast<long long>(sizeof(uint32_t)));
-    if (!held->share) return;
+    held->share = PLBudgetShare::Holding(width * height * static_cast<long long>(sizeof(uint32_t)), m_budget);
+    if (!held->share) return nullptr;
     held->surface = gdi::Surface::Create(static_cast<int>(width), static_cast<int>(height), false);
-    if (!held->surface) return;
+    if (!held->surface) return nullptr;
     const std::shared_ptr<gdi::Surface> surface(held, held->surface.get());
 
     // White glyphs on black: any channel is the coverage.
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = gdi::CreateBitmapOnSurface(surface);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HFONT hfont = CreateFontIndirect(&laid);
+    HFONT hfont = CreateFontIndirect(&m_laid);
     HGDIOBJ oldFont = SelectObject(dc, hfont);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-    // Laid out in the whole box; the surface holds what the limit lets it.
-    RECT local = {0, static_cast<LONG>(margin), static_cast<LONG>(fullWidth), static_cast<LONG>(height - margin)};
-    ::DrawText(dc, text.GetString(), text.GetLength(), &local, format);
+    // Laid out in the whole box, moved so that the columns from left fall on the surface.
+    RECT local = {static_cast<LONG>(-left), static_cast<LONG>(m_margin), static_cast<LONG>(m_layWidth - left),
+                  static_cast<LONG>(height - m_margin)};
+    ::DrawText(dc, m_strText.GetString(), m_strText.GetLength(), &local, m_nFormat);
     SelectObject(dc, oldFont);
     DeleteObject(hfont);
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
 
-    const uint32_t rgb = (static_cast<uint32_t>(GetRValue(color)) << 16) | (static_cast<uint32_t>(GetGValue(color)) << 8) |
-                         GetBValue(color);
+    const uint32_t rgb = (static_cast<uint32_t>(GetRValue(m_crText)) << 16) |
+                         (static_cast<uint32_t>(GetGValue(m_crText)) << 8) | GetBValue(m_crText);
     for (int y = 0; y < surface->Height(); ++y) {
         uint32_t* line = surface->Line(y);
         for (int x = 0; x < surface->Width(); ++x) {
@@ -171,8 +184,6 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
             line[x] = (coverage << 24) | rgb;
         }
     }
-    m_text = surface;
-    m_rcGlyphs = kept;
     GlyphCache& cache = Glyphs();
     std::lock_guard<std::mutex> hold(cache.lock);
     if (cache.surfaces.size() >= cache.sweepAt) {
@@ -181,6 +192,7 @@ void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, c
         cache.sweepAt = std::max<size_t>(64, cache.surfaces.size() * 2);
     }
     cache.surfaces[key] = surface;
+    return surface;
 }
 
 void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
@@ -203,31 +215,55 @@ void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
         Gdiplus::SolidBrush brush(fill);
         graphics.FillRectangle(&brush, place(m_rcFill));
     }
-    if (!m_text) return;
-    std::shared_ptr<gdi::Surface> glyphs = m_text;
-    Gdiplus::RectF to = place(m_rcGlyphs);
-    // At its own size only the part within the clip goes on to be drawn: a long line's
-    // glyphs reach far beyond any box that shows them.
+    if (m_strText.IsEmpty() || m_layWidth <= 0) return;
+    // At its own size only the columns within the clip are rendered: a long line's glyphs
+    // reach far beyond any box that shows them. Rows are rendered whole, so that each glyph
+    // lies where it lies in the whole text.
     RECT clip;
-    const bool own = m_rcGlyphs.right - m_rcGlyphs.left == m_text->Width() &&
-                     m_rcGlyphs.bottom - m_rcGlyphs.top == m_text->Height();
+    const bool own = m_rcGlyphs.right - m_rcGlyphs.left == m_layWidth && m_rcGlyphs.bottom - m_rcGlyphs.top == m_layHeight;
     if (sx == 1 && sy == 1 && own && GetClipBox(dc, &clip) != ERROR) {
         const long long ox = x + (static_cast<long long>(m_rcGlyphs.left) - frame.left);
         const long long oy = y + (static_cast<long long>(m_rcGlyphs.top) - frame.top);
         const long long left = std::max<long long>(0, clip.left - ox), top = std::max<long long>(0, clip.top - oy);
-        const long long right = std::min<long long>(m_text->Width(), clip.right - ox);
-        const long long bottom = std::min<long long>(m_text->Height(), clip.bottom - oy);
+        const long long right = std::min<long long>(std::min(m_layWidth, left + kMaxTextPixels / m_layHeight),
+                                                    clip.right - ox);
+        const long long bottom = std::min<long long>(m_layHeight, clip.bottom - oy);
         if (right <= left || bottom <= top) return;
+        if (!m_text || left < m_textLeft || right > m_textLeft + m_text->Width()) {
+            m_text.reset();
+            m_text = Render(left, right);
+            m_textLeft = left;
+            if (!m_text) return;
+        }
+        std::shared_ptr<gdi::Surface> glyphs = m_text;
         if (right - left < m_text->Width() || bottom - top < m_text->Height()) {
             glyphs = gdi::Surface::Create(static_cast<int>(right - left), static_cast<int>(bottom - top), false);
             if (!glyphs) return;
             for (long long row = top; row < bottom; ++row)
-                std::memcpy(glyphs->Line(static_cast<int>(row - top)), m_text->Line(static_cast<int>(row)) + left,
+                std::memcpy(glyphs->Line(static_cast<int>(row - top)),
+                            m_text->Line(static_cast<int>(row)) + (left - m_textLeft),
                             static_cast<size_t>(right - left) * sizeof(uint32_t));
-            to = Gdiplus::RectF(static_cast<Gdiplus::REAL>(ox + left), static_cast<Gdiplus::REAL>(oy + top),
-                                static_cast<Gdiplus::REAL>(right - left), static_cast<Gdiplus::REAL>(bottom - top));
         }
+        Gdiplus::Bitmap image(glyphs);
+        graphics.DrawImage(&image, Gdiplus::RectF(static_cast<Gdiplus::REAL>(ox + left),
+                                                  static_cast<Gdiplus::REAL>(oy + top),
+                                                  static_cast<Gdiplus::REAL>(right - left),
+                                                  static_cast<Gdiplus::REAL>(bottom - top)));
+        return;
     }
-    Gdiplus::Bitmap image(glyphs);
-    graphics.DrawImage(&image, to);
+    // Scaled, the glyphs are rendered whole (of more than 16 Mi glyph pixels, the columns of
+    // the beginning) and fitted to where the box shows.
+    const long long whole = std::min(m_layWidth, kMaxTextPixels / m_layHeight);
+    if (whole <= 0) return;
+    if (!m_text || m_textLeft != 0 || m_text->Width() != whole) {
+        m_text.reset();
+        m_text = Render(0, whole);
+        m_textLeft = 0;
+        if (!m_text) return;
+    }
+    const double kx = static_cast<double>(m_rcGlyphs.right - m_rcGlyphs.left) / static_cast<double>(m_layWidth);
+    RECT kept = m_rcGlyphs;
+    kept.right = static_cast<LONG>(m_rcGlyphs.left + std::llround(static_cast<double>(whole) * kx));
+    Gdiplus::Bitmap image(m_text);
+    graphics.DrawImage(&image, place(kept));
 }

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/player.h"
@@ -11,6 +18,8 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/mix.h"
 #include "platform/gdi/region.h"
+#include "platform/gdi/font.h"
+#include "platform/text/codepage.h"
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/metafile/metafile_writer.h"
 
@@ -592,6 +601,95 @@ TEST(MetafilePlayer, PlainWmfWithoutAWindowIsDrawnAtTheExtentOfItsBitmaps)
         Canvas canvas(40, 10);
         ASSERT_TRUE(canvas.Play(w.Plain())) << c.what;
         canvas.Expect({{5, 5, kRed}, {35, 5, c.func == META_DIBBITBLT ? kRed : kBlue}}, c.what);
+    }
+}
+
+// Text records go through the text layer: a line is laid out whole, so Arabic joins, right-to-
+// left words keep their order and accents stay on their letters. Without advances, and with
+// advances that are those of the line itself, the record draws the pixels of Qt drawing the
+// whole line; advances place the line only between whole characters.
+TEST(MetafilePlayer, TextRecordsDrawAsTheWholeLine)
+{
+    EnsureGuiApp();
+    if (!gdi::FontsAvailable()) GTEST_SKIP() << "no fonts";
+    const uint32_t EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_SETTEXTCOLOR = 24, EMR_SETBKMODE = 18;
+    const struct {
+        const char* what;
+        const char* face;
+        std::u16string text;
+    } cases[] = {
+        {"plain Chinese", u8"宋体", u"中国最长的两条河是长江和黄河"},
+        {"pointed Hebrew", "Arial", u"בְּרֵאשִׁית בָּרָא אֱלֹהִים"},
+        {"Arabic", "Arial", u"السلام عليكم مرحبا بالعالم"},
+        {"combining accents", "Arial", u"cafe\u0301 re\u0301sume\u0301 na\u0308i\u0308ve"},
+    };
+    const int pixels = 32, w = 640, h = 64, x0 = 10, y0 = 8, kUnits = 64;
+    for (const auto& c : cases) {
+        for (bool spaced : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (spaced ? " with advances" : ""));
+            LOGFONT lf{};
+            lf.lfHeight = -pixels;
+            std::strcpy(lf.lfFaceName, text::Utf8ToGbk(c.face).c_str());
+            const gdi::Font font(lf);
+            const QString line = QString::fromStdU16String(c.text);
+
+            // The line's own advances: each character's (a combining sequence, a letter of a
+            // joined word) as the whole line lays it out, in logical units of 1/64 pixel
+            // (the font engine's), given to the first UTF-16 unit of the character.
+            std::vector<long long> dx;
+            if (spaced) {
+                QTextLayout layout(line, font.QtFont());
+                layout.beginLayout();
+                QTextLine l = layout.createLine();
+                layout.endLayout();
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+                qsizetype at = 0;
+                for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+                    const double advance = std::fabs(l.cursorToX(static_cast<int>(next)) - l.cursorToX(static_cast<int>(at)));
+                    ASSERT_NEAR(advance * kUnits, std::round(advance * kUnits), 1e-6);
+                    dx.push_back(std::llround(advance * kUnits));
+                    for (qsizetype k = at + 1; k < next; ++k) dx.push_back(0);
+                    at = next;
+                }
+            }
+
+            Emf e(w, h);
+            e.Rec(EMR_SETWORLDTRANSFORM, WorldScale(1.0f / kUnits));
+            std::string face;
+            for (char16_t ch : text::Utf8ToUtf16(c.face)) face += Words({static_cast<int>(ch)});
+            face.resize(64, '\0');
+            e.Rec(EMR_EXTCREATEFONTINDIRECTW, Longs({2, -pixels * kUnits, 0, 0, 0, 400}) + std::string(8, '\0') + face);
+            e.Rec(EMR_SELECTOBJECT, Longs({2})).Rec(EMR_SETTEXTCOLOR, Longs({kRedRef})).Rec(EMR_SETBKMODE, Longs({1}));
+            std::string chars;
+            for (QChar ch : line) chars += Words({ch.unicode()});
+            chars.resize((chars.size() + 3) / 4 * 4, '\0');
+            const long long n = line.size();
+            std::string advances;
+            for (long long d : dx) advances += Longs({d});
+            e.Rec(EMR_EXTTEXTOUTW, Longs({0, 0, 0, 0, 1, 0, 0, x0 * kUnits, y0 * kUnits, n, 76, 0, 0, 0, 0, 0,
+                                          spaced ? 76 + static_cast<long long>(chars.size()) : 0}) +
+                                       chars + advances);
+            Canvas canvas(w, h);
+            ASSERT_TRUE(canvas.Play(e.Bytes()));
+
+            QImage whole(w, h, QImage::Format_ARGB32);
+            whole.fill(Qt::white);
+            {
+                QPainter p(&whole);
+                p.setFont(font.QtFont());
+                p.setPen(QColor(255, 0, 0));
+                p.drawText(QPointF(x0, y0 + QFontMetricsF(font.QtFont()).ascent()), line);
+            }
+            int differ = 0, inked = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t want = whole.pixel(x, y) & 0xFFFFFF;
+                    differ += canvas.Rgb(x, y) != want;
+                    inked += want != kWhite;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(inked, 200);
+        }
     }
 }
 

@@ -12,11 +12,15 @@
 
 #include "docmodel/MaterialBase.h"
 #include "docmodel/ObjTypeRegistry.h"
+#include "objects/general/label/TextPicture.h"
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/label/ZVDPlayMLabel.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/clip.h"
+#include "platform/gdi/surface.h"
 #include "platform/gdi/text.h"
 #include "platform/picture/plbudget.h"
+#include "platform/text/codepage.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/player/pages_fixture.h"
@@ -758,6 +762,84 @@ TEST_F(LabelTest, BadSizesAndTextsDoNotBreakTheLabel)
     }
 }
 
+// A recorded line far wider than where it is drawn: drawn at its own size through a
+// narrow surface, it renders only the columns that show, and they are the pixels of the
+// same line drawn whole. Windows start at the line's start, inside glyphs and at its end.
+TEST(TextPicture, ALongLineRendersTheColumnsThatShowAsTheWholeLineDraws)
+{
+    pagestest::App();
+    std::string chinese, latin;
+    for (int i = 0; i < 150; ++i) chinese += "汉字";
+    for (int i = 0; i < 40; ++i) latin += "AVA Wave, To fly; ";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* face;
+        UINT format;
+    } cases[] = {
+        {"Chinese", chinese, "宋体", DT_SINGLELINE | DT_NOPREFIX},
+        {"Latin with kerning, centred", latin, "Arial", DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
+    };
+    const int window = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LOGFONT lf{};
+        lf.lfHeight = -48;
+        lf.lfQuality = 4;
+        std::strcpy(lf.lfFaceName, text::Utf8ToGbk(c.face).c_str());
+        const CString text(text::Utf8ToGbk(c.text).c_str());
+        RECT box = {0, 0, 0, 0};
+        {
+            HDC measure = CreateCompatibleDC(nullptr);
+            HFONT font = CreateFontIndirect(&lf);
+            HGDIOBJ old = SelectObject(measure, font);
+            ::DrawText(measure, text.GetString(), text.GetLength(), &box, c.format | DT_CALCRECT);
+            SelectObject(measure, old);
+            DeleteObject(font);
+            DeleteDC(measure);
+        }
+        const int width = box.right, height = box.bottom + 40;
+        ASSERT_GT(width, 20 * window);
+        // The picture drawn into a surface of the given width.
+        auto drawn = [&](CTextPicture& picture, int surfaceWidth, int x) {
+            auto surface = gdi::Surface::Create(surfaceWidth, height, false);
+            for (int y = 0; y < height; ++y) std::fill_n(surface->Line(y), surfaceWidth, 0xFF102030u);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = gdi::CreateBitmapOnSurface(surface);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            picture.Draw(dc, x, 20, width, box.bottom);
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            return surface;
+        };
+        CTextPicture whole;
+        whole.DrawText(text, box, c.format, lf, RGB(250, 240, 10));
+        const auto all = drawn(whole, width, 0);
+        for (int from : {0, 1001, width / 2 + 7, width - window}) {
+            SCOPED_TRACE(from);
+            const long long budget = 1LL << 30;
+            const auto share = std::make_shared<PLPictureBudget>(budget);
+            const auto before = PLPictureBudget::Current();
+            PLPictureBudget::SetCurrent(share);
+            CTextPicture picture;
+            picture.DrawText(text, box, c.format, lf, RGB(250, 240, 10));
+            PLPictureBudget::SetCurrent(before);
+            const auto part = drawn(picture, window, -from);
+            EXPECT_GT(budget - share->Left(), 0);
+            EXPECT_LE(budget - share->Left(), 4LL * window * height);
+            int differ = 0, inked = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < window; ++x) {
+                    differ += part->Line(y)[x] != all->Line(y)[from + x];
+                    inked += part->Line(y)[x] != 0xFF102030u;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(inked, 100);
+        }
+    }
+}
+
 // Pages that load labels by type name and class id, drawn by a real control.
 class LabelPageTest : public pagestest::PagesTest {};
 
@@ -924,6 +1006,51 @@ TEST_F(LabelPageTest, FillInBlanksShowAtTheUsualSize)
             EXPECT_GE(inked, pixels);
         }
     }
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
+// A page's script gives a label as wide as the view a line of 400 characters in a 64-pixel
+// font, 25,600 pixels long: the glyphs held, and charged to the work, are those of the
+// view's columns, not of the whole line, and the line shows from the view's left edge to
+// its right one.
+TEST_F(LabelPageTest, ALineWiderThanTheViewHoldsTheGlyphsThatShow)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    std::string line;
+    for (int i = 0; i < 200; ++i) line += "汉字";
+    const std::string label = "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"长行\"><Location Left=\"0\" Top=\"100\" "
+                              "Right=\"800\" Bottom=\"180\"/><Text>" + line +
+                              "</Text><LogFont><lfHeight>-64</lfHeight><lfFaceName>宋体</lfFaceName></LogFont>"
+                              "</ZaventaObj>";
+    const std::string page = pagestest::SolidBackground(0, 128, 0) +
+                             "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>"
+                             "ExecObjMethod('长行', 'SetText', strrep('文字', 200))</Script></SimpleEvent>";
+    const long long budget = 256LL << 20;
+    pagestest::TempFolder dir;
+    pagestest::PagesCtrl* c = NewControl();
+    c->SetPictureBudget(budget);
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir.WriteWork(text::GbkToUtf8("长行.xzv"), pagestest::WorkXml({{"页", page, label}}));
+    Open(c, dir.Path() + "/长行.xzv");
+    Steps(3);
+    auto* m = dynamic_cast<CZVDPlayMLabel*>(c->FindObject("长行"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(std::string(m->GetLabelData()->Text.GetString(), 4), "文字");
+    ASSERT_GT(m->m_rcText.right, 25000);
+    const std::shared_ptr<PLPictureBudget> held = c->GetPictureBudget();
+    ASSERT_TRUE(held);
+    // The view's 800 columns by the glyphs' rows: the cell and a margin above and below.
+    EXPECT_GT(budget - held->Left(), 0);
+    EXPECT_LE(budget - held->Left(), 4LL * 800 * 2 * 80);
+    int atLeft = 0, atRight = 0;
+    for (int y = 90; y < 200; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const bool ink = BackPixel(c, x, y) != 0x008000u;
+            atLeft += ink && x < 64;
+            atRight += ink && x >= 736;
+        }
+    EXPECT_GT(atLeft, 100);
+    EXPECT_GT(atRight, 100);
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
