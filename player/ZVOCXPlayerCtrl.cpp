@@ -477,6 +477,7 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
     // 4, 5. A frame only after the previous one was presented.
     if (WaitForSingleObject(m_hFramePresented, FRAME_INTERVAL) == WAIT_OBJECT_0) {
+        BeginFrameBudgets();
         if (m_nPlayState != PLAYSTATE_PLAYING) {
             SetEvent(m_hFrameReady);
         } else if (HasCurrentPage()) {
@@ -501,6 +502,8 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     COleControl::OnTimer(nIDEvent);
     m_nTimerID = SetTimer(FRAME_TIMER_ID, FRAME_INTERVAL, nullptr);
 }
+
+void CZVOCXPlayerCtrl::BeginFrameBudgets() { m_flashFrameShare->BeginFrame(); }
 
 LRESULT CZVOCXPlayerCtrl::OnPresentFrame(WPARAM, LPARAM)
 {

@@ -257,9 +257,10 @@ public:
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
-    // A new step of the movie: the runs until the next share kStepBudget, each run at most
-    // kInstructionBudget of it.
-    void BeginStep() { stepBudget_ = kStepBudget; }
+    // A new step of the movie: the runs until the next share steps (at most kStepBudget),
+    // each run at most kInstructionBudget of it.
+    void BeginStep(long steps = kStepBudget) { stepBudget_ = std::clamp(steps, 0L, kStepBudget); }
+    long StepBudgetLeft() const { return std::max(0L, stepBudget_); }
     // Charges a link of a walk along a scope or prototype chain, past the first few, to the
     // running script: a chain made long on purpose costs like the steps that made it.
     void SpendOnLink(size_t link)

@@ -12,6 +12,7 @@
 #include "platform/com/objbase.h"
 #include "platform/com/objidl.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/net/cancel.h"
 #include "platform/picture/plbudget.h"
@@ -492,8 +493,11 @@ public:
             }
         if (Arrive()) {
             Invalidate();
-        } else if (player_ && player_->Advance()) {
-            Invalidate();
+        } else if (player_) {
+            IFlashWorkHost* host = WorkHost();
+            const bool changed = player_->Advance(host ? host->TakeFrameSteps(avm::kStepBudget) : avm::kStepBudget);
+            if (host) host->GiveBackFrameSteps(player_->StepsLeft());
+            if (changed) Invalidate();
         }
         RaiseCommands();
         return S_OK;

@@ -135,9 +135,13 @@ void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
     d_->arrived.emplace_back(id, ok, std::move(bytes));
 }
 
-bool Player::Advance()
+bool Player::Advance() { return Advance(avm::kStepBudget); }
+
+long Player::StepsLeft() const { return d_->vm->StepBudgetLeft(); }
+
+bool Player::Advance(long steps)
 {
-    d_->vm->BeginStep();
+    d_->vm->BeginStep(steps);
     bool changed = d_->DeliverLoads();
     changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.

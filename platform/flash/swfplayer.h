@@ -62,8 +62,12 @@ public:
 
     // One frame: the timelines that play move on, then the actions of the frames reached
     // run; then as many more as a stream sound has run ahead of its timeline (at most
-    // 120). True when anything that is drawn may have changed.
+    // 120). True when anything that is drawn may have changed. The frame's scripts spend at
+    // most steps (at most one movie's budget, kStepBudget).
     bool Advance();
+    bool Advance(long steps);
+    // What the last Advance's scripts left of their steps.
+    long StepsLeft() const;
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
     // all"), over the background colour unless transparent.
