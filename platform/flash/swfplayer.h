@@ -37,9 +37,11 @@ public:
     // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
     // in UTF-8.
     using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
-    // The first frame's actions run here already, through the handlers given.
+    // The first frame's actions run here already, through the handlers given, with at most
+    // firstSteps of script steps (negative: a whole frame's budget).
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
-                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr);
+                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr,
+                    long firstSteps = -1);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
