@@ -6,6 +6,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
+#include "platform/script/budget.h"
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
 #include "platform/win/thread.h"
@@ -503,7 +504,11 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     m_nTimerID = SetTimer(FRAME_TIMER_ID, FRAME_INTERVAL, nullptr);
 }
 
-void CZVOCXPlayerCtrl::BeginFrameBudgets() { m_flashFrameShare->BeginFrame(); }
+void CZVOCXPlayerCtrl::BeginFrameBudgets()
+{
+    m_flashFrameShare->BeginFrame();
+    if (m_pLuaState) luacompat::BeginFrame(m_pLuaState);
+}
 
 LRESULT CZVOCXPlayerCtrl::OnPresentFrame(WPARAM, LPARAM)
 {
