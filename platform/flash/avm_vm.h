@@ -29,6 +29,7 @@ constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
 constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
+constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
 // Display properties by their number in GetProperty and SetProperty.
 enum ClipProp {
