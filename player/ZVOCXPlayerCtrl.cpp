@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "platform/gdi/font.h"
+#include "platform/script/budget.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
-#include "platform/script/budget.h"
 #include "platform/win/event.h"
 #include "platform/win/handle.h"
 #include "platform/win/thread.h"
