@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/gdi/font.h"
+#include "platform/script/budget.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
@@ -477,6 +478,7 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
     // 4, 5. A frame only after the previous one was presented.
     if (WaitForSingleObject(m_hFramePresented, FRAME_INTERVAL) == WAIT_OBJECT_0) {
+        BeginFrameBudgets();
         if (m_nPlayState != PLAYSTATE_PLAYING) {
             SetEvent(m_hFrameReady);
         } else if (HasCurrentPage()) {
@@ -500,6 +502,12 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     // 6.
     COleControl::OnTimer(nIDEvent);
     m_nTimerID = SetTimer(FRAME_TIMER_ID, FRAME_INTERVAL, nullptr);
+}
+
+void CZVOCXPlayerCtrl::BeginFrameBudgets()
+{
+    m_flashFrameShare->BeginFrame();
+    if (m_pLuaState) luacompat::BeginFrame(m_pLuaState);
 }
 
 LRESULT CZVOCXPlayerCtrl::OnPresentFrame(WPARAM, LPARAM)

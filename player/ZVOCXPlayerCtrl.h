@@ -25,6 +25,7 @@
 #include "player/OleControl.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/ZVOCXPlayerRecord.h"
+#include "player/ZVFrameShare.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "player/ddraw.h"
 
@@ -234,6 +235,10 @@ public:
     // objects' materials, its Flash movies' loads): their bytes are taken from the same
     // budget as they arrive, and a few of them run at once.
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
+    // What the page's Flash movies may spend on scripts in one frame, together.
+    const std::shared_ptr<CZVFrameShare>& GetFlashFrameShare() const { return m_flashFrameShare; }
+    // A frame of the frame loop starts: the budgets shared by a frame's runs fill again.
+    void BeginFrameBudgets();
 
     // System actions of scripts; 1 when the action took effect.
     int ExecSysMethod(CString name, void** args);
@@ -266,6 +271,7 @@ private:
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
     static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget);
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget);
+    std::shared_ptr<CZVFrameShare> m_flashFrameShare = std::make_shared<CZVFrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 

@@ -219,7 +219,7 @@ private:
     // Own enumerable data properties, oldest first (a count needs no order).
     void Properties(Object* o, int depth)
     {
-        vm_.Spend(static_cast<long>(o->props.size()) + 1);
+        vm_.Spend(static_cast<long>(o->props.size()) * kStepsPerPropertyWalked + 1);
         std::vector<const Property*> list;
         for (const auto& [key, p] : o->props)
             if (!(p.flags & DontEnum) && !p.getter && !p.setter && Kept(p.value)) list.push_back(&p);

@@ -521,7 +521,7 @@ std::vector<std::string> Vm::EnumerableNames(Object* o)
     std::unordered_set<std::string> seen;  // names found nearer, which hide those further up
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops) {
-        Spend(static_cast<long>(p->props.size() + p->elems.size()));
+        Spend(static_cast<long>(p->props.size()) * kStepsPerPropertyWalked + static_cast<long>(p->elems.size()));
         std::vector<const Property*> props;
         for (const auto& [key, prop] : p->props)
             if (!(prop.flags & DontEnum)) props.push_back(&prop);

@@ -28,6 +28,8 @@ constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
 constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
+constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
+constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
 // Display properties by their number in GetProperty and SetProperty.
 enum ClipProp {
@@ -257,9 +259,10 @@ public:
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
-    // A new step of the movie: the runs until the next share kStepBudget, each run at most
-    // kInstructionBudget of it.
-    void BeginStep() { stepBudget_ = kStepBudget; }
+    // A new step of the movie: the runs until the next share steps (at most kStepBudget),
+    // each run at most kInstructionBudget of it.
+    void BeginStep(long steps = kStepBudget) { stepBudget_ = std::clamp(steps, 0L, kStepBudget); }
+    long StepBudgetLeft() const { return std::max(0L, stepBudget_); }
     // Charges a link of a walk along a scope or prototype chain, past the first few, to the
     // running script: a chain made long on purpose costs like the steps that made it.
     void SpendOnLink(size_t link)

@@ -12,6 +12,7 @@
 #include "platform/com/objbase.h"
 #include "platform/com/objidl.h"
 #include "platform/flash/avm_value.h"
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/net/cancel.h"
 #include "platform/picture/plbudget.h"
@@ -492,8 +493,11 @@ public:
             }
         if (Arrive()) {
             Invalidate();
-        } else if (player_ && player_->Advance()) {
-            Invalidate();
+        } else if (player_) {
+            IFlashWorkHost* host = WorkHost();
+            const bool changed = player_->Advance(host ? host->TakeFrameSteps(avm::kStepBudget) : avm::kStepBudget);
+            if (host) host->GiveBackFrameSteps(player_->StepsLeft());
+            if (changed) Invalidate();
         }
         RaiseCommands();
         return S_OK;
@@ -554,6 +558,8 @@ private:
         if (!arriving_) return false;
         // Movies from version 6 on write their texts in UTF-8, older ones in the system's code page.
         const bool utf8 = arriving_->version >= 6;
+        // Its first frame's scripts run now, out of the page's share.
+        IFlashWorkHost* host = WorkHost();
         player_ = std::make_unique<Player>(
             arriving_,
             [this, utf8](const std::string& url, const std::string&) { OpenAddress(utf8 ? text::Utf8ToGbk(url) : url); },
@@ -561,7 +567,9 @@ private:
             [this](const std::string& command, const std::string& args) {
                 if (events_ && commands_.size() < kMaxCommandsKept)
                     commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
-            });
+            },
+            host ? host->TakeFrameSteps(avm::kStepBudget) : -1);
+        if (host) host->GiveBackFrameSteps(player_->StepsLeft());
         arriving_.reset();
         player_->SetLoadHandler([this](int id, const std::string& url, bool post, const std::string& body) {
             StartLoad(id, url, post, body);

@@ -51,6 +51,11 @@ struct IFlashWorkHost : IUnknown {
     virtual std::shared_ptr<PLPictureBudget> MemoryBudget() = 0;
     // url in the system's code page; S_FALSE when the work did not open it.
     virtual HRESULT OpenAddress(const char* url) = 0;
+    // The script steps the movie's next frame may spend, out of budget (what one movie
+    // may spend in a frame), and what that frame left of them afterwards: the container
+    // shares one budget among its movies.
+    virtual long TakeFrameSteps(long budget) = 0;
+    virtual void GiveBackFrameSteps(long unspent) = 0;
 };
 
 struct ITimerSink : IUnknown {

@@ -4,7 +4,7 @@
 namespace flash {
 
 Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
-               CommandHandler commandHandler)
+               CommandHandler commandHandler, long firstSteps)
     : d_(std::make_unique<Impl>())
 {
     if (movie && !movie->imports.empty()) {
@@ -34,6 +34,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
+    if (firstSteps >= 0) d_->vm->BeginStep(firstSteps);
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -135,9 +136,13 @@ void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
     d_->arrived.emplace_back(id, ok, std::move(bytes));
 }
 
-bool Player::Advance()
+bool Player::Advance() { return Advance(avm::kStepBudget); }
+
+long Player::StepsLeft() const { return d_->vm->StepBudgetLeft(); }
+
+bool Player::Advance(long steps)
 {
-    d_->vm->BeginStep();
+    d_->vm->BeginStep(steps);
     bool changed = d_->DeliverLoads();
     changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.

@@ -37,9 +37,11 @@ public:
     // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
     // in UTF-8.
     using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
-    // The first frame's actions run here already, through the handlers given.
+    // The first frame's actions run here already, through the handlers given, with at most
+    // firstSteps of script steps (negative: a whole frame's budget).
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
-                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr);
+                    TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr,
+                    long firstSteps = -1);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -62,8 +64,12 @@ public:
 
     // One frame: the timelines that play move on, then the actions of the frames reached
     // run; then as many more as a stream sound has run ahead of its timeline (at most
-    // 120). True when anything that is drawn may have changed.
+    // 120). True when anything that is drawn may have changed. The frame's scripts spend at
+    // most steps (at most one movie's budget, kStepBudget).
     bool Advance();
+    bool Advance(long steps);
+    // What the last Advance's scripts left of their steps.
+    long StepsLeft() const;
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
     // all"), over the background colour unless transparent.

@@ -45,6 +45,8 @@ bool Player::Impl::StartLoad(LoadKind kind, avm::Object* target, int level, cons
         TimelineState* tl = TimelineOf(target);
         if (!tl || tl->loads >= kMaxLoadNesting) return false;
     }
+    // What the load will cost the player, paid by the script that asks for it.
+    if (vm->Running()) vm->Spend(avm::kLoadSteps);
     int id = nextLoad++;
     std::string utf8 = movie->version >= 6 ? url : text::GbkToUtf8(url);
     loads[id] = {kind, target, utf8, level, false, loader};

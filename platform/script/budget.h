@@ -21,8 +21,17 @@ namespace luacompat {
 constexpr long long kInstructionLimit = 1000000000;
 constexpr size_t kMemoryLimit = size_t(512) << 20;
 
+// Once the owner of a state counts its frames, all the runs on it share one pool of about
+// one run's limit (each run at most its own limit, from what is left of it), and each
+// frame puts back 1/kFramesToRefill of that limit: one run keeps its whole budget, while runs that
+// drain the pool (many objects, or a run restarted frame after frame) spend together no
+// more than one run would over those frames.
+constexpr long long kFramesToRefill = 100;
+
 // Sets the budget of a state made by lua_open (the defaults above unless changed).
 void SetBudget(lua_State* L, long long instructions, size_t bytes);
+// A frame of the state's owner starts (see kFramesToRefill).
+void BeginFrame(lua_State* L);
 // Bytes the state holds; 0 for a state not made by lua_open.
 size_t MemoryInUse(lua_State* L);
 // Whether the run whose error is being reported was stopped by its budget.

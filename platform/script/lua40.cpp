@@ -23,6 +23,11 @@ struct ScriptBudget {
     size_t byteLimit = luacompat::kMemoryLimit;
     long long instructions = 0;
     long long instructionLimit = luacompat::kInstructionLimit;
+    long long runLimit = luacompat::kInstructionLimit;  // the bound of the run under way
+    // Once its owner counts frames: what all the runs may still spend until the frames
+    // let more in.
+    bool frames = false;
+    long long frameLeft = luacompat::kInstructionLimit;
     int depth = 0;  // runs in progress (dostring inside a script nests)
     long long stoppedRuns = 0;  // outermost runs the budget stopped
     Stop stop = kNone;
@@ -97,7 +102,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     if (b->depth > 0 && nsize > osize) {
         b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
         // Over the bound: the hook looks at the next instruction, not a count later.
-        if (b->instructions > b->instructionLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
+        if (b->instructions > b->runLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }
     return p;
 }
@@ -115,11 +120,15 @@ constexpr long long kCallSteps = 16;
 // What compiling a byte of source costs, in instructions.
 constexpr long long kSourceStepsPerByte = 32;
 
-// A fresh instruction count, checked every kHookInterval instructions.
-void RestartCount(lua_State* L, ScriptBudget* b)
+// A fresh instruction count, checked every kHookInterval instructions. What the count
+// held leaves the frames' pool; the next run may spend what is left of it, at most its
+// limit, unless it has a budget of its own (a stopped run's report).
+void RestartCount(lua_State* L, ScriptBudget* b, bool own = false)
 {
+    if (b->frames) b->frameLeft = std::max(0LL, b->frameLeft - b->instructions);
     b->instructions = 0;
-    const long long interval = std::min<long long>(kHookInterval, std::max<long long>(1, b->instructionLimit));
+    b->runLimit = b->frames && !own ? std::min(b->instructionLimit, b->frameLeft) : b->instructionLimit;
+    const long long interval = std::min<long long>(kHookInterval, std::max<long long>(1, b->runLimit));
     lua_sethook(L, CountHook, LUA_MASKCOUNT | LUA_MASKCALL, static_cast<int>(interval));
 }
 
@@ -128,7 +137,7 @@ std::string StopMessage(const ScriptBudget& b)
     std::string text = b.name.empty() ? std::string() : b.name + ": ";
     if (b.stop == ScriptBudget::kMemory)
         return text + "script stopped: it needs more than " + std::to_string(b.byteLimit) + " bytes";
-    return text + "script stopped after " + std::to_string(b.instructionLimit) + " instructions";
+    return text + "script stopped after " + std::to_string(b.runLimit) + " instructions";
 }
 
 // Stops the run: from here every instruction raises the error again, so that a script
@@ -148,7 +157,7 @@ void CountHook(lua_State* L, lua_Debug* ar)
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
     b->instructions += ar->event == LUA_HOOKCOUNT ? lua_gethookcount(L) : kCallSteps;
-    if (b->stop == ScriptBudget::kInstructions || b->instructions > b->instructionLimit) StopRun(L, b);
+    if (b->stop == ScriptBudget::kInstructions || b->instructions > b->runLimit) StopRun(L, b);
 }
 
 // Charges cost instructions to the run now, stopping it when that exceeds the bound.
@@ -157,7 +166,7 @@ void Charge(lua_State* L, long long cost)
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
     b->instructions += cost;
-    if (b->instructions > b->instructionLimit) StopRun(L, b);
+    if (b->instructions > b->runLimit) StopRun(L, b);
 }
 
 // Marks a run for its whole length; the outermost one starts and ends a fresh budget.
@@ -175,11 +184,11 @@ public:
     RunScope& operator=(const RunScope&) = delete;
 
     bool Outermost() const { return b_ && b_->depth == 1; }
-    void Restart()
+    void Restart(bool own = false)
     {
         b_->stop = ScriptBudget::kNone;
         b_->reporting = false;
-        RestartCount(L_, b_);
+        RestartCount(L_, b_, own);
     }
 
 private:
@@ -824,7 +833,7 @@ int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
     if (run.Outermost()) {
         ++b->stoppedRuns;
         if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
-        run.Restart();
+        run.Restart(true);
         b->reporting = true;
     }
     ReportError(L, b, &message);
@@ -893,6 +902,7 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes)
     ScriptBudget* b = BudgetOf(L);
     if (!b) return;
     b->instructionLimit = instructions;
+    b->frameLeft = instructions;
     b->byteLimit = bytes;
     if (b->depth == 0) RestartCount(L, b);
 }
@@ -901,6 +911,18 @@ size_t MemoryInUse(lua_State* L)
 {
     const ScriptBudget* b = BudgetOf(L);
     return b ? b->bytes : 0;
+}
+
+void BeginFrame(lua_State* L)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b) return;
+    // The pool holds a frame's share beyond one run's limit, so that the small runs of a
+    // frame leave the next long one its whole budget.
+    const long long share = std::max(1LL, b->instructionLimit / kFramesToRefill);
+    if (!b->frames) b->frameLeft = b->instructionLimit + share;
+    b->frames = true;
+    b->frameLeft = std::min(b->instructionLimit + share, b->frameLeft + share);
 }
 
 long long StoppedRuns(lua_State* L)

@@ -375,6 +375,8 @@ void CFlashPlayer::Close()
     ReleaseAndClear(m_pControl);
     m_pTimerSink = nullptr;
     m_bCreated = FALSE;
+    if (m_frameShare) m_frameShare->Leave();
+    m_frameShare.reset();
 }
 
 int CFlashPlayer::Draw(HDC hdc, const RECT& rect)

@@ -11,6 +11,7 @@
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/flash/flashctl.h"
 #include "platform/mfc/CString.h"
+#include "player/ZVFrameShare.h"
 
 // {6678231B-2E8C-48C1-9349-92922889FBEA}
 inline const IID IID_IFlashPlayer = {0x6678231B, 0x2E8C, 0x48C1, {0x93, 0x49, 0x92, 0x92, 0x28, 0x89, 0xFB, 0xEA}};
@@ -90,11 +91,22 @@ public:
     // gave them (none: no budget, nothing opens).
     std::shared_ptr<PLPictureBudget> MemoryBudget() override { return m_budget; }
     HRESULT OpenAddress(const char* url) override;
+    // A movie of a page takes its frame's steps from the page's share (none: the whole
+    // budget every frame).
+    long TakeFrameSteps(long budget) override { return m_frameShare ? m_frameShare->Take(budget) : budget; }
+    void GiveBackFrameSteps(long unspent) override
+    {
+        if (m_frameShare) m_frameShare->GiveBack(unspent);
+    }
     // Before LoadMovie.
-    void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress)
+    void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress,
+                 std::shared_ptr<CZVFrameShare> frameShare = nullptr)
     {
         m_budget = std::move(budget);
         m_openAddress = std::move(openAddress);
+        if (m_frameShare) m_frameShare->Leave();
+        m_frameShare = std::move(frameShare);
+        if (m_frameShare) m_frameShare->Join();
     }
 
     // Used by the Flash play model.
@@ -135,6 +147,7 @@ private:
 
     std::shared_ptr<PLPictureBudget> m_budget;
     std::function<BOOL(LPCTSTR)> m_openAddress;
+    std::shared_ptr<CZVFrameShare> m_frameShare;
 
     LONG m_cRef;
 };

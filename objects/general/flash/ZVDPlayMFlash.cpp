@@ -55,7 +55,8 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     // scripts do.
     CZVOCXPlayerCtrl* control = m_pCtrl;
     m_pHost->SetWork(control ? control->GetPictureBudget() : nullptr,
-                     [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; });
+                     [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; },
+                     control ? control->GetFlashFrameShare() : nullptr);
     m_pHost->m_nTimerTime = static_cast<int>(timerTime);
     m_nTimerCountdown = 0;
     m_pHost->SetHostWindow(m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr);

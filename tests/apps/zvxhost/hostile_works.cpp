@@ -416,6 +416,19 @@ std::vector<Row> MakeRows()
                                                       "<Script>while 1 do end</Script></SimpleEvent>")));
                         return s;
                     }});
+    rows.push_back({"lua-restart-storm", "a timer restarting a timer whose every run never ends, every third frame",
+                    30, kMb, kCpu, [] {
+                        Site s;
+                        s.Put(s.work,
+                              PageWork(Object("Zaventa.Timer", "钟", 0, 0, 1, 1,
+                                              "<TriggerTime>0</TriggerTime><SimpleEventMap>512</SimpleEventMap>"
+                                              "<SimpleEvent Seq=\"9\"><Script>while 1 do end</Script></SimpleEvent>") +
+                                       Object("Zaventa.Timer", "启", 0, 0, 1, 1,
+                                              "<TriggerTime>90</TriggerTime><SimpleEventMap>512</SimpleEventMap>"
+                                              "<SimpleEvent Seq=\"9\"><Script>ExecObjMethod('钟', 'ObjEnter')"
+                                              "</Script></SimpleEvent>")));
+                        return s;
+                    }});
     rows.push_back({"lua-labels-large", "forty page-sized labels given a long text in a 400-pixel font", 10, kMb, kCpu,
                     [] {
                         Site s;

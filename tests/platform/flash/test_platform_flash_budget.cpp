@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/flash/swfsound.h"
@@ -231,6 +232,19 @@ TEST(FlashHostCalls, DrawsIntoABitmapPayInProportionToTheirEdgesAndRows)
     EXPECT_LT(few / many, 15);
     EXPECT_GT(many / tall, 3);
     EXPECT_LT(many / tall, 15);
+}
+
+// A load started costs the player its request, transfer and arrival: a run asking for a
+// hundred thousand loads ends after the few its budget pays for.
+TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
+{
+    auto p = Play(Scripted(Loop(2, 100000,
+                                "push 0, \"LoadVars\"\nnewobject\nstoreregister 1\npop\n"
+                                "push \"a.txt\", 1, r:1, \"load\"\ncallmethod\npop\n",
+                                "loads")));
+    ASSERT_TRUE(p->player);
+    EXPECT_GT(p->loads.size(), 0u);
+    EXPECT_LE(p->loads.size(), static_cast<size_t>(flash::avm::kInstructionBudget / flash::avm::kLoadSteps + 1));
 }
 
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
@@ -409,6 +410,26 @@ TEST_F(FlashSystem, GetSizePaysForEachMember)
     const long measured = swftest::TurnsLeft(many, "push 0, \"大\"\ngetvariable\npush \"getSize\"\ncallmethod\npop\n", kMovie);
     ASSERT_GT(measured, 0);
     EXPECT_GE((idle - measured) * 7, 20000 * 9 / 10);
+}
+
+// Listing an object's members walks its table: getSize and for..in pay for each member
+// what reaching it costs, so that a loop of them ends within a run's time.
+TEST_F(FlashSystem, WalksOfAnObjectsMembersPayForEachMember)
+{
+    const std::string many = GetLocal(1, "大") + "push r:1, \"data\"\ngetmember\nstoreregister 2\npop\n"
+                             "push 0\nstoreregister 3\npop\nfill:\npush r:2, r:3, r:3\nsetmember\npush r:3\nincrement\n"
+                             "storeregister 3\npush 20000\nless2\nif fill\n" +
+                             "push \"大\", r:1\nsetvariable\n";
+    const long idle = swftest::TurnsLeft(many, "", kMovie);
+    const std::string data = "push \"大\"\ngetvariable\npush \"data\"\ngetmember\n";
+    for (const std::string& walk :
+         {std::string("push 0, \"大\"\ngetvariable\npush \"getSize\"\ncallmethod\npop\n"),
+          data + "enumerate2\nnames:\npush null\nequals2\nif done\njump names\ndone:\n"}) {
+        SCOPED_TRACE(walk);
+        const long measured = swftest::TurnsLeft(many, walk, kMovie);
+        ASSERT_GT(measured, 0);
+        EXPECT_GE((idle - measured) * 7, 20000 * flash::avm::kStepsPerPropertyWalked * 9 / 10);
+    }
 }
 
 TEST_F(FlashSystem, ADamagedStoreFileReadsAsEmpty)
