@@ -10,6 +10,7 @@
 #include "platform/media/audioout.h"
 #include "platform/media/dmusic.h"
 #include "platform/media/voice.h"
+#include "platform/ui/clockdriver.h"
 #include "tests/platform/media/media_fixture.h"
 #include "tests/player/pages_fixture.h"
 
@@ -43,6 +44,9 @@ struct BackgroundMusic : PagesTest {
         controls_.push_back(c);
         EXPECT_TRUE(c->Create());
         Open(c, folder.Path() + "/作品.xzv");
+        // The music's material comes as any material does, off the frame's thread: it is
+        // handed over before the clock moves.
+        EXPECT_TRUE(zvui::SettleLoads(zvui::kDefaultLoadTimeoutMs));
         return c;
     }
 };
@@ -99,6 +103,7 @@ TEST_F(BackgroundMusic, TheSampleWorksSoundPage)
     controls_.push_back(c);
     ASSERT_TRUE(c->Create());
     Open(c, pagestest::SampleWork());
+    ASSERT_TRUE(zvui::SettleLoads(zvui::kDefaultLoadTimeoutMs));
     ASSERT_TRUE(c->Music());
     ASSERT_TRUE(c->Music()->m_pSegment);
     c->QueueNavigation(1, "声音");
