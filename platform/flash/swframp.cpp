@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace flash {

@@ -15,7 +15,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/raster.h"
 #include "platform/text/codepage.h"

@@ -7,7 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/hatch.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/image.h"

@@ -7,7 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/text.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
