@@ -8,6 +8,7 @@
 
 #include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/paintspace.h"
 
 namespace flash {
 

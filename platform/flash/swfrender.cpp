@@ -17,6 +17,7 @@
 #include "platform/gdi/dcobj.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/paintspace.h"
 
 namespace flash {
 
