@@ -5,6 +5,7 @@
 #include <tuple>
 #include <set>
 
+#include <QImage>
 #include <QPainter>
 
 #include "platform/gdi/bitmap.h"
