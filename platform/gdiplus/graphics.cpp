@@ -102,7 +102,7 @@ struct Graphics::Canvas {
 };
 
 struct Graphics::Drawing {
-    Canvas canvas[2];   // straight alpha; premultiplied view for opaque areas
+    Canvas canvas[2];    // straight alpha; premultiplied view for opaque areas
     QRegion deviceClip;  // what the context lets drawing touch, in surface pixels
     QPoint origin;       // the context's viewport origin
 };
