@@ -20,7 +20,7 @@
 #include "bench/cputime_reporter.h"
 #include "objects/chemistry/ZVDFlasks.h"
 #include "objects/chemistry/ZVDStraightVessels.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/ui/application.h"
 #include "player/ZVOCXPlayerCtrl.h"

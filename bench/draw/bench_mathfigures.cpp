@@ -22,7 +22,7 @@
 #include "bench/cputime_reporter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/math/shapes/MathShapeTypes.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/application.h"
 #include "platform/xml/xmldom.h"

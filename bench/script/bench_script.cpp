@@ -3,6 +3,7 @@
 // the common action run), against 10,000 calls of an empty registered C function with the
 // same arguments, both as one Lua loop on the control's state. Goal: at most 5 times.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/surface.h"
 
 namespace flash {

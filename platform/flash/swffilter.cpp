@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdiplus/gdiplus.h"
 

@@ -6,8 +6,9 @@
 
 #include <QImage>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/paintspace.h"
 
 namespace flash {
 

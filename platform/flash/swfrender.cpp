@@ -14,9 +14,10 @@
 #include "platform/flash/swffield.h"
 #include "platform/flash/swffilter.h"
 #include "platform/flash/swframp.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/paintspace.h"
 
 namespace flash {
 

@@ -6,7 +6,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 
 namespace gdi {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/hatch.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/syscolor.h"

@@ -1,6 +1,6 @@
 #include "platform/gdi/clip.h"
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/regionobj.h"
 
 namespace {

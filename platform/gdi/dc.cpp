@@ -5,6 +5,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/regionobj.h"

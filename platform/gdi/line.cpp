@@ -3,7 +3,7 @@
 #include <QPainterPath>
 
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/stroke.h"
 

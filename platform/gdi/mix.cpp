@@ -4,7 +4,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 
 namespace gdi {
 

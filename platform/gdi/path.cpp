@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/gdi/clip.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/line.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/stroke.h"

@@ -7,7 +7,7 @@
 #include <QPainterPathStroker>
 
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/mix.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/raster.h"

@@ -16,7 +16,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/textline.h"

@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include <QBrush>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRect>
+#include <QTransform>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/hatch.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/image.h"
+#include "platform/gdiplus/paintspace.h"
 
 namespace Gdiplus {
 
@@ -85,6 +94,26 @@ void BellBlend(REAL focus, REAL scale, GradientRamp* ramp)
 }  // namespace
 
 namespace detail {
+
+template <class T>
+Held<T>::Held() : p_(std::make_unique<T>())
+{
+}
+
+template <class T>
+Held<T>::Held(const Held& other) : p_(std::make_unique<T>(*other.p_))
+{
+}
+
+template <class T>
+Held<T>& Held<T>::operator=(const Held& other)
+{
+    *p_ = *other.p_;
+    return *this;
+}
+
+template <class T>
+Held<T>::~Held() = default;
 
 QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin)
 {
@@ -263,23 +292,54 @@ ARGB GradientRamp::At(REAL t) const
     return Lerp(first, last, t);
 }
 
-QGradientStops GradientRamp::Stops() const
+namespace {
+
+// Stops for a Qt gradient.
+QGradientStops Stops(const GradientRamp& ramp)
 {
     QGradientStops stops;
-    if (!presetColors.empty()) {
-        for (size_t i = 0; i < presetColors.size(); ++i) stops.append({presetPositions[i], ToQColor(presetColors[i])});
-    } else if (!blendFactors.empty()) {
-        for (size_t i = 0; i < blendFactors.size(); ++i)
-            stops.append({blendPositions[i], ToQColor(Lerp(first, last, blendFactors[i]))});
+    if (!ramp.presetColors.empty()) {
+        for (size_t i = 0; i < ramp.presetColors.size(); ++i)
+            stops.append({ramp.presetPositions[i], ToQColor(ramp.presetColors[i])});
+    } else if (!ramp.blendFactors.empty()) {
+        for (size_t i = 0; i < ramp.blendFactors.size(); ++i)
+            stops.append({ramp.blendPositions[i], ToQColor(Lerp(ramp.first, ramp.last, ramp.blendFactors[i]))});
     } else {
-        stops.append({0.0, ToQColor(first)});
-        stops.append({1.0, ToQColor(last)});
+        stops.append({0.0, ToQColor(ramp.first)});
+        stops.append({1.0, ToQColor(ramp.last)});
     }
     // Qt wants strictly increasing positions.
     for (int i = 1; i < stops.size(); ++i)
         if (stops[i].first <= stops[i - 1].first) stops[i].first = std::nextafter(stops[i - 1].first, 2.0);
     return stops;
 }
+
+}  // namespace
+
+struct LinearGradientBrush::Line {
+    QPointF start, end;
+};
+
+struct PathGradientBrush::Shape {
+    struct Cache {
+        unsigned generation = ~0u;
+        QTransform deviceToBrush;
+        QRect area;
+        QImage tile;
+    };
+    std::vector<QPointF> outline;  // flattened boundary, closed
+    QPointF centerPoint;
+    // The last texture made, for redrawing the same fill without evaluating it again.
+    Cache cache;
+};
+
+struct TextureBrush::Tile {
+    QImage image;
+};
+
+template class detail::Held<LinearGradientBrush::Line>;
+template class detail::Held<PathGradientBrush::Shape>;
+template class detail::Held<TextureBrush::Tile>;
 
 // ---------------------------------------------------------------- linear gradient
 
@@ -288,9 +348,9 @@ LinearGradientBrush::LinearGradientBrush(const PointF& p1, const PointF& p2, con
 {
     ramp_.first = c1.GetValue();
     ramp_.last = c2.GetValue();
-    start_ = QPointF(p1.X, p1.Y);
-    end_ = QPointF(p2.X, p2.Y);
-    if (start_ == end_) last_ = OutOfMemory;  // as the platform answers a degenerate gradient
+    line_->start = QPointF(p1.X, p1.Y);
+    line_->end = QPointF(p2.X, p2.Y);
+    if (line_->start == line_->end) last_ = OutOfMemory;  // as the platform answers a degenerate gradient
     rect_ = RectF(std::min(p1.X, p2.X), std::min(p1.Y, p2.Y), std::fabs(p2.X - p1.X), std::fabs(p2.Y - p1.Y));
 }
 
@@ -335,8 +395,8 @@ void LinearGradientBrush::SetUp(const RectF& rect, REAL angle, bool scalable)
     rect_ = rect;
     if (!(rect.Width > 0) || !(rect.Height > 0)) {
         last_ = OutOfMemory;
-        start_ = QPointF(rect.X, rect.Y);
-        end_ = start_ + QPointF(1, 0);
+        line_->start = QPointF(rect.X, rect.Y);
+        line_->end = line_->start + QPointF(1, 0);
         return;
     }
     // t is linear in the point: t = g . p + c. The first colour sits on the rectangle's
@@ -368,16 +428,16 @@ void LinearGradientBrush::SetUp(const RectF& rect, REAL angle, bool scalable)
     const double offset = -lo / range;
     // The point where t = 0 nearest the origin of the gradient line, and one unit along g.
     const double g2 = gx * gx + gy * gy;
-    start_ = QPointF(-offset * gx / g2, -offset * gy / g2);
-    end_ = start_ + QPointF(gx / g2, gy / g2);
+    line_->start = QPointF(-offset * gx / g2, -offset * gy / g2);
+    line_->end = line_->start + QPointF(gx / g2, gy / g2);
 }
 
 REAL LinearGradientBrush::PositionAt(const PointF& p) const
 {
-    const QPointF d = end_ - start_;
+    const QPointF d = line_->end - line_->start;
     const double len2 = d.x() * d.x() + d.y() * d.y();
     if (len2 <= 0) return 0;
-    return static_cast<REAL>(((p.X - start_.x()) * d.x() + (p.Y - start_.y()) * d.y()) / len2);
+    return static_cast<REAL>(((p.X - line_->start.x()) * d.x() + (p.Y - line_->start.y()) * d.y()) / len2);
 }
 
 Status LinearGradientBrush::SetLinearColors(const Color& c1, const Color& c2)
@@ -436,8 +496,8 @@ Status LinearGradientBrush::SetWrapMode(WrapMode wrapMode)
 
 QBrush LinearGradientBrush::ToQt(const detail::PaintSpace&) const
 {
-    QLinearGradient g(start_, end_);
-    g.setStops(ramp_.Stops());
+    QLinearGradient g(line_->start, line_->end);
+    g.setStops(Stops(ramp_));
     g.setSpread(wrap_ == WrapModeTileFlipX || wrap_ == WrapModeTileFlipXY ? QGradient::ReflectSpread
                                                                           : QGradient::RepeatSpread);
     QBrush brush(g);
@@ -503,7 +563,7 @@ void PathGradientBrush::SetUp(const GraphicsPath& path)
 
     // Flatten the first figure, remembering for each vertex where it lies between the
     // path's own points (for the surround colours).
-    outline_.clear();
+    shape_->outline.clear();
     outlineIndex_.clear();
     const std::vector<BYTE>& types = path.Types();
     const size_t n = points_.size();
@@ -511,18 +571,18 @@ void PathGradientBrush::SetUp(const GraphicsPath& path)
         const BYTE kind = types[i] & PathPointTypePathTypeMask;
         if (i > 0 && kind == PathPointTypeStart) break;
         const QPointF p(points_[i].X, points_[i].Y);
-        if (kind == PathPointTypeBezier && i + 2 < n && !outline_.empty()) {
+        if (kind == PathPointTypeBezier && i + 2 < n && !shape_->outline.empty()) {
             std::vector<QPointF> flat;
-            conv::FlattenBezier(outline_.back(), p, QPointF(points_[i + 1].X, points_[i + 1].Y),
+            conv::FlattenBezier(shape_->outline.back(), p, QPointF(points_[i + 1].X, points_[i + 1].Y),
                                 QPointF(points_[i + 2].X, points_[i + 2].Y), conv::kFlatness, &flat);
             const REAL from = static_cast<REAL>(i - 1), to = static_cast<REAL>(i + 2);
             for (size_t k = 0; k < flat.size(); ++k) {
-                outline_.push_back(flat[k]);
+                shape_->outline.push_back(flat[k]);
                 outlineIndex_.push_back(from + (to - from) * static_cast<REAL>(k + 1) / flat.size());
             }
             i += 2;
         } else {
-            outline_.push_back(p);
+            shape_->outline.push_back(p);
             outlineIndex_.push_back(static_cast<REAL>(i));
         }
         if (types[i] & PathPointTypeCloseSubpath) break;
@@ -530,20 +590,20 @@ void PathGradientBrush::SetUp(const GraphicsPath& path)
 
     // The centroid of the boundary's area (the mean of its vertices when it has none).
     double area = 0, cx = 0, cy = 0;
-    for (size_t i = 0; i < outline_.size(); ++i) {
-        const QPointF& a = outline_[i];
-        const QPointF& b = outline_[(i + 1) % outline_.size()];
+    for (size_t i = 0; i < shape_->outline.size(); ++i) {
+        const QPointF& a = shape_->outline[i];
+        const QPointF& b = shape_->outline[(i + 1) % shape_->outline.size()];
         const double cross = a.x() * b.y() - b.x() * a.y();
         area += cross;
         cx += (a.x() + b.x()) * cross;
         cy += (a.y() + b.y()) * cross;
     }
     if (std::fabs(area) > 1e-9) {
-        centerPoint_ = QPointF(cx / (3 * area), cy / (3 * area));
-    } else if (!outline_.empty()) {
+        shape_->centerPoint = QPointF(cx / (3 * area), cy / (3 * area));
+    } else if (!shape_->outline.empty()) {
         QPointF sum;
-        for (const QPointF& p : outline_) sum += p;
-        centerPoint_ = sum / static_cast<qreal>(outline_.size());
+        for (const QPointF& p : shape_->outline) sum += p;
+        shape_->centerPoint = sum / static_cast<qreal>(shape_->outline.size());
     }
 }
 
@@ -581,21 +641,21 @@ Status PathGradientBrush::SetSurroundColors(const Color* colors, INT* count)
 Status PathGradientBrush::GetCenterPoint(PointF* point) const
 {
     if (!point) return Fail(InvalidParameter);
-    *point = PointF(static_cast<REAL>(centerPoint_.x()), static_cast<REAL>(centerPoint_.y()));
+    *point = PointF(static_cast<REAL>(shape_->centerPoint.x()), static_cast<REAL>(shape_->centerPoint.y()));
     return Ok;
 }
 
 Status PathGradientBrush::GetCenterPoint(Point* point) const
 {
     if (!point) return Fail(InvalidParameter);
-    *point = Point(conv::RoundToInt(centerPoint_.x()), conv::RoundToInt(centerPoint_.y()));
+    *point = Point(conv::RoundToInt(shape_->centerPoint.x()), conv::RoundToInt(shape_->centerPoint.y()));
     return Ok;
 }
 
 Status PathGradientBrush::SetCenterPoint(const PointF& point)
 {
     ++generation_;
-    centerPoint_ = QPointF(point.X, point.Y);
+    shape_->centerPoint = QPointF(point.X, point.Y);
     return Ok;
 }
 
@@ -665,7 +725,7 @@ Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
 
 ARGB PathGradientBrush::ColorAt(const QPointF& p) const
 {
-    const size_t n = outline_.size();
+    const size_t n = shape_->outline.size();
     auto surroundAt = [&](REAL index) {
         // Colour of path point k is surround_[min(k, last)], blended between neighbours.
         const size_t last = surround_.size() - 1;
@@ -679,8 +739,8 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
     auto crossing = [&](const QPointF& d, ARGB* colour) {
         double best = std::numeric_limits<double>::max();
         for (size_t i = 0; i < n; ++i) {
-            const QPointF a = outline_[i], b = outline_[(i + 1) % n];
-            const QPointF e = b - a, w = a - centerPoint_;
+            const QPointF a = shape_->outline[i], b = shape_->outline[(i + 1) % n];
+            const QPointF e = b - a, w = a - shape_->centerPoint;
             const double den = d.x() * e.y() - d.y() * e.x();
             if (std::fabs(den) < 1e-12) continue;
             const double lambda = (w.x() * e.y() - w.y() * e.x()) / den;
@@ -700,7 +760,7 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
     };
     double position = 1;  // 1 at the centre (and within the focus), 0 on the boundary
     ARGB boundary = surround_.front();
-    const QPointF d = p - centerPoint_;
+    const QPointF d = p - shape_->centerPoint;
     if (n >= 2 && (std::fabs(d.x()) > 1e-9 || std::fabs(d.y()) > 1e-9)) {
         // p lies at 1 along d, the boundary at outer, the focus (the boundary scaled about the
         // centre by the focus scales) at inner.
@@ -719,7 +779,7 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
 QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
 {
     const QRect area = space.deviceBounds;
-    if (area.isEmpty() || outline_.empty()) return QBrush(Qt::NoBrush);
+    if (area.isEmpty() || shape_->outline.empty()) return QBrush(Qt::NoBrush);
     // Device pixel centre -> world -> brush space.
     bool ok = false;
     const QTransform imageToWorld = space.worldToImage.inverted(&ok);
@@ -729,8 +789,8 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
     if (!ok) return QBrush(Qt::NoBrush);
     const QTransform deviceToBrush = space.deviceToImage * imageToWorld * worldToBrush;
 
-    if (cache_.generation == generation_ && cache_.area == area && cache_.deviceToBrush == deviceToBrush)
-        return detail::DeviceAlignedTexture(cache_.tile, space, area.topLeft());
+    if (shape_->cache.generation == generation_ && shape_->cache.area == area && shape_->cache.deviceToBrush == deviceToBrush)
+        return detail::DeviceAlignedTexture(shape_->cache.tile, space, area.topLeft());
     int step = 1;
     while (static_cast<qint64>(area.width() / step + 1) * (area.height() / step + 1) > kMaxGradientPixels) step *= 2;
     const int w = (area.width() + step - 1) / step, h = (area.height() + step - 1) / step;
@@ -743,7 +803,7 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
         }
     }
     if (step > 1) tile = tile.scaled(w * step, h * step);
-    cache_ = Cache{generation_, deviceToBrush, area, tile};
+    shape_->cache = Shape::Cache{generation_, deviceToBrush, area, tile};
     return detail::DeviceAlignedTexture(tile, space, area.topLeft());
 }
 
@@ -771,7 +831,7 @@ TextureBrush::TextureBrush(const Image* image, WrapMode wrapMode)
         last_ = InvalidParameter;
         return;
     }
-    tile_ = image->ToQt();
+    tile_->image = image->ToQt();
 }
 
 TextureBrush::TextureBrush(const Image* image, WrapMode wrapMode, const RectF& dstRect)
@@ -789,7 +849,7 @@ TextureBrush::TextureBrush(const Image* image, WrapMode wrapMode, const RectF& d
         last_ = OutOfMemory;
         return;
     }
-    tile_ = image->ToQt().copy(part);
+    tile_->image = image->ToQt().copy(part);
 }
 
 TextureBrush::TextureBrush(const Image* image, WrapMode wrapMode, REAL x, REAL y, REAL w, REAL h)
@@ -811,8 +871,8 @@ Status TextureBrush::SetWrapMode(WrapMode wrapMode)
 
 QBrush TextureBrush::ToQt(const detail::PaintSpace&) const
 {
-    if (tile_.isNull()) return QBrush(Qt::NoBrush);
-    QImage tile = tile_;
+    if (tile_->image.isNull()) return QBrush(Qt::NoBrush);
+    QImage tile = tile_->image;
     const bool flipX = wrap_ == WrapModeTileFlipX || wrap_ == WrapModeTileFlipXY;
     const bool flipY = wrap_ == WrapModeTileFlipY || wrap_ == WrapModeTileFlipXY;
     if (flipX || flipY) {
@@ -834,9 +894,9 @@ QBrush TextureBrush::ToQt(const detail::PaintSpace&) const
 
 bool TextureBrush::Limit(QPainterPath* area) const
 {
-    if (wrap_ != WrapModeClamp || tile_.isNull()) return false;
+    if (wrap_ != WrapModeClamp || tile_->image.isNull()) return false;
     QPainterPath rect;
-    rect.addRect(0, 0, tile_.width(), tile_.height());
+    rect.addRect(0, 0, tile_->image.width(), tile_->image.height());
     *area = transform_.ToQt().map(rect);
     return true;
 }

@@ -7,16 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include <QBrush>
-#include <QImage>
-#include <QPainterPath>
-#include <QRect>
-#include <QTransform>
-
 #include "platform/gdiplus/color.h"
 #include "platform/gdiplus/matrix.h"
 #include "platform/gdiplus/path.h"
 #include "platform/gdiplus/types.h"
+
+class QBrush;
+class QImage;
+class QPainterPath;
+class QPointF;
 
 namespace gdi {
 struct DrawCall;
@@ -28,18 +27,24 @@ class Image;
 
 namespace detail {
 
-// Where a brush is painted: world coordinates to the painter's image, the surface's pixel
-// grid to the image, the rendering origin (device pixels) and the device pixels the fill
-// can touch.
-struct PaintSpace {
-    QTransform worldToImage;
-    QTransform deviceToImage;
-    QPoint renderingOrigin;
-    QRect deviceBounds;
-};
+// Where a brush is painted (gdiplus/paintspace.h).
+struct PaintSpace;
 
-// A Qt brush whose texture pixel (i, j) lands on device pixel origin + (i, j).
-QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin);
+// Owns a T that is copied with its owner, so that T may be incomplete where the owner is
+// declared; its members are defined, for each T, where T is.
+template <class T>
+class Held {
+public:
+    Held();
+    Held(const Held& other);
+    Held& operator=(const Held& other);
+    ~Held();
+    T* operator->() const { return p_.get(); }
+    T& operator*() const { return *p_; }
+
+private:
+    std::unique_ptr<T> p_;
+};
 
 }  // namespace detail
 
@@ -140,8 +145,6 @@ public:
     Status SetInterpolationColors(const Color* colors, const REAL* positions, INT count);
     // Colour at position t in [0, 1] (0 the first colour, 1 the last).
     ARGB At(REAL t) const;
-    // Stops for a Qt gradient.
-    QGradientStops Stops() const;
 };
 
 class LinearGradientBrush : public TransformedBrush {
@@ -181,7 +184,9 @@ private:
     void SetUp(const RectF& rect, REAL angle, bool scalable);
 
     RectF rect_;
-    QPointF start_, end_;  // t = 0 at start_, 1 at end_, lines of equal colour across
+    // t = 0 at its start, 1 at its end, lines of equal colour across.
+    struct Line;
+    detail::Held<Line> line_;
     GradientRamp ramp_;
     WrapMode wrap_ = WrapModeTile;
     BOOL gamma_ = FALSE;
@@ -237,24 +242,17 @@ private:
 
     std::vector<PointF> points_;  // the boundary path's points
     GraphicsPath boundary_;
-    std::vector<QPointF> outline_;      // flattened boundary, closed
+    // The flattened boundary, its centre point and the last texture made.
+    struct Shape;
+    detail::Held<Shape> shape_;
     std::vector<REAL> outlineIndex_;    // per outline vertex: position along the path points
     std::vector<ARGB> surround_;
     ARGB center_ = Color::White;
-    QPointF centerPoint_;
     REAL focusX_ = 0, focusY_ = 0;
     GradientRamp ramp_;
     WrapMode wrap_;
     BOOL gamma_ = FALSE;
-    // The last texture made, for redrawing the same fill without evaluating it again.
     unsigned generation_ = 0;  // counts changes of colours and shape
-    struct Cache {
-        unsigned generation = ~0u;
-        QTransform deviceToBrush;
-        QRect area;
-        QImage tile;
-    };
-    mutable Cache cache_;
 };
 
 class TextureBrush : public TransformedBrush {
@@ -273,7 +271,8 @@ public:
     void Describe(gdi::DrawCall* call) const override;
 
 private:
-    QImage tile_;  // ARGB32 premultiplied
+    struct Tile;
+    detail::Held<Tile> tile_;  // ARGB32 premultiplied
     WrapMode wrap_;
 };
 

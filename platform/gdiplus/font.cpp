@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QString>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/text.h"
@@ -52,14 +54,22 @@ REAL UnitPixels(Unit unit)
 FontFamily::FontFamily() = default;
 
 FontFamily::FontFamily(const WCHAR* name, const FontCollection*)
+    : name_(std::make_shared<const QString>(text::ToQString(name, -1)))
 {
-    name_ = text::ToQString(name, -1);
-    family_ = name_;
-    available_ = !name_.isEmpty() && Known(name_);
+    available_ = !name_->isEmpty() && Known(*name_);
     if (!available_) last_ = FontFamilyNotFound;
 }
 
-FontFamily::FontFamily(const QString& qtFamily, bool available) : name_(qtFamily), family_(qtFamily), available_(available) {}
+FontFamily::FontFamily(const QString& qtFamily, bool available)
+    : name_(std::make_shared<const QString>(qtFamily)), available_(available)
+{
+}
+
+const QString& FontFamily::QtFamily() const
+{
+    static const QString none;
+    return name_ ? *name_ : none;
+}
 
 const FontFamily* FontFamily::GenericSansSerif()
 {
@@ -82,20 +92,21 @@ const FontFamily* FontFamily::GenericMonospace()
 Status FontFamily::GetFamilyName(WCHAR name[LF_FACESIZE], WORD) const
 {
     if (!name) return InvalidParameter;
-    const qsizetype n = std::min<qsizetype>(name_.size(), LF_FACESIZE - 1);
-    for (qsizetype i = 0; i < n; ++i) name[i] = name_.at(i).unicode();
+    const QString& asked = QtFamily();
+    const qsizetype n = std::min<qsizetype>(asked.size(), LF_FACESIZE - 1);
+    for (qsizetype i = 0; i < n; ++i) name[i] = asked.at(i).unicode();
     name[n] = 0;
     return Ok;
 }
 
-WORD FontFamily::Design(qreal value) const { return static_cast<WORD>(std::lround(std::clamp<qreal>(value, 0, 65535))); }
+WORD FontFamily::Design(double value) const { return static_cast<WORD>(std::lround(std::clamp<qreal>(value, 0, 65535))); }
 
 WORD FontFamily::GetEmHeight(INT) const { return static_cast<WORD>(kDesignEm); }
 
 WORD FontFamily::GetCellAscent(INT style) const
 {
     if (!gdi::FontsAvailable()) return 0;
-    QFont f = text::StyledFont(family_, style);
+    QFont f = text::StyledFont(QtFamily(), style);
     f.setPixelSize(static_cast<int>(kDesignEm));
     return Design(QFontMetricsF(f).ascent());
 }
@@ -103,7 +114,7 @@ WORD FontFamily::GetCellAscent(INT style) const
 WORD FontFamily::GetCellDescent(INT style) const
 {
     if (!gdi::FontsAvailable()) return 0;
-    QFont f = text::StyledFont(family_, style);
+    QFont f = text::StyledFont(QtFamily(), style);
     f.setPixelSize(static_cast<int>(kDesignEm));
     return Design(QFontMetricsF(f).descent());
 }
@@ -111,7 +122,7 @@ WORD FontFamily::GetCellDescent(INT style) const
 WORD FontFamily::GetLineSpacing(INT style) const
 {
     if (!gdi::FontsAvailable()) return 0;
-    QFont f = text::StyledFont(family_, style);
+    QFont f = text::StyledFont(QtFamily(), style);
     f.setPixelSize(static_cast<int>(kDesignEm));
     return Design(QFontMetricsF(f).lineSpacing());
 }

@@ -3,11 +3,13 @@
 // or from a LOGFONT, and string formats (alignment, flags, trimming).
 #pragma once
 
-#include <QFont>
-#include <QString>
+#include <memory>
 
 #include "platform/gdi/font.h"
 #include "platform/gdiplus/types.h"
+
+class QFont;
+class QString;
 
 namespace Gdiplus {
 
@@ -41,15 +43,15 @@ public:
     }
 
     // The family to ask Qt for.
-    const QString& QtFamily() const { return family_; }
+    const QString& QtFamily() const;
 
 private:
     friend class Font;
     FontFamily(const QString& qtFamily, bool available);
-    WORD Design(qreal value) const;
+    WORD Design(double value) const;
 
-    QString name_;
-    QString family_;
+    // The name as asked for, which is also the family asked of Qt; null for none.
+    std::shared_ptr<const QString> name_;
     bool available_ = false;
     mutable Status last_ = Ok;
 };

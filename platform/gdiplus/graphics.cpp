@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPoint>
+#include <QRegion>
+#include <QTransform>
+
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/paintspace.h"
 #include "platform/gdiplus/stroke.h"
 #include "platform/gdiplus/text.h"
 
@@ -86,7 +95,19 @@ bool GraphicsHasRetracedEdge(const QPainterPath& p)
 
 // ---------------------------------------------------------------- set-up
 
-Graphics::Graphics(HDC hdc) : hdc_(hdc)
+struct Graphics::Canvas {
+    QImage image;
+    std::unique_ptr<QPainter> painter;
+    bool clipDirty = true;
+};
+
+struct Graphics::Drawing {
+    Canvas canvas[2];    // straight alpha; premultiplied view for opaque areas
+    QRegion deviceClip;  // what the context lets drawing touch, in surface pixels
+    QPoint origin;       // the context's viewport origin
+};
+
+Graphics::Graphics(HDC hdc) : hdc_(hdc), qt_(std::make_unique<Drawing>())
 {
     dc_ = gdi::DcOf(hdc);
     if (!dc_) {
@@ -94,12 +115,12 @@ Graphics::Graphics(HDC hdc) : hdc_(hdc)
         return;
     }
     surface_ = dc_->TargetRef();
-    deviceClip_ = dc_->Clip();
+    qt_->deviceClip = dc_->Clip();
     const POINT org = dc_->Current().viewportOrg;
-    origin_ = QPoint(org.x, org.y);
+    qt_->origin = QPoint(org.x, org.y);
 }
 
-Graphics::Graphics(Image* image)
+Graphics::Graphics(Image* image) : qt_(std::make_unique<Drawing>())
 {
     if (!image || !image->Pixels()) {
         last_ = InvalidParameter;
@@ -107,13 +128,13 @@ Graphics::Graphics(Image* image)
     }
     surface_ = image->Pixels();
     premultiplied_ = image->GetPixelFormat() == PixelFormat32bppPARGB;
-    deviceClip_ = QRegion(surface_->Bounds());
+    qt_->deviceClip = QRegion(surface_->Bounds());
 }
 
 Graphics::~Graphics()
 {
     if (busy_) ReleaseHDC(busy_);
-    for (Canvas& c : canvas_)
+    for (Canvas& c : qt_->canvas)
         if (c.painter && c.painter->isActive()) c.painter->end();
 }
 
@@ -149,11 +170,11 @@ bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
     bool opaqueView = premultiplied_;
     if (!premultiplied_ && mayUseOpaqueView && compositing_ == CompositingModeSourceOver) {
         // Only what the clip lets through can change.
-        const QRect clipBox = surface_->ImageTransform().mapRect(deviceClip_.boundingRect());
+        const QRect clipBox = surface_->ImageTransform().mapRect(qt_->deviceClip.boundingRect());
         const QRect touched = conv::PixelsWithin(imageBounds, clipBox).adjusted(-1, -1, 1, 1).intersected(clipBox);
         opaqueView = Opaque(touched);
     }
-    Canvas& c = canvas_[opaqueView ? 1 : 0];
+    Canvas& c = qt_->canvas[opaqueView ? 1 : 0];
     if (!c.painter) {
         c.image = QImage(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(),
                          opaqueView ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
@@ -171,7 +192,7 @@ bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
 
 void Graphics::ClipChanged()
 {
-    for (Canvas& c : canvas_) c.clipDirty = true;
+    for (Canvas& c : qt_->canvas) c.clipDirty = true;
 }
 
 REAL Graphics::PageUnitPixels() const { return GraphicsUnitPixels(pageUnit_) * pageScale_; }
@@ -192,7 +213,8 @@ bool Graphics::Antialiased() const
 QTransform Graphics::ImageTransform(bool antialiased) const
 {
     const QTransform toImage = surface_ ? surface_->ImageTransform() : QTransform();
-    return conv::PixelOffset(pixelOffset_, antialiased) * QTransform::fromTranslate(origin_.x(), origin_.y()) * toImage;
+    return conv::PixelOffset(pixelOffset_, antialiased) * QTransform::fromTranslate(qt_->origin.x(), qt_->origin.y()) *
+           toImage;
 }
 
 QTransform Graphics::WorldToImage() const { return WorldToDevice() * ImageTransform(Antialiased()); }
@@ -203,9 +225,10 @@ void Graphics::ApplyClip(Canvas& canvas)
     p.setTransform(surface_->ImageTransform());
     // Clipping is never anti-aliased: whole pixels of the grid.
     if (clip_.Infinite()) {
-        p.setClipRegion(deviceClip_);
+        p.setClipRegion(qt_->deviceClip);
     } else {
-        p.setClipRegion(deviceClip_ & clip_.Pixels(GraphicsPixelGrid(pixelOffset_, origin_), deviceClip_.boundingRect()));
+        p.setClipRegion(qt_->deviceClip &
+                        clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin), qt_->deviceClip.boundingRect()));
     }
     canvas.clipDirty = false;
 }
@@ -448,7 +471,7 @@ Status Graphics::SetClip(HRGN hRgn, CombineMode mode)
     if (!gdi::RegionOf(hRgn)) return Fail(InvalidParameter);
     // A GDI region is in the context's device pixels, past its viewport origin.
     Region device(hRgn);
-    device.Translate(-origin_.x(), -origin_.y());
+    device.Translate(-qt_->origin.x(), -qt_->origin.y());
     return CombineClip(device, mode);
 }
 
@@ -509,8 +532,8 @@ BOOL Graphics::IsVisible(const PointF& point) const
 {
     const QPointF d = WorldToDevice().map(QPointF(point.X, point.Y));
     if (!clip_.IsVisible(static_cast<REAL>(d.x()), static_cast<REAL>(d.y()))) return FALSE;
-    const QPoint pixel(conv::RoundToInt(d.x() + origin_.x()), conv::RoundToInt(d.y() + origin_.y()));
-    return deviceClip_.contains(pixel) ? TRUE : FALSE;
+    const QPoint pixel(conv::RoundToInt(d.x() + qt_->origin.x()), conv::RoundToInt(d.y() + qt_->origin.y()));
+    return qt_->deviceClip.contains(pixel) ? TRUE : FALSE;
 }
 
 BOOL Graphics::IsVisible(INT x, INT y) const { return IsVisible(PointF(static_cast<REAL>(x), static_cast<REAL>(y))); }
@@ -994,8 +1017,8 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
     if (!brush || !region) return Fail(InvalidParameter);
     if (busy_) return Fail(ObjectBusy);
     // A region fills the pixels it covers, never anti-aliased.
-    const QTransform grid = WorldToDevice() * GraphicsPixelGrid(pixelOffset_, origin_);
-    const QRect limit = surface_ ? deviceClip_.boundingRect() : gdi::ScanLimit();
+    const QTransform grid = WorldToDevice() * GraphicsPixelGrid(pixelOffset_, qt_->origin);
+    const QRect limit = surface_ ? qt_->deviceClip.boundingRect() : gdi::ScanLimit();
     QRegion pixels = region->Pixels(grid, Recording() ? gdi::ScanLimit() : limit);
     QPainterPath limitArea;
     if (!pixels.isEmpty() && brush->Limit(&limitArea)) {
@@ -1168,7 +1191,8 @@ Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& sou
         Record(call);
     }
     if (!image->Pixels()) return Fail(InvalidParameter);
-    const QTransform toImage = WorldToDevice() * QTransform::fromTranslate(origin_.x(), origin_.y()) * surface_->ImageTransform();
+    const QTransform toImage =
+        WorldToDevice() * QTransform::fromTranslate(qt_->origin.x(), qt_->origin.y()) * surface_->ImageTransform();
     if (!Ready(toImage.mapRect(dest), true)) return Ok;
     Prepare();
     // Image pixels land on device pixels: no pixel-centre offset for pictures.

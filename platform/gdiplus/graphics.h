@@ -7,13 +7,6 @@
 
 #include <memory>
 
-#include <QRect>
-
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
-
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdiplus/brush.h"
 #include "platform/gdiplus/color.h"
@@ -24,6 +17,13 @@
 #include "platform/gdiplus/pen.h"
 #include "platform/gdiplus/region.h"
 #include "platform/gdiplus/types.h"
+
+class QPainter;
+class QPen;
+class QRect;
+class QRectF;
+class QString;
+class QTransform;
 
 namespace gdi {
 class DeviceContext;
@@ -245,11 +245,7 @@ private:
     QTransform ImageTransform(bool antialiased) const;
     QTransform WorldToImage() const;
     bool Antialiased() const;
-    struct Canvas {
-        QImage image;
-        std::unique_ptr<QPainter> painter;
-        bool clipDirty = true;
-    };
+    struct Canvas;
     void ApplyClip(Canvas& canvas);
     Status CombineClip(Region device, CombineMode mode);
     detail::PaintSpace Space(const QRectF& imageBounds) const;
@@ -276,11 +272,11 @@ private:
     HDC hdc_ = nullptr;
     gdi::DeviceContext* dc_ = nullptr;
     std::shared_ptr<gdi::Surface> surface_;
-    Canvas canvas_[2];  // straight alpha; premultiplied view for opaque areas
+    // Its canvases, the context's clip and viewport origin.
+    struct Drawing;
+    std::unique_ptr<Drawing> qt_;
     bool premultiplied_ = false;  // a premultiplied bitmap's: always the premultiplied view
     QPainter* painter_ = nullptr;
-    QRegion deviceClip_;   // what the context lets drawing touch, in surface pixels
-    QPoint origin_;        // the context's viewport origin
     Region clip_;          // device space; infinite when none
 
     Matrix world_;

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include <QImage>
-
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdiplus/color.h"
 #include "platform/gdiplus/types.h"
+
+class QImage;
 
 namespace Gdiplus {
 

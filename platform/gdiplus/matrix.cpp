@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QTransform>
+
 namespace Gdiplus {
 
 namespace {

@@ -3,9 +3,9 @@
 // appending applies it after. A positive rotation turns clockwise on the screen (y down).
 #pragma once
 
-#include <QTransform>
-
 #include "platform/gdiplus/types.h"
+
+class QTransform;
 
 namespace Gdiplus {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include <QPainterPath>
-
 #include "platform/gdiplus/types.h"
+
+class QPainterPath;
 
 namespace Gdiplus {
 

@@ -6,11 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include <QPen>
-
 #include "platform/gdiplus/color.h"
 #include "platform/gdiplus/path.h"
 #include "platform/gdiplus/types.h"
+
+class QPainterPath;
+class QPen;
+class QPointF;
 
 namespace Gdiplus {
 
@@ -39,7 +41,7 @@ public:
     const GraphicsPath& FillPath() const { return fill_; }
     // The stroke path placed at a line end: end point, unit direction along the line
     // towards the end, pen width.
-    QPainterPath Placed(const QPointF& end, const QPointF& direction, qreal penWidth) const;
+    QPainterPath Placed(const QPointF& end, const QPointF& direction, double penWidth) const;
 
 private:
     GraphicsPath fill_;
@@ -108,11 +110,11 @@ public:
     }
 
     // The dash pattern in use, in units of the width; empty when solid.
-    std::vector<qreal> DashLengths() const;
+    std::vector<double> DashLengths() const;
     // The pen for Qt at a given width (world units, or device pixels when cosmetic, with
     // deviceScale device pixels per world unit), with GDI+'s caps, joins and dashes (in
     // max(width, 1) world units). The colour (or brush) is the caller's.
-    QPen ToQt(qreal width, bool cosmetic, qreal deviceScale = 1) const;
+    QPen ToQt(double width, bool cosmetic, double deviceScale = 1) const;
 
 private:
     Status Fail(Status s) const

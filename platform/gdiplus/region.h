@@ -7,11 +7,12 @@
 
 #include <memory>
 
-#include <QRegion>
-#include <QTransform>
-
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdiplus/types.h"
+
+class QRect;
+class QRegion;
+class QTransform;
 
 namespace Gdiplus {
 

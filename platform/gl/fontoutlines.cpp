@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/gl/gl.h"
 #include "platform/gl/tessellate.h"

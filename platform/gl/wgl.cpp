@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gl/glproc.h"
 #include "platform/gl/libraries.h"
 

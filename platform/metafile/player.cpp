@@ -6,7 +6,7 @@
 
 #include <QFontMetricsF>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/textline.h"
 #include "platform/picture/plexcept.h"
 #include "platform/richedit/codepages.h"

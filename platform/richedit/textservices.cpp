@@ -13,7 +13,7 @@
 #include <QTextLayout>
 
 #include "platform/com/comobject.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/syscolor.h"

@@ -5,11 +5,12 @@
 #include <tuple>
 #include <set>
 
+#include <QImage>
 #include <QPainter>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/fill.h"
 #include "platform/gdi/syscolor.h"
 #include "platform/ui/iconrec.h"

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include <QImage>
+
 #include "platform/ui/menu.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-
 #include "platform/ui/dialogtemplate.h"
 #include "platform/ui/handles.h"
 #include "platform/ui/resource.h"
+
+class QImage;
 
 // The instance handle of the program's module (never null).
 HINSTANCE AfxGetInstanceHandle();

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/fill.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdi/surface.h"

@@ -7,6 +7,8 @@
 
 #include <climits>
 
+#include <QRect>
+
 #include "platform/gdi/surface.h"
 #include "platform/gdi/syscolor.h"
 #include "platform/ui/CDC.h"

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/clip.h"
 #include "platform/gdi/dc.h"

@@ -1,5 +1,6 @@
 #include "objects/physics/older/PMPhyEleField.h"
 
+#include <cmath>
 #include <memory>
 
 #include "objects/physics/older/DTPhyEleField.h"

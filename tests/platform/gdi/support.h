@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/font.h"
 
 // Readable failure messages for Qt strings.

@@ -4,7 +4,7 @@
 // restores); each call is recorded in device coordinates.
 #include <gtest/gtest.h>
 
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/line.h"
 #include "platform/gdi/pen.h"
 #include "support.h"

@@ -6,7 +6,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/brush.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/fill.h"
 #include "platform/gdi/hatch.h"
 #include "platform/gdi/pen.h"

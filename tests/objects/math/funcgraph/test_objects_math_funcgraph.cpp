@@ -12,7 +12,7 @@
 #include "objects/math/funcgraph/FuncGraphType.h"
 #include "objects/math/funcgraph/ZVDFuncGraphic.h"
 #include "objects/math/funcgraph/ZVDPlayMFuncGraphic.h"
-#include "platform/gdi/dc.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/ui/CDC.h"
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
