@@ -8,6 +8,7 @@
 #include "platform/com/ccomptr.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
+#include "platform/net/storagemoniker.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
@@ -159,42 +160,12 @@ private:
     CComPtr<IStream> stream_;
 };
 
-class SiteItemMoniker final : public IMoniker {
+class SiteItemMoniker final : public zvnet::StorageMoniker {
 public:
     SiteItemMoniker(const CString& library, const CString& item, const std::string& site,
                     std::shared_ptr<zvnet::DownloadGate> gate)
         : library_(library), item_(item), site_(site), gate_(std::move(gate))
     {
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IMoniker) {
-            *ppv = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-
-    HRESULT GetClassID(CLSID*) override { return E_FAIL; }
-    HRESULT IsDirty() override { return S_FALSE; }
-    HRESULT Load(IStream*) override { return E_FAIL; }
-    HRESULT Save(IStream*, BOOL) override { return E_FAIL; }
-    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return S_OK; }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** ppv) override
-    {
-        if (ppv) *ppv = nullptr;
-        return E_FAIL;
     }
 
     HRESULT BindToStorage(IBindCtx* pbc, IMoniker*, REFIID riid, void** ppvObj) override
@@ -225,64 +196,8 @@ public:
         return MK_S_ASYNCHRONOUS;
     }
 
-    HRESULT Reduce(IBindCtx*, DWORD, IMoniker** ppmkToLeft, IMoniker** ppmkReduced) override
-    {
-        if (ppmkToLeft) *ppmkToLeft = nullptr;
-        if (ppmkReduced) *ppmkReduced = nullptr;
-        return MK_S_REDUCED_TO_SELF;
-    }
-    HRESULT ComposeWith(IMoniker*, BOOL, IMoniker** ppmkComposite) override
-    {
-        if (ppmkComposite) *ppmkComposite = nullptr;
-        return MK_E_NEEDGENERIC;
-    }
-    HRESULT Enum(BOOL, IEnumMoniker** ppenum) override
-    {
-        if (ppenum) *ppenum = nullptr;
-        return S_OK;
-    }
-    HRESULT IsEqual(IMoniker*) override { return S_FALSE; }
-    HRESULT Hash(DWORD* pdwHash) override
-    {
-        if (pdwHash) *pdwHash = 0;
-        return S_OK;
-    }
-    HRESULT IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
-    HRESULT GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return MK_E_UNAVAILABLE; }
-    HRESULT Inverse(IMoniker** ppmk) override
-    {
-        if (ppmk) *ppmk = nullptr;
-        return MK_E_NOINVERSE;
-    }
-    HRESULT CommonPrefixWith(IMoniker*, IMoniker** ppmkPrefix) override
-    {
-        if (ppmkPrefix) *ppmkPrefix = nullptr;
-        return MK_E_NOPREFIX;
-    }
-    HRESULT RelativePathTo(IMoniker*, IMoniker** ppmkRelPath) override
-    {
-        if (ppmkRelPath) *ppmkRelPath = nullptr;
-        return MK_S_HIM;
-    }
-    HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* ppszDisplayName) override
-    {
-        if (ppszDisplayName) *ppszDisplayName = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG* pchEaten, IMoniker** ppmkOut) override
-    {
-        if (pchEaten) *pchEaten = 0;
-        if (ppmkOut) *ppmkOut = nullptr;
-        return MK_E_SYNTAX;
-    }
-    HRESULT IsSystemMoniker(DWORD* pdwMksys) override
-    {
-        if (pdwMksys) *pdwMksys = MKSYS_NONE;
-        return S_FALSE;
-    }
-
 private:
-    ~SiteItemMoniker() = default;
+    ~SiteItemMoniker() override = default;
 
     // The library's download, started now unless it is on its way.
     HRESULT Fetch(std::shared_ptr<Pending>* out)
@@ -316,7 +231,6 @@ private:
         return S_OK;
     }
 
-    ULONG refs_ = 1;
     CString library_, item_;
     std::string site_;
     std::shared_ptr<zvnet::DownloadGate> gate_;

@@ -1,27 +1,17 @@
 #include "platform/media/streammoniker.h"
 
 #include "platform/com/ccomptr.h"
-#include "platform/com/comobject.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
+#include "platform/net/storagemoniker.h"
 
 namespace zvmedia {
 namespace {
 
-class ArrivedMoniker final : public ComObject<IMoniker> {
+class ArrivedMoniker final : public zvnet::StorageMoniker {
 public:
     ArrivedMoniker(IStream* stream, HRESULT failure) : stream_(stream), failure_(failure) {}
 
-    HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
-    HRESULT IsDirty() override { return S_FALSE; }
-    HRESULT Load(IStream*) override { return E_NOTIMPL; }
-    HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
-    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** ppvResult) override
-    {
-        if (ppvResult) *ppvResult = nullptr;
-        return E_NOTIMPL;
-    }
     HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** ppvObj) override
     {
         if (!ppvObj) return E_POINTER;
@@ -34,62 +24,6 @@ public:
         clone->Seek(zero, STREAM_SEEK_SET, nullptr);
         *ppvObj = clone;
         return S_OK;
-    }
-    HRESULT Reduce(IBindCtx*, DWORD, IMoniker** ppmkToLeft, IMoniker** ppmkReduced) override
-    {
-        if (ppmkToLeft) *ppmkToLeft = nullptr;
-        if (!ppmkReduced) return E_POINTER;
-        *ppmkReduced = nullptr;
-        return MK_S_REDUCED_TO_SELF;
-    }
-    HRESULT ComposeWith(IMoniker*, BOOL, IMoniker** ppmkComposite) override
-    {
-        if (ppmkComposite) *ppmkComposite = nullptr;
-        return MK_E_NEEDGENERIC;
-    }
-    HRESULT Enum(BOOL, IEnumMoniker** ppenumMoniker) override
-    {
-        if (ppenumMoniker) *ppenumMoniker = nullptr;
-        return S_OK;
-    }
-    HRESULT IsEqual(IMoniker* other) override { return other == this ? S_OK : S_FALSE; }
-    HRESULT Hash(DWORD* pdwHash) override
-    {
-        if (pdwHash) *pdwHash = 0;
-        return S_OK;
-    }
-    HRESULT IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return S_FALSE; }
-    HRESULT GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return MK_E_UNAVAILABLE; }
-    HRESULT Inverse(IMoniker** ppmk) override
-    {
-        if (ppmk) *ppmk = nullptr;
-        return MK_E_NOINVERSE;
-    }
-    HRESULT CommonPrefixWith(IMoniker*, IMoniker** ppmkPrefix) override
-    {
-        if (ppmkPrefix) *ppmkPrefix = nullptr;
-        return MK_E_NOPREFIX;
-    }
-    HRESULT RelativePathTo(IMoniker*, IMoniker** ppmkRelPath) override
-    {
-        if (ppmkRelPath) *ppmkRelPath = nullptr;
-        return MK_S_HIM;
-    }
-    HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* ppszDisplayName) override
-    {
-        if (ppszDisplayName) *ppszDisplayName = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG* pchEaten, IMoniker** ppmkOut) override
-    {
-        if (pchEaten) *pchEaten = 0;
-        if (ppmkOut) *ppmkOut = nullptr;
-        return MK_E_SYNTAX;
-    }
-    HRESULT IsSystemMoniker(DWORD* pdwMksys) override
-    {
-        if (pdwMksys) *pdwMksys = MKSYS_NONE;
-        return S_FALSE;
     }
 
 private:
