@@ -6,6 +6,7 @@
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ZVQRBaseMoniker.h"
 #include "platform/com/ccomptr.h"
+#include "platform/com/comobject.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/storagemoniker.h"
@@ -42,17 +43,6 @@ std::string KeyOf(const CString& library)
     key.Replace('\\', '/');
     key.MakeLower();
     return key.str();
-}
-
-IBindStatusCallback* CallbackOf(IBindCtx* pbc)
-{
-    if (!pbc) return nullptr;
-    OLECHAR key[] = u"_BSCB_Holder_";
-    CComPtr<IUnknown> holder;
-    if (FAILED(pbc->GetObjectParam(key, &holder)) || !holder) return nullptr;
-    IBindStatusCallback* callback = nullptr;
-    holder->QueryInterface(IID_IBindStatusCallback, reinterpret_cast<void**>(&callback));
-    return callback;
 }
 
 // The binding of a waiter once its library is there: the item's own binding, which tells
@@ -103,28 +93,10 @@ void Arrived(const std::string& key, IStream* stream)
     }
 }
 
-class LibraryDownload final : public IBindStatusCallback {
+class LibraryDownload final : public ComObject<IBindStatusCallback> {
 public:
     explicit LibraryDownload(std::string key) : key_(std::move(key)) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IBindStatusCallback) {
-            *ppv = static_cast<IBindStatusCallback*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT OnStartBinding(DWORD, IBinding*) override { return S_OK; }
     HRESULT GetPriority(LONG*) override { return S_OK; }
     HRESULT OnLowResource(DWORD) override { return S_OK; }
@@ -153,9 +125,8 @@ public:
     HRESULT OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
 private:
-    ~LibraryDownload() = default;
+    ~LibraryDownload() override = default;
 
-    ULONG refs_ = 1;
     std::string key_;
     CComPtr<IStream> stream_;
 };
@@ -179,7 +150,7 @@ public:
             return item->BindToStorage(pbc, nullptr, riid, ppvObj);
         }
         CComPtr<IBindStatusCallback> callback;
-        callback.Attach(CallbackOf(pbc));
+        callback.Attach(zvnet::RegisteredCallback(pbc));
         DWORD flags = 0;
         if (callback) {
             BINDINFO info{};

@@ -65,15 +65,7 @@ HRESULT CZVQRBaseMoniker::BindToStorage(IBindCtx* pbc, IMoniker*, REFIID riid, v
     *ppvObj = nullptr;
 
     // 1. The status callback registered on the bind context, if any.
-    IBindStatusCallback* pCallback = nullptr;
-    if (pbc) {
-        OLECHAR key[] = u"_BSCB_Holder_";
-        IUnknown* pHolder = nullptr;
-        if (SUCCEEDED(pbc->GetObjectParam(key, &pHolder)) && pHolder) {
-            pHolder->QueryInterface(IID_IBindStatusCallback, reinterpret_cast<void**>(&pCallback));
-            pHolder->Release();
-        }
-    }
+    IBindStatusCallback* pCallback = zvnet::RegisteredCallback(pbc);
 
     // 2. Items are streams only.
     if (riid != IID_IStream) {

@@ -104,3 +104,19 @@ HRESULT CreateAsyncBindCtx(DWORD reserved, IBindStatusCallback* pbsc, IEnumFORMA
     *ppbc = pbc;
     return S_OK;
 }
+
+namespace zvnet {
+
+IBindStatusCallback* RegisteredCallback(IBindCtx* pbc)
+{
+    if (!pbc) return nullptr;
+    OLECHAR key[] = u"_BSCB_Holder_";
+    IUnknown* holder = nullptr;
+    if (FAILED(pbc->GetObjectParam(key, &holder)) || !holder) return nullptr;
+    IBindStatusCallback* callback = nullptr;
+    holder->QueryInterface(IID_IBindStatusCallback, reinterpret_cast<void**>(&callback));
+    holder->Release();
+    return callback;
+}
+
+}  // namespace zvnet

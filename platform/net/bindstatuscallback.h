@@ -123,3 +123,10 @@ HRESULT CreateAsyncBindCtx(DWORD reserved, IBindStatusCallback* pbsc, IEnumFORMA
 // goes to ppbscPrevious (counted) when asked for.
 HRESULT RegisterBindStatusCallback(IBindCtx* pbc, IBindStatusCallback* pbsc,
                                    IBindStatusCallback** ppbscPrevious, DWORD reserved);
+
+namespace zvnet {
+
+// The status callback registered on the bind context (counted), or null.
+IBindStatusCallback* RegisteredCallback(IBindCtx* pbc);
+
+}  // namespace zvnet

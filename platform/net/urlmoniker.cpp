@@ -22,18 +22,6 @@ LPCWSTR Wide(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str
 
 std::u16string WidenAscii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// The status callback registered on a bind context, if any.
-IBindStatusCallback* CallbackOf(IBindCtx* pbc)
-{
-    if (!pbc) return nullptr;
-    OLECHAR key[] = u"_BSCB_Holder_";
-    CComPtr<IUnknown> holder;
-    if (FAILED(pbc->GetObjectParam(key, &holder)) || !holder) return nullptr;
-    IBindStatusCallback* callback = nullptr;
-    holder->QueryInterface(IID_IBindStatusCallback, reinterpret_cast<void**>(&callback));
-    return callback;
-}
-
 // Tells the callback (if any) how the transfer ended and gives the stream (counted) of a
 // transfer that succeeded. Nothing at all once the transfer's owner has cancelled it.
 IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16string& url)
@@ -132,7 +120,7 @@ public:
         if (riid != IID_IStream) return E_NOINTERFACE;
 
         CComPtr<IBindStatusCallback> callback;
-        callback.Attach(CallbackOf(pbc));
+        callback.Attach(zvnet::RegisteredCallback(pbc));
         DWORD flags = 0;
         auto transfer = std::make_shared<Transfer>();
         if (callback) {
