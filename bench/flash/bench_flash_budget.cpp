@@ -94,6 +94,9 @@ ZV_FORM(BM_DrawTall60000Wide, Clip(6000, 1000), kDraw)
 ZV_FORM(BM_DrawRetraced6000, Clip(600, 100, "retraced"), kDraw)
 ZV_FORM(BM_DrawFlat60000, Clip(6000, 100, "flat"), kDraw)
 ZV_FORM(BM_DrawIntoLarge, Clip(1, 2880), kDraw)
+ZV_FORM(BM_MathAbs, "", "push -1, 1, \"Math\"\ngetvariable\npush \"abs\"\ncallmethod\npop\n")
+ZV_FORM(BM_GetX, Clip(1, 100), "push \"clip\"\ngetvariable\npush \"_x\"\ngetmember\npop\n")
+ZV_FORM(BM_LineTo, Clip(1, 100), "push 50, 50, 2, \"clip\"\ngetvariable\npush \"lineTo\"\ncallmethod\npop\n")
 
 }  // namespace
 
@@ -111,5 +114,8 @@ int main(int argc, char** argv)
             {"BM_DrawRetraced6000", "BM_EmptyLoop", "draw of 6,000 edges, some twice, each turn / an empty loop", goal},
             {"BM_DrawFlat60000", "BM_EmptyLoop", "draw of 60,000 edges along a line each turn / an empty loop", goal},
             {"BM_DrawIntoLarge", "BM_EmptyLoop", "draw into 2880 x 2880 pixels each turn / an empty loop", goal},
+            {"BM_MathAbs", "BM_EmptyLoop", "Math.abs each turn / an empty loop", goal},
+            {"BM_GetX", "BM_EmptyLoop", "clip._x each turn / an empty loop", goal},
+            {"BM_LineTo", "BM_EmptyLoop", "an edge drawn by lineTo each turn / an empty loop", goal},
         });
 }

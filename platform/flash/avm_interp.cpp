@@ -1,6 +1,7 @@
 // The action interpreter: runs the bytes of an action block or function body. Every
 // length, jump, register and constant index is checked; what is malformed ends the
-// block. Each action costs one unit of the run's budget.
+// block. Each action costs one unit of the run's budget, one that looks a name up or calls
+// (kNamedSteps) many more.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,27 @@ namespace flash::avm {
 namespace {
 
 struct Malformed {};
+
+// An action that finds a variable, member, property, target or frame by name, or calls,
+// takes as long as a hundred or so that work on the stack and registers; costing it this
+// many steps keeps a step near the same time whatever a script does.
+constexpr long kNamedSteps = 48;
+
+constexpr long ActionSteps(uint8_t op)
+{
+    switch (op) {
+    case 0x1C: case 0x1D:  // get and set variable
+    case 0x22: case 0x23:  // get and set property
+    case 0x3D: case 0x52: case 0x40: case 0x53:  // calls and constructions
+    case 0x3C: case 0x41: case 0x3A: case 0x3B:  // define local, delete
+    case 0x4E: case 0x4F:  // get and set member
+    case 0x54: case 0x69: case 0x2B: case 0x2C:  // instanceof, extends, cast, implements
+    case 0x20: case 0x8B: case 0x8C: case 0x9F: case 0x45: case 0x94:  // targets, labels, with
+        return kNamedSteps;
+    default:
+        return 1;
+    }
+}
 
 // The operand bytes of one action.
 class Operands {
@@ -364,8 +386,8 @@ Value Vm::Execute(Frame& f)
             next = pc;
             if (moved) continue;
             if (pc >= end) break;
-            Spend(1);
             const uint8_t op = b[pc];
+            Spend(ActionSteps(op));
             if (op == 0) break;
             size_t len = 0, data = pc + 1;
             if (op >= 0x80) {

@@ -73,13 +73,13 @@ std::string Loop(int r, long n, const std::string& body, const std::string& labe
            "\nincrement\nstoreregister " + std::to_string(r) + "\npop\njump " + label + "\n" + label + "_end:\n";
 }
 
-// 300,000 lineTo in one frame: each costs the same whatever the drawing holds, so the
+// 70,000 lineTo in one frame: each costs the same whatever the drawing holds, so the
 // frame ends at once; the drawing keeps its first 65,536 edges and their bounds.
-TEST(FlashHostCalls, ThreeHundredThousandLinesInOneFrameEndAtOnce)
+TEST(FlashHostCalls, SeventyThousandLinesInOneFrameEndAtOnce)
 {
     std::string ten;
     for (int i = 0; i < 10; ++i) ten += "push r:2, r:2, 2, r:1, \"lineTo\"\ncallmethod\npop\n";
-    auto p = Play(Scripted("push \"_root\"\ngetvariable\nstoreregister 1\npop\n" + Loop(2, 30000, ten, "lines") +
+    auto p = Play(Scripted("push \"_root\"\ngetvariable\nstoreregister 1\npop\n" + Loop(2, 7000, ten, "lines") +
                            "push \"画完\"\ntrace\npush \"_root\"\ngetvariable\npush \"_width\"\ngetmember\ntrace\n"
                            "stop\n"));
     ASSERT_TRUE(p->player);

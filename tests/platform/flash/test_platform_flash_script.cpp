@@ -665,8 +665,8 @@ TEST(FlashScript, EnumeratingManyMembersIsLinear)
 {
     const std::string build = "push \"p\", \"m7\", 1, 1\ninitobject\nsetvariable\n"
                               "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\n"
-                              "push \"o\"\ngetvariable\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n"
-                              "push 0\nstoreregister 1\npop\nfill:\npush \"o\"\ngetvariable\npush \"m\", r:1\nadd2\n"
+                              "push \"o\"\ngetvariable\nstoreregister 3\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n"
+                              "push 0\nstoreregister 1\npop\nfill:\npush r:3, \"m\", r:1\nadd2\n"
                               "push 1\nsetmember\npush r:1\nincrement\nstoreregister 1\npush 50000\nless2\nif fill\n";
     const std::string count = "push 0\nstoreregister 2\npop\npush \"o\"\ngetvariable\nenumerate2\n"
                               "loop:\npushduplicate\npush null\nequals2\nif done\npop\n"
