@@ -9,7 +9,10 @@
 #include <stdexcept>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+
+#include <sys/mman.h>
 
 #include <jpeglib.h>
 #include <lzma.h>
@@ -314,6 +317,53 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, boo
     inflateEnd(&z);
     if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw Bad("bad zlib data");
     return out;
+}
+
+// A zlib stream read a piece at a time, so that a large plane is never held whole.
+class Inflater {
+public:
+    Inflater(const uint8_t* data, size_t size)
+    {
+        if (inflateInit(&z_) != Z_OK) throw Bad("zlib failed");
+        z_.next_in = const_cast<uint8_t*>(data);
+        z_.avail_in = static_cast<uInt>(std::min<size_t>(size, UINT32_MAX));
+    }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Fills out with n bytes; fewer when the stream ends or is cut short, and damaged data
+    // is an error.
+    size_t Read(uint8_t* out, size_t n)
+    {
+        size_t got = 0;
+        while (got < n && rc_ == Z_OK) {
+            const size_t want = std::min<size_t>(n - got, UINT32_MAX);
+            z_.next_out = out + got;
+            z_.avail_out = static_cast<uInt>(want);
+            rc_ = inflate(&z_, Z_NO_FLUSH);
+            got += want - z_.avail_out;
+            if (rc_ == Z_BUF_ERROR) break;  // truncated stream: keep what came
+        }
+        if (rc_ != Z_OK && rc_ != Z_STREAM_END && rc_ != Z_BUF_ERROR) throw Bad("bad zlib data");
+        return got;
+    }
+
+private:
+    z_stream z_{};
+    int rc_ = Z_OK;
+};
+
+// Room for n values, asked of the system in large pages when it is large: touching a fresh
+// page a few kilobytes at a time is what decoding a large picture spends most on.
+template <typename T>
+void ReserveLarge(std::vector<T>& v, size_t n)
+{
+    v.reserve(n);
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n * sizeof(T)) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // expected: the unpacked length, or 0 when the file does not say (the stream then runs to
@@ -1098,7 +1148,7 @@ struct Parser {
         int w = r.U16(), h = r.U16();
         if (static_cast<size_t>(w) * h > kMaxBitmapPixels) throw Bad("bitmap too large");
         unsigned colours = format == 3 ? r.U8() + 1u : 0;
-        size_t stride, need;
+        size_t stride;
         size_t table = format == 3 ? colours * (version == 2 ? 4u : 3u) : 0;
         if (format == 3) {
             stride = (static_cast<size_t>(w) + 3) & ~size_t(3);
@@ -1109,18 +1159,20 @@ struct Parser {
         } else {
             throw Bad("unknown bitmap format");
         }
-        need = table + stride * h;
         std::shared_ptr<void> share;
         if (!KeepBitmap(w, h, 0, &share)) return;
         if (share) movie.held.push_back(std::move(share));
-        auto data = Inflate(r.Here(), r.Left(), need, false);
-        if (data.size() < need) throw Bad("bitmap data too short");
+        // The colour table, then the rows one at a time.
+        Inflater z(r.Here(), r.Left());
+        std::vector<uint8_t> data(table), line(stride);
+        if (z.Read(data.data(), table) < table) throw Bad("bitmap data too short");
         auto bmp = std::make_shared<Bitmap>();
         bmp->width = w, bmp->height = h;
+        ReserveLarge(bmp->pixels, static_cast<size_t>(w) * h);
         bmp->pixels.resize(static_cast<size_t>(w) * h);
         auto pm = [](uint32_t a, uint32_t c) { return a == 0 ? 0u : std::min(255u, c * 255 / a); };
         for (int row = 0; row < h; ++row) {
-            const uint8_t* line = data.data() + table + stride * row;
+            if (z.Read(line.data(), stride) < stride) throw Bad("bitmap data too short");
             for (int col = 0; col < w; ++col) {
                 uint32_t a = 255, red, green, blue;
                 if (format == 3) {
@@ -1136,7 +1188,7 @@ struct Parser {
                     uint32_t v = (uint32_t(line[col * 2]) << 8) | line[col * 2 + 1];
                     red = ((v >> 10) & 31) * 255 / 31, green = ((v >> 5) & 31) * 255 / 31, blue = (v & 31) * 255 / 31;
                 } else {
-                    const uint8_t* e = line + col * 4;
+                    const uint8_t* e = line.data() + col * 4;
                     if (version == 2) a = e[0];
                     red = e[1], green = e[2], blue = e[3];
                 }
