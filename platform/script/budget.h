@@ -16,10 +16,11 @@ namespace luacompat {
 
 // Steps per outermost run, and bytes the whole state may hold. A step is one VM
 // instruction; library and host calls are charged the steps their work is worth, so that a
-// run of the whole budget takes about five seconds whatever it calls, while a lesson's
-// seconds of work and a table of ten million numbers fit.
-constexpr long long kInstructionLimit = 1000000000;
-constexpr size_t kMemoryLimit = size_t(512) << 20;
+// run of the whole budget holds the frame's thread for under a second whatever it calls,
+// while a lesson's work (ten million turns of a tally, a table of five million numbers) fits;
+// a state may hold as many bytes as a work's budget.
+constexpr long long kInstructionLimit = 300000000;
+constexpr size_t kMemoryLimit = size_t(256) << 20;
 
 // Once the owner of a state counts its frames, all the runs on it share one pool of about
 // one run's limit (each run at most its own limit, from what is left of it), and each

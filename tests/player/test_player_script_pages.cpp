@@ -110,8 +110,8 @@ TEST_F(ScriptPagesTest, HostileScriptsAreStoppedAndThePageGoesOn)
     std::string told = testing::internal::GetCapturedStderr();
     ASSERT_STREQ(c->CurrentPage(), "封面");
     // Told on the error output (as UTF-8) even without ZV_SCRIPT_ALERTS.
-    EXPECT_NE(told.find(u8"script: error: page \"封面\", event \"页面进入\": script stopped after 1000000000 "
-                        u8"instructions\n"),
+    EXPECT_NE(told.find(u8"script: error: page \"封面\", event \"页面进入\": script stopped after " +
+                        std::to_string(luacompat::kInstructionLimit) + u8" instructions\n"),
               std::string::npos)
         << told;
     // Frames go on being composed and shown.

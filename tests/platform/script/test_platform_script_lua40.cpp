@@ -257,13 +257,13 @@ std::string Loop(long long n) { return "local s = 0 for i = 1, " + std::to_strin
 
 TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
 {
-    EXPECT_EQ(luacompat::kInstructionLimit, 1000000000);
+    EXPECT_EQ(luacompat::kInstructionLimit, 300000000);
     {
         luacompat::ScopedRunName name(L, "object \"按钮\", event \"鼠标单击\"");
         EXPECT_EQ(lua_dostring(L, "while 1 do end"), LUA40_ERRRUN);
     }
     ASSERT_EQ(g_alerts.size(), 1u);
-    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 1000000000 instructions\n");
+    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 300000000 instructions\n");
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(Number("x = 1 + 1"), 2);
     // A long script within the bound, twice: each run has the whole budget (a smaller one
@@ -277,18 +277,18 @@ TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
     EXPECT_EQ(lua_dostring(L, Loop(bound * 12 / 10).c_str()), LUA40_ERRRUN);
 }
 
-// Lessons of a few seconds finish on the real budget: ten million steps of a tally into a
-// table of a thousand, and a table of ten million squares.
-TEST_F(Lua40, LessonsOfSecondsFinish)
+// Lessons finish on the real budget: ten million steps of a tally into a table of a
+// thousand, and a table of five million squares.
+TEST_F(Lua40, LessonsFinish)
 {
-    EXPECT_EQ(luacompat::kMemoryLimit, size_t(512) << 20);
+    EXPECT_EQ(luacompat::kMemoryLimit, size_t(256) << 20);
     EXPECT_EQ(Number("local t = {} for i = 1, 1000 do t[i] = 0 end "
                      "for i = 1, 10000000 do local k = mod(i * 7919, 1000) + 1 t[k] = t[k] + 1 end "
                      "x = t[1] + t[500] + t[1000]"),
               30000);
-    EXPECT_EQ(Number("local t = {} for i = 1, 10000000 do t[i] = i * i end x = t[10000000] / getn({n = 1}) "
+    EXPECT_EQ(Number("local t = {} for i = 1, 5000000 do t[i] = i * i end x = t[5000000] / getn({n = 1}) "
                      "t = nil collectgarbage()"),
-              1e14);
+              2.5e13);
     EXPECT_TRUE(g_alerts.empty()) << g_alerts[0];
 }
 
