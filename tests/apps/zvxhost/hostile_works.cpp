@@ -355,6 +355,17 @@ Site DrawStorm(int times)
     return s;
 }
 
+// A recording of the work, played back with its video "视频.avi" beside it.
+Site Replay()
+{
+    Site s;
+    s.Put(s.work, PageWork(""));
+    s.work = "/课件/录像.vzv";
+    s.mode = "PlayVideo";
+    s.Put(s.work, "ProjectFile=作品.xzv\r\nVideoFile=视频.avi\r\nLayout=LEFT\r\n");
+    return s;
+}
+
 std::vector<Row> MakeRows()
 {
     const double kMb = 700, kCpu = 6;
@@ -708,6 +719,18 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(Objects("Zaventa.Movie", "影片", 1, "慢.avi"), PlayAll("影片", 1)));
                         return s;
                     }});
+    // A recording played back: its video pane loads the video it names.
+    rows.push_back({"video-slow-site", "a recording whose video's site sends a byte a second", 10, kMb, kCpu, [] {
+                        Site s = Replay();
+                        s.files["/课件/视频.avi"].trickleForMs = 6000;
+                        s.files["/课件/视频.avi"].tricklePerSecond = 1;
+                        return s;
+                    }});
+    rows.push_back({"video-junk", "a recording whose video is a 200 MB body that is no movie", 10, kMb, kCpu, [] {
+                        Site s = Replay();
+                        s.PutPadded("/课件/视频.avi", "", 200u << 20);
+                        return s;
+                    }});
     return rows;
 }
 
@@ -823,8 +846,9 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
-        execl(host.c_str(), host.c_str(), "--headless", "--frames", frames.c_str(), "--out", p.frames.c_str(),
-              "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        const std::string mode = site.mode.empty() ? "Normal" : site.mode;
+        execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--headless", "--frames", frames.c_str(), "--out",
+              p.frames.c_str(), "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

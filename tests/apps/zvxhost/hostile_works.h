@@ -25,6 +25,7 @@ constexpr int kFreeX = 795, kFreeY = 595;
 // the work among them.
 struct Site {
     std::string work = "/课件/作品.xzv";
+    std::string mode;  // zvxhost's --mode, when not the normal one
     std::map<std::string, nettest::HttpTestServer::Response> files;
 
     void Put(const std::string& path, std::string bytes) { files[path].body = std::move(bytes); }
