@@ -26,11 +26,21 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
 
     const std::vector<hostile::Row>& rows = hostile::Rows();
     std::vector<hostile::Played> played(rows.size());
+    // Rows whose site trickles wait in real time for most of their run: they go first, and
+    // more rows run at once than there are processors.
+    std::vector<size_t> order(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) order[r] = r;
+    auto trickles = [&](size_t r) {
+        for (const auto& [path, response] : rows[r].build().files)
+            if (response.trickleMs > 0 || response.trickleForMs > 0) return true;
+        return false;
+    };
+    std::stable_partition(order.begin(), order.end(), trickles);
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < std::min(4u, std::max(1u, std::thread::hardware_concurrency())); ++i)
+    for (unsigned i = 0; i < 6; ++i)
         pool.emplace_back([&] {
-            for (size_t r; (r = next++) < rows.size();) played[r] = hostile::Play(rows[r], bin, scratch);
+            for (size_t i; (i = next++) < order.size();) played[order[i]] = hostile::Play(rows[order[i]], bin, scratch);
         });
     for (std::thread& t : pool) t.join();
 
