@@ -13,7 +13,10 @@ function(zv_add_subdirectories)
   endforeach()
 endfunction()
 
+# Tests and the programs they start ask the C library for large pages, as zvxhost does for
+# itself: most of what tests of pictures and movies spend is making fresh memory present.
 set(ZV_TEST_ENV
+    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
     "QT_QPA_PLATFORM=offscreen"
     "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/gdi/fonts.conf"
     "ZV_REGISTRY=${CMAKE_BINARY_DIR}/test-registry"
