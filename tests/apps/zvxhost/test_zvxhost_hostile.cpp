@@ -40,7 +40,7 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
     std::vector<std::thread> pool;
     for (unsigned i = 0; i < 6; ++i)
         pool.emplace_back([&] {
-            for (size_t i; (i = next++) < order.size();) played[order[i]] = hostile::Play(rows[order[i]], bin, scratch);
+            for (size_t k; (k = next++) < order.size();) played[order[k]] = hostile::Play(rows[order[k]], bin, scratch);
         });
     for (std::thread& t : pool) t.join();
 
