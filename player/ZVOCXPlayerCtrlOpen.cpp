@@ -568,7 +568,9 @@ BOOL CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
     ResolvePath(path);
     // A work from the network switches only to works of its own site; the one asking plays on.
     if (path.IsEmpty() && lpszPath && *lpszPath) {
-        std::fprintf(stderr, kMessageSwitchRefused, text::GbkToUtf8(lpszPath).c_str());
+        CString line;
+        line.Format(kMessageSwitchRefused, lpszPath);
+        std::fputs(text::GbkToUtf8(line.GetString()).c_str(), stderr);
         return FALSE;
     }
     _tagCMD cmd{};

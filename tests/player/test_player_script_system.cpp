@@ -443,7 +443,7 @@ TEST_F(SystemTest, AWorkFromTheNetworkSwitchesOnlyWithinItsSite)
         EXPECT_STREQ(ctrl.Src(), opens ? c.opens : work.c_str());
         EXPECT_EQ(ctrl.QueuedCommands(), opens ? 1 : 0);
         EXPECT_EQ(ctrl.GetWorkDownloadSite(), zvnet::SiteOf(work));
-        EXPECT_EQ(said.find("不能切换到作品") != std::string::npos, !opens) << said;
+        EXPECT_EQ(said.find(u8"不能切换到作品") != std::string::npos, !opens) << said;
     }
 }
 
