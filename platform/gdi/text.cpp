@@ -477,6 +477,16 @@ std::string StripPrefixes(const std::string& in, bool showUnderline, int* underl
 std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int width, const Font& font, int tabWidth)
 {
     std::vector<std::pair<size_t, size_t>> lines;
+    // A paragraph that fits is one line: its words' advances summed may be wider than the
+    // line laid out whole (kerning between them), and a box measured for the line holds it.
+    if (tabWidth <= 0 || p.find('\t') == std::string::npos) {
+        const size_t last = p.find_last_not_of(' ');
+        const size_t content = last == std::string::npos ? p.size() : last + 1;  // spaces at its end drop
+        if (Advance(font, p.substr(0, content)) <= width) {
+            lines.emplace_back(0, content);
+            return lines;
+        }
+    }
     auto tokenEnd = [&](size_t i) {
         if (p[i] == ' ') {
             while (i < p.size() && p[i] == ' ') ++i;

@@ -176,6 +176,29 @@ TEST_F(Text, WordBreak)
     EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &one, DT_CALCRECT));
     RECT single{0, 0, 5, 0};
     EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &single, DT_CALCRECT | DT_WORDBREAK | DT_SINGLELINE));
+
+    // A line as wide as the box measured for it stays one line, however its words' widths
+    // add up (each rounds on its own: a narrowed font's advances are fractions).
+    LOGFONT narrowed{};
+    narrowed.lfHeight = -11;
+    narrowed.lfWidth = 5;
+    std::strcpy(narrowed.lfFaceName, "Arial");
+    HFONT squeezed = CreateFontIndirect(&narrowed);
+    SelectObject(dc, squeezed);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    for (const char* text : {"A label text longer than before", "AVA To Wave, Ty. LT AV", "f f f f f f f f f f f f"}) {
+        SCOPED_TRACE(text);
+        RECT box{0, 0, 0, 0};
+        DrawText(dc, text, -1, &box, DT_CALCRECT);
+        Lines();
+        EXPECT_EQ(tm.tmHeight, DrawText(dc, text, -1, &box, DT_WORDBREAK | DT_CENTER));
+        lines = Lines();
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(text, lines[0].text);
+    }
+    SelectObject(dc, font);
+    DeleteObject(squeezed);
 }
 
 TEST_F(Text, EllipsisAndPrefixes)
