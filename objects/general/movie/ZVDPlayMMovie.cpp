@@ -33,8 +33,8 @@ const char kDirectXError[] = "DirectX 错误！";
 const char kSurfaceError[] = "创建屏幕缓冲区失败";
 const char kErrorCaption[] = "错误";
 
-// Whether the address names a file of this machine that is not there (a work from a site
-// reaches no file: its addresses of files were emptied when they were resolved).
+// Whether the address names a file of this machine that is not there; asked only for a work
+// that may reach this machine's files, so that no other learns what is there.
 bool IsMissingFile(const CString& address)
 {
     const zvnet::Address parsed = zvnet::ParseAddress(address.str());
@@ -102,7 +102,7 @@ BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
     //    when it is an item of a library (it arrives inside the download's start); one that
     //    fails later takes the object off the page then.
     m_nCurrent = data->DefaultMtNum >= 0 && data->DefaultMtNum < m_paths.GetSize() ? data->DefaultMtNum : 0;
-    if (IsMissingFile(m_paths[m_nCurrent])) return 0;
+    if (GetDownloadSite() == zvnet::kAnySite && IsMissingFile(m_paths[m_nCurrent])) return 0;
     m_bInInit = 1;
     LoadClip(m_nCurrent, 0);
     m_bInInit = 0;
