@@ -1,5 +1,6 @@
 #include "player/ZVDPlaySceneDoc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +83,7 @@ void CZVDPlaySceneDoc::DeleteContents()
     m_pathObjects.RemoveAll();
     m_pFocusObject = nullptr;
     m_bNameIndexValid = false;
+    m_dropped.clear();
 }
 
 DWORD CZVDPlaySceneDoc::GetPageTime() const { return timeGetTime() - m_dwStartTime; }
@@ -327,8 +329,51 @@ void CZVDPlaySceneDoc::TogglePause()
 
 void CZVDPlaySceneDoc::PostSceneCommand(const tagSceneCMD& cmd) { m_sceneCommands.AddTail(cmd); }
 
+void CZVDPlaySceneDoc::DropFailedObject(CZVDPlayMObject* model)
+{
+    if (model && std::find(m_dropped.begin(), m_dropped.end(), model) == m_dropped.end()) m_dropped.push_back(model);
+}
+
+void CZVDPlaySceneDoc::DeleteDroppedObjects(HRGN pending)
+{
+    std::vector<CZVDPlayMObject*> dropped;
+    dropped.swap(m_dropped);
+    for (CZVDPlayMObject* model : dropped) {
+        if (POSITION at = m_objects.Find(model)) {
+            m_objects.RemoveAt(at);
+        } else {
+            POSITION group = m_memberGroups.GetHeadPosition();
+            POSITION found = nullptr, foundGroup = nullptr;
+            for (POSITION pos = m_groupMembers.GetHeadPosition(); pos && !found;) {
+                const POSITION here = pos, hereGroup = group;
+                const bool same = m_groupMembers.GetNext(pos) == model;
+                m_memberGroups.GetNext(group);
+                if (same) found = here, foundGroup = hereGroup;
+            }
+            if (!found) continue;  // not on this page (any more)
+            auto* owner = static_cast<CZVDPlayMObject*>(m_memberGroups.GetAt(foundGroup));
+            if (SceneGroupLink().RemoveChild) SceneGroupLink().RemoveChild(owner, model);
+            m_groupMembers.RemoveAt(found);
+            m_memberGroups.RemoveAt(foundGroup);
+        }
+        if (pending) {
+            if (const RECT* rc = model->GetRect()) {
+                HRGN stood = CreateRectRgnIndirect(rc);
+                CombineRgn(pending, pending, stood, RGN_OR);
+                DeleteObject(stood);
+            }
+        }
+        if (m_pFocusObject == model) m_pFocusObject = nullptr;
+        if (m_pCtrl) m_pCtrl->ForgetObject(model);
+        m_bNameIndexValid = false;
+        m_pLastFound = nullptr;
+        delete model;
+    }
+}
+
 void CZVDPlaySceneDoc::RunSceneCommands(HRGN pending)
 {
+    DeleteDroppedObjects(pending);
     // A command may post again (a script run by a move); those wait for the next frame.
     CList<tagSceneCMD, const tagSceneCMD&> commands(10);
     while (!m_sceneCommands.IsEmpty()) commands.AddTail(m_sceneCommands.RemoveHead());

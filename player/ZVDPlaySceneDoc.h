@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVQRBindCallback.h"
@@ -59,6 +60,8 @@ struct tagSceneGroupLink {
     // A new group play model answering to that name, or none.
     CZVDPlayMObject* (*Create)(const CString& name) = nullptr;
     BOOL (*AddChild)(CZVDPlayMObject* group, CZVDPlayMObject* member) = nullptr;
+    // Takes the member out of the group (a member the page lets go); 0 when it was not there.
+    BOOL (*RemoveChild)(CZVDPlayMObject* group, CZVDPlayMObject* member) = nullptr;
 };
 tagSceneGroupLink& SceneGroupLink();
 
@@ -90,6 +93,10 @@ public:
     CZVDPlayMObject* FindObject(const CString& name);
     CZVDPlayMObject* FindObject(const char* name, size_t length);
     void PostSceneCommand(const tagSceneCMD& cmd);
+    // A model whose Init answered before its material did, and whose material then failed as
+    // Init would have: the page lets it go after the frame, as it lets go one whose Init
+    // fails (deleted, and no longer found by name).
+    void DropFailedObject(CZVDPlayMObject* model);
     // The topmost model under a point in work coordinates that takes the mouse (entering,
     // shown or leaving with a transition); a group answers through its members in the
     // order they were added. None when nothing is there.
@@ -149,6 +156,8 @@ private:
     BOOL RunScript(const CString& script);
     void EvaluateCustomEvents();
     void ExecuteSceneCommand(int kind, const CString& object, const CString& other, HRGN pending);
+    // Deletes the models DropFailedObject named, adding where they stood to pending.
+    void DeleteDroppedObjects(HRGN pending);
     // The group's members in the order they were added, until visit answers true: the
     // member it stopped at, or none.
     CZVDPlayMObject* FindMember(CZVDPlayMObject* group, const std::function<bool(CZVDPlayMObject*)>& visit) const;
@@ -175,6 +184,7 @@ private:
     CZVDPlayMObject* m_pLastFound = nullptr;
     PLDIBSection* m_pPageImage;
     CList<tagSceneCMD, const tagSceneCMD&> m_sceneCommands;
+    std::vector<CZVDPlayMObject*> m_dropped;
     CZVDPlayMObject* m_pFocusObject;
     CZVDObjData* m_pPageObject;
     IXMLDOMElementPtr m_pPageElement;

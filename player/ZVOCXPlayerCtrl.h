@@ -195,6 +195,12 @@ public:
     CZVDPlayMObject* GetDraggedObject() const { return m_pDraggedObject; }
     void SetDraggedObject(CZVDPlayMObject* model) { m_pDraggedObject = model; }
     void SetHoveredObject(CZVDPlayMObject* model) { m_pHoverObject = model; }
+    // The page is about to delete the model: the input keeps it no longer.
+    void ForgetObject(CZVDPlayMObject* model)
+    {
+        if (m_pHoverObject == model) m_pHoverObject = nullptr;
+        if (m_pDraggedObject == model) m_pDraggedObject = nullptr;
+    }
 
     // Input: the topmost model under a window point (none without a page), the current
     // page's object of that name, and the key code of a virtual key with the modifier keys

@@ -107,8 +107,8 @@ public:
     // xmin, xmax, ymin, ymax; without strokes: the area the edges cover (getRect).
     virtual bool BoundsIn(Object* o, Object* space, double* box, bool strokes = true) = 0;
     // What each side of the bounds of a clip without any reads as, to getBounds or getRect
-    // asked by code of the clip given (null: none runs).
-    virtual double NoBounds(Object* /*asker*/) { return 6710886.35; }
+    // asked by code of the clip given (null: none runs) for the bounds of the clip of.
+    virtual double NoBounds(Object* /*asker*/, Object* /*of*/) { return 6710886.35; }
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
     // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,

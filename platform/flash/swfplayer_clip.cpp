@@ -754,12 +754,16 @@ bool Player::Impl::BoundsIn(avm::Object* o, avm::Object* space, double* box, boo
     return true;
 }
 
-// The player answers 6710886.35 for no bounds, and 6710886.4 for the rest of its life once
-// code of a version 8 movie asked for bounds while level 0 held a version 8 movie.
-double Player::Impl::NoBounds(avm::Object* asker)
+// The player answers 6710886.4 for no bounds while level 0 holds a movie of version 8 or
+// later, and for the rest of its life once code of such a movie has asked for bounds;
+// 6710886.35 otherwise. Code asking for its own clip's bounds hears the answer of before.
+double Player::Impl::NoBounds(avm::Object* asker, avm::Object* of)
 {
-    if (ClipVersion(asker) >= 8 && ClipVersion(root.object) >= 8) noBoundsRounded = true;
-    return noBoundsRounded ? 6710886.4 : 6710886.35;
+    const bool later = ClipVersion(asker) >= 8;
+    if (later && asker != of) noBoundsRounded = true;
+    const double answer = noBoundsRounded || ClipVersion(root.object) >= 8 ? 6710886.4 : 6710886.35;
+    if (later) noBoundsRounded = true;
+    return answer;
 }
 
 SwfMatrix Player::Impl::Inverse(const SwfMatrix& m)

@@ -81,18 +81,46 @@ struct GlyphPiece {
     QRectF ink;
 };
 
-// The underline or strike-out of one run of glyphs of one face, as Qt draws it.
+// A text call's underline and strike-out: one of each along the whole line, at the place
+// and in the thickness of the selected font, whichever faces its glyphs come from.
 struct Decoration {
-    QRawFont face;
-    qreal from;
-    qreal to;
+    bool any = false;
+    qreal from = 0;  // line coordinates
+    qreal to = 0;
+    void Extend(qreal a, qreal b)
+    {
+        from = any ? std::min(from, a) : a;
+        to = any ? std::max(to, b) : b;
+        any = true;
+    }
 };
 
 struct ShapedLine {
     std::vector<GlyphPiece> pieces;
-    std::vector<Decoration> decorations;
+    Decoration decoration;
     QRectF ink;
 };
+
+// Where the selected font puts its lines, from the baseline down (strike-out up), in pixels.
+struct DecorationPlace {
+    qreal underline;  // the top of the underline's pixel row
+    qreal strikeOut;
+    qreal thickness;
+};
+
+DecorationPlace PlaceOf(const Font& font)
+{
+    const QRawFont face = QRawFont::fromFont(font.QtFont());
+    const QFontMetricsF fm(font.QtFont());
+    const qreal offset = face.isValid() ? face.underlinePosition() : fm.underlinePos();
+    const qreal descent = face.isValid() ? face.descent() : fm.descent();
+    const qreal ascent = face.isValid() ? face.ascent() : fm.ascent();
+    // A line is at least a pixel thick, however small the text.
+    const qreal thickness = std::max<qreal>(1, face.isValid() ? face.lineThickness() : fm.lineWidth());
+    qreal below = std::ceil(offset) + 0.5;
+    if (offset <= descent) below = std::min(below, descent - 0.5);
+    return DecorationPlace{below, -ascent / 3, thickness};
+}
 
 // The pixel columns an ink rectangle touches, a column wider on each side for antialiasing.
 std::pair<qreal, qreal> Columns(const QRectF& ink)
@@ -144,17 +172,9 @@ void AddGlyphs(ShapedLine& out, QGlyphRun glyphs, const QPointF& shift)
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             if (indexes.isEmpty()) return;
-            if (glyphs.underline() || glyphs.strikeOut()) {
-                const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
-                Decoration d{face, shift.x() + positions[0].x(), shift.x() + positions[0].x()};
-                for (qsizetype i = 0; i < indexes.size(); ++i) {
-                    d.from = std::min(d.from, shift.x() + positions[i].x());
-                    d.to = std::max(d.to, shift.x() + positions[i].x() + advances[i].x());
-                }
-                out.decorations.push_back(d);
-                glyphs.setUnderline(false);
-                glyphs.setStrikeOut(false);
-            }
+            // The line's own underline and strike-out are drawn once for it.
+            glyphs.setUnderline(false);
+            glyphs.setStrikeOut(false);
             glyphs.setOverline(false);
 
             qsizetype start = 0;
@@ -183,9 +203,12 @@ void AddGlyphs(ShapedLine& out, QGlyphRun glyphs, const QPointF& shift)
 
 void ShapeText(ShapedLine& out, const Font& font, const QString& text, qreal startX)
 {
+    qreal advance = 0;
     LayOut(font, text, startX, [&](const QTextLine& line, const QPointF& shift) {
         for (const QGlyphRun& glyphs : line.glyphRuns()) AddGlyphs(out, glyphs, shift);
+        advance += line.horizontalAdvance();
     });
+    if (!text.isEmpty()) out.decoration.Extend(startX, startX + advance);
 }
 
 // Whether a and b, in logical order, take joined forms when they meet.
@@ -250,17 +273,30 @@ void ShapePlaced(ShapedLine& out, const Font& font, const QString& text, const s
         });
         first = last;
     }
+    if (!text.isEmpty()) out.decoration.Extend(0, pen);
+}
+
+bool Decorated(const Font& font) { return font.Log().lfUnderline || font.Log().lfStrikeOut; }
+
+// The line's underline and strike-out as rectangles of whole pixel columns.
+std::vector<QRectF> DecorationRects(const Font& font, const ShapedLine& line)
+{
+    std::vector<QRectF> rects;
+    const Decoration& d = line.decoration;
+    if (!d.any || !Decorated(font)) return rects;
+    const DecorationPlace place = PlaceOf(font);
+    const int baseline = font.Metrics().ascent();
+    const qreal from = std::round(d.from), to = std::round(d.to);
+    if (to <= from) return rects;
+    const qreal half = place.thickness / 2;
+    if (font.Log().lfUnderline) rects.emplace_back(from, baseline + place.underline - half, to - from, place.thickness);
+    if (font.Log().lfStrikeOut) rects.emplace_back(from, baseline + place.strikeOut - half, to - from, place.thickness);
+    return rects;
 }
 
 void AddDecorationInk(ShapedLine& out, const Font& font)
 {
-    const int baseline = font.Metrics().ascent();
-    for (const Decoration& d : out.decorations) {
-        const qreal thickness = d.face.lineThickness();
-        const qreal top = baseline - d.face.ascent() / 3 - thickness;
-        const qreal bottom = baseline + std::max(d.face.descent(), std::ceil(d.face.underlinePosition()) + 1) + thickness;
-        out.ink |= QRectF(std::floor(d.from), top, std::floor(d.to) - std::floor(d.from), bottom - top);
-    }
+    for (const QRectF& r : DecorationRects(font, out)) out.ink |= r.adjusted(0, -1, 0, 1);
 }
 
 ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
@@ -272,36 +308,14 @@ ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
     return out;
 }
 
-// Underline and strike-out where Qt's own text drawing puts them.
 void DrawDecorations(QPainter& p, const Font& font, const ShapedLine& line)
 {
-    const LOGFONT& log = font.Log();
-    const int baseline = font.Metrics().ascent();
-    for (const Decoration& d : line.decorations) {
-        QPen pen(p.pen().color());
-        pen.setWidthF(d.face.lineThickness());
-        pen.setCapStyle(Qt::FlatCap);
-        p.setPen(pen);
-        const QLineF along(std::floor(d.from), baseline, std::floor(d.to), baseline);
-        if (log.lfUnderline) {
-            const qreal offset = d.face.underlinePosition();
-            qreal below = std::ceil(offset) + 0.5;
-            if (offset <= d.face.descent()) below = std::min(below, d.face.descent() - 0.5);
-            p.drawLine(along.translated(0, below));
-        }
-        if (log.lfStrikeOut) p.drawLine(along.translated(0, -d.face.ascent() / 3));
-    }
+    for (const QRectF& r : DecorationRects(font, line)) p.fillRect(r, p.pen().color());
 }
 
 void AddDecorationOutlines(QPainterPath& path, const Font& font, const ShapedLine& line)
 {
-    const LOGFONT& log = font.Log();
-    const int baseline = font.Metrics().ascent();
-    for (const Decoration& d : line.decorations) {
-        const qreal thickness = d.face.lineThickness();
-        if (log.lfUnderline) path.addRect(d.from, baseline + d.face.underlinePosition(), d.to - d.from, thickness);
-        if (log.lfStrikeOut) path.addRect(d.from, baseline - d.face.ascent() / 3, d.to - d.from, thickness);
-    }
+    for (const QRectF& r : DecorationRects(font, line)) path.addRect(r);
 }
 
 // The outlines of the pieces wanted and of the line's underline and strike-out.
@@ -477,6 +491,16 @@ std::string StripPrefixes(const std::string& in, bool showUnderline, int* underl
 std::vector<std::pair<size_t, size_t>> BreakParagraph(const std::string& p, int width, const Font& font, int tabWidth)
 {
     std::vector<std::pair<size_t, size_t>> lines;
+    // A paragraph that fits is one line: its words' advances summed may be wider than the
+    // line laid out whole (kerning between them), and a box measured for the line holds it.
+    if (tabWidth <= 0 || p.find('\t') == std::string::npos) {
+        const size_t last = p.find_last_not_of(' ');
+        const size_t content = last == std::string::npos ? p.size() : last + 1;  // spaces at its end drop
+        if (Advance(font, p.substr(0, content)) <= width) {
+            lines.emplace_back(0, content);
+            return lines;
+        }
+    }
     auto tokenEnd = [&](size_t i) {
         if (p[i] == ' ') {
             while (i < p.size() && p[i] == ' ') ++i;

@@ -62,6 +62,16 @@ BOOL CZVDPlayMGroup::AddChild(CZVDPlayMObject* member)
     return 1;
 }
 
+BOOL CZVDPlayMGroup::RemoveChild(CZVDPlayMObject* member)
+{
+    POSITION at = member ? m_members.Find(member) : nullptr;
+    if (!at) return 0;
+    m_members.RemoveAt(at);
+    if (POSITION queued = m_renderList.Find(member)) m_renderList.RemoveAt(queued);
+    member->m_pParentGroup = nullptr;
+    return 1;
+}
+
 // ---------------------------------------------------------------------------------------
 // The frame relay.
 
@@ -225,6 +235,12 @@ BOOL AddGroupChild(CZVDPlayMObject* group, CZVDPlayMObject* member)
     return g ? g->AddChild(member) : 0;
 }
 
+BOOL RemoveGroupChild(CZVDPlayMObject* group, CZVDPlayMObject* member)
+{
+    auto* g = dynamic_cast<CZVDPlayMGroup*>(group);
+    return g ? g->RemoveChild(member) : 0;
+}
+
 }  // namespace
 
 int ZVDRegisterGroupTypes()
@@ -232,5 +248,6 @@ int ZVDRegisterGroupTypes()
     tagSceneGroupLink& link = SceneGroupLink();
     link.Create = &CreateGroup;
     link.AddChild = &AddGroupChild;
-    return 2;
+    link.RemoveChild = &RemoveGroupChild;
+    return 3;
 }

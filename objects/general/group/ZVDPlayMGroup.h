@@ -36,6 +36,8 @@ public:
     // Appends the member and makes this its parent group; 1. A missing member, or the
     // group itself, is refused with 0: either would break every later relay.
     BOOL AddChild(CZVDPlayMObject* member);
+    // Takes the member out (the page lets it go); 0 when it is not a member.
+    BOOL RemoveChild(CZVDPlayMObject* member);
 
     void SetGroupName(const CString& name) { m_strName = name; }
     // The members (CZVDPlayMObject*) in the order they were added.

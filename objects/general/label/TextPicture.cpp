@@ -52,7 +52,7 @@ std::string GlyphKey(const CString& text, long long width, long long height, UIN
 
 }  // namespace
 
-CTextPicture::CTextPicture() : m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0}, m_rcGlyphs{0, 0, 0, 0} {}
+CTextPicture::CTextPicture() : m_rcFill{0, 0, 0, 0}, m_crFill(0), m_rcText{0, 0, 0, 0} {}
 
 CTextPicture::~CTextPicture() = default;
 
@@ -71,59 +71,59 @@ void CTextPicture::FillRect(const RECT& box, COLORREF color)
     m_crFill = color & 0xFFFFFF;
 }
 
-void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color,
-                            SIZE shown)
+void CTextPicture::DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color)
 {
     if (IsEmptyBox(box)) return;
     m_text.reset();
     m_strText = CString();
     m_rcText = box;
+    if (text.IsEmpty()) return;  // no glyphs to keep: the box still counts toward the frame
+    m_strText = text;
+    m_nFormat = format;
+    m_font = font;
+    m_crText = color;
+    m_budget = PLPictureBudget::Current();
+    Lay(SIZE{0, 0});
+}
+
+void CTextPicture::Lay(SIZE shown) const
+{
+    m_text.reset();
+    m_shown = shown;
+    const RECT& box = m_rcText;
     const long long boxWidth = static_cast<long long>(box.right) - box.left;
     const long long boxHeight = static_cast<long long>(box.bottom) - box.top;
-    // Squeezed: the box is recorded at the size it shows and the glyphs are laid out at
-    // that size, not made at their own size only to be shrunk (a long line would hold glyph
-    // memory for pixels no one sees).
     const double sx = shown.cx > 0 && shown.cx < boxWidth ? static_cast<double>(shown.cx) / boxWidth : 1.0;
     const double sy = shown.cy > 0 && shown.cy < boxHeight ? static_cast<double>(shown.cy) / boxHeight : 1.0;
-    if (sx < 1.0) m_rcText.right = box.left + shown.cx;
-    if (sy < 1.0) m_rcText.bottom = box.top + shown.cy;
-    if (text.IsEmpty()) return;  // no glyphs to keep: the box still counts toward the frame
-    LOGFONT laid = font;
-    if (sx < 1.0 || sy < 1.0) {
-        const gdi::Font natural(font);
-        laid.lfHeight = -std::max(1L, std::lround(natural.QtFont().pixelSize() * sy));
-        laid.lfWidth = std::max(1L, std::lround(natural.Metrics().averageCharWidth() * sx));
-    }
-    // The size the glyphs are laid out at: the box, or what the squeezed font takes, which
-    // the picture then fits to the box it shows in.
+    m_laid = m_font;
     long long layWidth = boxWidth, layHeight = boxHeight;
     if (sx < 1.0 || sy < 1.0) {
+        const gdi::Font natural(m_font);
+        m_laid.lfHeight = -std::max(1L, std::lround(natural.QtFont().pixelSize() * sy));
+        m_laid.lfWidth = std::max(1L, std::lround(natural.Metrics().averageCharWidth() * sx));
+        // Measured as the box was, without breaking words: the squeezed text keeps the lines
+        // of the recording, however its width rounds.
         HDC measure = CreateCompatibleDC(nullptr);
-        HFONT hfont = CreateFontIndirect(&laid);
+        HFONT hfont = CreateFontIndirect(&m_laid);
         HGDIOBJ old = SelectObject(measure, hfont);
-        RECT laidBox = {0, 0, m_rcText.right - m_rcText.left, 0};
-        ::DrawText(measure, text.GetString(), text.GetLength(), &laidBox, (format & ~DT_NOCLIP) | DT_CALCRECT);
+        RECT laidBox = {0, 0, 0, 0};
+        ::DrawText(measure, m_strText.GetString(), m_strText.GetLength(), &laidBox,
+                   (m_nFormat & ~(DT_WORDBREAK | DT_NOCLIP | DT_PATH_ELLIPSIS | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) |
+                       DT_CALCRECT);
         SelectObject(measure, old);
         DeleteObject(hfont);
         DeleteDC(measure);
         layWidth = std::max<long long>(1, laidBox.right - laidBox.left);
         layHeight = std::max<long long>(1, laidBox.bottom - laidBox.top);
     }
-    const double kx = static_cast<double>(m_rcText.right - m_rcText.left) / static_cast<double>(layWidth);
-    const double ky = static_cast<double>(m_rcText.bottom - m_rcText.top) / static_cast<double>(layHeight);
+    // The laid-out text fills the recorded box.
+    const double ky = static_cast<double>(boxHeight) / static_cast<double>(layHeight);
     // Glyph ink may reach a little above or below the font's cell, and so the box.
-    m_margin = gdi::Font(laid).Metrics().height() / 4 + 1;
+    m_margin = gdi::Font(m_laid).Metrics().height() / 4 + 1;
     m_layWidth = layWidth;
     m_layHeight = layHeight + 2 * m_margin;
-    // Where the glyphs lie in the recording's coordinates.
-    m_rcGlyphs = {box.left, static_cast<LONG>(m_rcText.top - std::llround(m_margin * ky)),
-                  static_cast<LONG>(box.left + std::llround(m_layWidth * kx)),
-                  static_cast<LONG>(m_rcText.bottom + std::llround(m_margin * ky))};
-    m_strText = text;
-    m_nFormat = format;
-    m_laid = laid;
-    m_crText = color;
-    m_budget = PLPictureBudget::Current();
+    m_rcGlyphs = {box.left, static_cast<LONG>(box.top - std::llround(m_margin * ky)), box.right,
+                  static_cast<LONG>(box.bottom + std::llround(m_margin * ky))};
 }
 
 long long CTextPicture::GlyphPixels() const
@@ -198,7 +198,7 @@ std::shared_ptr<gdi::Surface> CTextPicture::Render(long long left, long long rig
     return surface;
 }
 
-void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
+void CTextPicture::Draw(HDC dc, int x, int y, int width, int height, bool lay) const
 {
     const RECT frame = GetFrame();
     if (IsEmptyBox(frame) || width <= 0 || height <= 0) return;
@@ -218,7 +218,16 @@ void CTextPicture::Draw(HDC dc, int x, int y, int width, int height) const
         Gdiplus::SolidBrush brush(fill);
         graphics.FillRectangle(&brush, place(m_rcFill));
     }
-    if (m_strText.IsEmpty() || m_layWidth <= 0) return;
+    if (m_strText.IsEmpty()) return;
+    // The size the text box shows at: its glyphs are laid out for it when it is smaller.
+    const long long boxWidth = static_cast<long long>(m_rcText.right) - m_rcText.left;
+    const long long boxHeight = static_cast<long long>(m_rcText.bottom) - m_rcText.top;
+    SIZE shown = {0, 0};
+    if (lay && (sx < 1 || sy < 1))
+        shown = SIZE{static_cast<LONG>(std::max(1LL, std::llround(static_cast<double>(boxWidth) * sx))),
+                     static_cast<LONG>(std::max(1LL, std::llround(static_cast<double>(boxHeight) * sy)))};
+    if (shown.cx != m_shown.cx || shown.cy != m_shown.cy) Lay(shown);
+    if (m_layWidth <= 0) return;
     // At its own size only the columns within the clip are rendered: a long line's glyphs
     // reach far beyond any box that shows them. Rows are rendered whole, so that each glyph
     // lies where it lies in the whole text.

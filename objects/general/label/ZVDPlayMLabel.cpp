@@ -160,12 +160,7 @@ void CZVDPlayMLabel::BuildTextPicture(BOOL updateTextBox)
     // 4.
     RECT measured = layout;
     TextInFont(dc, data->LogFont, data->Text, measured, MeasureFormat());
-    // The size the text box is drawn at outside effects: the Location when opaque, else the
-    // text box of the start.
-    const bool opaque = data->BackMode == ZVD_LABEL_BACK_OPAQUE;
-    const RECT shownBox = opaque ? layout : updateTextBox ? measured : m_rcText;
-    const SIZE shown = {playm::Saturate(playm::Width(shownBox)), playm::Saturate(playm::Height(shownBox))};
-    picture->DrawText(data->Text, measured, data->Format | DT_NOPREFIX, data->LogFont, data->TextColor, shown);
+    picture->DrawText(data->Text, measured, data->Format | DT_NOPREFIX, data->LogFont, data->TextColor);
     // 5.
     if (updateTextBox)
         m_rcText = RECT{0, 0, playm::Saturate(playm::Width(measured)), playm::Saturate(playm::Height(measured))};
@@ -611,9 +606,10 @@ int CZVDPlayMLabel::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
                 w = playm::Width(data->Location);
                 h = playm::Height(data->Location);
             }
+            // An effect's steps scale the glyphs of the text at rest.
             m_pTextPicture->Draw(dc, playm::Saturate(static_cast<long long>(R.left) + m_rcOffset.left),
                                  playm::Saturate(static_cast<long long>(R.top) + m_rcOffset.top), playm::Saturate(w),
-                                 playm::Saturate(h));
+                                 playm::Saturate(h), !effect);
         }
     }
     if (m_hOutlineRgn) DeleteObject(m_hOutlineRgn);

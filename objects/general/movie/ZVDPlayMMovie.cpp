@@ -1,5 +1,7 @@
 #include "objects/general/movie/ZVDPlayMMovie.h"
 
+#include <sys/stat.h>
+
 #include <new>
 
 #include "docmodel/MaterialMoniker.h"
@@ -11,6 +13,7 @@
 #include "platform/media/mediahead.h"
 #include "platform/media/mmstream.h"
 #include "platform/media/streammoniker.h"
+#include "platform/net/address.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/win/clock.h"
@@ -18,6 +21,7 @@
 #include "platform/win/handle.h"
 #include "platform/win/wait.h"
 #include "player/ZVDPlayMObjectInternal.h"
+#include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayerCtrl.h"
 
 namespace {
@@ -28,6 +32,17 @@ constexpr DWORD kSwitchWaitMs = 2000;
 const char kDirectXError[] = "DirectX 错误！";
 const char kSurfaceError[] = "创建屏幕缓冲区失败";
 const char kErrorCaption[] = "错误";
+
+// Whether the address names a file of this machine that is not there; asked only for a work
+// that may reach this machine's files, so that no other learns what is there.
+bool IsMissingFile(const CString& address)
+{
+    const zvnet::Address parsed = zvnet::ParseAddress(address.str());
+    if (parsed.kind != zvnet::AddressKind::File) return false;
+    const std::string path = zvnet::ResolveFileAddress(parsed);
+    struct stat st;
+    return path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+}
 
 int NumberArg(void** args)
 {
@@ -41,7 +56,7 @@ CZVDPlayMMovie::CZVDPlayMMovie()
       m_nVideoWidth(0), m_nVideoHeight(0), m_llDuration(0), m_llRangeStart(0), m_llRangeStop(0), m_hSurface(nullptr),
       m_pSurfaceBits(nullptr), m_hSurfaceDC(nullptr), m_hSurfaceOld(nullptr), m_pMMStream(nullptr), m_bSample(0),
       m_bSurfaceFilled(0), m_bPlayOn(0), m_bEndThenExit(0), m_nRangeClip(0), m_nCurrent(0), m_hSwitchEvent(nullptr), m_pMoniker(nullptr),
-      m_nLoading(-1), m_bSwitching(0), m_dwLoadSerial(0), m_pDownload(nullptr)
+      m_nLoading(-1), m_bSwitching(0), m_dwLoadSerial(0), m_pDownload(nullptr), m_bInInit(0)
 {
 }
 
@@ -82,10 +97,16 @@ BOOL CZVDPlayMMovie::Init(CZVOCXPlayerCtrl* control)
     m_nPlayState = 0;
     m_hFrameEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hSwitchEvent = CreateEvent(nullptr, FALSE, TRUE, nullptr);
-    // 4, 5 once the default clip has arrived.
+    // 4, 5 once the default clip has arrived. A clip that cannot open is known now when it
+    //    is a file of this machine that is not there, when its address gives no moniker, and
+    //    when it is an item of a library (it arrives inside the download's start); one that
+    //    fails later takes the object off the page then.
     m_nCurrent = data->DefaultMtNum >= 0 && data->DefaultMtNum < m_paths.GetSize() ? data->DefaultMtNum : 0;
+    if (GetDownloadSite() == zvnet::kAnySite && IsMissingFile(m_paths[m_nCurrent])) return 0;
+    m_bInInit = 1;
     LoadClip(m_nCurrent, 0);
-    return 1;
+    m_bInInit = 0;
+    return m_nLoading >= 0 || m_pMMStream ? 1 : 0;
 }
 
 void CZVDPlayMMovie::LoadClip(int i, BOOL switching)
@@ -136,6 +157,7 @@ void CZVDPlayMMovie::FinishDefault()
     CZVDMovie* data = GetMovieData();
     if (!OpenDefault()) {
         ForgetArrived();
+        if (!m_bInInit && m_pPage) m_pPage->DropFailedObject(this);
         return;
     }
     // 5.
@@ -163,8 +185,12 @@ BOOL CZVDPlayMMovie::OpenDefault()
 void CZVDPlayMMovie::FitToVideo()
 {
     RECT& rc = m_pData->Location;
-    rc.right = rc.left + m_nVideoWidth;
-    rc.bottom = rc.top + m_nVideoHeight;
+    rc.right = playm::Saturate(static_cast<long long>(rc.left) + m_nVideoWidth);
+    rc.bottom = playm::Saturate(static_cast<long long>(rc.top) + m_nVideoHeight);
+    // The clip comes after the page has placed the object: where the object stands now, its
+    // region and hit test take the video's size from this frame on.
+    m_rcCurrent.right = playm::Saturate(static_cast<long long>(m_rcCurrent.left) + m_nVideoWidth);
+    m_rcCurrent.bottom = playm::Saturate(static_cast<long long>(m_rcCurrent.top) + m_nVideoHeight);
     m_dwPendingFlags |= ZVD_DRAW_MOVED;
 }
 

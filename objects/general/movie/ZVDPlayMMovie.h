@@ -80,6 +80,7 @@ public:
     BOOL m_bSwitching;
     DWORD m_dwLoadSerial;
     IMoniker* m_pDownload;
+    BOOL m_bInInit;  // the default clip's failure is Init's answer, not the page's to act on
 
 private:
     void Rewind();

@@ -349,30 +349,37 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
-// An empty clip has no bounds: each side is the player's large number, 6710886.35, or
-// 6710886.4 for the rest of the player's life once code of a version 8 movie asked for
-// bounds while level 0 held one. Here the movie in level 1 asks for its empty clip's bounds,
-// then level 0's function for its own (by getRect, which version 7 movies do not have),
-// then level 1 again.
+// An empty clip has no bounds: each side is the player's large number, 6710886.4 while
+// level 0 holds a movie of version 8 or later, and for the rest of the player's life once
+// code of such a movie asked for bounds (code asking for its own clip's bounds hears the
+// answer of before), else 6710886.35. Here the movie in level 1 asks for its empty clip's
+// bounds (or its own, being empty), then level 0's function for its own empty clip's (by
+// getRect, which version 7 movies do not have), then level 1 for its empty clip's again.
 TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
 {
     const std::string kept = "6710886.35", rounded = "6710886.4";
     const struct {
         int level0, level1;
+        bool ownFirst;  // level 1 asks first for its own bounds
         Lines expected;
     } cases[] = {
-        {8, 8, {rounded, rounded, rounded}},
-        {7, 7, {kept, kept, kept}},  // a player of its own: the one before has no say
-        {8, 7, {kept, rounded, rounded}},
-        {7, 8, {kept, kept, kept}},
+        {8, 8, false, {rounded, rounded, rounded}},
+        {7, 7, false, {kept, kept, kept}},  // a player of its own: the one before has no say
+        {8, 7, false, {rounded, rounded, rounded}},
+        {7, 8, false, {rounded, rounded, rounded}},
+        {7, 8, true, {kept, rounded, rounded}},
+        {7, 7, true, {kept, kept, kept}},
+        {8, 8, true, {rounded, rounded, rounded}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1);
+        SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1
+                                        << (c.ownFirst ? ", its own bounds first" : ""));
         swftest::Movie loaded;
         loaded.version = c.level1;
         const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n", yMax = "push \"yMax\"\ngetmember\ntrace\n";
-        Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" + Call("e", "getBounds") + xMin +
-                           Call("_level0", "ask") + "pop\n" + Call("e", "getBounds") + yMax + "stop");
+        Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" +
+                           Call(c.ownFirst ? "this" : "e", "getBounds") + xMin + Call("_level0", "ask") + "pop\n" +
+                           Call("e", "getBounds") + yMax + "stop");
         loaded.ShowFrame();
         swftest::Movie m;
         m.version = c.level0;
@@ -385,6 +392,7 @@ TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
         p->Answer("l.swf", true, loaded.Bytes());
         EXPECT_EQ(p->Take(), c.expected);
     }
+
 }
 
 TEST(FlashClip, ClipsOfScriptsOutliveTheTimelineGoingBack)

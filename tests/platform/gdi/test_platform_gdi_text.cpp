@@ -176,6 +176,29 @@ TEST_F(Text, WordBreak)
     EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &one, DT_CALCRECT));
     RECT single{0, 0, 5, 0};
     EXPECT_EQ(h, DrawText(dc, "aaa bbb", -1, &single, DT_CALCRECT | DT_WORDBREAK | DT_SINGLELINE));
+
+    // A line as wide as the box measured for it stays one line, however its words' widths
+    // add up (each rounds on its own: a narrowed font's advances are fractions).
+    LOGFONT narrowed{};
+    narrowed.lfHeight = -11;
+    narrowed.lfWidth = 5;
+    std::strcpy(narrowed.lfFaceName, "Arial");
+    HFONT squeezed = CreateFontIndirect(&narrowed);
+    SelectObject(dc, squeezed);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    for (const char* text : {"A label text longer than before", "AVA To Wave, Ty. LT AV", "f f f f f f f f f f f f"}) {
+        SCOPED_TRACE(text);
+        RECT box{0, 0, 0, 0};
+        DrawText(dc, text, -1, &box, DT_CALCRECT);
+        Lines();
+        EXPECT_EQ(tm.tmHeight, DrawText(dc, text, -1, &box, DT_WORDBREAK | DT_CENTER));
+        lines = Lines();
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(text, lines[0].text);
+    }
+    SelectObject(dc, font);
+    DeleteObject(squeezed);
 }
 
 TEST_F(Text, EllipsisAndPrefixes)
@@ -322,7 +345,9 @@ std::string Gb18030(const std::string& utf8)
 
 // A line long enough to be drawn in many pieces comes out as Qt draws the whole line at
 // once: four-byte characters whole, right-to-left words in their order, Arabic joined,
-// accents on their letters, kerning, underline and strike-out as they were.
+// accents on their letters, kerning. Its underline and strike-out are one line each, the
+// selected font's, whole from the line's start to its end, whatever faces the glyphs come
+// from (Qt gives each face's run a line of its own, at that face's place).
 TEST_F(Text, ALineInPiecesDrawsAsTheWholeLine)
 {
     const struct {
@@ -338,6 +363,7 @@ TEST_F(Text, ALineInPiecesDrawsAsTheWholeLine)
         {"Arabic", "Arial", u8"السلام عليكم ورحمة الله وبركاته مرحبا بالعالم العربي", false, false},
         {"combining accents", "Arial", u8"éàôüñ café résumé näïve å ộ", false, false},
         {"underline and strike-out", "宋体", u8"下划线和删除线 underline strike 한국어 שלום", true, true},
+        {"underlined Latin face with Chinese", "Arial", u8"中文 and Latin 混合 text 下划线和删除线 underline", true, true},
     };
     for (int pixels : {16, 64}) {
         for (const auto& c : cases) {
@@ -371,20 +397,38 @@ TEST_F(Text, ALineInPiecesDrawsAsTheWholeLine)
             whole.fill(0);
             {
                 QPainter p(&whole);
-                p.setFont(font.QtFont());
+                QFont glyphs = font.QtFont();
+                glyphs.setUnderline(false);
+                glyphs.setStrikeOut(false);
+                p.setFont(glyphs);
                 p.setPen(QColor(255, 255, 255));
                 p.translate(r.left, above);
                 p.drawText(QPointF(0, fm.ascent()), font.Decode(bytes.data(), bytes.size()));
             }
-            int differ = 0, inked = 0;
-            for (int y = 0; y < h; ++y)
+            // Beside the glyphs only the rows of the lines differ, and they are inked whole.
+            const int advance = w - 2 * pixels;
+            int differ = 0, inked = 0, lineRows = 0, broken = 0;
+            for (int y = 0; y < h; ++y) {
+                int differInRow = 0, inkedAlong = 0;
                 for (int x = 0; x < w; ++x) {
                     const int row = y - r.top + above;
                     const uint32_t want = row >= 0 && row < whole.height() ? qAlpha(whole.pixel(x, row)) : 0;
-                    differ += (m.At(x, y) & 0xFF) != want;
+                    differInRow += (m.At(x, y) & 0xFF) != want;
                     inked += want != 0;
+                    inkedAlong += x >= r.left && x < r.left + advance && (m.At(x, y) & 0xFF) != 0;
                 }
-            EXPECT_EQ(differ, 0);
+                if (differInRow == 0) continue;
+                differ += differInRow;
+                ++lineRows;
+                broken += inkedAlong != advance;
+            }
+            if (c.underline) {
+                EXPECT_GE(lineRows, 2);
+                EXPECT_LE(lineRows, 2 + pixels / 8);
+                EXPECT_EQ(broken, 0);
+            } else {
+                EXPECT_EQ(differ, 0);
+            }
             EXPECT_GT(inked, 40 * pixels / 4);
         }
     }

@@ -693,6 +693,74 @@ TEST(MetafilePlayer, TextRecordsDrawAsTheWholeLine)
     }
 }
 
+// An underlined, struck-out line placed by advances (EMF and WMF alike) has one underline and
+// one strike-out, each a row unbroken from the line's start to its end: not a piece for each
+// character with gaps at the spaces, nor dashes as wide as the glyphs on text of a few
+// pixels, as metafiles have it.
+TEST(MetafilePlayer, APlacedLineHasOneUnderlineAndStrikeOutAlongIt)
+{
+    EnsureGuiApp();
+    if (!gdi::FontsAvailable()) GTEST_SKIP() << "no fonts";
+    const uint32_t EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_SETTEXTCOLOR = 24, EMR_SETBKMODE = 18;
+    const uint16_t META_EXTTEXTOUT = 0x0A32;
+    const std::string text = "Wave a line, of it all";
+    const int w = 400, h = 40, x0 = 10, y0 = 8;
+    for (int pixels : {24, 3}) {
+        const int advance = std::max(2, pixels * 2 / 3);  // per character, spaces as letters
+        const int width = advance * static_cast<int>(text.size());
+        for (bool wmf : {false, true}) {
+            SCOPED_TRACE(std::string(wmf ? "WMF" : "EMF") + " at " + std::to_string(pixels));
+            std::string bytes;
+            if (wmf) {
+                Wmf m(0, 0, w, h);
+                std::string face = "Arial";
+                face.resize(32, '\0');
+                m.Rec(META_CREATEFONTINDIRECT, Words({-pixels, 0, 0, 0, 400}) + std::string("\0\1\1\0\0\0\0\0", 8) + face);
+                m.Rec(META_SELECTOBJECT, {0}).Rec(META_SETTEXTCOLOR, Longs({kRedRef})).Rec(META_SETBKMODE, {1});
+                std::string dx;
+                for (size_t i = 0; i < text.size(); ++i) dx += Words({advance});
+                std::string chars = text;
+                if (chars.size() % 2) chars += '\0';
+                m.Rec(META_EXTTEXTOUT, Words({y0, x0, static_cast<int>(text.size()), 0}) + chars + dx);
+                bytes = m.Bytes();
+            } else {
+                Emf e(w, h);
+                std::string face;
+                for (char c : std::string("Arial")) face += Words({c});
+                face.resize(64, '\0');
+                e.Rec(EMR_EXTCREATEFONTINDIRECTW,
+                      Longs({2, -pixels, 0, 0, 0, 400}) + std::string("\0\1\1\0\0\0\0\0", 8) + face);
+                e.Rec(EMR_SELECTOBJECT, Longs({2})).Rec(EMR_SETTEXTCOLOR, Longs({kRedRef})).Rec(EMR_SETBKMODE, Longs({1}));
+                std::string chars, dx;
+                for (char c : text) chars += Words({c});
+                chars.resize((chars.size() + 3) / 4 * 4, '\0');
+                for (size_t i = 0; i < text.size(); ++i) dx += Longs({advance});
+                const long long n = static_cast<long long>(text.size());
+                e.Rec(EMR_EXTTEXTOUTW, Longs({0, 0, 0, 0, 1, 0, 0, x0, y0, n, 76, 0, 0, 0, 0, 0,
+                                              76 + static_cast<long long>(chars.size())}) +
+                                           chars + dx);
+                bytes = e.Bytes();
+            }
+            Canvas canvas(w, h);
+            ASSERT_TRUE(canvas.Play(bytes));
+            // Rows inked across the whole line, and rows inked along most of it.
+            int whole = 0, most = 0;
+            for (int y = 0; y < h; ++y) {
+                int inked = 0;
+                for (int x = x0 + 1; x < x0 + width - 1; ++x) inked += canvas.Rgb(x, y) != kWhite;
+                whole += inked == width - 2;
+                most += inked >= (width - 2) * 3 / 4;
+            }
+            EXPECT_GE(whole, pixels >= 10 ? 2 : 1);
+            EXPECT_EQ(most, whole);
+            for (int y = 0; y < h; ++y) {
+                EXPECT_EQ(canvas.Rgb(x0 + width + 2, y), kWhite) << y;
+                EXPECT_EQ(canvas.Rgb(x0 - 2, y), kWhite) << y;
+            }
+        }
+    }
+}
+
 TEST(MetafilePlayer, EightBitTextTakesTheCodePageOfTheFontsCharacterSet)
 {
     const struct {

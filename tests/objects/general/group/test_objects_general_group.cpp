@@ -367,9 +367,10 @@ TEST_F(GroupTest, ClipRegionIsTheUnionOfTheMembers)
 TEST(GroupLinkEntries, RegistrationLetsThePageMakeGroupsAndAddMembers)
 {
     SceneGroupLink() = tagSceneGroupLink();
-    EXPECT_EQ(ZVDRegisterGroupTypes(), 2);
+    EXPECT_EQ(ZVDRegisterGroupTypes(), 3);
     ASSERT_NE(SceneGroupLink().Create, nullptr);
     ASSERT_NE(SceneGroupLink().AddChild, nullptr);
+    ASSERT_NE(SceneGroupLink().RemoveChild, nullptr);
 
     CZVDPlayMObject* made = SceneGroupLink().Create("组对象3");
     auto* group = dynamic_cast<CZVDPlayMGroup*>(made);
@@ -384,6 +385,12 @@ TEST(GroupLinkEntries, RegistrationLetsThePageMakeGroupsAndAddMembers)
     LogModel other("o");
     EXPECT_EQ(SceneGroupLink().AddChild(&other, &member), 0);
     EXPECT_EQ(SceneGroupLink().AddChild(nullptr, &member), 0);
+    // A member the page lets go leaves the group; one that is not there is refused.
+    EXPECT_EQ(SceneGroupLink().RemoveChild(made, &other), 0);
+    EXPECT_EQ(SceneGroupLink().RemoveChild(made, &member), 1);
+    EXPECT_EQ(member.m_pParentGroup, nullptr);
+    EXPECT_EQ(group->GetMembers().GetCount(), 0);
+    EXPECT_EQ(SceneGroupLink().RemoveChild(made, &member), 0);
 
     delete made;  // the member is not the group's to delete
     EXPECT_STREQ(*member.GetName(), "m");

@@ -710,11 +710,15 @@ TEST_F(LabelTest, ScriptsSetTheTextAndItsColour)
     EXPECT_EQ(sc.Run("ExecObjMethod('题目', 'SetText', '长得多的新标题文字')"), LUA40_OK);
     EXPECT_STREQ(data->Text, "长得多的新标题文字");
     EXPECT_EQ(m->m_dwPendingFlags, 0x101u);
-    // The text box stays as measured at the start: the longer text is squeezed into it,
-    // the picture recorded at the size it shows.
+    // The text box stays as measured at the start: the picture records the longer text at
+    // its own size, and drawing squeezes it into the text box.
     EXPECT_TRUE(pmtest::Same(m->m_rcText, measured));
     ASSERT_NE(m->m_pTextPicture, nullptr);
-    EXPECT_TRUE(pmtest::Same(m->m_pTextPicture->GetFrame(), measured));
+    const RECT frame = m->m_pTextPicture->GetFrame();
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    EXPECT_GT(frame.right, measured.right * 3);
+    EXPECT_EQ(frame.bottom, measured.bottom);
 
     EXPECT_EQ(sc.Run("t = GetObjProp('题目', 'Text'); w = GetObjProp('题目', 'Width')"), LUA40_OK);
     EXPECT_EQ(sc.Global("t"), "长得多的新标题文字");
@@ -911,7 +915,9 @@ TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
 // here), an opaque label squeezes its text picture into its Location, whether the text came
 // with the label or from a script, in a large font too (more glyph pixels than a label
 // keeps). The texts are a bar at each end with spaces between: both bars show, at the box's
-// two ends, and nothing beyond it.
+// two ends, and nothing beyond it. The opaque picture is the filled box united with the
+// text: squeezed with the text, the fill covers as much of the box as the box is of the
+// text's width, and the page shows in the rest.
 TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
 {
     ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
@@ -958,7 +964,6 @@ TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
         if (!c.opaque) {
             ASSERT_LT(boxRight, c.right - 20) << "the old text box is narrower than the label";
         }
-        const uint32_t ground = c.opaque ? 0xFFFF00u : 0x008000u;
         const int width = boxRight - left, end = std::max(4, width / 8);
         int atLeft = 0, atRight = 0, beyond = 0;
         for (int y = 0; y < 600; ++y)
@@ -969,7 +974,7 @@ TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
                     beyond += p != 0x008000u && !(c.opaque && x < c.right && x >= left && y >= top && y < top + h);
                     continue;
                 }
-                if (p == ground) continue;
+                if (p == 0x008000u || (c.opaque && p == 0xFFFF00u)) continue;
                 atLeft += x < left + end;
                 atRight += x >= boxRight - end;
             }
@@ -977,9 +982,80 @@ TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
         EXPECT_GT(atRight, 2);
         EXPECT_EQ(beyond, 0);
         if (c.opaque) {
+            const int boxWidth = c.right - left, textWidth = m->m_pTextPicture->GetFrame().right;
+            ASSERT_GT(textWidth, 2 * boxWidth);
+            const int filled = boxWidth * boxWidth / textWidth;
             EXPECT_EQ(BackPixel(ctl, left, top), 0xFFFF00u);
-            EXPECT_EQ(BackPixel(ctl, c.right - 1, top + h - 1), 0xFFFF00u);
+            EXPECT_EQ(BackPixel(ctl, left + filled - 2, top + h - 1), 0xFFFF00u);
+            EXPECT_EQ(BackPixel(ctl, left + filled + 2, top + h - 1), 0x008000u);
+            EXPECT_EQ(BackPixel(ctl, c.right - 1, top + h - 1), 0x008000u);
         }
+    }
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
+// A word-wrap label is measured as one line and drawn into that box, so it shows as the same
+// label without word wrap does: left, centred or right, transparent or opaque, with the text
+// it came with and with a longer one a script gives it. Each pair stands side by side on one
+// page; the longer text's last word shows at the end of the box.
+TEST_F(LabelPageTest, AWordWrapLabelShowsItsTextOnOneLine)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    constexpr int kRow = 48, kWidth = 380, kHeight = 40;
+    std::string objects, script;
+    int row = 0;
+    for (bool opaque : {false, true})
+        for (UINT align : {0u, DT_CENTER, DT_RIGHT})
+            for (bool scripted : {false, true}) {
+                for (bool wrap : {true, false}) {
+                    const int x = wrap ? 10 : 410, y = 10 + row * kRow;
+                    const std::string name = "标签" + std::to_string(row) + (wrap ? "折" : "直");
+                    objects += "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"" + name + "\"><Location Left=\"" +
+                               std::to_string(x) + "\" Top=\"" + std::to_string(y) + "\" Right=\"" +
+                               std::to_string(x + kWidth) + "\" Bottom=\"" + std::to_string(y + kHeight) +
+                               "\"/><Text>Word wrap</Text><Format>" + std::to_string(align | (wrap ? DT_WORDBREAK : 0)) +
+                               "</Format>" +
+                               (opaque ? "<BackMode>2</BackMode><TextBkColor Red=\"255\" Green=\"255\" Blue=\"0\" "
+                                         "Alpha=\"0\"/>"
+                                       : "") +
+                               "</ZaventaObj>";
+                    if (scripted)
+                        script += "ExecObjMethod('" + name + "', 'SetText', 'Word wrap text longer than before, and more') ";
+                }
+                ++row;
+            }
+    const std::string page = pagestest::SolidBackground(0, 128, 0) +
+                             "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script +
+                             "</Script></SimpleEvent>";
+    pagestest::TempFolder dir;
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", page, objects}})));
+    Steps(3);
+    for (int r = 0; r < row; ++r) {
+        SCOPED_TRACE(r);
+        const int y = 10 + r * kRow;
+        int differ = 0, inked = 0;
+        for (int dy = 0; dy < kHeight; ++dy)
+            for (int dx = 0; dx < kWidth; ++dx) {
+                const uint32_t p = BackPixel(c, 10 + dx, y + dy);
+                differ += p != BackPixel(c, 410 + dx, y + dy);
+                inked += p != 0x008000u && p != 0xFFFF00u;
+            }
+        EXPECT_EQ(differ, 0);
+        if (r % 2 == 1) {
+            auto* m = dynamic_cast<CZVDPlayMLabel*>(c->FindObject(("标签" + std::to_string(r) + "折").c_str()));
+            ASSERT_NE(m, nullptr);
+            // The text box of the start, or the Location when opaque: the last word at its end.
+            const int end = r >= row / 2 ? kWidth : m->m_rcText.right;
+            int last = 0;
+            for (int dy = 0; dy < kHeight; ++dy)
+                for (int dx = end - end / 10; dx < end; ++dx) {
+                    const uint32_t p = BackPixel(c, 10 + dx, y + dy);
+                    last += p != 0x008000u && p != 0xFFFF00u;
+                }
+            EXPECT_GT(last, 10);
+        }
+        EXPECT_GT(inked, 50);
     }
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }

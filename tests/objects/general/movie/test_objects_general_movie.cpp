@@ -11,12 +11,16 @@
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/movie/ZVDMovie.h"
+#include "objects/general/group/ZVDPlayMGroup.h"
 #include "objects/general/movie/ZVDPlayMMovie.h"
 #include "platform/media/mmstream.h"
 #include "platform/media/voice.h"
 #include "platform/ui/clockdriver.h"
 #include "platform/ui/messagebox.h"
 #include "tests/objects/general/movie/movie_test_fixture.h"
+#include "tests/docmodel/material_fixture.h"
+#include "tests/platform/net/http_test_server.h"
+#include "tests/player/pages_fixture.h"
 
 namespace test_objects_general_movie {
 
@@ -297,6 +301,156 @@ TEST_F(MovieTest, PicturesTakeTheirRoomFromTheWorksBudget)
     EXPECT_TRUE(Start(Make({"m.mov"})));
     EXPECT_EQ(ctrl.GetPictureBudget()->Left(), kEach / 2 - file("影片.wmv") - file("m.mov"));
     EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+}
+
+// Pages that play movies, from this machine or from a site.
+class MoviePageTest : public pagestest::PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        ZVDRegisterMovieTypes();
+        ZVDRegisterGroupTypes();
+    }
+    void TearDown() override
+    {
+        PagesTest::TearDown();
+        SceneGroupLink() = tagSceneGroupLink();
+    }
+    static std::string MovieObj(const std::string& name, RECT loc, const std::string& material,
+                                const std::string& more = "")
+    {
+        return "<ZaventaObj Stamp=\"Zaventa.Movie\" name=\"" + name + "\"><Location Left=\"" +
+               std::to_string(loc.left) + "\" Top=\"" + std::to_string(loc.top) + "\" Right=\"" +
+               std::to_string(loc.right) + "\" Bottom=\"" + std::to_string(loc.bottom) +
+               "\"/><MaterialSource><ELEMENT0>" + material + "</ELEMENT0></MaterialSource><Loop>0</Loop>" + more +
+               "</ZaventaObj>";
+    }
+    // What a page script reads of the object's left edge ("" when it finds no such object).
+    static std::string LeftOf(pagestest::PagesCtrl* c, const std::string& name)
+    {
+        const std::string script = "left = GetObjProp('" + name + "', 'Left')";
+        EXPECT_EQ(lua_dostring(c->Lua(), script.c_str()), LUA40_OK);
+        return c->LuaGlobal("left");
+    }
+};
+
+// A movie that takes its video's natural size (160 x 120 in a Location of 90 x 60) shows the
+// whole video from the frame its clip arrives, after the page placed it: the region, the hit
+// test and the drawing are the video's.
+TEST_F(MoviePageTest, TheNaturalSizeHoldsFromTheFrameTheClipArrives)
+{
+    pagestest::TempFolder dir;
+    ASSERT_TRUE(zvtest::WriteFile(dir.Path() + "/" + text::GbkToUtf8("大影片.avi"),
+                                  zvtest::MakeMovie(MovieKind::Avi, 40, false, 160, 120)));
+    const RECT loc{100, 100, 190, 160};
+    const std::string objects = MovieObj("影片", loc, "大影片.avi", "<CycAll>1</CycAll>");
+    pagestest::PagesCtrl* c = NewControl();
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir.WriteWork(text::GbkToUtf8("影片.xzv"), pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), objects}}));
+    Open(c, dir.Path() + "/影片.xzv");
+    Steps(4);
+    auto* m = dynamic_cast<CZVDPlayMMovie*>(c->FindObject("影片"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->m_pMMStream, nullptr);
+    EXPECT_EQ(m->m_rcCurrent.right - m->m_rcCurrent.left, 160);
+    EXPECT_EQ(m->m_rcCurrent.bottom - m->m_rcCurrent.top, 120);
+    EXPECT_TRUE(m->HitTest(100 + 150, 100 + 110));
+    EXPECT_FALSE(m->HitTest(100 + 165, 100 + 110));
+    int page = 0, outside = 0;
+    for (int y = 90; y < 240; ++y)
+        for (int x = 90; x < 280; ++x) {
+            const bool video = x >= 100 && x < 260 && y >= 100 && y < 220;
+            const bool green = BackPixel(c, x, y) == 0x008000u;
+            page += video && green;
+            outside += !video && !green;
+        }
+    EXPECT_EQ(page, 0) << "the page shows through the video";
+    EXPECT_EQ(outside, 0);
+}
+
+// A movie whose default clip cannot open leaves the page as an object whose Init fails does:
+// scripts no longer find it. Where the answer is known at once (a file of this machine that
+// is not there, an item missing from a library that is there, a library that is not there,
+// which gives no moniker) the page never holds it; where it comes later (bytes that are no
+// movie, a download that fails) the page lets it go then, in a group too. A movie that
+// opens stays.
+TEST_F(MoviePageTest, AMovieWhoseClipFailsLeavesThePage)
+{
+    pagestest::TempFolder dir;
+    const std::vector<uint8_t> good = zvtest::MakeMovie(MovieKind::Avi, 40);
+    ASSERT_TRUE(zvtest::WriteFile(dir.Path() + "/" + text::GbkToUtf8("好.avi"), good));
+    ASSERT_TRUE(zvtest::WriteFile(dir.Path() + "/" + text::GbkToUtf8("坏.avi"), std::vector<uint8_t>(4000, 0x5A)));
+    const std::string library = dir.Path() + "/素材.zvb";  // the system's name, in GBK
+    ASSERT_TRUE(mattest::WriteLibrary(library, {{"视频\\好.avi", std::string(good.begin(), good.end())}}));
+    const std::string item = "OLEBase://" + library + ";";
+    const struct {
+        const char* name;
+        std::string material;
+        int group;
+    } movies[] = {
+        {"好", "好.avi", 0},
+        {"没有的文件", "没有.avi", 0},
+        {"库中好", item + "视频\\好.avi", 0},
+        {"库中没有", item + "视频\\没有.avi", 0},
+        {"没有的库", "OLEBase://没有的库.zvb;视频\\好.avi", 0},
+        {"不是影片", "坏.avi", 0},
+        {"组中好", "好.avi", 2},
+        {"组中坏", "坏.avi", 2},
+    };
+    std::string objects;
+    int row = 0;
+    for (const auto& mv : movies) {
+        const std::string group = mv.group ? "<ObjectGroup>" + std::to_string(mv.group) + "</ObjectGroup>" : "";
+        objects += MovieObj(mv.name, RECT{200, 10 + 60 * row, 264, 58 + 60 * row}, mv.material, group);
+        ++row;
+    }
+    pagestest::PagesCtrl* c = NewControl();
+    // The work's name on the disk is UTF-8; the system names it in GBK.
+    dir.WriteWork(text::GbkToUtf8("影片.xzv"), pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), objects}}));
+    Open(c, dir.Path() + "/影片.xzv");
+    for (const char* gone : {"没有的文件", "库中没有", "没有的库"}) {
+        SCOPED_TRACE(gone);
+        EXPECT_EQ(c->FindObject(gone), nullptr);
+        EXPECT_EQ(LeftOf(c, gone), "");
+    }
+    Steps(4);
+    for (const auto& mv : movies) {
+        SCOPED_TRACE(mv.name);
+        const bool stays = std::string(mv.name).find("好") != std::string::npos;
+        EXPECT_EQ(c->FindObject(mv.name) != nullptr, stays);
+        EXPECT_EQ(LeftOf(c, mv.name), stays ? "200" : "");
+    }
+    auto* group = dynamic_cast<CZVDPlayMGroup*>(c->FindObject("组对象2"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetMembers().GetCount(), 1);
+    EXPECT_EQ(group->GetMembers().GetHead(), c->FindObject("组中好"));
+    Steps(2);
+}
+
+// From a site: a clip the site does not have fails when its answer comes; the page lets the
+// object go then, and plays on with the movie whose clip came.
+TEST_F(MoviePageTest, AMovieWhoseDownloadFailsLeavesThePageThen)
+{
+    nettest::HttpTestServer site;
+    const std::vector<uint8_t> good = zvtest::MakeMovie(MovieKind::Avi, 40);
+    site.Set("/%E5%A5%BD.avi", {200, std::string(good.begin(), good.end()), "", false});
+    site.Set("/%E6%B2%A1%E6%9C%89.avi", {404, "", "", false});
+    const std::string objects =
+        MovieObj("好", RECT{200, 10, 264, 58}, "好.avi") + MovieObj("下载失败", RECT{200, 70, 264, 118}, "没有.avi");
+    const std::string work = pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), objects}});
+    site.Set("/w.xzv", {200, work, "", false});
+    pagestest::PagesCtrl* c = NewControl();
+    Open(c, site.Url("/w.xzv"));
+    Steps(4);
+    EXPECT_NE(c->FindObject("好"), nullptr);
+    EXPECT_EQ(LeftOf(c, "好"), "200");
+    EXPECT_EQ(c->FindObject("下载失败"), nullptr);
+    EXPECT_EQ(LeftOf(c, "下载失败"), "");
+    int video = 0;
+    for (int y = 10; y < 58; ++y)
+        for (int x = 200; x < 264; ++x) video += BackPixel(c, x, y) != 0x008000u;
+    EXPECT_EQ(video, 64 * 48);
 }
 
 }  // namespace test_objects_general_movie
