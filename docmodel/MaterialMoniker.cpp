@@ -45,10 +45,10 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
         if (nSemicolon < 0) return nullptr;
         CString strLibrary = strRest.Left(nSemicolon);
         CString strItem = strRest.Mid(nSemicolon + 1);
-        CMaterialBase* pBase = FindMaterialLibrary(GetMaterialLibraryList(), strLibrary);
-        if (!pBase && IsSiteLibraryPath(strLibrary))
+        // A site's library is looked for when bound: it may come, or go, meanwhile.
+        if (IsSiteLibraryPath(strLibrary))
             return CreateSiteLibraryItemMoniker(strLibrary, strItem, strRedirectSite, std::move(gate));
-        if (!pBase) pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
+        CMaterialBase* pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
         if (!pBase) return nullptr;
         return new CZVQRBaseMoniker(pBase, strItem);
     }

@@ -268,9 +268,12 @@ private:
     int m_nAddressesAllowed = 0;
 
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
-    std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
+    std::shared_ptr<PLPictureBudget> m_pictureBudget =
+        std::make_shared<PLPictureBudget>(kPictureBudgetBytes, PLPictureBudget::Process());
     static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget);
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget);
+    // What the Lua state holds, in the budget of the work open.
+    std::shared_ptr<PLBudgetShare> m_luaMemory = std::make_shared<PLBudgetShare>(m_pictureBudget);
     std::shared_ptr<CZVFrameShare> m_flashFrameShare = std::make_shared<CZVFrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list

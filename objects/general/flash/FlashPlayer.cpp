@@ -201,11 +201,11 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
         zvnet::SiteOf((library ? LibraryOf(address) : address).GetString()) != site)
         return E_ACCESSDENIED;
     if (library) {
-        *ppmk = CreateMaterialMoniker(address, site, GetDownloadGate());
+        *ppmk = CreateMaterialMoniker(address, site, ScriptLoadGate());
         return *ppmk ? S_OK : MK_E_SYNTAX;
     }
     const std::u16string wide = Wide(address);
-    return zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), GetDownloadGate(), site, ppmk);
+    return zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), ScriptLoadGate(), site, ppmk);
 }
 
 HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
@@ -223,7 +223,7 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
     if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
-    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, GetDownloadGate());
+    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, ScriptLoadGate());
     HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
     ctx->Release();
     return hr;
