@@ -13,6 +13,7 @@ void DownloadGate::SetClosed()
 {
     closed_ = true;
     kept_->DropAll();
+    if (lane_) lane_->SetClosed();
 }
 
 KeptMaterials::~KeptMaterials()

@@ -223,7 +223,11 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
     if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
-    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, ScriptLoadGate());
+    // The movie's own address is the page's material, kept with the work's: the rest are
+    // the scripts' loads.
+    const bool own = pMk == m_pMoniker;
+    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, own ? GetDownloadGate() : ScriptLoadGate());
+    if (own) zvnet::SetBindKeeps(ctx, true);
     HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
     ctx->Release();
     return hr;
