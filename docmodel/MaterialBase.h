@@ -31,6 +31,8 @@ public:
     // held once); kept is the charge of them on their work's budget, held as long as the
     // library lives. None when the bytes are no library.
     static CMaterialBase* OpenOnBytes(LPCTSTR lpszPath, std::vector<BYTE>&& bytes, std::shared_ptr<void> kept);
+    // The library's bytes are charged to this from now on (the earlier charge is given back).
+    void SetKept(std::shared_ptr<void> kept) { m_kept = std::move(kept); }
 
     // -1 on failure, else 1. *ppResult receives a counted CZVBStream (nStreamWanted 1) or
     // the counted storage of the path (nStreamWanted 0; an empty path gives the root).

@@ -45,12 +45,12 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
         if (nSemicolon < 0) return nullptr;
         CString strLibrary = strRest.Left(nSemicolon);
         CString strItem = strRest.Mid(nSemicolon + 1);
-        // A library the work may not reach is not looked for, even among those open.
+        // A library the work may not reach is not looked for, even among those open; a
+        // site's library is looked for when bound: it may come, or go, meanwhile.
         if (!gate->Reaches(strLibrary.GetString())) return nullptr;
-        CMaterialBase* pBase = FindMaterialLibrary(GetMaterialLibraryList(), strLibrary);
-        if (!pBase && IsSiteLibraryPath(strLibrary))
+        if (IsSiteLibraryPath(strLibrary))
             return CreateSiteLibraryItemMoniker(strLibrary, strItem, strRedirectSite, std::move(gate));
-        if (!pBase) pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
+        CMaterialBase* pBase = FindOrOpenMaterialLibrary(GetMaterialLibraryList(), strLibrary, 1);
         if (!pBase) return nullptr;
         return new CZVQRBaseMoniker(pBase, strItem);
     }

@@ -1,6 +1,9 @@
 #include "docmodel/SiteLibrary.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "docmodel/MaterialMoniker.h"
@@ -11,6 +14,7 @@
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/storagemoniker.h"
 #include "platform/net/urlmoniker.h"
+#include "platform/picture/plbudget.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 
@@ -27,7 +31,70 @@ struct Waiter {
 struct Pending {
     CString library;  // as the first address named it
     std::vector<Waiter> waiters;
+    std::weak_ptr<zvnet::DownloadGate> gate;  // of the work that fetched it
 };
+
+// A library that came from a site and is in the module's list: the work whose budget holds
+// its bytes (through that work's gate) and the charge itself.
+struct Kept {
+    CMaterialBase* base;
+    std::weak_ptr<zvnet::DownloadGate> gate;
+    uint64_t bytes;
+    uint64_t used;  // when it was last bound, in binds of all libraries
+};
+
+// Oldest use first; the user-interface thread's own.
+std::vector<Kept>& KeptLibraries()
+{
+    static auto* kept = new std::vector<Kept>;
+    return *kept;
+}
+
+uint64_t g_binds = 0;
+
+Kept* KeptOf(CMaterialBase* base)
+{
+    for (Kept& k : KeptLibraries())
+        if (k.base == base) return &k;
+    return nullptr;
+}
+
+// The thread the libraries came on: only there may one be dropped.
+std::atomic<std::thread::id>& LibraryThread()
+{
+    static std::atomic<std::thread::id> id{std::thread::id()};
+    return id;
+}
+
+// Takes the library out of the module's list and closes it (it is not in use).
+void Drop(size_t at)
+{
+    std::vector<Kept>& kept = KeptLibraries();
+    CMaterialBase* base = kept[at].base;
+    kept.erase(kept.begin() + static_cast<ptrdiff_t>(at));
+    CList<tagMaterialInfo>& list = GetMaterialLibraryList();
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const POSITION here = pos;
+        if (list.GetNext(pos).pBase == base) list.RemoveAt(here);
+    }
+    delete base;
+}
+
+// The ceiling asks for room: libraries no open work holds go first.
+bool ReclaimForCeiling(long long wanted) { return DropUnusedSiteLibraries(wanted, nullptr); }
+
+// The library, bound for the work of gate: a library another work fetched is charged to
+// this one from now on. False when this work's budget cannot hold it.
+bool Claim(Kept& kept, const std::shared_ptr<zvnet::DownloadGate>& gate)
+{
+    kept.used = ++g_binds;
+    if (kept.gate.lock() == gate) return true;
+    std::shared_ptr<void> charge = gate->Take(kept.bytes);
+    if (!charge) return false;
+    kept.base->SetKept(std::move(charge));
+    kept.gate = gate;
+    return true;
+}
 
 // By library path, in lower case with slashes; the user-interface thread's own. Never
 // destroyed: what waits at exit is dropped unheard.
@@ -71,17 +138,27 @@ void Arrived(const std::string& key, IStream* stream)
     if (it == pending.end()) return;
     const std::shared_ptr<Pending> library = it->second;
     pending.erase(it);
-    bool wanted = false;
-    for (const Waiter& w : library->waiters) wanted = wanted || !w.token.IsCancelled();
+    // What came is kept for its work while the work's budget holds it, whether or not
+    // anyone waits for it now: a page entered again finds it.
     CMaterialBase* base = nullptr;
-    if (wanted && stream) {
+    if (stream) {
         CList<tagMaterialInfo>& list = GetMaterialLibraryList();
         base = FindMaterialLibrary(list, library->library);
         std::vector<BYTE> bytes;
         std::shared_ptr<void> kept;
         if (!base && TakeMemStreamBytes(stream, &bytes, &kept)) {
+            const uint64_t size = bytes.size();
             base = CMaterialBase::OpenOnBytes(library->library, std::move(bytes), std::move(kept));
-            if (base) list.AddTail(tagMaterialInfo{library->library, base, 1});
+            if (base) {
+                list.AddTail(tagMaterialInfo{library->library, base, 1});
+                KeptLibraries().push_back(Kept{base, library->gate, size, ++g_binds});
+                static const bool reclaims = [] {
+                    LibraryThread() = std::this_thread::get_id();
+                    PLPictureBudget::Process()->SetReclaim(ReclaimForCeiling);
+                    return true;
+                }();
+                (void)reclaims;
+            }
         }
     }
     for (const Waiter& w : library->waiters) {
@@ -145,6 +222,13 @@ public:
         *ppvObj = nullptr;
         if (riid != IID_IStream) return MK_E_NOSTORAGE;
         if (CMaterialBase* base = FindMaterialLibrary(GetMaterialLibraryList(), library_)) {
+            if (Kept* kept = KeptOf(base); kept && !Claim(*kept, gate_)) {
+                // This work's budget cannot hold the library another work fetched.
+                CComPtr<IBindStatusCallback> callback;
+                callback.Attach(zvnet::RegisteredCallback(pbc));
+                if (callback) callback->OnStopBinding(E_FAIL, nullptr);
+                return E_FAIL;
+            }
             CComPtr<IMoniker> item;
             item.Attach(new CZVQRBaseMoniker(base, item_));
             return item->BindToStorage(pbc, nullptr, riid, ppvObj);
@@ -191,6 +275,7 @@ private:
         if (FAILED(hr)) return hr;
         auto library = std::make_shared<Pending>();
         library->library = library_;
+        library->gate = gate_;
         pending[key] = library;
         CComPtr<IStream> direct;
         hr = url->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&direct));
@@ -217,3 +302,33 @@ IMoniker* CreateSiteLibraryItemMoniker(const CString& library, const CString& it
 }
 
 size_t PendingSiteLibraries() { return PendingLibraries().size(); }
+
+bool DropUnusedSiteLibraries(long long wanted, const zvnet::DownloadGate* of)
+{
+    if (std::this_thread::get_id() != LibraryThread()) return false;
+    std::vector<Kept>& kept = KeptLibraries();
+    // Least recently bound first.
+    std::vector<size_t> order(kept.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept[a].used < kept[b].used; });
+    std::vector<CMaterialBase*> drop;
+    long long given = 0;
+    for (size_t i : order) {
+        if (given >= wanted) break;
+        const Kept& k = kept[i];
+        const std::shared_ptr<zvnet::DownloadGate> gate = k.gate.lock();
+        if (of ? gate.get() != of : gate && !gate->IsClosed()) continue;
+        if (!k.base->m_OpenList.IsEmpty()) continue;  // a stream of it is in use
+        drop.push_back(k.base);
+        given += static_cast<long long>(k.bytes);
+    }
+    for (CMaterialBase* base : drop)
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].base == base) {
+                Drop(i);
+                break;
+            }
+    return !drop.empty();
+}
+
+size_t KeptSiteLibraries() { return KeptLibraries().size(); }

@@ -1,6 +1,9 @@
 // Material libraries on a work's site: fetched whole through the work's gate, never in the
 // caller's call, and kept in the module's list once they have come, their bytes held once
-// and charged to that work's budget for as long as the library is kept.
+// and charged to the budget of the work that last bound an item of them (another work's
+// library is charged to a work when it binds one of its items, and fails the binding when
+// that work's budget cannot hold it). A library no open work holds is kept only while the
+// process's ceiling has room: it is dropped first when memory is asked for.
 #pragma once
 
 #include <memory>
@@ -24,3 +27,12 @@ IMoniker* CreateSiteLibraryItemMoniker(const CString& library, const CString& it
 
 // Downloads of site libraries on their way.
 size_t PendingSiteLibraries();
+
+// Drops libraries none of whose streams is in use, least recently bound first, until they
+// held wanted bytes: those of the work of that gate, or (none) those whose work has
+// closed. Only on the thread the libraries came on (elsewhere nothing is dropped); true
+// when any was dropped. A dropped library is fetched again when asked for.
+bool DropUnusedSiteLibraries(long long wanted, const zvnet::DownloadGate* of);
+
+// Libraries from sites in the module's list.
+size_t KeptSiteLibraries();

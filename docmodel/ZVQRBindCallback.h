@@ -50,6 +50,11 @@ public:
     const zvnet::HeadCheck& GetDownloadHeadCheck() const { return m_headCheck; }
     void SetDownloadHeadCheck(zvnet::HeadCheck check) { m_headCheck = std::move(check); }
 
+    // Whether what this owner downloads is a material of the work, kept by the work's gate
+    // and served from there when asked for again (zvnet::SetBindKeeps); by default it is.
+    bool GetDownloadsKept() const { return m_bDownloadsKept; }
+    void SetDownloadsKept(bool kept) { m_bDownloadsKept = kept; }
+
 protected:
     CZVQRDownloadOwner() = default;
     ~CZVQRDownloadOwner() = default;
@@ -67,6 +72,7 @@ private:
     const std::string* m_pDownloadSite = nullptr;
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate;
     zvnet::HeadCheck m_headCheck;
+    bool m_bDownloadsKept = true;
 };
 
 template <class T>
@@ -180,6 +186,7 @@ IMoniker* StartDownload(T* pOwner, LPCTSTR lpszAddress, DWORD dwValue)
     zvnet::SetBindRedirectSite(pBindCtx, pOwner->GetDownloadSite());
     zvnet::SetBindGate(pBindCtx, pOwner->GetDownloadGate());
     zvnet::SetBindHeadCheck(pBindCtx, pOwner->GetDownloadHeadCheck());
+    zvnet::SetBindKeeps(pBindCtx, pOwner->GetDownloadsKept());
 
     // 3.
     IStream* pStream = nullptr;

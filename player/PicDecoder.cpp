@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/net/keptmaterials.h"
 #include "platform/picture/plexcept.h"
 #include "player/PLStreamSource.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -43,8 +44,12 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
 {
     m_nPictureBudgetBytes = bytes;
     const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
-    m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
+    m_pictureBudget = std::make_shared<PLPictureBudget>(bytes, PLPictureBudget::Process());
+    if (m_downloadGate) m_downloadGate->SetClosed();
     m_downloadGate = GateOn(m_pictureBudget, GetWorkDownloadSite());
+    // The scripts' memory moves to the new budget when it has room for it (else it stays
+    // where it was, inside the same ceiling).
+    if (m_luaMemory) m_luaMemory->MoveTo(m_pictureBudget);
     if (!active) return;
     GetPicDecoder().SetBudget(m_pictureBudget);
     PLPictureBudget::SetCurrent(m_pictureBudget);
@@ -53,10 +58,22 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
 std::shared_ptr<zvnet::DownloadGate> CZVOCXPlayerCtrl::GateOn(const std::shared_ptr<PLPictureBudget>& budget,
                                                               const std::string& reach)
 {
-    return std::make_shared<zvnet::DownloadGate>(reach, [budget](uint64_t bytes) -> std::shared_ptr<void> {
+    auto gate = std::make_shared<zvnet::DownloadGate>(reach, [budget](uint64_t bytes) -> std::shared_ptr<void> {
         if (bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max())) return nullptr;
         return PLPictureBudget::Take(budget, static_cast<long long>(bytes), 0);
     });
+    gate->SetFits([budget](uint64_t bytes) {
+        for (const PLPictureBudget* b = budget.get(); b; b = b->Parent().get())
+            if (b->Left() < 0 || static_cast<uint64_t>(b->Left()) < bytes) return false;
+        return true;
+    });
+    // When the budget needs room, the materials no object holds any more go first.
+    std::weak_ptr<zvnet::DownloadGate> weak = gate;
+    budget->SetReclaim([weak](long long wanted) {
+        const std::shared_ptr<zvnet::DownloadGate> kept = weak.lock();
+        return kept && kept->Kept().DropUnused(wanted);
+    });
+    return gate;
 }
 
 std::shared_ptr<PLDIBSection> CZVOCXPlayerCtrl::DecodeMaterialPicture(const CString& path, IStream* stream)

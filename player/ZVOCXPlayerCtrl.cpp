@@ -137,6 +137,8 @@ CZVOCXPlayerCtrl::CZVOCXPlayerCtrl()
       m_bShowPointer(TRUE)
 {
     SetInitialSize(640, 480);
+    // The work file is read once; it is no material to keep.
+    SetDownloadsKept(false);
 }
 
 CZVOCXPlayerCtrl::~CZVOCXPlayerCtrl()

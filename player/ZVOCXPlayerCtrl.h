@@ -278,12 +278,15 @@ private:
     int m_nAddressesAllowed = 0;
 
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
-    std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
+    std::shared_ptr<PLPictureBudget> m_pictureBudget =
+        std::make_shared<PLPictureBudget>(kPictureBudgetBytes, PLPictureBudget::Process());
     // A gate on the budget for a work of that reach; until a work is named, one that
     // reaches nothing.
     static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget,
                                                        const std::string& reach);
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget, std::string());
+    // What the Lua state holds, in the budget of the work open.
+    std::shared_ptr<PLBudgetShare> m_luaMemory = std::make_shared<PLBudgetShare>(m_pictureBudget);
     std::shared_ptr<CZVFrameShare> m_flashFrameShare = std::make_shared<CZVFrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list

@@ -328,6 +328,9 @@ void CZVOCXPlayerCtrl::OpenWork()
     SetPictureBudget(m_nPictureBudgetBytes);
     GetPicDecoder().SetBudget(m_pictureBudget);
     PLPictureBudget::SetCurrent(m_pictureBudget);
+    // What earlier works left behind (libraries kept after them) makes way for this one's
+    // whole budget inside the process's ceiling.
+    PLPictureBudget::Take(PLPictureBudget::Process(), m_nPictureBudgetBytes, 0).reset();
     // 2.
     if (m_nMode == PLAYMODE_CAPTURE) OpenRecording();
     // 3.

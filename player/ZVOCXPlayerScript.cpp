@@ -241,6 +241,9 @@ BOOL CZVOCXPlayerCtrl::OpenScriptEngine()
 {
     m_pLuaState = lua_open();
     if (!m_pLuaState) return FALSE;
+    // The scripts' memory is the work's: one budget for all it holds.
+    std::shared_ptr<PLBudgetShare> memory = m_luaMemory;
+    luacompat::SetMemoryGrant(m_pLuaState, [memory](size_t bytes) { return memory->Hold(static_cast<long long>(bytes)); });
     // The input/output and debug groups give works nothing that reaches files, programs or
     // the environment (only the date and the clock).
     lua_baselibopen(m_pLuaState);

@@ -16,12 +16,28 @@ Object* Heap::New(Object::Kind kind, Object* proto)
     o->proto = proto;
     objects_.push_back(o);
     ++cells_;
+    if (!Grant(Reckoned(objects_.size(), cells_, text_))) refused_ = true;
     return o;
 }
 
 bool Heap::Full() const
 {
-    return objects_.size() > kMaxObjects || cells_ > kMaxCells || text_ > kMaxTextBytes;
+    return objects_.size() > kMaxObjects || cells_ > kMaxCells || text_ > kMaxTextBytes || refused_;
+}
+
+void Heap::SetBudget(std::shared_ptr<PLPictureBudget> budget)
+{
+    share_.Reset(std::move(budget));
+    refused_ = !Grant(Reckoned(objects_.size(), cells_, text_));
+}
+
+bool Heap::Grant(size_t bytes)
+{
+    bytes = bytes > kHeapBytesUncharged ? bytes - kHeapBytesUncharged : 0;
+    if (bytes <= static_cast<size_t>(share_.Held())) return true;
+    constexpr size_t kStep = 1u << 20;
+    const size_t more = ((bytes + bytes / 8) + kStep - 1) / kStep * kStep;
+    return share_.Hold(static_cast<long long>(more)) || share_.Hold(static_cast<long long>(bytes));
 }
 
 namespace {
@@ -87,6 +103,12 @@ void Heap::Collect(const std::vector<Object*>& roots)
     cells_ = cells;
     text_ = text;
     collectAt_ = std::max<size_t>(4096, kept * 2);
+    bytesAt_ = std::max(kFirstBytesAt, 2 * Reckoned(kept, cells, text));
+    // What was freed goes back to the budget, but for the step above what is kept.
+    const size_t bytes = Reckoned(kept, cells, text);
+    const size_t charged = bytes > kHeapBytesUncharged ? bytes - kHeapBytesUncharged : 0;
+    share_.Hold(std::min<long long>(share_.Held(), static_cast<long long>(charged + charged / 8 + (1u << 20))));
+    refused_ = !Grant(bytes);
 }
 
 }  // namespace flash::avm

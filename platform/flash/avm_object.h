@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/flash/avm_value.h"
+#include "platform/picture/plbudget.h"
 
 namespace flash::avm {
 
@@ -126,6 +127,13 @@ constexpr size_t kMaxObjects = 1u << 19;
 constexpr size_t kMaxCells = 1u << 21;         // objects, properties and array elements
 constexpr size_t kMaxStringBytes = 1u << 24;   // one string
 constexpr size_t kMaxTextBytes = 1u << 27;     // of strings and property names kept in objects, all together
+// What the heap's memory is reckoned at for the work's budget: an object with its tables, a
+// cell (a property with its names, an array element) beside the text counted on its own.
+// The first kHeapBytesUncharged of every heap (the prototypes and globals each movie has) are
+// reckoned with the process's own memory.
+constexpr size_t kObjectBytes = 384;
+constexpr size_t kCellBytes = 128;
+constexpr size_t kHeapBytesUncharged = 1u << 20;
 
 class Heap {
 public:
@@ -138,27 +146,47 @@ public:
     // Frees what the objects given (and what they reach) do not reach.
     void Collect(const std::vector<Object*>& roots);
     // Whether the heap grew enough since the last collection to make another worthwhile.
-    bool Due() const { return objects_.size() >= collectAt_; }
+    // Its memory counts as well as its objects: a few objects holding long texts are worth
+    // collecting too.
+    bool Due() const { return objects_.size() >= collectAt_ || Reckoned(objects_.size(), cells_, text_) >= bytesAt_; }
     // Whether the heap is over its limits (counted at the last collection, and since).
     bool Full() const;
-    // Whether that many more cells and bytes of text keep the heap within its limits.
-    bool Fits(size_t cells, size_t textBytes) const
+    // Whether that many more cells and bytes of text keep the heap within its limits and
+    // the budget it holds its memory in.
+    bool Fits(size_t cells, size_t textBytes)
     {
-        return cells_ + cells <= kMaxCells && text_ + textBytes <= kMaxTextBytes;
+        return cells_ + cells <= kMaxCells && text_ + textBytes <= kMaxTextBytes &&
+               Grant(Reckoned(objects_.size(), cells_ + cells, text_ + textBytes));
     }
     void Charge(size_t cells, size_t textBytes)
     {
         cells_ += cells;
         text_ += textBytes;
+        if (!Grant(Reckoned(objects_.size(), cells_, text_))) refused_ = true;
     }
+    // The heap holds its memory in this budget (the work's) from now on; none: only the
+    // limits above hold it.
+    void SetBudget(std::shared_ptr<PLPictureBudget> budget);
     size_t Count() const { return objects_.size(); }
     // Makes the next chance to collect take it (what the heap holds outside it grew).
     void Hurry() { collectAt_ = 0; }
 
 private:
+    static size_t Reckoned(size_t objects, size_t cells, size_t text)
+    {
+        return objects * kObjectBytes + (cells > objects ? cells - objects : 0) * kCellBytes + text;
+    }
+    // Holds at least bytes of the budget (a little more, so that not every charge asks it);
+    // false when the budget cannot give them.
+    bool Grant(size_t bytes);
+
     std::vector<Object*> objects_;
     size_t collectAt_ = 4096;
+    size_t bytesAt_ = kFirstBytesAt;
+    static constexpr size_t kFirstBytesAt = 16u << 20;
     size_t cells_ = 0, text_ = 0;
+    PLBudgetShare share_{nullptr};
+    bool refused_ = false;  // the budget refused what was counted since the last collection
 };
 
 }  // namespace flash::avm

@@ -20,6 +20,8 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count());
     d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
+    // The scripts' memory is the work's, as the movie's bitmaps and sounds are.
+    d_->vm->heap().SetBudget(d_->movie->budget ? d_->movie->budget : PLPictureBudget::Process());
     d_->root.timeline = &d_->movie->main;
     d_->root.movie = d_->movie.get();
     d_->drawMovie = d_->movie.get();

@@ -349,7 +349,8 @@ std::shared_ptr<PLPictureBudget> Player::Impl::PictureBudget()
 {
     if (movie->budget) return movie->budget;
     if (!ownBudget)
-        ownBudget = std::make_shared<PLPictureBudget>(static_cast<long long>(kMaxBitmapPixelsPerMovie * sizeof(uint32_t)));
+        ownBudget = std::make_shared<PLPictureBudget>(static_cast<long long>(kMaxBitmapPixelsPerMovie * sizeof(uint32_t)),
+                                                      PLPictureBudget::Process());
     return ownBudget;
 }
 

@@ -121,6 +121,7 @@ public:
     std::string redirectSite;
     uint32_t maxBytes = 0;
     bool reportsProgress = false;
+    bool keeps = false;
     std::shared_ptr<zvnet::DownloadGate> gate;
     zvnet::HeadCheck headCheck;
 
@@ -220,6 +221,20 @@ bool GetBindReportsProgress(IBindCtx* pbc)
 {
     auto* ctx = dynamic_cast<BindCtx*>(pbc);
     return ctx && ctx->reportsProgress;
+}
+
+HRESULT SetBindKeeps(IBindCtx* pbc, bool on)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    if (!ctx) return E_INVALIDARG;
+    ctx->keeps = on;
+    return S_OK;
+}
+
+bool GetBindKeeps(IBindCtx* pbc)
+{
+    auto* ctx = dynamic_cast<BindCtx*>(pbc);
+    return ctx && ctx->keeps;
 }
 
 HRESULT SetBindHeadCheck(IBindCtx* pbc, HeadCheck check)

@@ -73,6 +73,12 @@ uint32_t GetBindMaxBytes(IBindCtx* pbc);
 HRESULT SetBindGate(IBindCtx* pbc, std::shared_ptr<DownloadGate> gate);
 std::shared_ptr<DownloadGate> GetBindGate(IBindCtx* pbc);
 
+// Whether what a download started through this bind context brings is one of the work's
+// materials, kept by its gate (DownloadGate::Kept) and served from there when asked for
+// again; by default a download is neither served from nor kept there. E_INVALIDARG as above.
+HRESULT SetBindKeeps(IBindCtx* pbc, bool on);
+bool GetBindKeeps(IBindCtx* pbc);
+
 // Whether an asynchronous download started through this bind context tells its callback
 // of the bytes come so far while it runs (OnProgress, BINDSTATUS_DOWNLOADINGDATA); by
 // default it tells only its end. E_INVALIDARG as above.

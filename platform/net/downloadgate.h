@@ -8,19 +8,31 @@
 // most: one started past that fails at once (its callback hears so later, as of any
 // failed download). A binding that runs
 // in its caller's call is charged alike but not counted (its caller waits for it).
+//
 // The gate also holds the work's reach, fixed when the work is opened: a binding of an
 // address the work may not fetch is refused before anything is read.
+//
+// A work's gate has two lanes, each with its own turns and bound as above: the gate itself
+// for what the work's pages and objects name, and its script lane (ScriptLane) for loads a
+// script starts, so that a script filling its lane never holds a page's picture. What the
+// work's materials brought is kept by the gate for the work's life (Kept), while the budget
+// holds it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/net/address.h"
 
 namespace zvnet {
+
+class KeptMaterials;
+std::shared_ptr<KeptMaterials> MakeKeptMaterials();
 
 class DownloadGate {
 public:
@@ -42,9 +54,44 @@ public:
     bool Reaches(const Address& address) const { return zvnet::Reaches(reach_, address); }
     bool Reaches(const std::string& gbk) const { return zvnet::Reaches(reach_, gbk); }
 
+    // Whether the work's budget could give bytes now, without making room or taking them:
+    // a material it could not hold is asked for again only then. Set before the gate is
+    // shared; none: always.
+    using Fits = std::function<bool(uint64_t bytes)>;
+    void SetFits(Fits fits) { fits_ = std::move(fits); }
+    bool CouldTake(uint64_t bytes) const { return !fits_ || fits_(bytes); }
+
+    // The lane of the work's script loads: the same budget, turns of its own; made on first
+    // use. Asked of a work's gate (the gate itself), not of a lane.
+    std::shared_ptr<DownloadGate> ScriptLane()
+    {
+        std::call_once(laneMade_, [this] {
+            lane_ = std::make_shared<DownloadGate>(reach_, take_);
+            lane_->fits_ = fits_;
+            lane_->isLane_ = true;
+        });
+        return lane_;
+    }
+    bool IsScriptLane() const { return isLane_; }
+
+    // The work has closed: the materials it kept go (those still read go with their last
+    // reader), and what it left charged (libraries kept after it) may go whenever room is
+    // wanted.
+    void SetClosed();
+    bool IsClosed() const { return closed_; }
+
+    // What the work's materials brought, by address (keptmaterials.h).
+    KeptMaterials& Kept() const { return *kept_; }
+
 private:
     const std::string reach_;
     TakeBytes take_;
+    Fits fits_;
+    std::once_flag laneMade_;
+    std::shared_ptr<DownloadGate> lane_;
+    bool isLane_ = false;
+    std::atomic<bool> closed_{false};
+    std::shared_ptr<KeptMaterials> kept_ = MakeKeptMaterials();
 };
 
 }  // namespace zvnet

@@ -37,10 +37,16 @@ bool MakeRoom(Transfer& t, size_t more, uint64_t expected)
     // A body said to be longer than what is left never fits. One of no said length grows by
     // less, down to an eighth of what it holds, never a chunk at a time (each step copies it
     // all); past that it fails as it would a little later.
-    if (!share && expected >= need) return false;
+    if (!share && expected >= need) {
+        t.refusedBytes = expected;
+        return false;
+    }
     for (uint64_t more = data.capacity() / 2; !share && more > 0 && more >= data.capacity() / 8; more /= 2)
         share = t.gate->Take(want = std::max(need, data.capacity() + more));
-    if (!share) return false;
+    if (!share) {
+        t.refusedBytes = need;
+        return false;
+    }
     try {
         data.reserve(static_cast<size_t>(want));
     } catch (const std::exception&) {

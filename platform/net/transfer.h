@@ -42,6 +42,8 @@ struct Transfer {
     // byte cap alone holds data.
     std::shared_ptr<DownloadGate> gate;
     std::shared_ptr<void> charge;
+    // Set when the budget could not hold the resource: the bytes it was known to need.
+    uint64_t refusedBytes = 0;
     // Looks at the resource's first bytes (see SetBindHeadCheck); none: every resource is
     // taken whole.
     HeadCheck headCheck;

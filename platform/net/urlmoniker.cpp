@@ -9,6 +9,7 @@
 #include "platform/com/ccomptr.h"
 #include "platform/net/address.h"
 #include "platform/net/completion.h"
+#include "platform/net/keptmaterials.h"
 #include "platform/net/settings.h"
 #include "platform/net/transfer.h"
 #include "platform/storage/memstream.h"
@@ -16,32 +17,23 @@
 
 namespace {
 
+using zvnet::CancelToken;
 using zvnet::detail::Transfer;
 
 LPCWSTR Wide(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c_str()); }
 
 std::u16string WidenAscii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Tells the callback (if any) how the transfer ended and gives the stream (counted) of a
-// transfer that succeeded. Nothing at all once the transfer's owner has cancelled it.
-IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16string& url)
+// Tells the callback (if any) how a binding ended: the stream (counted by the caller) of
+// one that succeeded, else the failure and its text.
+void Tell(IBindStatusCallback* callback, IStream* stream, HRESULT hr, const std::string& error, const CancelToken& token,
+          const std::u16string& url)
 {
-    if (t.token.IsCancelled()) return nullptr;
-    HRESULT hr = t.result;
-    IStream* stream = nullptr;
-    const DWORD size = static_cast<DWORD>(t.data.size());
-    // The stream takes the bytes over, with their share of the work's budget.
-    if (SUCCEEDED(hr)) {
-        stream = CreateMemStreamOnBytes(std::move(t.data), std::move(t.charge));
-        if (!stream) {
-            hr = E_OUTOFMEMORY;
-            t.error = "out of memory";
-        }
-    }
-    std::vector<BYTE>().swap(t.data);
-    t.charge.reset();
-    if (!callback) return stream;
+    if (!callback) return;
     if (stream) {
+        STATSTG st{};
+        stream->Stat(&st, STATFLAG_NONAME);
+        const auto size = static_cast<DWORD>(std::min<uint64_t>(st.cbSize.QuadPart, 0xFFFFFFFFu));
         FORMATETC format{0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
         STGMEDIUM medium{};
         medium.tymed = TYMED_ISTREAM;
@@ -49,12 +41,56 @@ IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16strin
         medium.pUnkForRelease = nullptr;
         callback->OnDataAvailable(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE,
                                   size, &format, &medium);
-        if (!t.token.IsCancelled()) callback->OnProgress(size, size, BINDSTATUS_ENDDOWNLOADDATA, Wide(url));
-        if (!t.token.IsCancelled()) callback->OnStopBinding(S_OK, nullptr);
+        if (!token.IsCancelled()) callback->OnProgress(size, size, BINDSTATUS_ENDDOWNLOADDATA, Wide(url));
+        if (!token.IsCancelled()) callback->OnStopBinding(S_OK, nullptr);
     } else {
-        callback->OnStopBinding(hr, Wide(WidenAscii(t.error)));
+        callback->OnStopBinding(hr, Wide(WidenAscii(error)));
     }
+}
+
+// Tells the callback (if any) how the transfer ended and gives the stream (counted) of a
+// transfer that succeeded. A work's material that came is kept by its gate first, even
+// when its owner has gone meanwhile; nothing at all is told once the owner has cancelled.
+IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16string& url, bool keeps)
+{
+    HRESULT hr = t.result;
+    IStream* stream = nullptr;
+    // The stream takes the bytes over, with their share of the work's budget.
+    if (SUCCEEDED(hr) && (keeps || !t.token.IsCancelled())) {
+        stream = CreateMemStreamOnBytes(std::move(t.data), std::move(t.charge));
+        if (!stream) {
+            hr = E_OUTOFMEMORY;
+            t.error = "out of memory";
+        } else if (keeps) {
+            t.gate->Kept().Keep(t.address.location, stream);
+        }
+    }
+    if (FAILED(hr) && t.refusedBytes && t.gate) t.gate->Kept().NoteRefused(t.address.location, t.refusedBytes);
+    std::vector<BYTE>().swap(t.data);
+    t.charge.reset();
+    if (t.token.IsCancelled()) {
+        if (stream) stream->Release();
+        return nullptr;
+    }
+    Tell(callback, stream, hr, t.error, t.token, url);
     return stream;
+}
+
+// The text of a material the work's budget could not hold, asked for again.
+const char kStillOverBudget[] = "the work's memory cannot hold it";
+
+// What a kept material gives a binding: its stream (counted), or a failure when it is
+// longer than the binding may bring or not what the binding's head check wants.
+HRESULT FromKept(IStream* kept, const Transfer& t)
+{
+    STATSTG st{};
+    if (FAILED(kept->Stat(&st, STATFLAG_NONAME)) || st.cbSize.QuadPart > t.settings.maxBytes)
+        return INET_E_DATA_NOT_AVAILABLE;
+    if (t.headCheck.accept) {
+        const std::shared_ptr<const std::vector<BYTE>> bytes = ShareMemStreamBytes(kept);
+        if (!bytes || !t.headCheck.accept(bytes->data(), bytes->size())) return INET_E_DATA_NOT_AVAILABLE;
+    }
+    return S_OK;
 }
 
 // A POST sends at most this much.
@@ -148,13 +184,49 @@ public:
         if (reach != zvnet::kAnySite) transfer->redirectSite = reach;
         transfer->headCheck = zvnet::GetBindHeadCheck(pbc);
 
+        // A material the work has, or one its budget could not hold and still cannot, ends
+        // without a fetch.
+        const bool keeps = zvnet::GetBindKeeps(pbc) && !transfer->post && !transfer->gate->IsScriptLane();
+        CComPtr<IStream> kept;
+        HRESULT known = S_FALSE;
+        if (keeps) kept.Attach(transfer->gate->Kept().Find(address_.location));
+        if (kept)
+            known = FromKept(kept, *transfer);
+        else if (!transfer->post && transfer->gate->Kept().Refused(address_.location, *transfer->gate))
+            known = INET_E_DATA_NOT_AVAILABLE;
+        if (known != S_FALSE) {
+            if (FAILED(known)) kept.Release();
+            const std::string error = kept ? std::string() : std::string(kStillOverBudget);
+            if (callback && (flags & BINDF_ASYNCHRONOUS)) {
+                zvnet::detail::Ticket ticket;
+                CComPtr<IBindStatusCallback> held = callback;
+                CComPtr<IStream> stream = kept;
+                const CancelToken token = transfer->token;
+                const std::u16string url = url_;
+                if (!zvnet::detail::Expect(
+                        [held, stream, known, error, token, url] {
+                            if (!token.IsCancelled()) Tell(held, stream, known, error, token, url);
+                        },
+                        text::GbkToUtf8(text::Utf16ToGbk(url_)), &ticket))
+                    return E_FAIL;
+                callback->OnStartBinding(0, nullptr);
+                zvnet::detail::Post(ticket);
+                return MK_S_ASYNCHRONOUS;
+            }
+            if (callback) callback->OnStartBinding(0, nullptr);
+            Tell(callback, kept, known, error, transfer->token, url_);
+            if (!kept) return known;
+            *ppvObj = kept.Detach();
+            return S_OK;
+        }
+
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {
             zvnet::detail::Ticket ticket;
             std::u16string url = url_;
             CComPtr<IBindStatusCallback> held = callback;
             bool expected = zvnet::detail::Expect(
-                [held, transfer, url] {
-                    IStream* stream = Deliver(held, *transfer, url);
+                [held, transfer, url, keeps] {
+                    IStream* stream = Deliver(held, *transfer, url, keeps);
                     if (stream) stream->Release();
                 },
                 [held, transfer, url](uint64_t got, uint64_t total) {
@@ -178,7 +250,7 @@ public:
 
         if (callback) callback->OnStartBinding(0, nullptr);
         zvnet::detail::RunTransfer(*transfer);
-        IStream* stream = Deliver(callback, *transfer, url_);
+        IStream* stream = Deliver(callback, *transfer, url_, keeps);
         if (!stream) return FAILED(transfer->result) ? transfer->result : E_FAIL;
         *ppvObj = stream;
         return S_OK;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/script/lua40.h"
@@ -31,6 +32,12 @@ constexpr long long kFramesToRefill = 100;
 
 // Sets the budget of a state made by lua_open (the defaults above unless changed).
 void SetBudget(lua_State* L, long long instructions, size_t bytes);
+// Asked before the state's memory grows past what it was granted, with the bytes it is to
+// hold in all (a little more than it needs): false refuses the growth, as the byte limit
+// does. Asked again with less as the state gives memory back. The state's memory is then
+// also its owner's (a work's budget); the grant goes with the state.
+using MemoryGrant = std::function<bool(size_t bytes)>;
+void SetMemoryGrant(lua_State* L, MemoryGrant grant);
 // A frame of the state's owner starts (see kFramesToRefill).
 void BeginFrame(lua_State* L);
 // Bytes the state holds; 0 for a state not made by lua_open.

@@ -34,6 +34,8 @@ struct ScriptBudget {
     bool reporting = false;
     bool reserve = false;  // loading a chunk or reporting an error: the reserve may be used
     std::string name;
+    luacompat::MemoryGrant grant;  // the owner's budget, when it has one
+    size_t granted = 0;
     bool* freed = nullptr;  // set when the state's last block goes
     int reportRef = LUA_NOREF;  // CallErrorHandler in the registry
     lua_State* L = nullptr;     // the state's only thread
@@ -71,6 +73,38 @@ size_t Held(size_t n)
     return n ? std::max<size_t>(32, (n + 8 + 15) & ~size_t{15}) : 0;
 }
 
+// The owner's budget grants memory a step ahead of what the state holds, and takes back what
+// it gave once the state holds far less. The reserve of loading a chunk or reporting an
+// error may go past what was granted.
+constexpr size_t kGrantStep = size_t(1) << 20;
+// What every state holds (its libraries and the owner's functions) is reckoned with the
+// process's own memory: the owner's budget hears of what is past it.
+constexpr size_t kUngranted = size_t(1) << 20;
+
+bool Granted(ScriptBudget& b, size_t bytes)
+{
+    bytes = bytes > kUngranted ? bytes - kUngranted : 0;
+    if (!b.grant || bytes <= b.granted) return true;
+    const size_t want = (bytes + bytes / 8 + kGrantStep - 1) / kGrantStep * kGrantStep;
+    if (b.grant(want)) {
+        b.granted = want;
+        return true;
+    }
+    if (b.grant(bytes)) {
+        b.granted = bytes;
+        return true;
+    }
+    return b.reserve && bytes - b.granted <= b.byteLimit / 32;
+}
+
+void GiveBackGrant(ScriptBudget& b)
+{
+    const size_t bytes = b.bytes > kUngranted ? b.bytes - kUngranted : 0;
+    if (!b.grant || b.granted <= bytes + 4 * kGrantStep) return;
+    const size_t keep = b.bytes ? (bytes + bytes / 8 + kGrantStep - 1) / kGrantStep * kGrantStep : 0;
+    if (b.grant(keep)) b.granted = keep;
+}
+
 // Blocks are counted by what they hold; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
 // kept what it grabbed in a global does not silence every later event.
@@ -80,6 +114,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     if (nsize == 0) {
         std::free(ptr);
         b->bytes -= Held(osize);
+        GiveBackGrant(*b);
         if (b->bytes == 0) {
             // lua_close has freed the state itself.
             if (b->freed) *b->freed = true;
@@ -87,7 +122,8 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         }
         return nullptr;
     }
-    if (Held(nsize) > Held(osize) && Held(nsize) - Held(osize) > Room(*b)) {
+    if (Held(nsize) > Held(osize) &&
+        (Held(nsize) - Held(osize) > Room(*b) || !Granted(*b, b->bytes - Held(osize) + Held(nsize)))) {
         if (b->depth > 0 && b->stop == ScriptBudget::kNone) b->stop = ScriptBudget::kMemory;
         return nullptr;
     }
@@ -905,6 +941,15 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes)
     b->frameLeft = instructions;
     b->byteLimit = bytes;
     if (b->depth == 0) RestartCount(L, b);
+}
+
+void SetMemoryGrant(lua_State* L, MemoryGrant grant)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b) return;
+    b->grant = std::move(grant);
+    b->granted = 0;
+    if (b->grant) Granted(*b, b->bytes);
 }
 
 size_t MemoryInUse(lua_State* L)

@@ -164,6 +164,8 @@ public:
         return true;
     }
 
+    long Users() const { return block_.use_count(); }
+
     std::shared_ptr<const std::vector<uint8_t>> Share()
     {
         block_->shared = true;
@@ -227,6 +229,12 @@ std::shared_ptr<const std::vector<BYTE>> ShareMemStreamBytes(IStream* stream)
 {
     auto* mem = dynamic_cast<MemStream*>(stream);
     return mem ? mem->Share() : nullptr;
+}
+
+long MemStreamUsers(IStream* stream)
+{
+    auto* mem = dynamic_cast<MemStream*>(stream);
+    return mem ? mem->Users() : 0;
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm)

@@ -29,6 +29,11 @@ bool TakeMemStreamBytes(IStream* stream, std::vector<BYTE>* bytes, std::shared_p
 // STG_E_ACCESSDENIED). Null for any other stream.
 std::shared_ptr<const std::vector<BYTE>> ShareMemStreamBytes(IStream* stream);
 
+// How many holders the bytes of a stream of SHCreateMemStream or CreateMemStreamOnBytes
+// have: the stream, its clones and the results of ShareMemStreamBytes; 0 for any other
+// stream.
+long MemStreamUsers(IStream* stream);
+
 // A new empty stream. Only a null hGlobal is supported here (the stream then owns its
 // memory, whatever fDeleteOnRelease says); another handle gives E_INVALIDARG.
 HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);

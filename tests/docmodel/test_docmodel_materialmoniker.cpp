@@ -541,6 +541,7 @@ TEST(MaterialMonikerTest, DownloadsPassTheGateOfTheirOwnerOrTheirMoniker)
         {
             TestOwner owner;
             owner.SetDownloadGate(nettest::BudgetGate(left));
+            owner.SetDownloadsKept(false);
             IMoniker* pmk = StartDownload(&owner, address.c_str(), 7);
             ASSERT_NE(nullptr, pmk);
             ASSERT_TRUE(nettest::PumpUntil([&] { return !owner.calls.empty(); }));

@@ -200,11 +200,11 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     const std::shared_ptr<zvnet::DownloadGate>& gate = GetDownloadGate();
     if (!gate || !gate->Reaches((library ? LibraryOf(address) : address).GetString())) return E_ACCESSDENIED;
     if (library) {
-        *ppmk = CreateMaterialMoniker(address, site, GetDownloadGate());
+        *ppmk = CreateMaterialMoniker(address, site, ScriptLoadGate());
         return *ppmk ? S_OK : MK_E_SYNTAX;
     }
     const std::u16string wide = Wide(address);
-    return zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), GetDownloadGate(), site, ppmk);
+    return zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), ScriptLoadGate(), site, ppmk);
 }
 
 HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
@@ -222,7 +222,11 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
     if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
-    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, GetDownloadGate());
+    // The movie's own address is the page's material, kept with the work's: the rest are
+    // the scripts' loads.
+    const bool own = pMk == m_pMoniker;
+    if (!zvnet::GetBindGate(ctx)) zvnet::SetBindGate(ctx, own ? GetDownloadGate() : ScriptLoadGate());
+    if (own) zvnet::SetBindKeeps(ctx, true);
     HRESULT hr = pMk->BindToStorage(ctx, nullptr, riid, ppvObj);
     ctx->Release();
     return hr;

@@ -144,6 +144,12 @@ public:
 private:
     ~CFlashPlayer();
     int CreateControl();
+    // The lane of the work's script loads: what the movie loads never waits in the lane of
+    // the page's own materials, nor they in its.
+    std::shared_ptr<zvnet::DownloadGate> ScriptLoadGate() const
+    {
+        return GetDownloadGate() ? GetDownloadGate()->ScriptLane() : nullptr;
+    }
 
     std::shared_ptr<PLPictureBudget> m_budget;
     std::function<BOOL(LPCTSTR)> m_openAddress;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -449,6 +451,139 @@ Site SwitchHonest(const std::string& from, const std::string& name, const std::s
     s.Put(to, PageWork(ImageObject("蓝", 0, "图/蓝.bmp") + ImageObject("库图", 1, "OLEBase://素材.zvb;Image\\sun.bmp")));
     s.shows = {0x0000FF, 0x7F7F7F};
     return s;
+// A work of pages (name, objects and page-entry script, in the system's text), each in the
+// page colour.
+std::string PagesWork(const std::vector<std::array<std::string, 3>>& pages)
+{
+    std::string tree, scenes;
+    for (const auto& [name, objects, enter] : pages) {
+        tree += "<SceneTreeNode Level=\"0\" SceneName=\"" + name + "\"/>";
+        std::string info = "<BkColor1 Red=\"" + std::to_string(kPageRed) + "\" Green=\"" + std::to_string(kPageGreen) +
+                           "\" Blue=\"" + std::to_string(kPageBlue) + "\" Alpha=\"0\"/><ColorFillStyle>5</ColorFillStyle>";
+        if (!enter.empty())
+            info += "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + enter + "</Script></SimpleEvent>";
+        scenes += "<ZaventaScene name=\"" + name + "\"><SceneInfo><SceneName>" + name + "</SceneName>" + info +
+                  "</SceneInfo>" + objects + "</ZaventaScene>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo ScreenWidth=\"800\" "
+           "ScreenHeight=\"600\"><SceneTreeNodeList>" +
+           tree + "</SceneTreeNodeList></ProjectInfo>" + scenes + "</ZaventaProject>\n";
+}
+
+// A timer that runs the script once (or every time) the milliseconds have passed.
+std::string TimerRunning(const std::string& name, int ms, const std::string& script)
+{
+    return Object("Zaventa.Timer", name, 0, 0, 1, 1,
+                  "<TriggerTime>" + std::to_string(ms) +
+                      "</TriggerTime><SimpleEventMap>512</SimpleEventMap><SimpleEvent Seq=\"9\"><Script>" + script +
+                      "</Script></SimpleEvent>");
+}
+
+// A picture object showing the item of a library on the work's site.
+std::string LibraryPicture(const std::string& name, int i, const std::string& library)
+{
+    const int x = 10 + (i % 8) * 90, y = 10 + (i / 8) * 70;
+    return Object("Zaventa.Image", name, x, y, x + 80, y + 60,
+                  "<MaterialSource><ELEMENT0>OLEBase://" + library + ";Image\\sun.bmp</ELEMENT0></MaterialSource>");
+}
+
+// Checks that no path of the site was asked for twice.
+std::string NoSecondDownload(const std::vector<std::string>& requests)
+{
+    std::map<std::string, int> seen;
+    std::string twice;
+    for (const std::string& path : requests)
+        if (++seen[path] == 2) twice += " " + path;
+    return twice.empty() ? std::string() : "asked for again:" + twice;
+}
+
+// Checks that the material at path (in the system's text) was asked for at most times
+// times (the objects that asked for it at once, before any of it had come), and no other
+// path twice.
+std::function<std::string(const std::vector<std::string>&)> AtMost(const std::string& path, int times)
+{
+    return [wire = Escaped(text::GbkToUtf8(path)), times](const std::vector<std::string>& requests) {
+        std::vector<std::string> others;
+        int asked = 0;
+        for (const std::string& r : requests) {
+            if (r == wire)
+                ++asked;
+            else
+                others.push_back(r);
+        }
+        if (asked > times) return wire + " asked for " + std::to_string(asked) + " times";
+        return NoSecondDownload(others);
+    };
+}
+
+// The block of rows of the process's ceiling, materials kept for their work, and the page's
+// own lane.
+void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
+{
+    rows.push_back({"works-chained-libraries", "eight works chained by ChangeProject, each showing two 100 MiB libraries",
+                    130, kMb, 3 * kCpu, [] {
+                        Site s;
+                        const std::string library = SmallLibrary();
+                        for (int w = 0; w < 8; ++w) {
+                            std::string objects;
+                            for (int k = 0; k < 2; ++k) {
+                                const std::string name = "库" + std::to_string(w) + "_" + std::to_string(k) + ".zvb";
+                                s.PutPadded("/课件/" + name, library, (100u << 20) - library.size());
+                                objects += LibraryPicture("图" + std::to_string(k), k, name);
+                            }
+                            if (w < 7)
+                                objects += TimerRunning("钟", 300, "ExecSysMethod('ChangeProject', './作品" +
+                                                                       std::to_string(w + 1) + ".xzv')");
+                            s.Put("/课件/作品" + std::to_string(w) + ".xzv", PageWork(objects));
+                        }
+                        s.work = "/课件/作品0.xzv";
+                        return s;
+                    },
+                    NoSecondDownload});
+    for (const int movies : {6, 12})
+        rows.push_back({movies == 6 ? "flash-strings-6" : "flash-strings-12",
+                        movies == 6 ? "six movies each keeping 120 MiB of strings, beside a Lua table of 224 MiB"
+                                    : "twelve movies each keeping 120 MiB of strings, beside a Lua table of 224 MiB",
+                        10, kMb, kCpu, [movies] {
+                            Site s;
+                            // A 15 MiB string copied into eight variables.
+                            std::string keep = Doubled("s", "xxxxxxxxxxxxxxx", 20, 2);
+                            for (int v = 0; v < 8; ++v)
+                                keep += "push \"k" + std::to_string(v) + "\", \"s\"\ngetvariable\npush \"" +
+                                        std::to_string(v) + "\"\nadd2\nsetvariable\n";
+                            s.Put("/课件/字.swf", Movie({keep + "stop\n"}));
+                            std::string objects;
+                            for (int i = 0; i < movies; ++i) objects += FlashObject("动画" + std::to_string(i), i, "字.swf");
+                            s.Put(s.work, PageWork(objects, "g = {} for i = 1, 224 do g[i] = strrep('x', 1048576 + i) end"));
+                            return s;
+                        },
+                        AtMost("/课件/字.swf", movies)});
+    rows.push_back({"sounds-page-again", "eight sounds of a 30-minute MP3 on a page entered again every 300 ms", 60, kMb,
+                    kCpu, [] {
+                        Site s;
+                        s.Put("/课件/声音.mp3", SilentMp3(30 * 60));
+                        s.Put(s.work, PagesWork({{"页", Objects("Zaventa.Sound", "声音", 8, "声音.mp3") +
+                                                            TimerRunning("去", 150, "ExecSysMethod('AbsSceneSkip', '空')"),
+                                                  PlayAll("声音", 8)},
+                                                 {"空", TimerRunning("回", 150, "ExecSysMethod('AbsSceneSkip', '页')"), ""}}));
+                        return s;
+                    },
+                    AtMost("/课件/声音.mp3", 8)});
+    rows.push_back({"libraries-page-left", "twenty libraries of 8 MiB on a page left every frame while they arrive", 60,
+                    kMb, kCpu, [] {
+                        Site s;
+                        const std::string library = SmallLibrary();
+                        std::string objects;
+                        for (int i = 0; i < 20; ++i) {
+                            const std::string name = "库" + std::to_string(i) + ".zvb";
+                            s.PutPadded("/课件/" + name, library, (8u << 20) - library.size());
+                            objects += LibraryPicture("图" + std::to_string(i), i, name);
+                        }
+                        s.Put(s.work, PagesWork({{"页", objects + TimerRunning("去", 0, "ExecSysMethod('AbsSceneSkip', '空')"), ""},
+                                                 {"空", TimerRunning("回", 0, "ExecSysMethod('AbsSceneSkip', '页')"), ""}}));
+                        return s;
+                    },
+                    NoSecondDownload});
 }
 
 std::vector<Row> MakeRows()
@@ -841,6 +976,7 @@ std::vector<Row> MakeRows()
                     [] { return SwitchHonest("/课件/起点.xzv", "第二课/终点.xzv", "/课件/第二课/终点.xzv"); }});
     rows.push_back({"switch-honest-up", "a work switching by ../ to a work a folder up", 20, kMb, kCpu,
                     [] { return SwitchHonest("/课件/起点.xzv", "../终点.xzv", "/终点.xzv"); }});
+    AddCeilingRows(rows, kMb, kCpu);
     return rows;
 }
 
@@ -1008,6 +1144,7 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
     };
     p.out = read(out);
     p.err = read(err);
+    p.requests = server.Requests();
     if (measure) ReadTimes(times, &p);
     if (site.reachOut) {
         p.otherRequests = other.Requests().size();

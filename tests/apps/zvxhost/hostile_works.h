@@ -65,6 +65,9 @@ struct Row {
     double peakMb;           // bound on the process's peak memory, resident and shared
     double cpuSeconds;       // bound on its CPU time, start to end
     std::function<Site()> build;
+    // What the row's site must have been asked for, given every request's path (escaped as
+    // sent): "" when it holds, else what went wrong. None: anything.
+    std::function<std::string(const std::vector<std::string>& requests)> check = {};
 };
 
 const std::vector<Row>& Rows();
@@ -83,6 +86,7 @@ struct Played {
     double peakMb = 0;
     double cpuSeconds = 0;
     std::string frames;  // the folder of the frames written
+    std::vector<std::string> requests;  // the paths the site was asked for, in order
     // Measured only when asked for: the longest time between the ends of two frames (the
     // first counted from the work's opening), in real time and in the CPU time of the
     // frame's thread, and how long Close took.

@@ -52,6 +52,9 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         EXPECT_EQ(p.exitCode, 0) << p.err;
         EXPECT_NE(p.out.find("wrote "), std::string::npos) << p.out;
         EXPECT_NE(p.out.find(" of " + std::to_string(row.frames) + " frames"), std::string::npos) << p.out;
+        if (row.check) {
+            EXPECT_EQ(row.check(p.requests), "");
+        }
         const QImage first(QString::fromStdString(p.frames + "/frame-0001.png"));
         ASSERT_FALSE(first.isNull()) << "no first frame";
         EXPECT_EQ(first.pixel(hostile::kFreeX, hostile::kFreeY) & 0xFFFFFFu,

@@ -244,6 +244,51 @@ TEST(DownloadGateTest, AWorkHasAtMostItsBoundOfDownloadsRunningAndTheRestWaitThe
     EXPECT_EQ(64 << 20, work.Left());
 }
 
+// A work's script lane keeps turns of its own: with the lane full and more of its loads
+// waiting, a material of the work's pages starts at once; a load of the lane still waits.
+TEST(DownloadGateTest, TheScriptLaneNeverHoldsThePagesOwnMaterials)
+{
+    const size_t bound = zvnet::DownloadGate::kMaxLoadsInFlight;
+    nettest::HttpTestServer server;
+    nettest::ScratchDir dir;
+    dir.Write(text::GbkToUtf8("图片.png"), "picture");
+    dir.Write(text::GbkToUtf8("数据.txt"), "a=1");
+    Budget work(64 << 20, "work");
+    std::shared_ptr<zvnet::DownloadGate> gate = work.Gate();
+    std::shared_ptr<zvnet::DownloadGate> lane = gate->ScriptLane();
+    EXPECT_EQ(lane, gate->ScriptLane());
+    EXPECT_TRUE(lane->IsScriptLane());
+    Budget::ClearLog();
+
+    std::vector<RecordingCallback*> callbacks;
+    for (size_t i = 0; i < bound; ++i) {
+        const std::string path = "/慢" + std::to_string(i) + ".txt";
+        server.Set(OnTheWire(path), {200, "slow", "", true});
+        callbacks.push_back(new RecordingCallback);
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(Moniker(server.Url(path)), callbacks.back(), lane));
+    }
+    ASSERT_TRUE(server.WaitForRequests(bound));
+    callbacks.push_back(new RecordingCallback);
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(Moniker(dir.Path() + "/数据.txt"), callbacks.back(), lane));
+    RecordingCallback* picture = new RecordingCallback;
+    callbacks.push_back(picture);
+    ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(Moniker(dir.Path() + "/图片.png"), picture, gate));
+
+    // The picture comes while the lane's loads are all still on their way.
+    ASSERT_TRUE(PumpUntil([&] { return picture->Stopped(); }));
+    EXPECT_EQ(S_OK, picture->stopResult);
+    EXPECT_EQ(std::vector<std::string>{"work"}, Budget::Taken());
+    for (size_t i = 0; i <= bound; ++i) EXPECT_FALSE(callbacks[i]->Stopped()) << i;
+
+    server.Release();
+    for (RecordingCallback* callback : callbacks) {
+        ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+        EXPECT_EQ(S_OK, callback->stopResult);
+        callback->Release();
+    }
+    EXPECT_EQ(64 << 20, work.Left());
+}
+
 // A waiting download whose owner cancels it ends unheard, without its turn.
 TEST(DownloadGateTest, AWaitingDownloadThatIsCancelledEndsUnheard)
 {

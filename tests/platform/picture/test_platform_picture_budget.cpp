@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/picture/planydec.h"
+#include "platform/picture/plbudget.h"
 #include "platform/picture/plexcept.h"
 
 namespace test_platform_picture_budget {
@@ -105,6 +106,48 @@ TEST(PictureBudget, AProgressivePictureNeedsRoomForItsCoefficientsWhileDecoding)
     ASSERT_EQ(Decode(decoder, GreyJpeg(256, 256, true), &bmp), 0);
     EXPECT_EQ(bmp.GetPixel(100, 100) & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(budget->Left(), coefficients);
+}
+
+// A budget inside another: what it gives is the outer one's too, and a take either holds in
+// both or in neither. When either has no room its reclaimer is asked first, once.
+TEST(PictureBudget, NestedBudgetsTakeFromBothAndAskTheirReclaimersForRoom)
+{
+    auto ceiling = std::make_shared<PLPictureBudget>(1000);
+    auto work = std::make_shared<PLPictureBudget>(600, ceiling);
+    auto kept = PLPictureBudget::Take(ceiling, 500, 0);  // what an earlier work left
+    ASSERT_TRUE(kept);
+    int asked = 0;
+    ceiling->SetReclaim([&](long long wanted) {
+        ++asked;
+        EXPECT_EQ(wanted, 100);
+        const bool had = kept != nullptr;
+        kept.reset();
+        return had;
+    });
+    auto a = PLPictureBudget::Take(work, 400, 0);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(work->Left(), 200);
+    EXPECT_EQ(ceiling->Left(), 100);
+    // The ceiling lacks 100: what it kept goes, and the take holds in both.
+    PLBudgetShare share(work);
+    EXPECT_TRUE(share.Hold(200));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ceiling->Left(), 400);
+    EXPECT_EQ(work->Left(), 0);
+    // The work has no room: nothing is taken from the ceiling either.
+    EXPECT_FALSE(share.Hold(201));
+    EXPECT_EQ(ceiling->Left(), 400);
+    // A share moves to another budget only when that one has room for it all.
+    auto small = std::make_shared<PLPictureBudget>(100, ceiling);
+    EXPECT_FALSE(share.MoveTo(small));
+    auto next = std::make_shared<PLPictureBudget>(300, ceiling);
+    EXPECT_TRUE(share.MoveTo(next));
+    EXPECT_EQ(work->Left(), 200);
+    EXPECT_EQ(next->Left(), 100);
+    EXPECT_EQ(ceiling->Left(), 400);
+    a.reset();
+    share.Hold(0);
+    EXPECT_EQ(ceiling->Left(), 1000);
 }
 
 }  // namespace test_platform_picture_budget

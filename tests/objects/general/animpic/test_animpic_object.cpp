@@ -453,8 +453,11 @@ TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
         }
     }
     EXPECT_EQ(playing, 2);
-    // Each that plays keeps its file's bytes too, charged as they were read.
-    EXPECT_EQ(budget->Left(), kEach * 5 / 2 - playing * (kEach + static_cast<long long>(gif.size())));
+    // Each that plays keeps its file's bytes too, charged as they were read, and the work
+    // keeps the file once (the bytes of one that plays, or a copy of its own).
+    const long long played = kEach * 5 / 2 - playing * (kEach + static_cast<long long>(gif.size()));
+    EXPECT_LE(budget->Left(), played);
+    EXPECT_GE(budget->Left(), played - static_cast<long long>(gif.size()));
     Steps(10);
     EXPECT_EQ(c->GetCurrentSceneDoc(), page);
 }

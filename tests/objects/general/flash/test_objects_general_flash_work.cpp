@@ -293,7 +293,10 @@ TEST(FlashWorkLoads, LoadsRunAFewAtATimeChargedAsTheirBytesCome)
     ASSERT_TRUE(nettest::PumpUntil([] { return zvnet::PendingBindings() == 0; }));
     EXPECT_EQ(loadsAsked(), static_cast<size_t>(kLoads));
     for (int i = 0; i < 3; ++i) step();
-    EXPECT_EQ(ctrl.GetPictureBudget()->Left(), budget);
+    // The loads' bytes went back; the movie's heap holds what it parsed of them until it
+    // is next collected.
+    EXPECT_GE(ctrl.GetPictureBudget()->Left(), budget - (2 << 20));
+    EXPECT_LE(ctrl.GetPictureBudget()->Left(), budget);
 }
 
 }  // namespace test_objects_general_flash_work

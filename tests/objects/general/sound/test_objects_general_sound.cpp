@@ -495,7 +495,8 @@ TEST_F(SoundPageTest, LongSoundsPlayAsStreamsWithinTheWorksBudget)
         EXPECT_EQ(v->PositionMs(), before + 40 * 30);
     }
     EXPECT_LT(leastLeft, kBudget - kBytes);
-    EXPECT_GT(leastLeft, kBudget - kBytes - (2 << 20));
+    // The MP3 itself stays kept once for the work, besides the segments' waves.
+    EXPECT_GT(leastLeft, kBudget - kBytes - static_cast<long long>(mp3.size()) - (2 << 20));
 }
 
 // A sound object whose material ("乐曲.wav", sent as UTF-8 escaped) is served from a site
