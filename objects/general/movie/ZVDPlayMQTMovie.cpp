@@ -5,6 +5,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/blit.h"
 #include "platform/gdi/dc.h"
+#include "platform/net/address.h"
 #include "platform/ui/paint.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
@@ -48,6 +49,9 @@ BOOL CZVDPlayMQTMovie::Init(CZVOCXPlayerCtrl* control)
     CString path;
     m_pData->GetMaterialSource(path, 0);
     PlayMResolvePath(control, path);
+    // The movie is read from a file of this machine, which only a work opened from one
+    // may reach.
+    if (!control || control->GetWorkDownloadSite() != zvnet::kAnySite) return 0;
     if (path.IsEmpty() || OpenMovie(path) != noErr) return 0;
     m_nEffectState = ZVD_EFFECT_WAITING;
     return 1;

@@ -451,6 +451,8 @@ Site SwitchHonest(const std::string& from, const std::string& name, const std::s
     s.Put(to, PageWork(ImageObject("蓝", 0, "图/蓝.bmp") + ImageObject("库图", 1, "OLEBase://素材.zvb;Image\\sun.bmp")));
     s.shows = {0x0000FF, 0x7F7F7F};
     return s;
+}
+
 // A work of pages (name, objects and page-entry script, in the system's text), each in the
 // page colour.
 std::string PagesWork(const std::vector<std::array<std::string, 3>>& pages)

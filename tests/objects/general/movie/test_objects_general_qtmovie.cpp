@@ -166,4 +166,16 @@ TEST_F(QTMovieTest, NaturalSizeIsCutToTheObjectAndFailures)
     }
 }
 
+// The movie is a file of this machine: a work from a site, or one whose origin cannot be
+// told, does not open it, however its path resolves.
+TEST_F(QTMovieTest, OnlyAWorkOfThisMachineOpensIt)
+{
+    for (const char* src : {"http://例子.cn/课件/w.xzv", "w.xzv"}) {
+        ctrl.SetWorkSource(src);
+        EXPECT_FALSE(Make("影片.mov", 0)->Init(&ctrl)) << src;
+    }
+    ctrl.SetWorkSource("/works/w.xzv");
+    EXPECT_TRUE(Make("影片.mov", 0)->Init(&ctrl));
+}
+
 }  // namespace test_objects_general_qtmovie
