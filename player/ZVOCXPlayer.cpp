@@ -11,6 +11,7 @@
 #include "objects/physics/older/PhyOlderTypes.h"
 #include "platform/com/comcat.h"
 #include "platform/com/objbase.h"
+#include "platform/picture/plbudget.h"
 #include "platform/ui/messagebox.h"
 #include "platform/win/path.h"
 #include "player/ComCategories.h"
@@ -78,6 +79,25 @@ CString QueryString(HKEY root, const CString& key, LPCSTR name)
     }
     RegCloseKey(h);
     return value;
+}
+
+// The player's settings, under the user's key; what is not set keeps its default.
+const char kPlayerSettingsKey[] = "Software\\Quenlu软件\\Zaventa\\Player";
+const char kMemoryCeilingValue[] = "MemoryCeilingMB";
+
+// The process's memory ceiling, in megabytes, when the settings give one.
+void ReadMemoryCeiling()
+{
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kPlayerSettingsKey, 0, KEY_READ, &h) != kPlayerRegOk) return;
+    DWORD megabytes = 0;
+    DWORD size = sizeof(megabytes);
+    DWORD type = 0;
+    if (RegQueryValueEx(h, kMemoryCeilingValue, nullptr, &type, reinterpret_cast<BYTE*>(&megabytes), &size) ==
+            kPlayerRegOk &&
+        type == REG_DWORD && size == sizeof(megabytes) && megabytes > 0)
+        PLPictureBudget::SetProcessCeiling(static_cast<long long>(megabytes) << 20);
+    RegCloseKey(h);
 }
 
 BOOL KeyIsEmpty(HKEY root, const CString& key)
@@ -217,6 +237,7 @@ BOOL CZVOCXPlayerApp::InitInstance()
     ZVDRegisterPhyMechanicsTypes();
     ZVDRegisterPhyElectricTypes();
     if (bInit) GetCDROMDrives();
+    ReadMemoryCeiling();
     return bInit;
 }
 

@@ -12,6 +12,7 @@
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/com/classfactory.h"
+#include "platform/picture/plbudget.h"
 #include "platform/registry/registry.h"
 #include "platform/xml/xmldom.h"
 #include "platform/ui/messagebox.h"
@@ -245,6 +246,40 @@ TEST(PlayerModule, StartingTheModuleEntersItsObjectTypes)
         EXPECT_NE(entry->pfnCreate, nullptr) << type;
     }
     theApp.ExitInstance();
+}
+
+// The process's memory ceiling is a setting of the user's: read when the module starts,
+// the default where the settings give none (or nothing usable).
+TEST(PlayerModule, TheMemoryCeilingIsASetting)
+{
+    playertest::App();
+    const char* key = "Software\\Quenlu软件\\Zaventa\\Player";
+    auto set = [&](DWORD type, DWORD value) {
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(h, "MemoryCeilingMB", 0, type, reinterpret_cast<const BYTE*>(&value), sizeof value),
+                  ERROR_SUCCESS);
+        RegCloseKey(h);
+    };
+    const long long before = PLPictureBudget::ProcessCeiling();
+    const struct {
+        DWORD type, value;
+        long long ceiling;
+    } cases[] = {
+        {REG_DWORD, 900, 900LL << 20},
+        {REG_DWORD, 0, 900LL << 20},   // nothing usable: as it stood
+        {REG_BINARY, 500, 900LL << 20},
+        {REG_DWORD, 700, 700LL << 20},
+    };
+    for (const auto& c : cases) {
+        set(c.type, c.value);
+        ASSERT_TRUE(theApp.InitInstance());
+        EXPECT_EQ(PLPictureBudget::ProcessCeiling(), c.ceiling) << c.value;
+        theApp.ExitInstance();
+    }
+    RegDeleteKey(HKEY_CURRENT_USER, key);
+    PLPictureBudget::SetProcessCeiling(before);
 }
 
 // Every row of the type registry (all the families) creates its object by type name and by
