@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/menu.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -143,6 +144,9 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     IXMLDOMElementPtr element = FindSceneElement(name, &index);
     const std::string* text = PageText(index);
     if (!element || !text) return nullptr;
+    // OpenGL starts with the first page that shows a 3D text, before its first frame draws
+    // one: a work whose pages show none never pays for it.
+    CZVDPlayM3DText::WarmUpPage(*text);
     auto* doc = new CZVDPlaySceneDoc(this);
     doc->LoadText(element, *text);
     // 6.

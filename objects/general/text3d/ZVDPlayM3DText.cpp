@@ -584,6 +584,11 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
     // The models go; their bitmaps and contexts are kept at their sizes.
 }
 
+void CZVDPlayM3DText::WarmUpPage(const std::string& page)
+{
+    if (page.find(kWarmStamp) != std::string::npos) WarmUp({page});
+}
+
 HDC CZVDPlayM3DText::MaskDC(int w, int h)
 {
     if (m_hMaskDC && w == m_nMaskWidth && h == m_nMaskHeight) return m_hMaskDC;
