@@ -144,11 +144,11 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     IXMLDOMElementPtr element = FindSceneElement(name, &index);
     const std::string* text = PageText(index);
     if (!element || !text) return nullptr;
-    // OpenGL starts with the first page that shows a 3D text, before its first frame draws
-    // one: a work whose pages show none never pays for it.
-    CZVDPlayM3DText::WarmUpPage(*text);
     auto* doc = new CZVDPlaySceneDoc(this);
     doc->LoadText(element, *text);
+    // OpenGL's libraries open meanwhile for a 3D text on the page after it in the work, the
+    // likely next one: a work whose pages show none never opens them.
+    if (const std::string* next = PageText(index + 1)) CZVDPlayM3DText::OpenAheadFor(*next);
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);
