@@ -1084,21 +1084,30 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
     if (rows && !ellipse && !shape.crossings.made) shape_->MakeCrossings();
     const ColourTable colours(surround_.front(), rows ? center_ : surround_.front());
     const double stepX = deviceToBrush.m11() * step, stepY = deviceToBrush.m12() * step;
+    std::vector<double> positions(rows ? static_cast<size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
         uint32_t* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
         const double deviceY = area.top() + (y + 0.5) * step;
         if (rows) {
             // Locate's arithmetic.
             const QPointF start = deviceToBrush.map(QPointF(area.left() + 0.5 * step, deviceY)) - shape.centerPoint;
-            for (int x = 0; x < w; ++x) {
-                const double dx = start.x() + x * stepX, dy = start.y() + x * stepY;
-                double position = 1;
-                if (std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9) {
-                    const double u = dx * shape.ellipse.inverseX, v = dy * shape.ellipse.inverseY;
-                    position = PositionBetween(ellipse ? std::sqrt(u * u + v * v) : shape.Cross(dx, dy, nullptr, nullptr), 0);
+            if (ellipse) {
+                // Without a branch, so that the row is worked out several pixels at a time: at
+                // the centre itself the share is 0 and the position 1, as Locate has it.
+                const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
+                for (int x = 0; x < w; ++x) {
+                    const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
+                    positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
                 }
-                line[x] = colours.At(position);
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const double dx = start.x() + x * stepX, dy = start.y() + x * stepY;
+                    positions[static_cast<size_t>(x)] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9
+                                                            ? PositionBetween(shape.Cross(dx, dy, nullptr, nullptr), 0)
+                                                            : 1.0;
+                }
             }
+            for (int x = 0; x < w; ++x) line[x] = colours.At(positions[static_cast<size_t>(x)]);
         } else {
             for (int x = 0; x < w; ++x)
                 line[x] = Premultiply(ColorAt(deviceToBrush.map(QPointF(area.left() + (x + 0.5) * step, deviceY))));
