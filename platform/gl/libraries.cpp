@@ -4,8 +4,10 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/gl/glproc.h"
+#include "platform/gl/openahead.h"
 
 namespace gl {
 
@@ -67,6 +69,26 @@ const GluEntries* Glu()
                Find(l, "gluTessEndContour", e.TessEndContour) && Find(l, "gluTessEndPolygon", e.TessEndPolygon);
     });
     return loaded;
+}
+
+void OpenInBackground()
+{
+    // Joined as the program ends, so that no library is half open then.
+    struct Opener {
+        std::thread thread;
+        Opener()
+            : thread([] {
+                  OsMesa();
+                  Glu();
+              })
+        {
+        }
+        ~Opener()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Opener opener;
 }
 
 void* ProcAddress(const char* name)
