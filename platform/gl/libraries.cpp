@@ -4,6 +4,7 @@
 #include <errno.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/gl/glproc.h"
@@ -73,22 +74,17 @@ const GluEntries* Glu()
 
 void OpenInBackground()
 {
-    // Joined as the program ends, so that no library is half open then.
-    struct Opener {
-        std::thread thread;
-        Opener()
-            : thread([] {
-                  OsMesa();
-                  Glu();
-              })
-        {
-        }
-        ~Opener()
-        {
-            if (thread.joinable()) thread.join();
-        }
-    };
-    static Opener opener;
+    static std::thread* opener = nullptr;
+    if (opener) return;
+    opener = new std::thread([] {
+        OsMesa();
+        Glu();
+        // The program's end waits for this thread before it takes down what was just opened
+        // (what is registered later runs earlier).
+        std::atexit([] {
+            if (opener->joinable()) opener->join();
+        });
+    });
 }
 
 void* ProcAddress(const char* name)
