@@ -13,8 +13,9 @@ function(zv_add_subdirectories)
   endforeach()
 endfunction()
 
-# Tests and the programs they start ask the C library for large pages, as zvxhost does for
-# itself: most of what tests of pictures and movies spend is making fresh memory present.
+# Tests and the programs they start ask the C library for large pages as well as the player's
+# large buffers do: most of what tests of pictures and movies spend is making fresh memory
+# present.
 set(ZV_TEST_ENV
     "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
     "QT_QPA_PLATFORM=offscreen"

@@ -59,8 +59,7 @@ CZVDPlaySceneDoc::~CZVDPlaySceneDoc()
     DeleteContents();
     if (m_transition.hRgn) DeleteObject(m_transition.hRgn);
     m_transition.hRgn = nullptr;
-    delete m_pBkImage;
-    m_pBkImage = nullptr;
+    ReleaseBackground();
     delete m_pPageImage;
     m_pPageImage = nullptr;
     delete m_pPageObject;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -170,7 +171,11 @@ private:
     // The view's width and height, and the work's screen size.
     SIZE GetViewSize() const;
     SIZE GetScreenSize() const;
-    PLDIBSection* NewColorBackground();
+    // The colour background of the page header at the view's size, shared with the pages
+    // that have the same one.
+    std::shared_ptr<PLDIBSection> SharedColorBackground();
+    // Lets the background image go (deleted unless it is shared).
+    void ReleaseBackground();
     // FindObject's index: each name and the model found first in the lists' order (objects,
     // with a group's members after the group, then path objects). Made on first use after a
     // change of the lists.
@@ -189,6 +194,8 @@ private:
     CZVDObjData* m_pPageObject;
     IXMLDOMElementPtr m_pPageElement;
     PLDIBSection* m_pBkImage;
+    // The shared colour background while m_pBkImage is it.
+    std::shared_ptr<PLDIBSection> m_sharedBkImage;
     IMoniker* m_pBkMoniker;
     CSceneInfo m_sceneInfo;
     CObList m_objects;

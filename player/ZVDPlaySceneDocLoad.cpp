@@ -1,8 +1,10 @@
 // Loading a page from its "ZaventaScene" element, and its background picture.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/com/comerror.h"
@@ -69,6 +71,56 @@ PLDIBSection* NewImage(int width, int height)
         return nullptr;
     }
     return image;
+}
+
+// What a colour background looks like: pages that agree on it share one image.
+struct BackgroundLook {
+    UINT style;
+    COLORREF first, second;
+    LONG width, height;
+    bool operator==(const BackgroundLook& o) const
+    {
+        return style == o.style && first == o.first && second == o.second && width == o.width && height == o.height;
+    }
+};
+
+BackgroundLook LookOf(const CSceneInfo& info, SIZE view)
+{
+    // Only the colours the style paints tell backgrounds apart.
+    const UINT style = info.ColorFillStyle <= 5 ? info.ColorFillStyle : 6;
+    const COLORREF first = style <= 5 ? info.BkColor1 & 0xFFFFFF : 0;
+    const COLORREF second = style <= 4 ? info.BkColor2 & 0xFFFFFF : 0;
+    return BackgroundLook{style, first, second, view.cx, view.cy};
+}
+
+// The colour backgrounds that pages show, each kept while a page holds it.
+struct SharedBackground {
+    BackgroundLook look;
+    std::weak_ptr<PLDIBSection> image;
+};
+
+std::mutex& BackgroundLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<SharedBackground>& SharedBackgrounds()
+{
+    static std::vector<SharedBackground> shared;
+    return shared;
+}
+
+// The two backgrounds shown last are kept a while longer, as a reader goes back and forth
+// between two pages; not one larger than a large screen's.
+void KeepRecentBackground(const std::shared_ptr<PLDIBSection>& image)
+{
+    const long long kLargestKept = 2560LL * 1600 * 4;
+    static std::shared_ptr<PLDIBSection> recent[2];
+    if (recent[0] == image) return;
+    const long long bytes = static_cast<long long>(image->GetWidth()) * image->GetHeight() * 4;
+    recent[1] = std::move(recent[0]);
+    recent[0] = bytes <= kLargestKept ? image : nullptr;
 }
 
 }  // namespace
@@ -241,7 +293,8 @@ BOOL CZVDPlaySceneDoc::FinishLoad()
 
     // 7. Until a picture arrives the page shows its colours.
     if (!m_pBkImage) {
-        m_pBkImage = NewColorBackground();
+        m_sharedBkImage = SharedColorBackground();
+        m_pBkImage = m_sharedBkImage.get();
         m_transition.pSrc = m_pBkImage;
     }
 
@@ -251,12 +304,32 @@ BOOL CZVDPlaySceneDoc::FinishLoad()
     return 1;
 }
 
-PLDIBSection* CZVDPlaySceneDoc::NewColorBackground()
+std::shared_ptr<PLDIBSection> CZVDPlaySceneDoc::SharedColorBackground()
 {
-    SIZE view = GetViewSize();
-    PLDIBSection* image = NewImage(view.cx, view.cy);
-    if (image) PaintColorBackground(image, m_sceneInfo, view.cx, view.cy);
+    const SIZE view = GetViewSize();
+    const BackgroundLook look = LookOf(m_sceneInfo, view);
+    std::lock_guard<std::mutex> hold(BackgroundLock());
+    std::vector<SharedBackground>& shared = SharedBackgrounds();
+    std::shared_ptr<PLDIBSection> image;
+    for (auto it = shared.begin(); it != shared.end();) {
+        if (it->look == look) image = it->image.lock();
+        it = it->image.expired() ? shared.erase(it) : it + 1;
+    }
+    if (!image) {
+        image.reset(NewImage(view.cx, view.cy));
+        if (!image) return nullptr;
+        PaintColorBackground(image.get(), m_sceneInfo, view.cx, view.cy);
+        shared.push_back(SharedBackground{look, image});
+    }
+    KeepRecentBackground(image);
     return image;
+}
+
+void CZVDPlaySceneDoc::ReleaseBackground()
+{
+    if (m_pBkImage != m_sharedBkImage.get()) delete m_pBkImage;
+    m_pBkImage = nullptr;
+    m_sharedBkImage.reset();
 }
 
 CZVDPlayMObject* CZVDPlaySceneDoc::CreateObjectFromXML(CXMLArchive& ar, IXMLDOMElement* element, int /*index*/)
@@ -381,7 +454,7 @@ void CZVDPlaySceneDoc::OnBackgroundLoaded(BOOL ok, IStream* stream, int /*value*
 
     // 7.
     if (image) {
-        delete m_pBkImage;
+        ReleaseBackground();
         m_pBkImage = image;
         m_transition.pSrc = m_pBkImage;
         m_transition.rcSrc = RECT{0, 0, image->GetWidth(), image->GetHeight()};

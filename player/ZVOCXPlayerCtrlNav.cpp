@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/menu.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -145,6 +146,9 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     if (!element || !text) return nullptr;
     auto* doc = new CZVDPlaySceneDoc(this);
     doc->LoadText(element, *text);
+    // OpenGL's libraries open meanwhile for a 3D text on the page after it in the work, the
+    // likely next one: a work whose pages show none never opens them.
+    if (const std::string* next = PageText(index + 1)) CZVDPlayM3DText::OpenAheadFor(*next);
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

@@ -481,10 +481,6 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // 12.
     StartBackgroundMusic();
 
-    // OpenGL starts here, with a context for each 3D text a page holds, rather than in
-    // the frame that first shows one.
-    CZVDPlayM3DText::WarmUp(m_pageTexts);
-
     // 13.
     QueueNavigation(ZVNAV_BYNAME, m_projectInfo.StartScene);
 

@@ -359,30 +359,10 @@ HWND ControlWindow(IOleObject* control)
     return hwnd;
 }
 
-// Where the system gives large pages to those that ask, the player's large buffers
-// (decoded pictures, a script's heap, arrived materials) are made present 2 MB at a time
-// instead of 4 KB at a time, which a virtual machine makes costly. The C library reads
-// that wish only as a program starts, so the host starts itself once more with it.
-void AskForLargePages(char** argv)
-{
-    constexpr const char* kWish = "glibc.malloc.hugetlb=1";
-    const char* set = std::getenv("GLIBC_TUNABLES");
-    if (set && std::strstr(set, "glibc.malloc.hugetlb")) return;  // asked already, or chosen by the user
-    const std::string tunables = set && *set ? std::string(set) + ":" + kWish : kWish;
-    // By its own name, which the process then keeps.
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0 || setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
-    self[n] = '\0';
-    execv(self, argv);
-    // The host goes on as it started.
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    AskForLargePages(argv);
     int exitCode = 0;
     std::optional<Options> options = ParseArgs(argc, argv, &exitCode);
     if (!options) return exitCode;

@@ -1,12 +1,15 @@
 // Cost of a conversion: a generated old work of 1,000 pages with 30 objects each (every
 // third with a path animation) is converted by the job into an XML work; in the same run
 // the resulting work is loaded through the player's archive (parsed, then its header,
-// every page header and every object's common header read). Goal: converting costs at
+// every page header and every object's common header read). The same for works of 1,000
+// and 2,500 pages that hold one object of every class each (BM_ConvertEveryClass,
+// BM_LoadEveryClass). Goal: converting costs at
 // most twice the CPU time and twice the peak memory of loading. Storing one large disk item into a new library reports the peak
 // memory above what the process held before (the library keeps the item's stream in memory
 // until it commits; the copy itself goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -28,6 +33,7 @@
 #include "platform/text/codepage.h"
 #include "platform/ui/queue.h"
 #include "platform/xml/domdocument.h"
+#include "tests/converter/old_objects.h"
 #include "tests/converter/old_work_builder.h"
 
 namespace {
@@ -39,16 +45,23 @@ struct Files {
     std::string dir;
     std::string oldWork;
     std::string newWork;
-    Files()
+    // pages of every class's objects side by side, or of the common object alone
+    explicit Files(int everyClassPages = 0)
     {
         char tmpl[] = "/tmp/zvbenchXXXXXX";
         dir = mkdtemp(tmpl);
         oldWork = dir + u8"/旧作品.zvn";
         newWork = dir + u8"/新作品.XZV";
         oldwork::Work w;
-        for (int p = 1; p <= kPages; ++p) {
+        const std::vector<oldwork::Object> every = everyClassPages ? oldwork::EveryClassObjects() : std::vector<oldwork::Object>();
+        for (int p = 1; p <= (everyClassPages ? everyClassPages : kPages); ++p) {
             oldwork::Page page;
             page.name = "页面" + std::to_string(p);
+            if (everyClassPages) {
+                page.objects = every;
+                w.pages.push_back(page);
+                continue;
+            }
             for (int o = 0; o < kObjectsPerPage; ++o) {
                 oldwork::Object obj;
                 obj.name = "对象" + std::to_string(o);
@@ -104,11 +117,11 @@ private:
 long g_convertPeakMb = 0;
 long g_loadPeakMb = 0;
 
-void Convert()
+void Convert(const Files& files = TheFiles())
 {
     conv::tagConvertParam param;
-    param.OldPath = text::Utf8ToGbk(TheFiles().oldWork);
-    param.NewPath = text::Utf8ToGbk(TheFiles().newWork);
+    param.OldPath = text::Utf8ToGbk(files.oldWork);
+    param.NewPath = text::Utf8ToGbk(files.newWork);
     param.ConvertWork = 1;
     param.ConvertLibrary = 0;
     {
@@ -134,31 +147,42 @@ void BM_ConvertOldWork(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Loads the converted work through the player's archive, as BM_LoadConvertedWork times it.
+void LoadConverted(const std::string& bytes, CProjectInfo* info)
+{
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    doc->loadFromBuffer(bytes.data(), bytes.size());
+    IXMLDOMElementPtr root = doc->GetdocumentElement();
+    info->LoadXML(IXMLDOMElementPtr(root->selectSingleNode("ProjectInfo")));
+    IXMLDOMNodeListPtr scenes = root->selectNodes("ZaventaScene");
+    for (long i = 0; i < scenes->Getlength(); ++i) {
+        IXMLDOMElementPtr scene(scenes->Getitem(i));
+        CSceneInfo header;
+        header.LoadXML(IXMLDOMElementPtr(scene->selectSingleNode("SceneInfo")));
+        IXMLDOMNodeListPtr objects = scene->selectNodes("ZaventaObj");
+        for (long j = 0; j < objects->Getlength(); ++j) {
+            CZVDObjData obj;
+            obj.LoadXML(IXMLDOMElementPtr(objects->Getitem(j)));
+        }
+    }
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 void BM_LoadConvertedWork(benchmark::State& state)
 {
     Convert();
-    std::ifstream in(TheFiles().newWork, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
+    const std::string bytes = ReadAll(TheFiles().newWork);
     for (auto _ : state) {
         PeakMemory peak;
-        IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
-        doc->loadFromBuffer(bytes.data(), bytes.size());
-        IXMLDOMElementPtr root = doc->GetdocumentElement();
         CProjectInfo info;
-        info.LoadXML(IXMLDOMElementPtr(root->selectSingleNode("ProjectInfo")));
-        IXMLDOMNodeListPtr scenes = root->selectNodes("ZaventaScene");
-        for (long i = 0; i < scenes->Getlength(); ++i) {
-            IXMLDOMElementPtr scene(scenes->Getitem(i));
-            CSceneInfo header;
-            header.LoadXML(IXMLDOMElementPtr(scene->selectSingleNode("SceneInfo")));
-            IXMLDOMNodeListPtr objects = scene->selectNodes("ZaventaObj");
-            for (long j = 0; j < objects->Getlength(); ++j) {
-                CZVDObjData obj;
-                obj.LoadXML(IXMLDOMElementPtr(objects->Getitem(j)));
-            }
-        }
+        LoadConverted(bytes, &info);
         benchmark::DoNotOptimize(info.PageTree.GetCount());
         g_loadPeakMb = std::max(g_loadPeakMb, peak.AboveStart());
     }
@@ -166,6 +190,67 @@ void BM_LoadConvertedWork(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Per page count: the process CPU seconds and peak MB of converting and of loading.
+struct EveryClassFigures {
+    double convertSeconds = 0, loadSeconds = 0;
+    long convertMb = 0, loadMb = 0;
+};
+std::map<int, EveryClassFigures> g_everyClass;
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Pages of one object of every class, side by side.
+Files& EveryClassFiles(int pages)
+{
+    static std::map<int, std::unique_ptr<Files>> files;
+    auto& f = files[pages];
+    if (!f) f = std::make_unique<Files>(pages);
+    return *f;
+}
+
+void BM_ConvertEveryClass(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    Files& files = EveryClassFiles(pages);
+    long peakMb = 0;
+    for (auto _ : state) {
+        PeakMemory peak;
+        const double start = ProcessSeconds();
+        Convert(files);
+        g_everyClass[pages].convertSeconds = ProcessSeconds() - start;
+        peakMb = std::max(peakMb, peak.AboveStart());
+    }
+    g_everyClass[pages].convertMb = peakMb;
+    state.counters["peak_MB"] = static_cast<double>(peakMb);
+}
+BENCHMARK(BM_ConvertEveryClass)->Arg(bench::Size(1000, 20))->Arg(bench::Size(2500, 40))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+
+void BM_LoadEveryClass(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    Files& files = EveryClassFiles(pages);
+    Convert(files);
+    const std::string bytes = ReadAll(files.newWork);
+    long peakMb = 0;
+    for (auto _ : state) {
+        PeakMemory peak;
+        const double start = ProcessSeconds();
+        CProjectInfo info;
+        LoadConverted(bytes, &info);
+        g_everyClass[pages].loadSeconds = ProcessSeconds() - start;
+        peakMb = std::max(peakMb, peak.AboveStart());
+    }
+    g_everyClass[pages].loadMb = peakMb;
+    state.counters["peak_MB"] = static_cast<double>(peakMb);
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+BENCHMARK(BM_LoadEveryClass)->Arg(bench::Size(1000, 20))->Arg(bench::Size(2500, 40))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
 
 void BM_StoreLargeItem(benchmark::State& state)
 {
@@ -207,6 +292,13 @@ int main(int argc, char** argv)
         std::printf("ratio peak memory of converting / of loading: %.3f (%ld MB / %ld MB; goal: at most 2)\n",
                     static_cast<double>(g_convertPeakMb) / static_cast<double>(g_loadPeakMb), g_convertPeakMb,
                     g_loadPeakMb);
+    for (const auto& [pages, f] : g_everyClass) {
+        if (f.loadSeconds <= 0 || f.convertSeconds <= 0 || f.loadMb <= 0) continue;
+        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU, %.3f peak memory (%ld MB / %ld MB; "
+                    "goal: at most 2)\n",
+                    pages, f.convertSeconds / f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb,
+                    f.loadMb);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,7 @@
 // frame of each and their ratio. BM_Entering is what a page visit costs two texts before
 // their first frame shows: new models made, initialised and drawn once, then deleted.
 // "--first" measures instead the first entering of the process alone, "--first-warm" the
-// same after the warm-up that opening a work with 3D text does.
+// same after the objects' warm-up (CZVDPlayM3DText::WarmUp).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

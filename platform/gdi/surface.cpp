@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QTransform>
 
+#include "platform/win/largepages.h"
+
 namespace gdi {
 
 namespace {
@@ -21,7 +23,7 @@ std::shared_ptr<Surface> Surface::Create(int width, int height, bool bottomUp)
     if (width <= 0 || height <= 0) return nullptr;
     const int64_t bytes = static_cast<int64_t>(width) * height * 4;
     if (bytes > kMaxBytes) return nullptr;
-    void* memory = std::calloc(static_cast<size_t>(bytes), 1);
+    void* memory = largepages::Allocate(static_cast<size_t>(bytes));
     if (!memory) return nullptr;
     return std::shared_ptr<Surface>(new Surface(width, height, bottomUp, static_cast<uint8_t*>(memory)));
 }
@@ -31,7 +33,7 @@ Surface::Surface(int width, int height, bool bottomUp, uint8_t* bits)
 {
 }
 
-Surface::~Surface() { std::free(bits_); }
+Surface::~Surface() { largepages::Free(bits_, static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4); }
 
 QRect Surface::Bounds() const { return QRect(0, 0, width_, height_); }
 

@@ -39,16 +39,68 @@ uint32_t Premultiply(ARGB c)
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-ARGB Lerp(ARGB a, ARGB b, double t)
+inline ARGB Lerp(ARGB a, ARGB b, double t)
 {
-    t = std::clamp(t, 0.0, 1.0);
+    if (a == b) return a;
+    t = t > 0 ? std::min(t, 1.0) : 0.0;
     ARGB out = 0;
     for (int shift = 0; shift <= 24; shift += 8) {
         const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        out |= static_cast<ARGB>(std::lround(ca + (cb - ca) * t)) << shift;
+        // Between the two channels, so the rounding needs no call.
+        const double v = ca + (cb - ca) * t;
+        const ARGB whole = static_cast<ARGB>(v);
+        out |= (whole + (v - whole >= 0.5 ? 1 : 0)) << shift;
     }
     return out;
 }
+
+// The premultiplied colours Lerp(from, to, t) gives over [0, 1], looked up by t: t is cut
+// into cells, and a cell holds the colour of all its t unless a channel's rounding changes
+// within it (or so near that the arithmetic could tell otherwise); only such a t is worked
+// out. The same colours as Lerp's, for a lookup each.
+class ColourTable {
+public:
+    ColourTable(ARGB from, ARGB to)
+        : from_(from), to_(to), zero_(Premultiply(Lerp(from, to, 0))), one_(Premultiply(Lerp(from, to, 1))),
+          cells_(kCells, kWorkOut)
+    {
+        std::vector<double> changes{0, 1};
+        for (int shift = 0; shift <= 24; shift += 8) {
+            const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+            for (double r = std::min(a, b); r < std::max(a, b); ++r) changes.push_back((r + 0.5 - a) / (b - a));
+        }
+        std::sort(changes.begin(), changes.end());
+        for (size_t i = 0; i + 1 < changes.size(); ++i) {
+            const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
+            if (!(high > low)) continue;
+            const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
+            const long first = static_cast<long>(std::ceil(low * kCells));
+            const long end = std::min(static_cast<long>(std::floor(high * kCells)), kCells);
+            for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
+        }
+    }
+    uint32_t At(double t) const
+    {
+        if (t > 0 && t < 1) {
+            const uint32_t c = cells_[static_cast<size_t>(t * kCells)];
+            if (c != kWorkOut) return c;
+        } else if (t == 0) {
+            return zero_;
+        } else if (t == 1) {
+            return one_;
+        }
+        return Premultiply(Lerp(from_, to_, t));
+    }
+
+private:
+    static constexpr long kCells = 16384;
+    static constexpr double kMargin = 1e-9;
+    // No premultiplied colour: a colour of alpha 0 is 0.
+    static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
+    ARGB from_, to_;
+    uint32_t zero_, one_;
+    std::vector<uint32_t> cells_;
+};
 
 QColor ToQColor(ARGB c) { return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF), static_cast<int>(c >> 24)); }
 
@@ -269,7 +321,7 @@ Status GradientRamp::SetInterpolationColors(const Color* colors, const REAL* pos
     return Ok;
 }
 
-ARGB GradientRamp::At(REAL t) const
+ARGB GradientRamp::Between(ARGB from, ARGB to, REAL t) const
 {
     t = std::clamp(t, 0.0f, 1.0f);
     auto piecewise = [t](const std::vector<REAL>& pos, auto value) {
@@ -287,9 +339,9 @@ ARGB GradientRamp::At(REAL t) const
         const double f = piecewise(blendPositions, [&](size_t a, size_t b, REAL u) {
             return static_cast<double>(blendFactors[a] + (blendFactors[b] - blendFactors[a]) * u);
         });
-        return Lerp(first, last, f);
+        return Lerp(from, to, f);
     }
-    return Lerp(first, last, t);
+    return Lerp(from, to, t);
 }
 
 namespace {
@@ -327,11 +379,165 @@ struct PathGradientBrush::Shape {
         QRect area;
         QImage tile;
     };
+    // Where a ray from the centre may leave the outline, by the ray's direction, so that a
+    // pixel's colour is found among a few edges instead of all of them. The directions are
+    // cut into bins of equal pseudo-angle; a bin lists, in outline order, every edge seen
+    // from the centre within it or a bin next to it, and every edge whose bearing cannot be
+    // trusted (one that runs through or close to the centre).
+    struct Crossings {
+        struct Edge {
+            double ex, ey;  // the edge, from its start to its end
+            double wx, wy;  // its start, from the centre
+            double reciprocal;  // 1 / (w x e)
+        };
+        bool made = false;
+        int bins = 0;
+        std::vector<Edge> edges;
+        std::vector<uint32_t> first;  // per bin, where its edges start in listed; one past the end last
+        std::vector<uint32_t> listed;
+        std::vector<uint32_t> every;  // all edges, for a direction without a bin
+    };
+    // A boundary drawn as an ellipse has its crossings in closed form: the ray along d
+    // leaves it at the share |d / radii| of the way.
+    struct Ellipse {
+        bool is = false;
+        QPointF centre;
+        double rx = 0, ry = 0;
+        double inverseX = 0, inverseY = 0;
+    };
     std::vector<QPointF> outline;  // flattened boundary, closed
     QPointF centerPoint;
+    Ellipse ellipse;
+    Crossings crossings;
     // The last texture made, for redrawing the same fill without evaluating it again.
     Cache cache;
+
+    void MakeCrossings();
+    // The edges to look at for the ray along (dx, dy), in outline order.
+    const uint32_t* EdgesFor(double dx, double dy, size_t* count) const;
+    // Whether the boundary's crossings are the ellipse's, seen from the centre: one colour
+    // all round an ellipse seen from its own centre needs no edges.
+    bool ClosedForm(size_t surroundColours) const
+    {
+        return ellipse.is && surroundColours == 1 && std::fabs(centerPoint.x() - ellipse.centre.x()) <= 1e-6 * ellipse.rx &&
+               std::fabs(centerPoint.y() - ellipse.centre.y()) <= 1e-6 * ellipse.ry;
+    }
+    // Where the ray from the centre along (dx, dy) first leaves the outline, as the share of
+    // the way there that (dx, dy) goes, with the edge and the place along it when asked; 0
+    // when it never does.
+    double Cross(double dx, double dy, size_t* edge, double* along) const;
 };
+
+namespace {
+
+// Grows with the angle of (x, y) from 0 to 4 over a full turn, without trigonometry.
+double PseudoAngle(double x, double y)
+{
+    const double s = std::fabs(x) + std::fabs(y);
+    if (y >= 0) return x >= 0 ? y / s : 1 - x / s;
+    return x < 0 ? 2 - y / s : 3 + x / s;
+}
+
+const int kMaxCrossingBins = 32768;
+
+// Where a point lies between the boundary (0) and the focus or centre (1), from the shares
+// of the way to the boundary and to the focus that it goes along its ray from the centre
+// (0 for one the ray never meets).
+inline double PositionBetween(double outer, double inner)
+{
+    if (!(outer > 0)) return 1;
+    if (inner > 0 && inner <= 1) return 1;  // within the focus
+    if (outer >= 1) return 0;               // beyond the boundary
+    if (inner > 0) return std::clamp((1 - outer) * inner / (inner - outer), 0.0, 1.0);
+    return 1 - outer;
+}
+
+}  // namespace
+
+void PathGradientBrush::Shape::MakeCrossings()
+{
+    Crossings& c = crossings;
+    c.made = true;
+    const size_t n = outline.size();
+    c.edges.resize(n);
+    c.every.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF a = outline[i], b = outline[(i + 1) % n];
+        const QPointF e = b - a, w = a - centerPoint;
+        c.edges[i] = Crossings::Edge{e.x(), e.y(), w.x(), w.y(), 1 / (w.x() * e.y() - w.y() * e.x())};
+        c.every[i] = static_cast<uint32_t>(i);
+    }
+    // Each edge's bearing from the centre as a span of pseudo-angle, or every direction.
+    struct Span {
+        double from, to;  // counter-clockwise from from to to
+        bool all;
+    };
+    std::vector<Span> spans(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Crossings::Edge& k = c.edges[i];
+        const double ax = k.wx, ay = k.wy, bx = k.wx + k.ex, by = k.wy + k.ey;
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), le = std::hypot(k.ex, k.ey);
+        const double cross = ax * by - ay * bx;
+        Span& s = spans[i];
+        s.all = !std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(cross) || std::min(la, lb) <= 1e-4 * le ||
+                std::fabs(cross) <= 1e-9 * la * lb;
+        if (s.all) continue;
+        s.from = cross > 0 ? PseudoAngle(ax, ay) : PseudoAngle(bx, by);
+        s.to = cross > 0 ? PseudoAngle(bx, by) : PseudoAngle(ax, ay);
+    }
+    // As many bins as keep the lists short; fewer when the spans are so wide that the lists
+    // would hold many times the edges.
+    int bins = 16;
+    while (bins < kMaxCrossingBins && static_cast<size_t>(bins) < 8 * n) bins *= 2;
+    auto binOf = [](double angle, int count) { return std::min(count - 1, static_cast<int>(angle * count / 4)); };
+    auto extent = [&](const Span& s, int count, int* lo) {
+        if (s.all) {
+            *lo = 0;
+            return count;
+        }
+        // One bin more each side covers the rounding of the bearings.
+        *lo = binOf(s.from, count) - 1;
+        const int hi = binOf(s.to, count) + 1;
+        const int covered = ((hi - *lo) % count + count) % count + 1;
+        return std::min(count, covered);
+    };
+    for (;; bins /= 2) {
+        size_t total = 0;
+        int lo = 0;
+        for (const Span& s : spans) total += static_cast<size_t>(extent(s, bins, &lo));
+        if (bins <= 16 || total <= 8 * (n + static_cast<size_t>(bins))) break;
+    }
+    c.bins = bins;
+    c.first.assign(static_cast<size_t>(bins) + 1, 0);
+    for (const Span& s : spans) {
+        int lo = 0;
+        const int count = extent(s, bins, &lo);
+        for (int k = 0; k < count; ++k) ++c.first[static_cast<size_t>(((lo + k) % bins + bins) % bins) + 1];
+    }
+    for (int b = 0; b < bins; ++b) c.first[static_cast<size_t>(b) + 1] += c.first[static_cast<size_t>(b)];
+    c.listed.resize(c.first.back());
+    std::vector<uint32_t> next(c.first.begin(), c.first.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+        int lo = 0;
+        const int count = extent(spans[i], bins, &lo);
+        for (int k = 0; k < count; ++k) c.listed[next[static_cast<size_t>(((lo + k) % bins + bins) % bins)]++] = static_cast<uint32_t>(i);
+    }
+}
+
+const uint32_t* PathGradientBrush::Shape::EdgesFor(double dx, double dy, size_t* count) const
+{
+    const Crossings& c = crossings;
+    if (std::isfinite(dx) && std::isfinite(dy) && c.bins > 0) {
+        const double angle = PseudoAngle(dx, dy);
+        if (angle >= 0 && angle <= 4) {
+            const size_t b = static_cast<size_t>(std::min(c.bins - 1, static_cast<int>(angle * c.bins / 4)));
+            *count = c.first[b + 1] - c.first[b];
+            return c.listed.data() + c.first[b];
+        }
+    }
+    *count = c.every.size();
+    return c.every.data();
+}
 
 struct TextureBrush::Tile {
     QImage image;
@@ -564,6 +770,7 @@ void PathGradientBrush::SetUp(const GraphicsPath& path)
     // Flatten the first figure, remembering for each vertex where it lies between the
     // path's own points (for the surround colours).
     shape_->outline.clear();
+    shape_->crossings.made = false;
     outlineIndex_.clear();
     const std::vector<BYTE>& types = path.Types();
     const size_t n = points_.size();
@@ -586,6 +793,34 @@ void PathGradientBrush::SetUp(const GraphicsPath& path)
             outlineIndex_.push_back(static_cast<REAL>(i));
         }
         if (types[i] & PathPointTypeCloseSubpath) break;
+    }
+
+    // An ellipse's first figure is its four quarters (gdiplus/conventions).
+    shape_->ellipse = Shape::Ellipse();
+    if (n >= 13 && (types[0] & PathPointTypePathTypeMask) == PathPointTypeStart && (types[12] & PathPointTypeCloseSubpath)) {
+        float left = points_[0].X, right = left, top = points_[0].Y, bottom = top;
+        bool curves = true;
+        for (size_t i = 1; i < 13; ++i) {
+            curves = curves && (types[i] & PathPointTypePathTypeMask) == PathPointTypeBezier;
+            left = std::min(left, points_[i].X);
+            right = std::max(right, points_[i].X);
+            top = std::min(top, points_[i].Y);
+            bottom = std::max(bottom, points_[i].Y);
+        }
+        const RectF box(left, top, right - left, bottom - top);
+        const std::vector<PointF> drawn = conv::EllipseBeziers(box);
+        const double tolerance = 1e-5 * std::max<double>(box.Width, box.Height);
+        bool same = curves && box.Width > 0 && box.Height > 0 && drawn.size() == 13 && std::isfinite(tolerance);
+        for (size_t i = 0; same && i < 13; ++i)
+            same = std::fabs(drawn[i].X - points_[i].X) <= tolerance && std::fabs(drawn[i].Y - points_[i].Y) <= tolerance;
+        if (same) {
+            shape_->ellipse.is = true;
+            shape_->ellipse.centre = QPointF(box.X + box.Width / 2.0, box.Y + box.Height / 2.0);
+            shape_->ellipse.rx = box.Width / 2.0;
+            shape_->ellipse.ry = box.Height / 2.0;
+            shape_->ellipse.inverseX = 1 / shape_->ellipse.rx;
+            shape_->ellipse.inverseY = 1 / shape_->ellipse.ry;
+        }
     }
 
     // The centroid of the boundary's area (the mean of its vertices when it has none).
@@ -656,6 +891,7 @@ Status PathGradientBrush::SetCenterPoint(const PointF& point)
 {
     ++generation_;
     shape_->centerPoint = QPointF(point.X, point.Y);
+    shape_->crossings.made = false;
     return Ok;
 }
 
@@ -723,9 +959,41 @@ Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
     return Ok;
 }
 
-ARGB PathGradientBrush::ColorAt(const QPointF& p) const
+double PathGradientBrush::Shape::Cross(double dx, double dy, size_t* edge, double* along) const
 {
-    const size_t n = shape_->outline.size();
+    // The ray's parameter where it meets an edge is w x e / (d x e): its reciprocal, which
+    // the first crossing has largest, needs no division per edge, nor does the test that
+    // the meeting lies on the edge.
+    double nearest = 0, bestAt = 0, bestSize = 1;
+    size_t count = 0, best = 0;
+    const uint32_t* edges = EdgesFor(dx, dy, &count);
+    for (size_t j = 0; j < count; ++j) {
+        const Crossings::Edge& k = crossings.edges[edges[j]];
+        const double den = dx * k.ey - dy * k.ex;
+        const double side = k.wx * dy - k.wy * dx;  // where along the edge, times den
+        const double size = std::fabs(den), at = den < 0 ? -side : side;
+        const double reach = den * k.reciprocal;
+        // One test of them all, without branches that a pixel's neighbour would not predict.
+        const bool nearer = (size >= 1e-12) & (at >= -1e-9 * size) & (at <= (1 + 1e-9) * size) & (reach > nearest) &
+                            (reach < 1e12);
+        nearest = nearer ? reach : nearest;
+        best = nearer ? j : best;
+        bestAt = nearer ? at : bestAt;
+        bestSize = nearer ? size : bestSize;
+    }
+    if (nearest > 0 && edge) {
+        *edge = edges[best];
+        *along = bestAt / bestSize;
+    }
+    return nearest;
+}
+
+double PathGradientBrush::Locate(const QPointF& p, ARGB* boundaryColour) const
+{
+    Shape& shape = *shape_;
+    const size_t n = shape.outline.size();
+    const Shape::Ellipse& e = shape.ellipse;
+    const bool closedForm = shape.ClosedForm(surround_.size());
     auto surroundAt = [&](REAL index) {
         // Colour of path point k is surround_[min(k, last)], blended between neighbours.
         const size_t last = surround_.size() - 1;
@@ -734,46 +1002,56 @@ ARGB PathGradientBrush::ColorAt(const QPointF& p) const
         const size_t k1 = points_.empty() ? 0 : (k0 + 1) % points_.size();
         return Lerp(surround_[std::min(k0, last)], surround_[std::min(k1, last)], f);
     };
-    // Where the ray from the centre along d leaves the boundary, in multiples of d (0 when
-    // it never does), and the boundary's colour there.
+    // How much of the way from the centre to where the ray along d leaves the boundary d
+    // goes (0 when it never leaves), and the boundary's colour there.
     auto crossing = [&](const QPointF& d, ARGB* colour) {
-        double best = std::numeric_limits<double>::max();
-        for (size_t i = 0; i < n; ++i) {
-            const QPointF a = shape_->outline[i], b = shape_->outline[(i + 1) % n];
-            const QPointF e = b - a, w = a - shape_->centerPoint;
-            const double den = d.x() * e.y() - d.y() * e.x();
-            if (std::fabs(den) < 1e-12) continue;
-            const double lambda = (w.x() * e.y() - w.y() * e.x()) / den;
-            const double mu = (w.x() * d.y() - w.y() * d.x()) / den;
-            if (mu < -1e-9 || mu > 1 + 1e-9 || lambda <= 1e-12) continue;
-            if (lambda < best) {
-                best = lambda;
-                if (colour) {
-                    const REAL ia = outlineIndex_[i];
-                    REAL ib = outlineIndex_[(i + 1) % n];
-                    if (ib < ia) ib = static_cast<REAL>(points_.size());  // the closing edge
-                    *colour = surroundAt(ia + (ib - ia) * static_cast<REAL>(std::clamp(mu, 0.0, 1.0)));
-                }
-            }
+        if (closedForm) {
+            const double u = d.x() * e.inverseX, v = d.y() * e.inverseY;
+            return std::sqrt(u * u + v * v);
         }
-        return best < std::numeric_limits<double>::max() ? best : 0.0;
+        size_t edge = 0;
+        double mu = 0;
+        const double share = shape.Cross(d.x(), d.y(), &edge, &mu);
+        if (share > 0 && colour && surround_.size() > 1) {
+            const REAL ia = outlineIndex_[edge];
+            REAL ib = outlineIndex_[(edge + 1) % n];
+            if (ib < ia) ib = static_cast<REAL>(points_.size());  // the closing edge
+            *colour = surroundAt(ia + (ib - ia) * static_cast<REAL>(std::clamp(mu, 0.0, 1.0)));
+        }
+        return share;
     };
     double position = 1;  // 1 at the centre (and within the focus), 0 on the boundary
     ARGB boundary = surround_.front();
-    const QPointF d = p - shape_->centerPoint;
+    const QPointF d = p - shape.centerPoint;
     if (n >= 2 && (std::fabs(d.x()) > 1e-9 || std::fabs(d.y()) > 1e-9)) {
-        // p lies at 1 along d, the boundary at outer, the focus (the boundary scaled about the
-        // centre by the focus scales) at inner.
+        if (!closedForm && !shape.crossings.made) shape.MakeCrossings();
+        // p lies at 1 along d, the boundary at 1 / outer, the focus (the boundary scaled about
+        // the centre by the focus scales) at 1 / inner.
         const double outer = crossing(d, &boundary);
         double inner = 0;
         if (focusX_ > 0 && focusY_ > 0) inner = crossing(QPointF(d.x() / focusX_, d.y() / focusY_), nullptr);
-        if (outer > 0) position = std::clamp(1 <= inner ? 1 : outer <= 1 ? 0 : (outer - 1) / (outer - inner), 0.0, 1.0);
+        position = PositionBetween(outer, inner);
     }
+    *boundaryColour = boundary;
+    return position;
+}
+
+ARGB PathGradientBrush::ColorAt(const QPointF& p) const
+{
+    ARGB boundary = 0;
+    const double position = Locate(p, &boundary);
     if (!ramp_.presetColors.empty()) return ramp_.At(static_cast<REAL>(position));
-    GradientRamp ramp = ramp_;
-    ramp.first = boundary;
-    ramp.last = center_;
-    return ramp.At(static_cast<REAL>(position));
+    return ramp_.Between(boundary, center_, static_cast<REAL>(position));
+}
+
+bool PathGradientBrush::OneColour(ARGB* colour) const
+{
+    if (!ramp_.presetColors.empty()) {
+        *colour = ramp_.presetColors.front();
+        return std::all_of(ramp_.presetColors.begin(), ramp_.presetColors.end(), [&](ARGB c) { return c == *colour; });
+    }
+    *colour = center_;
+    return std::all_of(surround_.begin(), surround_.end(), [&](ARGB c) { return c == *colour; });
 }
 
 QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
@@ -789,17 +1067,50 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
     if (!ok) return QBrush(Qt::NoBrush);
     const QTransform deviceToBrush = space.deviceToImage * imageToWorld * worldToBrush;
 
+    ARGB only = 0;
+    if (OneColour(&only)) return QBrush(ToQColor(only));
     if (shape_->cache.generation == generation_ && shape_->cache.area == area && shape_->cache.deviceToBrush == deviceToBrush)
         return detail::DeviceAlignedTexture(shape_->cache.tile, space, area.topLeft());
     int step = 1;
     while (static_cast<qint64>(area.width() / step + 1) * (area.height() / step + 1) > kMaxGradientPixels) step *= 2;
     const int w = (area.width() + step - 1) / step, h = (area.height() + step - 1) / step;
     QImage tile(w, h, QImage::Format_ARGB32_Premultiplied);
+    const Shape& shape = *shape_;
+    // Two colours without a blend or a focus: along a row the point moves by the same step
+    // from pixel to pixel, and the colour of its position is looked up.
+    const bool rows = ramp_.presetColors.empty() && ramp_.blendFactors.empty() && surround_.size() == 1 &&
+                      !(focusX_ > 0 && focusY_ > 0) && deviceToBrush.isAffine() && shape.outline.size() >= 2;
+    const bool ellipse = rows && shape.ClosedForm(surround_.size());
+    if (rows && !ellipse && !shape.crossings.made) shape_->MakeCrossings();
+    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front());
+    const double stepX = deviceToBrush.m11() * step, stepY = deviceToBrush.m12() * step;
+    std::vector<double> positions(rows ? static_cast<size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
         uint32_t* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QPointF device(area.left() + (x + 0.5) * step, area.top() + (y + 0.5) * step);
-            line[x] = Premultiply(ColorAt(deviceToBrush.map(device)));
+        const double deviceY = area.top() + (y + 0.5) * step;
+        if (rows) {
+            // Locate's arithmetic.
+            const QPointF start = deviceToBrush.map(QPointF(area.left() + 0.5 * step, deviceY)) - shape.centerPoint;
+            if (ellipse) {
+                // Without a branch, so that the row is worked out several pixels at a time: at
+                // the centre itself the share is 0 and the position 1, as Locate has it.
+                const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
+                for (int x = 0; x < w; ++x) {
+                    const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
+                    positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
+                }
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const double dx = start.x() + x * stepX, dy = start.y() + x * stepY;
+                    positions[static_cast<size_t>(x)] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9
+                                                            ? PositionBetween(shape.Cross(dx, dy, nullptr, nullptr), 0)
+                                                            : 1.0;
+                }
+            }
+            for (int x = 0; x < w; ++x) line[x] = colours.At(positions[static_cast<size_t>(x)]);
+        } else {
+            for (int x = 0; x < w; ++x)
+                line[x] = Premultiply(ColorAt(deviceToBrush.map(QPointF(area.left() + (x + 0.5) * step, deviceY))));
         }
     }
     if (step > 1) tile = tile.scaled(w * step, h * step);

@@ -144,7 +144,9 @@ public:
     Status SetBlend(const REAL* factors, const REAL* positions, INT count);
     Status SetInterpolationColors(const Color* colors, const REAL* positions, INT count);
     // Colour at position t in [0, 1] (0 the first colour, 1 the last).
-    ARGB At(REAL t) const;
+    ARGB At(REAL t) const { return Between(first, last, t); }
+    // The same with other end colours, as a path gradient's boundary colour varies.
+    ARGB Between(ARGB from, ARGB to, REAL t) const;
 };
 
 class LinearGradientBrush : public TransformedBrush {
@@ -239,6 +241,11 @@ public:
 
 private:
     void SetUp(const GraphicsPath& path);
+    // Where a brush-space point lies between the boundary (0) and the centre or focus (1),
+    // and the boundary's colour on its ray.
+    double Locate(const QPointF& p, ARGB* boundary) const;
+    // The colour of every point, when there is one.
+    bool OneColour(ARGB* colour) const;
 
     std::vector<PointF> points_;  // the boundary path's points
     GraphicsPath boundary_;

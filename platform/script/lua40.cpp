@@ -10,6 +10,7 @@
 
 #include "platform/script/budget.h"
 #include "platform/script/pattern.h"
+#include "platform/win/largepages.h"
 
 namespace {
 
@@ -128,6 +129,8 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         return nullptr;
     }
     void* p = std::realloc(ptr, nsize);
+    // A large block (a big table's array, a long string) is made present in large pages.
+    if (p && nsize >= largepages::kLargePage && nsize > osize) largepages::Advise(p, nsize);
     if (!p) {
         // Lua counts on a shrink never failing: the old block serves.
         if (nsize > osize) return nullptr;

@@ -441,6 +441,48 @@ TEST_F(PageDocTest, ColourFillStyles)
     }
 }
 
+// Pages whose colour backgrounds look the same (style, the colours it paints, the view's
+// size) show one image; another look, or a picture that arrives, gives a page its own, and
+// the image the others show stays as it was.
+TEST_F(PageDocTest, PagesOfOneLookShareTheirColourBackground)
+{
+    PagesCtrl* c = NewControl();
+    c->PrepareView(200, 100);
+    const std::string radial = "<BkColor1 Red=\"250\" Green=\"240\" Blue=\"200\" Alpha=\"0\"/>"
+                               "<BkColor2 Red=\"30\" Green=\"60\" Blue=\"120\" Alpha=\"0\"/><ColorFillStyle>4</ColorFillStyle>";
+    // Style 5 paints the first colour only: the second does not tell them apart.
+    const std::string solid = SolidBackground(10, 200, 30);
+    const std::string solidOtherSecond = solid + "<BkColor2 Red=\"1\" Green=\"2\" Blue=\"3\" Alpha=\"0\"/>";
+    auto load = [&](const std::string& sceneInfo) {
+        IXMLDOMDocumentPtr xml;
+        IXMLDOMElementPtr page = PageElement(xml, "<ZaventaScene name=\"P\"><SceneInfo>" + sceneInfo + "</SceneInfo></ZaventaScene>");
+        auto doc = std::make_unique<CZVDPlaySceneDoc>(c);
+        EXPECT_TRUE(doc->LoadXML(page));
+        return doc;
+    };
+    auto first = load(radial), second = load(radial), third = load(solid), fourth = load(solidOtherSecond);
+    ASSERT_NE(first->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(first->GetBackgroundImage(), second->GetBackgroundImage());
+    EXPECT_NE(first->GetBackgroundImage(), third->GetBackgroundImage());
+    EXPECT_EQ(third->GetBackgroundImage(), fourth->GetBackgroundImage());
+    EXPECT_EQ(third->GetBackgroundImage()->GetPixel(199, 99), 0xFF0AC81Eu);
+    EXPECT_TRUE(Near(first->GetBackgroundImage()->GetPixel(100, 50) & 0xFFFFFF, 0xFAF0C8, 2));
+
+    // The page the picture reached shows it; the other keeps the colours.
+    const std::string tile = ReadSourceFile("samples/demo/pictures/tile.png");
+    ASSERT_FALSE(tile.empty());
+    const uint32_t centre = first->GetBackgroundImage()->GetPixel(100, 50);
+    second->OnBackgroundLoaded(TRUE, MemoryStream(tile), 0);
+    EXPECT_NE(second->GetBackgroundImage(), first->GetBackgroundImage());
+    EXPECT_NE(second->GetBackgroundImage()->GetPixel(100, 50), centre);
+    EXPECT_EQ(first->GetBackgroundImage()->GetPixel(100, 50), centre);
+
+    // A page that goes leaves the image to the one that stays.
+    first.reset();
+    auto fifth = load(radial);
+    EXPECT_EQ(fifth->GetBackgroundImage()->GetPixel(100, 50), centre);
+}
+
 TEST_F(PageDocTest, BackgroundPictureKeptTiledStretchedAndCentred)
 {
     const std::string tile = ReadSourceFile("samples/demo/pictures/tile.png");

@@ -17,6 +17,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gl/fontoutlines.h"
 #include "platform/gl/gl.h"
+#include "platform/gl/openahead.h"
 #include "platform/gl/wgl.h"
 #include "platform/picture/plbmp.h"
 #include "platform/xml/xmldom.h"
@@ -582,6 +583,11 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
         }
     }
     // The models go; their bitmaps and contexts are kept at their sizes.
+}
+
+void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
+{
+    if (page.find(kWarmStamp) != std::string::npos) gl::OpenInBackground();
 }
 
 HDC CZVDPlayM3DText::MaskDC(int w, int h)

@@ -175,6 +175,163 @@ TEST_F(Brushes, PathGradientRunsFromTheBoundaryToTheCentre)
     EXPECT_FALSE(cq.IsWhite(35, 35));
 }
 
+// The colour of a point is set by where the ray from the centre through it first leaves
+// the boundary, found here by trying every edge; the brush must find the same crossing on
+// boundaries with many edges, concave ones whose rays leave several times, ones that cross
+// themselves, and ones that run through the centre.
+TEST_F(Brushes, PathGradientFindsTheFirstCrossingOfEveryBoundary)
+{
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        const char* what;
+        std::vector<PointF> points;
+        bool centreOnVertex, centreOnEdge;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<PointF> wobbly;
+        for (int i = 0; i < 700; ++i) {
+            const double a = 2 * pi * i / 700, r = 150 + 40 * std::sin(9 * a) + 15 * std::cos(31 * a);
+            wobbly.emplace_back(static_cast<REAL>(200 + r * std::cos(a)), static_cast<REAL>(180 + 0.7 * r * std::sin(a)));
+        }
+        cases.push_back({"wobbly star of 700 edges", wobbly, false, false});
+    }
+    {
+        // A C open to the right: its centroid lies in the gap, where rays leave, enter and
+        // leave again.
+        std::vector<PointF> c;
+        for (int i = 0; i <= 60; ++i) {
+            const double a = pi / 4 + 1.5 * pi * i / 60;
+            c.emplace_back(static_cast<REAL>(200 + 160 * std::cos(a)), static_cast<REAL>(200 + 160 * std::sin(a)));
+        }
+        for (int i = 60; i >= 0; --i) {
+            const double a = pi / 4 + 1.5 * pi * i / 60;
+            c.emplace_back(static_cast<REAL>(200 + 90 * std::cos(a)), static_cast<REAL>(200 + 90 * std::sin(a)));
+        }
+        cases.push_back({"C shape", c, false, false});
+    }
+    cases.push_back({"bow tie", {PointF(20, 20), PointF(380, 300), PointF(380, 20), PointF(20, 300)}, false, false});
+    const std::vector<PointF> square = {PointF(10, 10), PointF(390, 10), PointF(390, 290), PointF(200, 290),
+                                        PointF(10, 290)};
+    cases.push_back({"centre on a vertex", square, true, false});
+    cases.push_back({"centre on an edge", square, false, true});
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PathGradientBrush b(k.points.data(), static_cast<INT>(k.points.size()));
+        const ARGB centreColour = 0xFFFF8000u, surroundColour = 0xFF0040C0u;
+        b.SetCenterColor(Color(centreColour));
+        const Color surround(surroundColour);
+        INT one = 1;
+        ASSERT_EQ(Ok, b.SetSurroundColors(&surround, &one));
+        if (k.centreOnVertex) b.SetCenterPoint(k.points[3]);
+        if (k.centreOnEdge) b.SetCenterPoint(PointF(200, 10));
+        PointF c;
+        b.GetCenterPoint(&c);
+        const size_t n = k.points.size();
+        int differ = 0, crossed = 0;
+        for (int y = -20; y < 420; y += 3) {
+            for (int x = -20; x < 420; x += 3) {
+                const double dx = x + 0.5 - c.X, dy = y + 0.5 - c.Y;
+                if (std::fabs(dx) < 1e-6 && std::fabs(dy) < 1e-6) continue;
+                double outer = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const PointF a = k.points[i], e(k.points[(i + 1) % n].X - a.X, k.points[(i + 1) % n].Y - a.Y);
+                    const double wx = a.X - c.X, wy = a.Y - c.Y, den = dx * e.Y - dy * e.X;
+                    if (std::fabs(den) < 1e-12) continue;
+                    const double lambda = (wx * e.Y - wy * e.X) / den, mu = (wx * dy - wy * dx) / den;
+                    if (mu < -1e-9 || mu > 1 + 1e-9 || lambda <= 1e-12) continue;
+                    if (outer == 0 || lambda < outer) outer = lambda;
+                }
+                double t = 1;  // towards the centre colour
+                if (outer > 0) {
+                    ++crossed;
+                    t = outer <= 1 ? 0 : 1 - 1 / outer;
+                }
+                ARGB want = 0;
+                for (int shift = 0; shift <= 24; shift += 8) {
+                    const double from = (surroundColour >> shift) & 0xFF, to = (centreColour >> shift) & 0xFF;
+                    want |= static_cast<ARGB>(std::lround(from + (to - from) * t)) << shift;
+                }
+                const ARGB got = b.ColorAt(QPointF(x + 0.5, y + 0.5));
+                if (!Near(want, got, 1) && ++differ <= 5)
+                    ADD_FAILURE() << x << "," << y << " want " << std::hex << want << " got " << got;
+            }
+        }
+        EXPECT_EQ(0, differ);
+        EXPECT_GT(crossed, 1000);
+    }
+}
+
+// A fill shows at each pixel the colour the brush gives the pixel's centre, whichever way
+// the fill works it out: an ellipse or any other outline, one colour round it or several, a
+// focus, a moved brush; and a gradient of one colour is that colour.
+TEST_F(Brushes, PathGradientFillsEachPixelWithItsColour)
+{
+    struct Case {
+        const char* what;
+        bool ellipse;
+        int surround;  // colours round the outline
+        bool focus, moved;
+    };
+    const Case cases[] = {
+        {"ellipse", true, 1, false, false},   {"moved ellipse", true, 1, false, true},
+        {"polygon", false, 1, false, false},  {"moved polygon", false, 1, false, true},
+        {"colours round", false, 3, false, false}, {"ellipse with a focus", true, 1, true, false},
+    };
+    const ARGB centre = 0xFFFFF0A0u;
+    const ARGB round[3] = {0xFF2050A0u, 0xFF10A040u, 0xFFC02020u};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GraphicsPath path;
+        // Both larger than the canvas, whose every pixel is then inside.
+        const PointF polygon[6] = {PointF(-40, -30), PointF(150, -60), PointF(280, 40),
+                                   PointF(250, 200), PointF(60, 230),  PointF(-50, 160)};
+        if (k.ellipse)
+            path.AddEllipse(-60.0f, -50.0f, 330.0f, 260.0f);
+        else
+            path.AddPolygon(polygon, 6);
+        PathGradientBrush b(&path);
+        b.SetCenterColor(Color(centre));
+        std::vector<Color> colours;
+        for (int i = 0; i < k.surround; ++i) colours.emplace_back(round[i]);
+        INT count = k.surround;
+        ASSERT_EQ(Ok, b.SetSurroundColors(colours.data(), &count));
+        if (k.focus) {
+            ASSERT_EQ(Ok, b.SetFocusScales(0.3f, 0.5f));
+        }
+        if (k.moved) b.TranslateTransform(7.25f, -3.5f);
+        Canvas c(200, 150);
+        Graphics g(c.dc);
+        g.FillRectangle(&b, 0, 0, 200, 150);
+        int differ = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) {
+                // Pixel centres lie on whole coordinates, as the platform's pixel offset has them.
+                const QPointF at(x - (k.moved ? 7.25 : 0), y + (k.moved ? 3.5 : 0));
+                // The fill's texture is sampled between its pixels: within a pixel's step.
+                if (!Near(c.At(x, y), b.ColorAt(at), 2) && ++differ <= 5)
+                    ADD_FAILURE() << x << "," << y << " " << std::hex << c.At(x, y) << " " << b.ColorAt(at);
+            }
+        EXPECT_EQ(0, differ);
+    }
+
+    // One colour everywhere, from the centre out.
+    GraphicsPath oval;
+    oval.AddEllipse(10, 10, 80, 60);
+    PathGradientBrush plain(&oval);
+    plain.SetCenterColor(Color(255, 30, 60, 90));
+    const Color same(255, 30, 60, 90);
+    INT one = 1;
+    plain.SetSurroundColors(&same, &one);
+    Canvas c(100, 80);
+    Graphics g(c.dc);
+    g.FillPath(&plain, &oval);
+    EXPECT_EQ(0xFF1E3C5Au, c.At(50, 40));
+    EXPECT_EQ(0xFF1E3C5Au, c.At(15, 40));
+    EXPECT_TRUE(c.IsWhite(12, 12));
+}
+
 TEST_F(Brushes, TextureTilesAndFollowsItsTransform)
 {
     Bitmap tile(4, 4);

@@ -1,0 +1,139 @@
+// Path gradients filling a whole 800 by 600 view with a brush made for the fill, as a page
+// paints its radial background: through the GDI+ layer, and in the same run the same view
+// filled with a bare QPainter radial gradient, the yardstick.
+//   BM_EllipseGradient     centre colour to surround colour on an ellipse 1.42 times the
+//                          view, anti-aliased (the radial page background).
+//   BM_StarGradient        the same fill on a twelve-pointed star of curves (a boundary that
+//                          is no ellipse, with many edges after flattening).
+//   BM_OneColourGradient   the radial background of one colour (an old work's white page).
+//   BM_BareRadialGradient  QPainter's radial gradient over the same view.
+// Goal: a fresh gradient of a full view within a few milliseconds (at most 5 ms CPU).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include "bench/backbuffer.h"
+#include "bench/brief.h"
+#include "bench/cputime_reporter.h"
+#include "platform/gdiplus/gdiplus.h"
+
+namespace {
+
+const int kWidth = 800;
+const int kHeight = 600;
+const double kScale = 1.42;
+
+void FillEllipseGradient(HDC dc, const Gdiplus::Color& centre, const Gdiplus::Color& surround)
+{
+    using namespace Gdiplus;
+    Graphics graphics(dc);
+    const REAL w = static_cast<REAL>(kWidth * kScale), h = static_cast<REAL>(kHeight * kScale);
+    GraphicsPath path;
+    path.AddEllipse((kWidth - w) / 2, (kHeight - h) / 2, w, h);
+    PathGradientBrush brush(&path);
+    brush.SetCenterColor(centre);
+    INT count = 1;
+    brush.SetSurroundColors(&surround, &count);
+    graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+    graphics.FillRectangle(&brush, Rect(0, 0, kWidth, kHeight));
+}
+
+void BM_EllipseGradient(benchmark::State& state)
+{
+    bench::BackBuffer buffer(kWidth, kHeight);
+    for (auto _ : state) FillEllipseGradient(buffer.dc, Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
+}
+BENCHMARK(BM_EllipseGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
+void BM_OneColourGradient(benchmark::State& state)
+{
+    bench::BackBuffer buffer(kWidth, kHeight);
+    const Gdiplus::Color white(255, 255, 255, 255);
+    for (auto _ : state) FillEllipseGradient(buffer.dc, white, white);
+}
+BENCHMARK(BM_OneColourGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
+void BM_StarGradient(benchmark::State& state)
+{
+    using namespace Gdiplus;
+    bench::BackBuffer buffer(kWidth, kHeight);
+    // Twelve points, each side a curve bulging outwards.
+    std::vector<Point> points;
+    const int tips = 12;
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+    for (int i = 0; i < tips * 2; ++i) {
+        const double a = 3.14159265358979 * i / tips, r = i % 2 ? 180 : 520;
+        points.emplace_back(static_cast<INT>(cx + r * std::cos(a)), static_cast<INT>(cy + r * std::sin(a)));
+    }
+    for (auto _ : state) {
+        Graphics graphics(buffer.dc);
+        GraphicsPath path;
+        path.AddClosedCurve(points.data(), static_cast<INT>(points.size()));
+        PathGradientBrush brush(&path);
+        brush.SetCenterColor(Color(255, 250, 240, 120));
+        const Color surround(255, 120, 20, 90);
+        INT count = 1;
+        brush.SetSurroundColors(&surround, &count);
+        graphics.SetSmoothingMode(SmoothingModeAntiAlias);
+        graphics.FillRectangle(&brush, Rect(0, 0, kWidth, kHeight));
+    }
+}
+BENCHMARK(BM_StarGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
+void BM_BareRadialGradient(benchmark::State& state)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient g(kWidth / 2.0, kHeight / 2.0, kWidth * kScale / 2);
+        g.setColorAt(0, QColor(255, 255, 200));
+        g.setColorAt(1, QColor(40, 90, 160));
+        p.fillRect(QRectF(0, 0, kWidth, kHeight), QBrush(g));
+    }
+}
+BENCHMARK(BM_BareRadialGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
+class GradientReporter : public bench::CpuTimeReporter {
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double bare = Time("BM_BareRadialGradient");
+        for (const char* name : {"BM_EllipseGradient", "BM_StarGradient", "BM_OneColourGradient"}) {
+            const double t = Time(name);
+            if (t <= 0) continue;
+            std::printf("%s of a full view: %.2f ms CPU (goal: at most 5 ms)", name + 3, t);
+            if (bare > 0) std::printf(", %.1f times a bare QPainter radial gradient (%.2f ms)", t / bare, bare);
+            std::printf("\n");
+        }
+    }
+
+private:
+    double Time(const char* name) const
+    {
+        const auto it = times_.find(name);
+        return it == times_.end() ? 0 : it->second;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    GradientReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

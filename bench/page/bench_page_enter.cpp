@@ -1,0 +1,414 @@
+// What entering a page costs, on an 800 by 600 view driven by the manual clock: the CPU
+// time of the frame thread in the frame that changes the page (the page made from the work,
+// started and drawn whole) and the worst of the frames just after it, and of the process
+// alongside.
+//   BM_EnterPage/solid         a page of labels on one colour: the yardstick of the others.
+//   BM_EnterPage/radial        the same page on the radial background (three looks in turn,
+//                              so each entry makes its gradient afresh).
+//   BM_EnterPage/white-radial  the radial background of one colour, as every page of a
+//                              converted old work has it.
+//   BM_EnterPage/labels        a page of labels where the next has its 3D texts: its yardstick.
+//   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
+//                              the process, from the page before it, is BM_First3DTextEntry,
+//                              measured once).
+//   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
+//                              cover from the last page): the entering frame and the worst
+//                              of the ten frames after it.
+// Goal: every page change, and every frame of a sample page the first included, within the
+// 30 ms frame tick of one core.
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/brief.h"
+#include "bench/frame_driver.h"
+#include "docmodel/MaterialBase.h"
+#include "platform/gdi/gdi.h"
+#include "platform/text/codepage.h"
+#include "platform/ui/application.h"
+#include "platform/win/clock.h"
+#include "player/ZVDPlaySceneDoc.h"
+#include "player/ZVOCXPlayer.h"
+#include "player/ZVOCXPlayerCtrl.h"
+
+namespace {
+
+const int kWidth = 800;
+const int kHeight = 600;
+const double kTickMs = FRAME_INTERVAL;
+const int kFramesAfter = 10;
+const int kPageFramesAfter = 3;
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "bench_page_enter: %s\n", why.c_str());
+    std::exit(1);
+}
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// ---------------------------------------------------------------------------------------
+// The work of page kinds (GBK, as the literals are; its name UTF-8 on disk).
+
+std::string Colour(const char* key, int r, int g, int b)
+{
+    return "<" + std::string(key) + " Red=\"" + std::to_string(r) + "\" Green=\"" + std::to_string(g) + "\" Blue=\"" +
+           std::to_string(b) + "\" Alpha=\"0\"/>";
+}
+
+std::string Label(const std::string& name, int top, const std::string& text)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"" + name + "\"><Location Left=\"100\" Top=\"" +
+           std::to_string(top) + "\" Right=\"700\" Bottom=\"" + std::to_string(top + 60) + "\"/><Text>" + text +
+           "</Text></ZaventaObj>";
+}
+
+std::string Text3D(const std::string& name, int top, const std::string& text, int filled)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.3DText\" name=\"" + name + "\"><Location Left=\"100\" Top=\"" +
+           std::to_string(top) + "\" Right=\"700\" Bottom=\"" + std::to_string(top + 200) + "\"/><Text>" + text +
+           "</Text><TextMode>" + std::to_string(filled) +
+           "</TextMode><Extent>0.3</Extent><InitPosition X=\"-1.9\" Y=\"-0.35\" Z=\"-2.2\" W=\"1\"/>"
+           "<DeltaRotation X=\"0\" Y=\"0.5\" Z=\"0\"/></ZaventaObj>";
+}
+
+struct PageSpec {
+    std::string name;
+    std::string background;
+    std::string objects;
+};
+
+std::string WorkXml(const std::vector<PageSpec>& pages)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo ScreenWidth=\"" +
+                      std::to_string(kWidth) + "\" ScreenHeight=\"" + std::to_string(kHeight) +
+                      "\"><SceneTreeNodeList>";
+    for (const PageSpec& p : pages) xml += "<SceneTreeNode Level=\"0\" SceneName=\"" + p.name + "\"/>";
+    xml += "</SceneTreeNodeList></ProjectInfo>";
+    for (const PageSpec& p : pages)
+        xml += "<ZaventaScene name=\"" + p.name + "\"><SceneInfo><SceneName>" + p.name + "</SceneName>" +
+               p.background + "<EnterEffect>0</EnterEffect></SceneInfo>" + p.objects + "</ZaventaScene>";
+    return xml + "</ZaventaProject>\n";
+}
+
+std::string Radial(int r1, int g1, int b1, int r2, int g2, int b2)
+{
+    return Colour("BkColor1", r1, g1, b1) + Colour("BkColor2", r2, g2, b2) + "<ColorFillStyle>4</ColorFillStyle>";
+}
+
+std::string Solid(int r, int g, int b) { return Colour("BkColor1", r, g, b) + "<ColorFillStyle>5</ColorFillStyle>"; }
+
+const std::string& Labels()
+{
+    static const std::string labels =
+        Label("标题", 20, "页面的标题") + Label("说明", 100, "一段说明文字") + Label("小结", 500, "本页小结");
+    return labels;
+}
+
+std::vector<PageSpec> KindPages()
+{
+    const std::string texts3d = Text3D("旋转文字", 110, "立体文字", 1) + Text3D("轮廓文字", 330, "Zaventa 3D", 0);
+    const std::string labels3d = Label("文字一", 150, "立体文字") + Label("文字二", 380, "Zaventa 3D");
+    return {
+        {"纯色一", Solid(255, 255, 255), Labels()},
+        {"纯色二", Solid(230, 240, 255), Labels()},
+        {"渐变一", Radial(250, 240, 200, 40, 90, 160), Labels()},
+        {"渐变二", Radial(20, 30, 60, 90, 120, 180), Labels()},
+        {"渐变三", Radial(255, 255, 255, 200, 220, 120), Labels()},
+        {"白色一", Radial(255, 255, 255, 255, 255, 255), Labels()},
+        {"白色二", Radial(255, 255, 255, 255, 255, 255), Labels() + Label("页码", 560, "2")},
+        {"标签页", Radial(20, 30, 60, 90, 120, 180), Labels() + labels3d},
+        {"立体文字页", Radial(20, 30, 60, 90, 120, 180), Labels() + texts3d},
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// The control.
+
+class EnterControl : public CZVOCXPlayerCtrl {
+public:
+    bool Create()
+    {
+        RECT rc{0, 0, kWidth, kHeight};
+        return SUCCEEDED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc));
+    }
+    int PlayState() const { return m_nPlayState; }
+};
+
+struct Setting {
+    std::unique_ptr<zvclock::ScopedManualClock> clock;
+    std::string folder;
+    std::string kindsWork;   // GBK
+    std::string sampleWork;  // GBK, empty when the sample was not built
+    std::vector<std::string> samplePages;  // GBK
+
+    Setting()
+    {
+        gdi::PrepareFontMap();
+        static zvui::Application* app = new zvui::Application;
+        (void)app;
+        if (!theApp.InitInstance()) Fail("the module did not start");
+        clock = std::make_unique<zvclock::ScopedManualClock>(0);
+        char dir[] = "/tmp/zvbenchenterXXXXXX";
+        if (!mkdtemp(dir)) Fail("no temporary folder");
+        folder = dir;
+        const std::string work = folder + u8"/页面种类.xzv";
+        std::ofstream(work, std::ios::binary) << WorkXml(KindPages());
+        kindsWork = text::Utf8ToGbk(work);
+
+        std::ifstream in(ZV_SAMPLE_WORK, std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!xml.empty()) sampleWork = text::Utf8ToGbk(ZV_SAMPLE_WORK);
+        const std::string marker = "<ZaventaScene name=\"";
+        for (size_t at = xml.find(marker); at != std::string::npos; at = xml.find(marker, at + 1)) {
+            const size_t from = at + marker.size(), to = xml.find('"', from);
+            if (to != std::string::npos) samplePages.push_back(xml.substr(from, to - from));
+        }
+    }
+    ~Setting()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+Setting& TheSetting()
+{
+    static Setting* setting = new Setting;
+    return *setting;
+}
+
+// A control playing the work from its first page.
+EnterControl* Open(const std::string& work)
+{
+    Setting& s = TheSetting();
+    auto* control = new EnterControl;
+    if (!control->Create()) Fail("the control could not be created");
+    control->SetSRC(work.c_str());
+    for (int i = 0; i < 2000 && control->PlayState() != PLAYSTATE_PLAYING; ++i) {
+        zvui::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (control->PlayState() != PLAYSTATE_PLAYING) Fail("the work did not start playing");
+    for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) bench::FrameStep(s.clock->clock());
+    if (!control->GetCurrentSceneDoc()) Fail("the first page did not show");
+    return control;
+}
+
+void Close(EnterControl* control)
+{
+    control->Close(OLECLOSE_NOSAVE);
+    control->Release();
+    zvui::PumpMessages();
+}
+
+struct FrameCost {
+    double thread = 0, process = 0;  // seconds
+};
+
+// One frame step, and what it cost.
+FrameCost Step()
+{
+    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    bench::FrameStep(TheSetting().clock->clock());
+    return FrameCost{CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread, CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process};
+}
+
+// The frame that enters the page (GBK name).
+FrameCost Enter(EnterControl* control, const std::string& page)
+{
+    control->QueueNavigation(ZVNAV_BYNAME, page.c_str());
+    const FrameCost cost = Step();
+    CZVDPlaySceneDoc* doc = control->GetCurrentSceneDoc();
+    if (!doc || std::string(static_cast<const char*>(doc->GetSceneName())) != page)
+        Fail("the page " + text::GbkToUtf8(page) + " did not show");
+    return cost;
+}
+
+// Enters the pages in turn, timing the entries into the timed ones (UTF-8 names).
+void EnterInTurn(benchmark::State& state, const std::vector<std::string>& pages, const std::vector<bool>& timed)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    std::vector<std::string> gbk;
+    for (const std::string& p : pages) gbk.push_back(text::Utf8ToGbk(p));
+    size_t next = 0;
+    double process = 0, worst = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        for (;;) {
+            const size_t i = next++ % gbk.size();
+            const FrameCost cost = Enter(control, gbk[i]);
+            if (!timed[i]) continue;
+            seconds = cost.thread;
+            process += cost.process;
+            // What the page left for the frames after (a 3D text draws from its second).
+            for (int k = 0; k < kPageFramesAfter; ++k) worst = std::max(worst, Step().thread);
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
+    state.counters["worst_after_ms"] = worst * 1000;
+    Close(control);
+}
+
+// From the page before it, which has played a second (the page that follows a page is
+// made ready while it plays).
+void BM_First3DTextEntry(benchmark::State& state)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    Enter(control, text::Utf8ToGbk(u8"标签页"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (auto _ : state) {
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(u8"立体文字页"));
+        state.SetIterationTime(cost.thread);
+        state.counters["process_ms"] = cost.process * 1000;
+        double worst = 0;
+        for (int k = 0; k < kPageFramesAfter; ++k) worst = std::max(worst, Step().thread);
+        state.counters["worst_after_ms"] = worst * 1000;
+    }
+    Close(control);
+}
+BENCHMARK(BM_First3DTextEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EnterPage(benchmark::State& state, std::vector<std::string> pages, std::vector<bool> timed)
+{
+    EnterInTurn(state, pages, timed);
+}
+BENCHMARK_CAPTURE(BM_EnterPage, solid, std::vector<std::string>{u8"纯色一", u8"纯色二"}, std::vector<bool>{true, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, radial, std::vector<std::string>{u8"渐变一", u8"渐变二", u8"渐变三"},
+                  std::vector<bool>{true, true, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, white_radial, std::vector<std::string>{u8"白色一", u8"白色二"}, std::vector<bool>{true, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, labels, std::vector<std::string>{u8"纯色一", u8"标签页"}, std::vector<bool>{false, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, text3d, std::vector<std::string>{u8"纯色一", u8"立体文字页"}, std::vector<bool>{false, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+
+// The sample page entered from the cover page: the entering frame's thread CPU as the
+// time, the worst frame after it and the first entry of the process as counters.
+void BM_SamplePage(benchmark::State& state, const std::string& page)
+{
+    Setting& s = TheSetting();
+    EnterControl* control = Open(s.sampleWork);
+    // From the cover page, or to the cover page from the next one.
+    const std::string from = page != s.samplePages.front() ? s.samplePages.front() : s.samplePages.back();
+    double worst = 0, first = -1, process = 0;
+    for (auto _ : state) {
+        Enter(control, from);
+        const FrameCost entering = Enter(control, page);
+        if (first < 0) first = entering.thread;
+        process += entering.process;
+        for (int i = 0; i < kFramesAfter; ++i) worst = std::max(worst, Step().thread);
+        state.SetIterationTime(entering.thread);
+    }
+    state.counters["first_ms"] = first * 1000;
+    state.counters["worst_after_ms"] = worst * 1000;
+    state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
+    Close(control);
+}
+
+// Prints each page change and sample page against the tick.
+class EnterReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            Figure f;
+            f.ms = r.GetAdjustedRealTime();  // the manual time: the frame thread's CPU
+            for (const auto& c : r.counters) f.counters[c.first] = c.second.value;
+            figures_.emplace_back(r.benchmark_name(), f);
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double solid = 0, labels = 0;
+        for (const auto& [name, f] : figures_) {
+            if (name.find("BM_EnterPage/solid") == 0) solid = f.ms;
+            if (name.find("BM_EnterPage/labels") == 0) labels = f.ms;
+        }
+        for (const auto& [name, f] : figures_) {
+            std::string shown = name;
+            for (const char* suffix : {"/min_time", "/iterations", "/manual_time"}) shown = shown.substr(0, shown.find(suffix));
+            const double process = f.counters.count("process_ms") ? f.counters.at("process_ms") : 0;
+            if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry") {
+                const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms; goal: "
+                            "each within the %.0f ms tick)",
+                            shown.c_str(), f.ms, kPageFramesAfter, after, process, kTickMs);
+                const bool threeD = shown.find("text3d") != std::string::npos || shown == "BM_First3DTextEntry";
+                const double yardstick = threeD ? labels : solid;
+                if (yardstick > 0 && shown.find("solid") == std::string::npos)
+                    std::printf(", %.2f times %s", f.ms / yardstick, threeD ? "its page with labels" : "a solid page's");
+                std::printf("\n");
+            } else if (shown.find("BM_SamplePage/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double first = f.counters.count("first_ms") ? f.counters.at("first_ms") : 0;
+                std::printf("%s: entering %.2f ms (first time %.2f ms, process %.2f ms), worst of the %d frames after "
+                            "%.2f ms frame-thread CPU (goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, first, process, kFramesAfter, worst, kTickMs);
+            }
+        }
+    }
+
+private:
+    struct Figure {
+        double ms = 0;
+        std::map<std::string, double> counters;
+    };
+    std::vector<std::pair<std::string, Figure>> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Setting& s = TheSetting();
+    if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);
+    for (const std::string& page : s.samplePages)
+        benchmark::RegisterBenchmark(("BM_SamplePage/" + text::GbkToUtf8(page)).c_str(), BM_SamplePage, page)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(bench::Times(5));
+    EnterReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    CloseMaterialLibraries(GetMaterialLibraryList());
+    delete &s;
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Memory for the few large buffers (surfaces of pictures and of the back buffer, a script's
+// heap) in large pages where the system gives them to those that ask: making such a buffer
+// present then costs one fault per 2 MB instead of one per 4 KB, whichever program hosts
+// the player.
+#pragma once
+
+#include <cstddef>
+
+namespace largepages {
+
+// The size of a large page.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+// Zeroed memory of bytes, or null. From 1 MB on it is mapped on a large-page boundary and
+// asked to be backed by large pages (rounded up to whole large pages when that adds at most
+// an eighth); smaller blocks come from the C library.
+void* Allocate(size_t bytes);
+// Gives back what Allocate gave for the same bytes.
+void Free(void* memory, size_t bytes);
+// Asks for large pages for the whole large pages inside a block made elsewhere.
+void Advise(void* memory, size_t bytes);
+
+}  // namespace largepages
