@@ -10,7 +10,6 @@
 #include "docmodel/MaterialMoniker.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/sound/ZVDSound.h"
-#include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/com/variant_t.h"
 #include "platform/net/address.h"
 #include "platform/net/settings.h"
