@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -518,6 +519,29 @@ std::function<std::string(const std::vector<std::string>&)> AtMost(const std::st
     };
 }
 
+// The tick of the timer of page-picture-beside-loads in which its movie starts its loads:
+// the board asks for 图.bmp in that tick and for 后.bmp in the next.
+constexpr int kLoadsTick = 2;
+
+// The page's picture asked for in the tick the movie started its slow loads came within a
+// second of them: it did not wait for them to end (they take four seconds). The one asked
+// for a tick later came after them, which shows the loads did start in that tick.
+std::string PictureBesideSlowLoads(const std::vector<std::string>& requests, const std::vector<double>& seconds)
+{
+    auto first = [&](const char* path) {
+        const std::string wire = Escaped(text::GbkToUtf8(path));
+        for (size_t i = 0; i < requests.size(); ++i)
+            if (requests[i] == wire) return seconds[i];
+        return -1.0;
+    };
+    const double slow = first("/课件/慢.txt"), picture = first("/课件/图.bmp"), later = first("/课件/后.bmp");
+    if (slow < 0 || picture < 0 || later < 0) return "the slow loads or a picture were never asked for";
+    if (later - slow < 3.0) return "the slow loads did not start in the tick the board first asked";
+    if (std::abs(picture - slow) > 1.0)
+        return "the picture was asked for " + std::to_string(picture - slow) + " s after the slow loads";
+    return std::string();
+}
+
 // The block of rows of the process's ceiling, materials kept for their work, and the page's
 // own lane.
 void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
@@ -586,6 +610,31 @@ void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
                         return s;
                     },
                     NoSecondDownload});
+    rows.push_back({"page-picture-beside-loads", "a movie filling its loads' lane (8 slow loads and 2,000 more) in the "
+                    "frame a board asks for the page's picture", 12, kMb, kCpu, [] {
+                        Site s;
+                        nettest::HttpTestServer::Response& slow = s.files["/课件/慢.txt"];
+                        slow.body = "a=1";
+                        slow.trickleForMs = 4000;
+                        s.Put("/课件/数据.txt", "a=1");
+                        s.Put("/课件/图.bmp", SolidBmp(0x0000FF));
+                        s.Put("/课件/后.bmp", SolidBmp(0x0000FF));
+                        const std::string slowLoads = LoadEach("LoadVars", "load", "慢.txt", 8);
+                        s.Put("/课件/载.swf", Movie({"", "", slowLoads.substr(0, slowLoads.size() - 5) +
+                                                                  LoadEach("LoadVars", "load", "数据.txt", 2000, "p")}));
+                        // The board asks in the frame the movie starts its loads, after it (a
+                        // page's objects tick from the top one down), and in the frame after.
+                        const std::string ask = "n = (n or 0) + 1 if n == " + std::to_string(kLoadsTick) +
+                                                " then ExecObjMethod('板', 'DrawImage', 0, 0, '图.bmp') end "
+                                                "if n == " + std::to_string(kLoadsTick + 1) +
+                                                " then ExecObjMethod('板', 'DrawImage', 10, 0, '后.bmp') end";
+                        s.Put(s.work, PageWork(TimerRunning("钟", 30, ask) +
+                                               Object("Zaventa.DrawPanel", "板", 400, 300, 500, 400) +
+                                               FlashObject("动画", 0, "载.swf")));
+                        s.shows = {0x0000FF};
+                        return s;
+                    },
+                    {}, PictureBesideSlowLoads});
 }
 
 std::vector<Row> MakeRows()
@@ -1146,7 +1195,10 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
     };
     p.out = read(out);
     p.err = read(err);
-    p.requests = server.Requests();
+    for (const auto& seen : server.SeenRequests()) {
+        p.requests.push_back(seen.path);
+        p.requestSeconds.push_back(seen.at);
+    }
     if (measure) ReadTimes(times, &p);
     if (site.reachOut) {
         p.otherRequests = other.Requests().size();

@@ -68,6 +68,11 @@ struct Row {
     // What the row's site must have been asked for, given every request's path (escaped as
     // sent): "" when it holds, else what went wrong. None: anything.
     std::function<std::string(const std::vector<std::string>& requests)> check = {};
+    // When the row's site was asked what, given every request's path and the seconds of
+    // real time since the site started: "" when it holds, else what went wrong. None:
+    // anything.
+    std::function<std::string(const std::vector<std::string>& requests, const std::vector<double>& seconds)> timing =
+        {};
 };
 
 const std::vector<Row>& Rows();
@@ -87,6 +92,7 @@ struct Played {
     double cpuSeconds = 0;
     std::string frames;  // the folder of the frames written
     std::vector<std::string> requests;  // the paths the site was asked for, in order
+    std::vector<double> requestSeconds;  // and when, in seconds since the site started
     // Measured only when asked for: the longest time between the ends of two frames (the
     // first counted from the work's opening), in real time and in the CPU time of the
     // frame's thread, and how long Close took.

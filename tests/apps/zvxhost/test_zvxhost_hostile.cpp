@@ -52,6 +52,9 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         EXPECT_EQ(p.exitCode, 0) << p.err;
         EXPECT_NE(p.out.find("wrote "), std::string::npos) << p.out;
         EXPECT_NE(p.out.find(" of " + std::to_string(row.frames) + " frames"), std::string::npos) << p.out;
+        if (row.timing) {
+            EXPECT_EQ(row.timing(p.requests, p.requestSeconds), "");
+        }
         if (row.check) {
             EXPECT_EQ(row.check(p.requests), "");
         }

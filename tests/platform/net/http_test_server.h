@@ -115,9 +115,11 @@ public:
         return requests_;
     }
 
-    // Each request's method, path (with its query) and body.
+    // Each request's method, path (with its query) and body, and when it was read (seconds
+    // of real time since the server started).
     struct Seen {
         std::string method, path, body;
+        double at = 0;
     };
     std::vector<Seen> SeenRequests() const
     {
@@ -188,7 +190,8 @@ private:
         {
             std::unique_lock<std::mutex> guard(lock_);
             requests_.push_back(path);
-            seen_.push_back({request.substr(0, sp1 == std::string::npos ? 0 : sp1), path, body});
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started_;
+            seen_.push_back({request.substr(0, sp1 == std::string::npos ? 0 : sp1), path, body, since.count()});
             changed_.notify_all();
             // The path with its query, else without it.
             auto it = table_.find(path);
@@ -260,6 +263,7 @@ private:
     std::map<std::string, Response> table_;
     std::vector<std::string> requests_;
     std::vector<Seen> seen_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     bool released_ = false;
     bool stopping_ = false;
     std::atomic<size_t> sent_{0};
