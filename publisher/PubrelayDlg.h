@@ -69,9 +69,30 @@ private:
     const char* StopQuestion() const;
     // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
     void RunServerBrowser();
+    // Asks Stop's or Close's question. A result the worker sent meanwhile waited for the
+    // answer: Yes drops it (and a connection it opened), No goes on with it.
+    int AskToStop();
+    // Around every window the dialog runs modally: a result of the worker that arrives
+    // while one is open waits until the last one closed.
+    void BeginOwnModal();
+    void EndOwnModal();
+    // How opening the connection ended, once no window of the dialog's own is open.
+    void HandleConnectResult(int purpose, int code);
+    // The worker's result that waited for a window, and whether the user asked to stop the
+    // worker that sent it.
+    void DeliverKeptResult();
 
     // What the worker was started for.
     ConnectPurpose m_workerPurpose = kConnectToUpload;
+    // Windows of the dialog's own that are open (questions, messages, pickers, browser).
+    int m_ownModals = 0;
+    // A result that arrived while one was open.
+    bool m_resultKept = false;
+    int m_keptPurpose = kConnectToUpload;
+    int m_keptCode = 0;
+    // Set when Stop or Close was answered Yes: the worker's result is dropped, whenever it
+    // comes.
+    bool m_stopAsked = false;
 };
 
 // The worker tells the dialog how opening the connection ended: wParam the purpose

@@ -125,8 +125,9 @@ public:
     // Tells the window that the worker's run ended (called on the worker thread).
     virtual BOOL PostRunEnded();
     // Tells the window how the worker's opening of the connection ended: 0, or the FTP
-    // client's code (called on the worker thread). purpose: what the connection is for.
-    enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1 };
+    // client's code (called on the worker thread). purpose: what the connection is for;
+    // kDropConnection is a worker that only closes it.
+    enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1, kDropConnection = 2 };
     virtual BOOL PostConnectResult(int purpose, int code);
 
     // The fields of the dialog.

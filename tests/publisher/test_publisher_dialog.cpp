@@ -840,6 +840,89 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
     EXPECT_TRUE(ended);
 }
 
+// A server slow to answer: Stop or Close is pressed while the worker dials, and the server
+// answers while the question is open. The answer waits for the question: Yes drops it (and
+// the connection it opened), No goes on with it (the browser, or the failure's message);
+// nothing opens over the question.
+TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
+{
+    StartServer();
+    MakeDirs(server.root() + u8"/发布/课件");
+    const std::string refused = "服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！";
+    struct Case {
+        int button;        // what dials
+        int stop;          // Stop or Close
+        const char* password;
+        int answer;
+        std::vector<std::string> boxes;  // in the order they were answered
+        int browsed;
+        bool stays;        // the dialog is still open after the answer
+    } cases[] = {
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true},
+        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true},
+        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true},
+    };
+    CPubrelayApp app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button == IDC_UPLOAD ? "upload" : "browse") + (c.stop == IDC_STOP ? " stop " : " close ") +
+                     c.password + (c.answer == IDYES ? " yes" : " no"));
+        int browsed = 0, browsedDuringQuestion = -1;
+        Script script;
+        script.browser = [&](CServerDirDlg& dlg) {
+            ++browsed;
+            EXPECT_TRUE(PumpUntil([&] { return Listed(dlg); }));
+            Click(dlg.m_hWnd, IDCANCEL);
+        };
+        bool stillOpen = false;
+        script.main = [&](CPubrelayDlg& dlg) {
+            HWND hwnd = dlg.m_hWnd;
+            TypeLogin(hwnd, "/发布");
+            SetDlgItemText(hwnd, IDC_PASSWD, c.password);
+            SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
+            zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
+                if (box.type != MB_YESNO) return 0;
+                // While the question is open, the server answers and the worker ends.
+                server.Thaw();
+                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+                PumpUntil([] { return true; });
+                browsedDuringQuestion = browsed;
+                return c.answer;
+            });
+            server.Freeze();
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            Click(hwnd, c.button);
+            EXPECT_TRUE(dlg.IsUploading());
+            Click(hwnd, c.stop);
+            zvui::SetMessageBoxHandler(nullptr);
+            server.Thaw();
+            if (!IsWindow(hwnd)) return;
+            stillOpen = IsWindowVisible(hwnd);
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+            PumpUntil([] { return true; });
+            // Yes: a connection the dial opened is dropped.
+            if (c.answer == IDYES) {
+                EXPECT_FALSE(dlg.m_conn.connected);
+            }
+            Click(hwnd, IDCANCEL);
+        };
+        CPubrelayDlg dlg;
+        CPubrelayCommandLineInfo none;
+        dlg.m_pCmdInfo = &none;
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+        EXPECT_EQ(0, browsedDuringQuestion);
+        EXPECT_EQ(c.browsed, browsed);
+        EXPECT_EQ(c.stays, stillOpen);
+        std::vector<std::string> texts;
+        for (const auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
+        EXPECT_EQ(c.boxes, texts);
+    }
+}
+
 // The server freezes while the browser lists a folder: the browser answers, and its Cancel
 // ends the wait and the browse, long before any time-out.
 TEST_F(DialogTest, TheServerBrowserNeverWaitsForTheServer)
