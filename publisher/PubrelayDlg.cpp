@@ -23,6 +23,8 @@ const char* const kCaptionCannotOpen = "Cannot open host";
 const char* const kTextUploadDone = "上传完毕！";
 const char* const kTextServerRefused = "服务器拒绝了文件：";
 const char* const kTextOutsideWork = "文件不在作品目录：";
+const char* const kTextNotAFile = "网页是文件夹，未上传：";
+const char* const kTextLinkedWork = "（作品是链接，取自 %s）";
 
 namespace {
 
@@ -359,7 +361,7 @@ void CPubrelayDlg::RunServerBrowser()
     EndOwnModal();
 }
 
-LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
+LRESULT CPubrelayDlg::OnUploadProgress(WPARAM wParam, LPARAM lParam)
 {
     if (lParam == ftp::kProgressUpdate) {
         m_currentFile = m_conn.RemoteName();
@@ -373,7 +375,15 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
         BOOL incomplete = GetFailedFile(failed, percent, &code);
         if (incomplete && code == ftp::kErrStoreRefused) failed = kTextServerRefused + failed;
         if (incomplete && code == ftp::kErrOutsideFolder) failed = kTextOutsideWork + failed;
+        if (incomplete && code == ftp::kErrLocalNotRegular) failed = kTextNotAFile + failed;
         m_currentFile = incomplete ? failed : CString(kTextUploadDone);
+        // At the run's end: a work named by a link says whose bytes went.
+        CString real;
+        if (wParam == 1 && GetLinkedWork(real)) {
+            CString note;
+            note.Format(kTextLinkedWork, real.GetString());
+            m_currentFile += note;
+        }
         UpdateData(FALSE);
         if (incomplete) m_progress.SetPos(percent);
     }

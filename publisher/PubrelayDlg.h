@@ -108,3 +108,5 @@ extern const char* const kCaptionCannotOpen;  // "Cannot open host"
 extern const char* const kTextUploadDone;     // "上传完毕！"
 extern const char* const kTextServerRefused;  // "服务器拒绝了文件：", followed by the file's name
 extern const char* const kTextOutsideWork;    // "文件不在作品目录：", followed by the file's name
+extern const char* const kTextNotAFile;       // "网页是文件夹，未上传：", followed by the page's name
+extern const char* const kTextLinkedWork;     // "（作品是链接，取自 %s）", the real work's path
