@@ -25,6 +25,7 @@ const char* const kTextServerRefused = "服务器拒绝了文件：";
 const char* const kTextOutsideWork = "文件不在作品目录：";
 const char* const kTextNotAFile = "网页是文件夹，未上传：";
 const char* const kTextLinkedWork = "（作品是链接，取自 %s）";
+const char* const kMsgUnreadArguments = "命令行中有未能读取的参数：";
 
 namespace {
 
@@ -136,6 +137,14 @@ BOOL CPubrelayDlg::OnInitDialog()
     // 10.
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    // What the command line held that the tool could not read is said, not guessed at.
+    if (m_pCmdInfo && !m_pCmdInfo->Unread().empty()) {
+        CString text = kMsgUnreadArguments;
+        for (const CString& line : m_pCmdInfo->Unread()) text += "\n" + line;
+        BeginOwnModal();
+        MessageBox(text);
+        EndOwnModal();
+    }
     return TRUE;
 }
 

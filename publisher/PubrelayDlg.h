@@ -103,6 +103,7 @@ private:
 extern const char* const kMsgStopUploads;     // "停止所有上传操作？"
 extern const char* const kMsgStopDialling;    // "停止连接服务器？", while a server browse dials
 extern const char* const kMsgNoHost;          // "请指定服务器地址！"
+extern const char* const kMsgUnreadArguments; // "命令行中有未能读取的参数：", a line for each
 extern const char* const kMsgFolderFailed;    // "选择目录失败!"
 extern const char* const kCaptionCannotOpen;  // "Cannot open host"
 extern const char* const kTextUploadDone;     // "上传完毕！"

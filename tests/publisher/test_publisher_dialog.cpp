@@ -276,6 +276,36 @@ TEST_F(DialogTest, AppFillsDialogFromCommandLineAndUploadsWork)
     EXPECT_EQ(std::string::npos, ini.find("secret"));
 }
 
+// An absolute path after /lfile is the file, as a new user writes it; what the command line
+// holds that the tool cannot read is said when the window opens (a key without a value
+// still gives its field what it held, "TRUE", which the port reads as 0).
+TEST_F(DialogTest, TheCommandLineTakesAbsolutePathsAndSaysWhatItCannotRead)
+{
+    const std::string lfile = local.path() + u8"/老师/课件/a.xzv";
+    std::vector<std::string> args = {"Pubrelay", "/lfile", lfile, "/rdir", u8"/发布/课件", "/HOST", "x", u8"多余", "-port"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    Script script;
+    bool ran = false;
+    script.main = [&](CPubrelayDlg& dlg) {
+        ran = true;
+        HWND hwnd = dlg.m_hWnd;
+        EXPECT_STREQ(text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
+        EXPECT_STREQ("/发布/课件", ItemText(hwnd, IDC_RDIR));
+        EXPECT_STREQ("0", ItemText(hwnd, IDC_PORT));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayApp app;
+    app.m_argc = static_cast<int>(argv.size());
+    app.m_argv = argv.data();
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    auto boxes = zvui::TakeMessageBoxLog();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("命令行中有未能读取的参数：\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值", boxes[0].text);
+    EXPECT_EQ("Pubrelay", boxes[0].caption);
+}
+
 TEST_F(DialogTest, UploadRefusals)
 {
     StartServer();
