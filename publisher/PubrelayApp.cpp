@@ -16,8 +16,8 @@ BOOL CPubrelayApp::InitInstance()
     // 1, 2.
     CoInitialize(nullptr);
     AfxEnableControlContainer();
-    // 3.
-    ParseCommandLine(m_cmdInfo);
+    // 3. The tool's own walk, which keeps the arguments as written.
+    ::ParseCommandLine(m_argc, m_argv, m_cmdInfo);
     // 4, 5.
     CPubrelayDlg dlg;
     m_pMainWnd = &dlg;

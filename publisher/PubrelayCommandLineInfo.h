@@ -12,16 +12,36 @@ class CPubrelayCommandLineInfo : public CCommandLineInfo {
 public:
     ~CPubrelayCommandLineInfo() override = default;
 
-    // One argument, in order; a flag comes without its first "/" or "-".
+    // One argument, in order; a flag comes without its first "/" or "-". After a key, an
+    // argument that begins with "/" or "-" is its value (an absolute path), unless it names
+    // one of the tool's keys.
     void ParseParam(const char* param, BOOL isFlag, BOOL isLast) override;
 
     BOOL GetValue(const CString& key, CString& value) const;
     BOOL HasKey(const CString& key) const;
+    // What the tool could not read, one line each (unknown keys, keys without a value,
+    // arguments no key waits for), in the system code page; empty when all was read.
+    const std::vector<CString>& Unread() const { return m_unread; }
+
+    // Keeps the arguments as written (system code page), so that a value keeps its first
+    // "/"; called by ParseCommandLine before the walk.
+    void SetArguments(int argc, char** argv);
 
 private:
+    // The argument now parsed as written: from m_arguments, else rebuilt with "/".
+    CString Written(const char* param, BOOL isFlag) const;
+    void NoteKeyWithoutValue();
+
     std::map<CString, CString> m_params;  // keys as written, compared with regard to case
     CString m_pendingKey;
+    CString m_pendingWritten;  // the pending key as the user wrote it
+    std::vector<CString> m_unread;
+    std::vector<CString> m_arguments;
+    size_t m_next = 0;  // index of the argument ParseParam sees next
 };
+
+// True for the keys the tool reads: host, port, user, passwd, rdir, lfile.
+bool IsPubrelayKey(const char* key);
 
 // The framework's walk over the arguments: each is passed to ParseParam, an argument that
 // begins with "/" or "-" as a flag without that character. Arguments are taken from the

@@ -23,6 +23,9 @@ const char* const kCaptionCannotOpen = "Cannot open host";
 const char* const kTextUploadDone = "上传完毕！";
 const char* const kTextServerRefused = "服务器拒绝了文件：";
 const char* const kTextOutsideWork = "文件不在作品目录：";
+const char* const kTextNotAFile = "网页是文件夹，未上传：";
+const char* const kTextLinkedWork = "（作品是链接，取自 %s）";
+const char* const kMsgUnreadArguments = "命令行中有未能读取的参数：";
 
 namespace {
 
@@ -38,6 +41,14 @@ unsigned int BrowseConnectThreadProc(void* param)
 {
     CPubrelaySession* session = static_cast<CPubrelaySession*>(param);
     session->PostConnectResult(CPubrelaySession::kConnectToBrowse, session->OpenConnection());
+    return 0;
+}
+
+// A connection the user no longer wants is closed off the window's thread: its goodbye waits
+// for the server.
+unsigned int DropConnectionThreadProc(void* param)
+{
+    ftp::CloseHost(static_cast<CPubrelaySession*>(param)->m_conn);
     return 0;
 }
 
@@ -126,6 +137,14 @@ BOOL CPubrelayDlg::OnInitDialog()
     // 10.
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    // What the command line held that the tool could not read is said, not guessed at.
+    if (m_pCmdInfo && !m_pCmdInfo->Unread().empty()) {
+        CString text = kMsgUnreadArguments;
+        for (const CString& line : m_pCmdInfo->Unread()) text += "\n" + line;
+        BeginOwnModal();
+        MessageBox(text);
+        EndOwnModal();
+    }
     return TRUE;
 }
 
@@ -153,7 +172,10 @@ void CPubrelayDlg::OnUpload()
     CWnd* button = GetDlgItem(IDC_UPLOAD);
     if (button) button->EnableWindow(FALSE);
     m_busy = 1;
-    if (!UpdateData(TRUE)) {
+    BeginOwnModal();
+    BOOL taken = UpdateData(TRUE);
+    EndOwnModal();
+    if (!taken) {
         // The port failed its check: its message was shown and nothing is sent.
         if (button) button->EnableWindow(TRUE);
         m_busy = 0;
@@ -163,7 +185,9 @@ void CPubrelayDlg::OnUpload()
     if (const char* problem = CheckUploadFields()) {
         if (button) button->EnableWindow(TRUE);
         m_busy = 0;
+        BeginOwnModal();
         MessageBox(problem);
+        EndOwnModal();
         return;
     }
     // 4.
@@ -188,6 +212,8 @@ void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose
     delete m_pWorker;
     m_pWorker = nullptr;
     m_workerPurpose = purpose;
+    m_stopAsked = false;
+    m_resultKept = false;
     // A cancel given from now on ends the worker's open.
     m_conn.cancelRequested = 0;
     // Kept after its thread ends, so the idle update can ask whether it still runs.
@@ -200,22 +226,56 @@ void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose
 
 LRESULT CPubrelayDlg::OnConnectResult(WPARAM wParam, LPARAM lParam)
 {
-    const int code = static_cast<int>(lParam);
-    const bool forUpload = wParam == kConnectToUpload;
-    if (code == ftp::kNoErr) {
-        if (forUpload)
-            WriteSettings(kSettingsFile);
-        else
-            RunServerBrowser();
+    // A window of the dialog's own is open (a question among them): opening another over it
+    // would leave both waiting for each other. The result waits until it is closed.
+    if (m_ownModals > 0) {
+        m_resultKept = true;
+        m_keptPurpose = static_cast<int>(wParam);
+        m_keptCode = static_cast<int>(lParam);
         return 0;
     }
+    HandleConnectResult(static_cast<int>(wParam), static_cast<int>(lParam));
+    return 0;
+}
+
+void CPubrelayDlg::HandleConnectResult(int purpose, int code)
+{
+    const bool forUpload = purpose == kConnectToUpload;
+    if (code == ftp::kNoErr) {
+        // An upload has started, whatever was answered since: its settings are kept.
+        if (forUpload) {
+            WriteSettings(kSettingsFile);
+        } else if (m_stopAsked) {
+            // The user said stop: the connection the dial opened is not wanted.
+            StopWorker();
+            StartWorker(&DropConnectionThreadProc, static_cast<CPubrelaySession*>(this), kDropConnection);
+        } else {
+            RunServerBrowser();
+        }
+        return;
+    }
     // Stopped by the user: nothing to say.
-    if (code == ftp::kErrAborted) return 0;
+    if (code == ftp::kErrAborted || m_stopAsked) return;
+    BeginOwnModal();
     if (forUpload)
         MessageBox(ConnectFailureText(code), kCaptionCannotOpen);
     else
         MessageBox(ConnectFailureText(code));
-    return 0;
+    EndOwnModal();
+}
+
+void CPubrelayDlg::BeginOwnModal() { ++m_ownModals; }
+
+void CPubrelayDlg::EndOwnModal()
+{
+    if (--m_ownModals == 0) DeliverKeptResult();
+}
+
+void CPubrelayDlg::DeliverKeptResult()
+{
+    if (!m_resultKept || m_ownModals > 0) return;
+    m_resultKept = false;
+    HandleConnectResult(m_keptPurpose, m_keptCode);
 }
 
 void CPubrelayDlg::OnUpdateUpload(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_busy && !IsUploading()); }
@@ -231,15 +291,19 @@ LRESULT CPubrelayDlg::OnKickIdle(WPARAM, LPARAM)
 
 void CPubrelayDlg::OnBrowseLocal()
 {
-    if (!UpdateData(TRUE)) return;
-    if (m_mode == PUBRELAY_MODE_DIRECTORY) {
-        m_lfile = BrowseForFolder(kFolderTitle, BIF_RETURNONLYFSDIRS);
-    } else {
-        CFileDialog dlg(TRUE, "XZV", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, kOpenFilter, this);
-        dlg.m_ofn.lpstrTitle = kOpenTitle;
-        if (dlg.DoModal() == IDOK) m_lfile = dlg.GetPathName();
+    BeginOwnModal();
+    if (UpdateData(TRUE)) {
+        if (m_mode == PUBRELAY_MODE_DIRECTORY) {
+            m_lfile = BrowseForFolder(kFolderTitle, BIF_RETURNONLYFSDIRS);
+        } else {
+            CFileDialog dlg(TRUE, "XZV", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR, kOpenFilter,
+                            this);
+            dlg.m_ofn.lpstrTitle = kOpenTitle;
+            if (dlg.DoModal() == IDOK) m_lfile = dlg.GetPathName();
+        }
+        UpdateData(FALSE);
     }
-    UpdateData(FALSE);
+    EndOwnModal();
 }
 
 CString CPubrelayDlg::BrowseForFolder(LPCSTR lpszTitle, UINT nFlags)
@@ -270,11 +334,16 @@ CString CPubrelayDlg::BrowseForFolder(LPCSTR lpszTitle, UINT nFlags)
 void CPubrelayDlg::OnBrowseServer()
 {
     // 1.
-    if (!UpdateData(TRUE)) return;
+    BeginOwnModal();
+    BOOL taken = UpdateData(TRUE);
+    EndOwnModal();
+    if (!taken) return;
     CopyLoginToConnection(TRUE);
     // 2.
     if (m_host.IsEmpty()) {
+        BeginOwnModal();
         MessageBox(kMsgNoHost);
+        EndOwnModal();
         return;
     }
     // 3. An open connection with this login, whose session the server kept, is browsed at
@@ -293,13 +362,15 @@ void CPubrelayDlg::RunServerBrowser()
     CServerDirDlg dlg(this);
     dlg.m_pConn = &m_conn;
     dlg.m_currentDir = m_rdir;
+    BeginOwnModal();
     if (dlg.DoModal() == IDOK) {
         m_rdir = dlg.m_currentDir;
         UpdateData(FALSE);
     }
+    EndOwnModal();
 }
 
-LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
+LRESULT CPubrelayDlg::OnUploadProgress(WPARAM wParam, LPARAM lParam)
 {
     if (lParam == ftp::kProgressUpdate) {
         m_currentFile = m_conn.RemoteName();
@@ -313,7 +384,15 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM, LPARAM lParam)
         BOOL incomplete = GetFailedFile(failed, percent, &code);
         if (incomplete && code == ftp::kErrStoreRefused) failed = kTextServerRefused + failed;
         if (incomplete && code == ftp::kErrOutsideFolder) failed = kTextOutsideWork + failed;
+        if (incomplete && code == ftp::kErrLocalNotRegular) failed = kTextNotAFile + failed;
         m_currentFile = incomplete ? failed : CString(kTextUploadDone);
+        // At the run's end: a work named by a link says whose bytes went.
+        CString real;
+        if (wParam == 1 && GetLinkedWork(real)) {
+            CString note;
+            note.Format(kTextLinkedWork, real.GetString());
+            m_currentFile += note;
+        }
         UpdateData(FALSE);
         if (incomplete) m_progress.SetPos(percent);
     }
@@ -325,9 +404,22 @@ const char* CPubrelayDlg::StopQuestion() const
     return m_workerPurpose == kConnectToBrowse ? kMsgStopDialling : kMsgStopUploads;
 }
 
+int CPubrelayDlg::AskToStop()
+{
+    BeginOwnModal();
+    const int answer = MessageBox(StopQuestion(), nullptr, MB_YESNO);
+    if (answer == IDYES) {
+        m_stopAsked = true;
+        m_conn.cancelRequested = 1;
+    }
+    EndOwnModal();
+    return answer;
+}
+
 void CPubrelayDlg::OnStopUpload()
 {
-    if (IsUploading() && MessageBox(StopQuestion(), nullptr, MB_YESNO) == IDYES) m_conn.cancelRequested = 1;
+    // Closing a connection no one wants is not asked about.
+    if (IsUploading() && m_workerPurpose != kDropConnection) AskToStop();
 }
 
 void CPubrelayDlg::StopWorker()
@@ -343,10 +435,8 @@ void CPubrelayDlg::StopWorker()
 
 void CPubrelayDlg::OnCancel()
 {
-    if (IsUploading()) {
-        if (MessageBox(StopQuestion(), nullptr, MB_YESNO) == IDNO) return;
-        StopWorker();
-    }
+    if (IsUploading() && m_workerPurpose != kDropConnection && AskToStop() == IDNO) return;
+    StopWorker();
     m_workDoc = nullptr;
     CDialog::OnCancel();
 }
@@ -366,7 +456,9 @@ void CPubrelayDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
+        BeginOwnModal();
         about.DoModal();
+        EndOwnModal();
     } else {
         CDialog::OnSysCommand(nID, lParam);
     }

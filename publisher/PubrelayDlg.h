@@ -69,9 +69,30 @@ private:
     const char* StopQuestion() const;
     // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
     void RunServerBrowser();
+    // Asks Stop's or Close's question. A result the worker sent meanwhile waited for the
+    // answer: Yes drops it (and a connection it opened), No goes on with it.
+    int AskToStop();
+    // Around every window the dialog runs modally: a result of the worker that arrives
+    // while one is open waits until the last one closed.
+    void BeginOwnModal();
+    void EndOwnModal();
+    // How opening the connection ended, once no window of the dialog's own is open.
+    void HandleConnectResult(int purpose, int code);
+    // The worker's result that waited for a window, and whether the user asked to stop the
+    // worker that sent it.
+    void DeliverKeptResult();
 
     // What the worker was started for.
     ConnectPurpose m_workerPurpose = kConnectToUpload;
+    // Windows of the dialog's own that are open (questions, messages, pickers, browser).
+    int m_ownModals = 0;
+    // A result that arrived while one was open.
+    bool m_resultKept = false;
+    int m_keptPurpose = kConnectToUpload;
+    int m_keptCode = 0;
+    // Set when Stop or Close was answered Yes: the worker's result is dropped, whenever it
+    // comes.
+    bool m_stopAsked = false;
 };
 
 // The worker tells the dialog how opening the connection ended: wParam the purpose
@@ -82,8 +103,11 @@ private:
 extern const char* const kMsgStopUploads;     // "停止所有上传操作？"
 extern const char* const kMsgStopDialling;    // "停止连接服务器？", while a server browse dials
 extern const char* const kMsgNoHost;          // "请指定服务器地址！"
+extern const char* const kMsgUnreadArguments; // "命令行中有未能读取的参数：", a line for each
 extern const char* const kMsgFolderFailed;    // "选择目录失败!"
 extern const char* const kCaptionCannotOpen;  // "Cannot open host"
 extern const char* const kTextUploadDone;     // "上传完毕！"
 extern const char* const kTextServerRefused;  // "服务器拒绝了文件：", followed by the file's name
 extern const char* const kTextOutsideWork;    // "文件不在作品目录：", followed by the file's name
+extern const char* const kTextNotAFile;       // "网页是文件夹，未上传：", followed by the page's name
+extern const char* const kTextLinkedWork;     // "（作品是链接，取自 %s）", the real work's path

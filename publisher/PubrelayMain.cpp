@@ -15,7 +15,8 @@ const char kUsage[] =
     "                [/rdir REMOTE-DIRECTORY] [/lfile WORK-FILE-OR-DIRECTORY]\n"
     "Uploads a work with its materials (or a file, or a folder) and its web page to an\n"
     "FTP server, in a dialog whose fields the arguments preset (\"-key\" works as \"/key\";\n"
-    "a value that begins with \"/\" is written with the slash doubled: /rdir //pub).\n"
+    "a value may begin with \"/\", /lfile /home/me/a.xzv, unless it is one of the keys,\n"
+    "which is written with the slash doubled: /rdir //host). What it cannot read, it says.\n"
     "Its settings are kept in ftp.ini and its log in UpLoad.log, both in the current\n"
     "folder. It needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
     "  --help, -h, /?  this text\n";

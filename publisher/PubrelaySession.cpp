@@ -27,6 +27,9 @@ const char kLogOutsideWork[] = "错误：文件不在作品目录! %s\r\n";
 const char kLogPutFailed[] = "错误：%s, 本地文件：%s 上传目录%s!\r\n";
 const char kLogKitError[] = "%s\r\n";
 const char kLogLinkLoop[] = "错误：链接循环，未上传! %s\r\n";
+const char kLogPageIsFolder[] = "错误：网页是文件夹，未上传! %s\r\n";
+const char kLogWorkIsLink[] = "说明：作品 %s 是链接，内容取自 %s\r\n";
+const char kLogPageFrom[] = "说明：网页 %s 的内容取自 %s\r\n";
 
 // A connection that could not be opened, for the window.
 const char kMsgHostUnknown[] = "找不到服务器 %s！";
@@ -237,6 +240,47 @@ void CPubrelaySession::BeginRun()
     m_enteredDirs.clear();
     m_listings = ftp::RemoteListings();
     ClearFailedFile();
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    m_linkedWork.Empty();
+}
+
+void CPubrelaySession::NoteLinkedWork(const CString& named, const CString& real)
+{
+    LogLine(kLogWorkIsLink, named.GetString(), real.GetString());
+    // The window has room for little: the real work as a path from the link's folder.
+    CString shown = real;
+    const std::string from = RealLocalPath(FolderOf(named));
+    const std::string to = text::GbkToUtf8(real.str());
+    if (!from.empty() && !to.empty() && to[0] == '/') {
+        auto components = [](const std::string& path) {
+            std::vector<std::string> names;
+            size_t start = 1;
+            while (start < path.size()) {
+                size_t end = path.find('/', start);
+                if (end == std::string::npos) end = path.size();
+                names.push_back(path.substr(start, end - start));
+                start = end + 1;
+            }
+            return names;
+        };
+        const std::vector<std::string> here = components(from), there = components(to);
+        size_t same = 0;
+        while (same < here.size() && same + 1 < there.size() && here[same] == there[same]) ++same;
+        std::string path;
+        for (size_t i = same; i < here.size(); ++i) path += "../";
+        for (size_t i = same; i < there.size(); ++i) path += there[i] + (i + 1 < there.size() ? "/" : "");
+        shown = text::Utf8ToGbk(path).c_str();
+    }
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    m_linkedWork = shown;
+}
+
+BOOL CPubrelaySession::GetLinkedWork(CString& real) const
+{
+    std::lock_guard<std::mutex> lock(m_failedMutex);
+    if (m_linkedWork.IsEmpty()) return FALSE;
+    real = m_linkedWork;
+    return TRUE;
 }
 
 ftp::PutOptions CPubrelaySession::RunPutOptions(const CString& confineTo)
@@ -447,6 +491,39 @@ CString CPubrelaySession::WorkBehindLink(const CString& lfile)
     return real;
 }
 
+CString CPubrelaySession::CompanionPage(const CString& named)
+{
+    CString path = named;
+    while (path.GetLength() > 1 && LastSeparator(path) == path.GetLength() - 1) path = path.Left(path.GetLength() - 1);
+    int dot = path.ReverseFind('.');
+    return (dot > LastSeparator(path) ? path.Left(dot) : path) + ".html";
+}
+
+CString CPubrelaySession::LinkedWorkPage(const CString& named, const CString& real, CString& remoteName)
+{
+    const CString page = CompanionPage(named);
+    remoteName = LastName(page);
+    auto exists = [](const CString& path) {
+        const std::string disk = zvpath::Resolve(path.str());
+        struct stat st;
+        return !disk.empty() && lstat(disk.c_str(), &st) == 0;
+    };
+    // A page beside the link is the user's: it goes, or is refused, as itself.
+    if (exists(page)) return page;
+    const CString own = CompanionPage(real);
+    if (!exists(own)) return page;
+    LogLine(kLogPageFrom, page.GetString(), own.GetString());
+    return own;
+}
+
+BOOL CPubrelaySession::RefusePageThatIsAFolder(const CString& page)
+{
+    if (!IsLocalDirectory(page)) return FALSE;
+    LogLine(kLogPageIsFolder, page.GetString());
+    NoteFailedFile(LastName(page), 0, ftp::kErrLocalNotRegular);
+    return TRUE;
+}
+
 ftp::PutOptions CPubrelaySession::PageOptions(const CString& page, const CString& local, bool isDirectory)
 {
     const CString folder = WorkDirectory(local);
@@ -461,18 +538,24 @@ ftp::PutOptions CPubrelaySession::PageOptions(const CString& page, const CString
 int CPubrelaySession::UploadMaterial(const CString& material)
 {
     CString path = material;
+    CString remoteName;
     // A material library item: the library file goes with the work, once.
     if (path.Left(static_cast<int>(sizeof kLibraryScheme) - 1).CompareNoCase(kLibraryScheme) == 0) {
         CString rest = path.Mid(static_cast<int>(sizeof kLibraryScheme) - 1);
         int semi = rest.Find(';');
         if (semi <= 0) return ftp::kNoErr;
         path = rest.Left(semi);
-        if (path == kOwnLibrary) path = OwnLibraryName(m_uploadLfile);
+        if (path == kOwnLibrary) {
+            path = OwnLibraryName(m_uploadLfile);
+            // The work's own library goes by the name the work has on the server.
+            if (!m_uploadNamed.IsEmpty()) remoteName = OwnLibraryName(m_uploadNamed);
+        }
         if (m_sentLibraries.count(path)) return ftp::kNoErr;
         m_sentLibraries.insert(path);
     }
 
     const CString name = path.Mid(LastSeparator(path) + 1);
+    if (remoteName.IsEmpty()) remoteName = name;
     CString remoteDir, localPath, dirPart;
     if (!MapMaterialPath(path, remoteDir, localPath, dirPart)) {
         NoteFailedFile(name, 0, ftp::kErrOutsideFolder);
@@ -482,7 +565,7 @@ int CPubrelaySession::UploadMaterial(const CString& material)
     // 5's options: only what lies inside the work's folder goes, under the name the player
     // asks for.
     ftp::PutOptions options = RunPutOptions(WorkDirectory(m_uploadLfile));
-    options.remoteName = AsPlayerAsks(name);
+    options.remoteName = AsPlayerAsks(remoteName);
     std::vector<ftp::PutFailure> failures;
     // 4. Enter or create R, for a material that goes: one that does not leaves no folder.
     if (!ftp::PutWouldSend(m_conn, localPath, options)) {

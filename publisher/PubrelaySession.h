@@ -93,12 +93,30 @@ public:
     // name found as the path resolver finds it), lies inside the folder; rest: the folders
     // between, as the disk names them, from "/" to "/".
     static BOOL FolderHolds(const CString& folder, const CString& path, CString& rest);
-    // The work a local work file is a link to, by its real path: the work goes from its own
-    // folder. Any other local path comes back as it is.
+    // The work a local work file is a link to, by its real path: the work's bytes and its
+    // materials come from its own folder. Any other local path comes back as it is.
     static CString WorkBehindLink(const CString& lfile);
+    // The companion page of a local path as the user named it: the path with ".html" in
+    // place of its extension; a folder's (a trailing separator or not) beside it, by the
+    // folder's own name.
+    static CString CompanionPage(const CString& named);
+    // For a work named by a link (named, leading to the work real): the page goes under the
+    // name the user gave (remoteName); its bytes come from the page beside the link when
+    // there is one (which must lie inside the work's real folder), else from the real work's
+    // own page, which the log says. Returns the local page to send.
+    CString LinkedWorkPage(const CString& named, const CString& real, CString& remoteName);
     // Put options of the companion page of the local path: it goes from inside the work's
     // folder; a folder's page, beside the folder, as itself or as a link into the folder.
     ftp::PutOptions PageOptions(const CString& page, const CString& local, bool isDirectory);
+    // A page that is not a regular file (a folder in its place) is refused: logged and kept
+    // as the file not sent. TRUE when the page was refused.
+    BOOL RefusePageThatIsAFolder(const CString& page);
+    // The work of this run is a link (named) to the work real: the log says so, and the
+    // window at the run's end.
+    void NoteLinkedWork(const CString& named, const CString& real);
+    // The real work a linked work's bytes came from in this run, as a path from the link's
+    // folder; FALSE when the work was no link. Any thread.
+    BOOL GetLinkedWork(CString& real) const;
     // The work's folder for a local work file or directory; "." for a file named without a
     // folder (it lies in the current directory).
     static CString WorkDirectory(const CString& lfile);
@@ -125,8 +143,9 @@ public:
     // Tells the window that the worker's run ended (called on the worker thread).
     virtual BOOL PostRunEnded();
     // Tells the window how the worker's opening of the connection ended: 0, or the FTP
-    // client's code (called on the worker thread). purpose: what the connection is for.
-    enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1 };
+    // client's code (called on the worker thread). purpose: what the connection is for;
+    // kDropConnection is a worker that only closes it.
+    enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1, kDropConnection = 2 };
     virtual BOOL PostConnectResult(int purpose, int code);
 
     // The fields of the dialog.
@@ -149,8 +168,11 @@ public:
     IXMLDOMDocumentPtr m_workDoc;
 
     // The worker's own copies of lfile and rdir, taken once when it starts, so that the
-    // fields may change on the user-interface thread meanwhile.
+    // fields may change on the user-interface thread meanwhile. m_uploadLfile is the real
+    // work behind a link; m_uploadNamed the path as the user named it, whose names the
+    // server keeps.
     CString m_uploadLfile;
+    CString m_uploadNamed;
     CString m_uploadRdir;
     // The passwords the settings file held, written back as they stood while no keyring
     // keeps them.
@@ -167,6 +189,7 @@ private:
     CString m_failedFile;
     int m_failedPercent = 0;
     int m_failedCode = 0;
+    CString m_linkedWork;
 };
 
 // Messages of the dialog's checks.

@@ -24,16 +24,6 @@ FILE* CreateLog(const char* name)
     return f;
 }
 
-// The local path with ".html" in place of its extension (or added when it has none).
-CString CompanionPage(const CString& local)
-{
-    int dot = local.ReverseFind('.');
-    int slash = local.ReverseFind('\\');
-    int fwd = local.ReverseFind('/');
-    if (fwd > slash) slash = fwd;
-    return (dot > slash ? local.Left(dot) : local) + ".html";
-}
-
 }  // namespace
 
 int UploadProgressProc(ftp::ConnectionInfo* conn, int mode)
@@ -55,8 +45,11 @@ unsigned int UploadThreadProc(void* param)
     CPubrelaySession* dlg = block->dialog;
     // 1.
     CoInitialize(nullptr);
-    // 2. The worker's own copies; a work named by a link goes from the folder it lies in.
-    CString local = CPubrelaySession::WorkBehindLink(block->localPath);
+    // 2. The worker's own copies. A work named by a link goes from the real work's folder,
+    // under the names the user gave.
+    const CString named = block->localPath;
+    CString local = CPubrelaySession::WorkBehindLink(named);
+    const bool linked = local != named;
     CString remote = block->remoteDir;
     // The connection is opened here, never on the window's thread: a server that does not
     // answer keeps only the worker waiting, and the cancel flag ends that wait.
@@ -67,10 +60,12 @@ unsigned int UploadThreadProc(void* param)
         return 0;
     }
     dlg->m_uploadLfile = local;
+    dlg->m_uploadNamed = named;
     dlg->m_uploadRdir = remote;
     dlg->BeginRun();
     // 3. The log, truncated for this upload.
     dlg->m_log = CreateLog(kUploadLogName);
+    if (linked) dlg->NoteLinkedWork(named, local);
 
     do {
         // 4. Directory or work file.
@@ -94,11 +89,20 @@ unsigned int UploadThreadProc(void* param)
             pattern += (last == '/' || last == '\\') ? "*.*" : "/*.*";
         }
         ftp::PutOptions options = dlg->RunPutOptions(CPubrelaySession::WorkDirectory(local));
-        CString page = CompanionPage(local);
+        CString page = CPubrelaySession::CompanionPage(named);
+        CString pageName;
+        if (linked) {
+            options.remoteName = CPubrelaySession::LastName(named);
+            page = dlg->LinkedWorkPage(named, local, pageName);
+        }
+        // A page is a file: a folder in its place is not sent.
+        const bool pageRefused = dlg->RefusePageThatIsAFolder(page);
         ftp::PutOptions pageOptions = dlg->PageOptions(page, local, isDirectory);
+        pageOptions.remoteName = pageName;
         // 6. The remote directory, when anything goes into it.
         int code = ftp::kNoErr;
-        if (ftp::PutWouldSend(dlg->m_conn, pattern, options) || ftp::PutWouldSend(dlg->m_conn, page, pageOptions))
+        if (ftp::PutWouldSend(dlg->m_conn, pattern, options) ||
+            (!pageRefused && ftp::PutWouldSend(dlg->m_conn, page, pageOptions)))
             code = dlg->EnterRemoteDir(remote);
         if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
         if (code != ftp::kNoErr) {
@@ -114,6 +118,7 @@ unsigned int UploadThreadProc(void* param)
             break;
         }
         // 9. The companion page; a file or folder without one is still sent whole.
+        if (pageRefused) break;
         failures.clear();
         code = ftp::PutFiles(dlg->m_conn, page, remote, pageOptions, &failures);
         dlg->LogPutFailure(code, page, remote, failures, true);

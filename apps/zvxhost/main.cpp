@@ -420,7 +420,7 @@ int main(int argc, char** argv)
             result = 1;
         }
         if (frames.loadLate) {
-            std::fprintf(stderr, "zvxhost: %s did not arrive within %d ms\n", frames.lateLoad.c_str(), o.loadTimeoutMs);
+            std::fprintf(stderr, u8"zvxhost: %s: 在 %d 毫秒内未能下载\n", frames.lateLoad.c_str(), o.loadTimeoutMs);
             result = 1;
         }
         std::printf("zvxhost: wrote %d of %d frames to %s (only the frames whose picture changed, each named by its "

@@ -53,8 +53,11 @@ TEST(PubrelayCommandLine, EdgeCases)
         {{"/port", "/user", "u"}, "port", "TRUE"},           // followed by another key
         {{"/HOST", "server1"}, "host", "<none>"},             // keys are case-sensitive
         {{"/HOST", "server1"}, "HOST", "server1"},
-        {{"/rdir", "/pub"}, "rdir", "TRUE"},                 // "/pub" is a key of its own
-        {{"/rdir", "/pub"}, "pub", "TRUE"},
+        {{"/rdir", "/pub"}, "rdir", "/pub"},                 // after a key, a value as written
+        {{"/rdir", "/pub"}, "pub", "<none>"},
+        {{"/passwd", "-secret"}, "passwd", "-secret"},
+        {{"/rdir", "/lfile", "x"}, "rdir", "TRUE"},          // the tool's keys start anew
+        {{"/rdir", "/lfile", "x"}, "lfile", "x"},
         {{"/rdir", "//pub"}, "rdir", "/pub"},                // doubled prefix
         {{"/rdir", "\\pub"}, "rdir", "\\pub"},               // the dialog turns it into "/pub"
         {{"/rdir", "--pub"}, "rdir", "-pub"},
@@ -75,6 +78,40 @@ TEST(PubrelayCommandLine, ArgumentsBecomeSystemCodePage)
     Parsed p;
     Parse(p, {"/lfile", "//works/\xe8\xaf\xbe\xe4\xbb\xb6.XZV"});  // "课件" in UTF-8
     EXPECT_EQ(p.Value("lfile"), "/works/课件.XZV");             // GBK bytes
+    // An absolute path after a key is that key's value, as written.
+    Parsed absolute;
+    Parse(absolute, {"-lfile", u8"/home/老师/课件/a.xzv", "/rdir", u8"/发布/课件"});
+    EXPECT_EQ(absolute.Value("lfile"), "/home/老师/课件/a.xzv");
+    EXPECT_EQ(absolute.Value("rdir"), "/发布/课件");
+    EXPECT_TRUE(absolute.info.Unread().empty());
+}
+
+// What the tool cannot read is listed, in the user's spelling: keys it does not know, its
+// keys given without a value (which hold "TRUE"), arguments no key waits for.
+TEST(PubrelayCommandLine, WhatCannotBeReadIsListed)
+{
+    struct {
+        std::initializer_list<const char*> args;
+        std::vector<std::string> unread;
+        const char* lacking;  // a key given without a value, or null
+    } cases[] = {
+        {{"/host", "h", "-port", "21"}, {}, nullptr},
+        {{"/lfile"}, {"选项 /lfile 后面没有值"}, "lfile"},
+        {{"-port", "/user", "u"}, {"选项 -port 后面没有值"}, "port"},
+        {{"/HOST", "server1"}, {"不认识的选项 /HOST"}, nullptr},
+        {{u8"课件.xzv", "/host", "h", u8"多余"}, {"多余的参数 课件.xzv", "多余的参数 多余"}, nullptr},
+        {{"/rdir", "/lfile"}, {"选项 /rdir 后面没有值", "选项 /lfile 后面没有值"}, "rdir"},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        Parse(p, c.args);
+        std::vector<std::string> unread;
+        for (const CString& line : p.info.Unread()) unread.push_back(line.str());
+        EXPECT_EQ(unread, c.unread) << *c.args.begin();
+        if (c.lacking) {
+            EXPECT_EQ(p.Value(c.lacking), "TRUE") << c.lacking;
+        }
+    }
 }
 
 TEST(PubrelayCommandLine, PasswordIsHiddenFromTheProcessListButStillTaken)
@@ -91,6 +128,8 @@ TEST(PubrelayCommandLine, PasswordIsHiddenFromTheProcessListButStillTaken)
         {{"Pubrelay", "/passwd", "/user", "u"}, "TRUE", {"Pubrelay", "/passwd", "/user", "u"}},
         {{"Pubrelay", "/user", "passwd", "/passwd"}, "TRUE", {"Pubrelay", "/user", "passwd", "/passwd"}},
         {{"Pubrelay", "/PASSWD", "p"}, "<none>", {"Pubrelay", "/PASSWD", "p"}},
+        // A password that begins with "/" or "-" is a value too.
+        {{"Pubrelay", "/passwd", u8"/秘密"}, "/秘密", {"Pubrelay", "/passwd", "*******"}},
     };
     for (auto& c : cases) {
         std::vector<std::string> store = c.args;

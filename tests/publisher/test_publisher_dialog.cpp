@@ -276,6 +276,36 @@ TEST_F(DialogTest, AppFillsDialogFromCommandLineAndUploadsWork)
     EXPECT_EQ(std::string::npos, ini.find("secret"));
 }
 
+// An absolute path after /lfile is the file, as a new user writes it; what the command line
+// holds that the tool cannot read is said when the window opens (a key without a value
+// still gives its field what it held, "TRUE", which the port reads as 0).
+TEST_F(DialogTest, TheCommandLineTakesAbsolutePathsAndSaysWhatItCannotRead)
+{
+    const std::string lfile = local.path() + u8"/老师/课件/a.xzv";
+    std::vector<std::string> args = {"Pubrelay", "/lfile", lfile, "/rdir", u8"/发布/课件", "/HOST", "x", u8"多余", "-port"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    Script script;
+    bool ran = false;
+    script.main = [&](CPubrelayDlg& dlg) {
+        ran = true;
+        HWND hwnd = dlg.m_hWnd;
+        EXPECT_STREQ(text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
+        EXPECT_STREQ("/发布/课件", ItemText(hwnd, IDC_RDIR));
+        EXPECT_STREQ("0", ItemText(hwnd, IDC_PORT));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayApp app;
+    app.m_argc = static_cast<int>(argv.size());
+    app.m_argv = argv.data();
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    auto boxes = zvui::TakeMessageBoxLog();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("命令行中有未能读取的参数：\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值", boxes[0].text);
+    EXPECT_EQ("Pubrelay", boxes[0].caption);
+}
+
 TEST_F(DialogTest, UploadRefusals)
 {
     StartServer();
@@ -840,6 +870,89 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
     EXPECT_TRUE(ended);
 }
 
+// A server slow to answer: Stop or Close is pressed while the worker dials, and the server
+// answers while the question is open. The answer waits for the question: Yes drops it (and
+// the connection it opened), No goes on with it (the browser, or the failure's message);
+// nothing opens over the question.
+TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
+{
+    StartServer();
+    MakeDirs(server.root() + u8"/发布/课件");
+    const std::string refused = "服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！";
+    struct Case {
+        int button;        // what dials
+        int stop;          // Stop or Close
+        const char* password;
+        int answer;
+        std::vector<std::string> boxes;  // in the order they were answered
+        int browsed;
+        bool stays;        // the dialog is still open after the answer
+    } cases[] = {
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true},
+        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true},
+        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true},
+    };
+    CPubrelayApp app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button == IDC_UPLOAD ? "upload" : "browse") + (c.stop == IDC_STOP ? " stop " : " close ") +
+                     c.password + (c.answer == IDYES ? " yes" : " no"));
+        int browsed = 0, browsedDuringQuestion = -1;
+        Script script;
+        script.browser = [&](CServerDirDlg& dlg) {
+            ++browsed;
+            EXPECT_TRUE(PumpUntil([&] { return Listed(dlg); }));
+            Click(dlg.m_hWnd, IDCANCEL);
+        };
+        bool stillOpen = false;
+        script.main = [&](CPubrelayDlg& dlg) {
+            HWND hwnd = dlg.m_hWnd;
+            TypeLogin(hwnd, "/发布");
+            SetDlgItemText(hwnd, IDC_PASSWD, c.password);
+            SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
+            zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
+                if (box.type != MB_YESNO) return 0;
+                // While the question is open, the server answers and the worker ends.
+                server.Thaw();
+                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+                PumpUntil([] { return true; });
+                browsedDuringQuestion = browsed;
+                return c.answer;
+            });
+            server.Freeze();
+            SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+            Click(hwnd, c.button);
+            EXPECT_TRUE(dlg.IsUploading());
+            Click(hwnd, c.stop);
+            zvui::SetMessageBoxHandler(nullptr);
+            server.Thaw();
+            if (!IsWindow(hwnd)) return;
+            stillOpen = IsWindowVisible(hwnd);
+            EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+            PumpUntil([] { return true; });
+            // Yes: a connection the dial opened is dropped.
+            if (c.answer == IDYES) {
+                EXPECT_FALSE(dlg.m_conn.connected);
+            }
+            Click(hwnd, IDCANCEL);
+        };
+        CPubrelayDlg dlg;
+        CPubrelayCommandLineInfo none;
+        dlg.m_pCmdInfo = &none;
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+        EXPECT_EQ(0, browsedDuringQuestion);
+        EXPECT_EQ(c.browsed, browsed);
+        EXPECT_EQ(c.stays, stillOpen);
+        std::vector<std::string> texts;
+        for (const auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
+        EXPECT_EQ(c.boxes, texts);
+    }
+}
+
 // The server freezes while the browser lists a folder: the browser answers, and its Cancel
 // ends the wait and the browse, long before any time-out.
 TEST_F(DialogTest, TheServerBrowserNeverWaitsForTheServer)
@@ -899,29 +1012,90 @@ TEST_F(DialogTest, ARefusedPageIsNamedNotDone)
     EXPECT_FALSE(Exists(server.root() + u8"/发布/a.html"));
 }
 
-// What the window says at the end of an upload that links lead: a work named by a link
-// from another folder goes whole from its own folder and is done; a folder whose page is a
-// link to a file of the user's beside it names the page as not sent.
+// What the window and the log say at the end of an upload that links lead. A work named by
+// a link keeps on the server the names the user gave, its bytes and materials come from the
+// real work's folder, and the window and the log say so; a page beside the link outside that
+// folder is named as not sent. A folder's page that is a link to a file of the user's
+// beside it, or that is a folder, is named as not sent; a folder named with a trailing
+// separator goes with its page by the folder's own name.
 TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
 {
     StartServer();
+    const std::string elsewhere = local.path() + u8"/别处";
     const std::string desk = local.path() + u8"/桌面";
     const std::string folder = local.path() + u8"/下载/课 一";
+    const std::string named = local.path() + u8"/目录 己";
+    MakeDirs(elsewhere + u8"/图");
     MakeDirs(desk);
     MakeDirs(folder);
+    MakeDirs(named);
+    MakeDirs(named + u8".html");
+    MakeDirs(local.path() + u8"/课 二");
+    WriteFile(elsewhere + u8"/图/花.png", "flower");
+    WriteFile(elsewhere + u8"/真作品.xzv",
+              "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<ZaventaProject><ZaventaScene><ZaventaObj>"
+              "<MaterialSource><ELEMENT0>./图/花.png</ELEMENT0></MaterialSource></ZaventaObj>"
+              "</ZaventaScene></ZaventaProject>\r\n");
+    WriteFile(elsewhere + u8"/真作品.html", "real page");
+    WriteFile(elsewhere + u8"/别名.html", "alias page");
+    WriteFile(desk + u8"/旁页.html", "desk page");
+    ASSERT_EQ(0, symlink(u8"../别处/真作品.xzv", (desk + u8"/外作品.xzv").c_str()));
+    ASSERT_EQ(0, symlink(u8"../别处/真作品.xzv", (desk + u8"/旁页.xzv").c_str()));
+    ASSERT_EQ(0, symlink(u8"真作品.xzv", (elsewhere + u8"/别名.xzv").c_str()));
     WriteFile(folder + u8"/内容.txt", "lesson");
     WriteFile(local.path() + u8"/下载/私人.txt", "private");
-    ASSERT_EQ(0, symlink("../works/a.XZV", (desk + u8"/课件.XZV").c_str()));
     ASSERT_EQ(0, symlink(u8"私人.txt", (local.path() + u8"/下载/课 一.html").c_str()));
+    WriteFile(named + u8"/内容.txt", "named");
+    WriteFile(local.path() + u8"/旁边.txt", "beside");
+    ASSERT_EQ(0, symlink(u8"../旁边.txt", (named + u8".html/x.html").c_str()));
+    WriteFile(local.path() + u8"/课 二/内容.txt", "two");
+    WriteFile(local.path() + u8"/课 二.html", "page two");
+
+    const std::string real = text::Utf8ToGbk(elsewhere + u8"/真作品.xzv");
+    // The window names the real work from the link's folder; the log by its full path.
+    auto fromReal = [](const char* path) { return "（作品是链接，取自 " + text::Utf8ToGbk(path) + "）"; };
+    auto isLink = [&](const std::string& link) {
+        return "说明：作品 " + text::Utf8ToGbk(link) + " 是链接，内容取自 " + real + "\r\n";
+    };
     struct {
         std::string lfile;
         const char* rdir;
-        const char* label;
-        std::vector<const char*> arrives;  // below the remote directory
+        std::string label;
+        std::string log;
+        std::vector<std::pair<const char*, std::string>> arrives;  // below the remote directory, from
         std::vector<const char*> stays;
     } runs[] = {
-        {text::Utf8ToGbk(desk + u8"/课件.XZV"), "/发布", "上传完毕！", {"/img/b.png", "/a.XZV", "/a.html"}, {u8"/课件.XZV"}},
-        {text::Utf8ToGbk(folder), "/课程", "文件不在作品目录：课 一.html", {u8"/内容.txt"}, {u8"/课 一.html"}},
+        {text::Utf8ToGbk(desk + u8"/外作品.xzv"), "/发布",
+         "上传完毕！" + fromReal(u8"../别处/真作品.xzv"),
+         isLink(desk + u8"/外作品.xzv") + "说明：网页 " + text::Utf8ToGbk(desk + u8"/外作品.html") + " 的内容取自 " +
+             text::Utf8ToGbk(elsewhere + u8"/真作品.html") + "\r\n",
+         {{u8"/图/花.png", elsewhere + u8"/图/花.png"}, {u8"/外作品.xzv", elsewhere + u8"/真作品.xzv"},
+          {u8"/外作品.html", elsewhere + u8"/真作品.html"}},
+         {u8"/真作品.xzv", u8"/真作品.html"}},
+        {text::Utf8ToGbk(desk + u8"/旁页.xzv"), "/旁",
+         "文件不在作品目录：旁页.html" + fromReal(u8"../别处/真作品.xzv"),
+         isLink(desk + u8"/旁页.xzv") + "错误：文件不在作品目录! " + text::Utf8ToGbk(desk + u8"/旁页.html") + "\r\n",
+         {{u8"/旁页.xzv", elsewhere + u8"/真作品.xzv"}},
+         {u8"/旁页.html", u8"/真作品.xzv", u8"/真作品.html"}},
+        {text::Utf8ToGbk(elsewhere + u8"/别名.xzv"), "/别名",
+         "上传完毕！" + fromReal(u8"真作品.xzv"),
+         isLink(elsewhere + u8"/别名.xzv"),
+         {{u8"/别名.xzv", elsewhere + u8"/真作品.xzv"}, {u8"/别名.html", elsewhere + u8"/别名.html"}},
+         {u8"/真作品.xzv", u8"/真作品.html"}},
+        {text::Utf8ToGbk(folder), "/课程",
+         "文件不在作品目录：课 一.html",
+         "错误：文件不在作品目录! " + text::Utf8ToGbk(local.path() + u8"/下载/课 一.html") + "\r\n",
+         {{u8"/内容.txt", folder + u8"/内容.txt"}},
+         {u8"/课 一.html"}},
+        {text::Utf8ToGbk(named), "/目录",
+         "网页是文件夹，未上传：目录 己.html",
+         "错误：网页是文件夹，未上传! " + text::Utf8ToGbk(named + u8".html") + "\r\n",
+         {{u8"/内容.txt", named + u8"/内容.txt"}},
+         {u8"/目录 己.html", u8"/x.html", u8"/旁边.txt"}},
+        {text::Utf8ToGbk(local.path() + u8"/课 二/"), "/二",
+         "上传完毕！", "",
+         {{u8"/内容.txt", local.path() + u8"/课 二/内容.txt"}, {u8"/课 二.html", local.path() + u8"/课 二.html"}},
+         {u8"/.html"}},
     };
     CPubrelayApp app;
     Script script;
@@ -930,10 +1104,17 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
         QuickDial(dlg);
         for (const auto& run : runs) {
             TypeLogin(hwnd, run.rdir);
-            UploadAndWait(dlg, run.lfile);
-            EXPECT_STREQ(run.label, ItemText(hwnd, IDC_CURFILE)) << run.rdir;
+            EXPECT_EQ(run.log, UploadAndWait(dlg, run.lfile)) << run.rdir;
+            EXPECT_STREQ(run.label.c_str(), ItemText(hwnd, IDC_CURFILE)) << run.rdir;
+            // The field still names what the user gave.
+            EXPECT_STREQ(run.lfile.c_str(), ItemText(hwnd, IDC_LFILE)) << run.rdir;
             const std::string remote = server.root() + text::GbkToUtf8(run.rdir);
-            for (const char* name : run.arrives) EXPECT_TRUE(Exists(remote + name)) << name;
+            for (const auto& arrived : run.arrives) {
+                std::string bytes, want;
+                EXPECT_TRUE(ReadFile(remote + arrived.first, bytes)) << arrived.first;
+                ASSERT_TRUE(ReadFile(arrived.second, want)) << arrived.second;
+                EXPECT_EQ(want, bytes) << arrived.first;
+            }
             for (const char* name : run.stays) EXPECT_FALSE(Exists(remote + name)) << name;
         }
         Click(hwnd, IDCANCEL);

@@ -248,10 +248,11 @@ TEST_F(UploadTest, WholeDirectoryAndItsPage)
     ExpectSame("/site/lesson.html", work + "/lesson.html");
     EXPECT_EQ(Log(), "");
 
-    // A trailing separator sends the same; the page is then looked for inside.
+    // A trailing separator sends the same, and the page by the folder's own name.
     Upload(lesson + "/", "/site2");
     ExpectSame("/site2/img/deep/c.gif", lesson + "/img/deep/c.gif");
-    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + lesson + "/.html 上传目录/site2!\r\n");
+    ExpectSame("/site2/lesson.html", work + "/lesson.html");
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(UploadTest, MaterialsOutsideTheWorkAreRefusedAndLogged)
@@ -939,9 +940,11 @@ public:
 
 // One work, named every way a user can name it: by its full path, by a drive path, bare
 // from its folder, by a relative folder, through a folder that is a link, and by a link to
-// it from another folder. Each way sends the work's own files (its materials named by
-// drive path, by absolute path and relative to it, the work and its page), nothing of what
-// lies beside a link, and the run ends done.
+// it from another folder or beside it. Each way sends the work's own files (its materials
+// named by drive path, by absolute path and relative to it, its own library, the work and
+// its page) and nothing of what lies beside a link outside the work's folder. A work named
+// by a link keeps on the server the names the user gave, the work's, its page's and its own
+// library's, and the log says where its bytes came from.
 TEST_F(UploadTest, AWorkSendsItsOwnFilesHoweverItWasNamed)
 {
     Connect();
@@ -956,31 +959,52 @@ TEST_F(UploadTest, AWorkSendsItsOwnFilesHoweverItWasNamed)
     WriteFile(folder + u8"/图片/花.png", "flower");
     WriteFile(folder + u8"/图片/叶.png", "leaf");
     WriteFile(folder + u8"/课件.html", "page");
+    WriteFile(folder + u8"/_课件.zvb", "library");
     const std::string gbkFolder = text::Utf8ToGbk(folder);
-    const std::string work =
-        WorkXml({"C:\\作品 甲\\声音\\c.wav", gbkFolder + "/图片/花.png", "图片\\叶.png"});
+    const std::string work = WorkXml(
+        {"C:\\作品 甲\\声音\\c.wav", gbkFolder + "/图片/花.png", "图片\\叶.png", "OLEBase://*;Image\\a.gif"});
     WriteFile(folder + u8"/课件.XZV", work);
     // Beside the links: what a lookup beside them would send.
     WriteFile(desk + u8"/声音/c.wav", "desk sound");
     WriteFile(desk + u8"/图片/叶.png", "desk leaf");
     WriteFile(desk + u8"/课件.html", "desk page");
+    WriteFile(desk + u8"/_课件.zvb", "desk library");
     ASSERT_EQ(symlink(u8"../盘C/作品 甲/课件.XZV", (desk + u8"/课件.XZV").c_str()), 0);
     ASSERT_EQ(symlink((folder + u8"/课件.XZV").c_str(), (desk + u8"/快捷.xzv").c_str()), 0);
     ASSERT_EQ(symlink(u8"盘C/作品 甲", (local.path() + u8"/链接夹").c_str()), 0);
+    // An alias beside the work, with a page of its own.
+    ASSERT_EQ(symlink(u8"课件.XZV", (folder + u8"/别名.XZV").c_str()), 0);
+    WriteFile(folder + u8"/别名.html", "alias page");
     DriveTable drives("C=" + drive);
     const std::string gbkLocal = text::Utf8ToGbk(local.path());
+    const std::string gbkDesk = text::Utf8ToGbk(desk);
+    auto isLink = [&](const std::string& link) {
+        return "说明：作品 " + link + " 是链接，内容取自 " + gbkFolder + "/课件.XZV\r\n";
+    };
     struct {
         const char* what;
         std::string cwd;  // where the tool was started
         std::string lfile;
+        const char* name;      // the work's title on the server (UTF-8)
+        const char* ext;
+        std::string page;      // the local file the page's bytes come from; empty: refused
+        std::string log;
     } runs[] = {
-        {"full path", cwd.path(), gbkFolder + "/课件.XZV"},
-        {"drive path", cwd.path(), "C:\\作品 甲\\课件.XZV"},
-        {"bare name", folder, "课件.XZV"},
-        {"relative folder", drive, "作品 甲\\课件.XZV"},
-        {"folder that is a link", cwd.path(), gbkLocal + "/链接夹/课件.XZV"},
-        {"work that is a link", cwd.path(), gbkLocal + "/桌面/课件.XZV"},
-        {"link of another name", cwd.path(), gbkLocal + "/桌面/快捷.xzv"},
+        {"full path", cwd.path(), gbkFolder + "/课件.XZV", u8"课件", ".XZV", folder + u8"/课件.html", ""},
+        {"drive path", cwd.path(), "C:\\作品 甲\\课件.XZV", u8"课件", ".XZV", folder + u8"/课件.html", ""},
+        {"bare name", folder, "课件.XZV", u8"课件", ".XZV", folder + u8"/课件.html", ""},
+        {"relative folder", drive, "作品 甲\\课件.XZV", u8"课件", ".XZV", folder + u8"/课件.html", ""},
+        {"folder that is a link", cwd.path(), gbkLocal + "/链接夹/课件.XZV", u8"课件", ".XZV", folder + u8"/课件.html",
+         ""},
+        // Its page beside it lies outside the work's folder: refused and named.
+        {"work that is a link", cwd.path(), gbkDesk + "/课件.XZV", u8"课件", ".XZV", "",
+         isLink(gbkDesk + "/课件.XZV") + "错误：文件不在作品目录! " + gbkDesk + "/课件.html\r\n"},
+        // No page beside it: the work's own page, under the link's name.
+        {"link of another name", cwd.path(), gbkDesk + "/快捷.xzv", u8"快捷", ".xzv", folder + u8"/课件.html",
+         isLink(gbkDesk + "/快捷.xzv") + "说明：网页 " + gbkDesk + "/快捷.html 的内容取自 " + gbkFolder +
+             "/课件.html\r\n"},
+        {"alias beside the work", cwd.path(), gbkFolder + "/别名.XZV", u8"别名", ".XZV", folder + u8"/别名.html",
+         isLink(gbkFolder + "/别名.XZV")},
     };
     int n = 0;
     for (const auto& run : runs) {
@@ -989,21 +1013,29 @@ TEST_F(UploadTest, AWorkSendsItsOwnFilesHoweverItWasNamed)
         Upload(run.lfile, text::Utf8ToGbk(rdir).c_str());
         std::string log;
         EXPECT_TRUE(ReadFile(run.cwd + "/UpLoad.log", log)) << run.what;
-        EXPECT_EQ(log, "") << run.what;
+        EXPECT_EQ(log, run.log) << run.what;
         ASSERT_EQ(unlink((run.cwd + "/UpLoad.log").c_str()), 0);
-        EXPECT_EQ(ServerFiles(server.root() + rdir),
-                  (std::vector<std::string>{u8"/图片/叶.png", u8"/图片/花.png", u8"/声音/c.wav", u8"/课件.XZV",
-                                            u8"/课件.html"}))
-            << run.what;
+        const std::string name = run.name;
+        std::vector<std::string> files = {"/_" + name + ".zvb", u8"/图片/叶.png", u8"/图片/花.png", u8"/声音/c.wav",
+                                          "/" + name + run.ext};
+        if (!run.page.empty()) files.push_back("/" + name + ".html");
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(ServerFiles(server.root() + rdir), files) << run.what;
         ExpectSame(rdir + u8"/声音/c.wav", folder + u8"/声音/c.wav");
         ExpectSame(rdir + u8"/图片/花.png", folder + u8"/图片/花.png");
         ExpectSame(rdir + u8"/图片/叶.png", folder + u8"/图片/叶.png");
-        // The work and its page go by the work's own name.
-        ExpectSame(rdir + u8"/课件.XZV", folder + u8"/课件.XZV");
-        ExpectSame(rdir + u8"/课件.html", folder + u8"/课件.html");
+        ExpectSame(rdir + "/_" + name + ".zvb", folder + u8"/_课件.zvb");
+        // The work's and the page's bytes come from inside the work's folder.
+        ExpectSame(rdir + "/" + name + run.ext, folder + u8"/课件.XZV");
+        if (!run.page.empty()) ExpectSame(rdir + "/" + name + ".html", run.page);
         CString failed;
         int percent = 0;
-        EXPECT_FALSE(session.GetFailedFile(failed, percent)) << run.what << ": " << failed.GetString();
+        EXPECT_EQ(session.GetFailedFile(failed, percent) != FALSE, run.page.empty()) << run.what;
+        if (run.page.empty()) {
+            EXPECT_EQ(failed, "课件.html") << run.what;
+        }
+        CString real;
+        EXPECT_EQ(session.GetLinkedWork(real) != FALSE, !run.log.empty()) << run.what;
         EXPECT_EQ(session.modes.back(), ftp::kProgressEnd) << run.what;
     }
     ASSERT_EQ(chdir(cwd.path().c_str()), 0);

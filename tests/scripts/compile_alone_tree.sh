@@ -2,13 +2,14 @@
 # with scripts/compile-alone copied from SOURCE_DIR and a scripts/setup that does nothing,
 # so that a run configures a tiny project instead of the whole build. The compiler is a
 # wrapper of c++ that, while the file "$work/block" exists, stops at b_slow.cpp (after
-# creating "$work/b_started") until it is killed. The cache is the test's own.
+# writing its process id to "$work/b_started") until it is killed. The cache and the
+# temporary folder ("$work/tmp") are the test's own.
 #
 #   work=$(mktemp -d); source compile_alone_tree.sh SOURCE_DIR
 #   alone [ARGS...]   runs the copy of compile-alone, printing what it said
 
 tree="$work/树"
-mkdir -p "$tree/scripts" "$work/bin"
+mkdir -p "$tree/scripts" "$work/bin" "$work/tmp"
 cp "$1/scripts/compile-alone" "$tree/scripts/"
 printf '#!/bin/sh\n' >"$tree/scripts/setup"
 chmod +x "$tree/scripts/setup"
@@ -25,14 +26,14 @@ cat >"$work/bin/c++" <<WRAPPER
 #!/usr/bin/env bash
 for a; do
   if [[ \$a == *b_slow.cpp && -e "$work/block" ]]; then
-    touch "$work/b_started"
+    echo \$\$ >"$work/b_started"
     exec sleep infinity
   fi
 done
 exec /usr/bin/c++ "\$@"
 WRAPPER
 chmod +x "$work/bin/c++"
-export CXX="$work/bin/c++" ZV_ALONE_DIR="$work/alone" XDG_CACHE_HOME="$work/cache"
+export CXX="$work/bin/c++" ZV_ALONE_DIR="$work/alone" XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp"
 
 alone() {
   "$tree/scripts/compile-alone" "$@" 2>&1 || true

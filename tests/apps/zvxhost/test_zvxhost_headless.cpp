@@ -202,7 +202,7 @@ TEST_F(HeadlessTest, APictureThatNeverComesFailsTheRunNamingIt)
 
     const FramesRun never = Play(work, 10, "never", "--load-timeout 200");
     EXPECT_EQ(1, never.run.exitCode);
-    EXPECT_NE(never.run.err.find(site + u8"/图片/永不.png"), std::string::npos) << never.run.err;
+    EXPECT_NE(never.run.err.find(site + u8"/图片/永不.png: 在 200 毫秒内未能下载\n"), std::string::npos) << never.run.err;
 }
 
 // The sample old work as the converter made it at build time plays with all its objects.
