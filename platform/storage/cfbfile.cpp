@@ -390,7 +390,7 @@ HRESULT CfbFile::LoadAll(bool writable)
             for (size_t i = 1; i < kids.size(); ++i)
                 if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
         }
-        w.node->children = std::move(kids);
+        w.node->children.Assign(std::move(kids), w.node->epoch);
     }
 
     // What is free: mini sectors and entries nothing reaches (sectors once complete).
@@ -989,30 +989,48 @@ HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
 namespace {
 
 // Calls f(old child, new child) for the children of two versions of a storage, paired by
-// key (either may be null). Children that are the same node pair up without comparing.
+// key (either may be null). Children that are the same node pair up without comparing;
+// blocks of children that both versions share are passed over unseen.
 template <class F>
 void PairChildren(const Node* o, const Node* n, F f)
 {
-    static const std::vector<std::shared_ptr<Node>> none;
-    const auto& a = (o && o->isStorage()) ? o->children : none;
-    const auto& b = (n && n->isStorage()) ? n->children : none;
-    size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        if (i < a.size() && j < b.size()) {
-            int c = a[i] == b[j] ? 0 : CompareKeys(a[i]->key, b[j]->key);
-            if (c == 0) {
-                f(a[i].get(), b[j].get());
-                ++i;
-                ++j;
-            } else if (c < 0) {
-                f(a[i++].get(), nullptr);
-            } else {
-                f(nullptr, b[j++].get());
+    static const ChildList none;
+    const auto& a = ((o && o->isStorage()) ? o->children : none).blocks();
+    const auto& b = ((n && n->isStorage()) ? n->children : none).blocks();
+    size_t ba = 0, ka = 0, bb = 0, kb = 0;
+    auto nextA = [&] {
+        if (++ka == a[ba]->items.size()) ++ba, ka = 0;
+    };
+    auto nextB = [&] {
+        if (++kb == b[bb]->items.size()) ++bb, kb = 0;
+    };
+    while (ba < a.size() || bb < b.size()) {
+        if (ba < a.size() && bb < b.size()) {
+            if (ka == 0 && kb == 0 && a[ba] == b[bb]) {
+                ++ba;
+                ++bb;
+                continue;
             }
-        } else if (i < a.size()) {
-            f(a[i++].get(), nullptr);
+            const std::shared_ptr<Node>& x = a[ba]->items[ka];
+            const std::shared_ptr<Node>& y = b[bb]->items[kb];
+            int c = x == y ? 0 : CompareKeys(x->key, y->key);
+            if (c == 0) {
+                f(x.get(), y.get());
+                nextA();
+                nextB();
+            } else if (c < 0) {
+                f(x.get(), nullptr);
+                nextA();
+            } else {
+                f(nullptr, y.get());
+                nextB();
+            }
+        } else if (ba < a.size()) {
+            f(a[ba]->items[ka].get(), nullptr);
+            nextA();
         } else {
-            f(nullptr, b[j++].get());
+            f(nullptr, b[bb]->items[kb].get());
+            nextB();
         }
     }
 }
@@ -1070,11 +1088,15 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
             c.tookOver =
                 c.old && c.old->isStorage() == c.node->isStorage() && !kept(c.old) && !taken(c.old);
         }
-        if (c.tookOver) c.old->takenBy = serial;
+        if (c.tookOver) {
+            c.old->takenBy = serial;
+            c.old->successor = c.node;
+        }
         c.node->entry = c.tookOver ? c.old->entry : NOSTREAM;
     }
 
-    // 3. Old nodes that neither stay nor are replaced go away.
+    // 3. Old nodes that neither stay nor are replaced go away. Old nodes this walk does not
+    //    reach stay where they are.
     std::vector<Node*> dead;
     std::vector<Content*> oldContents;
     std::vector<Node*> oldWork{root_.get()};
@@ -1082,11 +1104,19 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
         Node* x = oldWork.back();
         oldWork.pop_back();
         if (kept(x)) continue;
+        x->goneBy = serial;
         if (!taken(x)) dead.push_back(x);
         if (x->type == kTypeStream && x->content && x->content->chained) oldContents.push_back(x->content.get());
-        if (x->isStorage())
+        if (!x->isStorage()) continue;
+        if (taken(x) && x->successor && x->successor->isStorage()) {
+            PairChildren(x, x->successor, [&](Node* oc, Node* nc) {
+                if (oc && oc != nc) oldWork.push_back(oc);
+            });
+        } else {
             for (auto& ch : x->children) oldWork.push_back(ch.get());
+        }
     }
+    auto stays = [&](const Node* x) { return x && x->goneBy != serial; };
 
     // 4. Stream chains: a content already in this file keeps its chain unless an unchanged
     //    entry still owns it; everything else is written anew.
@@ -1098,8 +1128,8 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
         Content* c = n->content.get();
         if (!c || c->size() == 0) continue;
         if (c->inFile() && c->file() == data_ && !claimed.count(c)) {
-            bool ownerStays = c->chained && c->ownerEntry < entryNode_.size() && entryNode_[c->ownerEntry] &&
-                              kept(entryNode_[c->ownerEntry]);
+            bool ownerStays =
+                c->chained && c->ownerEntry < entryNode_.size() && stays(entryNode_[c->ownerEntry]);
             bool free = true;
             if (!c->chained) {
                 const std::vector<uint32_t>& t = c->mini() ? miniFat_ : fat_;

@@ -362,6 +362,94 @@ HRESULT Content::Copy(const Content& from, uint64_t epoch, std::shared_ptr<Conte
 
 // ---- Node and Layer ---------------------------------------------------------
 
+size_t ChildList::BlockOf(size_t i) const
+{
+    return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+}
+
+ChildList::Block& ChildList::Own(size_t b, uint64_t epoch)
+{
+    if (blocks_[b]->epoch != epoch) {
+        auto copy = std::make_shared<Block>(*blocks_[b]);
+        copy->epoch = epoch;
+        blocks_[b] = std::move(copy);
+    }
+    // Blocks of this epoch were made by this list's owner and are shared with no one.
+    return const_cast<Block&>(*blocks_[b]);
+}
+
+void ChildList::Restart(size_t from)
+{
+    starts_.resize(blocks_.size());
+    for (size_t b = from; b < blocks_.size(); ++b)
+        starts_[b] = b == 0 ? 0 : starts_[b - 1] + blocks_[b - 1]->items.size();
+}
+
+void ChildList::Set(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
+{
+    size_t b = BlockOf(i);
+    Own(b, epoch).items[i - starts_[b]] = std::move(node);
+}
+
+void ChildList::Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
+{
+    if (blocks_.empty()) {
+        auto block = std::make_shared<Block>();
+        block->epoch = epoch;
+        block->items.push_back(std::move(node));
+        blocks_.push_back(std::move(block));
+        starts_.assign(1, 0);
+        size_ = 1;
+        return;
+    }
+    size_t b = i == size_ ? blocks_.size() - 1 : BlockOf(i);
+    Block& block = Own(b, epoch);
+    block.items.insert(block.items.begin() + static_cast<ptrdiff_t>(i - starts_[b]), std::move(node));
+    ++size_;
+    if (block.items.size() >= 2 * kBlock) {
+        auto upper = std::make_shared<Block>();
+        upper->epoch = epoch;
+        upper->items.assign(std::make_move_iterator(block.items.begin() + kBlock),
+                            std::make_move_iterator(block.items.end()));
+        block.items.resize(kBlock);
+        blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(b) + 1, std::move(upper));
+    }
+    Restart(b);
+}
+
+void ChildList::Erase(size_t i, uint64_t epoch)
+{
+    size_t b = BlockOf(i);
+    Block& block = Own(b, epoch);
+    block.items.erase(block.items.begin() + static_cast<ptrdiff_t>(i - starts_[b]));
+    --size_;
+    if (block.items.empty()) blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
+    Restart(b);
+}
+
+void ChildList::Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch)
+{
+    blocks_.clear();
+    size_ = nodes.size();
+    for (size_t k = 0; k < nodes.size(); k += kBlock) {
+        auto block = std::make_shared<Block>();
+        block->epoch = epoch;
+        size_t end = std::min(nodes.size(), k + kBlock);
+        block->items.assign(std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(k)),
+                            std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(end)));
+        blocks_.push_back(std::move(block));
+    }
+    Restart(0);
+}
+
+std::vector<std::shared_ptr<Node>> ChildList::ToVector() const
+{
+    std::vector<std::shared_ptr<Node>> out;
+    out.reserve(size_);
+    for (const auto& block : blocks_) out.insert(out.end(), block->items.begin(), block->items.end());
+    return out;
+}
+
 size_t Node::Find(const std::u16string& k, bool* found) const
 {
     size_t lo = 0, hi = children.size();
@@ -405,7 +493,9 @@ std::shared_ptr<Node> DeepCopy(const Node& n, uint64_t epoch)
 {
     auto c = CloneNode(n, epoch);
     c->entry = NOSTREAM;
-    for (auto& child : c->children) child = DeepCopy(*child, epoch);
+    std::vector<std::shared_ptr<Node>> kids = c->children.ToVector();
+    for (auto& child : kids) child = DeepCopy(*child, epoch);
+    c->children.Assign(std::move(kids), epoch);
     return c;
 }
 
@@ -436,9 +526,9 @@ Node* Layer::MutableAt(const KeyPath& path, size_t depth)
         bool found;
         size_t idx = cur->Find(path[i], &found);
         if (!found) return nullptr;
-        std::shared_ptr<Node>& slot = cur->children[idx];
-        if (slot->epoch != epoch) slot = CloneNode(*slot, epoch);
-        cur = slot.get();
+        const std::shared_ptr<Node>& slot = cur->children[idx];
+        if (slot->epoch != epoch) cur->children.Set(idx, CloneNode(*slot, epoch), epoch);
+        cur = cur->children[idx].get();
     }
     return cur;
 }
@@ -455,7 +545,7 @@ bool Layer::ReplaceAt(const KeyPath& path, std::shared_ptr<Node> node)
     bool found;
     size_t idx = parent->Find(path.back(), &found);
     if (!found) return false;
-    parent->children[idx] = std::move(node);
+    parent->children.Set(idx, std::move(node), epoch);
     return true;
 }
 

@@ -185,6 +185,70 @@ private:
     void LeaveFile();
 };
 
+struct Node;
+
+// A storage's children in key order, held in blocks that versions of the storage share: a
+// copy costs a block pointer per block, a change copies only the block it falls in, and
+// two versions are told apart block by block. A block may be changed in place only by
+// the layer whose epoch it carries.
+class ChildList {
+public:
+    struct Block {
+        uint64_t epoch = 0;
+        std::vector<std::shared_ptr<Node>> items;
+    };
+    // Blocks grow to twice this before they split.
+    static constexpr size_t kBlock = 64;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const std::shared_ptr<Node>& operator[](size_t i) const
+    {
+        size_t b = BlockOf(i);
+        return blocks_[b]->items[i - starts_[b]];
+    }
+    const std::vector<std::shared_ptr<const Block>>& blocks() const { return blocks_; }
+
+    void Set(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
+    void Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
+    void Erase(size_t i, uint64_t epoch);
+    // Replaces everything (already in key order).
+    void Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch);
+    std::vector<std::shared_ptr<Node>> ToVector() const;
+
+    class const_iterator {
+    public:
+        const_iterator(const ChildList* list, size_t b, size_t k) : list_(list), b_(b), k_(k) {}
+        const std::shared_ptr<Node>& operator*() const { return list_->blocks_[b_]->items[k_]; }
+        const_iterator& operator++()
+        {
+            if (++k_ == list_->blocks_[b_]->items.size()) {
+                ++b_;
+                k_ = 0;
+            }
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return b_ != o.b_ || k_ != o.k_; }
+
+    private:
+        const ChildList* list_;
+        size_t b_, k_;
+    };
+    const_iterator begin() const { return const_iterator(this, 0, 0); }
+    const_iterator end() const { return const_iterator(this, blocks_.size(), 0); }
+
+private:
+    size_t BlockOf(size_t i) const;
+    // The block, copied first unless it carries this epoch.
+    Block& Own(size_t b, uint64_t epoch);
+    void Restart(size_t from);
+
+    // Never empty blocks; starts_[b] is the index of block b's first child.
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    std::vector<size_t> starts_;
+    size_t size_ = 0;
+};
+
 // One element: a storage (with children sorted by key) or a stream (with content).
 struct Node {
     std::u16string name;
@@ -194,7 +258,7 @@ struct Node {
     uint32_t stateBits = 0;
     FILETIME ctime{};
     FILETIME mtime{};
-    std::vector<std::shared_ptr<Node>> children;
+    ChildList children;
     std::shared_ptr<Content> content;
     uint64_t epoch = 0;
     // Directory entry of this node in the file image that last wrote it.
@@ -202,6 +266,8 @@ struct Node {
     // Scratch marks of the commit in progress (compared with its serial number).
     uint64_t keptBy = 0;
     uint64_t takenBy = 0;
+    uint64_t goneBy = 0;
+    Node* successor = nullptr;  // the node that took this one's entry (valid while takenBy is current)
 
     bool isStorage() const { return type != kTypeStream; }
     // Index of the child with this key, or of where it would go (found tells which).

@@ -86,7 +86,7 @@ private:
 
 IEnumSTATSTG* NewElementEnumerator(const Node& storage)
 {
-    auto items = std::make_shared<const std::vector<std::shared_ptr<Node>>>(storage.children);
+    auto items = std::make_shared<const std::vector<std::shared_ptr<Node>>>(storage.children.ToVector());
     return new ElementEnumerator(std::move(items), 0);
 }
 

@@ -246,9 +246,9 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
         bool found;
         size_t idx = m->Find(key, &found);
         if (found)
-            m->children[idx] = node;
+            m->children.Set(idx, node, layer_->epoch);
         else
-            m->children.insert(m->children.begin() + static_cast<ptrdiff_t>(idx), node);
+            m->children.Insert(idx, node, layer_->epoch);
         return OpenChildStream(*node, grfMode, ppstm);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -318,9 +318,9 @@ HRESULT DocStorage::CreateStorage(const OLECHAR* pwcsName, DWORD grfMode, DWORD 
         bool found;
         size_t idx = m->Find(key, &found);
         if (found)
-            m->children[idx] = node;
+            m->children.Set(idx, node, layer_->epoch);
         else
-            m->children.insert(m->children.begin() + static_cast<ptrdiff_t>(idx), node);
+            m->children.Insert(idx, node, layer_->epoch);
         return OpenChildStorage(*node, grfMode, ppstg);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -526,7 +526,7 @@ HRESULT DocStorage::DestroyElement(const OLECHAR* pwcsName)
     Node* m = layer_->MutableAt(path_);
     bool found;
     size_t idx = m->Find(key, &found);
-    if (found) m->children.erase(m->children.begin() + static_cast<ptrdiff_t>(idx));
+    if (found) m->children.Erase(idx, layer_->epoch);
     return S_OK;
 }
 
@@ -552,9 +552,9 @@ HRESULT DocStorage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwc
         std::shared_ptr<Node> renamed = CloneNode(*m->children[idx], layer_->epoch);
         renamed->name = newName;
         renamed->key = newKey;
-        m->children.erase(m->children.begin() + static_cast<ptrdiff_t>(idx));
+        m->children.Erase(idx, layer_->epoch);
         idx = m->Find(newKey, &found);
-        m->children.insert(m->children.begin() + static_cast<ptrdiff_t>(idx), renamed);
+        m->children.Insert(idx, renamed, layer_->epoch);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

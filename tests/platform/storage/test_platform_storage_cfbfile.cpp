@@ -47,74 +47,86 @@ HRESULT DumpFile(const std::u16string& path, std::map<std::u16string, std::vecto
     return FAILED(hr) ? hr : Dump(root.get(), u"", out);
 }
 
+// A few names per storage, and storages of hundreds of children (Chinese names), whose
+// children lists change a block at a time between commits.
 TEST(CfbFileTest, RandomEditsKeepAnExactFileAndTheModel)
 {
-    TempDir dir;
-    std::u16string path = U16(dir.File("random.cfb"));
-    std::map<std::u16string, std::vector<uint8_t>> model;  // "S1/x" -> bytes, "S1/" for storages
-    std::mt19937 rng(1234);
-    Ptr<IStorage> root;
-    ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
-    const std::u16string storages[] = {u"", u"S1/", u"S2/", u"S1/T/"};
-    for (int step = 0; step < 400; ++step) {
-        std::u16string where = storages[rng() % 4];
-        // Open the storage along the path (creating it, transacted).
-        std::vector<Ptr<IStorage>> chain;
-        IStorage* cur = root.get();
-        size_t pos = 0;
-        std::u16string prefix;
-        while (pos < where.size()) {
-            size_t slash = where.find(u'/', pos);
-            std::u16string name = where.substr(pos, slash - pos);
-            chain.emplace_back();
-            HRESULT hr = cur->OpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, &chain.back());
-            if (hr == STG_E_FILENOTFOUND)
-                hr = cur->CreateStorage(name.c_str(), STGM_TRANSACTED | kChild, 0, 0, &chain.back());
-            ASSERT_EQ(S_OK, hr);
-            prefix += name + u"/";
-            model[prefix];
-            cur = chain.back().get();
-            pos = slash + 1;
-        }
-        std::u16string name = U16("n" + std::to_string(rng() % 40));
-        int op = static_cast<int>(rng() % 10);
-        if (op < 6) {
-            size_t size = (rng() % 3 == 0) ? rng() % 20000 : rng() % 5000;
-            auto data = Bytes(size, step);
-            ASSERT_EQ(S_OK, PutStream(cur, name, data));
-            model[where + name] = data;
-        } else if (op < 8) {
-            HRESULT hr = cur->DestroyElement(name.c_str());
-            bool had = model.erase(where + name) > 0;
-            EXPECT_EQ(had ? S_OK : STG_E_FILENOTFOUND, hr);
-        } else {
-            std::u16string to = U16("r" + std::to_string(rng() % 40));
-            HRESULT hr = cur->RenameElement(name.c_str(), to.c_str());
-            if (model.count(where + name) && !model.count(where + to)) {
-                EXPECT_EQ(S_OK, hr);
-                model[where + to] = model[where + name];
-                model.erase(where + name);
+    struct Case {
+        int names, steps;
+        std::string made, renamed;
+        int checkEvery;  // steps between structure checks of the file
+    };
+    for (const Case& tc : {Case{40, 400, "n", "r", 1}, Case{500, 1500, u8"素材", u8"改名", 50}}) {
+        SCOPED_TRACE(tc.names);
+        TempDir dir;
+        std::u16string path = U16(dir.File("random.cfb"));
+        std::map<std::u16string, std::vector<uint8_t>> model;  // "S1/x" -> bytes, "S1/" for storages
+        std::mt19937 rng(1234);
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+        const std::u16string storages[] = {u"", u"S1/", u"S2/", u"S1/T/"};
+        for (int step = 0; step < tc.steps; ++step) {
+            std::u16string where = storages[rng() % 4];
+            // Open the storage along the path (creating it, transacted).
+            std::vector<Ptr<IStorage>> chain;
+            IStorage* cur = root.get();
+            size_t pos = 0;
+            std::u16string prefix;
+            while (pos < where.size()) {
+                size_t slash = where.find(u'/', pos);
+                std::u16string name = where.substr(pos, slash - pos);
+                chain.emplace_back();
+                HRESULT hr = cur->OpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | kChild, nullptr, 0, &chain.back());
+                if (hr == STG_E_FILENOTFOUND)
+                    hr = cur->CreateStorage(name.c_str(), STGM_TRANSACTED | kChild, 0, 0, &chain.back());
+                ASSERT_EQ(S_OK, hr);
+                prefix += name + u"/";
+                model[prefix];
+                cur = chain.back().get();
+                pos = slash + 1;
+            }
+            std::u16string name = U16(tc.made + std::to_string(rng() % tc.names));
+            int op = static_cast<int>(rng() % 10);
+            if (op < 6) {
+                size_t size = (rng() % 3 == 0) ? rng() % 20000 : rng() % 5000;
+                auto data = Bytes(size, step);
+                ASSERT_EQ(S_OK, PutStream(cur, name, data));
+                model[where + name] = data;
+            } else if (op < 8) {
+                HRESULT hr = cur->DestroyElement(name.c_str());
+                bool had = model.erase(where + name) > 0;
+                EXPECT_EQ(had ? S_OK : STG_E_FILENOTFOUND, hr);
             } else {
-                EXPECT_NE(S_OK, hr);
+                std::u16string to = U16(tc.renamed + std::to_string(rng() % tc.names));
+                HRESULT hr = cur->RenameElement(name.c_str(), to.c_str());
+                if (model.count(where + name) && !model.count(where + to)) {
+                    EXPECT_EQ(S_OK, hr);
+                    model[where + to] = model[where + name];
+                    model.erase(where + name);
+                } else {
+                    EXPECT_NE(S_OK, hr);
+                }
+            }
+            // Commit from the innermost storage out, sometimes only part of the way: what is
+            // not committed up to the root is dropped when the chain is released.
+            bool toFile = rng() % 3 != 0;
+            for (size_t i = chain.size(); i-- > 0;) ASSERT_EQ(S_OK, chain[i]->Commit(STGC_DEFAULT));
+            chain.clear();
+            if (toFile) {
+                ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            }
+            if (toFile && step % tc.checkEvery == 0) {
+                CheckedFile cf = CheckCompoundFile(ReadFile(dir.File("random.cfb")));
+                ASSERT_EQ("", cf.error) << "step " << step;
             }
         }
-        // Commit from the innermost storage out, sometimes only part of the way: what is
-        // not committed up to the root is dropped when the chain is released.
-        bool toFile = rng() % 3 != 0;
-        for (size_t i = chain.size(); i-- > 0;) ASSERT_EQ(S_OK, chain[i]->Commit(STGC_DEFAULT));
-        chain.clear();
-        if (toFile) {
-            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
-            CheckedFile cf = CheckCompoundFile(ReadFile(dir.File("random.cfb")));
-            ASSERT_EQ("", cf.error) << "step " << step;
-        }
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+        root.reset();
+        std::map<std::u16string, std::vector<uint8_t>> got;
+        ASSERT_EQ(S_OK, DumpFile(path, &got));
+        EXPECT_TRUE(got == model);
+        EXPECT_EQ("", CheckCompoundFile(ReadFile(dir.File("random.cfb"))).error);
     }
-    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
-    root.reset();
-    std::map<std::u16string, std::vector<uint8_t>> got;
-    ASSERT_EQ(S_OK, DumpFile(path, &got));
-    EXPECT_TRUE(got == model);
-    EXPECT_EQ("", CheckCompoundFile(ReadFile(dir.File("random.cfb"))).error);
 }
 
 TEST(CfbFileTest, DirectoryTreesStayRedBlackThroughManyInsertionsAndRemovals)
