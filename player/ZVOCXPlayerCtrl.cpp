@@ -506,8 +506,7 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
 void CZVOCXPlayerCtrl::BeginFrameBudgets()
 {
-    m_flashFrameShare->BeginFrame();
-    if (m_pLuaState) luacompat::BeginFrame(m_pLuaState);
+    m_frameShare->BeginFrame();
 }
 
 LRESULT CZVOCXPlayerCtrl::OnPresentFrame(WPARAM, LPARAM)

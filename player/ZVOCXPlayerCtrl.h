@@ -235,9 +235,10 @@ public:
     // objects' materials, its Flash movies' loads): their bytes are taken from the same
     // budget as they arrive, and a few of them run at once.
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
-    // What the page's Flash movies may spend on scripts in one frame, together.
-    const std::shared_ptr<CZVFrameShare>& GetFlashFrameShare() const { return m_flashFrameShare; }
-    // A frame of the frame loop starts: the budgets shared by a frame's runs fill again.
+    // What the page's scripts (its Lua runs and its Flash movies) may spend in one frame,
+    // together.
+    const std::shared_ptr<CZVFrameShare>& GetFrameShare() const { return m_frameShare; }
+    // A frame of the frame loop starts: the share of the frame's scripts fills again.
     void BeginFrameBudgets();
 
     // System actions of scripts; 1 when the action took effect.
@@ -271,7 +272,7 @@ private:
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
     static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget);
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget);
-    std::shared_ptr<CZVFrameShare> m_flashFrameShare = std::make_shared<CZVFrameShare>();
+    std::shared_ptr<CZVFrameShare> m_frameShare = std::make_shared<CZVFrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 

@@ -241,6 +241,7 @@ BOOL CZVOCXPlayerCtrl::OpenScriptEngine()
 {
     m_pLuaState = lua_open();
     if (!m_pLuaState) return FALSE;
+    luacompat::SetFrameShare(m_pLuaState, m_frameShare.get());
     // The input/output and debug groups give works nothing that reaches files, programs or
     // the environment (only the date and the clock).
     lua_baselibopen(m_pLuaState);

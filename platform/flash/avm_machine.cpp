@@ -251,7 +251,23 @@ void Vm::Spend(long n)
     if (!Running()) return;
     budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
+    // Every step but the plainest asks the backstop: a native that ran long unpaid ends
+    // the script at its next such step.
+    if (n > 1 && share_ && share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
 }
+
+void Vm::BeginStep(long steps)
+{
+    const long whole = share_ ? static_cast<long>(share_->Whole() / kShareUnitsPerStep) : kStepBudget;
+    runBound_ = std::min(whole, kStepBudget);
+    stepBudget_ = std::clamp(steps, 0L, runBound_);
+    if (stopsUntold_ > 0)
+        host_->ScriptStopped("and " + std::to_string(stopsUntold_) + " more runs of the frame stopped");
+    stopLines_ = 0;
+    stopsUntold_ = 0;
+}
+
+void Host::ScriptStopped(const std::string& text) { std::fprintf(stderr, "flash: %s\n", text.c_str()); }
 
 void Vm::Exceeded(const char* why)
 {
@@ -923,24 +939,33 @@ bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
         if (!fn.IsObject() || !fn.o->IsCallable()) return;
         has = true;
         Call(fn, Value::Obj(o), args);
-    });
+    }, name.c_str(), o);
     return has;
 }
 
 Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
 {
     if (!outer_) return;
-    vm_.budget_ = std::min(kInstructionBudget, std::max(0L, vm_.stepBudget_));
+    // A run may spend the whole share, whatever the runs before it left: one that passes
+    // it is stopped, and the frames after it wait (FrameShare::RunStopped).
+    vm_.budget_ = vm_.runBound_;
     copiedText = 0;
     start_ = vm_.budget_;
+    if (vm_.share_) vm_.share_->RunStarts();
 }
 
 Vm::RunBudget::~RunBudget()
 {
-    if (outer_) vm_.stepBudget_ -= start_ - std::max(0L, vm_.budget_);
+    if (!outer_) return;
+    const long spent = start_ - std::max(0L, vm_.budget_);
+    vm_.stepBudget_ -= spent;
+    if (vm_.share_) {
+        vm_.share_->Spend(static_cast<long long>(spent) * kShareUnitsPerStep);
+        vm_.share_->RunEnds();
+    }
 }
 
-bool Vm::Enter(const std::function<void()>& body)
+bool Vm::Enter(const std::function<void()>& body, const char* what, Object* of)
 {
     const bool outer = !Running();
     const RunBudget budget(*this, outer);
@@ -949,8 +974,17 @@ bool Vm::Enter(const std::function<void()>& body)
         body();
     } catch (const Thrown&) {
         // Uncaught: the run ends.
-    } catch (const Abort&) {
+    } catch (const Abort& stop) {
         if (!outer) throw;
+        if (share_ && stopLines_ == 0) share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep);
+        if (stopLines_ < kStopLinesPerStep) {
+            ++stopLines_;
+            std::string name = what;
+            if (of) name += " of " + host_->TargetPath(of);
+            host_->ScriptStopped(name + ": script stopped: " + stop.why);
+        } else {
+            ++stopsUntold_;
+        }
         return false;
     }
     return true;
@@ -958,7 +992,7 @@ bool Vm::Enter(const std::function<void()>& body)
 
 bool Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
 {
-    return Enter([&] { Call(fn, self, args); });
+    return Enter([&] { Call(fn, self, args); }, "a handler");
 }
 
 bool Vm::Run(const Code& code, Object* clip)
@@ -972,7 +1006,7 @@ bool Vm::Run(const Code& code, Object* clip)
         f.scope.push_back(clip);
         f.regs.resize(4);
         Execute(f);
-    });
+    }, "the actions", clip);
 }
 
 void Vm::RunIntervals(double now)
@@ -998,7 +1032,7 @@ void Vm::RunIntervals(double now)
                 fn = Get(obj, ToString(fn));
             }
             Call(fn, self, args);
-        });
+        }, "an interval");
         if (!finished) {
             // Stopped by a bound: it would only be stopped again.
             intervals.erase(std::remove_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; }),

@@ -14,15 +14,22 @@
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
 #include "platform/flash/swf.h"
+#include "platform/script/frameshare.h"
 
 namespace flash::avm {
 
 class SoundHost;
 class SharedObjects;
 
-// Bounds on what one movie's scripts may do.
-constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
-constexpr long kStepBudget = 8000000;         // all the runs of one step of the movie
+// Bounds on what one movie's scripts may do. A step of this machine takes about as long as
+// three of the Lua machine's, which the frame's share counts in; it is counted as six, so
+// that a movie's runaway holds the frame for about half a second.
+constexpr long kShareUnitsPerStep = 6;
+// One run of the movie's scripts: the frame's whole share. Runs that find the step's share
+// spent wait where they can (intervals, the movie's next step).
+constexpr long kStepBudget = static_cast<long>(scriptshare::kFrameShare / kShareUnitsPerStep);
+// Lines a step writes for runs a bound stopped; the rest are counted in one more.
+constexpr int kStopLinesPerStep = 4;
 constexpr size_t kFreeLinks = 4;              // links of a chain walked at no charge
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
@@ -147,6 +154,8 @@ public:
     virtual int LastKey(bool ascii) = 0;
 
     virtual void Trace(const std::string& text) = 0;
+    // A run a bound stopped: what names it and why, in a line.
+    virtual void ScriptStopped(const std::string& text);
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
@@ -237,12 +246,14 @@ public:
     Host& host() { return *host_; }
     Heap& heap() { return heap_; }
 
-    // The one way in from the player: body runs as a run of scripts, with a share of the
-    // step's budget of its own when no script runs yet. A bound it passes (instructions,
-    // memory, nesting) or a value thrown and not caught ends that run, and only it; inside
-    // a running script the bound ends the outer run instead. False when a bound ended it.
+    // The one way in from the player: body runs as a run of scripts, with what the step's
+    // budget has left when no script runs yet. A bound it passes (instructions, memory,
+    // nesting, the frame's backstop) or a value thrown and not caught ends that run, and
+    // only it; inside a running script the bound ends the outer run instead. False when a
+    // bound ended it; the host is told (Host::ScriptStopped) with what names the run.
     // Calls and constructions made while no script runs come through here by themselves.
-    bool Enter(const std::function<void()>& body);
+    // what names the run, as of the object when one is given.
+    bool Enter(const std::function<void()>& body, const char* what = "a script", Object* of = nullptr);
     // Runs an action block on a timeline; errors end the block. False when it was cut
     // short by a bound.
     bool Run(const Code& code, Object* clip);
@@ -259,10 +270,12 @@ public:
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
-    // A new step of the movie: the runs until the next share steps (at most kStepBudget),
-    // each run at most kInstructionBudget of it.
-    void BeginStep(long steps = kStepBudget) { stepBudget_ = std::clamp(steps, 0L, kStepBudget); }
+    // A new step of the movie: the runs until the next share steps (at most kStepBudget).
+    void BeginStep(long steps = kStepBudget);
     long StepBudgetLeft() const { return std::max(0L, stepBudget_); }
+    // The frame the movie's runs belong to: what they spend leaves its share, and its
+    // backstop ends them (none: only the step's budget bounds them).
+    void SetShare(scriptshare::FrameShare* share) { share_ = share; }
     // Charges a link of a walk along a scope or prototype chain, past the first few, to the
     // running script: a chain made long on purpose costs like the steps that made it.
     void SpendOnLink(size_t link)
@@ -411,6 +424,10 @@ private:
     Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
     long stepBudget_ = kStepBudget;
+    long runBound_ = kStepBudget;  // what one run may spend
+    scriptshare::FrameShare* share_ = nullptr;
+    int stopLines_ = 0;   // lines written for stopped runs in this step
+    int stopsUntold_ = 0;  // stopped runs past those
 
     // An outer run's budget: what the step has left, at most a run's; what it spends
     // leaves the step's.

@@ -491,13 +491,14 @@ public:
                 player_->LoadDone(id, ok, std::move(bytes));
                 held.push_back(std::move(share));
             }
-        if (Arrive()) {
+        // A frame whose share the page's scripts have spent: the movie waits for the next.
+        IFlashWorkHost* host = WorkHost();
+        scriptshare::FrameShare* share = host ? host->ScriptShare() : nullptr;
+        const bool waits = share && (share->Left() <= 0 || share->OverTime());
+        if (!waits && Arrive()) {
             Invalidate();
-        } else if (player_) {
-            IFlashWorkHost* host = WorkHost();
-            const bool changed = player_->Advance(host ? host->TakeFrameSteps(avm::kStepBudget) : avm::kStepBudget);
-            if (host) host->GiveBackFrameSteps(player_->StepsLeft());
-            if (changed) Invalidate();
+        } else if (!waits && player_ && player_->Advance(avm::kStepBudget)) {
+            Invalidate();
         }
         RaiseCommands();
         return S_OK;
@@ -560,6 +561,11 @@ private:
         const bool utf8 = arriving_->version >= 6;
         // Its first frame's scripts run now, out of the page's share.
         IFlashWorkHost* host = WorkHost();
+        ScriptLimits limits;
+        if (host) {
+            limits.share = host->ScriptShare();
+            limits.stopped = [host](const std::string& line) { host->ScriptStopped(line.c_str()); };
+        }
         player_ = std::make_unique<Player>(
             arriving_,
             [this, utf8](const std::string& url, const std::string&) { OpenAddress(utf8 ? text::Utf8ToGbk(url) : url); },
@@ -568,8 +574,7 @@ private:
                 if (events_ && commands_.size() < kMaxCommandsKept)
                     commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
             },
-            host ? host->TakeFrameSteps(avm::kStepBudget) : -1);
-        if (host) host->GiveBackFrameSteps(player_->StepsLeft());
+            std::move(limits));
         arriving_.reset();
         player_->SetLoadHandler([this](int id, const std::string& url, bool post, const std::string& body) {
             StartLoad(id, url, post, body);

@@ -4,7 +4,7 @@
 namespace flash {
 
 Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
-               CommandHandler commandHandler, long firstSteps)
+               CommandHandler commandHandler, ScriptLimits limits)
     : d_(std::make_unique<Impl>())
 {
     if (movie && !movie->imports.empty()) {
@@ -34,7 +34,9 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
-    if (firstSteps >= 0) d_->vm->BeginStep(firstSteps);
+    d_->stopHandler = std::move(limits.stopped);
+    d_->vm->SetShare(limits.share);
+    d_->vm->BeginStep();
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }

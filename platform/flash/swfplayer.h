@@ -16,6 +16,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfsound.h"
 #include "platform/gdi/gdiobj.h"
+#include "platform/script/frameshare.h"
 #include "platform/win/types.h"
 
 namespace flash {
@@ -30,6 +31,14 @@ enum class Quality { Low, Medium, High, Best };
 bool QualityFromName(const std::string& name, Quality* out);
 const char* QualityName(Quality q);
 
+// What a movie's scripts answer to: the frame whose share they spend from, and its backstop
+// (none: each Advance has a whole frame's budget), and where the line of a run a bound
+// stopped goes (none: the error output).
+struct ScriptLimits {
+    scriptshare::FrameShare* share = nullptr;
+    std::function<void(const std::string& text)> stopped;
+};
+
 class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
@@ -37,11 +46,10 @@ public:
     // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
     // in UTF-8.
     using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
-    // The first frame's actions run here already, through the handlers given, with at most
-    // firstSteps of script steps (negative: a whole frame's budget).
+    // The first frame's actions run here already, through the handlers given.
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
                     TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr,
-                    long firstSteps = -1);
+                    ScriptLimits limits = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -65,7 +73,7 @@ public:
     // One frame: the timelines that play move on, then the actions of the frames reached
     // run; then as many more as a stream sound has run ahead of its timeline (at most
     // 120). True when anything that is drawn may have changed. The frame's scripts spend at
-    // most steps (at most one movie's budget, kStepBudget).
+    // most steps (at most a frame's whole share, kStepBudget).
     bool Advance();
     bool Advance(long steps);
     // What the last Advance's scripts left of their steps.

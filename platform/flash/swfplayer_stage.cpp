@@ -390,6 +390,16 @@ void Player::Impl::Trace(const std::string& text)
     if (traceHandler) traceHandler(utf8);
 }
 
+void Player::Impl::ScriptStopped(const std::string& text)
+{
+    // Movies before version 6 name their clips in the system's code page.
+    const std::string utf8 = movie->version >= 6 ? text : text::GbkToUtf8(text);
+    if (stopHandler)
+        stopHandler(utf8);
+    else
+        avm::Host::ScriptStopped(utf8);
+}
+
 void Player::Impl::Roots(std::vector<avm::Object*>* roots)
 {
     std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {

@@ -275,8 +275,8 @@ TEST(FlashBitmap, BitmapsTakeTheirPixelsFromTheWorkBudget)
 
 TEST(FlashBitmap, PixelWorkIsPaidFromTheStepBudget)
 {
-    // 40 fills of 2880 x 2880 pixels are more than a script may do in one run.
-    std::string loop = "push 0\nstoreregister 1\npop\nagain:\npush r:1, 40\nless2\nnot\nif done\n" +
+    // 400 fills of 2880 x 2880 pixels are more than a script may do in one run.
+    std::string loop = "push 0\nstoreregister 1\npop\nagain:\npush r:1, 400\nless2\nnot\nif done\n" +
                        Do("b", "fillRect", {Member("b", "rectangle"), Lit("4278190335")}) +
                        "push r:1\nincrement\nstoreregister 1\npop\njump again\ndone:\n";
     auto played = Play(Scripted({Let("b", Bmp({Lit("2880"), Lit("2880")})) + loop + Trace(Lit("\"finished\"")),

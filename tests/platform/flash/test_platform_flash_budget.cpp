@@ -244,7 +244,7 @@ TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
                                 "loads")));
     ASSERT_TRUE(p->player);
     EXPECT_GT(p->loads.size(), 0u);
-    EXPECT_LE(p->loads.size(), static_cast<size_t>(flash::avm::kInstructionBudget / flash::avm::kLoadSteps + 1));
+    EXPECT_LE(p->loads.size(), static_cast<size_t>(flash::avm::kStepBudget / flash::avm::kLoadSteps + 1));
 }
 
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.

@@ -1,6 +1,7 @@
-// The Flash movies of one page share one movie's script budget in each frame of the
-// control's frame loop: forty movies whose scripts never end spend together what one
-// spends, and one movie alone keeps its whole budget.
+// The Flash movies of one page spend one share a frame with the page's other scripts:
+// forty movies whose scripts never end spend together about what one spends, a run stopped
+// by the whole share is told with the object's name, and one movie alone may spend the
+// whole share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/flash/ZVDFlash.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/pages_fixture.h"
@@ -46,6 +48,7 @@ protected:
 
 TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
 {
+    constexpr long long kShare = 3000000;
     pagestest::TempFolder dir;
     dir.WriteBytes(u8"忙.swf", Busy());
     for (const int movies : {1, 40}) {
@@ -59,18 +62,25 @@ TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
                        "\"/><MaterialSource><ELEMENT0>.\\忙.swf</ELEMENT0></MaterialSource></ZaventaObj>";
         }
         pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+        c->GetFrameShare()->SetWhole(kShare);
+        testing::internal::CaptureStderr();
         Open(c, dir.WriteWork("w" + std::to_string(movies) + ".xzv",
-                              pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
-                                                 " ScreenWidth=\"400\" ScreenHeight=\"300\"")));
-        // The loop runs in every other frame of the movies; a run may spend a run's budget.
-        long most = 0;
+                              text::Utf8ToGbk(pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}},
+                                                                 "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        // The loop runs in every other frame of the movies; a run that starts with anything
+        // left may spend the whole share.
+        long long most = 0;
         for (int frame = 0; frame < 6; ++frame) {
             Step();
-            const long spent = c->GetFlashFrameShare()->Spent();
-            EXPECT_LE(spent, flash::avm::kStepBudget) << frame;
+            const long long spent = c->GetFrameShare()->Spent();
+            EXPECT_LE(spent, 2 * kShare) << frame;
             most = std::max(most, spent);
         }
-        EXPECT_GE(most, flash::avm::kInstructionBudget);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_GE(most, kShare - flash::avm::kShareUnitsPerStep);
+        EXPECT_NE(told.find(u8"object \"动画0\", Flash: the actions of _level0: script stopped: the script ran too long"),
+                  std::string::npos)
+            << told;
     }
 }
 
