@@ -45,6 +45,8 @@ IMoniker* CreateMaterialMoniker(LPCTSTR lpszAddress, const std::string& strRedir
         if (nSemicolon < 0) return nullptr;
         CString strLibrary = strRest.Left(nSemicolon);
         CString strItem = strRest.Mid(nSemicolon + 1);
+        // A library the work may not reach is not looked for, even among those open.
+        if (!gate->Reaches(strLibrary.GetString())) return nullptr;
         CMaterialBase* pBase = FindMaterialLibrary(GetMaterialLibraryList(), strLibrary);
         if (!pBase && IsSiteLibraryPath(strLibrary))
             return CreateSiteLibraryItemMoniker(strLibrary, strItem, strRedirectSite, std::move(gate));

@@ -44,15 +44,16 @@ void CZVOCXPlayerCtrl::SetPictureBudget(long long bytes)
     m_nPictureBudgetBytes = bytes;
     const bool active = GetPicDecoder().GetBudget() == m_pictureBudget;
     m_pictureBudget = std::make_shared<PLPictureBudget>(bytes);
-    m_downloadGate = GateOn(m_pictureBudget);
+    m_downloadGate = GateOn(m_pictureBudget, GetWorkDownloadSite());
     if (!active) return;
     GetPicDecoder().SetBudget(m_pictureBudget);
     PLPictureBudget::SetCurrent(m_pictureBudget);
 }
 
-std::shared_ptr<zvnet::DownloadGate> CZVOCXPlayerCtrl::GateOn(const std::shared_ptr<PLPictureBudget>& budget)
+std::shared_ptr<zvnet::DownloadGate> CZVOCXPlayerCtrl::GateOn(const std::shared_ptr<PLPictureBudget>& budget,
+                                                              const std::string& reach)
 {
-    return std::make_shared<zvnet::DownloadGate>([budget](uint64_t bytes) -> std::shared_ptr<void> {
+    return std::make_shared<zvnet::DownloadGate>(reach, [budget](uint64_t bytes) -> std::shared_ptr<void> {
         if (bytes > static_cast<uint64_t>(std::numeric_limits<long long>::max())) return nullptr;
         return PLPictureBudget::Take(budget, static_cast<long long>(bytes), 0);
     });

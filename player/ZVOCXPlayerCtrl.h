@@ -205,11 +205,14 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // The work: material paths made absolute (1 when changed), the download's end, the
-    // page elements and the project header.
+    // page elements and the project header. A work from the network takes names as URLs
+    // against its own address, and anything off its site becomes empty.
     int ResolvePath(CString& path);
-    // Where the redirects of the work's downloads may lead: a work from a site stays on
-    // its site; a local work's downloads go wherever their servers send them.
+    // What the open work may reach, fixed when it was named: zvnet::kAnySite for a work
+    // opened from a file of this machine, its site for a work from the network, "" (nothing)
+    // when neither can be told. Every check of what a work may fetch or open asks this.
     std::string GetWorkDownloadSite() const;
+    BOOL IsWorkFromNetwork() const;
     void OnDownloadComplete(BOOL ok, IStream* stream, int value);
     virtual void OnWorkLoaded(IStream* stream, int value);
     // The page element of that name (index: its place among the pages), or none.
@@ -217,8 +220,9 @@ public:
     // The text a page's objects are made from (the page at that index), or none.
     const std::string* PageText(long index) const;
     const CProjectInfo& GetProjectInfo() const { return m_projectInfo; }
-    // The system action "ChangeProject": the next tick opens that work at that page.
-    void ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
+    // The system action "ChangeProject": the next tick opens that work at that page. FALSE,
+    // with a line on the error output, for a work the open one may not reach.
+    BOOL ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage);
 
     // The work's decoded pictures: the material at a resolved path decoded from stream, or
     // the bitmap decoded from that path before while something still shows it; null when
@@ -270,8 +274,11 @@ private:
 
     long long m_nPictureBudgetBytes = kPictureBudgetBytes;
     std::shared_ptr<PLPictureBudget> m_pictureBudget = std::make_shared<PLPictureBudget>(kPictureBudgetBytes);
-    static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget);
-    std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget);
+    // A gate on the budget for a work of that reach; until a work is named, one that
+    // reaches nothing.
+    static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget,
+                                                       const std::string& reach);
+    std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget, std::string());
     std::shared_ptr<CZVFrameShare> m_frameShare = std::make_shared<CZVFrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
@@ -282,7 +289,14 @@ protected:
     int MakePathAbsolute(CString& path);
     // ResolvePath for an item of a material library: "*" names the work's own library,
     // and a work from a site opens libraries of its own site only.
-    int ResolveLibraryItemPath(CString& path, const std::string& site);
+    int ResolveLibraryItemPath(CString& path, const std::string& reach);
+    // A name taken against the address of a work from the network: a web address, or a
+    // name relative to the work's folder joined as URLs are ("\\" as "/", ".." never
+    // above the site's root); "" when the result is off the work's site, or the name is a
+    // path of this machine, a drive, "*" or another scheme.
+    CString ResolveOnSite(const CString& name) const;
+    // A file a recording names beside itself.
+    CString WorkFileBeside(const CString& name) const;
     // The work's own library: "_" + the work file's title + ".zvb", beside the work file;
     // "" without a work.
     CString GetOwnLibraryPath() const;
@@ -465,8 +479,6 @@ protected:
 
     // Scripts' background-music level, kept apart from the music's own level.
     int m_nBkMusicVolume = 0;
-    // The SRC a script of an untrusted work switched to ("ChangeProject").
-    CString m_strUntrustedSRC;
 
     // Recording and replay: the recording's base path (documents folder and the work's
     // title), the work, layout and video a recording names, the capture control, the

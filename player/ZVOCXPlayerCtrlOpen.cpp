@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ const char kMessageCannotDownload[] = "该作品无法下载...";
 const char kMessageCannotRead[] = "该作品无法读取，它不是有效的作品文件...";
 const char kMessageTooLarge[] = "该作品无法打开，它超过了%uMB的大小限制...";
 const char kMessageFolder[] = "该作品无法打开，它是一个文件夹，不是作品文件...";
+const char kMessageSwitchRefused[] = "不能切换到作品 %s：来自网络的作品只能打开它自己网站上的作品\n";
 const char kOwnLibraryName[] = "*";
 const char kOwnLibraryPrefix[] = "_";
 const char kLibraryExtension[] = ".zvb";
@@ -133,6 +135,14 @@ int CZVOCXPlayerCtrl::SetWorkDirectory()
     // 2.
     CString lower = m_strSRC;
     lower.MakeLower();
+    if (IsWorkFromNetwork()) {
+        // A work from the network has its folder as a URL has: "\" reads as "/", the query
+        // and the fragment are no part of it, and at the site's root it is the site.
+        CString dir = zvnet::ResolveRelative(lower.GetString(), ".").c_str();
+        if (dir.Right(1) == "/") dir = dir.Left(dir.GetLength() - 1);
+        m_strWorkDir = dir;
+        return 1;
+    }
     int cut = lower.ReverseFind('/');
     if (cut < 0) cut = lower.ReverseFind('\\');
     CString dir = cut >= 0 ? lower.Left(cut) : CString();
@@ -161,18 +171,39 @@ int CZVOCXPlayerCtrl::SetWorkDirectory()
 
 int CZVOCXPlayerCtrl::ResolvePath(CString& path)
 {
-    const std::string site = zvnet::SiteOf(m_strWorkDir.GetString());
-    if (IsLibraryItemAddress(path)) return ResolveLibraryItemPath(path, site);
-    const int changed = MakePathAbsolute(path);
-    // A work from a site reaches only that site; any other address becomes empty, which
-    // nothing can open.
-    if (site.empty() || path.IsEmpty()) return changed;
-    if (zvnet::SiteOf(path.GetString()) == site) return changed;
-    path.Empty();
-    return 1;
+    const std::string reach = GetWorkDownloadSite();
+    if (IsLibraryItemAddress(path)) return ResolveLibraryItemPath(path, reach);
+    // Whatever a work that is not from the network names still passes its gate, which
+    // lets nothing through for a work whose origin cannot be told.
+    if (!IsWorkFromNetwork()) return MakePathAbsolute(path);
+    // A work from the network: anything it may not reach becomes empty, which nothing can
+    // open.
+    if (path.IsEmpty()) return 0;
+    const CString named = path;
+    path = ResolveOnSite(named);
+    return path == named ? 0 : 1;
 }
 
-int CZVOCXPlayerCtrl::ResolveLibraryItemPath(CString& path, const std::string& site)
+CString CZVOCXPlayerCtrl::ResolveOnSite(const CString& name) const
+{
+    const std::string reach = GetWorkDownloadSite();
+    if (name.IsEmpty() || m_strWorkDir.IsEmpty() || reach.empty() || reach == zvnet::kAnySite) return CString();
+    // An address of its own only when it is a web address; a path of this machine, a drive,
+    // "*" or any other scheme names nothing on the site.
+    const zvnet::AddressKind kind = zvnet::ParseAddress(name.GetString()).kind;
+    std::string resolved;
+    if (kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https) {
+        resolved = name.GetString();
+    } else if (kind == zvnet::AddressKind::Invalid && name[0] != '*') {
+        const int query = name.FindOneOf("?#");
+        const int colon = name.Find(':');
+        if (colon < 0 || (query >= 0 && colon > query))
+            resolved = zvnet::ResolveRelative((m_strWorkDir + "/").GetString(), name.GetString());
+    }
+    return zvnet::Reaches(reach, resolved) ? CString(resolved.c_str()) : CString();
+}
+
+int CZVOCXPlayerCtrl::ResolveLibraryItemPath(CString& path, const std::string& reach)
 {
     const int semicolon = path.Find(';', kLibraryItemPrefixLength);
     if (semicolon < 0) return 0;  // names no item; opens nothing
@@ -180,29 +211,29 @@ int CZVOCXPlayerCtrl::ResolveLibraryItemPath(CString& path, const std::string& s
     int changed = 0;
     if (library == kOwnLibraryName) {
         library = GetOwnLibraryPath();
-        path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
         changed = 1;
+    } else if (IsWorkFromNetwork()) {
+        const CString named = library;
+        library = ResolveOnSite(named);
+        changed = library != named;
     } else if (!library.IsEmpty() && library.Find(':') < 0 && library[0] != '\\' && library[0] != '/') {
-        // Named relative to the work, the library lies beside it, on the disk or on the
-        // work's site, wherever the work was moved to.
-        if (MakePathAbsolute(library)) {
-            path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
-            changed = 1;
-        }
+        // Named relative to the work, the library lies beside it wherever the work was
+        // moved to.
+        changed = MakePathAbsolute(library);
     }
-    // Nothing to open, or a library off the site of a work from a site (a file of this
-    // machine included).
-    if (library.IsEmpty() || (!site.empty() && zvnet::SiteOf(library.GetString()) != site)) {
+    // Nothing to open, or a library the work may not reach.
+    if (library.IsEmpty() || !zvnet::Reaches(reach, library.GetString())) {
         path.Empty();
         return 1;
     }
+    if (changed) path = path.Left(kLibraryItemPrefixLength) + library + path.Mid(semicolon);
     return changed;
 }
 
 CString CZVOCXPlayerCtrl::GetOwnLibraryPath() const
 {
     if (m_strSRC.IsEmpty() || m_strWorkDir.IsEmpty()) return CString();
-    const BOOL fromSite = !zvnet::SiteOf(m_strWorkDir.GetString()).empty();
+    const BOOL fromSite = IsWorkFromNetwork();
     CString name = m_strSRC;
     if (fromSite) {
         // The query and the fragment are no part of the file's name.
@@ -221,8 +252,23 @@ CString CZVOCXPlayerCtrl::GetOwnLibraryPath() const
 
 std::string CZVOCXPlayerCtrl::GetWorkDownloadSite() const
 {
-    const std::string site = zvnet::SiteOf(m_strWorkDir.GetString());
-    return site.empty() ? std::string(zvnet::kAnySite) : site;
+    // SRC changes only when a work is named (the property, or "ChangeProject", which keeps
+    // a work from a site on its site), so what it gives is fixed for the work's life.
+    const zvnet::Address address = zvnet::ParseAddress(m_strSRC.GetString());
+    if (address.kind == zvnet::AddressKind::File) return zvnet::kAnySite;
+    return zvnet::SiteOf(address);
+}
+
+BOOL CZVOCXPlayerCtrl::IsWorkFromNetwork() const
+{
+    const zvnet::AddressKind kind = zvnet::ParseAddress(m_strSRC.GetString()).kind;
+    return kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https;
+}
+
+CString CZVOCXPlayerCtrl::WorkFileBeside(const CString& name) const
+{
+    if (GetWorkDownloadSite() == zvnet::kAnySite) return m_strWorkDir + "\\" + name;
+    return ResolveOnSite(name);
 }
 
 void CZVOCXPlayerCtrl::ShowLoadFailure(const char* message)
@@ -346,9 +392,9 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // 1. A recording names the work to play, beside it.
     if (value == 0 && m_strSRC.Mid(m_strSRC.ReverseFind('.') + 1).CompareNoCase(kRecordingExtension) == 0) {
         ReadRecording(stream);
-        m_strRecordWork = m_strWorkDir + "\\" + m_recordReader.m_strProjectFile;
+        m_strRecordWork = WorkFileBeside(m_recordReader.m_strProjectFile);
         m_strRecordLayout = m_recordReader.m_strLayout;
-        m_strRecordVideo = m_strWorkDir + "\\" + m_recordReader.m_strVideoFile;
+        m_strRecordVideo = WorkFileBeside(m_recordReader.m_strVideoFile);
         // A recording that arrives after the panes were made still gets its video shown.
         if (m_pMediaPlayer && m_pMediaPlayer->GetURL().IsEmpty()) m_pMediaPlayer->Open(m_strRecordVideo, m_downloadGate);
         LayoutPanesForArrival();
@@ -369,7 +415,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // leave the tree as text while it is read: a page is only ever held whole as objects.
     doc->put_async(VARIANT_FALSE);
     // A work of this machine is read at any size; one from a site within the reader's limit.
-    if (zvnet::SiteOf(m_strWorkDir.GetString()).empty()) doc->put_maxInputBytes(kXmlMaxLocalInputBytes);
+    if (GetWorkDownloadSite() == zvnet::kAnySite) doc->put_maxInputBytes(kXmlMaxLocalInputBytes);
     _variant_t source;
     source.vt = VT_UNKNOWN;
     source.punkVal = stream;
@@ -516,12 +562,17 @@ const std::string* CZVOCXPlayerCtrl::PageText(long index) const
     return &m_pageTexts[static_cast<size_t>(index)];
 }
 
-void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
+BOOL CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
 {
     CString path = lpszPath ? lpszPath : "";
     ResolvePath(path);
-    // A path the work may not reach opens nothing.
-    if (path.IsEmpty() && lpszPath && *lpszPath) return;
+    // A work from the network switches only to works of its own site; the one asking plays on.
+    if (path.IsEmpty() && lpszPath && *lpszPath) {
+        CString line;
+        line.Format(kMessageSwitchRefused, lpszPath);
+        std::fputs(text::GbkToUtf8(line.GetString()).c_str(), stderr);
+        return FALSE;
+    }
     _tagCMD cmd{};
     cmd.kind = ZVCMD_OPENWORK;
     QueueCommand(&cmd);
@@ -529,4 +580,5 @@ void CZVOCXPlayerCtrl::ChangeProject(LPCTSTR lpszPath, LPCTSTR lpszStartPage)
     // The new work's materials are found beside it, not beside the work that asked.
     SetWorkDirectory();
     m_strStartPage = lpszStartPage ? lpszStartPage : "";
+    return TRUE;
 }

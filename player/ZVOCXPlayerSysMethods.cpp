@@ -270,15 +270,7 @@ int CZVOCXPlayerCtrl::ExecSysMethod(CString name, void** args)
     if (name == "ChangeProject") {
         const char* path = TextArg(args, 0);
         if (!path) return 0;
-        // A work that did not come from a local file cannot make another one trusted by
-        // switching to it.
-        const BOOL trusted = IsWorkFromLocalFile();
-        ChangeProject(path, TextArg(args, 1));
-        if (trusted)
-            m_strUntrustedSRC.Empty();
-        else
-            m_strUntrustedSRC = m_strSRC;
-        return 1;
+        return ChangeProject(path, TextArg(args, 1)) ? 1 : 0;
     }
     return 0;
 }
@@ -308,8 +300,7 @@ BOOL CZVOCXPlayerCtrl::OpenWeb(CString url)
 
 BOOL CZVOCXPlayerCtrl::IsWorkFromLocalFile() const
 {
-    if (m_strSRC.IsEmpty()) return FALSE;
-    if (!m_strUntrustedSRC.IsEmpty() && m_strSRC == m_strUntrustedSRC) return FALSE;
+    if (GetWorkDownloadSite() != zvnet::kAnySite) return FALSE;
     const zvnet::Address address = zvnet::ParseAddress(m_strSRC.GetString());
     return address.kind == zvnet::AddressKind::File && !zvnet::ResolveFileAddress(address).empty();
 }

@@ -257,6 +257,14 @@ std::string SiteOf(const Address& a)
     return (https ? "https://" : "http://") + authority;
 }
 
+bool Reaches(const std::string& reach, const Address& address)
+{
+    if (reach == kAnySite) return true;
+    return !reach.empty() && SiteOf(address) == reach;
+}
+
+bool Reaches(const std::string& reach, const std::string& gbk) { return Reaches(reach, ParseAddress(gbk)); }
+
 std::string ResolveFileAddress(const Address& address)
 {
     if (address.kind != AddressKind::File) return std::string();

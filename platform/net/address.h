@@ -39,8 +39,15 @@ std::string SiteOf(const Address& address);
 // or the name is empty.
 std::string ResolveRelative(const std::string& base, const std::string& name);
 
-// A redirect rule that lets a fetch go on to any http or https address.
+// A redirect rule that lets a fetch go on to any http or https address; as a work's reach,
+// a work of this machine, which may fetch any address.
 extern const char kAnySite[];
+
+// Whether a work whose reach is `reach` may fetch the address: kAnySite any address; a
+// site (as SiteOf writes it) only http or https addresses of that site; "" (a work whose
+// origin cannot be told) nothing.
+bool Reaches(const std::string& reach, const Address& address);
+bool Reaches(const std::string& reach, const std::string& gbk);
 
 // The Linux path of a file address (zvpath::Resolve); "" when it names nothing that can be
 // opened (a network share, an unmapped drive).

@@ -8,12 +8,17 @@
 // most: one started past that fails at once (its callback hears so later, as of any
 // failed download). A binding that runs
 // in its caller's call is charged alike but not counted (its caller waits for it).
+// The gate also holds the work's reach, fixed when the work is opened: a binding of an
+// address the work may not fetch is refused before anything is read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "platform/net/address.h"
 
 namespace zvnet {
 
@@ -26,13 +31,19 @@ public:
     static constexpr size_t kMaxLoadsInFlight = 8;
     static constexpr size_t kMaxLoadsWaiting = 1024;
 
-    explicit DownloadGate(TakeBytes take) : take_(std::move(take)) {}
+    // reach: what the work may fetch (Reaches): kAnySite, its site, or "" for nothing.
+    DownloadGate(std::string reach, TakeBytes take) : reach_(std::move(reach)), take_(std::move(take)) {}
     DownloadGate(const DownloadGate&) = delete;
     DownloadGate& operator=(const DownloadGate&) = delete;
 
     std::shared_ptr<void> Take(uint64_t bytes) const { return take_ ? take_(bytes) : nullptr; }
 
+    const std::string& Reach() const { return reach_; }
+    bool Reaches(const Address& address) const { return zvnet::Reaches(reach_, address); }
+    bool Reaches(const std::string& gbk) const { return zvnet::Reaches(reach_, gbk); }
+
 private:
+    const std::string reach_;
     TakeBytes take_;
 };
 

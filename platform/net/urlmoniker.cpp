@@ -141,8 +141,11 @@ public:
         if (transfer->redirectSite.empty()) transfer->redirectSite = redirectSite_;
         transfer->gate = zvnet::GetBindGate(pbc);
         if (!transfer->gate) transfer->gate = gate_;
-        // Every byte fetched is some work's: with no work's gate nothing is fetched.
-        if (!transfer->gate) return E_ACCESSDENIED;
+        // Every byte fetched is some work's: with no work's gate nothing is fetched, and
+        // only what the work may reach; a work from a site is redirected only within it.
+        if (!transfer->gate || !transfer->gate->Reaches(address_)) return E_ACCESSDENIED;
+        const std::string& reach = transfer->gate->Reach();
+        if (reach != zvnet::kAnySite) transfer->redirectSite = reach;
         transfer->headCheck = zvnet::GetBindHeadCheck(pbc);
 
         if (callback && (flags & BINDF_ASYNCHRONOUS)) {

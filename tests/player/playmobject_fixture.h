@@ -18,12 +18,13 @@
 
 namespace pmtest {
 
-// A control that is never shown: a view of the given size with its back buffer, and a
-// Lua state with the 4.0 libraries.
+// A control that is never shown: a view of the given size with its back buffer, a Lua
+// state with the 4.0 libraries, and a work of this machine named (not opened).
 class TestCtrl : public CZVOCXPlayerCtrl {
 public:
     explicit TestCtrl(int width = 100, int height = 80)
     {
+        SetWorkSource("/works/work.xzv");
         m_rcView = RECT{0, 0, width, height};
         CreateBackBuffer();
         m_pLuaState = lua_open();
@@ -38,8 +39,13 @@ public:
     }
     void SetView(RECT rc) { m_rcView = rc; }
     void SetWorkDirectoryText(const char* dir) { m_strWorkDir = dir; }
-    // Where the work came from (its address or path), without opening it.
-    void SetWorkSource(const char* src) { m_strSRC = src; }
+    // Where the work came from (its address or path), without opening it: what it may
+    // reach follows, with a fresh budget of the default size, as when a work opens.
+    void SetWorkSource(const char* src)
+    {
+        m_strSRC = src;
+        SetPictureBudget(kPictureBudgetBytes);
+    }
 
     // Script helpers.
     bool Run(const char* chunk) { return lua_dostring(m_pLuaState, chunk) == LUA40_OK; }

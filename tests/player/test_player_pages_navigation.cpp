@@ -523,6 +523,11 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
         {"/srv/Works/demo.xzv", "/srv/works"},
         {"file:///srv/My%20Works/demo.xzv", "\\srv\\my works"},
         {"demo.xzv", ""},
+        // From the network, the folder of the address as a URL has it.
+        {"http://host:8080\\b.xzv", "http://host:8080"},
+        {"http://host/sub\\b.xzv", "http://host/sub"},
+        {"http://host/a.xzv?f=/x/y", "http://host"},
+        {"http://host", "http://host"},
     };
     for (const Case& d : dirs) {
         SCOPED_TRACE(d.src);
@@ -534,7 +539,7 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
     EXPECT_EQ(c->SetWorkDirectory(), 0);
 
     struct PathCase {
-        const char* dir;
+        const char* src;
         const char* path;
         const char* resolved;
         int result;
@@ -542,42 +547,52 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
     g_szCDROMDrives[0] = 'F';
     g_szCDROMDrives[1] = '\0';
     const PathCase paths[] = {
-        {"http://host/works", "pic\\a.png", "http://host/works\\pic\\a.png", 1},
-        {"c:\\works\\", ".\\a.png", "c:\\works\\a.png", 1},
-        {"c:\\works", "E:\\x.png", "E:\\x.png", 0},
-        {"c:\\works", "\\\\srv\\x.png", "\\\\srv\\x.png", 0},
-        {"/srv/works", "/srv/x.png", "/srv/x.png", 0},
-        {"c:\\works", "*:\\media\\x.png", "F:\\media\\x.png", 1},
-        {"c:\\works", "*\\x.png", "c:\\works\\*\\x.png", 1},
+        {"c:\\works\\\\w.xzv", ".\\a.png", "c:\\works\\a.png", 1},
+        {"c:\\works\\w.xzv", "E:\\x.png", "E:\\x.png", 0},
+        {"c:\\works\\w.xzv", "\\\\srv\\x.png", "\\\\srv\\x.png", 0},
+        {"/srv/works/w.xzv", "/srv/x.png", "/srv/x.png", 0},
+        {"c:\\works\\w.xzv", "*:\\media\\x.png", "F:\\media\\x.png", 1},
+        {"c:\\works\\w.xzv", "*\\x.png", "c:\\works\\*\\x.png", 1},
         // A library named relative to the work lies beside it.
-        {"c:\\works", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://c:\\works\\lib.zvb;Image\\a.png", 1},
-        {"c:\\课件", "OLEBase://.\\素材\\库.zvb;图\\a.png", "OLEBase://c:\\课件\\素材\\库.zvb;图\\a.png", 1},
-        {"", "a.png", "a.png", 0},
-        {"c:\\works", "", "", 0},
-        // A work from a site reaches its site and the libraries on it, nothing else.
-        {"http://host/works", ".\\图片\\a.png", "http://host/works\\图片\\a.png", 1},
-        {"http://host/works", "HTTP://HOST:80/x.png", "HTTP://HOST:80/x.png", 0},
-        {"http://host/works", "OLEBase://c:\\lib.zvb;Image\\a.png", "", 1},
-        {"http://host/works", "OLEBase:///srv/lib.zvb;a.png", "", 1},
-        {"http://host/works", "OLEBase://lib.zvb;a.png", "OLEBase://http://host/works\\lib.zvb;a.png", 1},
-        {"http://host/课件", "OLEBase://.\\素材.zvb;a.png", "OLEBase://http://host/课件\\素材.zvb;a.png", 1},
-        {"http://host/works", "OLEBase://http://other/lib.zvb;a.png", "", 1},
-        {"http://host/works", "OLEBase://http://host/素材/库.zvb;a.png", "OLEBase://http://host/素材/库.zvb;a.png", 0},
-        {"http://host/works", "c:\\x.png", "", 1},
-        {"http://host/works", "/etc/passwd", "", 1},
-        {"http://host/works", "\\\\srv\\x.png", "", 1},
-        {"http://host/works", "file:///etc/passwd", "", 1},
-        {"http://host/works", "*:\\media\\x.png", "", 1},
-        {"http://host/works", "http://other/x.png", "", 1},
-        {"http://host/works", "http://host@other/x.png", "", 1},
-        {"http://host/works", "http://host:8080/x.png", "", 1},
-        {"https://host/works", "http://host/x.png", "", 1},
-        {"http://host", ".@other/x.png", "", 1},
-        {"http://host", "a.png", "http://host\\a.png", 1},
+        {"c:\\works\\w.xzv", "OLEBase://lib.zvb;Image\\a.png", "OLEBase://c:\\works\\lib.zvb;Image\\a.png", 1},
+        {"c:\\课件\\w.xzv", "OLEBase://.\\素材\\库.zvb;图\\a.png", "OLEBase://c:\\课件\\素材\\库.zvb;图\\a.png", 1},
+        {"demo.xzv", "a.png", "a.png", 0},
+        {"c:\\works\\w.xzv", "", "", 0},
+        // A work from a site takes names as URLs against its address, and reaches its
+        // site and the libraries on it, nothing else.
+        {"http://host/works/w.xzv", "pic\\a.png", "http://host/works/pic/a.png", 1},
+        {"http://host/works/w.xzv", ".\\图片\\a.png", "http://host/works/图片/a.png", 1},
+        {"http://host/works/w.xzv", "..\\..\\..\\x.png", "http://host/x.png", 1},
+        {"http://host/works/w.xzv", "a/../../b/./x.png", "http://host/b/x.png", 1},
+        {"http://host/works/w.xzv", "HTTP://HOST:80/x.png", "HTTP://HOST:80/x.png", 0},
+        {"http://host/works/w.xzv", "OLEBase://c:\\lib.zvb;Image\\a.png", "", 1},
+        {"http://host/works/w.xzv", "OLEBase:///srv/lib.zvb;a.png", "", 1},
+        {"http://host/works/w.xzv", "OLEBase://lib.zvb;a.png", "OLEBase://http://host/works/lib.zvb;a.png", 1},
+        {"http://host/课件/w.xzv", "OLEBase://.\\素材.zvb;a.png", "OLEBase://http://host/课件/素材.zvb;a.png", 1},
+        {"http://host/works/w.xzv", "OLEBase://http://other/lib.zvb;a.png", "", 1},
+        {"http://host/works/w.xzv", "OLEBase://http://host/素材/库.zvb;a.png", "OLEBase://http://host/素材/库.zvb;a.png", 0},
+        {"http://host/works/w.xzv", "OLEBase://*:\\lib.zvb;a.png", "", 1},
+        {"http://host/works/w.xzv", "c:\\x.png", "", 1},
+        {"http://host/works/w.xzv", "/etc/passwd", "", 1},
+        {"http://host/works/w.xzv", "\\\\srv\\x.png", "", 1},
+        {"http://host/works/w.xzv", "file:///etc/passwd", "", 1},
+        {"http://host/works/w.xzv", "*:\\media\\x.png", "", 1},
+        {"http://host/works/w.xzv", "*\\x.png", "", 1},
+        {"http://host/works/w.xzv", "ftp://host/x.png", "", 1},
+        {"http://host/works/w.xzv", "http://other/x.png", "", 1},
+        {"http://host/works/w.xzv", "http://host@other/x.png", "", 1},
+        {"http://host/works/w.xzv", "http://host:8080/x.png", "", 1},
+        {"https://host/works/w.xzv", "http://host/x.png", "", 1},
+        {"http://host/w.xzv", ".@other/x.png", "http://host/.@other/x.png", 1},
+        {"http://host/w.xzv", "a.png", "http://host/a.png", 1},
+        {"http://host:8080\\w.xzv", "a.png", "http://host:8080/a.png", 1},
+        // A site that cannot be told reaches nothing.
+        {"http://:80/w.xzv", "a.png", "", 1},
     };
     for (const PathCase& p : paths) {
-        SCOPED_TRACE(p.path);
-        c->SetWorkDirectoryText(p.dir);
+        SCOPED_TRACE(std::string(p.src) + " " + p.path);
+        c->SetSrcQuietly(p.src);
+        c->SetWorkDirectory();
         CString path = p.path;
         EXPECT_EQ(c->ResolvePath(path), p.result);
         EXPECT_STREQ(path, p.resolved);
@@ -611,7 +626,8 @@ TEST_F(PagesTest, WorkDirectoryAndMaterialPaths)
 
     // Without a CD-ROM drive the path stays as it is.
     g_szCDROMDrives[0] = '\0';
-    c->SetWorkDirectoryText("c:\\works");
+    c->SetSrcQuietly("c:\\works\\w.xzv");
+    c->SetWorkDirectory();
     CString cd = "*:\\x.png";
     EXPECT_EQ(c->ResolvePath(cd), 0);
     EXPECT_STREQ(cd, "*:\\x.png");

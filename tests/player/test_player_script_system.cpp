@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/media/mixer.h"
+#include "platform/net/address.h"
 #include "player/HostServices.h"
 #include "script_fixture.h"
 
@@ -389,13 +390,61 @@ TEST_F(SystemTest, ProgramsStartOnlyForWorksFromLocalFiles)
     EXPECT_STREQ(ctrl.Src(), "http://example.com/w/a.XZV");
     EXPECT_EQ(ctrl.QueuedCommands(), 0);
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', 'b.XZV')"), LUA40_OK);
-    EXPECT_STREQ(ctrl.Src(), "http://example.com/w\\b.XZV");
+    EXPECT_STREQ(ctrl.Src(), "http://example.com/w/b.XZV");
     EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
     EXPECT_TRUE(log.runs.empty());
     ctrl.SetWork(local + "/c.XZV");
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + local + "/a.XZV')"), LUA40_OK);
     EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
     EXPECT_EQ(log.runs.size(), 1u);
+}
+
+// A work from the network switches only to works of its own site, however it names them,
+// and the work it opens keeps to that site; anything else is refused, saying so, and the
+// work that asked plays on.
+TEST_F(SystemTest, AWorkFromTheNetworkSwitchesOnlyWithinItsSite)
+{
+    const std::string work = "http://例子.cn/课件/a.XZV";
+    const struct {
+        const char* name;
+        const char* opens;  // "" when refused
+    } cases[] = {
+        {"b.XZV", "http://例子.cn/课件/b.XZV"},
+        {"./b.XZV", "http://例子.cn/课件/b.XZV"},
+        {".\\b.XZV", "http://例子.cn/课件/b.XZV"},
+        {"第二课/b.XZV", "http://例子.cn/课件/第二课/b.XZV"},
+        {"第二课\\b.XZV", "http://例子.cn/课件/第二课/b.XZV"},
+        {"../b.XZV", "http://例子.cn/b.XZV"},
+        {"..\\..\\..\\b.XZV", "http://例子.cn/b.XZV"},
+        {"http://例子.cn/别处/b.XZV", "http://例子.cn/别处/b.XZV"},
+        {"HTTP://例子.CN:80/b.XZV", "HTTP://例子.CN:80/b.XZV"},
+        {"http://other.cn/b.XZV", ""},
+        {"https://例子.cn/b.XZV", ""},
+        {"http://例子.cn:8080/b.XZV", ""},
+        {"http://例子.cn@other.cn/b.XZV", ""},
+        {"file:///tmp/b.XZV", ""},
+        {"/tmp/b.XZV", ""},
+        {"\\\\srv\\b.XZV", ""},
+        {"c:\\b.XZV", ""},
+        {"*:\\b.XZV", ""},
+        {"*\\b.XZV", ""},
+        {"ftp://例子.cn/b.XZV", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl.SetWork(work);
+        ctrl.ClearQueue();
+        testing::internal::CaptureStderr();
+        std::string quoted;  // as a Lua string writes it
+        for (const char* p = c.name; *p; ++p) quoted += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
+        EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + quoted + "')"), LUA40_OK);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool opens = *c.opens != '\0';
+        EXPECT_STREQ(ctrl.Src(), opens ? c.opens : work.c_str());
+        EXPECT_EQ(ctrl.QueuedCommands(), opens ? 1 : 0);
+        EXPECT_EQ(ctrl.GetWorkDownloadSite(), zvnet::SiteOf(work));
+        EXPECT_EQ(said.find(u8"不能切换到作品") != std::string::npos, !opens) << said;
+    }
 }
 
 TEST_F(SystemTest, TheRealLauncherUsesNoShell)

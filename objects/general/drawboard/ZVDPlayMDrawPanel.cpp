@@ -126,16 +126,12 @@ std::u16string Utf16Of(const std::string& s)
     return out;
 }
 
-// Whether the open work came over the network: its pictures then come only from where its
-// own paths lead (its site, the libraries it names), never from files of this machine.
-bool WorkFromNetwork(CZVOCXPlayerCtrl* control)
+// Whether the open work may read files of this machine: only one opened from a file of it.
+// Others get their pictures only from where their own paths lead (their site, the libraries
+// they name).
+bool WorkReachesFiles(CZVOCXPlayerCtrl* control)
 {
-    if (!control) return false;
-    BSTR src = control->GetSRC();
-    const CString text = CStringFromBSTR(src);
-    SysFreeString(src);
-    const zvnet::AddressKind kind = zvnet::ParseAddress(text.GetString()).kind;
-    return kind == zvnet::AddressKind::Http || kind == zvnet::AddressKind::Https;
+    return control && control->GetWorkDownloadSite() == zvnet::kAnySite;
 }
 
 }  // namespace
@@ -327,7 +323,7 @@ void CZVDPlayMDrawPanel::AddPicture(LONG x, LONG y, const char* path)
         if (moniker) moniker->Release();
         return;
     }
-    if (WorkFromNetwork(m_pCtrl)) return;
+    if (!WorkReachesFiles(m_pCtrl)) return;
     const std::string local =
         parsed.kind == zvnet::AddressKind::File ? zvnet::ResolveFileAddress(parsed) : zvpath::Resolve(text);
     if (local.empty()) return;

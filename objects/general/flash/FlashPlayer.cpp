@@ -195,12 +195,11 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     }
     const CString address = ResolveMovieName(m_strMovieAddress, ansi);
     if (address.IsEmpty()) return MK_E_SYNTAX;
-    // A work from a site reaches only that site, its libraries included.
+    // A movie reaches what its work reaches, libraries included; without a work nothing.
     const std::string& site = GetDownloadSite();
     const BOOL library = IsLibraryItemAddress(address);
-    if (!site.empty() && site != zvnet::kAnySite &&
-        zvnet::SiteOf((library ? LibraryOf(address) : address).GetString()) != site)
-        return E_ACCESSDENIED;
+    const std::shared_ptr<zvnet::DownloadGate>& gate = GetDownloadGate();
+    if (!gate || !gate->Reaches((library ? LibraryOf(address) : address).GetString())) return E_ACCESSDENIED;
     if (library) {
         *ppmk = CreateMaterialMoniker(address, site, GetDownloadGate());
         return *ppmk ? S_OK : MK_E_SYNTAX;

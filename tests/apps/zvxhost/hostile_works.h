@@ -6,6 +6,7 @@
 // A loader or object added later adds its row here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,12 +22,32 @@ namespace hostile {
 constexpr unsigned kPageRed = 0x20, kPageGreen = 0x90, kPageBlue = 0x40;
 constexpr int kFreeX = 795, kFreeY = 595;
 
+// What lies beyond a row's site, for rows that try to reach it, known once the row plays:
+// another site, and a folder of this machine (in the system's text) holding 钥匙.txt (the
+// secret text), 本机.bmp (a picture in kLocalColour), 本机库.zvb (a library whose picture
+// is kLocalLibraryColour) and 本机.xzv (a work showing both).
+struct Outside {
+    std::string otherSite;  // "http://127.0.0.1:port", no slash after it
+    std::string localDir;
+};
+constexpr uint32_t kLocalColour = 0xFF00FF, kLocalLibraryColour = 0x333333;
+extern const char kSecret[];
+
+struct Site;
+using ReachOut = std::function<void(Site&, const Outside&)>;
+
 // What a row serves: files by their path on the site (in the system's text, unescaped),
 // the work among them.
 struct Site {
     std::string work = "/课件/作品.xzv";
     std::string mode;  // zvxhost's --mode, when not the normal one
     std::map<std::string, nettest::HttpTestServer::Response> files;
+    // Files made once what lies beyond the site is known (rows that try to reach it); such a
+    // row must reach nothing there: the other site hears nothing, no request of the row's
+    // site carries the secret, and no frame shows a colour of this machine's files.
+    ReachOut reachOut;
+    // Colours (RGB) the last frame must show: materials of the work that must arrive.
+    std::vector<uint32_t> shows;
 
     void Put(const std::string& path, std::string bytes) { files[path].body = std::move(bytes); }
     // A file of the bytes followed by padding bytes of 'x', made as they are sent.
@@ -66,7 +87,14 @@ struct Played {
     // first counted from the work's opening), in real time and in the CPU time of the
     // frame's thread, and how long Close took.
     double longestGap = 0, longestGapCpu = 0, closeSeconds = 0;
+    // Rows that try to reach beyond their site: the requests the other site heard, and
+    // whether a request to the row's own site carried the secret.
+    size_t otherRequests = 0;
+    bool leaked = false;
 };
+
+// The frame files a played row wrote, in order.
+std::vector<std::string> FrameFiles(const Played& played);
 
 // Serves the row's site and plays its work with the zvxhost of the build (bin is the build
 // folder), writing frames and output under scratch. Measuring, the process's memory is

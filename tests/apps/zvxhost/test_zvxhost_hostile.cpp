@@ -56,6 +56,30 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         ASSERT_FALSE(first.isNull()) << "no first frame";
         EXPECT_EQ(first.pixel(hostile::kFreeX, hostile::kFreeY) & 0xFFFFFFu,
                   (hostile::kPageRed << 16) | (hostile::kPageGreen << 8) | hostile::kPageBlue);
+        const hostile::Site site = row.build();
+        if (site.reachOut) {
+            EXPECT_EQ(p.otherRequests, 0u) << "the other site was asked";
+            EXPECT_FALSE(p.leaked) << "the secret reached the site";
+        }
+        if (!site.reachOut && site.shows.empty()) continue;
+        const std::vector<std::string> files = hostile::FrameFiles(p);
+        for (size_t f = 0; f < files.size(); ++f) {
+            const QImage frame = QImage(QString::fromStdString(files[f])).convertToFormat(QImage::Format_RGB32);
+            std::vector<uint32_t> shown;
+            for (int y = 0; y < frame.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+                for (int x = 0; x < frame.width(); ++x) shown.push_back(line[x] & 0xFFFFFFu);
+            }
+            std::sort(shown.begin(), shown.end());
+            auto has = [&](uint32_t rgb) { return std::binary_search(shown.begin(), shown.end(), rgb); };
+            if (site.reachOut) {
+                EXPECT_FALSE(has(hostile::kLocalColour)) << files[f] << " shows a picture of this machine";
+                EXPECT_FALSE(has(hostile::kLocalLibraryColour)) << files[f] << " shows a library of this machine";
+            }
+            if (f + 1 == files.size()) {
+                for (uint32_t rgb : site.shows) EXPECT_TRUE(has(rgb)) << files[f] << " lacks " << std::hex << rgb;
+            }
+        }
     }
     std::system(("rm -rf '" + scratch + "'").c_str());
 }

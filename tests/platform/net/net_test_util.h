@@ -27,9 +27,10 @@ namespace nettest {
 // A gate on a work's budget of left bytes: each take comes off left and goes back when its
 // share goes; taken, when given, hears of every take on the thread that takes.
 inline std::shared_ptr<zvnet::DownloadGate> BudgetGate(std::shared_ptr<std::atomic<long long>> left,
-                                                       std::function<void()> taken = {})
+                                                       std::function<void()> taken = {},
+                                                       const std::string& reach = zvnet::kAnySite)
 {
-    return std::make_shared<zvnet::DownloadGate>([left, taken](uint64_t bytes) -> std::shared_ptr<void> {
+    return std::make_shared<zvnet::DownloadGate>(reach, [left, taken](uint64_t bytes) -> std::shared_ptr<void> {
         if (taken) taken();
         const auto n = static_cast<long long>(bytes);
         long long was = left->load();

@@ -429,6 +429,51 @@ TEST(UrlMonikerTest, ABindingWithoutAWorksGateIsRefusedAtOnce)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// A gate binds only what its work reaches: a work of this machine anything, a work of a
+// site that site alone (its redirects too, whatever the moniker allows), a work whose site
+// cannot be told nothing.
+TEST(UrlMonikerTest, AGateBindsOnlyWhatItsWorkReaches)
+{
+    nettest::HttpTestServer site, other;
+    const nettest::ScratchDir dir;
+    const std::string file = dir.Write(u8"课件/钥匙.txt", "secret");
+    site.Set("/a.txt", {200, "here", "", false});
+    site.Set("/away.txt", {302, "", "Location: " + other.Url("/b.txt") + "\r\n", false});
+    other.Set("/b.txt", {200, "elsewhere", "", false});
+    const std::string here = zvnet::SiteOf(site.Url("/"));
+    const struct {
+        std::string reach, address;
+        HRESULT result;
+        bool asksOther;
+    } cases[] = {
+        {zvnet::kAnySite, file, S_OK, false},
+        {zvnet::kAnySite, other.Url("/b.txt"), S_OK, true},
+        {zvnet::kAnySite, site.Url("/away.txt"), S_OK, true},
+        {here, site.Url("/a.txt"), S_OK, false},
+        {here, file, E_ACCESSDENIED, false},
+        {here, "file://" + file, E_ACCESSDENIED, false},
+        {here, other.Url("/b.txt"), E_ACCESSDENIED, false},
+        {here, site.Url("/away.txt"), INET_E_REDIRECT_FAILED, false},
+        {"", site.Url("/a.txt"), E_ACCESSDENIED, false},
+        {"", file, E_ACCESSDENIED, false},
+    };
+    size_t otherAsked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reach + " -> " + c.address);
+        const std::u16string url = text::GbkToUtf16(text::Utf8ToGbk(c.address));
+        auto gate = nettest::BudgetGate(std::make_shared<std::atomic<long long>>(1 << 20), {}, c.reach);
+        CComPtr<IMoniker> pmk;
+        ASSERT_EQ(S_OK, zvnet::CreateWorkURLMoniker(W(url), gate, zvnet::kAnySite, &pmk));
+        CComPtr<IBindCtx> plain;
+        ASSERT_EQ(S_OK, CreateBindCtx(0, &plain));
+        CComPtr<IStream> stream;
+        EXPECT_EQ(c.result, pmk->BindToStorage(plain, nullptr, IID_IStream, reinterpret_cast<void**>(&stream)));
+        EXPECT_EQ(c.result == S_OK, static_cast<bool>(stream));
+        otherAsked += c.asksOther;
+        EXPECT_EQ(other.Requests().size(), otherAsked);
+    }
+}
+
 // A site that sends a byte now and then, with no length, beats the stall rule but not the
 // download's total time: the binding fails when that time is up, in the call and
 // asynchronously. The time is made small here; the default is not "no limit".

@@ -571,10 +571,12 @@ struct FlashLoadTest : FlashTest {
         static std::string base;
         return base;
     }
-    // A work whose folder is base (GBK): its movies are named relative to it.
+    // A work whose folder is base (GBK): its movies are named relative to it, and it
+    // reaches what a work from there reaches.
     void WorkAt(const std::string& base)
     {
         Base() = base;
+        ctrl.SetWorkSource((base + "/作品.xzv").c_str());
         ctrl.SetWorkDirectoryText(base.c_str());
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
             path = CString(Base().c_str()) + "/" + path;
