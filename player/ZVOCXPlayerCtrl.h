@@ -25,7 +25,7 @@
 #include "player/OleControl.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/ZVOCXPlayerRecord.h"
-#include "player/ZVFrameShare.h"
+#include "platform/script/frameshare.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "player/ddraw.h"
 
@@ -241,7 +241,7 @@ public:
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
     // What the page's scripts (its Lua runs and its Flash movies) may spend in one frame,
     // together.
-    const std::shared_ptr<CZVFrameShare>& GetFrameShare() const { return m_frameShare; }
+    const std::shared_ptr<scriptshare::FrameShare>& GetFrameShare() const { return m_frameShare; }
     // A frame of the frame loop starts: the share of the frame's scripts fills again.
     void BeginFrameBudgets();
 
@@ -279,7 +279,7 @@ private:
     static std::shared_ptr<zvnet::DownloadGate> GateOn(const std::shared_ptr<PLPictureBudget>& budget,
                                                        const std::string& reach);
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget, std::string());
-    std::shared_ptr<CZVFrameShare> m_frameShare = std::make_shared<CZVFrameShare>();
+    std::shared_ptr<scriptshare::FrameShare> m_frameShare = std::make_shared<scriptshare::FrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 

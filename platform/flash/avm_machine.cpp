@@ -251,18 +251,19 @@ void Vm::Spend(long n)
     if (!Running()) return;
     budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
-    // Every step but the plainest asks the backstop: a native that ran long unpaid ends
-    // the script at its next such step.
-    if (n > 1 && share_ && share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
+    // The backstop is asked every so many steps: a native that ran long unpaid ends the
+    // script soon after.
+    backstopIn_ -= n;
+    if (backstopIn_ <= 0 && share_) {
+        backstopIn_ = kStepsPerBackstopLook;
+        if (share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
+    }
 }
 
-void Vm::BeginStep(long steps)
+void Vm::BeginStep()
 {
-    const long whole = share_ ? static_cast<long>(share_->Whole() / kShareUnitsPerStep) : kStepBudget;
-    runBound_ = std::min(whole, kStepBudget);
-    stepBudget_ = std::clamp(steps, 0L, runBound_);
     if (stopsUntold_ > 0)
-        host_->ScriptStopped("and " + std::to_string(stopsUntold_) + " more runs of the frame stopped");
+        host_->ScriptStopped("and " + std::to_string(stopsUntold_) + " more runs of the step stopped");
     stopLines_ = 0;
     stopsUntold_ = 0;
 }
@@ -812,8 +813,16 @@ Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
 
 Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args, Object* superProto)
 {
-    const DepthGuard guard(depth_);
     FunctionData& d = *fnObj->fn;
+    // The handler of a call from the player (the outermost script function of the run, a
+    // native such as broadcastMessage may call several in turn): one a bound stopped stays
+    // stopped. It is remembered while it runs, and after a bound stopped it.
+    const bool handler = hostCall_ && !firstScript_;
+    if (handler) {
+        if (d.stopped) return Value();
+        firstScript_ = fnObj;
+    }
+    const DepthGuard guard(depth_);
     Frame f;
     f.code = d.code;
     f.pool = d.pool;
@@ -883,7 +892,15 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
         }
     }
     if (!superValue.IsUndefined()) f.activation->Put(Key("super"), "super", superValue, DontEnum);
-    return Execute(f);
+    if (!handler) return Execute(f);
+    try {
+        Value out = Execute(f);
+        firstScript_ = nullptr;
+        return out;
+    } catch (const Thrown&) {
+        firstScript_ = nullptr;
+        throw;
+    }
 }
 
 Value Vm::Construct(const Value& ctor, std::vector<Value>& args)
@@ -930,25 +947,30 @@ bool Vm::InstanceOf(const Value& v, Object* ctor)
     return false;
 }
 
-bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
+bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args, const char* event)
 {
     if (!o) return false;
     bool has = false;
-    Enter([&] {
-        const Value fn = Get(o, name);
-        if (!fn.IsObject() || !fn.o->IsCallable()) return;
-        has = true;
-        Call(fn, Value::Obj(o), args);
-    }, name.c_str(), o);
+    Enter(
+        [&] {
+            const Value fn = Get(o, name);
+            if (!fn.IsObject() || !fn.o->IsCallable()) return;
+            has = true;
+            Call(fn, Value::Obj(o), args);
+        },
+        event ? event : name.c_str(), event ? nullptr : o);
     return has;
 }
 
-Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
+Vm::RunBudget::RunBudget(Vm& vm, bool outer, bool hostCall) : vm_(vm), outer_(outer)
 {
     if (!outer_) return;
     // A run may spend the whole share, whatever the runs before it left: one that passes
-    // it is stopped, and the frames after it wait (FrameShare::RunStopped).
+    // it is stopped, and the frames after it owe for it (FrameShare::RunStopped).
+    vm_.runBound_ = vm_.share_ ? static_cast<long>(vm_.share_->Whole() / kShareUnitsPerStep) : kStepBudget;
     vm_.budget_ = vm_.runBound_;
+    vm_.hostCall_ = hostCall;
+    vm_.firstScript_ = nullptr;
     copiedText = 0;
     start_ = vm_.budget_;
     if (vm_.share_) vm_.share_->RunStarts();
@@ -957,18 +979,22 @@ Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
 Vm::RunBudget::~RunBudget()
 {
     if (!outer_) return;
-    const long spent = start_ - std::max(0L, vm_.budget_);
-    vm_.stepBudget_ -= spent;
-    if (vm_.share_) {
-        vm_.share_->Spend(static_cast<long long>(spent) * kShareUnitsPerStep);
-        vm_.share_->RunEnds();
-    }
+    vm_.hostCall_ = false;
+    vm_.firstScript_ = nullptr;
+    if (!vm_.share_) return;
+    vm_.share_->Spend(static_cast<long long>(start_ - std::max(0L, vm_.budget_)) * kShareUnitsPerStep);
+    vm_.share_->RunEnds();
 }
 
 bool Vm::Enter(const std::function<void()>& body, const char* what, Object* of)
 {
+    return Guarded(body, what, of, true);
+}
+
+bool Vm::Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall)
+{
     const bool outer = !Running();
-    const RunBudget budget(*this, outer);
+    const RunBudget budget(*this, outer, hostCall);
     const DepthGuard guard(depth_);
     try {
         body();
@@ -976,7 +1002,8 @@ bool Vm::Enter(const std::function<void()>& body, const char* what, Object* of)
         // Uncaught: the run ends.
     } catch (const Abort& stop) {
         if (!outer) throw;
-        if (share_ && stopLines_ == 0) share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep);
+        if (firstScript_) firstScript_->fn->stopped = true;
+        if (share_) share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep);
         if (stopLines_ < kStopLinesPerStep) {
             ++stopLines_;
             std::string name = what;
@@ -997,16 +1024,18 @@ bool Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> arg
 
 bool Vm::Run(const Code& code, Object* clip)
 {
-    return Enter([&] {
-        Frame f;
-        f.code = code;
-        f.clip = clip;
-        f.target = clip;
-        f.thisv = Value::Obj(clip);
-        f.scope.push_back(clip);
-        f.regs.resize(4);
-        Execute(f);
-    }, "the actions", clip);
+    return Guarded(
+        [&] {
+            Frame f;
+            f.code = code;
+            f.clip = clip;
+            f.target = clip;
+            f.thisv = Value::Obj(clip);
+            f.scope.push_back(clip);
+            f.regs.resize(4);
+            Execute(f);
+        },
+        "the actions", clip, false);
 }
 
 void Vm::RunIntervals(double now)
@@ -1017,7 +1046,7 @@ void Vm::RunIntervals(double now)
     for (const auto& i : intervals)
         if (i.due <= now) due.push_back(i.id);
     for (int id : due) {
-        if (stepBudget_ <= 0) break;
+        if (!MayStart()) break;
         auto it = std::find_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; });
         if (it == intervals.end()) continue;
         it->due = std::max(it->due + it->period, now);

@@ -21,13 +21,13 @@ namespace flash::avm {
 class SoundHost;
 class SharedObjects;
 
-// Bounds on what one movie's scripts may do. A step of this machine takes about as long as
-// three of the Lua machine's, which the frame's share counts in; it is counted as six, so
-// that a movie's runaway holds the frame for about half a second.
-constexpr long kShareUnitsPerStep = 6;
-// One run of the movie's scripts: the frame's whole share. Runs that find the step's share
-// spent wait where they can (intervals, the movie's next step).
+// Bounds on what one movie's scripts may do. The frame's share counts steps of the Lua
+// machine; a step of this one takes about as long as three of those.
+constexpr long kShareUnitsPerStep = 3;
+// One run of the movie's scripts may spend the frame's whole share.
 constexpr long kStepBudget = static_cast<long>(scriptshare::kFrameShare / kShareUnitsPerStep);
+// Steps between two looks at the frame's backstop.
+constexpr long kStepsPerBackstopLook = 4096;
 // Lines a step writes for runs a bound stopped; the rest are counted in one more.
 constexpr int kStopLinesPerStep = 4;
 constexpr size_t kFreeLinks = 4;              // links of a chain walked at no charge
@@ -246,36 +246,40 @@ public:
     Host& host() { return *host_; }
     Heap& heap() { return heap_; }
 
-    // The one way in from the player: body runs as a run of scripts, with what the step's
-    // budget has left when no script runs yet. A bound it passes (instructions, memory,
+    // The one way in from the player: body runs as a run of scripts, which may spend the
+    // frame's whole share when no script runs yet. A bound it passes (instructions, memory,
     // nesting, the frame's backstop) or a value thrown and not caught ends that run, and
     // only it; inside a running script the bound ends the outer run instead. False when a
-    // bound ended it; the host is told (Host::ScriptStopped) with what names the run.
+    // bound ended it; the host is told (Host::ScriptStopped) with what names the run (what,
+    // as of the object when one is given). The script function a bound stopped, when the
+    // run was a call from the player, is not called by the player again.
     // Calls and constructions made while no script runs come through here by themselves.
-    // what names the run, as of the object when one is given.
     bool Enter(const std::function<void()>& body, const char* what = "a script", Object* of = nullptr);
     // Runs an action block on a timeline; errors end the block. False when it was cut
     // short by a bound.
     bool Run(const Code& code, Object* clip);
     // Calls a method of an object by name, when it has one, as an event does.
-    bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {});
+    // event, when given, names the run instead (a broadcast by its message).
+    bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {}, const char* event = nullptr);
     // Calls a function value from the player (listeners); errors end it. False when a
     // bound ended it.
     bool CallFromHost(const Value& fn, const Value& self, std::vector<Value> args);
     // Frees what nothing reaches, when no script runs and the heap grew.
     void CollectIfDue(bool force = false);
-    // Runs the intervals that are due by the time given (milliseconds), while the step's
-    // budget lasts; one whose run a bound ended is cleared.
+    // Runs the intervals that are due by the time given (milliseconds) while the frame's
+    // share lasts (the rest wait); one whose run a bound ended is cleared.
     void RunIntervals(double now);
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
-    // A new step of the movie: the runs until the next share steps (at most kStepBudget).
-    void BeginStep(long steps = kStepBudget);
-    long StepBudgetLeft() const { return std::max(0L, stepBudget_); }
+    // A new step of the movie.
+    void BeginStep();
     // The frame the movie's runs belong to: what they spend leaves its share, and its
-    // backstop ends them (none: only the step's budget bounds them).
+    // backstop ends them.
     void SetShare(scriptshare::FrameShare* share) { share_ = share; }
+    // Whether a run that can wait (a block queued, an interval due) may start now: false
+    // once the frame's share is spent.
+    bool MayStart() const { return !share_ || share_->MayStart(); }
     // Charges a link of a walk along a scope or prototype chain, past the first few, to the
     // running script: a chain made long on purpose costs like the steps that made it.
     void SpendOnLink(size_t link)
@@ -413,6 +417,8 @@ private:
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
     Object* Alloc(Object::Kind kind, Object* proto);
+    // Enter, for a call from the player (hostCall) or an action block.
+    bool Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall);
     // A bound passed: ends the running script; the player's own work goes on.
     void Exceeded(const char* why);
 
@@ -423,17 +429,18 @@ private:
     int resolving_ = 0;  // __resolve calls under way
     Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
-    long stepBudget_ = kStepBudget;
-    long runBound_ = kStepBudget;  // what one run may spend
+    long runBound_ = kStepBudget;  // what the run under way may spend
+    long backstopIn_ = 0;          // steps until the backstop is asked again
     scriptshare::FrameShare* share_ = nullptr;
+    bool hostCall_ = false;           // the run under way is a call from the player
+    Object* firstScript_ = nullptr;   // the first script function that call entered
     int stopLines_ = 0;   // lines written for stopped runs in this step
     int stopsUntold_ = 0;  // stopped runs past those
 
-    // An outer run's budget: what the step has left, at most a run's; what it spends
-    // leaves the step's.
+    // An outer run's budget: the frame's whole share; what it spends leaves the share.
     class RunBudget {
     public:
-        RunBudget(Vm& vm, bool outer);
+        RunBudget(Vm& vm, bool outer, bool hostCall);
         ~RunBudget();
         RunBudget(const RunBudget&) = delete;
         RunBudget& operator=(const RunBudget&) = delete;

@@ -478,6 +478,14 @@ public:
     // ---------------------------------------------------------------- ITimerSink
     HRESULT OnTimer(VARIANT) override
     {
+        // A frame whose share the page's scripts have spent: the movie, and what arrived
+        // for it, wait for the next.
+        IFlashWorkHost* host = WorkHost();
+        scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
+        if (frame && !frame->MayStart()) {
+            RaiseCommands();
+            return S_OK;
+        }
         if (player_)
             for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {
                 auto& [id, loaded, total] = inbox_->progress.front();
@@ -491,13 +499,9 @@ public:
                 player_->LoadDone(id, ok, std::move(bytes));
                 held.push_back(std::move(share));
             }
-        // A frame whose share the page's scripts have spent: the movie waits for the next.
-        IFlashWorkHost* host = WorkHost();
-        scriptshare::FrameShare* share = host ? host->ScriptShare() : nullptr;
-        const bool waits = share && (share->Left() <= 0 || share->OverTime());
-        if (!waits && Arrive()) {
+        if (Arrive()) {
             Invalidate();
-        } else if (!waits && player_ && player_->Advance(avm::kStepBudget)) {
+        } else if (player_ && player_->Advance()) {
             Invalidate();
         }
         RaiseCommands();

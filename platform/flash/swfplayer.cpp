@@ -35,6 +35,10 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
     d_->stopHandler = std::move(limits.stopped);
+    if (!limits.share) {
+        d_->ownShare = std::make_unique<scriptshare::FrameShare>(limits.ownShare, false);
+        limits.share = d_->ownShare.get();
+    }
     d_->vm->SetShare(limits.share);
     d_->vm->BeginStep();
     d_->EnterFrame(d_->root, 0, true);
@@ -138,13 +142,10 @@ void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
     d_->arrived.emplace_back(id, ok, std::move(bytes));
 }
 
-bool Player::Advance() { return Advance(avm::kStepBudget); }
-
-long Player::StepsLeft() const { return d_->vm->StepBudgetLeft(); }
-
-bool Player::Advance(long steps)
+bool Player::Advance()
 {
-    d_->vm->BeginStep(steps);
+    if (d_->ownShare) d_->ownShare->BeginFrame();
+    d_->vm->BeginStep();
     bool changed = d_->DeliverLoads();
     changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.

@@ -31,12 +31,13 @@ enum class Quality { Low, Medium, High, Best };
 bool QualityFromName(const std::string& name, Quality* out);
 const char* QualityName(Quality q);
 
-// What a movie's scripts answer to: the frame whose share they spend from, and its backstop
-// (none: each Advance has a whole frame's budget), and where the line of a run a bound
-// stopped goes (none: the error output).
+// What a movie's scripts answer to: the frame whose share they spend from, with its
+// backstop (none: a share of its own of ownShare, counted as the frame's is, whole again at
+// each Advance), and where the line of a run a bound stopped goes (none: the error output).
 struct ScriptLimits {
     scriptshare::FrameShare* share = nullptr;
     std::function<void(const std::string& text)> stopped;
+    long long ownShare = scriptshare::kFrameShare;
 };
 
 class Player {
@@ -72,12 +73,9 @@ public:
 
     // One frame: the timelines that play move on, then the actions of the frames reached
     // run; then as many more as a stream sound has run ahead of its timeline (at most
-    // 120). True when anything that is drawn may have changed. The frame's scripts spend at
-    // most steps (at most a frame's whole share, kStepBudget).
+    // 120). True when anything that is drawn may have changed. The frame's scripts spend
+    // from its share; those that find it spent wait for the next Advance.
     bool Advance();
-    bool Advance(long steps);
-    // What the last Advance's scripts left of their steps.
-    long StepsLeft() const;
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
     // all"), over the background colour unless transparent.

@@ -210,8 +210,10 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::function<void(const std::string&, const std::string&)> urlHandler;
     std::function<void(const std::string&)> traceHandler;
     std::function<void(const std::string&)> stopHandler;  // runs a bound stopped
+    std::unique_ptr<scriptshare::FrameShare> ownShare;     // when the host gave none
     std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
+    std::set<ActionCode> stoppedBlocks;  // action blocks a bound stopped
     // Init actions run first, then the construction of clips, then the rest.
     std::deque<PendingActions> initPending;
     std::deque<PendingActions> constructPending;

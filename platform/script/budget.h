@@ -18,11 +18,11 @@ namespace luacompat {
 
 // Steps per outermost run, and bytes the whole state may hold. A step is one VM
 // instruction; library and host calls are charged the steps their work is worth, so that a
-// run of the whole budget holds the frame's thread for well under a second whatever it
-// calls, while a lesson's work (ten million turns of a tally, a table of five million
-// numbers) fits; a state may hold as many bytes as a work's budget. A run's bound is the
-// whole share of a frame.
-constexpr long long kInstructionLimit = scriptshare::kFrameShare;
+// run of the whole budget holds the frame's thread for under a second whatever it calls,
+// while a lesson's work (ten million turns of a tally, a table of five million numbers)
+// fits; a state may hold as many bytes as a work's budget. Whether a run that can wait
+// starts at all is the frame's share's to say (MayRun).
+constexpr long long kInstructionLimit = 300000000;
 constexpr size_t kMemoryLimit = size_t(256) << 20;
 
 // Sets the budget of a state made by lua_open (the defaults above unless changed).

@@ -939,7 +939,7 @@ void SetFrameShare(lua_State* L, scriptshare::FrameShare* share)
 bool MayRun(lua_State* L)
 {
     const ScriptBudget* b = BudgetOf(L);
-    return !b || !b->share || (b->share->Left() > 0 && !b->share->OverTime());
+    return !b || !b->share || b->share->MayStart();
 }
 
 long long StoppedRuns(lua_State* L)

@@ -11,7 +11,7 @@
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/flash/flashctl.h"
 #include "platform/mfc/CString.h"
-#include "player/ZVFrameShare.h"
+#include "platform/script/frameshare.h"
 
 // {6678231B-2E8C-48C1-9349-92922889FBEA}
 inline const IID IID_IFlashPlayer = {0x6678231B, 0x2E8C, 0x48C1, {0x93, 0x49, 0x92, 0x92, 0x28, 0x89, 0xFB, 0xEA}};
@@ -98,7 +98,7 @@ public:
     void ScriptStopped(const char* text) override;
     // Before LoadMovie; name is the object's, in the system's text.
     void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress,
-                 std::shared_ptr<CZVFrameShare> frameShare = nullptr, const CString& name = CString())
+                 std::shared_ptr<scriptshare::FrameShare> frameShare = nullptr, const CString& name = CString())
     {
         m_budget = std::move(budget);
         m_openAddress = std::move(openAddress);
@@ -144,7 +144,7 @@ private:
 
     std::shared_ptr<PLPictureBudget> m_budget;
     std::function<BOOL(LPCTSTR)> m_openAddress;
-    std::shared_ptr<CZVFrameShare> m_frameShare;
+    std::shared_ptr<scriptshare::FrameShare> m_frameShare;
     CString m_strName;
 
     LONG m_cRef;

@@ -19,6 +19,7 @@
 #include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/media/media_fixture.h"
@@ -29,6 +30,7 @@ using swftest::ActionAssembler;
 using Lines = std::vector<std::string>;
 
 constexpr long long kWorkBudget = 256LL << 20;
+using swftest::kRunSteps;
 
 struct Played {
     Lines traces;
@@ -48,7 +50,8 @@ std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPi
     if (!movie) return out;
     Played* p = out.get();
     out->player = std::make_unique<flash::Player>(
-        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr,
+        swftest::Limits());
     out->player->SetViewSize(200, 100);
     out->player->SetLoadHandler([p](int id, const std::string&, bool, const std::string&) { p->loads.push_back(id); });
     return out;
@@ -244,7 +247,7 @@ TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
                                 "loads")));
     ASSERT_TRUE(p->player);
     EXPECT_GT(p->loads.size(), 0u);
-    EXPECT_LE(p->loads.size(), static_cast<size_t>(flash::avm::kStepBudget / flash::avm::kLoadSteps + 1));
+    EXPECT_LE(p->loads.size(), static_cast<size_t>(kRunSteps / flash::avm::kLoadSteps + 1));
 }
 
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.

@@ -257,14 +257,13 @@ std::string Loop(long long n) { return "local s = 0 for i = 1, " + std::to_strin
 
 TEST_F(Lua40, EndlessLoopStopsAtTheRealBoundAndTheStateGoesOn)
 {
-    EXPECT_EQ(luacompat::kInstructionLimit, scriptshare::kFrameShare);
+    EXPECT_EQ(luacompat::kInstructionLimit, 300000000);
     {
         luacompat::ScopedRunName name(L, "object \"按钮\", event \"鼠标单击\"");
         EXPECT_EQ(lua_dostring(L, "while 1 do end"), LUA40_ERRRUN);
     }
     ASSERT_EQ(g_alerts.size(), 1u);
-    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after " +
-                               std::to_string(luacompat::kInstructionLimit) + " instructions\n");
+    EXPECT_EQ(g_alerts[0], "error: object \"按钮\", event \"鼠标单击\": script stopped after 300000000 instructions\n");
     EXPECT_EQ(lua_gettop(L), 0);
     EXPECT_EQ(Number("x = 1 + 1"), 2);
     // A long script within the bound, twice: each run has the whole budget (a smaller one

@@ -59,9 +59,10 @@ TEST_F(TimerStormTest, RestartsSpendAtMostAShareAFrame)
         if (storm) objects += Timer("启", 90, "ExecObjMethod('钟', 'ObjEnter')");
         pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
         ASSERT_TRUE(c->Lua());
-        Open(c, dir.WriteWork(storm ? u8"风暴.xzv" : u8"单独.xzv",
-                              text::Utf8ToGbk(pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}},
-                                                                 "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    storm ? u8"风暴.xzv" : u8"单独.xzv",
+                    pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                       " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
         testing::internal::CaptureStderr();
         long long most = 0;
         for (int frame = 0; frame < kFrames; ++frame) {
@@ -104,7 +105,7 @@ TEST_F(TimerStormTest, APeriodicTimerBesideRunawaysKeepsTicking)
     }
     pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
     ASSERT_TRUE(c->Lua());
-    Open(c, dir.WriteWork(u8"计数.xzv", text::Utf8ToGbk(work)));
+    Open(c, text::Utf8ToGbk(dir.WriteWork(u8"计数.xzv", work)));
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < kFrames; ++frame) Step();
     const std::string told = testing::internal::GetCapturedStderr();
