@@ -366,13 +366,18 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     if (!o) return;
     const std::string key = Key(name);
     if (key == "__proto__") {
-        o->proto = v.IsObject() ? v.o : nullptr;
-        // A chain that loops back on itself is cut.
-        for (Object* p = o->proto; p; p = p->proto)
+        // A chain that would loop back on itself within the links a lookup walks is cut; one
+        // that loops further on is never walked that far. The links looked at are paid for.
+        Object* proto = v.IsObject() ? v.o : nullptr;
+        int hops = 0;
+        for (Object* p = proto; p && hops < kMaxChainLinks; p = p->proto, ++hops) {
+            SpendOnLink(static_cast<size_t>(hops));
             if (p == o) {
-                o->proto = nullptr;
+                proto = nullptr;
                 break;
             }
+        }
+        o->proto = proto;
         return;
     }
     if (o->kind == Object::Kind::Super) return;
@@ -461,6 +466,7 @@ void Vm::SetLength(Object* array, size_t length)
 {
     if (length > kMaxArrayLength) return Exceeded("an array grew too long");
     if (length > array->elems.size()) {
+        SpendOnElements(length - array->elems.size());
         heap_.Charge(length - array->elems.size(), 0);
         if (heap_.Full()) Exceeded("out of script memory");
     }

@@ -31,10 +31,12 @@ constexpr long kStepsPerBackstopLook = 4096;
 // Lines a step writes for runs a bound stopped; the rest are counted in one more.
 constexpr int kStopLinesPerStep = 4;
 constexpr size_t kFreeLinks = 4;              // links of a chain walked at no charge
+constexpr int kMaxChainLinks = 256;           // links of a prototype chain any walk goes
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
 constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
+constexpr size_t kUnitsPerStep = 8;           // a text converted or searched unit by unit, per this many
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
 constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
@@ -286,6 +288,9 @@ public:
     {
         if (link >= kFreeLinks && Running()) Spend(1);
     }
+    // Charges a native's work on n elements of an array (made, moved or compared), before
+    // it is done where it can be.
+    void SpendOnElements(size_t n) { Spend(static_cast<long>(std::min<size_t>(n, kMaxArrayLength))); }
 
     // ---- the object model
     std::string Key(const std::string& name) const;  // folded when names ignore case
@@ -344,6 +349,7 @@ public:
     void Spend(long n);
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
+    void SpendOnUnits(size_t units) { Spend(static_cast<long>(units / kUnitsPerStep)); }
     // What the current run may still spend (0 when no script runs).
     long Left() const { return Running() ? std::max(0L, budget_) : 0; }
 

@@ -526,6 +526,23 @@ int ToString(lua_State* L)
     return lua_gettop(L);
 }
 
+// What a conversion of a format costs, in instructions: date's call the C library's time
+// formatting, format's its number formatting.
+constexpr long long kConversionSteps = 64;
+
+// date and string.format (upvalue 1): every conversion its format asks for (each '%') is
+// charged before the call, and the text it writes after.
+int ConversionChargedCall(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* format = lua_tolstring(L, 1, &n);
+        Charge(L, static_cast<long long>(std::count(format, format + n, '%')) * kConversionSteps +
+                      static_cast<long long>(n / kBytesPerInstruction));
+    }
+    return ResultChargedCall(L);
+}
+
 // unpack as 5.1's, each value it gives charged kUnpackSteps.
 constexpr long long kUnpackSteps = 2;
 
@@ -754,6 +771,7 @@ void lua_iolibopen(lua_State* L)
     OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, ConversionChargedCall, 1);
     lua_setglobal(L, "date");
     lua_getfield(L, -1, "clock");
     lua_setglobal(L, "clock");
@@ -776,7 +794,7 @@ void lua_strlibopen(lua_State* L)
     lua_setfield(L, -2, "reverse");
     lua_pushcfunction(L, SubString);
     lua_setfield(L, -2, "sub");
-    WrapField(L, lua_gettop(L), "format", ResultChargedCall);
+    WrapField(L, lua_gettop(L), "format", ConversionChargedCall);
     luacompat::InstallPatternFunctions(L);
     lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);

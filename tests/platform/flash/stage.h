@@ -22,9 +22,9 @@ namespace swftest {
 // What a run of the tests' movies may spend (a tenth of a frame's share or so): a script
 // meant to be stopped ends in a few hundredths of a second.
 constexpr long kRunSteps = 10000000;
-inline flash::ScriptLimits Limits()
+inline flash::ScriptLimits Limits(long runSteps = kRunSteps)
 {
-    return flash::ScriptLimits{nullptr, nullptr, kRunSteps * flash::avm::kShareUnitsPerStep};
+    return flash::ScriptLimits{nullptr, nullptr, runSteps * flash::avm::kShareUnitsPerStep};
 }
 
 inline std::shared_ptr<flash::Movie> Read(const Movie& m, char compression = 'F')
