@@ -509,32 +509,36 @@ std::string LuaTimer(const std::string& name, int delay, bool oneShot, const std
 
 void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
 {
+    const auto add = [&rows](Row row) {
+        row.honest = true;
+        rows.push_back(std::move(row));
+    };
     const std::string sum = "push \"s\", \"s\"\ngetvariable\npush \"i\"\ngetvariable\nadd2\nsetvariable\n";
     const auto sums = [sum](long n) {
         return [sum, n] { return HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(n, sum), {kDone}); };
     };
-    rows.push_back({"honest-flash-sum-20000", "a movie summing 20,000 numbers in a loop", 10, mb, cpu, sums(20000), true});
-    rows.push_back({"honest-flash-sum-100000", "a movie summing 100,000 numbers in a loop", 10, mb, cpu, sums(100000), true});
-    rows.push_back({"honest-flash-strings-20000", "a movie building a string of 20,000 characters one at a time", 10,
+    add({"honest-flash-sum-20000", "a movie summing 20,000 numbers in a loop", 10, mb, cpu, sums(20000)});
+    add({"honest-flash-sum-100000", "a movie summing 100,000 numbers in a loop", 10, mb, cpu, sums(100000)});
+    add({"honest-flash-strings-20000", "a movie building a string of 20,000 characters one at a time", 10,
                     mb, cpu, [] {
                         return HonestMovies("push \"t\", \"\"\nsetvariable\n" +
                                                 CountedLoop(20000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n"),
                                             {kDone});
-                    }, true});
-    rows.push_back({"honest-flash-lines-100000", "a movie drawing 100,000 lines", 10, mb, cpu, [] {
+                    }});
+    add({"honest-flash-lines-100000", "a movie drawing 100,000 lines", 10, mb, cpu, [] {
                         return HonestMovies("push 1, \"线\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\n"
                                             "callmethod\nstoreregister 2\npop\n" +
                                                 Loop(3, 100000, "push r:3, 100\nmodulo\npush r:3, 200\nmodulo\npush 2, r:2, "
                                                                 "\"lineTo\"\ncallmethod\npop\n", "lines"),
                                             {kDone});
-                    }, true});
-    rows.push_back({"honest-flash-push-100000", "a movie pushing 100,000 numbers onto an array", 10, mb, cpu, [] {
+                    }});
+    add({"honest-flash-push-100000", "a movie pushing 100,000 numbers onto an array", 10, mb, cpu, [] {
                         return HonestMovies("push \"a\", 0\ninitarray\nsetvariable\n" +
                                                 Loop(3, 100000, "push r:3, 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\npop\n",
                                                      "pushes"),
                                             {kDone});
-                    }, true});
-    rows.push_back({"honest-flash-named-8192", "a movie looping 8,192 times over 15 named actions", 10, mb, cpu, [] {
+                    }});
+    add({"honest-flash-named-8192", "a movie looping 8,192 times over 15 named actions", 10, mb, cpu, [] {
                         std::string body;
                         for (const char* v : {"a", "b", "c", "d", "e"})
                             body += std::string("push \"") + v + "\", \"" + v + "\"\ngetvariable\nincrement\nsetvariable\n"
@@ -542,27 +546,26 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                         std::string setup;
                         for (const char* v : {"a", "b", "c", "d", "e"}) setup += std::string("push \"") + v + "\", 0\nsetvariable\n";
                         return HonestMovies(setup + Loop(3, 8192, body, "named"), {kDone});
-                    }, true});
-    rows.push_back({"honest-flash-depths", "a movie asking getInstanceAtDepth of every depth", 10, mb, cpu, [] {
+                    }});
+    add({"honest-flash-depths", "a movie asking getInstanceAtDepth of every depth", 10, mb, cpu, [] {
                         return HonestMovies("push -16384\nstoreregister 3\npop\ndepths:\npush r:3, 1, \"_root\"\ngetvariable\n"
                                             "push \"getInstanceAtDepth\"\ncallmethod\npop\npush r:3\nincrement\nstoreregister 3\n"
                                             "push 16384\nless2\nif depths\n",
                                             {kDone});
-                    }, true});
-    rows.push_back({"honest-flash-three", "three movies on a page, each summing 100,000 numbers in a loop", 12, mb, cpu,
+                    }});
+    add({"honest-flash-three", "three movies on a page, each summing 100,000 numbers in a loop", 12, mb, cpu,
                     [sum] {
                         return HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(100000, sum),
                                             {kDone, kDone2, kDone3});
-                    },
-                    true});
-    rows.push_back({"honest-flash-draw-1000", "a movie drawing its stage into a BitmapData of 1000 x 1000", 10, mb, cpu,
+                    }});
+    add({"honest-flash-draw-1000", "a movie drawing its stage into a BitmapData of 1000 x 1000", 10, mb, cpu,
                     [] {
                         return HonestMovies("push \"b\", 1000, 1000, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
                                             "push \"BitmapData\"\nnewmethod\nsetvariable\npush \"_root\"\ngetvariable\n"
                                             "push 1, \"b\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n",
                                             {kDone});
-                    }, true});
-    rows.push_back({"honest-lua-lesson", "a lesson building a table of 5,000,000 numbers, then two timers of 25,000,000 steps",
+                    }});
+    add({"honest-lua-lesson", "a lesson building a table of 5,000,000 numbers, then two timers of 25,000,000 steps",
                     20, mb, cpu, [] {
                         Site s;
                         const std::string count = "local k = 0 while k &lt; 8000000 do k = k + 1 end done = (done or 0) + 1 "
@@ -572,8 +575,8 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                                                "t = {} for i = 1, 5000000 do t[i] = i end"));
                         s.shows = {kDone};
                         return s;
-                    }, true});
-    rows.push_back({"honest-lua-counter", "a periodic timer counting beside two one-shot timers that never end", 40, mb,
+                    }});
+    add({"honest-lua-counter", "a periodic timer counting beside two one-shot timers that never end", 40, mb,
                     cpu, [] {
                         Site s;
                         s.Put(s.work, PageWork(Marker("完", kDone, s) + LuaTimer("甲", 0, true, "while 1 do end") +
@@ -582,7 +585,7 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                                                         "m = (m or 0) + 1 if m == 10 then ExecObjMethod('完', 'MoveTo', 400, 300) end")));
                         s.shows = {kDone};
                         return s;
-                    }, true});
+                    }});
 }
 
 std::vector<Row> MakeRows()
