@@ -20,13 +20,38 @@ Object* SelfObject(const Value& self)
 }
 
 // Text units as the version indexes them: UTF-16 from version 6 on, bytes before.
-std::u16string Units(Vm& vm, const std::string& s)
+std::u16string Convert(Vm& vm, const std::string& s)
 {
     vm.SpendOnUnits(s.size());
     if (vm.version() >= 6) return Utf8To16(s);
     std::u16string out;
     for (char c : s) out.push_back(static_cast<unsigned char>(c));
     return out;
+}
+
+// Texts up to this many bytes are kept converted for the next call on them.
+constexpr size_t kKeptTextBytes = 65536;
+
+// The units of s, in holder or kept in the machine: a short text met again is compared,
+// not converted.
+const std::u16string& UnitsOf(Vm& vm, const std::string& s, std::u16string& holder)
+{
+    if (s.size() > kKeptTextBytes) return holder = Convert(vm, s);
+    Vm::TextUnits& kept = vm.textUnits;
+    if (kept.version == vm.version() && kept.text == s) {
+        vm.SpendOnText(s.size());
+        return kept.units;
+    }
+    kept.units = Convert(vm, s);
+    kept.text = s;
+    kept.version = vm.version();
+    return kept.units;
+}
+
+std::u16string Units(Vm& vm, const std::string& s)
+{
+    std::u16string holder;
+    return UnitsOf(vm, s, holder);
 }
 
 std::string FromUnits(Vm& vm, const std::u16string& u)
@@ -473,16 +498,20 @@ Value StringToString(Vm& vm, const Value& self, std::vector<Value>&)
 
 Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
-    double i = vm.ToInteger(Arg(args, 0));
+    const std::string text = SelfText(vm, self);
+    const double i = vm.ToInteger(Arg(args, 0));
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text, holder);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Str("");
     return Value::Str(FromUnits(vm, u.substr(static_cast<size_t>(i), 1)));
 }
 
 Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
-    double i = vm.ToInteger(Arg(args, 0));
+    const std::string text = SelfText(vm, self);
+    const double i = vm.ToInteger(Arg(args, 0));
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text, holder);
     // Past the end: 0 in version 5, NaN later.
     if (i >= static_cast<double>(u.size()) && vm.version() <= 5) return Value::Num(0);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));

@@ -292,6 +292,14 @@ public:
     // it is done where it can be.
     void SpendOnElements(size_t n) { Spend(static_cast<long>(std::min<size_t>(n, kMaxArrayLength))); }
 
+    // The last short text the string methods turned into units, kept for the next call on
+    // the same text (a loop over a text's characters converts it once).
+    struct TextUnits {
+        int version = -1;
+        std::string text;
+        std::u16string units;
+    } textUnits;
+
     // ---- the object model
     std::string Key(const std::string& name) const;  // folded when names ignore case
     Object* NewObject(Object* proto = nullptr);       // proto null: Object.prototype

@@ -280,6 +280,29 @@ TEST(FlashHostCalls, NativesPayForTheElementsAndLinksTheyTouch)
     EXPECT_LE(links, 2 * flash::avm::kMaxChainLinks);
 }
 
+// Reading the characters of one text again and again converts it once: each read pays for
+// comparing the text with the one kept, not for converting it again.
+TEST(FlashHostCalls, ReadsOfOneTextsCharactersConvertItOnce)
+{
+    const std::string text = "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 2\npop\ngrow:\n"
+                             "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n"
+                             "push r:2\nincrement\nstoreregister 2\npush 15\nless2\nif grow\n";
+    auto reads = [](const char* method) {
+        return "push 0\nstoreregister 2\npop\nreads:\npush r:2, 200\nless2\nnot\nif done\npush r:2, 1, \"s\"\n"
+               "getvariable\npush \"" + std::string(method) + "\"\ncallmethod\npop\npush r:2\nincrement\n"
+               "storeregister 2\npop\njump reads\ndone:\n";
+    };
+    const long plain = swftest::TurnsLeft(text, reads("valueOf"));
+    for (const char* method : {"charAt", "charCodeAt"}) {
+        SCOPED_TRACE(method);
+        const long read = swftest::TurnsLeft(text, reads(method));
+        ASSERT_GT(read, 0);
+        const long each = (plain - read) * swftest::kStepsPerTurn / 200;
+        EXPECT_GE(each, static_cast<long>(32768 / flash::avm::kTextBytesPerStep) / 2);
+        EXPECT_LT(each, static_cast<long>(32768 / flash::avm::kUnitsPerStep) / 4);
+    }
+}
+
 // A load started costs the player its request, transfer and arrival: a run asking for a
 // hundred thousand loads ends after the few its budget pays for.
 TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
