@@ -95,8 +95,10 @@ public:
     virtual BOOL Init(CZVOCXPlayerCtrl* control);
     virtual BOOL OnEvent(int kind, POINT* point);
     // Raises a repeating event (a timer's) as OnEvent does. When the script budget stopped
-    // a run it made, m_bEventStopped holds until the object starts again.
-    void RaiseRepeatingEvent(int kind);
+    // a run it made, m_bEventStopped holds until the object starts again. False, raising
+    // nothing, when the frame's scripts have spent its share: the event waits for the next
+    // frame.
+    bool RaiseRepeatingEvent(int kind);
     virtual int Reset();
     virtual int Stop();
     virtual int Resume();

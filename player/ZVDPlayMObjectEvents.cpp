@@ -112,11 +112,14 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
     return handled || r1 || r2;
 }
 
-void CZVDPlayMObject::RaiseRepeatingEvent(int kind)
+bool CZVDPlayMObject::RaiseRepeatingEvent(int kind)
 {
-    const BudgetStopWatch watch(m_pCtrl ? m_pCtrl->GetLuaState() : nullptr);
+    lua_State* L = m_pCtrl ? m_pCtrl->GetLuaState() : nullptr;
+    if (L && !luacompat::MayRun(L)) return false;
+    const BudgetStopWatch watch(L);
     OnEvent(kind, nullptr);
     if (watch.Stopped()) m_bEventStopped = true;
+    return true;
 }
 
 BOOL CZVDPlayMObject::RunSimpleEvent(int event)
@@ -167,6 +170,8 @@ BOOL CZVDPlayMObject::CheckTriggers()
     for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
         if (!e.DefineEvent || !TriggerArmed(e.Enable) || !e.DefineAction || !L) continue;
+        // Once the frame's share is spent, the triggers wait for the next frame.
+        if (!luacompat::MayRun(L)) break;
         const std::string what = ScriptRunName("object", m_pData->name, "custom event");
         luacompat::ScopedRunName name(L, what);
         // Checked every frame: one the budget stopped would get a fresh budget each time.

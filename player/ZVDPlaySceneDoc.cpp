@@ -241,6 +241,8 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
     for (POSITION pos = m_pPageObject->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
         if (custom.DefineEvent == 0 || !TriggerArmed(custom.Enable) || custom.DefineAction == 0) continue;
+        // Once the frame's share is spent, the triggers wait for the next frame.
+        if (!luacompat::MayRun(L)) break;
         luacompat::ScopedRunName name(L, ScriptRunName("page", GetSceneName(), "custom event"));
         // Checked every frame: one the budget stopped would get a fresh budget each time.
         const BudgetStopWatch watch(L);

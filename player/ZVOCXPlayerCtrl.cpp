@@ -471,6 +471,8 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     // 1. The timer is armed again at the end, so ticks never overlap and never pile up.
     KillTimer(nIDEvent);
     if (nIDEvent == m_nTimerID) m_nTimerID = 0;
+    // Each tick is one frame of the scripts, the page switches it makes included.
+    BeginFrameBudgets();
 
     // 2. Replay.
     if (m_nMode == PLAYMODE_REPLAY) RunReplayStep();
@@ -480,7 +482,6 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
     // 4, 5. A frame only after the previous one was presented.
     if (WaitForSingleObject(m_hFramePresented, FRAME_INTERVAL) == WAIT_OBJECT_0) {
-        BeginFrameBudgets();
         if (m_nPlayState != PLAYSTATE_PLAYING) {
             SetEvent(m_hFrameReady);
         } else if (HasCurrentPage()) {
@@ -508,8 +509,7 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
 void CZVOCXPlayerCtrl::BeginFrameBudgets()
 {
-    m_flashFrameShare->BeginFrame();
-    if (m_pLuaState) luacompat::BeginFrame(m_pLuaState);
+    m_frameShare->BeginFrame();
 }
 
 LRESULT CZVOCXPlayerCtrl::OnPresentFrame(WPARAM, LPARAM)

@@ -25,7 +25,7 @@
 #include "player/OleControl.h"
 #include "player/ZVOCXPlayerIdl.h"
 #include "player/ZVOCXPlayerRecord.h"
-#include "player/ZVFrameShare.h"
+#include "platform/script/frameshare.h"
 #include "player/ZVOCXPlayerScript.h"
 #include "player/ddraw.h"
 
@@ -245,9 +245,10 @@ public:
     // objects' materials, its Flash movies' loads): their bytes are taken from the same
     // budget as they arrive, and a few of them run at once.
     const std::shared_ptr<zvnet::DownloadGate>& GetDownloadGate() const { return m_downloadGate; }
-    // What the page's Flash movies may spend on scripts in one frame, together.
-    const std::shared_ptr<CZVFrameShare>& GetFlashFrameShare() const { return m_flashFrameShare; }
-    // A frame of the frame loop starts: the budgets shared by a frame's runs fill again.
+    // What the page's scripts (its Lua runs and its Flash movies) may spend in one frame,
+    // together.
+    const std::shared_ptr<scriptshare::FrameShare>& GetFrameShare() const { return m_frameShare; }
+    // A frame of the frame loop starts: the share of the frame's scripts fills again.
     void BeginFrameBudgets();
 
     // System actions of scripts; 1 when the action took effect.
@@ -287,7 +288,7 @@ private:
     std::shared_ptr<zvnet::DownloadGate> m_downloadGate = GateOn(m_pictureBudget, std::string());
     // What the Lua state holds, in the budget of the work open.
     std::shared_ptr<PLBudgetShare> m_luaMemory = std::make_shared<PLBudgetShare>(m_pictureBudget);
-    std::shared_ptr<CZVFrameShare> m_flashFrameShare = std::make_shared<CZVFrameShare>();
+    std::shared_ptr<scriptshare::FrameShare> m_frameShare = std::make_shared<scriptshare::FrameShare>();
     std::map<CString, std::weak_ptr<PLDIBSection>> m_materialPictures;
     size_t m_nMaterialPicturesSwept = 16;  // entries after the last sweep of the list
 

@@ -244,6 +244,7 @@ BOOL CZVOCXPlayerCtrl::OpenScriptEngine()
     // The scripts' memory is the work's: one budget for all it holds.
     std::shared_ptr<PLBudgetShare> memory = m_luaMemory;
     luacompat::SetMemoryGrant(m_pLuaState, [memory](size_t bytes) { return memory->Hold(static_cast<long long>(bytes)); });
+    luacompat::SetFrameShare(m_pLuaState, m_frameShare.get());
     // The input/output and debug groups give works nothing that reaches files, programs or
     // the environment (only the date and the clock).
     lua_baselibopen(m_pLuaState);

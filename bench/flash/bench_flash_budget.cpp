@@ -94,6 +94,32 @@ ZV_FORM(BM_DrawTall60000Wide, Clip(6000, 1000), kDraw)
 ZV_FORM(BM_DrawRetraced6000, Clip(600, 100, "retraced"), kDraw)
 ZV_FORM(BM_DrawFlat60000, Clip(6000, 100, "flat"), kDraw)
 ZV_FORM(BM_DrawIntoLarge, Clip(1, 2880), kDraw)
+ZV_FORM(BM_PushPop, "", "push 1\npop\n")
+ZV_FORM(BM_RegisterCount, "push 0\nstoreregister 1\npop\n",
+        "push r:1\nincrement\nstoreregister 1\npop\npush r:1, 255\nbitand\npop\n")
+ZV_FORM(BM_Arithmetic, "", "push 1, 2\nadd2\npush 3\nmultiply\npush 7\nmodulo\npop\n")
+ZV_FORM(BM_GetVariable, "push \"s\", 0\nsetvariable\n", "push \"s\"\ngetvariable\npop\n")
+ZV_FORM(BM_SumLoop, "push \"s\", 0\nsetvariable\npush \"i\", 0\nsetvariable\n",
+        "push \"i\"\ngetvariable\npush 100000000\nless2\nnot\nif out\npush \"s\", \"s\"\ngetvariable\npush \"i\"\ngetvariable\nadd2\nsetvariable\n"
+        "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\nout:\n")
+ZV_FORM(BM_ReverseLarge, "push \"a\", 1000000, 1, \"Array\"\nnewobject\nsetvariable\n",
+        "push 0, \"a\"\ngetvariable\npush \"reverse\"\ncallmethod\npop\n")
+ZV_FORM(BM_ShiftLarge, "push \"a\", 1000000, 1, \"Array\"\nnewobject\nsetvariable\n",
+        "push 0, \"a\"\ngetvariable\npush \"shift\"\ncallmethod\npop\n")
+ZV_FORM(BM_ProtoOfLongChain,
+        "push \"p\", 0, \"Object\"\nnewobject\nsetvariable\npush 0\nstoreregister 1\npop\nbuild:\n"
+        "push \"q\", 0, \"Object\"\nnewobject\nsetvariable\npush \"q\"\ngetvariable\npush \"__proto__\", \"p\"\n"
+        "getvariable\nsetmember\npush \"p\", \"q\"\ngetvariable\nsetvariable\npush r:1\nincrement\nstoreregister 1\n"
+        "push 20000\nless2\nif build\npush \"o\", 0, \"Object\"\nnewobject\nsetvariable\n",
+        "push \"o\"\ngetvariable\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n")
+ZV_FORM(BM_IndexOfLongText,
+        "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 1\npop\ngrow:\npush \"s\", \"s\"\ngetvariable\n"
+        "push \"s\"\ngetvariable\nadd2\nsetvariable\npush r:1\nincrement\nstoreregister 1\npush 20\nless2\nif grow\n",
+        "push \"b\", 1, \"s\"\ngetvariable\npush \"indexOf\"\ncallmethod\npop\n")
+ZV_FORM(BM_CharAtOfLongText,
+        "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 1\npop\ngrow:\npush \"s\", \"s\"\ngetvariable\n"
+        "push \"s\"\ngetvariable\nadd2\nsetvariable\npush r:1\nincrement\nstoreregister 1\npush 15\nless2\nif grow\n",
+        "push 100, 1, \"s\"\ngetvariable\npush \"charAt\"\ncallmethod\npop\n")
 ZV_FORM(BM_MathAbs, "", "push -1, 1, \"Math\"\ngetvariable\npush \"abs\"\ncallmethod\npop\n")
 ZV_FORM(BM_GetX, Clip(1, 100), "push \"clip\"\ngetvariable\npush \"_x\"\ngetmember\npop\n")
 ZV_FORM(BM_LineTo, Clip(1, 100), "push 50, 50, 2, \"clip\"\ngetvariable\npush \"lineTo\"\ncallmethod\npop\n")
@@ -114,6 +140,16 @@ int main(int argc, char** argv)
             {"BM_DrawRetraced6000", "BM_EmptyLoop", "draw of 6,000 edges, some twice, each turn / an empty loop", goal},
             {"BM_DrawFlat60000", "BM_EmptyLoop", "draw of 60,000 edges along a line each turn / an empty loop", goal},
             {"BM_DrawIntoLarge", "BM_EmptyLoop", "draw into 2880 x 2880 pixels each turn / an empty loop", goal},
+            {"BM_PushPop", "BM_EmptyLoop", "a push and a pop each turn / an empty loop", goal},
+            {"BM_RegisterCount", "BM_EmptyLoop", "a count in a register each turn / an empty loop", goal},
+            {"BM_Arithmetic", "BM_EmptyLoop", "three sums on the stack each turn / an empty loop", goal},
+            {"BM_GetVariable", "BM_EmptyLoop", "a variable read each turn / an empty loop", goal},
+            {"BM_SumLoop", "BM_EmptyLoop", "s += i with i counted in a variable each turn / an empty loop", goal},
+            {"BM_ReverseLarge", "BM_EmptyLoop", "reverse of a million elements each turn / an empty loop", goal},
+            {"BM_ShiftLarge", "BM_EmptyLoop", "shift of a million elements each turn / an empty loop", goal},
+            {"BM_ProtoOfLongChain", "BM_EmptyLoop", "__proto__ set to a chain of 20,000 each turn / an empty loop", goal},
+            {"BM_IndexOfLongText", "BM_EmptyLoop", "indexOf through a million characters each turn / an empty loop", goal},
+            {"BM_CharAtOfLongText", "BM_EmptyLoop", "charAt of a text of 32,768 characters each turn / an empty loop", goal},
             {"BM_MathAbs", "BM_EmptyLoop", "Math.abs each turn / an empty loop", goal},
             {"BM_GetX", "BM_EmptyLoop", "clip._x each turn / an empty loop", goal},
             {"BM_LineTo", "BM_EmptyLoop", "an edge drawn by lineTo each turn / an empty loop", goal},

@@ -1,10 +1,11 @@
 // Peak memory (resident and shared, memory files included) and CPU time of zvxhost playing
-// each row of the tests' table of hostile works (tests/apps/zvxhost/hostile_works.h), one
-// at a time, against the row's bounds, with the longest time between two frames (real
-// time, and the CPU time of the frame's thread, which a loaded machine disturbs less) and
-// the time Close took.
+// each row of the tests' table of hostile works and of the honest works beside them
+// (tests/apps/zvxhost/hostile_works.h), one at a time, against the row's bounds, with the
+// longest time between two frames (real time, and the CPU time of the frame's thread, which
+// a loaded machine disturbs less) and the time Close took.
 // Goal: every row within its bounds (at most about 5 s of CPU and 700 MB), no frame taking
-// a second of the frame thread's CPU, the player playing on to its last frame. A brief run
+// a second of the frame thread's CPU, the player playing on to its last frame (that the
+// honest rows finished their work is the test's to check, from their last frames). A brief run
 // plays the first row only; names of rows as arguments play those alone.
 #include <algorithm>
 #include <cstdio>
@@ -32,15 +33,16 @@ int main(int argc, char** argv)
     const size_t count = bench::Brief() && only.empty() ? 1 : rows.size();
     constexpr double kGapSeconds = 1;
     bool failed = false, over = false;
-    std::printf("%-26s %8s %6s %6s %6s %6s %7s %7s  %s\n", "row", "peak MB", "bound", "CPU s", "bound", "gap s",
-                "gap CPU", "close s", "");
+    std::printf("%-26s %-7s %8s %6s %6s %6s %6s %7s %7s  %s\n", "row", "kind", "peak MB", "bound", "CPU s", "bound",
+                "gap s", "gap CPU", "close s", "");
     for (size_t i = 0; i < count; ++i) {
         if (!only.empty() && std::find(only.begin(), only.end(), rows[i].name) == only.end()) continue;
         const hostile::Played p = hostile::Play(rows[i], bin, scratch, true);
         const bool ran = !p.signalled && p.exitCode == 0;
         const bool within = p.peakMb <= rows[i].peakMb && p.cpuSeconds <= rows[i].cpuSeconds &&
                             p.longestGapCpu < kGapSeconds && p.closeSeconds < kGapSeconds;
-        std::printf("%-26s %8.0f %6.0f %6.1f %6.1f %6.2f %7.2f %7.2f  %s\n", rows[i].name, p.peakMb, rows[i].peakMb,
+        std::printf("%-26s %-7s %8.0f %6.0f %6.1f %6.1f %6.2f %7.2f %7.2f  %s\n", rows[i].name,
+                    rows[i].honest ? "honest" : "hostile", p.peakMb, rows[i].peakMb,
                     p.cpuSeconds, rows[i].cpuSeconds, p.longestGap, p.longestGapCpu, p.closeSeconds,
                     !ran ? "PLAYER ENDED" : within ? "" : "over");
         if (!ran) std::printf("  exit %d: %s\n", p.exitCode, p.err.substr(0, p.err.find('\n')).c_str());

@@ -24,6 +24,7 @@ void RunUntilStopped(benchmark::State& state, const char* chunk)
         lua_baselibopen(L);
         lua_strlibopen(L);
         lua_mathlibopen(L);
+        lua_iolibopen(L);
         lua_register(L, "_ALERT", QuietAlert);
         luacompat::SetBudget(L, budget, luacompat::kMemoryLimit);
         state.ResumeTiming();
@@ -52,6 +53,9 @@ ZV_RUNAWAY(BM_NumberToString, "while 1 do local x = tostring(1.5) end")
 ZV_RUNAWAY(BM_NewLongString, "local i = 0 local s = strrep('x', 100000) while 1 do i = i + 1 local x = s .. i end")
 ZV_RUNAWAY(BM_SameConcatenation, "local s = strrep('x', 1000) while 1 do local x = s .. 'a' end")
 ZV_RUNAWAY(BM_NumberConcatenation, "local n = 0 while 1 do n = n + 1.25 local x = n .. '' end")
+ZV_RUNAWAY(BM_DateLongFormat, "local f = strrep('%c', 1000) while 1 do local x = date(f) end")
+ZV_RUNAWAY(BM_FormatManyNumbers, "local t = {} for i = 1, 200 do t[i] = i / 3 end local f = strrep('%5.2f ', 200) "
+                                  "while 1 do local x = format(f, unpack(t)) end")
 
 }  // namespace
 
@@ -69,5 +73,7 @@ int main(int argc, char** argv)
                                     {"BM_NewLongString", "BM_EmptyLoop", "a new string of 100,000 bytes each turn / an empty loop", goal},
                                     {"BM_SameConcatenation", "BM_EmptyLoop", "the same 1000 bytes joined by '..' each turn / an empty loop", goal},
                                     {"BM_NumberConcatenation", "BM_EmptyLoop", "a number joined by '..' each turn / an empty loop", goal},
+                                    {"BM_DateLongFormat", "BM_EmptyLoop", "date of a format of 1000 conversions each turn / an empty loop", goal},
+                                    {"BM_FormatManyNumbers", "BM_EmptyLoop", "format of 200 numbers each turn / an empty loop", goal},
                                 });
 }

@@ -20,17 +20,43 @@ Object* SelfObject(const Value& self)
 }
 
 // Text units as the version indexes them: UTF-16 from version 6 on, bytes before.
-std::u16string Units(Vm& vm, const std::string& s)
+std::u16string Convert(Vm& vm, const std::string& s)
 {
-    vm.SpendOnText(s.size());
+    vm.SpendOnUnits(s.size());
     if (vm.version() >= 6) return Utf8To16(s);
     std::u16string out;
     for (char c : s) out.push_back(static_cast<unsigned char>(c));
     return out;
 }
 
+// Texts up to this many bytes are kept converted for the next call on them.
+constexpr size_t kKeptTextBytes = 65536;
+
+// The units of s, in holder or kept in the machine: a short text met again is compared,
+// not converted.
+const std::u16string& UnitsOf(Vm& vm, const std::string& s, std::u16string& holder)
+{
+    if (s.size() > kKeptTextBytes) return holder = Convert(vm, s);
+    Vm::TextUnits& kept = vm.textUnits;
+    if (kept.version == vm.version() && kept.text == s) {
+        vm.SpendOnText(s.size());
+        return kept.units;
+    }
+    kept.units = Convert(vm, s);
+    kept.text = s;
+    kept.version = vm.version();
+    return kept.units;
+}
+
+std::u16string Units(Vm& vm, const std::string& s)
+{
+    std::u16string holder;
+    return UnitsOf(vm, s, holder);
+}
+
 std::string FromUnits(Vm& vm, const std::u16string& u)
 {
+    vm.SpendOnUnits(u.size());
     if (vm.version() >= 6) return Utf16To8(u);
     std::string out;
     for (char16_t c : u) out.push_back(static_cast<char>(c & 0xFF));
@@ -243,10 +269,11 @@ Value ArrayPop(Vm&, const Value& self, std::vector<Value>&)
     return v;
 }
 
-Value ArrayShift(Vm&, const Value& self, std::vector<Value>&)
+Value ArrayShift(Vm& vm, const Value& self, std::vector<Value>&)
 {
     Object* a = ArrayOf(self);
     if (!a || a->elems.empty()) return Value();
+    vm.SpendOnElements(a->elems.size());
     Value v = a->elems.front();
     a->elems.erase(a->elems.begin());
     return v;
@@ -257,6 +284,7 @@ Value ArrayUnshift(Vm& vm, const Value& self, std::vector<Value>& args)
     Object* a = ArrayOf(self);
     if (!a) return Value();
     size_t old = a->elems.size();
+    vm.SpendOnElements(old);
     vm.SetLength(a, old + args.size());
     std::move_backward(a->elems.begin(), a->elems.begin() + static_cast<long>(old), a->elems.end());
     std::copy(args.begin(), args.end(), a->elems.begin());
@@ -266,6 +294,7 @@ Value ArrayUnshift(Vm& vm, const Value& self, std::vector<Value>& args)
 Value ArrayConcat(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     Object* a = ArrayOf(self);
+    if (a) vm.SpendOnElements(a->elems.size());
     Object* out = vm.NewArray(a ? a->elems : std::vector<Value>());
     for (auto& v : args) {
         if (Object* b = ArrayOf(v)) {
@@ -277,9 +306,12 @@ Value ArrayConcat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Obj(out);
 }
 
-Value ArrayReverse(Vm&, const Value& self, std::vector<Value>&)
+Value ArrayReverse(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    if (Object* a = ArrayOf(self)) std::reverse(a->elems.begin(), a->elems.end());
+    if (Object* a = ArrayOf(self)) {
+        vm.SpendOnElements(a->elems.size());
+        std::reverse(a->elems.begin(), a->elems.end());
+    }
     return self;
 }
 
@@ -309,6 +341,7 @@ Value ArraySlice(Vm& vm, const Value& self, std::vector<Value>& args)
     size_t n = a->elems.size();
     size_t from = Clamp(vm, bounds[0], n, 0), to = Clamp(vm, bounds[1], n, n);
     std::vector<Value> out;
+    if (from < to) vm.SpendOnElements(to - from);
     if (from < to) out.assign(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(to));
     return Value::Obj(vm.NewArray(std::move(out)));
 }
@@ -322,6 +355,8 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
     size_t from = Clamp(vm, bounds[0], n, 0);
     size_t count = n - from;
     if (args.size() > 1) count = static_cast<size_t>(std::max(0.0, std::min(bounds[1].IsUndefined() ? 0.0 : bounds[1].n, double(n - from))));
+    // What is removed is copied out, and what follows it moved, twice when more goes in.
+    vm.SpendOnElements(n - from + (args.size() > 2 ? n - from : 0));
     std::vector<Value> removed(a->elems.begin() + static_cast<long>(from),
                                a->elems.begin() + static_cast<long>(from + count));
     a->elems.erase(a->elems.begin() + static_cast<long>(from), a->elems.begin() + static_cast<long>(from + count));
@@ -332,6 +367,9 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
     }
     return Value::Obj(vm.NewArray(std::move(removed)));
 }
+
+// A comparison of a sort: its keys read and turned into numbers or texts.
+constexpr long kStepsPerComparison = 8;
 
 enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
@@ -347,6 +385,7 @@ struct SortKey {
 Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vector<SortKey>& keys)
 {
     // The values as they were: a comparison may change the array.
+    vm.SpendOnElements(a->elems.size());
     const std::vector<Value> elems = a->elems;
     std::vector<Value> order;
     for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
@@ -364,7 +403,7 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
         return sx < sy ? -1 : sx > sy ? 1 : 0;
     };
     auto compare = [&](const Value& x, const Value& y) -> double {
-        vm.Spend(1);
+        vm.Spend(kStepsPerComparison);
         const Value& ex = elems[static_cast<size_t>(x.n)];
         const Value& ey = elems[static_cast<size_t>(y.n)];
         if (fn.IsObject()) {
@@ -459,16 +498,20 @@ Value StringToString(Vm& vm, const Value& self, std::vector<Value>&)
 
 Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
-    double i = vm.ToInteger(Arg(args, 0));
+    const std::string text = SelfText(vm, self);
+    const double i = vm.ToInteger(Arg(args, 0));
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text, holder);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Str("");
     return Value::Str(FromUnits(vm, u.substr(static_cast<size_t>(i), 1)));
 }
 
 Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
-    double i = vm.ToInteger(Arg(args, 0));
+    const std::string text = SelfText(vm, self);
+    const double i = vm.ToInteger(Arg(args, 0));
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text, holder);
     // Past the end: 0 in version 5, NaN later.
     if (i >= static_cast<double>(u.size()) && vm.version() <= 5) return Value::Num(0);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));
@@ -504,10 +547,10 @@ public:
         const size_t m = needle_.size();
         if (from > hay.size()) return std::u16string::npos;
         if (m == 0) return from;
-        vm.SpendOnText(2 * m);
+        vm.SpendOnUnits(2 * m);
         size_t k = 0;
         for (size_t i = from; i < hay.size(); ++i) {
-            if ((i - from) % kTextBytesPerStep == kTextBytesPerStep - 1) vm.Spend(1);
+            if ((i - from) % kUnitsPerStep == kUnitsPerStep - 1) vm.Spend(1);
             while (k > 0 && hay[i] != needle_[k]) k = border_[k - 1];
             if (hay[i] == needle_[k]) ++k;
             if (k == m) return i + 1 - m;

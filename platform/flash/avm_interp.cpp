@@ -1,7 +1,8 @@
 // The action interpreter: runs the bytes of an action block or function body. Every
 // length, jump, register and constant index is checked; what is malformed ends the
-// block. Each action costs one unit of the run's budget, one that looks a name up or calls
-// (kNamedSteps) many more.
+// block. Each action costs steps of the run's budget by the time it takes: a jump one,
+// an action on the stack or the registers a few (kPlainSteps), one that looks a name up or
+// calls (kNamedSteps) many more.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,9 +16,10 @@ namespace {
 struct Malformed {};
 
 // An action that finds a variable, member, property, target or frame by name, or calls,
-// takes as long as a hundred or so that work on the stack and registers; costing it this
-// many steps keeps a step near the same time whatever a script does.
+// takes as long as fifty jumps, and one that works on the stack and registers as long as
+// four: costing them so keeps a step near the same time whatever a script does.
 constexpr long kNamedSteps = 48;
+constexpr long kPlainSteps = 4;
 
 constexpr long ActionSteps(uint8_t op)
 {
@@ -30,8 +32,10 @@ constexpr long ActionSteps(uint8_t op)
     case 0x54: case 0x69: case 0x2B: case 0x2C:  // instanceof, extends, cast, implements
     case 0x20: case 0x8B: case 0x8C: case 0x9F: case 0x45: case 0x94:  // targets, labels, with
         return kNamedSteps;
-    default:
+    case 0x99: case 0x9D:  // jumps
         return 1;
+    default:
+        return kPlainSteps;
     }
 }
 

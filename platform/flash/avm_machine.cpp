@@ -251,7 +251,24 @@ void Vm::Spend(long n)
     if (!Running()) return;
     budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
+    // The backstop is asked every so many steps: a native that ran long unpaid ends the
+    // script soon after.
+    backstopIn_ -= n;
+    if (backstopIn_ <= 0 && share_) {
+        backstopIn_ = kStepsPerBackstopLook;
+        if (share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
+    }
 }
+
+void Vm::BeginStep()
+{
+    if (stopsUntold_ > 0)
+        host_->ScriptStopped("and " + std::to_string(stopsUntold_) + " more runs of the step stopped");
+    stopLines_ = 0;
+    stopsUntold_ = 0;
+}
+
+void Host::ScriptStopped(const std::string& text) { std::fprintf(stderr, "flash: %s\n", text.c_str()); }
 
 void Vm::Exceeded(const char* why)
 {
@@ -349,13 +366,18 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     if (!o) return;
     const std::string key = Key(name);
     if (key == "__proto__") {
-        o->proto = v.IsObject() ? v.o : nullptr;
-        // A chain that loops back on itself is cut.
-        for (Object* p = o->proto; p; p = p->proto)
+        // A chain that would loop back on itself within the links a lookup walks is cut; one
+        // that loops further on is never walked that far. The links looked at are paid for.
+        Object* proto = v.IsObject() ? v.o : nullptr;
+        int hops = 0;
+        for (Object* p = proto; p && hops < kMaxChainLinks; p = p->proto, ++hops) {
+            SpendOnLink(static_cast<size_t>(hops));
             if (p == o) {
-                o->proto = nullptr;
+                proto = nullptr;
                 break;
             }
+        }
+        o->proto = proto;
         return;
     }
     if (o->kind == Object::Kind::Super) return;
@@ -444,6 +466,7 @@ void Vm::SetLength(Object* array, size_t length)
 {
     if (length > kMaxArrayLength) return Exceeded("an array grew too long");
     if (length > array->elems.size()) {
+        SpendOnElements(length - array->elems.size());
         heap_.Charge(length - array->elems.size(), 0);
         if (heap_.Full()) Exceeded("out of script memory");
     }
@@ -796,8 +819,16 @@ Value Vm::Call(const Value& fn, const Value& self, std::vector<Value>& args)
 
 Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args, Object* superProto)
 {
-    const DepthGuard guard(depth_);
     FunctionData& d = *fnObj->fn;
+    // The handler of a call from the player (the outermost script function of the run, a
+    // native such as broadcastMessage may call several in turn): one a bound stopped stays
+    // stopped. It is remembered while it runs, and after a bound stopped it.
+    const bool handler = hostCall_ && !firstScript_;
+    if (handler) {
+        if (d.stopped) return Value();
+        firstScript_ = fnObj;
+    }
+    const DepthGuard guard(depth_);
     Frame f;
     f.code = d.code;
     f.pool = d.pool;
@@ -867,7 +898,15 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
         }
     }
     if (!superValue.IsUndefined()) f.activation->Put(Key("super"), "super", superValue, DontEnum);
-    return Execute(f);
+    if (!handler) return Execute(f);
+    try {
+        Value out = Execute(f);
+        firstScript_ = nullptr;
+        return out;
+    } catch (const Thrown&) {
+        firstScript_ = nullptr;
+        throw;
+    }
 }
 
 Value Vm::Construct(const Value& ctor, std::vector<Value>& args)
@@ -914,43 +953,71 @@ bool Vm::InstanceOf(const Value& v, Object* ctor)
     return false;
 }
 
-bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args)
+bool Vm::CallMethod(Object* o, const std::string& name, std::vector<Value> args, const char* event)
 {
     if (!o) return false;
     bool has = false;
-    Enter([&] {
-        const Value fn = Get(o, name);
-        if (!fn.IsObject() || !fn.o->IsCallable()) return;
-        has = true;
-        Call(fn, Value::Obj(o), args);
-    });
+    Enter(
+        [&] {
+            const Value fn = Get(o, name);
+            if (!fn.IsObject() || !fn.o->IsCallable()) return;
+            has = true;
+            Call(fn, Value::Obj(o), args);
+        },
+        event ? event : name.c_str(), event ? nullptr : o);
     return has;
 }
 
-Vm::RunBudget::RunBudget(Vm& vm, bool outer) : vm_(vm), outer_(outer)
+Vm::RunBudget::RunBudget(Vm& vm, bool outer, bool hostCall) : vm_(vm), outer_(outer)
 {
     if (!outer_) return;
-    vm_.budget_ = std::min(kInstructionBudget, std::max(0L, vm_.stepBudget_));
+    // A run may spend the whole share, whatever the runs before it left: one that passes
+    // it is stopped, and the frames after it owe for it (FrameShare::RunStopped).
+    vm_.runBound_ = vm_.share_ ? static_cast<long>(vm_.share_->Whole() / kShareUnitsPerStep) : kStepBudget;
+    vm_.budget_ = vm_.runBound_;
+    vm_.hostCall_ = hostCall;
+    vm_.firstScript_ = nullptr;
     copiedText = 0;
     start_ = vm_.budget_;
+    if (vm_.share_) vm_.share_->RunStarts();
 }
 
 Vm::RunBudget::~RunBudget()
 {
-    if (outer_) vm_.stepBudget_ -= start_ - std::max(0L, vm_.budget_);
+    if (!outer_) return;
+    vm_.hostCall_ = false;
+    vm_.firstScript_ = nullptr;
+    if (!vm_.share_) return;
+    vm_.share_->Spend(static_cast<long long>(start_ - std::max(0L, vm_.budget_)) * kShareUnitsPerStep);
+    vm_.share_->RunEnds();
 }
 
-bool Vm::Enter(const std::function<void()>& body)
+bool Vm::Enter(const std::function<void()>& body, const char* what, Object* of)
+{
+    return Guarded(body, what, of, true);
+}
+
+bool Vm::Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall)
 {
     const bool outer = !Running();
-    const RunBudget budget(*this, outer);
+    const RunBudget budget(*this, outer, hostCall);
     const DepthGuard guard(depth_);
     try {
         body();
     } catch (const Thrown&) {
         // Uncaught: the run ends.
-    } catch (const Abort&) {
+    } catch (const Abort& stop) {
         if (!outer) throw;
+        if (firstScript_) firstScript_->fn->stopped = true;
+        if (share_) share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep);
+        if (stopLines_ < kStopLinesPerStep) {
+            ++stopLines_;
+            std::string name = what;
+            if (of) name += " of " + host_->TargetPath(of);
+            host_->ScriptStopped(name + ": script stopped: " + stop.why);
+        } else {
+            ++stopsUntold_;
+        }
         return false;
     }
     return true;
@@ -958,21 +1025,23 @@ bool Vm::Enter(const std::function<void()>& body)
 
 bool Vm::CallFromHost(const Value& fn, const Value& self, std::vector<Value> args)
 {
-    return Enter([&] { Call(fn, self, args); });
+    return Enter([&] { Call(fn, self, args); }, "a handler");
 }
 
 bool Vm::Run(const Code& code, Object* clip)
 {
-    return Enter([&] {
-        Frame f;
-        f.code = code;
-        f.clip = clip;
-        f.target = clip;
-        f.thisv = Value::Obj(clip);
-        f.scope.push_back(clip);
-        f.regs.resize(4);
-        Execute(f);
-    });
+    return Guarded(
+        [&] {
+            Frame f;
+            f.code = code;
+            f.clip = clip;
+            f.target = clip;
+            f.thisv = Value::Obj(clip);
+            f.scope.push_back(clip);
+            f.regs.resize(4);
+            Execute(f);
+        },
+        "the actions", clip, false);
 }
 
 void Vm::RunIntervals(double now)
@@ -983,7 +1052,7 @@ void Vm::RunIntervals(double now)
     for (const auto& i : intervals)
         if (i.due <= now) due.push_back(i.id);
     for (int id : due) {
-        if (stepBudget_ <= 0) break;
+        if (!MayStart()) break;
         auto it = std::find_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; });
         if (it == intervals.end()) continue;
         it->due = std::max(it->due + it->period, now);
@@ -998,7 +1067,7 @@ void Vm::RunIntervals(double now)
                 fn = Get(obj, ToString(fn));
             }
             Call(fn, self, args);
-        });
+        }, "an interval");
         if (!finished) {
             // Stopped by a bound: it would only be stopped again.
             intervals.erase(std::remove_if(intervals.begin(), intervals.end(), [&](const Interval& i) { return i.id == id; }),

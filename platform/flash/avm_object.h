@@ -64,6 +64,7 @@ struct FunctionData {
     std::vector<Object*> scope;  // the scope chain where it was defined
     Object* baseClip = nullptr;  // the timeline it was defined on
     std::shared_ptr<const std::vector<std::string>> pool;  // constant pool in force
+    bool stopped = false;  // a bound stopped a call of it from the player: not called so again
 };
 
 // What a native object of the scripts keeps (a bitmap's pixels), freed with the object.

@@ -14,20 +14,29 @@
 #include "platform/flash/avm_object.h"
 #include "platform/flash/avm_value.h"
 #include "platform/flash/swf.h"
+#include "platform/script/frameshare.h"
 
 namespace flash::avm {
 
 class SoundHost;
 class SharedObjects;
 
-// Bounds on what one movie's scripts may do.
-constexpr long kInstructionBudget = 4000000;  // per action block run, calls included
-constexpr long kStepBudget = 8000000;         // all the runs of one step of the movie
+// Bounds on what one movie's scripts may do. The frame's share counts steps of the Lua
+// machine; a step of this one takes about as long as three of those.
+constexpr long kShareUnitsPerStep = 3;
+// One run of the movie's scripts may spend the frame's whole share.
+constexpr long kStepBudget = static_cast<long>(scriptshare::kFrameShare / kShareUnitsPerStep);
+// Steps between two looks at the frame's backstop.
+constexpr long kStepsPerBackstopLook = 4096;
+// Lines a step writes for runs a bound stopped; the rest are counted in one more.
+constexpr int kStopLinesPerStep = 4;
 constexpr size_t kFreeLinks = 4;              // links of a chain walked at no charge
+constexpr int kMaxChainLinks = 256;           // links of a prototype chain any walk goes
 constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
 constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
+constexpr size_t kUnitsPerStep = 8;           // a text converted or searched unit by unit, per this many
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
 constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
@@ -147,6 +156,8 @@ public:
     virtual int LastKey(bool ascii) = 0;
 
     virtual void Trace(const std::string& text) = 0;
+    // A run a bound stopped: what names it and why, in a line.
+    virtual void ScriptStopped(const std::string& text);
     // GetURL and GetURL2: method 0 none, 1 GET, 2 POST; loadTarget and loadVariables flags.
     virtual void GetUrl(Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                         bool loadVariables) = 0;
@@ -237,38 +248,57 @@ public:
     Host& host() { return *host_; }
     Heap& heap() { return heap_; }
 
-    // The one way in from the player: body runs as a run of scripts, with a share of the
-    // step's budget of its own when no script runs yet. A bound it passes (instructions,
-    // memory, nesting) or a value thrown and not caught ends that run, and only it; inside
-    // a running script the bound ends the outer run instead. False when a bound ended it.
+    // The one way in from the player: body runs as a run of scripts, which may spend the
+    // frame's whole share when no script runs yet. A bound it passes (instructions, memory,
+    // nesting, the frame's backstop) or a value thrown and not caught ends that run, and
+    // only it; inside a running script the bound ends the outer run instead. False when a
+    // bound ended it; the host is told (Host::ScriptStopped) with what names the run (what,
+    // as of the object when one is given). The script function a bound stopped, when the
+    // run was a call from the player, is not called by the player again.
     // Calls and constructions made while no script runs come through here by themselves.
-    bool Enter(const std::function<void()>& body);
+    bool Enter(const std::function<void()>& body, const char* what = "a script", Object* of = nullptr);
     // Runs an action block on a timeline; errors end the block. False when it was cut
     // short by a bound.
     bool Run(const Code& code, Object* clip);
     // Calls a method of an object by name, when it has one, as an event does.
-    bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {});
+    // event, when given, names the run instead (a broadcast by its message).
+    bool CallMethod(Object* o, const std::string& name, std::vector<Value> args = {}, const char* event = nullptr);
     // Calls a function value from the player (listeners); errors end it. False when a
     // bound ended it.
     bool CallFromHost(const Value& fn, const Value& self, std::vector<Value> args);
     // Frees what nothing reaches, when no script runs and the heap grew.
     void CollectIfDue(bool force = false);
-    // Runs the intervals that are due by the time given (milliseconds), while the step's
-    // budget lasts; one whose run a bound ended is cleared.
+    // Runs the intervals that are due by the time given (milliseconds) while the frame's
+    // share lasts (the rest wait); one whose run a bound ended is cleared.
     void RunIntervals(double now);
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
-    // A new step of the movie: the runs until the next share steps (at most kStepBudget),
-    // each run at most kInstructionBudget of it.
-    void BeginStep(long steps = kStepBudget) { stepBudget_ = std::clamp(steps, 0L, kStepBudget); }
-    long StepBudgetLeft() const { return std::max(0L, stepBudget_); }
+    // A new step of the movie.
+    void BeginStep();
+    // The frame the movie's runs belong to: what they spend leaves its share, and its
+    // backstop ends them.
+    void SetShare(scriptshare::FrameShare* share) { share_ = share; }
+    // Whether a run that can wait (a block queued, an interval due) may start now: false
+    // once the frame's share is spent.
+    bool MayStart() const { return !share_ || share_->MayStart(); }
     // Charges a link of a walk along a scope or prototype chain, past the first few, to the
     // running script: a chain made long on purpose costs like the steps that made it.
     void SpendOnLink(size_t link)
     {
         if (link >= kFreeLinks && Running()) Spend(1);
     }
+    // Charges a native's work on n elements of an array (made, moved or compared), before
+    // it is done where it can be.
+    void SpendOnElements(size_t n) { Spend(static_cast<long>(std::min<size_t>(n, kMaxArrayLength))); }
+
+    // The last short text the string methods turned into units, kept for the next call on
+    // the same text (a loop over a text's characters converts it once).
+    struct TextUnits {
+        int version = -1;
+        std::string text;
+        std::u16string units;
+    } textUnits;
 
     // ---- the object model
     std::string Key(const std::string& name) const;  // folded when names ignore case
@@ -327,6 +357,7 @@ public:
     void Spend(long n);
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
+    void SpendOnUnits(size_t units) { Spend(static_cast<long>(units / kUnitsPerStep)); }
     // What the current run may still spend (0 when no script runs).
     long Left() const { return Running() ? std::max(0L, budget_) : 0; }
 
@@ -400,6 +431,8 @@ private:
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
 
     Object* Alloc(Object::Kind kind, Object* proto);
+    // Enter, for a call from the player (hostCall) or an action block.
+    bool Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall);
     // A bound passed: ends the running script; the player's own work goes on.
     void Exceeded(const char* why);
 
@@ -410,13 +443,18 @@ private:
     int resolving_ = 0;  // __resolve calls under way
     Frame* running_ = nullptr;  // the innermost block or function body running
     long budget_ = 0;
-    long stepBudget_ = kStepBudget;
+    long runBound_ = kStepBudget;  // what the run under way may spend
+    long backstopIn_ = 0;          // steps until the backstop is asked again
+    scriptshare::FrameShare* share_ = nullptr;
+    bool hostCall_ = false;           // the run under way is a call from the player
+    Object* firstScript_ = nullptr;   // the first script function that call entered
+    int stopLines_ = 0;   // lines written for stopped runs in this step
+    int stopsUntold_ = 0;  // stopped runs past those
 
-    // An outer run's budget: what the step has left, at most a run's; what it spends
-    // leaves the step's.
+    // An outer run's budget: the frame's whole share; what it spends leaves the share.
     class RunBudget {
     public:
-        RunBudget(Vm& vm, bool outer);
+        RunBudget(Vm& vm, bool outer, bool hostCall);
         ~RunBudget();
         RunBudget(const RunBudget&) = delete;
         RunBudget& operator=(const RunBudget&) = delete;

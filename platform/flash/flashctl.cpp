@@ -478,6 +478,14 @@ public:
     // ---------------------------------------------------------------- ITimerSink
     HRESULT OnTimer(VARIANT) override
     {
+        // A frame whose share the page's scripts have spent: the movie, and what arrived
+        // for it, wait for the next.
+        IFlashWorkHost* host = WorkHost();
+        scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
+        if (frame && !frame->MayStart()) {
+            RaiseCommands();
+            return S_OK;
+        }
         if (player_)
             for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {
                 auto& [id, loaded, total] = inbox_->progress.front();
@@ -493,11 +501,8 @@ public:
             }
         if (Arrive()) {
             Invalidate();
-        } else if (player_) {
-            IFlashWorkHost* host = WorkHost();
-            const bool changed = player_->Advance(host ? host->TakeFrameSteps(avm::kStepBudget) : avm::kStepBudget);
-            if (host) host->GiveBackFrameSteps(player_->StepsLeft());
-            if (changed) Invalidate();
+        } else if (player_ && player_->Advance()) {
+            Invalidate();
         }
         RaiseCommands();
         return S_OK;
@@ -560,6 +565,11 @@ private:
         const bool utf8 = arriving_->version >= 6;
         // Its first frame's scripts run now, out of the page's share.
         IFlashWorkHost* host = WorkHost();
+        ScriptLimits limits;
+        if (host) {
+            limits.share = host->ScriptShare();
+            limits.stopped = [host](const std::string& line) { host->ScriptStopped(line.c_str()); };
+        }
         player_ = std::make_unique<Player>(
             arriving_,
             [this, utf8](const std::string& url, const std::string&) { OpenAddress(utf8 ? text::Utf8ToGbk(url) : url); },
@@ -568,8 +578,7 @@ private:
                 if (events_ && commands_.size() < kMaxCommandsKept)
                     commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
             },
-            host ? host->TakeFrameSteps(avm::kStepBudget) : -1);
-        if (host) host->GiveBackFrameSteps(player_->StepsLeft());
+            std::move(limits));
         arriving_.reset();
         player_->SetLoadHandler([this](int id, const std::string& url, bool post, const std::string& body) {
             StartLoad(id, url, post, body);

@@ -16,6 +16,7 @@
 #include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
 #include "platform/net/moniker.h"
+#include "platform/script/frameshare.h"
 
 // {D27CDB6E-AE6D-11CF-96B8-444553540000}
 inline const CLSID CLSID_ShockwaveFlash = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -51,11 +52,12 @@ struct IFlashWorkHost : IUnknown {
     virtual std::shared_ptr<PLPictureBudget> MemoryBudget() = 0;
     // url in the system's code page; S_FALSE when the work did not open it.
     virtual HRESULT OpenAddress(const char* url) = 0;
-    // The script steps the movie's next frame may spend, out of budget (what one movie
-    // may spend in a frame), and what that frame left of them afterwards: the container
-    // shares one budget among its movies.
-    virtual long TakeFrameSteps(long budget) = 0;
-    virtual void GiveBackFrameSteps(long unspent) = 0;
+    // The share of the container's frame the movie's scripts spend from, with the scripts
+    // of everything else on the page (none: a whole frame's budget every frame). A movie
+    // that finds it spent waits for the next frame.
+    virtual scriptshare::FrameShare* ScriptShare() = 0;
+    // A run of the movie's that a bound stopped, in a line of UTF-8 that names it.
+    virtual void ScriptStopped(const char* text) = 0;
 };
 
 struct ITimerSink : IUnknown {

@@ -4,7 +4,7 @@
 namespace flash {
 
 Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
-               CommandHandler commandHandler, long firstSteps)
+               CommandHandler commandHandler, ScriptLimits limits)
     : d_(std::make_unique<Impl>())
 {
     if (movie && !movie->imports.empty()) {
@@ -36,7 +36,13 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->sounds->SetBudget(d_->movie->budget);
     d_->sounds->SetParentOf([](SoundMixer::Clip c) -> SoundMixer::Clip { return static_cast<const TimelineState*>(c)->parent; });
     if (d_->ownMain) d_->ResolveImports(d_->ownMain.get(), std::string());
-    if (firstSteps >= 0) d_->vm->BeginStep(firstSteps);
+    d_->stopHandler = std::move(limits.stopped);
+    if (!limits.share) {
+        d_->ownShare = std::make_unique<scriptshare::FrameShare>(limits.ownShare, false);
+        limits.share = d_->ownShare.get();
+    }
+    d_->vm->SetShare(limits.share);
+    d_->vm->BeginStep();
     d_->EnterFrame(d_->root, 0, true);
     d_->RunPending();
 }
@@ -138,13 +144,10 @@ void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
     d_->arrived.emplace_back(id, ok, std::move(bytes));
 }
 
-bool Player::Advance() { return Advance(avm::kStepBudget); }
-
-long Player::StepsLeft() const { return d_->vm->StepBudgetLeft(); }
-
-bool Player::Advance(long steps)
+bool Player::Advance()
 {
-    d_->vm->BeginStep(steps);
+    if (d_->ownShare) d_->ownShare->BeginFrame();
+    d_->vm->BeginStep();
     bool changed = d_->DeliverLoads();
     changed = d_->Frame() || changed;
     // A stream sound ahead of its timeline: the frames it passed play now, undrawn.

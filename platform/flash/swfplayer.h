@@ -16,6 +16,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfsound.h"
 #include "platform/gdi/gdiobj.h"
+#include "platform/script/frameshare.h"
 #include "platform/win/types.h"
 
 namespace flash {
@@ -30,6 +31,15 @@ enum class Quality { Low, Medium, High, Best };
 bool QualityFromName(const std::string& name, Quality* out);
 const char* QualityName(Quality q);
 
+// What a movie's scripts answer to: the frame whose share they spend from, with its
+// backstop (none: a share of its own of ownShare, counted as the frame's is, whole again at
+// each Advance), and where the line of a run a bound stopped goes (none: the error output).
+struct ScriptLimits {
+    scriptshare::FrameShare* share = nullptr;
+    std::function<void(const std::string& text)> stopped;
+    long long ownShare = scriptshare::kFrameShare;
+};
+
 class Player {
 public:
     using UrlHandler = std::function<void(const std::string& url, const std::string& target)>;
@@ -37,11 +47,10 @@ public:
     // The movie's FSCommands (GetURL of "FSCommand:command" with the arguments as target),
     // in UTF-8.
     using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
-    // The first frame's actions run here already, through the handlers given, with at most
-    // firstSteps of script steps (negative: a whole frame's budget).
+    // The first frame's actions run here already, through the handlers given.
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
                     TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr,
-                    long firstSteps = -1);
+                    ScriptLimits limits = {});
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -64,12 +73,9 @@ public:
 
     // One frame: the timelines that play move on, then the actions of the frames reached
     // run; then as many more as a stream sound has run ahead of its timeline (at most
-    // 120). True when anything that is drawn may have changed. The frame's scripts spend at
-    // most steps (at most one movie's budget, kStepBudget).
+    // 120). True when anything that is drawn may have changed. The frame's scripts spend
+    // from its share; those that find it spent wait for the next Advance.
     bool Advance();
-    bool Advance(long steps);
-    // What the last Advance's scripts left of their steps.
-    long StepsLeft() const;
 
     // Draws the stage scaled to fit the rectangle with its aspect kept and centred ("show
     // all"), over the background colour unless transparent.

@@ -209,8 +209,11 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool mouseDown = false;
     std::function<void(const std::string&, const std::string&)> urlHandler;
     std::function<void(const std::string&)> traceHandler;
+    std::function<void(const std::string&)> stopHandler;  // runs a bound stopped
+    std::unique_ptr<scriptshare::FrameShare> ownShare;     // when the host gave none
     std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
+    std::set<ActionCode> stoppedBlocks;  // action blocks a bound stopped
     // Init actions run first, then the construction of clips, then the rest.
     std::deque<PendingActions> initPending;
     std::deque<PendingActions> constructPending;
@@ -543,6 +546,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override;
+    void ScriptStopped(const std::string& text) override;
     void GetUrl(avm::Object* from, const std::string& url, const std::string& target, int method, bool loadTarget,
                 bool loadVariables) override;
     void Load(LoadKind kind, avm::Object* target, const std::string& url, bool post, const std::string& body) override;

@@ -334,24 +334,32 @@ bool Player::Impl::Step(TimelineState& tl, bool isRoot)
 }
 
 // Runs the queued scripts, init actions first, then the construction of clips; what they
-// queue runs after them. Ends every step that changes the movie.
+// queue runs after them. Ends every step that changes the movie. Once the frame's share is
+// spent the rest wait, in their order, for the next time there is some.
 void Player::Impl::RunPending()
 {
     if (running) return;
     running = true;
     int blocks = 0;
+    bool waiting = false;
     while (blocks < kMaxBlocksPerStep && (!initPending.empty() || !constructPending.empty() || !pending.empty())) {
+        if (!vm->MayStart()) {
+            waiting = true;
+            break;
+        }
         auto& queue = !initPending.empty() ? initPending : !constructPending.empty() ? constructPending : pending;
         PendingActions p = std::move(queue.front());
         queue.pop_front();
         if ((!Reachable(p.owner) && !LibraryScope(p.owner)) || !p.owner->object) continue;
         ++blocks;
         if (p.code) {
-            vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object);
+            // A block a bound stopped does not run again when its frame comes back.
+            if (stoppedBlocks.count(p.code)) continue;
+            if (!vm->Run(avm::Code{p.code, 0, p.code->size()}, p.owner->object)) stoppedBlocks.insert(p.code);
         } else if (p.target && p.message) {
             std::vector<avm::Value> args{avm::Value::Str(p.message)};
             if (p.argument) args.push_back(avm::Value::Obj(p.argument));
-            vm->CallMethod(p.target, "broadcastMessage", std::move(args));
+            vm->CallMethod(p.target, "broadcastMessage", std::move(args), p.message);
         } else if (p.target) {
             if (p.target->native) vm->CallMethod(p.target, p.method);
         } else if (p.method) {
@@ -361,10 +369,12 @@ void Player::Impl::RunPending()
         }
     }
     SyncFields(root);
-    pending.clear();
-    initPending.clear();
-    constructPending.clear();
-    unloading.clear();
+    if (!waiting) {
+        pending.clear();
+        initPending.clear();
+        constructPending.clear();
+        unloading.clear();
+    }
     running = false;
     work = 0;
     vm->CollectIfDue();
@@ -390,6 +400,16 @@ void Player::Impl::Trace(const std::string& text)
     if (traceHandler) traceHandler(utf8);
 }
 
+void Player::Impl::ScriptStopped(const std::string& text)
+{
+    // Movies before version 6 name their clips in the system's code page.
+    const std::string utf8 = movie->version >= 6 ? text : text::GbkToUtf8(text);
+    if (stopHandler)
+        stopHandler(utf8);
+    else
+        avm::Host::ScriptStopped(utf8);
+}
+
 void Player::Impl::Roots(std::vector<avm::Object*>* roots)
 {
     std::function<void(TimelineState&)> walk = [&](TimelineState& tl) {
@@ -412,8 +432,11 @@ void Player::Impl::Roots(std::vector<avm::Object*>* roots)
         if (load.target) roots->push_back(load.target);
         if (load.loader) roots->push_back(load.loader);
     }
-    for (const auto& p : pending)
-        if (p.argument) roots->push_back(p.argument);
+    // Blocks waiting for the next frame's share keep what they are about.
+    for (const auto* queue : {&pending, &initPending, &constructPending})
+        for (const auto& p : *queue)
+            for (avm::Object* o : {p.argument, p.target})
+                if (o) roots->push_back(o);
     for (const auto& [stream, play] : netPlays) roots->push_back(stream);
     for (auto it = videoSources.begin(); it != videoSources.end();) {
         if (!it->first->native) {  // its instance left the stage

@@ -3,14 +3,16 @@
 // lua_dostring and lua_dobuffer refuse a binary chunk (LUA40_ERRSYNTAX), and so do the
 // loadstring, load and dostring that scripts see; string.dump is gone. The outermost run
 // on a state starts a fresh budget of VM instructions; the state as a whole has a memory
-// limit. A run that exceeds either is stopped (LUA40_ERRRUN for instructions, LUA40_ERRMEM
-// for memory), its message goes to _ALERT as any error's does, and the state stays usable.
+// limit. A run that exceeds either, or that the frame's backstop ends, is stopped
+// (LUA40_ERRRUN for instructions and time, LUA40_ERRMEM for memory), its message goes to
+// _ALERT as any error's does, and the state stays usable.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
+#include "platform/script/frameshare.h"
 #include "platform/script/lua40.h"
 
 namespace luacompat {
@@ -18,17 +20,11 @@ namespace luacompat {
 // Steps per outermost run, and bytes the whole state may hold. A step is one VM
 // instruction; library and host calls are charged the steps their work is worth, so that a
 // run of the whole budget holds the frame's thread for under a second whatever it calls,
-// while a lesson's work (ten million turns of a tally, a table of five million numbers) fits;
-// a state may hold as many bytes as a work's budget.
+// while a lesson's work (ten million turns of a tally, a table of five million numbers)
+// fits; a state may hold as many bytes as a work's budget. Whether a run that can wait
+// starts at all is the frame's share's to say (MayRun).
 constexpr long long kInstructionLimit = 300000000;
 constexpr size_t kMemoryLimit = size_t(256) << 20;
-
-// Once the owner of a state counts its frames, all the runs on it share one pool of about
-// one run's limit (each run at most its own limit, from what is left of it), and each
-// frame puts back 1/kFramesToRefill of that limit: one run keeps its whole budget, while runs that
-// drain the pool (many objects, or a run restarted frame after frame) spend together no
-// more than one run would over those frames.
-constexpr long long kFramesToRefill = 100;
 
 // Sets the budget of a state made by lua_open (the defaults above unless changed).
 void SetBudget(lua_State* L, long long instructions, size_t bytes);
@@ -38,8 +34,14 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes);
 // also its owner's (a work's budget); the grant goes with the state.
 using MemoryGrant = std::function<bool(size_t bytes)>;
 void SetMemoryGrant(lua_State* L, MemoryGrant grant);
-// A frame of the state's owner starts (see kFramesToRefill).
-void BeginFrame(lua_State* L);
+// The frame the runs on L belong to (none: each run has only its own bound). What a run
+// spends leaves the frame's share, and once the frame's scripts have used their second of
+// the processor, a run stops at its next step.
+void SetFrameShare(lua_State* L, scriptshare::FrameShare* share);
+// Whether a run on L may start now: false when the frame's share is spent, so that a run
+// which can wait (a timer's, a trigger's) waits for the next frame. A run started anyway
+// may still spend its whole bound.
+bool MayRun(lua_State* L);
 // Bytes the state holds; 0 for a state not made by lua_open.
 size_t MemoryInUse(lua_State* L);
 // Whether the run whose error is being reported was stopped by its budget.

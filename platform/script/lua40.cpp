@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/script/pattern.h"
 #include "platform/win/largepages.h"
 
@@ -18,17 +19,16 @@ const char kBinaryRefused[] = "binary chunks are not accepted";
 
 // The budget of one state, the allocator's data: it outlives every block of the state.
 struct ScriptBudget {
-    enum Stop { kNone, kInstructions, kMemory };
+    enum Stop { kNone, kInstructions, kMemory, kTime };
 
     size_t bytes = 0;
     size_t byteLimit = luacompat::kMemoryLimit;
     long long instructions = 0;
     long long instructionLimit = luacompat::kInstructionLimit;
     long long runLimit = luacompat::kInstructionLimit;  // the bound of the run under way
-    // Once its owner counts frames: what all the runs may still spend until the frames
-    // let more in.
-    bool frames = false;
-    long long frameLeft = luacompat::kInstructionLimit;
+    // The frame the runs belong to, once the state's owner gives one: what they spend is
+    // taken from its share, and its backstop ends them.
+    scriptshare::FrameShare* share = nullptr;
     int depth = 0;  // runs in progress (dostring inside a script nests)
     long long stoppedRuns = 0;  // outermost runs the budget stopped
     Stop stop = kNone;
@@ -159,14 +159,13 @@ constexpr long long kCallSteps = 16;
 // What compiling a byte of source costs, in instructions.
 constexpr long long kSourceStepsPerByte = 32;
 
-// A fresh instruction count, checked every kHookInterval instructions. What the count
-// held leaves the frames' pool; the next run may spend what is left of it, at most its
-// limit, unless it has a budget of its own (a stopped run's report).
-void RestartCount(lua_State* L, ScriptBudget* b, bool own = false)
+// A fresh instruction count, checked every kHookInterval instructions; what the count held
+// leaves the frame's share.
+void RestartCount(lua_State* L, ScriptBudget* b)
 {
-    if (b->frames) b->frameLeft = std::max(0LL, b->frameLeft - b->instructions);
+    if (b->share && b->instructions > 0) b->share->Spend(b->instructions);
     b->instructions = 0;
-    b->runLimit = b->frames && !own ? std::min(b->instructionLimit, b->frameLeft) : b->instructionLimit;
+    b->runLimit = b->instructionLimit;
     const long long interval = std::min<long long>(kHookInterval, std::max<long long>(1, b->runLimit));
     lua_sethook(L, CountHook, LUA_MASKCOUNT | LUA_MASKCALL, static_cast<int>(interval));
 }
@@ -176,19 +175,30 @@ std::string StopMessage(const ScriptBudget& b)
     std::string text = b.name.empty() ? std::string() : b.name + ": ";
     if (b.stop == ScriptBudget::kMemory)
         return text + "script stopped: it needs more than " + std::to_string(b.byteLimit) + " bytes";
+    if (b.stop == ScriptBudget::kTime) return text + "script stopped: " + scriptshare::kOverTimeMessage;
     return text + "script stopped after " + std::to_string(b.runLimit) + " instructions";
 }
 
 // Stops the run: from here every instruction raises the error again, so that a script
 // cannot catch it and go on.
-void StopRun(lua_State* L, ScriptBudget* b)
+void StopRun(lua_State* L, ScriptBudget* b, ScriptBudget::Stop why)
 {
-    if (b->stop != ScriptBudget::kInstructions) {
-        b->stop = ScriptBudget::kInstructions;
+    if (b->stop != ScriptBudget::kInstructions && b->stop != ScriptBudget::kTime) {
+        b->stop = why;
         lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     }
     lua_pushstring(L, StopMessage(*b).c_str());
     lua_error(L);
+}
+
+// Whether the run must stop now, and why (kNone: it goes on). The backstop is not asked
+// while a stop is reported.
+ScriptBudget::Stop MustStop(ScriptBudget* b)
+{
+    if (b->stop == ScriptBudget::kInstructions || b->stop == ScriptBudget::kTime) return b->stop;
+    if (b->instructions > b->runLimit) return ScriptBudget::kInstructions;
+    if (b->share && !b->reporting && b->share->OverTime()) return ScriptBudget::kTime;
+    return ScriptBudget::kNone;
 }
 
 void CountHook(lua_State* L, lua_Debug* ar)
@@ -196,7 +206,8 @@ void CountHook(lua_State* L, lua_Debug* ar)
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
     b->instructions += ar->event == LUA_HOOKCOUNT ? lua_gethookcount(L) : kCallSteps;
-    if (b->stop == ScriptBudget::kInstructions || b->instructions > b->runLimit) StopRun(L, b);
+    const ScriptBudget::Stop why = MustStop(b);
+    if (why != ScriptBudget::kNone) StopRun(L, b, why);
 }
 
 // Charges cost instructions to the run now, stopping it when that exceeds the bound.
@@ -205,7 +216,8 @@ void Charge(lua_State* L, long long cost)
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
     b->instructions += cost;
-    if (b->instructions > b->runLimit) StopRun(L, b);
+    const ScriptBudget::Stop why = MustStop(b);
+    if (why != ScriptBudget::kNone) StopRun(L, b, why);
 }
 
 // Marks a run for its whole length; the outermost one starts and ends a fresh budget.
@@ -213,21 +225,27 @@ class RunScope {
 public:
     RunScope(lua_State* L, ScriptBudget* b) : L_(L), b_(b)
     {
-        if (b_ && b_->depth++ == 0) Restart();
+        if (b_ && b_->depth++ == 0) {
+            if (b_->share) b_->share->RunStarts();
+            Restart();
+        }
     }
     ~RunScope()
     {
-        if (b_ && --b_->depth == 0) Restart();
+        if (b_ && --b_->depth == 0) {
+            Restart();
+            if (b_->share) b_->share->RunEnds();
+        }
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
     bool Outermost() const { return b_ && b_->depth == 1; }
-    void Restart(bool own = false)
+    void Restart()
     {
         b_->stop = ScriptBudget::kNone;
         b_->reporting = false;
-        RestartCount(L_, b_, own);
+        RestartCount(L_, b_);
     }
 
 private:
@@ -547,6 +565,23 @@ int ToString(lua_State* L)
     return lua_gettop(L);
 }
 
+// What a conversion of a format costs, in instructions: date's call the C library's time
+// formatting, format's its number formatting.
+constexpr long long kConversionSteps = 64;
+
+// date and string.format (upvalue 1): every conversion its format asks for (each '%') is
+// charged before the call, and the text it writes after.
+int ConversionChargedCall(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* format = lua_tolstring(L, 1, &n);
+        Charge(L, static_cast<long long>(std::count(format, format + n, '%')) * kConversionSteps +
+                      static_cast<long long>(n / kBytesPerInstruction));
+    }
+    return ResultChargedCall(L);
+}
+
 // unpack as 5.1's, each value it gives charged kUnpackSteps.
 constexpr long long kUnpackSteps = 2;
 
@@ -775,6 +810,7 @@ void lua_iolibopen(lua_State* L)
     OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, ConversionChargedCall, 1);
     lua_setglobal(L, "date");
     lua_getfield(L, -1, "clock");
     lua_setglobal(L, "clock");
@@ -797,7 +833,7 @@ void lua_strlibopen(lua_State* L)
     lua_setfield(L, -2, "reverse");
     lua_pushcfunction(L, SubString);
     lua_setfield(L, -2, "sub");
-    WrapField(L, lua_gettop(L), "format", ResultChargedCall);
+    WrapField(L, lua_gettop(L), "format", ConversionChargedCall);
     luacompat::InstallPatternFunctions(L);
     lua_pop(L, 1);
     RunPrelude(L, "=string", kStringPrelude);
@@ -871,8 +907,9 @@ int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
     const std::string message = StopMessage(*b);
     if (run.Outermost()) {
         ++b->stoppedRuns;
+        if (b->share) b->share->RunStopped(b->instructions);
         if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
-        run.Restart(true);
+        run.Restart();
         b->reporting = true;
     }
     ReportError(L, b, &message);
@@ -941,7 +978,6 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes)
     ScriptBudget* b = BudgetOf(L);
     if (!b) return;
     b->instructionLimit = instructions;
-    b->frameLeft = instructions;
     b->byteLimit = bytes;
     if (b->depth == 0) RestartCount(L, b);
 }
@@ -961,16 +997,15 @@ size_t MemoryInUse(lua_State* L)
     return b ? b->bytes : 0;
 }
 
-void BeginFrame(lua_State* L)
+void SetFrameShare(lua_State* L, scriptshare::FrameShare* share)
 {
-    ScriptBudget* b = BudgetOf(L);
-    if (!b) return;
-    // The pool holds a frame's share beyond one run's limit, so that the small runs of a
-    // frame leave the next long one its whole budget.
-    const long long share = std::max(1LL, b->instructionLimit / kFramesToRefill);
-    if (!b->frames) b->frameLeft = b->instructionLimit + share;
-    b->frames = true;
-    b->frameLeft = std::min(b->instructionLimit + share, b->frameLeft + share);
+    if (ScriptBudget* b = BudgetOf(L)) b->share = share;
+}
+
+bool MayRun(lua_State* L)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return !b || !b->share || b->share->MayStart();
 }
 
 long long StoppedRuns(lua_State* L)

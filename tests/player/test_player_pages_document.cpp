@@ -348,7 +348,8 @@ TEST_F(PageDocTest, CustomEventsFireOnceOrOnEveryFrame)
 }
 
 // A page's custom event whose condition or script the budget stopped is checked no more,
-// so that it does not get a fresh budget each frame; the others go on.
+// so that it does not get a fresh budget each frame; the others go on: once the frames the
+// stops owe for have passed, the one beside them fires on every frame.
 TEST_F(PageDocTest, CustomEventsStoppedByTheBudgetAreCheckedNoMore)
 {
     const std::string custom =
@@ -359,11 +360,16 @@ TEST_F(PageDocTest, CustomEventsStoppedByTheBudgetAreCheckedNoMore)
         "</CustomEvent>"
         "<CustomEvent><Enable>65537</Enable><DefineEvent>1</DefineEvent><DefineAction>1</DefineAction>"
         "<Action><Express>1</Express><Script>every = (every or 0) + 1</Script></Action></CustomEvent>";
-    PagesCtrl* c = PlayPage(custom, "");
+    PagesCtrl* c = NewControl();
+    ASSERT_TRUE(c->Lua());
+    // A run's bound and a frame's share of a million steps: the runaways end at once.
     luacompat::SetBudget(c->Lua(), 1000000, luacompat::kMemoryLimit);
+    c->GetFrameShare()->SetWhole(1000000);
     lua_dostring(c->Lua(), "function spin() spins = (spins or 0) + 1 while 1 do end end");
-    const std::string before = c->LuaGlobal("every");
     testing::internal::CaptureStderr();
+    Open(c, dir_.WriteWork("w.xzv", WorkXml({{"P", custom, ""}, {"Q", "", ""}})));
+    Steps(3 * scriptshare::kSharesPerStop);
+    const std::string before = c->LuaGlobal("every");
     Steps(4);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(c->LuaGlobal("spins"), "1");

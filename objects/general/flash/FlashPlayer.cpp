@@ -1,6 +1,7 @@
 #include "objects/general/flash/FlashPlayer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "docmodel/MaterialMoniker.h"
@@ -378,7 +379,6 @@ void CFlashPlayer::Close()
     ReleaseAndClear(m_pControl);
     m_pTimerSink = nullptr;
     m_bCreated = FALSE;
-    if (m_frameShare) m_frameShare->Leave();
     m_frameShare.reset();
 }
 
@@ -423,3 +423,9 @@ RECT CFlashPlayer::TakeInvalidRect()
 HRESULT CFlashPlayer::Play() { return m_pControl ? m_pControl->Play() : S_OK; }
 HRESULT CFlashPlayer::Stop() { return m_pControl ? m_pControl->Stop() : S_OK; }
 HRESULT CFlashPlayer::Rewind() { return m_pControl ? m_pControl->Rewind() : E_FAIL; }
+
+void CFlashPlayer::ScriptStopped(const char* text)
+{
+    const std::string name = text::GbkToUtf8(std::string(m_strName.GetString()));
+    std::fprintf(stderr, "object \"%s\", Flash: %s\n", name.c_str(), text ? text : "");
+}

@@ -11,7 +11,7 @@
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/flash/flashctl.h"
 #include "platform/mfc/CString.h"
-#include "player/ZVFrameShare.h"
+#include "platform/script/frameshare.h"
 
 // {6678231B-2E8C-48C1-9349-92922889FBEA}
 inline const IID IID_IFlashPlayer = {0x6678231B, 0x2E8C, 0x48C1, {0x93, 0x49, 0x92, 0x92, 0x28, 0x89, 0xFB, 0xEA}};
@@ -91,22 +91,19 @@ public:
     // gave them (none: no budget, nothing opens).
     std::shared_ptr<PLPictureBudget> MemoryBudget() override { return m_budget; }
     HRESULT OpenAddress(const char* url) override;
-    // A movie of a page takes its frame's steps from the page's share (none: the whole
-    // budget every frame).
-    long TakeFrameSteps(long budget) override { return m_frameShare ? m_frameShare->Take(budget) : budget; }
-    void GiveBackFrameSteps(long unspent) override
-    {
-        if (m_frameShare) m_frameShare->GiveBack(unspent);
-    }
-    // Before LoadMovie.
+    // A movie of a page spends from the share of the page's frame (none: the whole budget
+    // every frame).
+    scriptshare::FrameShare* ScriptShare() override { return m_frameShare.get(); }
+    // Told on the error output with the object's name.
+    void ScriptStopped(const char* text) override;
+    // Before LoadMovie; name is the object's, in the system's text.
     void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress,
-                 std::shared_ptr<CZVFrameShare> frameShare = nullptr)
+                 std::shared_ptr<scriptshare::FrameShare> frameShare = nullptr, const CString& name = CString())
     {
         m_budget = std::move(budget);
         m_openAddress = std::move(openAddress);
-        if (m_frameShare) m_frameShare->Leave();
         m_frameShare = std::move(frameShare);
-        if (m_frameShare) m_frameShare->Join();
+        m_strName = name;
     }
 
     // Used by the Flash play model.
@@ -153,7 +150,8 @@ private:
 
     std::shared_ptr<PLPictureBudget> m_budget;
     std::function<BOOL(LPCTSTR)> m_openAddress;
-    std::shared_ptr<CZVFrameShare> m_frameShare;
+    std::shared_ptr<scriptshare::FrameShare> m_frameShare;
+    CString m_strName;
 
     LONG m_cRef;
 };

@@ -56,7 +56,7 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     CZVOCXPlayerCtrl* control = m_pCtrl;
     m_pHost->SetWork(control ? control->GetPictureBudget() : nullptr,
                      [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; },
-                     control ? control->GetFlashFrameShare() : nullptr);
+                     control ? control->GetFrameShare() : nullptr, data->name);
     m_pHost->m_nTimerTime = static_cast<int>(timerTime);
     m_nTimerCountdown = 0;
     m_pHost->SetHostWindow(m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr);

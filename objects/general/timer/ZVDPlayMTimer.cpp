@@ -52,15 +52,16 @@ DWORD CZVDPlayMTimer::Tick(DWORD t)
     const bool oneShot = GetTimerData() && GetTimerData()->Type == ZVD_TIMER_ONE_SHOT;
     if (oneShot) {
         if (t > static_cast<uint64_t>(m_dwInterval) + m_dwEnterTime) {
-            RaiseRepeatingEvent(ZVD_EVENT_TIMER);
+            // A frame whose scripts spent their share: it fires at the next one.
+            if (!RaiseRepeatingEvent(ZVD_EVENT_TIMER)) return ZVD_DRAW_HIDDEN;
             // The event's script may have restarted or stopped the timer itself; leaving
             // now would undo that.
             if (m_nEffectState == ZVD_EFFECT_SHOWN) ObjExit();
         }
     } else if (t > m_qwNextFire) {
-        // One firing per frame: a timer that fell behind catches up frame by frame.
-        RaiseRepeatingEvent(ZVD_EVENT_TIMER);
-        m_qwNextFire += m_dwInterval;
+        // One firing per frame: a timer that fell behind catches up frame by frame. One
+        // that waited for the share fires at the next frame.
+        if (RaiseRepeatingEvent(ZVD_EVENT_TIMER)) m_qwNextFire += m_dwInterval;
     }
     return ZVD_DRAW_HIDDEN;
 }

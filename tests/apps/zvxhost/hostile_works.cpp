@@ -637,6 +637,151 @@ void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
                     {}, PictureBesideSlowLoads});
 }
 
+// ---------------------------------------------------------------- honest scripts
+// What teachers and movies' authors write, beside the attacks: each row must finish, which
+// its last frame shows by a colour its script paints once its work is done.
+
+// Actions painting the movie's stage in rgb, then stopping: the work before them is done.
+std::string Finished(uint32_t rgb)
+{
+    std::string paint = "push 9, \"完\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                        "storeregister 1\npop\npush " +
+                        std::to_string(rgb) + ", 1, r:1, \"beginFill\"\ncallmethod\npop\n";
+    for (const char* corner : {"0, 200", "150, 200", "150, 0", "0, 0"})
+        paint += std::string("push ") + corner + ", 2, r:1, \"lineTo\"\ncallmethod\npop\n";
+    return paint + "push 0, r:1, \"endFill\"\ncallmethod\npop\nstop\n";
+}
+
+// A row of one page of Flash objects playing the movie whose first frame runs work, each
+// painting its colour once done.
+Site HonestMovies(const std::string& work, const std::vector<uint32_t>& colours)
+{
+    Site s;
+    std::string objects;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const std::string movie = "做" + std::to_string(i) + ".swf";
+        s.Put("/课件/" + movie, Movie({work + Finished(colours[i])}));
+        objects += FlashObject("动画" + std::to_string(i), static_cast<int>(i), movie);
+    }
+    s.Put(s.work, PageWork(objects));
+    s.shows = colours;
+    return s;
+}
+
+// A loop of n passes as a movie's compiler writes one: its count in the variable i.
+std::string CountedLoop(long n, const std::string& body)
+{
+    return "push \"i\", 0\nsetvariable\nagain:\npush \"i\"\ngetvariable\npush " + std::to_string(n) +
+           "\nless2\nnot\nif done\n" + body + "push \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump again\ndone:\n";
+}
+
+constexpr uint32_t kDone = 0x1BC45A, kDone2 = 0xC41B5A, kDone3 = 0x5A1BC4;
+
+// A picture of a colour, out of the page until a script brings it in.
+std::string Marker(const std::string& name, uint32_t rgb, Site& s)
+{
+    s.Put("/课件/" + name + ".bmp", SolidBmp(rgb));
+    return Object("Zaventa.Image", name, 900, 10, 980, 70,
+                  "<MaterialSource><ELEMENT0>" + name + ".bmp</ELEMENT0></MaterialSource><SizeStyle>1</SizeStyle>");
+}
+
+std::string LuaTimer(const std::string& name, int delay, bool oneShot, const std::string& script)
+{
+    return Object("Zaventa.Timer", name, 0, 0, 1, 1,
+                  "<TriggerTime>" + std::to_string(delay) + "</TriggerTime>" + (oneShot ? "<Type>1</Type>" : "") +
+                      "<SimpleEventMap>512</SimpleEventMap><SimpleEvent Seq=\"9\"><Script>" + script +
+                      "</Script></SimpleEvent>");
+}
+
+void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
+{
+    const auto add = [&rows](Row row) {
+        row.honest = true;
+        rows.push_back(std::move(row));
+    };
+    const std::string sum = "push \"s\", \"s\"\ngetvariable\npush \"i\"\ngetvariable\nadd2\nsetvariable\n";
+    const auto sums = [sum](long n) {
+        return [sum, n] { return HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(n, sum), {kDone}); };
+    };
+    add({"honest-flash-sum-20000", "a movie summing 20,000 numbers in a loop", 10, mb, cpu, sums(20000)});
+    add({"honest-flash-sum-100000", "a movie summing 100,000 numbers in a loop", 10, mb, cpu, sums(100000)});
+    add({"honest-flash-strings-20000", "a movie building a string of 20,000 characters one at a time", 10,
+                    mb, cpu, [] {
+                        return HonestMovies("push \"t\", \"\"\nsetvariable\n" +
+                                                CountedLoop(20000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n"),
+                                            {kDone});
+                    }});
+    add({"honest-flash-chars-4000", "a movie reading a text of 4,000 characters one character at a time", 10, mb,
+         cpu, [] {
+             return HonestMovies("push \"t\", \"\"\nsetvariable\n" +
+                                     Loop(3, 4000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n", "make") +
+                                     CountedLoop(4000, "push \"c\", \"i\"\ngetvariable\npush 1, \"t\"\ngetvariable\n"
+                                                        "push \"charAt\"\ncallmethod\nsetvariable\n"),
+                                 {kDone});
+         }});
+    add({"honest-flash-lines-100000", "a movie drawing 100,000 lines", 10, mb, cpu, [] {
+                        return HonestMovies("push 1, \"线\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\n"
+                                            "callmethod\nstoreregister 2\npop\n" +
+                                                Loop(3, 100000, "push r:3, 100\nmodulo\npush r:3, 200\nmodulo\npush 2, r:2, "
+                                                                "\"lineTo\"\ncallmethod\npop\n", "lines"),
+                                            {kDone});
+                    }});
+    add({"honest-flash-push-100000", "a movie pushing 100,000 numbers onto an array", 10, mb, cpu, [] {
+                        return HonestMovies("push \"a\", 0\ninitarray\nsetvariable\n" +
+                                                Loop(3, 100000, "push r:3, 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\npop\n",
+                                                     "pushes"),
+                                            {kDone});
+                    }});
+    add({"honest-flash-named-8192", "a movie looping 8,192 times over 15 named actions", 10, mb, cpu, [] {
+                        std::string body;
+                        for (const char* v : {"a", "b", "c", "d", "e"})
+                            body += std::string("push \"") + v + "\", \"" + v + "\"\ngetvariable\nincrement\nsetvariable\n"
+                                    "push \"" + v + "\"\ngetvariable\npop\n";
+                        std::string setup;
+                        for (const char* v : {"a", "b", "c", "d", "e"}) setup += std::string("push \"") + v + "\", 0\nsetvariable\n";
+                        return HonestMovies(setup + Loop(3, 8192, body, "named"), {kDone});
+                    }});
+    add({"honest-flash-depths", "a movie asking getInstanceAtDepth of every depth", 10, mb, cpu, [] {
+                        return HonestMovies("push -16384\nstoreregister 3\npop\ndepths:\npush r:3, 1, \"_root\"\ngetvariable\n"
+                                            "push \"getInstanceAtDepth\"\ncallmethod\npop\npush r:3\nincrement\nstoreregister 3\n"
+                                            "push 16384\nless2\nif depths\n",
+                                            {kDone});
+                    }});
+    add({"honest-flash-three", "three movies on a page, each summing 100,000 numbers in a loop", 12, mb, cpu,
+                    [sum] {
+                        return HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(100000, sum),
+                                            {kDone, kDone2, kDone3});
+                    }});
+    add({"honest-flash-draw-1000", "a movie drawing its stage into a BitmapData of 1000 x 1000", 10, mb, cpu,
+                    [] {
+                        return HonestMovies("push \"b\", 1000, 1000, 2, \"flash\"\ngetvariable\npush \"display\"\ngetmember\n"
+                                            "push \"BitmapData\"\nnewmethod\nsetvariable\npush \"_root\"\ngetvariable\n"
+                                            "push 1, \"b\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n",
+                                            {kDone});
+                    }});
+    add({"honest-lua-lesson", "a lesson building a table of 5,000,000 numbers, then two timers of 25,000,000 steps",
+                    20, mb, cpu, [] {
+                        Site s;
+                        const std::string count = "local k = 0 while k &lt; 8000000 do k = k + 1 end done = (done or 0) + 1 "
+                                                  "if done == 2 then ExecObjMethod('完', 'MoveTo', 400, 300) end";
+                        s.Put(s.work, PageWork(Marker("完", kDone, s) + LuaTimer("甲", 100, true, count) +
+                                                   LuaTimer("乙", 200, true, count),
+                                               "t = {} for i = 1, 5000000 do t[i] = i end"));
+                        s.shows = {kDone};
+                        return s;
+                    }});
+    add({"honest-lua-counter", "a periodic timer counting beside two one-shot timers that never end", 40, mb,
+                    cpu, [] {
+                        Site s;
+                        s.Put(s.work, PageWork(Marker("完", kDone, s) + LuaTimer("甲", 0, true, "while 1 do end") +
+                                               LuaTimer("乙", 0, true, "while 1 do end") +
+                                               LuaTimer("计数", 30, false,
+                                                        "m = (m or 0) + 1 if m == 10 then ExecObjMethod('完', 'MoveTo', 400, 300) end")));
+                        s.shows = {kDone};
+                        return s;
+                    }});
+}
+
 std::vector<Row> MakeRows()
 {
     const double kMb = 700, kCpu = 6;
@@ -1028,6 +1173,7 @@ std::vector<Row> MakeRows()
     rows.push_back({"switch-honest-up", "a work switching by ../ to a work a folder up", 20, kMb, kCpu,
                     [] { return SwitchHonest("/课件/起点.xzv", "../终点.xzv", "/终点.xzv"); }});
     AddCeilingRows(rows, kMb, kCpu);
+    AddHonestScripts(rows, kMb, kCpu);
     return rows;
 }
 

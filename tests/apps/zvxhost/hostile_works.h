@@ -1,8 +1,10 @@
 // The table of hostile works: one row for each kind of attack a work or a movie from a web
-// page has tried, built with the tests' writers, served from a site of its own on
-// 127.0.0.1 and played by zvxhost headless as a program of its own. The test holds each
-// row to what must always be true (the player plays on to its last frame, the page still
-// shows); the benchmark measures each row's peak memory and CPU time against its bounds.
+// page has tried, and beside them honest works whose scripts must finish, each built with
+// the tests' writers, served from a site of its own on 127.0.0.1 and played by zvxhost
+// headless as a program of its own. The test holds each row to what must always be true
+// (the player plays on to its last frame, the page still shows, an honest row's last frame
+// shows its work done); the benchmark measures each row's peak memory and CPU time against
+// its bounds.
 // A loader or object added later adds its row here.
 #pragma once
 
@@ -73,6 +75,7 @@ struct Row {
     // anything.
     std::function<std::string(const std::vector<std::string>& requests, const std::vector<double>& seconds)> timing =
         {};
+    bool honest = false;  // what a teacher or a movie's author writes: it must finish (Site::shows)
 };
 
 const std::vector<Row>& Rows();

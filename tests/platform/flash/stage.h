@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "platform/text/codepage.h"
@@ -17,6 +18,14 @@
 #include "tests/platform/gdi/support.h"
 
 namespace swftest {
+
+// What a run of the tests' movies may spend (a tenth of a frame's share or so): a script
+// meant to be stopped ends in a few hundredths of a second.
+constexpr long kRunSteps = 10000000;
+inline flash::ScriptLimits Limits(long runSteps = kRunSteps)
+{
+    return flash::ScriptLimits{nullptr, nullptr, runSteps * flash::avm::kShareUnitsPerStep};
+}
 
 inline std::shared_ptr<flash::Movie> Read(const Movie& m, char compression = 'F')
 {
@@ -113,7 +122,7 @@ inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m)
     auto out = std::make_unique<LoadingPlayed>();
     LoadingPlayed* p = out.get();
     out->player = std::make_unique<flash::Player>(
-        Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+        Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr, Limits());
     out->player->SetViewSize(200, 100);
     out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
         p->requests.push_back({id, text::Utf8ToGbk(url)});
@@ -122,9 +131,12 @@ inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m)
     return out;
 }
 
-// Turns of a counting loop (seven steps each, kept every 256) that one run's budget leaves
-// after work: what work cost shows as turns fewer than after nothing. setup runs on the
-// frame before, in a run of its own. Scripts in GBK; the movie read from address (GBK).
+// Steps a turn of TurnsLeft's loop costs: six actions on the stack and registers and a jump.
+constexpr long kStepsPerTurn = 25;
+
+// Turns of a counting loop (kStepsPerTurn steps each, kept every 256) that one run's budget
+// leaves after work: what work cost shows as turns fewer than after nothing. setup runs on
+// the frame before, in a run of its own. Scripts in GBK; the movie read from address (GBK).
 inline long TurnsLeft(const std::string& setup, const std::string& work, const std::string& address = "")
 {
     const std::string counter = "push \"$turns\"\ngetvariable\nstoreregister 3\npop\n";
@@ -144,7 +156,7 @@ inline long TurnsLeft(const std::string& setup, const std::string& work, const s
     if (!movie) return -1;
     movie->address = text::GbkToUtf8(address);
     std::vector<std::string> traces;
-    flash::Player player(movie, nullptr, [&](const std::string& t) { traces.push_back(t); });
+    flash::Player player(movie, nullptr, [&](const std::string& t) { traces.push_back(t); }, nullptr, Limits());
     player.Advance();
     player.Advance();
     return traces.empty() ? -1 : std::stol(traces.back());

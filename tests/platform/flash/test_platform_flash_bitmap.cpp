@@ -40,7 +40,8 @@ std::unique_ptr<swftest::Played> Play(const swftest::Movie& m, const std::shared
     EXPECT_TRUE(movie) << error;
     if (!movie) return out;
     swftest::Played* p = out.get();
-    out->player = std::make_unique<flash::Player>(movie, nullptr, [p](const std::string& t) { p->traces.push_back(t); });
+    out->player = std::make_unique<flash::Player>(movie, nullptr, [p](const std::string& t) { p->traces.push_back(t); },
+                                                  nullptr, swftest::Limits());
     return out;
 }
 
@@ -410,7 +411,7 @@ TEST(FlashBitmap, DrawingAClipPaysForItsEdgesAndPixels)
     const long idle = swftest::TurnsLeft(lines + bitmap, "");
     const long drawn = swftest::TurnsLeft(lines + bitmap, draw);
     ASSERT_GT(drawn, 0);
-    EXPECT_GE((idle - drawn) * 7, 60000 * 9 / 10);
+    EXPECT_GE((idle - drawn) * swftest::kStepsPerTurn, 60000 * 9 / 10);
     // 20 squares each over the whole of a 1000 x 1000 bitmap: 20 million pixels.
     std::string squares = "push 1, \"方\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
                           "storeregister 1\npop\npush 0\nstoreregister 2\npop\nmore:\n"
@@ -423,7 +424,7 @@ TEST(FlashBitmap, DrawingAClipPaysForItsEdgesAndPixels)
     const long plain = swftest::TurnsLeft(squares + large, "");
     const long covered = swftest::TurnsLeft(squares + large, Var("方") + "push 1\n" + Var("b") + "push \"draw\"\ncallmethod\npop\n");
     ASSERT_GT(plain, 0);
-    EXPECT_GE((plain - covered) * 7, 20000000 / 16 * 9 / 10);
+    EXPECT_GE((plain - covered) * swftest::kStepsPerTurn, 20000000 / 16 * 9 / 10);
 }
 
 }  // namespace test_platform_flash_bitmap

@@ -19,6 +19,7 @@
 #include "platform/picture/plbudget.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/platform/gdi/support.h"
 #include "tests/platform/media/media_fixture.h"
@@ -29,6 +30,7 @@ using swftest::ActionAssembler;
 using Lines = std::vector<std::string>;
 
 constexpr long long kWorkBudget = 256LL << 20;
+using swftest::kRunSteps;
 
 struct Played {
     Lines traces;
@@ -36,8 +38,10 @@ struct Played {
     std::unique_ptr<flash::Player> player;
 };
 
-// Plays a movie read under the budget (none: without one); its first frame has run.
-std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr)
+// Plays a movie read under the budget (none: without one), its runs bounded by runSteps;
+// its first frame has run.
+std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr,
+                             long runSteps = kRunSteps)
 {
     EnsureGuiApp();
     auto bytes = m.Bytes();
@@ -48,7 +52,8 @@ std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPi
     if (!movie) return out;
     Played* p = out.get();
     out->player = std::make_unique<flash::Player>(
-        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr,
+        swftest::Limits(runSteps));
     out->player->SetViewSize(200, 100);
     out->player->SetLoadHandler([p](int id, const std::string&, bool, const std::string&) { p->loads.push_back(id); });
     return out;
@@ -91,7 +96,8 @@ TEST(FlashHostCalls, SeventyThousandLinesInOneFrameEndAtOnce)
 
 // A text of 2^22 units searched for a needle of 2^15 "课" and a "b": the near miss at every
 // place costs a read of each unit, not of the needle at each place (2^37 reads, minutes);
-// found needles stand where they should in both directions.
+// found needles stand where they should in both directions. Six such searches are honest
+// work that a run of a whole share does.
 TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
 {
     const std::string build = "push \"s\", \"课\"\nsetvariable\n" +
@@ -106,7 +112,8 @@ TEST(FlashHostCalls, SearchesForANearMissNeedleReadEachUnitOnce)
     auto p = Play(Scripted(build + call("indexOf", "r:3") + call("lastIndexOf", "r:3") +
                            call("split", "r:3", "push \"length\"\ngetmember\n") + call("indexOf", "r:2") +
                            call("lastIndexOf", "r:2") + call("split", "r:2", "push \"length\"\ngetmember\n") +
-                           "push r:3\npush \"length\"\ngetmember\ntrace\nstop\n"));
+                           "push r:3\npush \"length\"\ngetmember\ntrace\nstop\n"),
+                  nullptr, flash::avm::kStepBudget);
     ASSERT_TRUE(p->player);
     EXPECT_EQ(p->traces, (Lines{"-1", "-1", "1", "0", std::to_string((1 << 22) - 32768), "129", "32769"}));
 }
@@ -234,6 +241,68 @@ TEST(FlashHostCalls, DrawsIntoABitmapPayInProportionToTheirEdgesAndRows)
     EXPECT_LT(many / tall, 15);
 }
 
+// Array methods pay for each element they move, copy or make, and setting __proto__ for
+// each link of the chain it looks along, which goes no further than a lookup would: the
+// cost of one call shows as turns of a counting loop fewer than after nothing.
+TEST(FlashHostCalls, NativesPayForTheElementsAndLinksTheyTouch)
+{
+    const std::string array = "push \"a\", 200000, 1, \"Array\"\nnewobject\nsetvariable\n";
+    const long idle = swftest::TurnsLeft(array, "");
+    const struct {
+        const char* call;  // arguments pushed last first, then the count
+        const char* method;
+    } cases[] = {{"0", "reverse"}, {"0", "shift"}, {"0, 1", "unshift"}, {"0, 1", "slice"},
+                 {"1, 0, 2", "splice"}, {"0", "concat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const long measured = swftest::TurnsLeft(
+            array, std::string("push ") + c.call + ", \"a\"\ngetvariable\npush \"" + c.method + "\"\ncallmethod\npop\n");
+        ASSERT_GT(measured, 0);
+        EXPECT_GE((idle - measured) * swftest::kStepsPerTurn, 200000 * 9 / 10);
+    }
+    // A chain of 2,000 links, then an object given it as its prototype.
+    const std::string chain = "push \"p\", 0, \"Object\"\nnewobject\nsetvariable\npush 0\nstoreregister 2\npop\nbuild:\n"
+                              "push \"q\", 0, \"Object\"\nnewobject\nsetvariable\npush \"q\"\ngetvariable\n"
+                              "push \"__proto__\", \"p\"\ngetvariable\nsetmember\npush \"p\", \"q\"\ngetvariable\n"
+                              "setvariable\npush r:2\nincrement\nstoreregister 2\npush 2000\nless2\nif build\n"
+                              "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\n";
+    // 200 sets of it, against 200 sets of another member.
+    auto sets = [](const char* member) {
+        return "push 0\nstoreregister 2\npop\nsets:\npush r:2, 200\nless2\nnot\nif done\npush \"o\"\ngetvariable\n"
+               "push \"" + std::string(member) + "\", \"p\"\ngetvariable\nsetmember\npush r:2\nincrement\nstoreregister 2\n"
+               "pop\njump sets\ndone:\n";
+    };
+    const long plain = swftest::TurnsLeft(chain, sets("x"));
+    const long linked = swftest::TurnsLeft(chain, sets("__proto__"));
+    ASSERT_GT(linked, 0);
+    const long links = (plain - linked) * swftest::kStepsPerTurn / 200;
+    EXPECT_GE(links, (flash::avm::kMaxChainLinks - static_cast<long>(flash::avm::kFreeLinks)) * 4 / 5);
+    EXPECT_LE(links, 2 * flash::avm::kMaxChainLinks);
+}
+
+// Reading the characters of one text again and again converts it once: each read pays for
+// comparing the text with the one kept, not for converting it again.
+TEST(FlashHostCalls, ReadsOfOneTextsCharactersConvertItOnce)
+{
+    const std::string text = "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 2\npop\ngrow:\n"
+                             "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n"
+                             "push r:2\nincrement\nstoreregister 2\npush 15\nless2\nif grow\n";
+    auto reads = [](const char* method) {
+        return "push 0\nstoreregister 2\npop\nreads:\npush r:2, 200\nless2\nnot\nif done\npush r:2, 1, \"s\"\n"
+               "getvariable\npush \"" + std::string(method) + "\"\ncallmethod\npop\npush r:2\nincrement\n"
+               "storeregister 2\npop\njump reads\ndone:\n";
+    };
+    const long plain = swftest::TurnsLeft(text, reads("valueOf"));
+    for (const char* method : {"charAt", "charCodeAt"}) {
+        SCOPED_TRACE(method);
+        const long read = swftest::TurnsLeft(text, reads(method));
+        ASSERT_GT(read, 0);
+        const long each = (plain - read) * swftest::kStepsPerTurn / 200;
+        EXPECT_GE(each, static_cast<long>(32768 / flash::avm::kTextBytesPerStep) / 2);
+        EXPECT_LT(each, static_cast<long>(32768 / flash::avm::kUnitsPerStep) / 4);
+    }
+}
+
 // A load started costs the player its request, transfer and arrival: a run asking for a
 // hundred thousand loads ends after the few its budget pays for.
 TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
@@ -244,7 +313,7 @@ TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
                                 "loads")));
     ASSERT_TRUE(p->player);
     EXPECT_GT(p->loads.size(), 0u);
-    EXPECT_LE(p->loads.size(), static_cast<size_t>(flash::avm::kInstructionBudget / flash::avm::kLoadSteps + 1));
+    EXPECT_LE(p->loads.size(), static_cast<size_t>(kRunSteps / flash::avm::kLoadSteps + 1));
 }
 
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded) in a few KB.

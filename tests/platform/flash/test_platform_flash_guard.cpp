@@ -1,9 +1,9 @@
 // Every way the player enters a movie's scripts (frame and clip actions, event methods and
 // their getters, intervals and timeouts, watchers, getters and conversions of bound
 // variables, input listeners, focus, loads, streams) passes one guard: a handler that runs
-// past its budget, or past the heap, ends, and only it; the movie plays on. An interval or
-// timeout the budget stopped does not run again. FLV metadata is made from what the file
-// holds, within bounds, in the run that hears it.
+// past its budget, or past the heap, ends, and only it; the movie plays on. A handler the
+// budget stopped (an interval, a timeout, an event method) does not run again by itself.
+// FLV metadata is made from what the file holds, within bounds, in the run that hears it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,53 +81,52 @@ TEST(FlashGuard, EveryEntryIntoTheScriptsEndsItsRunAndTheMoviePlaysOn)
         const char* entry;
         std::string setup;
         Trigger trigger;
-        bool once;  // the handler runs once only
     };
     const std::string typed = "push \"v\", \"a\"\nsetvariable\n" + kBoundField + SetMember("t", "type", "push \"input\"\n") + kEndless +
                               "push \"v\", 2\n" + Global("_root") + "push \"watch\"\ncallmethod\npop\n" +
                               "push \"t\", 1\n" + Global("Selection") + "push \"setFocus\"\ncallmethod\npop\n";
     const std::vector<Row> rows = {
-        {"frame actions", "push \"in\"\ntrace\ntop:\njump top\n", none, true},
-        {"an event method", SetMember("_root", "onEnterFrame", kEndless), none, false},
-        {"an event method's getter", Getter("_root", "onEnterFrame", kEndless), none, false},
-        {"an interval", "push 50\n" + kEndless + "push 2, \"setInterval\"\ncallfunction\npop\n", none, true},
-        {"a timeout", "push 50\n" + kEndless + "push 2, \"setTimeout\"\ncallfunction\npop\n", none, true},
+        {"frame actions", "push \"in\"\ntrace\ntop:\njump top\n", none},
+        {"an event method", SetMember("_root", "onEnterFrame", kEndless), none},
+        {"an event method's getter", Getter("_root", "onEnterFrame", kEndless), none},
+        {"an interval", "push 50\n" + kEndless + "push 2, \"setInterval\"\ncallfunction\npop\n", none},
+        {"a timeout", "push 50\n" + kEndless + "push 2, \"setTimeout\"\ncallfunction\npop\n", none},
         {"an interval's method, by a getter",
          NewObject("o", "Object") + Getter("o", "m", kEndless) + "push 50, \"m\"\n" + Global("o") +
              "push 3, \"setInterval\"\ncallfunction\npop\n",
-         none, true},
+         none},
         {"a watcher of a bound variable",
          kBoundField + kEndless + "push \"v\", 2\n" + Global("_root") + "push \"watch\"\ncallmethod\npop\n",
-         none, true},
-        {"a getter of a bound variable", kBoundField + Getter("_root", "v", kEndless), none, false},
+         none},
+        {"a getter of a bound variable", kBoundField + Getter("_root", "v", kEndless), none},
         {"a conversion of a bound variable", kBoundField + "push \"v\", \"toString\"\n" + kEndless + "push 1\ninitobject\nsetvariable\n",
-         none, false},
+         none},
         {"typing into a field whose variable is watched", typed,
-         [](LoadingPlayed& p) { p.player->Char(u'x'); }, true},
+         [](LoadingPlayed& p) { p.player->Char(u'x'); }},
         {"a mouse listener",
          NewObject("o", "Object") + SetMember("o", "onMouseDown", kEndless) + Global("o") + "push 1\n" +
              Global("Mouse") + "push \"addListener\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.player->MouseDown(10, 10), p.player->MouseUp(10, 10); }, true},
+         [](LoadingPlayed& p) { p.player->MouseDown(10, 10), p.player->MouseUp(10, 10); }},
         {"a key listener",
          NewObject("o", "Object") + SetMember("o", "onKeyDown", kEndless) + Global("o") + "push 1\n" + Global("Key") +
              "push \"addListener\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.player->KeyDown(65, 'a'), p.player->KeyUp(65, 'a'); }, true},
+         [](LoadingPlayed& p) { p.player->KeyDown(65, 'a'), p.player->KeyUp(65, 'a'); }},
         {"loaded text", NewObject("lv", "LoadVars") + SetMember("lv", "onData", kEndless) + "push \"数据.txt\", 1\n" +
                             Global("lv") + "push \"load\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.Answer("数据.txt", true, {'a', '=', '1'}); }, true},
+         [](LoadingPlayed& p) { p.Answer("数据.txt", true, {'a', '=', '1'}); }},
         {"a loaded sound", NewObject("s", "Sound") + SetMember("s", "onLoad", kEndless) + "push false, \"声音.mp3\", 2\n" +
                                Global("s") + "push \"loadSound\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.Answer("声音.mp3", true, {1, 2, 3}); }, true},
+         [](LoadingPlayed& p) { p.Answer("声音.mp3", true, {1, 2, 3}); }},
         {"a movie loader's listener",
          NewObject("l", "MovieClipLoader") + NewObject("o", "Object") + SetMember("o", "onLoadError", kEndless) +
              Global("o") + "push 1\n" + Global("l") + "push \"addListener\"\ncallmethod\npop\n" +
              "push 5, \"影片.swf\", 2\n" + Global("l") + "push \"loadClip\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.Answer("影片.swf", false, {}); }, true},
+         [](LoadingPlayed& p) { p.Answer("影片.swf", false, {}); }},
         {"a stream's status", NewObject("nc", "NetConnection") + "push null, 1\n" + Global("nc") +
                                   "push \"connect\"\ncallmethod\npop\n" + "push \"ns\", \"nc\"\ngetvariable\npush 1, "
                                   "\"NetStream\"\nnewobject\nsetvariable\n" + SetMember("ns", "onStatus", kEndless) +
                                   "push \"视频.flv\", 1\n" + Global("ns") + "push \"play\"\ncallmethod\npop\n",
-         [](LoadingPlayed& p) { p.Answer("视频.flv", false, {}); }, true},
+         [](LoadingPlayed& p) { p.Answer("视频.flv", false, {}); }},
     };
     for (const Row& row : rows) {
         auto p = PlayWith(row.setup);
@@ -135,12 +134,28 @@ TEST(FlashGuard, EveryEntryIntoTheScriptsEndsItsRunAndTheMoviePlaysOn)
         for (int i = 0; i < 6; ++i) p->player->Advance();
         const Lines traces = p->Take();
         EXPECT_EQ(Count(traces, "tick"), 5u) << row.entry;
-        if (row.once) {
-            EXPECT_EQ(Count(traces, "in"), 1u) << row.entry;
-        } else {
-            EXPECT_GE(Count(traces, "in"), 1u) << row.entry;
-        }
+        // A handler a bound stopped is not called by the player again, whatever calls it.
+        EXPECT_EQ(Count(traces, "in"), 1u) << row.entry;
     }
+}
+
+// Of two listeners of one broadcast, the one a bound stopped is not called again; the one
+// before it, which finished, still is.
+TEST(FlashGuard, AListenerBesideAStoppedOneStillHears)
+{
+    const std::string first = "function -\npush \"first\"\ntrace\nend\n";
+    auto p = PlayWith(NewObject("a", "Object") + SetMember("a", "onKeyDown", first) + NewObject("b", "Object") +
+                      SetMember("b", "onKeyDown", kEndless) + Global("a") + "push 1\n" + Global("Key") +
+                      "push \"addListener\"\ncallmethod\npop\n" + Global("b") + "push 1\n" + Global("Key") +
+                      "push \"addListener\"\ncallmethod\npop\n");
+    for (int i = 0; i < 3; ++i) {
+        p->player->KeyDown(65, 'a');
+        p->player->KeyUp(65, 'a');
+        p->player->Advance();
+    }
+    const Lines traces = p->Take();
+    EXPECT_EQ(Count(traces, "first"), 3u);
+    EXPECT_EQ(Count(traces, "in"), 1u);
 }
 
 // ------------------------------------------------------------------ FLV metadata

@@ -11,6 +11,7 @@
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
+#include "tests/platform/flash/stage.h"
 #include "tests/platform/flash/swfwriter.h"
 
 namespace test_platform_flash_script {
@@ -34,7 +35,7 @@ std::unique_ptr<Played> Play(const swftest::Movie& m)
     Played* p = out.get();
     out->player = std::make_unique<flash::Player>(
         movie, [p](const std::string& url, const std::string& target) { p->urls.push_back(url + " " + target); },
-        [p](const std::string& text) { p->traces.push_back(text); });
+        [p](const std::string& text) { p->traces.push_back(text); }, nullptr, swftest::Limits());
     return out;
 }
 
@@ -684,20 +685,51 @@ TEST(FlashScript, EnumeratingManyMembersIsLinear)
 TEST(FlashScript, ScriptsThatQueueEachOtherEndWithTheStep)
 {
     // Each frame's script goes to the other frame, which queues that frame's script, then
-    // loops for ever: the runs of one step share one budget (two whole runs), so the step
-    // ends instead of running ten thousand blocks of a whole budget each.
+    // loops for ever: the first run spends the step's share and is stopped, so the step
+    // ends instead of running ten thousand blocks of a whole share each; the block it
+    // queued waits for the next step, which has a share of its own.
     swftest::Movie m;
     m.Tag(12, ActionAssembler::Assemble("push \"a\"\ntrace\nnextframe\ntop:\njump top"));
     m.ShowFrame();
     m.Tag(12, ActionAssembler::Assemble("push \"b\"\ntrace\nprevframe\ntop:\njump top"));
     m.ShowFrame();
     auto p = Play(m);
-    EXPECT_EQ(p->traces, (Lines{"a", "b"}));
-    // The next step has a budget of its own.
+    EXPECT_EQ(p->traces, Lines{"a"});
+    p->traces.clear();
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"b"});
+    // Stopped by their bound, neither runs again when its frame comes back.
     p->traces.clear();
     p->player->Advance();
     p->player->GotoFrame(1);
-    EXPECT_EQ(p->traces, (Lines{"b", "a"}));
+    p->player->GotoFrame(0);
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{});
+}
+
+TEST(FlashScript, BlocksThatFindTheShareSpentWaitForTheNextStep)
+{
+    // Two blocks of a frame each spend three fifths of the share: the second starts with
+    // some left and may finish past it; the third finds none and runs in the next step,
+    // late but not stopped.
+    const long turns = swftest::kRunSteps * 3 / 5 / 30;  // a turn of the loop: 30 steps
+    auto busy = [&](const char* name) {
+        return ActionAssembler::Assemble("push 0\nstoreregister 1\npop\nagain:\npush r:1, " + std::to_string(turns) +
+                                         "\nless2\nnot\nif done\npush r:1\nincrement\nstoreregister 1\npop\n"
+                                         "jump again\ndone:\npush \"" + name + "\"\ntrace\n");
+    };
+    swftest::Movie m;
+    m.Tag(12, busy("a"));
+    m.Tag(12, busy("b"));
+    m.Tag(12, ActionAssembler::Assemble("push \"c\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    testing::internal::CaptureStderr();
+    auto p = Play(m);
+    EXPECT_EQ(p->traces, (Lines{"a", "b"}));
+    p->traces.clear();
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"c"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(FlashScript, MalformedBytecodeEndsItsBlockOnly)

@@ -157,7 +157,7 @@ TEST(FlashStyleSheet, ParsingPaysForEachMemberItSets)
     const long idle = swftest::IdleTurns();
     const long parsed = swftest::TurnsLeft("", sheet(64, 512));
     ASSERT_GT(parsed, 0);
-    EXPECT_GE((idle - parsed) * 7, 64 * 512 * 9 / 10);
+    EXPECT_GE((idle - parsed) * swftest::kStepsPerTurn, 64 * 512 * 9 / 10);
     EXPECT_EQ(Traces(kNewSheet + "push \"a, b, a { c: 1 }\", 1, \"css\"\ngetvariable\npush \"parseCSS\"\ncallmethod\npop\n" +
                      Sheet("getStyleNames") + "storeregister 1\npop\npush \",\", 1, r:1, \"join\"\ncallmethod\ntrace\n"),
               Lines{"b,a"});

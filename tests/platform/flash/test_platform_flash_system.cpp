@@ -409,7 +409,7 @@ TEST_F(FlashSystem, GetSizePaysForEachMember)
     const long idle = swftest::TurnsLeft(many, "", kMovie);
     const long measured = swftest::TurnsLeft(many, "push 0, \"大\"\ngetvariable\npush \"getSize\"\ncallmethod\npop\n", kMovie);
     ASSERT_GT(measured, 0);
-    EXPECT_GE((idle - measured) * 7, 20000 * 9 / 10);
+    EXPECT_GE((idle - measured) * swftest::kStepsPerTurn, 20000 * 9 / 10);
 }
 
 // Listing an object's members walks its table: getSize and for..in pay for each member
@@ -428,7 +428,7 @@ TEST_F(FlashSystem, WalksOfAnObjectsMembersPayForEachMember)
         SCOPED_TRACE(walk);
         const long measured = swftest::TurnsLeft(many, walk, kMovie);
         ASSERT_GT(measured, 0);
-        EXPECT_GE((idle - measured) * 7, 20000 * flash::avm::kStepsPerPropertyWalked * 9 / 10);
+        EXPECT_GE((idle - measured) * swftest::kStepsPerTurn, 20000 * flash::avm::kStepsPerPropertyWalked * 9 / 10);
     }
 }
 

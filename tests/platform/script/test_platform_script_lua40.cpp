@@ -700,6 +700,11 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
         {"while 1 do n = n + 1 local x = n .. '' end", 12000},
         // A new long string each turn pays for the memory it takes.
         {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. n end", 60},
+        // Each conversion of a format is paid for before it is made.
+        {"local f = strrep('%c', 1000) while 1 do n = n + 1 local x = date(f) end", 16},
+        {"local t = {} for i = 1, 200 do t[i] = i / 3 end local f = strrep('%5.2f ', 200) "
+         "while 1 do n = n + 1 local x = format(f, unpack(t)) end",
+         80},
     };
     for (const auto& c : copying) {
         lua_dostring(L, "n = 0");

@@ -1,6 +1,7 @@
-// The Flash movies of one page share one movie's script budget in each frame of the
-// control's frame loop: forty movies whose scripts never end spend together what one
-// spends, and one movie alone keeps its whole budget.
+// The Flash movies of one page spend one share a frame with the page's other scripts:
+// forty movies whose scripts never end spend together about what one spends, one movie
+// alone may spend the whole share, a run stopped by it is told with the object's name, and
+// the stopped block does not run again when its frame comes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/flash/ZVDFlash.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 #include "tests/player/pages_fixture.h"
@@ -46,6 +48,7 @@ protected:
 
 TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
 {
+    constexpr long long kShare = 3000000;
     pagestest::TempFolder dir;
     dir.WriteBytes(u8"忙.swf", Busy());
     for (const int movies : {1, 40}) {
@@ -59,18 +62,33 @@ TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
                        "\"/><MaterialSource><ELEMENT0>.\\忙.swf</ELEMENT0></MaterialSource></ZaventaObj>";
         }
         pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
-        Open(c, dir.WriteWork("w" + std::to_string(movies) + ".xzv",
-                              pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
-                                                 " ScreenWidth=\"400\" ScreenHeight=\"300\"")));
-        // The loop runs in every other frame of the movies; a run may spend a run's budget.
-        long most = 0;
-        for (int frame = 0; frame < 6; ++frame) {
+        c->GetFrameShare()->SetWhole(kShare);
+        testing::internal::CaptureStderr();
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    u8"作品" + std::to_string(movies) + ".xzv",
+                    pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                       " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        // The loop comes back in every other frame of each movie; a run that starts with
+        // anything left may spend the whole share, and the movies that find none wait.
+        constexpr int kFrames = 12;
+        long long most = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
             Step();
-            const long spent = c->GetFlashFrameShare()->Spent();
-            EXPECT_LE(spent, flash::avm::kStepBudget) << frame;
+            const long long spent = c->GetFrameShare()->Spent();
+            EXPECT_LE(spent, 2 * kShare) << frame;
             most = std::max(most, spent);
         }
-        EXPECT_GE(most, flash::avm::kInstructionBudget);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_GE(most, kShare - flash::avm::kShareUnitsPerStep);
+        // Each line names the movie's object; a frame stops one movie at most, and the
+        // frames after a stop owe for it.
+        int stops = 0;
+        for (size_t at = 0; (at = told.find("script stopped", at)) != std::string::npos; ++at) ++stops;
+        EXPECT_GE(stops, 1) << told;
+        EXPECT_LE(stops, movies == 1 ? 1 : kFrames / static_cast<int>(scriptshare::kSharesPerStop) + 1) << told;
+        const std::string line = u8"\", Flash: the actions of _level0: script stopped: the script ran too long\n";
+        EXPECT_NE(told.find(movies == 1 ? u8"object \"动画0" + line : line), std::string::npos) << told;
+        EXPECT_EQ(told.find(u8"object \"动画"), told.find("object")) << told;
     }
 }
 

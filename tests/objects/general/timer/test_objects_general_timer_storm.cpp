@@ -1,14 +1,17 @@
-// What all the script runs of a page spend together is bounded frame after frame: a timer
-// that restarts a looping timer at every tick does not give it a fresh budget each time,
-// while one run alone keeps its whole budget.
+// All the script runs of a page spend one share a frame together: a timer that restarts a
+// looping timer spends no more than a frame's share in any frame, and a periodic timer
+// beside looping ones is never stopped for what they spent: it waits for a frame with
+// share left and keeps ticking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/timer/ZVDTimer.h"
 #include "platform/script/budget.h"
+#include "platform/text/codepage.h"
 #include "tests/player/pages_fixture.h"
 
 namespace test_objects_general_timer_storm {
@@ -35,42 +38,85 @@ std::string Timer(const char* name, int delay, const char* script)
            "</Script></SimpleEvent></ZaventaObj>";
 }
 
-TEST_F(TimerStormTest, RestartsEveryTickSpendWhatOneRunSpends)
+// A share and a run's bound of a million steps, set for the test.
+constexpr long long kShare = 1000000;
+
+pagestest::PagesCtrl* Share(pagestest::PagesCtrl* c)
 {
-    constexpr long long kBudget = 1000000;
+    if (!c->Lua()) return c;
+    luacompat::SetBudget(c->Lua(), kShare, luacompat::kMemoryLimit);
+    c->GetFrameShare()->SetWhole(kShare);
+    return c;
+}
+
+TEST_F(TimerStormTest, RestartsSpendAtMostAShareAFrame)
+{
     constexpr int kFrames = 20;
     pagestest::TempFolder dir;
-    // Turns of the loop: the run alone, then the storm.
-    long long alone = 0;
     for (const bool storm : {false, true}) {
         SCOPED_TRACE(storm);
-        std::string objects = Timer("钟", 0, "n = (n or 0) + 1 k = k or 0 while 1 do k = k + 1 end");
+        std::string objects = Timer("钟", 0, "n = (n or 0) + 1 while 1 do end");
         if (storm) objects += Timer("启", 90, "ExecObjMethod('钟', 'ObjEnter')");
-        pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+        pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
         ASSERT_TRUE(c->Lua());
-        luacompat::SetBudget(c->Lua(), kBudget, luacompat::kMemoryLimit);
-        Open(c, dir.WriteWork(storm ? "storm.xzv" : "alone.xzv",
-                              pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
-                                                 " ScreenWidth=\"400\" ScreenHeight=\"300\"")));
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    storm ? u8"风暴.xzv" : u8"单独.xzv",
+                    pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                       " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
         testing::internal::CaptureStderr();
-        for (int frame = 0; frame < kFrames; ++frame) Step();
+        long long most = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Step();
+            most = std::max(most, c->GetFrameShare()->Spent());
+        }
         const std::string told = testing::internal::GetCapturedStderr();
         const long long runs = std::atoll(c->LuaGlobal("n").c_str());
-        const long long turns = std::atoll(c->LuaGlobal("k").c_str());
+        EXPECT_NE(told.find(u8"object \"钟\", event \"时钟事件\": script stopped after " + std::to_string(kShare) +
+                            " instructions"),
+                  std::string::npos)
+            << told;
+        // A run that starts with something left may spend its whole bound.
+        EXPECT_LE(most, 2 * kShare);
         if (!storm) {
-            // Stopped once, by its whole budget, and not fired again.
+            // Stopped once, and not fired again by itself.
             EXPECT_EQ(runs, 1);
-            EXPECT_NE(told.find("script stopped after " + std::to_string(kBudget) + " instructions"),
-                      std::string::npos)
-                << told;
-            alone = turns;
         } else {
-            // Restarted again and again, the runs together go about as far as the one.
-            EXPECT_GE(runs, kFrames / 4);
-            EXPECT_LE(turns, alone + alone * kFrames / luacompat::kFramesToRefill + alone / 10);
+            // Each restart runs it again, once the frames its last stop took are over.
+            EXPECT_GE(runs, 2);
+            EXPECT_LE(runs, kFrames / scriptshare::kSharesPerStop + 1);
         }
     }
-    EXPECT_GT(alone, 0);
+}
+
+TEST_F(TimerStormTest, APeriodicTimerBesideRunawaysKeepsTicking)
+{
+    constexpr int kFrames = 30;
+    pagestest::TempFolder dir;
+    const std::string objects = Timer("甲", 0, "while 1 do end") + Timer("乙", 0, "while 1 do end") +
+                                Timer("计数", 30, "m = (m or 0) + 1");
+    // The two one-shot timers.
+    std::string work = pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                          " ScreenWidth=\"400\" ScreenHeight=\"300\"");
+    for (const char* name : {"\"甲\"", "\"乙\""}) {
+        const std::string object = std::string("name=") + name + ">";
+        const size_t at = work.find(object);
+        ASSERT_NE(at, std::string::npos);
+        work.insert(at + object.size(), "<Type>1</Type>");
+    }
+    pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(c->Lua());
+    Open(c, text::Utf8ToGbk(dir.WriteWork(u8"计数.xzv", work)));
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < kFrames; ++frame) Step();
+    const std::string told = testing::internal::GetCapturedStderr();
+    // Both runaways stopped, each by its own bound; the counting timer never.
+    for (const char* name : {u8"甲", u8"乙"})
+        EXPECT_NE(told.find(std::string("object \"") + name + "\", event \"" + u8"时钟事件" + "\": script stopped"),
+                  std::string::npos)
+            << told;
+    EXPECT_EQ(told.find(u8"计数"), std::string::npos) << told;
+    // It lost the frames the runaways' stops took, and no more.
+    EXPECT_GE(std::atoi(c->LuaGlobal("m").c_str()), kFrames - 2 * scriptshare::kSharesPerStop - 4);
 }
 
 }  // namespace test_objects_general_timer_storm
