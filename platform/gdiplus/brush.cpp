@@ -396,6 +396,14 @@ struct PathGradientBrush::Shape {
         std::vector<uint32_t> first;  // per bin, where its edges start in listed; one past the end last
         std::vector<uint32_t> listed;
         std::vector<uint32_t> every;  // all edges, for a direction without a bin
+        // When every ray from the centre leaves the outline once (each edge turns the same
+        // way about the centre, once round in all), the edges that are not points, in
+        // outline order, which is the order of their bearings; empty otherwise. Along a row
+        // the bearing turns one way, so the edge a pixel's ray leaves by is the last
+        // pixel's or one next to it.
+        std::vector<uint32_t> fan;
+        std::vector<int> fanPlace;  // per edge, its place in fan, -1 when not there
+        double turn = 0;            // +1 or -1, the way the edges turn about the centre
     };
     // A boundary drawn as an ellipse has its crossings in closed form: the ray along d
     // leaves it at the share |d / radii| of the way.
@@ -426,6 +434,14 @@ struct PathGradientBrush::Shape {
     // the way there that (dx, dy) goes, with the edge and the place along it when asked; 0
     // when it never does.
     double Cross(double dx, double dy, size_t* edge, double* along) const;
+    // Cross's share for the ray along (dx, dy) found from the fan, starting at the edge in
+    // place *place of the fan (the last pixel's; -1 when none) and leaving there the edge
+    // it found.
+    double CrossFromFan(double dx, double dy, int* place) const;
+    // The positions (as Locate has them, without a focus) of the w points (sx, sy) + x (tx,
+    // ty) from the centre. Along a row the bearing turns one way, so the row is cut where it
+    // passes the fan's corners, and between two cuts the share is linear in the point.
+    void FanRow(double sx, double sy, double tx, double ty, int w, double* positions) const;
 };
 
 namespace {
@@ -508,6 +524,27 @@ void PathGradientBrush::Shape::MakeCrossings()
         if (bins <= 16 || total <= 8 * (n + static_cast<size_t>(bins))) break;
     }
     c.bins = bins;
+    // The fan, when the edges turn one way about the centre, once round.
+    c.fan.clear();
+    c.fanPlace.assign(n, -1);
+    double turned = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Crossings::Edge& k = c.edges[i];
+        if (k.ex == 0 && k.ey == 0) continue;
+        const double ax = k.wx, ay = k.wy, bx = k.wx + k.ex, by = k.wy + k.ey;
+        const double cross = ax * by - ay * bx;
+        const double way = cross > 0 ? 1 : -1;
+        if (spans[i].all || (!c.fan.empty() && way != c.turn)) {
+            c.fan.clear();
+            break;
+        }
+        c.turn = way;
+        turned += std::atan2(cross, ax * bx + ay * by);
+        c.fanPlace[i] = static_cast<int>(c.fan.size());
+        c.fan.push_back(static_cast<uint32_t>(i));
+    }
+    if (c.fan.size() < 3 || std::fabs(std::fabs(turned) - 2 * kPi) > 1e-6) c.fan.clear();
+    if (c.fan.empty()) c.fanPlace.assign(n, -1);
     c.first.assign(static_cast<size_t>(bins) + 1, 0);
     for (const Span& s : spans) {
         int lo = 0;
@@ -988,6 +1025,86 @@ double PathGradientBrush::Shape::Cross(double dx, double dy, size_t* edge, doubl
     return nearest;
 }
 
+double PathGradientBrush::Shape::CrossFromFan(double dx, double dy, int* place) const
+{
+    const Crossings& c = crossings;
+    const int count = static_cast<int>(c.fan.size());
+    int k = *place;
+    // Step towards the bearing of (dx, dy) while it lies outside the edge's span; a walk
+    // longer than the fan, or a ray that meets the edge found badly, is left to Cross.
+    for (int steps = 0; k >= 0; ++steps) {
+        if (steps > count) {
+            k = -1;
+            break;
+        }
+        const Crossings::Edge& e = c.edges[c.fan[static_cast<size_t>(k)]];
+        if (c.turn * (e.wx * dy - e.wy * dx) < 0) {
+            k = k == 0 ? count - 1 : k - 1;
+        } else if (c.turn * (dx * (e.wy + e.ey) - dy * (e.wx + e.ex)) < 0) {
+            k = k == count - 1 ? 0 : k + 1;
+        } else {
+            // Cross's arithmetic for this edge.
+            const double den = dx * e.ey - dy * e.ex;
+            const double side = e.wx * dy - e.wy * dx;
+            const double size = std::fabs(den), at = den < 0 ? -side : side;
+            const double reach = den * e.reciprocal;
+            if (size >= 1e-12 && at >= -1e-9 * size && at <= (1 + 1e-9) * size && reach > 0 && reach < 1e12) {
+                *place = k;
+                return reach;
+            }
+            k = -1;
+        }
+    }
+    size_t edge = 0;
+    double along = 0;
+    const double share = Cross(dx, dy, &edge, &along);
+    *place = share > 0 ? c.fanPlace[edge] : -1;
+    return share;
+}
+
+void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty, int w, double* positions) const
+{
+    const Crossings& c = crossings;
+    const int count = static_cast<int>(c.fan.size());
+    auto one = [&](int x, int* place) {
+        const double dx = sx + x * tx, dy = sy + x * ty;
+        positions[x] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9 ? PositionBetween(CrossFromFan(dx, dy, place), 0) : 1.0;
+    };
+    int place = -1;
+    const double sweep = sx * ty - sy * tx;
+    // A row through the centre (or nearly) turns by half a round there: pixel by pixel.
+    if (!(std::fabs(sweep) > 1e-9 * std::hypot(sx, sy) * std::hypot(tx, ty))) {
+        for (int x = 0; x < w; ++x) one(x, &place);
+        return;
+    }
+    const int way = (sweep > 0 ? 1 : -1) * static_cast<int>(c.turn);
+    int x = 0;
+    for (int moves = 0; x < w;) {
+        if (place < 0 || moves > 2 * count) {
+            one(x++, &place);
+            moves = 0;
+            continue;
+        }
+        const Crossings::Edge& e = c.edges[c.fan[static_cast<size_t>(place)]];
+        // The corner the row's rays leave the edge by, and the point where a ray passes it
+        // (the one point whose ray is parallel to the corner, or points away from it).
+        const double vx = way > 0 ? e.wx + e.ex : e.wx, vy = way > 0 ? e.wy + e.ey : e.wy;
+        const double across = vx * ty - vy * tx;
+        const double at = across != 0 ? -(vx * sy - vy * sx) / across : -1;
+        int end = w;
+        if (std::isfinite(at) && vx * (sx + at * tx) + vy * (sy + at * ty) > 0)
+            end = static_cast<int>(std::clamp(std::ceil(at), static_cast<double>(x), static_cast<double>(w)));
+        for (; x < end; ++x) {
+            // Cross's arithmetic for this edge.
+            const double dx = sx + x * tx, dy = sy + x * ty;
+            const double reach = (dx * e.ey - dy * e.ex) * e.reciprocal;
+            positions[x] = reach > 0 ? std::max(0.0, 1.0 - reach) : 1.0;
+        }
+        place = way > 0 ? (place == count - 1 ? 0 : place + 1) : (place == 0 ? count - 1 : place - 1);
+        ++moves;
+    }
+}
+
 double PathGradientBrush::Locate(const QPointF& p, ARGB* boundaryColour) const
 {
     Shape& shape = *shape_;
@@ -1099,6 +1216,8 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
                     const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
                     positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
                 }
+            } else if (!shape.crossings.fan.empty()) {
+                shape.FanRow(start.x(), start.y(), stepX, stepY, w, positions.data());
             } else {
                 for (int x = 0; x < w; ++x) {
                     const double dx = start.x() + x * stepX, dy = start.y() + x * stepY;

@@ -4,11 +4,8 @@
 #include <errno.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include "platform/gl/glproc.h"
-#include "platform/gl/openahead.h"
 
 namespace gl {
 
@@ -70,21 +67,6 @@ const GluEntries* Glu()
                Find(l, "gluTessEndContour", e.TessEndContour) && Find(l, "gluTessEndPolygon", e.TessEndPolygon);
     });
     return loaded;
-}
-
-void OpenInBackground()
-{
-    static std::thread* opener = nullptr;
-    if (opener) return;
-    opener = new std::thread([] {
-        OsMesa();
-        Glu();
-        // The program's end waits for this thread before it takes down what was just opened
-        // (what is registered later runs earlier).
-        std::atexit([] {
-            if (opener->joinable()) opener->join();
-        });
-    });
 }
 
 void* ProcAddress(const char* name)

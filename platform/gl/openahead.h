@@ -1,10 +1,15 @@
-// Opening OSMesa and GLU ahead of need, for a page about to show a 3D text: opening
-// OSMesa binds LLVM, a good part of a frame's tick.
+// OpenGL made ready ahead of need, for a page about to show 3D text: opening OSMesa binds
+// LLVM, and a new context compiles its code when first drawn in, together more than a
+// frame's tick.
 #pragma once
 
 namespace gl {
 
-// Opens both libraries on a thread of their own, once; their first use waits for it.
-void OpenInBackground();
+// On a thread of its own, once: opens OSMesa and GLU, then makes contexts of that depth
+// and draws in each as a 3D text does, for wglCreateContext to hand out. Their first use
+// waits for the libraries; a context not ready by then is made as usual.
+void OpenInBackground(int contexts, int depthBits);
+// How many contexts of that depth are ready and not yet handed out.
+int ReadyContexts(int depthBits);
 
 }  // namespace gl

@@ -1,15 +1,19 @@
 #include "platform/gl/wgl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/dcobj.h"
 #include "platform/gl/glproc.h"
 #include "platform/gl/libraries.h"
+#include "platform/gl/openahead.h"
 
 struct HGLRC__ {
     OSMesaContext context = nullptr;
@@ -101,9 +105,118 @@ GLubyte* Parking()
     return memory.get();
 }
 
+// Contexts made ready on the thread of OpenInBackground, handed out once.
+std::mutex& ReadyLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<HGLRC__*>& Ready()
+{
+    static std::vector<HGLRC__*> ready;
+    return ready;
+}
+
+// A new context that has drawn lit, shaded, depth-tested and culled triangles and lines
+// in perspective, as a 3D text does, holding the state of a new one as a kept one does.
+HGLRC__* MakeReadyContext(const gl::OsMesaEntries& osmesa, BYTE depthBits)
+{
+    constexpr GLsizei kSide = 64;
+    // Never drawn in again: a context leaves it when first made current elsewhere.
+    static GLubyte scratch[kSide * kSide * 4];
+    OSMesaContext context = osmesa.CreateContextExt(OSMESA_BGRA, depthBits, 0, 0, nullptr);
+    if (!context) return nullptr;
+    if (!osmesa.MakeCurrent(context, scratch, GL_UNSIGNED_BYTE, kSide, kSide)) {
+        osmesa.DestroyContext(context);
+        return nullptr;
+    }
+    SaveNewState();
+    static const auto matrixMode = Entry<void (*)(GLenum)>("glMatrixMode");
+    static const auto frustum = Entry<void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble)>("glFrustum");
+    static const auto translate = Entry<void (*)(GLfloat, GLfloat, GLfloat)>("glTranslatef");
+    static const auto enable = Entry<void (*)(GLenum)>("glEnable");
+    static const auto clear = Entry<void (*)(GLbitfield)>("glClear");
+    static const auto begin = Entry<void (*)(GLenum)>("glBegin");
+    static const auto end = Entry<void (*)()>("glEnd");
+    static const auto normal = Entry<void (*)(GLfloat, GLfloat, GLfloat)>("glNormal3f");
+    static const auto vertex = Entry<void (*)(GLfloat, GLfloat, GLfloat)>("glVertex3f");
+    static const auto finish = Entry<void (*)()>("glFinish");
+    matrixMode(GL_PROJECTION);
+    frustum(-1, 1, -1, 1, 1, 20);
+    matrixMode(GL_MODELVIEW);
+    translate(0, 0, -2);
+    for (GLenum cap : {GL_LIGHTING, GL_LIGHT0, GL_DEPTH_TEST, GL_CULL_FACE}) enable(cap);
+    clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (GLenum mode : {GL_TRIANGLES, GL_LINES}) {
+        begin(mode);
+        normal(0, 0, 1);
+        vertex(-1, -1, 0);
+        vertex(1, -1, 0);
+        vertex(0, 1, 0);
+        vertex(-1, 1, 0);
+        end();
+    }
+    finish();
+    RestoreNewState();
+    SaveNewState();
+    osmesa.MakeCurrent(nullptr, nullptr, 0, 0, 0);
+    auto* rc = new HGLRC__;
+    rc->context = context;
+    rc->depthBits = depthBits;
+    rc->saved = true;
+    rc->fresh = true;
+    rc->width = rc->height = kSide;
+    return rc;
+}
+
 }  // namespace
 
 namespace gl {
+
+void OpenInBackground(int contexts, int depthBits)
+{
+    // Mesa and LLVM register their own exit cleanup when first used, on this thread, and
+    // those run first: the program's end must wait for the thread before any of them. The
+    // destructors of a thread's thread_local objects run as it calls exit, before every
+    // handler atexit holds, so the thread that started it waits for it there; a program
+    // ended from elsewhere waits in a handler the thread registers when done, after Mesa's.
+    static std::mutex joining;
+    static std::thread* opener = nullptr;
+    auto join = [] {
+        std::lock_guard<std::mutex> hold(joining);
+        if (opener && opener->joinable()) opener->join();
+    };
+    struct Waiter {
+        void (*join)();
+        ~Waiter() { join(); }
+    };
+    {
+        std::lock_guard<std::mutex> hold(joining);
+        if (opener) return;
+        opener = new std::thread([contexts, depthBits, join] {
+            const OsMesaEntries* osmesa = OsMesa();
+            if (osmesa && Glu() && depthBits >= 0 && depthBits <= kMaxDepthBits) {
+                for (int i = 0; i < contexts; ++i) {
+                    HGLRC__* rc = MakeReadyContext(*osmesa, static_cast<BYTE>(depthBits));
+                    if (!rc) break;
+                    std::lock_guard<std::mutex> hold(ReadyLock());
+                    Ready().push_back(rc);
+                }
+            }
+            std::atexit(join);
+        });
+    }
+    static thread_local Waiter waiter{join};
+    (void)waiter;
+}
+
+int ReadyContexts(int depthBits)
+{
+    std::lock_guard<std::mutex> hold(ReadyLock());
+    return static_cast<int>(std::count_if(Ready().begin(), Ready().end(),
+                                          [&](const HGLRC__* rc) { return rc->depthBits == depthBits; }));
+}
 
 void NoteList(GLuint list)
 {
@@ -162,6 +275,16 @@ HGLRC wglCreateContext(HDC dc)
         HGLRC rc = *match;
         kept.erase(std::next(match).base());
         return rc;
+    }
+    {
+        std::lock_guard<std::mutex> hold(ReadyLock());
+        std::vector<HGLRC__*>& ready = Ready();
+        for (auto it = ready.begin(); it != ready.end(); ++it)
+            if ((*it)->depthBits == depthBits) {
+                HGLRC rc = *it;
+                ready.erase(it);
+                return rc;
+            }
     }
     // Without the tessellator too there is no context: glyphs could not be filled.
     const gl::OsMesaEntries* osmesa = gl::OsMesa();

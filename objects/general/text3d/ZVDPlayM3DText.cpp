@@ -42,6 +42,8 @@ constexpr DWORD kKeepDestination = 0x00AA0029;
 // text (quoted, as a page's text holds it, and bare) and a text for an empty one (a Latin
 // letter and a Chinese character, GBK).
 constexpr size_t kWarmContexts = 4;
+// Contexts made ready ahead of a page with 3D text: as many as a page usually shows.
+constexpr int kReadyContexts = 2;
 constexpr size_t kWarmTextsRead = 64;
 constexpr int kWarmTextBytes = 64;
 const char kWarmStamp[] = "\"Zaventa.3DText\"";
@@ -587,7 +589,7 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
 
 void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
 {
-    if (page.find(kWarmStamp) != std::string::npos) gl::OpenInBackground();
+    if (page.find(kWarmStamp) != std::string::npos) gl::OpenInBackground(kReadyContexts, kDepthBits);
 }
 
 HDC CZVDPlayM3DText::MaskDC(int w, int h)

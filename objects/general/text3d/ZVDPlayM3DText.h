@@ -59,8 +59,8 @@ public:
     // glyphs; the next models of those sizes are handed those bitmaps and contexts. Takes
     // a few hundred milliseconds the first time in a process; nothing without 3D text.
     static void WarmUp(const std::vector<std::string>& pages);
-    // For a page that may show next: OpenGL's libraries are opened meanwhile on a thread
-    // of their own when it has a 3D text.
+    // For a page that may show next: when it has a 3D text, OpenGL's libraries are opened
+    // and contexts made ready meanwhile on a thread of their own.
     static void OpenAheadFor(const std::string& page);
 
     CZVD3DText* GetTextData() const;

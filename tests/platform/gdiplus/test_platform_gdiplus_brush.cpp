@@ -273,11 +273,13 @@ TEST_F(Brushes, PathGradientFillsEachPixelWithItsColour)
         bool ellipse;
         int surround;  // colours round the outline
         bool focus, moved;
+        bool wobbly;  // a star of many edges round the canvas's middle pixel
     };
     const Case cases[] = {
-        {"ellipse", true, 1, false, false},   {"moved ellipse", true, 1, false, true},
-        {"polygon", false, 1, false, false},  {"moved polygon", false, 1, false, true},
-        {"colours round", false, 3, false, false}, {"ellipse with a focus", true, 1, true, false},
+        {"ellipse", true, 1, false, false, false},   {"moved ellipse", true, 1, false, true, false},
+        {"polygon", false, 1, false, false, false},  {"moved polygon", false, 1, false, true, false},
+        {"colours round", false, 3, false, false, false}, {"ellipse with a focus", true, 1, true, false, false},
+        {"star of many edges", false, 1, false, false, true}, {"moved star of many edges", false, 1, false, true, true},
     };
     const ARGB centre = 0xFFFFF0A0u;
     const ARGB round[3] = {0xFF2050A0u, 0xFF10A040u, 0xFFC02020u};
@@ -287,7 +289,14 @@ TEST_F(Brushes, PathGradientFillsEachPixelWithItsColour)
         // Both larger than the canvas, whose every pixel is then inside.
         const PointF polygon[6] = {PointF(-40, -30), PointF(150, -60), PointF(280, 40),
                                    PointF(250, 200), PointF(60, 230),  PointF(-50, 160)};
-        if (k.ellipse)
+        if (k.wobbly) {
+            std::vector<PointF> star;
+            for (int i = 0; i < 700; ++i) {
+                const double a = 2 * 3.14159265358979323846 * i / 700, r = 260 + 40 * std::sin(9 * a) + 15 * std::cos(31 * a);
+                star.emplace_back(static_cast<REAL>(100 + r * std::cos(a)), static_cast<REAL>(75 + 0.8 * r * std::sin(a)));
+            }
+            path.AddPolygon(star.data(), static_cast<INT>(star.size()));
+        } else if (k.ellipse)
             path.AddEllipse(-60.0f, -50.0f, 330.0f, 260.0f);
         else
             path.AddPolygon(polygon, 6);

@@ -3,9 +3,19 @@
 // their own state, and a kept context goes first to a surface of its last size.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/gl/openahead.h"
 #include "tests/platform/gl/gl_support.h"
 
 namespace test_platform_gl_wgl {
@@ -220,6 +230,95 @@ TEST(GlContext, AKeptContextGoesFirstToASurfaceOfItsLastSize)
         EXPECT_EQ(g->Lit(), g->Surface().Width() * g->Surface().Height());
         EXPECT_EQ(g->At(0, 0), 0xFF00FF00u);
         EXPECT_EQ(g->At(g->Surface().Width() - 1, g->Surface().Height() - 1), 0xFF00FF00u);
+    }
+}
+
+// A lit, depth-tested, culled triangle in perspective over a grey clear, as 3D text draws.
+static std::vector<uint32_t> DrawLitTriangle(gltest::GlDC& g, int w, int h)
+{
+    constexpr GLenum kGlProjection = 0x1701, kGlModelView = 0x1700;
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(kGlProjection);
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(kGlModelView);
+    glTranslatef(0, 0, -2);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0.3f, 0.2f, 1);
+    glVertex3f(-1, -1, 0), glVertex3f(1, -1, 0.5f), glVertex3f(0, 1, 0);
+    glEnd();
+    glFlush();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(g.At(x, y));
+    return pixels;
+}
+
+// A context made ready on a thread of its own is handed out once, with the state of a new
+// context, and draws what a new one draws.
+TEST(GlContext, AContextMadeReadyAheadIsNewAndDrawsAsANewOne)
+{
+    // A depth no other test asks for: no kept context of it exists.
+    constexpr BYTE kDepth = 24;
+    const PIXELFORMATDESCRIPTOR pfd = gltest::BitmapFormat(kDepth);
+    auto makeCurrent = [&](gltest::GlDC& g) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(g.rc);
+        SetPixelFormat(g.dc, ChoosePixelFormat(g.dc, &pfd), &pfd);
+        g.rc = wglCreateContext(g.dc);
+        return wglMakeCurrent(g.dc, g.rc);
+    };
+    gltest::GlDC fresh(48, 36);
+    ASSERT_TRUE(makeCurrent(fresh));
+    const std::vector<uint32_t> expected = DrawLitTriangle(fresh, 48, 36);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [&](uint32_t p) { return p != expected.front(); }), 200);
+
+    gl::OpenInBackground(1, kDepth);
+    for (int i = 0; i < 6000 && gl::ReadyContexts(kDepth) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(gl::ReadyContexts(kDepth), 1);
+    gltest::GlDC ready(48, 36);
+    ASSERT_TRUE(makeCurrent(ready));
+    EXPECT_NE(ready.rc, fresh.rc);
+    EXPECT_EQ(gl::ReadyContexts(kDepth), 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 48);
+    EXPECT_EQ(viewport[3], 36);
+    EXPECT_EQ(DrawLitTriangle(ready, 48, 36), expected);
+}
+
+// A program that ends while contexts are still being made ready ends cleanly: in a process
+// of its own, which has not used OpenGL before, the making starts and the program ends at
+// once, several times over.
+TEST(GlContext, AProgramEndingWhileContextsAreMadeReadyEndsCleanly)
+{
+    if (std::getenv("ZV_TEST_END_WHILE_READYING")) {
+        gl::OpenInBackground(2, 16);
+        std::exit(0);
+    }
+    for (int run = 0; run < 3; ++run) {
+        std::string filter = "--gtest_filter=GlContext.AProgramEndingWhileContextsAreMadeReadyEndsCleanly";
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+        std::vector<std::string> env{"ZV_TEST_END_WHILE_READYING=1"};
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(0, posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(0, WEXITSTATUS(status));
+        }
     }
 }
 
