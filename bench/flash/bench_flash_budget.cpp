@@ -120,6 +120,11 @@ ZV_FORM(BM_CharAtOfLongText,
         "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 1\npop\ngrow:\npush \"s\", \"s\"\ngetvariable\n"
         "push \"s\"\ngetvariable\nadd2\nsetvariable\npush r:1\nincrement\nstoreregister 1\npush 15\nless2\nif grow\n",
         "push 100, 1, \"s\"\ngetvariable\npush \"charAt\"\ncallmethod\npop\n")
+ZV_FORM(BM_NewDate, "", "push 1.7e12, 1, \"Date\"\nnewobject\npop\n")
+ZV_FORM(BM_DateToString, "push \"d\", 1.7e12, 1, \"Date\"\nnewobject\nsetvariable\n",
+        "push 0, \"d\"\ngetvariable\npush \"toString\"\ncallmethod\npop\n")
+ZV_FORM(BM_DateSetHours, "push \"d\", 1.7e12, 1, \"Date\"\nnewobject\nsetvariable\n",
+        "push 999, 59, 59, 23, 4, \"d\"\ngetvariable\npush \"setHours\"\ncallmethod\npop\n")
 ZV_FORM(BM_MathAbs, "", "push -1, 1, \"Math\"\ngetvariable\npush \"abs\"\ncallmethod\npop\n")
 ZV_FORM(BM_GetX, Clip(1, 100), "push \"clip\"\ngetvariable\npush \"_x\"\ngetmember\npop\n")
 ZV_FORM(BM_LineTo, Clip(1, 100), "push 50, 50, 2, \"clip\"\ngetvariable\npush \"lineTo\"\ncallmethod\npop\n")
@@ -150,6 +155,9 @@ int main(int argc, char** argv)
             {"BM_ProtoOfLongChain", "BM_EmptyLoop", "__proto__ set to a chain of 20,000 each turn / an empty loop", goal},
             {"BM_IndexOfLongText", "BM_EmptyLoop", "indexOf through a million characters each turn / an empty loop", goal},
             {"BM_CharAtOfLongText", "BM_EmptyLoop", "charAt of a text of 32,768 characters each turn / an empty loop", goal},
+            {"BM_NewDate", "BM_EmptyLoop", "a Date made each turn / an empty loop", goal},
+            {"BM_DateToString", "BM_EmptyLoop", "a Date written as text each turn / an empty loop", goal},
+            {"BM_DateSetHours", "BM_EmptyLoop", "setHours of a Date with all four fields each turn / an empty loop", goal},
             {"BM_MathAbs", "BM_EmptyLoop", "Math.abs each turn / an empty loop", goal},
             {"BM_GetX", "BM_EmptyLoop", "clip._x each turn / an empty loop", goal},
             {"BM_LineTo", "BM_EmptyLoop", "an edge drawn by lineTo each turn / an empty loop", goal},

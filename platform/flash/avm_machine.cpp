@@ -416,6 +416,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         if (i >= 0) {
             if (static_cast<size_t>(i) >= kMaxArrayLength) return Exceeded("an array grew too long");
             if (static_cast<size_t>(i) >= o->elems.size()) SetLength(o, static_cast<size_t>(i) + 1);
+            heap_.Release(o->elems[static_cast<size_t>(i)].s.size());
             heap_.Charge(0, v.s.size());
             o->elems[static_cast<size_t>(i)] = std::move(v);
             return;
@@ -433,6 +434,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             return;
         }
         if (own->getter || (own->flags & ReadOnly)) return;
+        heap_.Release(own->value.s.size());
         heap_.Charge(0, v.s.size());
         own->value = std::move(v);
         return;

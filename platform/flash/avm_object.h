@@ -4,6 +4,7 @@
 // version 6).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -165,6 +166,9 @@ public:
         text_ += textBytes;
         if (!Grant(Reckoned(objects_.size(), cells_, text_))) refused_ = true;
     }
+    // A value's text freed as another replaces it: a text rebuilt again and again in one
+    // run holds its last length, not the sum of all of them.
+    void Release(size_t textBytes) { text_ -= std::min(text_, textBytes); }
     // The heap holds its memory in this budget (the work's) from now on; none: only the
     // limits above hold it.
     void SetBudget(std::shared_ptr<PLPictureBudget> budget);

@@ -711,12 +711,14 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                                                 CountedLoop(20000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n"),
                                             {kDone});
                     }});
-    add({"honest-flash-chars-4000", "a movie reading a text of 4,000 characters one character at a time", 10, mb,
+    add({"honest-flash-chars-20000", "a movie reading a text of 20,000 characters one character at a time", 10, mb,
          cpu, [] {
              return HonestMovies("push \"t\", \"\"\nsetvariable\n" +
-                                     Loop(3, 4000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n", "make") +
-                                     CountedLoop(4000, "push \"c\", \"i\"\ngetvariable\npush 1, \"t\"\ngetvariable\n"
-                                                        "push \"charAt\"\ncallmethod\nsetvariable\n"),
+                                     Loop(3, 20000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n", "make") +
+                                     CountedLoop(20000, "push \"c\", \"i\"\ngetvariable\npush 1, \"t\"\ngetvariable\n"
+                                                        "push \"charAt\"\ncallmethod\nsetvariable\n"
+                                                        "push \"k\", \"i\"\ngetvariable\npush 1, \"t\"\ngetvariable\n"
+                                                        "push \"charCodeAt\"\ncallmethod\nsetvariable\n"),
                                  {kDone});
          }});
     add({"honest-flash-lines-100000", "a movie drawing 100,000 lines", 10, mb, cpu, [] {

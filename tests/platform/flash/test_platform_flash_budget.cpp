@@ -303,6 +303,30 @@ TEST(FlashHostCalls, ReadsOfOneTextsCharactersConvertItOnce)
     }
 }
 
+// A movie building a text of 20,000 characters and reading it back one character at a
+// time in one block, as an author writes it, keeps within the script's memory: a text
+// replaced by a longer one is no longer held.
+TEST(FlashHostCalls, BuildingAndReadingALongTextStayWithinMemory)
+{
+    const std::string make = "push \"t\", \"\"\nsetvariable\n" +
+                             Loop(2, 20000, "push \"t\", \"t\"\ngetvariable\npush \"字\"\nadd2\nsetvariable\n", "make");
+    for (const char* method : {"charAt", "charCodeAt"}) {
+        SCOPED_TRACE(method);
+        const std::string read = "push \"n\", 0\nsetvariable\n" +
+                                 Loop(2, 20000,
+                                      "push \"c\", r:2, 1, \"t\"\ngetvariable\npush \"" + std::string(method) +
+                                          "\"\ncallmethod\nsetvariable\npush \"n\", \"n\"\ngetvariable\nincrement\n"
+                                          "setvariable\n",
+                                      "read");
+        auto p = Play(Scripted(make + read + "push \"n\"\ngetvariable\ntrace\npush \"c\"\ngetvariable\ntrace\nstop\n"),
+                      std::make_shared<PLPictureBudget>(kWorkBudget), flash::avm::kStepBudget);
+        ASSERT_TRUE(p->player);
+        for (int frame = 0; frame < 20 && p->traces.empty(); ++frame) p->player->Advance();
+        const std::string last = std::string(method) == "charAt" ? "字" : "23383";
+        EXPECT_EQ(p->traces, (Lines{"20000", last}));
+    }
+}
+
 // A load started costs the player its request, transfer and arrival: a run asking for a
 // hundred thousand loads ends after the few its budget pays for.
 TEST(FlashHostCalls, LoadsPayForWhatTheyCost)
