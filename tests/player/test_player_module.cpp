@@ -1,14 +1,14 @@
 // The control server's module: registration into a registry store made for the test and
 // its removal, the MIME types, the class factories and unloading, persistence of SRC, the
 // property page, and the CD-ROM drive letters.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/com/classfactory.h"

@@ -1,6 +1,8 @@
 // Every row of the type registry played on a page of a real control: the object made by
 // its type name is saved, its element is the one object of a work's white page, and the
 // control loads the work and plays it a few frames on the manual clock.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +11,6 @@
 #include <set>
 #include <string>
 #include <typeinfo>
-
-#include <gtest/gtest.h>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/text/codepage.h"

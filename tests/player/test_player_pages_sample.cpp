@@ -3,6 +3,8 @@
 // meters move) and opening it again; the quiz's score with one decimal, whole in its label;
 // the Flash page's movie with scripts counting clicks, moving its ball and dragged with its
 // drop shadow, and its button's click sound heard by the media layer's sink.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "docmodel/MaterialMoniker.h"
 #include "platform/com/ccomptr.h"

@@ -1,5 +1,7 @@
 // zvxhost run headless over works that play: the sample work's start page with its
 // background picture in the frames it writes, and a work without pages showing its message.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <string>
 
 #include <QImage>
-
-#include <gtest/gtest.h>
 
 #include "tests/apps/zvxhost/host_fixture.h"
 

@@ -1,13 +1,13 @@
 // zvxhost, the control's host, run as a program: headless frames of a work that cannot be
 // opened (an error line and a failed run), a missing file, and its command line.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include <QImage>
-
-#include <gtest/gtest.h>
 
 #include "tests/apps/zvxhost/host_fixture.h"
 

@@ -1,6 +1,8 @@
 // zvxhost run headless gives the same frame files on every run: each page of the sample
 // work, and a page whose pictures come from a local web server that answers late and out
 // of order; a picture that never comes ends the run with its address and a failure.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,8 +12,6 @@
 
 #include <QBuffer>
 #include <QImage>
-
-#include <gtest/gtest.h>
 
 #include "tests/apps/zvxhost/host_fixture.h"
 #include "tests/platform/net/http_test_server.h"

@@ -1,9 +1,9 @@
 // Brushes: hatch tiles aligned to the device (not to the shape, not turned by the world
 // transform) in their two colours; linear gradients by mode, angle, blend and interpolation
 // colours; path gradients from the centre to the boundary; textures tiled and transformed.
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "platform/gdi/hatch.h"
 #include "tests/platform/gdiplus/support.h"

@@ -2,9 +2,9 @@
 // coordinates, arcs clockwise by geometric angle, figures starting at their first point,
 // dash patterns in pen widths, flat caps and mitred joins, cardinal-spline tension and the
 // flattening tolerance.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/gdiplus/conventions.h"
 #include "tests/platform/gdiplus/support.h"

@@ -1,11 +1,11 @@
 // Text: families by name through the face map ("宋体" renders with the mapped Song face),
 // the generic sans-serif family for unknown names, fonts from a LOGFONT, DrawString's
 // placement (top-left at the anchor, with padding) and alignment, MeasureString.
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include <QFontInfo>
-
-#include <gtest/gtest.h>
 
 #include "platform/gdi/font.h"
 #include "tests/platform/gdiplus/support.h"

@@ -1,9 +1,9 @@
 // Graphics on a device context: the context's clip region and viewport origin bound and
 // place the drawing, the graphics' own clip, page units, compositing, GDI drawing between
 // GetHDC and ReleaseHDC, and the call journal of a recording context.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/brush.h"

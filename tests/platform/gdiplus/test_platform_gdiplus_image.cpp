@@ -1,6 +1,8 @@
 // Images: bitmaps of ARGB pixels, made empty, from files (with their resolution; only
 // regular files, a FIFO never waited on) or from GDI bitmaps, drawn into through
 // Graphics::FromImage, and turned back into GDI bitmaps.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +16,6 @@
 
 #include <QImage>
 #include <QRgb>
-
-#include <gtest/gtest.h>
 
 #include "platform/gdi/bitmap.h"
 #include "tests/platform/gdiplus/support.h"

@@ -1,8 +1,8 @@
 // Paths: figures joined and closed as GDI+ keeps them, the point types GetPathData gives,
 // shapes as figures of their own, curves, bounds, hit tests, widening and glyph outlines.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "tests/platform/gdiplus/support.h"
 

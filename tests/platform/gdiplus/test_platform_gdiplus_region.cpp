@@ -2,9 +2,9 @@
 // pixel sets (intersect, union, xor, exclude, complement), exactly as GDI regions of the same
 // operands combine, with the expected bounds and point tests; GetHRGN gives the pixels whose
 // centres the region holds.
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"

@@ -1,9 +1,9 @@
 // Laying strings out: ellipsis trimming shortens a line that does not fit (by characters,
 // by words, or out of the middle of a path) and the last line kept when the box's height
 // leaves lines out; other trimmings never add an ellipsis.
-#include <QFontMetricsF>
-
 #include <gtest/gtest.h>
+
+#include <QFontMetricsF>
 
 #include "platform/gdiplus/text.h"
 #include "tests/platform/gdiplus/support.h"

@@ -1,8 +1,8 @@
 // Sounds decode ahead into 44100 Hz stereo PCM from every format the materials use, and
 // whatever is no sound fails within a bound, never hanging, with no load left pending.
-#include "platform/media/decoder.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/media/decoder.h"
 
 #include <chrono>
 #include <cmath>

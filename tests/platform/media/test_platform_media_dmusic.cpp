@@ -1,9 +1,9 @@
 // DirectMusic over voices: the loader takes wave and MIDI data only, a performance plays
 // one primary segment with its repeats from its start point, its segment state and time
 // follow the clock, and the master volume becomes the voice's gain.
-#include "platform/media/dmusic.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/media/dmusic.h"
 
 #include "platform/com/ccomptr.h"
 #include "platform/storage/memstream.h"

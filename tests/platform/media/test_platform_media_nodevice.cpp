@@ -1,6 +1,8 @@
 // Without a sound device (no sound server, no ALSA card), a program that plays sound says
 // once that sound is off and prints nothing else; its voices still run, into fake sinks.
 // A program of its own: the device is looked for once per process.
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/media/audioout.h"
 #include "platform/media/voice.h"

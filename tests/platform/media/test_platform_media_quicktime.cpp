@@ -1,9 +1,9 @@
 // The QuickTime movie file reader opens regular files only: a FIFO or a folder named as a
 // movie fails at once, for reading and for reading and writing alike.
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>

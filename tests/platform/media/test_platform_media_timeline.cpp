@@ -1,8 +1,8 @@
 // A timeline says where a sound stands from clock times alone: the first play from the
 // start point, later plays from the beginning, pauses left out, the end after the last play.
-#include "platform/media/timeline.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/media/timeline.h"
 
 namespace test_platform_media_timeline {
 

@@ -1,9 +1,9 @@
 // A voice's position, ends and repeats follow the replaceable clock, whatever GStreamer's
 // threads are doing; the output thread feeds its fake sink exactly the samples of the time
 // that has passed, pauses left out.
-#include "platform/media/voice.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/media/voice.h"
 
 #include <memory>
 

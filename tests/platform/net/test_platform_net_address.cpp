@@ -1,8 +1,8 @@
 // Addresses a URL moniker accepts: what is fetched for each, and file addresses found
 // through the path resolver whatever the letter case the work wrote them in.
-#include "platform/net/address.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/net/address.h"
 
 #include <cstdlib>
 

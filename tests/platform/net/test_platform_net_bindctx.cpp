@@ -1,9 +1,9 @@
 // Bind contexts keep named object parameters and bound objects counted; a registered
 // status callback is found under "_BSCB_Holder_" as an IBindStatusCallback even when the
 // callback itself answers for IUnknown only; the cancel token travels with the context.
-#include "platform/net/bindctx.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/net/bindctx.h"
 
 #include "net_test_util.h"
 #include "platform/com/ccomptr.h"

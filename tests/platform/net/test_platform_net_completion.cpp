@@ -2,9 +2,9 @@
 // message loop, once, also on the Qt application's thread (where the hidden window is a
 // widget that is never shown), in the order it was expected; until then it is a pending
 // load; what a thread still expects when it ends is dropped.
-#include "platform/net/completion.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/net/completion.h"
 
 #include <memory>
 #include <string>

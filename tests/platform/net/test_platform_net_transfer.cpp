@@ -3,9 +3,9 @@
 // redirects that may not lead to local files nor off the site allowed (checked on every
 // hop, on the caller's thread and the download thread alike), and cancellation of a
 // transfer that waits on its server.
-#include "platform/net/transfer.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/net/transfer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

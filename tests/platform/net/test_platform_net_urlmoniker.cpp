@@ -2,10 +2,10 @@
 // bindings end later, from the message loop of the thread that started them, with one
 // OnStopBinding each; a binding whose owner cancelled it tells its callback nothing.
 // Redirects keep to the site the bind context or the moniker allows.
+#include <gtest/gtest.h>
+
 #include "platform/net/settings.h"
 #include "platform/net/urlmoniker.h"
-
-#include <gtest/gtest.h>
 
 #include <thread>
 

@@ -1,9 +1,9 @@
 // The 4.0 interface on Lua 5.1: results codes, errors to _ALERT, the 4.0 global
 // library, the syntax rewrite and the sandbox: text chunks only, and a budget of
 // instructions and memory for every run.
-#include <malloc.h>
-
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // Large buffers: from 1 MB on mapped on a large-page boundary, zeroed, and marked for large
 // pages (the kernel lists the mark with the mapping); small ones from the C library.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/win/largepages.h"
 

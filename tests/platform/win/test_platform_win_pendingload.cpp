@@ -1,9 +1,9 @@
 // Pending loads: each thread waits only for the loads it began; a wait ends when every one
 // has arrived or ended, also when another thread marks the arrival, and one that runs out
 // names the oldest load still on its way; ended, unknown and repeated ids are harmless.
-#include "platform/win/pendingload.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/win/pendingload.h"
 
 #include <string>
 #include <thread>

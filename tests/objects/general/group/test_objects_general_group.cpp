@@ -2,12 +2,12 @@
 // members queued this frame, events that stop at the first member handling them, key,
 // clock and action calls that reach every member, its own action rows through the script
 // binding, and the page's link that the registration fills.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "objects/general/group/ZVDPlayMGroup.h"
 #include "player/ZVDPlaySceneDoc.h"

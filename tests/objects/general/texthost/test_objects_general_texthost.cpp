@@ -1,11 +1,11 @@
 // The windowless text host on a real window: geometry and units, the messages it answers
 // itself, text typed, streamed and drawn into a back buffer, notifications and redraws
 // going to the owner's callbacks, focus and in-place activation.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "objects/general/texthost/TxtWinHost.h"
 #include "platform/gdi/font.h"
