@@ -14,10 +14,17 @@
 //   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
 //                              cover from the last page): the entering frame and the worst
 //                              of the ten frames after it.
+//   BM_ColdSamplePage/<page>   each sample page the first time a process shows it, in a
+//                              process of its own: entered from the page before it (the
+//                              cover as the work opens), the entering frame and the worst of
+//                              the ten frames after it, with the process's CPU alongside.
 // Goal: every page change, and every frame of a sample page the first included, within the
 // 30 ms frame tick of one core.
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -197,10 +204,15 @@ Setting& TheSetting()
     return *setting;
 }
 
-// A control playing the work from its first page.
-EnterControl* Open(const std::string& work)
+struct FrameCost {
+    double thread = 0, process = 0;  // seconds
+};
+
+FrameCost Step();
+
+// A control playing the work from its first page, and what the frame that showed it cost.
+EnterControl* Open(const std::string& work, FrameCost* showing = nullptr)
 {
-    Setting& s = TheSetting();
     auto* control = new EnterControl;
     if (!control->Create()) Fail("the control could not be created");
     control->SetSRC(work.c_str());
@@ -209,7 +221,10 @@ EnterControl* Open(const std::string& work)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (control->PlayState() != PLAYSTATE_PLAYING) Fail("the work did not start playing");
-    for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) bench::FrameStep(s.clock->clock());
+    for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) {
+        const FrameCost cost = Step();
+        if (showing) *showing = cost;
+    }
     if (!control->GetCurrentSceneDoc()) Fail("the first page did not show");
     return control;
 }
@@ -220,10 +235,6 @@ void Close(EnterControl* control)
     control->Release();
     zvui::PumpMessages();
 }
-
-struct FrameCost {
-    double thread = 0, process = 0;  // seconds
-};
 
 // One frame step, and what it cost.
 FrameCost Step()
@@ -339,6 +350,98 @@ void BM_SamplePage(benchmark::State& state, const std::string& page)
     Close(control);
 }
 
+// ---------------------------------------------------------------------------------------
+// A sample page cold: a process of its own opens the work and enters the page from the
+// page before it (whose button leads there), which plays a second first; the cover is the
+// frame that shows it as the work opens. Nothing the page needs was made before in that
+// process (its pictures decoded, its glyphs drawn, its movies started, its sounds opened)
+// but what the cover and the page before showed.
+
+const char kColdOption[] = "--cold-page=";
+
+struct ColdCost {
+    FrameCost entering, worstAfter;
+};
+
+// In the child: the page (UTF-8) cold, printed on one line.
+int RunColdPage(const std::string& page)
+{
+    Setting& s = TheSetting();
+    if (s.sampleWork.empty()) Fail("no sample work");
+    const std::string gbk = text::Utf8ToGbk(page);
+    const auto at = std::find(s.samplePages.begin(), s.samplePages.end(), gbk);
+    if (at == s.samplePages.end()) Fail("no page " + page + " in the sample work");
+    FrameCost opening;
+    EnterControl* control = Open(s.sampleWork, &opening);
+    ColdCost cost;
+    if (at == s.samplePages.begin()) {
+        cost.entering = opening;
+    } else {
+        if (at - 1 != s.samplePages.begin()) Enter(control, *(at - 1));
+        for (int i = 0; i < kFramesAfter; ++i) Step();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        cost.entering = Enter(control, gbk);
+    }
+    for (int i = 0; i < kFramesAfter; ++i) {
+        const FrameCost after = Step();
+        cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
+        cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+    }
+    std::printf("cold %.6f %.6f %.6f %.6f\n", cost.entering.thread, cost.entering.process, cost.worstAfter.thread,
+                cost.worstAfter.process);
+    std::fflush(stdout);
+    Close(control);
+    return 0;
+}
+
+// In the benchmark: the child's figures for the page (UTF-8).
+ColdCost ColdPage(const std::string& page)
+{
+    // The page's name goes as one argument, never through a shell.
+    int out[2];
+    if (pipe(out) != 0) Fail("no pipe");
+    const std::string option = kColdOption + page;
+    const pid_t child = fork();
+    if (child < 0) Fail("no child process");
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "bench_page_enter", option.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ColdCost cost;
+    const size_t at = text.rfind("cold ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
+                    &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
+        Fail("the page " + page + " did not play cold");
+    return cost;
+}
+
+void BM_ColdSamplePage(benchmark::State& state, const std::string& page)
+{
+    for (auto _ : state) {
+        const ColdCost cost = ColdPage(text::GbkToUtf8(page));
+        state.SetIterationTime(cost.entering.thread);
+        state.counters["process_ms"] = cost.entering.process * 1000;
+        state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
+        state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
+    }
+}
+
 // Prints each page change and sample page against the tick.
 class EnterReporter : public benchmark::ConsoleReporter {
 public:
@@ -375,6 +478,14 @@ public:
                 if (yardstick > 0 && shown.find("solid") == std::string::npos)
                     std::printf(", %.2f times %s", f.ms / yardstick, threeD ? "its page with labels" : "a solid page's");
                 std::printf("\n");
+            } else if (shown.find("BM_ColdSamplePage/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
+                            "%.2f ms) frame-thread CPU, the page first shown in a process (goal: each within the "
+                            "%.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, kTickMs);
             } else if (shown.find("BM_SamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double first = f.counters.count("first_ms") ? f.counters.at("first_ms") : 0;
@@ -397,6 +508,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], kColdOption, std::strlen(kColdOption)) == 0)
+        return RunColdPage(argv[1] + std::strlen(kColdOption));
     benchmark::Initialize(&argc, argv);
     Setting& s = TheSetting();
     if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);
@@ -405,6 +518,11 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(bench::Times(5));
+    for (const std::string& page : s.samplePages)
+        benchmark::RegisterBenchmark(("BM_ColdSamplePage/" + text::GbkToUtf8(page)).c_str(), BM_ColdSamplePage, page)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     EnterReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
