@@ -8,6 +8,9 @@
 //   BM_EnterPage/white-radial  the radial background of one colour, as every page of a
 //                              converted old work has it.
 //   BM_EnterPage/labels        a page of labels where the next has its 3D texts: its yardstick.
+//   BM_EnterPage/movies        a page of forty Flash movies (the sample's two in turn),
+//                              entered again (the first entry of the process is
+//                              BM_FirstMoviesEntry, with the worst of the ten frames after).
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
 //                              measured once).
@@ -59,6 +62,9 @@ const int kHeight = 600;
 const double kTickMs = FRAME_INTERVAL;
 const int kFramesAfter = 10;
 const int kPageFramesAfter = 3;
+const int kMovies = 40;
+// The sample's material library, by its name beside the work (GBK).
+const char kLibrary[] = "演示素材.zvb";
 
 [[noreturn]] void Fail(const std::string& why)
 {
@@ -98,6 +104,15 @@ std::string Text3D(const std::string& name, int top, const std::string& text, in
            "<DeltaRotation X=\"0\" Y=\"0.5\" Z=\"0\"/></ZaventaObj>";
 }
 
+// A Flash object playing a movie of the sample's material library (beside the work).
+std::string Flash(const std::string& name, int left, int top, const char* movie)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"" + name + "\"><Location Left=\"" + std::to_string(left) +
+           "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(left + 96) + "\" Bottom=\"" +
+           std::to_string(top + 72) + "\"/><MaterialSource><ELEMENT0>OLEBase://.\\" + kLibrary + ";Flash\\" + movie +
+           "</ELEMENT0></MaterialSource><Loop>0</Loop><SizeStyle>0</SizeStyle><Transparent>0</Transparent></ZaventaObj>";
+}
+
 struct PageSpec {
     std::string name;
     std::string background;
@@ -135,6 +150,9 @@ std::vector<PageSpec> KindPages()
 {
     const std::string texts3d = Text3D("旋转文字", 110, "立体文字", 1) + Text3D("轮廓文字", 330, "Zaventa 3D", 0);
     const std::string labels3d = Label("文字一", 150, "立体文字") + Label("文字二", 380, "Zaventa 3D");
+    std::string movies;
+    for (int i = 0; i < kMovies; ++i)
+        movies += Flash("动画" + std::to_string(i), 4 + i % 8 * 99, 60 + i / 8 * 100, i % 2 ? "脚本动画.swf" : "动画.swf");
     return {
         {"纯色一", Solid(255, 255, 255), Labels()},
         {"纯色二", Solid(230, 240, 255), Labels()},
@@ -145,6 +163,7 @@ std::vector<PageSpec> KindPages()
         {"白色二", Radial(255, 255, 255, 255, 255, 255), Labels() + Label("页码", 560, "2")},
         {"标签页", Radial(20, 30, 60, 90, 120, 180), Labels() + labels3d},
         {"立体文字页", Radial(20, 30, 60, 90, 120, 180), Labels() + texts3d},
+        {"动画页", Solid(255, 255, 255), Labels() + movies},
     };
 }
 
@@ -181,6 +200,11 @@ struct Setting {
         const std::string work = folder + u8"/页面种类.xzv";
         std::ofstream(work, std::ios::binary) << WorkXml(KindPages());
         kindsWork = text::Utf8ToGbk(work);
+        // The movies' library beside it.
+        std::error_code copied;
+        const std::filesystem::path sample(ZV_SAMPLE_WORK);
+        std::filesystem::copy_file(sample.parent_path() / text::GbkToUtf8(kLibrary), folder + "/" + text::GbkToUtf8(kLibrary),
+                                   copied);
 
         std::ifstream in(ZV_SAMPLE_WORK, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -301,6 +325,29 @@ void BM_First3DTextEntry(benchmark::State& state)
 }
 BENCHMARK(BM_First3DTextEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Forty movies on a page, the first time the process shows them, from the page before:
+// the entering frame and the worst of the ten frames after it (the movies' first frames).
+void BM_FirstMoviesEntry(benchmark::State& state)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    Enter(control, text::Utf8ToGbk(u8"纯色一"));
+    for (auto _ : state) {
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(u8"动画页"));
+        state.SetIterationTime(cost.thread);
+        state.counters["process_ms"] = cost.process * 1000;
+        double worst = 0, worstProcess = 0;
+        for (int k = 0; k < kFramesAfter; ++k) {
+            const FrameCost after = Step();
+            worst = std::max(worst, after.thread);
+            worstProcess = std::max(worstProcess, after.process);
+        }
+        state.counters["worst_after_ms"] = worst * 1000;
+        state.counters["worst_after_process_ms"] = worstProcess * 1000;
+    }
+    Close(control);
+}
+BENCHMARK(BM_FirstMoviesEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_EnterPage(benchmark::State& state, std::vector<std::string> pages, std::vector<bool> timed)
 {
     EnterInTurn(state, pages, timed);
@@ -319,6 +366,10 @@ BENCHMARK_CAPTURE(BM_EnterPage, white_radial, std::vector<std::string>{u8"白色
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
 BENCHMARK_CAPTURE(BM_EnterPage, labels, std::vector<std::string>{u8"纯色一", u8"标签页"}, std::vector<bool>{false, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, movies, std::vector<std::string>{u8"纯色一", u8"动画页"}, std::vector<bool>{false, true})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
@@ -468,7 +519,14 @@ public:
             std::string shown = name;
             for (const char* suffix : {"/min_time", "/iterations", "/manual_time"}) shown = shown.substr(0, shown.find(suffix));
             const double process = f.counters.count("process_ms") ? f.counters.at("process_ms") : 0;
-            if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry") {
+            if (shown == "BM_FirstMoviesEntry") {
+                const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double afterProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms, after "
+                            "%.2f ms; goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, kFramesAfter, after, process, afterProcess, kTickMs);
+            } else if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry") {
                 const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms; goal: "
                             "each within the %.0f ms tick)",
