@@ -430,7 +430,7 @@ int RunColdPage(const std::string& page)
     } else {
         if (at - 1 != s.samplePages.begin()) Enter(control, *(at - 1));
         for (int i = 0; i < kFramesAfter; ++i) Step();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::duration<double>(bench::Seconds(1)));
         cost.entering = Enter(control, gbk);
     }
     for (int i = 0; i < kFramesAfter; ++i) {
