@@ -10,7 +10,8 @@
 //   BM_EnterPage/labels        a page of labels where the next has its 3D texts: its yardstick.
 //   BM_EnterPage/movies        a page of forty Flash movies (the sample's two in turn),
 //                              entered again (the first entry of the process is
-//                              BM_FirstMoviesEntry, with the worst of the ten frames after).
+//                              BM_FirstMoviesEntry, with the worst of the ten frames after);
+//                              movies_left: the page of labels entered from it.
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
 //                              measured once).
@@ -370,6 +371,11 @@ BENCHMARK_CAPTURE(BM_EnterPage, labels, std::vector<std::string>{u8"纯色一", 
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
 BENCHMARK_CAPTURE(BM_EnterPage, movies, std::vector<std::string>{u8"纯色一", u8"动画页"}, std::vector<bool>{false, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, movies_left, std::vector<std::string>{u8"纯色一", u8"动画页"},
+                  std::vector<bool>{true, false})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));

@@ -601,9 +601,10 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
 void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
 {
     if (page.find(kWarmStamp) == std::string::npos) return;
-    // The page's own texts are then drawn there once, as its first frame draws them, so
-    // that their models find bitmaps and contexts of their sizes that have made the
-    // programs their lights need, and their glyphs' outlines made.
+    // The page's own texts are then drawn there once, lit as its first frame lights them,
+    // so that their models find bitmaps and contexts of their sizes that have made the
+    // programs their lights need. A triangle and an outline stand for the glyphs: fonts
+    // are left to the frame's thread, as the program may end meanwhile.
     gl::OpenInBackground(kReadyContexts, kDepthBits, [page] {
         std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
         try {
@@ -620,7 +621,7 @@ void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
                 CString path;
                 data->GetMaterialSource(path, 0);
                 if (!path.IsEmpty()) continue;
-                data->Text = FirstCharacters(data->Text, kWarmTextBytes);
+                data->Text.Empty();
                 std::unique_ptr<CZVDPlayM3DText> model(new CZVDPlayM3DText);
                 model->m_pData = data.release();
                 model->ResetToInitial();
@@ -632,6 +633,24 @@ void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
         }
         for (const auto& model : models) {
             const CZVD3DText* d = model->GetTextData();
+            if (!wglMakeCurrent(model->m_hMemDC, model->m_hGLRC)) continue;
+            glNewList(kFirstList, GL_COMPILE);
+            glBegin(GL_TRIANGLES);
+            glNormal3f(0, 0, 1);
+            glVertex3f(0, 0, 0);
+            glVertex3f(1, 0, 0);
+            glVertex3f(0, 1, 0);
+            glEnd();
+            if (!d->TextMode) {
+                glBegin(GL_LINE_LOOP);
+                glVertex3f(0, 0, 0);
+                glVertex3f(1, 0, 0);
+                glVertex3f(0, 1, 0);
+                glEnd();
+            }
+            glEndList();
+            wglMakeCurrent(nullptr, nullptr);
+            model->m_nGlyphCount = 1;
             model->Render(playm::Saturate(playm::Width(d->Location)), playm::Saturate(playm::Height(d->Location)));
         }
         // The models go; their bitmaps and contexts are kept at their sizes.
