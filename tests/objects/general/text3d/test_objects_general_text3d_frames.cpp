@@ -1,6 +1,7 @@
 // 3D text frames: the object's pixels equal a rendering made here with the same OpenGL
 // calls written out directly, at chosen steps of the animation, filled and outlined, with
-// and without texture, opaque and with black transparent, after the warm-up; the 80-frame
+// and without texture, opaque and with black transparent, after the warm-up and after the
+// texts were made ready ahead of their page; the 80-frame
 // cycle; the bitmap and glyph-list sizes; "SetText" and "Text"; texture sizes; a texture
 // that cannot be had; a system without OSMesa.
 #include <gtest/gtest.h>
