@@ -10,8 +10,9 @@
 //   BM_EnterPage/labels        a page of labels where the next has its 3D texts: its yardstick.
 //   BM_EnterPage/movies        a page of forty Flash movies (the sample's two in turn),
 //                              entered again (the first entry of the process is
-//                              BM_FirstMoviesEntry, with the worst of the ten frames after);
-//                              movies_left: the page of labels entered from it.
+//                              BM_FirstMoviesEntry, with the worst of the ten frames after).
+//   BM_LeaveMovies             the first page of labels entered from the page of movies
+//                              once they played, as their players end.
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
 //                              measured once).
@@ -349,6 +350,25 @@ void BM_FirstMoviesEntry(benchmark::State& state)
 }
 BENCHMARK(BM_FirstMoviesEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The page of labels entered from the forty movies once they played: the movies end.
+void BM_LeaveMovies(benchmark::State& state)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    double process = 0, worst = 0;
+    for (auto _ : state) {
+        Enter(control, text::Utf8ToGbk(u8"动画页"));
+        for (int k = 0; k < kPageFramesAfter; ++k) Step();
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(u8"纯色一"));
+        state.SetIterationTime(cost.thread);
+        process += cost.process;
+        for (int k = 0; k < kPageFramesAfter; ++k) worst = std::max(worst, Step().thread);
+    }
+    state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
+    state.counters["worst_after_ms"] = worst * 1000;
+    Close(control);
+}
+BENCHMARK(BM_LeaveMovies)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(0.5));
+
 void BM_EnterPage(benchmark::State& state, std::vector<std::string> pages, std::vector<bool> timed)
 {
     EnterInTurn(state, pages, timed);
@@ -371,11 +391,6 @@ BENCHMARK_CAPTURE(BM_EnterPage, labels, std::vector<std::string>{u8"纯色一", 
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
 BENCHMARK_CAPTURE(BM_EnterPage, movies, std::vector<std::string>{u8"纯色一", u8"动画页"}, std::vector<bool>{false, true})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(bench::Seconds(0.5));
-BENCHMARK_CAPTURE(BM_EnterPage, movies_left, std::vector<std::string>{u8"纯色一", u8"动画页"},
-                  std::vector<bool>{true, false})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
@@ -532,7 +547,7 @@ public:
                 std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms, after "
                             "%.2f ms; goal: each within the %.0f ms tick)\n",
                             shown.c_str(), f.ms, kFramesAfter, after, process, afterProcess, kTickMs);
-            } else if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry") {
+            } else if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry" || shown == "BM_LeaveMovies") {
                 const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms; goal: "
                             "each within the %.0f ms tick)",
