@@ -1,6 +1,7 @@
 // The play-model base's event side: events from the control and the page, event scripts
 // on the control's script state, the common actions and properties, drop triggers, drag
 // and drop onto target rectangles, and the module-wide captured scroll bar.
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,9 @@ using playm::Trunc;
 
 namespace {
 
-CZVDPlayMObject* g_pCapturedScrollBar = nullptr;
+// Atomic: every model asks on deletion, and a page's 3D texts are made ready (and
+// deleted) on another thread.
+std::atomic<CZVDPlayMObject*> g_pCapturedScrollBar{nullptr};
 
 // Custom-event Enable word: this bit keeps it armed after firing.
 constexpr ULONG kTriggerRepeat = 0x10000;
@@ -216,16 +219,13 @@ BOOL CZVDPlayMObject::SnapToTarget()
 
 CZVDPlayMObject* CZVDPlayMObject::SetCapturedScrollBar(CZVDPlayMObject* model)
 {
-    CZVDPlayMObject* previous = g_pCapturedScrollBar;
-    g_pCapturedScrollBar = model;
-    return previous;
+    return g_pCapturedScrollBar.exchange(model);
 }
 
 BOOL CZVDPlayMObject::ClearCapturedScrollBar(CZVDPlayMObject* model)
 {
-    if (g_pCapturedScrollBar != model || !model) return 0;
-    g_pCapturedScrollBar = nullptr;
-    return 1;
+    if (!model) return 0;
+    return g_pCapturedScrollBar.compare_exchange_strong(model, nullptr) ? 1 : 0;
 }
 
 CZVDPlayMObject* CZVDPlayMObject::GetCapturedScrollBar() { return g_pCapturedScrollBar; }

@@ -8,16 +8,28 @@
 //   BM_EnterPage/white-radial  the radial background of one colour, as every page of a
 //                              converted old work has it.
 //   BM_EnterPage/labels        a page of labels where the next has its 3D texts: its yardstick.
+//   BM_EnterPage/movies        a page of forty Flash movies (the sample's two in turn),
+//                              entered again (the first entry of the process is
+//                              BM_FirstMoviesEntry, with the worst of the ten frames after).
+//   BM_LeaveMovies             the first page of labels entered from the page of movies
+//                              once they played, as their players end.
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
 //                              measured once).
 //   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
 //                              cover from the last page): the entering frame and the worst
 //                              of the ten frames after it.
+//   BM_ColdSamplePage/<page>   each sample page the first time a process shows it, in a
+//                              process of its own: entered from the page before it (the
+//                              cover as the work opens), the entering frame and the worst of
+//                              the ten frames after it, with the process's CPU alongside.
 // Goal: every page change, and every frame of a sample page the first included, within the
 // 30 ms frame tick of one core.
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +64,9 @@ const int kHeight = 600;
 const double kTickMs = FRAME_INTERVAL;
 const int kFramesAfter = 10;
 const int kPageFramesAfter = 3;
+const int kMovies = 40;
+// The sample's material library, by its name beside the work (GBK).
+const char kLibrary[] = "演示素材.zvb";
 
 [[noreturn]] void Fail(const std::string& why)
 {
@@ -91,6 +106,15 @@ std::string Text3D(const std::string& name, int top, const std::string& text, in
            "<DeltaRotation X=\"0\" Y=\"0.5\" Z=\"0\"/></ZaventaObj>";
 }
 
+// A Flash object playing a movie of the sample's material library (beside the work).
+std::string Flash(const std::string& name, int left, int top, const char* movie)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"" + name + "\"><Location Left=\"" + std::to_string(left) +
+           "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(left + 96) + "\" Bottom=\"" +
+           std::to_string(top + 72) + "\"/><MaterialSource><ELEMENT0>OLEBase://.\\" + kLibrary + ";Flash\\" + movie +
+           "</ELEMENT0></MaterialSource><Loop>0</Loop><SizeStyle>0</SizeStyle><Transparent>0</Transparent></ZaventaObj>";
+}
+
 struct PageSpec {
     std::string name;
     std::string background;
@@ -128,6 +152,9 @@ std::vector<PageSpec> KindPages()
 {
     const std::string texts3d = Text3D("旋转文字", 110, "立体文字", 1) + Text3D("轮廓文字", 330, "Zaventa 3D", 0);
     const std::string labels3d = Label("文字一", 150, "立体文字") + Label("文字二", 380, "Zaventa 3D");
+    std::string movies;
+    for (int i = 0; i < kMovies; ++i)
+        movies += Flash("动画" + std::to_string(i), 4 + i % 8 * 99, 60 + i / 8 * 100, i % 2 ? "脚本动画.swf" : "动画.swf");
     return {
         {"纯色一", Solid(255, 255, 255), Labels()},
         {"纯色二", Solid(230, 240, 255), Labels()},
@@ -138,6 +165,7 @@ std::vector<PageSpec> KindPages()
         {"白色二", Radial(255, 255, 255, 255, 255, 255), Labels() + Label("页码", 560, "2")},
         {"标签页", Radial(20, 30, 60, 90, 120, 180), Labels() + labels3d},
         {"立体文字页", Radial(20, 30, 60, 90, 120, 180), Labels() + texts3d},
+        {"动画页", Solid(255, 255, 255), Labels() + movies},
     };
 }
 
@@ -174,6 +202,11 @@ struct Setting {
         const std::string work = folder + u8"/页面种类.xzv";
         std::ofstream(work, std::ios::binary) << WorkXml(KindPages());
         kindsWork = text::Utf8ToGbk(work);
+        // The movies' library beside it.
+        std::error_code copied;
+        const std::filesystem::path sample(ZV_SAMPLE_WORK);
+        std::filesystem::copy_file(sample.parent_path() / text::GbkToUtf8(kLibrary), folder + "/" + text::GbkToUtf8(kLibrary),
+                                   copied);
 
         std::ifstream in(ZV_SAMPLE_WORK, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -197,10 +230,15 @@ Setting& TheSetting()
     return *setting;
 }
 
-// A control playing the work from its first page.
-EnterControl* Open(const std::string& work)
+struct FrameCost {
+    double thread = 0, process = 0;  // seconds
+};
+
+FrameCost Step();
+
+// A control playing the work from its first page, and what the frame that showed it cost.
+EnterControl* Open(const std::string& work, FrameCost* showing = nullptr)
 {
-    Setting& s = TheSetting();
     auto* control = new EnterControl;
     if (!control->Create()) Fail("the control could not be created");
     control->SetSRC(work.c_str());
@@ -209,7 +247,10 @@ EnterControl* Open(const std::string& work)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (control->PlayState() != PLAYSTATE_PLAYING) Fail("the work did not start playing");
-    for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) bench::FrameStep(s.clock->clock());
+    for (int i = 0; i < 100 && !control->GetCurrentSceneDoc(); ++i) {
+        const FrameCost cost = Step();
+        if (showing) *showing = cost;
+    }
     if (!control->GetCurrentSceneDoc()) Fail("the first page did not show");
     return control;
 }
@@ -220,10 +261,6 @@ void Close(EnterControl* control)
     control->Release();
     zvui::PumpMessages();
 }
-
-struct FrameCost {
-    double thread = 0, process = 0;  // seconds
-};
 
 // One frame step, and what it cost.
 FrameCost Step()
@@ -290,6 +327,48 @@ void BM_First3DTextEntry(benchmark::State& state)
 }
 BENCHMARK(BM_First3DTextEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Forty movies on a page, the first time the process shows them, from the page before:
+// the entering frame and the worst of the ten frames after it (the movies' first frames).
+void BM_FirstMoviesEntry(benchmark::State& state)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    Enter(control, text::Utf8ToGbk(u8"纯色一"));
+    for (auto _ : state) {
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(u8"动画页"));
+        state.SetIterationTime(cost.thread);
+        state.counters["process_ms"] = cost.process * 1000;
+        double worst = 0, worstProcess = 0;
+        for (int k = 0; k < kFramesAfter; ++k) {
+            const FrameCost after = Step();
+            worst = std::max(worst, after.thread);
+            worstProcess = std::max(worstProcess, after.process);
+        }
+        state.counters["worst_after_ms"] = worst * 1000;
+        state.counters["worst_after_process_ms"] = worstProcess * 1000;
+    }
+    Close(control);
+}
+BENCHMARK(BM_FirstMoviesEntry)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The page of labels entered from the forty movies once they played: the movies end.
+void BM_LeaveMovies(benchmark::State& state)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    double process = 0, worst = 0;
+    for (auto _ : state) {
+        Enter(control, text::Utf8ToGbk(u8"动画页"));
+        for (int k = 0; k < kPageFramesAfter; ++k) Step();
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(u8"纯色一"));
+        state.SetIterationTime(cost.thread);
+        process += cost.process;
+        for (int k = 0; k < kPageFramesAfter; ++k) worst = std::max(worst, Step().thread);
+    }
+    state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
+    state.counters["worst_after_ms"] = worst * 1000;
+    Close(control);
+}
+BENCHMARK(BM_LeaveMovies)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(0.5));
+
 void BM_EnterPage(benchmark::State& state, std::vector<std::string> pages, std::vector<bool> timed)
 {
     EnterInTurn(state, pages, timed);
@@ -308,6 +387,10 @@ BENCHMARK_CAPTURE(BM_EnterPage, white_radial, std::vector<std::string>{u8"白色
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
 BENCHMARK_CAPTURE(BM_EnterPage, labels, std::vector<std::string>{u8"纯色一", u8"标签页"}, std::vector<bool>{false, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::Seconds(0.5));
+BENCHMARK_CAPTURE(BM_EnterPage, movies, std::vector<std::string>{u8"纯色一", u8"动画页"}, std::vector<bool>{false, true})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(bench::Seconds(0.5));
@@ -339,6 +422,98 @@ void BM_SamplePage(benchmark::State& state, const std::string& page)
     Close(control);
 }
 
+// ---------------------------------------------------------------------------------------
+// A sample page cold: a process of its own opens the work and enters the page from the
+// page before it (whose button leads there), which plays a second first; the cover is the
+// frame that shows it as the work opens. Nothing the page needs was made before in that
+// process (its pictures decoded, its glyphs drawn, its movies started, its sounds opened)
+// but what the cover and the page before showed.
+
+const char kColdOption[] = "--cold-page=";
+
+struct ColdCost {
+    FrameCost entering, worstAfter;
+};
+
+// In the child: the page (UTF-8) cold, printed on one line.
+int RunColdPage(const std::string& page)
+{
+    Setting& s = TheSetting();
+    if (s.sampleWork.empty()) Fail("no sample work");
+    const std::string gbk = text::Utf8ToGbk(page);
+    const auto at = std::find(s.samplePages.begin(), s.samplePages.end(), gbk);
+    if (at == s.samplePages.end()) Fail("no page " + page + " in the sample work");
+    FrameCost opening;
+    EnterControl* control = Open(s.sampleWork, &opening);
+    ColdCost cost;
+    if (at == s.samplePages.begin()) {
+        cost.entering = opening;
+    } else {
+        if (at - 1 != s.samplePages.begin()) Enter(control, *(at - 1));
+        for (int i = 0; i < kFramesAfter; ++i) Step();
+        std::this_thread::sleep_for(std::chrono::duration<double>(bench::Seconds(1)));
+        cost.entering = Enter(control, gbk);
+    }
+    for (int i = 0; i < kFramesAfter; ++i) {
+        const FrameCost after = Step();
+        cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
+        cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+    }
+    std::printf("cold %.6f %.6f %.6f %.6f\n", cost.entering.thread, cost.entering.process, cost.worstAfter.thread,
+                cost.worstAfter.process);
+    std::fflush(stdout);
+    Close(control);
+    return 0;
+}
+
+// In the benchmark: the child's figures for the page (UTF-8).
+ColdCost ColdPage(const std::string& page)
+{
+    // The page's name goes as one argument, never through a shell.
+    int out[2];
+    if (pipe(out) != 0) Fail("no pipe");
+    const std::string option = kColdOption + page;
+    const pid_t child = fork();
+    if (child < 0) Fail("no child process");
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "bench_page_enter", option.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ColdCost cost;
+    const size_t at = text.rfind("cold ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos ||
+        std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
+                    &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
+        Fail("the page " + page + " did not play cold");
+    return cost;
+}
+
+void BM_ColdSamplePage(benchmark::State& state, const std::string& page)
+{
+    for (auto _ : state) {
+        const ColdCost cost = ColdPage(text::GbkToUtf8(page));
+        state.SetIterationTime(cost.entering.thread);
+        state.counters["process_ms"] = cost.entering.process * 1000;
+        state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
+        state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
+    }
+}
+
 // Prints each page change and sample page against the tick.
 class EnterReporter : public benchmark::ConsoleReporter {
 public:
@@ -365,7 +540,14 @@ public:
             std::string shown = name;
             for (const char* suffix : {"/min_time", "/iterations", "/manual_time"}) shown = shown.substr(0, shown.find(suffix));
             const double process = f.counters.count("process_ms") ? f.counters.at("process_ms") : 0;
-            if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry") {
+            if (shown == "BM_FirstMoviesEntry") {
+                const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double afterProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms, after "
+                            "%.2f ms; goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, kFramesAfter, after, process, afterProcess, kTickMs);
+            } else if (shown.find("BM_EnterPage/") == 0 || shown == "BM_First3DTextEntry" || shown == "BM_LeaveMovies") {
                 const double after = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 std::printf("%s: %.2f ms frame-thread CPU, worst of the %d frames after %.2f ms (process %.2f ms; goal: "
                             "each within the %.0f ms tick)",
@@ -375,6 +557,14 @@ public:
                 if (yardstick > 0 && shown.find("solid") == std::string::npos)
                     std::printf(", %.2f times %s", f.ms / yardstick, threeD ? "its page with labels" : "a solid page's");
                 std::printf("\n");
+            } else if (shown.find("BM_ColdSamplePage/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
+                            "%.2f ms) frame-thread CPU, the page first shown in a process (goal: each within the "
+                            "%.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, kTickMs);
             } else if (shown.find("BM_SamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double first = f.counters.count("first_ms") ? f.counters.at("first_ms") : 0;
@@ -397,6 +587,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], kColdOption, std::strlen(kColdOption)) == 0)
+        return RunColdPage(argv[1] + std::strlen(kColdOption));
     benchmark::Initialize(&argc, argv);
     Setting& s = TheSetting();
     if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);
@@ -405,6 +597,11 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(bench::Times(5));
+    for (const std::string& page : s.samplePages)
+        benchmark::RegisterBenchmark(("BM_ColdSamplePage/" + text::GbkToUtf8(page)).c_str(), BM_ColdSamplePage, page)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     EnterReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -246,6 +246,9 @@ public:
 
     int version() const { return version_; }
     Host& host() { return *host_; }
+    // A machine made ahead of its player (making the built-ins takes time) is handed it
+    // before anything runs.
+    void SetHost(Host* host) { host_ = host; }
     Heap& heap() { return heap_; }
 
     // The one way in from the player: body runs as a run of scripts, which may spend the

@@ -263,6 +263,7 @@ public:
         StopLoads();
         player_.reset();
         arriving_.reset();
+        arrivingVm_.reset();
         commands_.clear();
         std::vector<uint8_t> bytes;
         std::shared_ptr<void> share;  // the bytes' charge, until the movie is read from them
@@ -271,6 +272,10 @@ public:
         arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
         if (!arriving_) return E_FAIL;
         arriving_->address = OwnAddress(movieUrl_);
+        // Its script machine is made now, in the frame that shows its page, and the frame
+        // it arrives in runs its first frame: the built-ins of forty movies take a tick.
+        arrivingVm_ = std::make_unique<flash::avm::Vm>(arriving_->version, nullptr);
+        arrivingVm_->heap().SetBudget(arriving_->budget ? arriving_->budget : PLPictureBudget::Process());
         AdviseTimer();
         Invalidate();
         return S_OK;
@@ -380,6 +385,7 @@ public:
         StopLoads();
         player_.reset();
         arriving_.reset();
+        arrivingVm_.reset();
         return S_OK;
     }
     HRESULT GetUserClassID(CLSID* clsid) override
@@ -578,7 +584,7 @@ private:
                 if (events_ && commands_.size() < kMaxCommandsKept)
                     commands_.emplace_back(text::Utf8ToUtf16(command), text::Utf8ToUtf16(args));
             },
-            std::move(limits));
+            std::move(limits), std::move(arrivingVm_));
         arriving_.reset();
         player_->SetLoadHandler([this](int id, const std::string& url, bool post, const std::string& body) {
             StartLoad(id, url, post, body);
@@ -751,6 +757,7 @@ private:
     std::u16string movieUrl_;
     char leadByte_ = 0;  // the first byte of a double-byte character typed
     std::shared_ptr<Movie> arriving_;
+    std::unique_ptr<flash::avm::Vm> arrivingVm_;  // made for it ahead of its arrival
     std::unique_ptr<Player> player_;
 };
 

@@ -5,6 +5,13 @@ namespace flash {
 
 Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
                CommandHandler commandHandler, ScriptLimits limits)
+    : Player(std::move(movie), std::move(urlHandler), std::move(traceHandler), std::move(commandHandler),
+             std::move(limits), std::unique_ptr<avm::Vm>())
+{
+}
+
+Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
+               CommandHandler commandHandler, ScriptLimits limits, std::unique_ptr<avm::Vm>&& vm)
     : d_(std::make_unique<Impl>())
 {
     if (movie && !movie->imports.empty()) {
@@ -19,7 +26,12 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
     d_->dateOrigin = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count());
-    d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
+    if (vm && vm->version() == d_->movie->version) {
+        d_->vm = std::move(vm);
+        d_->vm->SetHost(d_.get());
+    } else {
+        d_->vm = std::make_unique<avm::Vm>(d_->movie->version, d_.get());
+    }
     // The scripts' memory is the work's, as the movie's bitmaps and sounds are.
     d_->vm->heap().SetBudget(d_->movie->budget ? d_->movie->budget : PLPictureBudget::Process());
     d_->root.timeline = &d_->movie->main;

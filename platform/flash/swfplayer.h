@@ -21,6 +21,10 @@
 
 namespace flash {
 
+namespace avm {
+class Vm;
+}
+
 // Drawing quality: low draws without anti-aliasing and bitmaps unsmoothed, medium
 // anti-aliased with bitmaps unsmoothed, high and best anti-aliased with bitmaps and
 // smoothed video smoothed.
@@ -51,6 +55,10 @@ public:
     explicit Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler = nullptr,
                     TraceHandler traceHandler = nullptr, CommandHandler commandHandler = nullptr,
                     ScriptLimits limits = {});
+    // The same with a script machine made ahead for the movie's version, with no host yet
+    // (one of another version, or none, is made here).
+    Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceHandler traceHandler,
+           CommandHandler commandHandler, ScriptLimits limits, std::unique_ptr<avm::Vm>&& vm);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;

@@ -1,7 +1,9 @@
 #include "platform/gl/wgl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -36,13 +38,21 @@ constexpr int kFormat = 1;
 constexpr BYTE kColorBits = 32;
 constexpr BYTE kMaxDepthBits = 32;
 
-HGLRC g_current = nullptr;
-HDC g_currentDc = nullptr;
+// Current per thread, as OpenGL's own current context is: a page may be made ready on
+// another thread while the frame's thread draws.
+thread_local HGLRC g_current = nullptr;
+thread_local HDC g_currentDc = nullptr;
 
 // Contexts given back and kept for the next request: making an OSMesa context (and the
 // first drawing in it, which compiles its shaders) takes tens of milliseconds, hundreds
 // for the first of the process. A kept context holds the state of a new one.
 constexpr size_t kKeptContexts = 4;
+std::mutex& KeptLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::vector<HGLRC__*>& Kept()
 {
     static std::vector<HGLRC__*> kept;
@@ -118,6 +128,12 @@ std::vector<HGLRC__*>& Ready()
     return ready;
 }
 
+std::atomic<bool>& OpenerDone()
+{
+    static std::atomic<bool> done{false};
+    return done;
+}
+
 // A new context that has drawn lit, shaded, depth-tested and culled triangles and lines
 // in perspective, as a 3D text does, holding the state of a new one as a kept one does.
 HGLRC__* MakeReadyContext(const gl::OsMesaEntries& osmesa, BYTE depthBits)
@@ -174,7 +190,7 @@ HGLRC__* MakeReadyContext(const gl::OsMesaEntries& osmesa, BYTE depthBits)
 
 namespace gl {
 
-void OpenInBackground(int contexts, int depthBits)
+void OpenInBackground(int contexts, int depthBits, std::function<void()> then)
 {
     // Mesa and LLVM register their own exit cleanup when first used, on this thread, and
     // those run first: the program's end must wait for the thread before any of them. The
@@ -194,7 +210,7 @@ void OpenInBackground(int contexts, int depthBits)
     {
         std::lock_guard<std::mutex> hold(joining);
         if (opener) return;
-        opener = new std::thread([contexts, depthBits, join] {
+        opener = new std::thread([contexts, depthBits, join, then = std::move(then)] {
             const OsMesaEntries* osmesa = OsMesa();
             if (osmesa && Glu() && depthBits >= 0 && depthBits <= kMaxDepthBits) {
                 for (int i = 0; i < contexts; ++i) {
@@ -203,13 +219,17 @@ void OpenInBackground(int contexts, int depthBits)
                     std::lock_guard<std::mutex> hold(ReadyLock());
                     Ready().push_back(rc);
                 }
+                if (then) then();
             }
+            OpenerDone().store(true);
             std::atexit(join);
         });
     }
     static thread_local Waiter waiter{join};
     (void)waiter;
 }
+
+bool OpenedInBackground() { return OpenerDone().load(); }
 
 int ReadyContexts(int depthBits)
 {
@@ -259,6 +279,7 @@ HGLRC wglCreateContext(HDC dc)
     gdi::DeviceContext* d = gdi::DcOf(dc);
     const BYTE depthBits = static_cast<BYTE>(d->pixelFormatDepth);
     const gdi::Surface* surface = d->Target();
+    std::unique_lock<std::mutex> holdKept(KeptLock());
     std::vector<HGLRC__*>& kept = Kept();
     // One last made current on a surface of the size of the one selected, else the one
     // kept last.
@@ -276,6 +297,7 @@ HGLRC wglCreateContext(HDC dc)
         kept.erase(std::next(match).base());
         return rc;
     }
+    holdKept.unlock();
     {
         std::lock_guard<std::mutex> hold(ReadyLock());
         std::vector<HGLRC__*>& ready = Ready();
@@ -299,6 +321,7 @@ HGLRC wglCreateContext(HDC dc)
 
 BOOL wglDeleteContext(HGLRC rc)
 {
+    std::unique_lock<std::mutex> holdKept(KeptLock());
     std::vector<HGLRC__*>& kept = Kept();
     if (!rc || std::find(kept.begin(), kept.end(), rc) != kept.end()) return FALSE;
     HGLRC current = g_current == rc ? nullptr : g_current;
@@ -324,6 +347,7 @@ BOOL wglDeleteContext(HGLRC rc)
         osmesa->DestroyContext(rc->context);
         delete rc;
     }
+    holdKept.unlock();
     if (current) wglMakeCurrent(currentDc, current);
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,13 @@ std::vector<KeptSurface>& KeptSurfaces()
     return kept;
 }
 
+// A page's texts are made ready on another thread while the frame's thread may draw.
+std::mutex& KeptSurfacesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // The bitmap's side for a Location side: twice it, at least 20, within a WORD.
 WORD BitmapSide(LONG side)
 {
@@ -128,6 +136,7 @@ CZVDPlayM3DText::~CZVDPlayM3DText()
         wglDeleteContext(m_hGLRC);
     }
     // The bitmap and its DC are kept for the next model when there is room.
+    std::unique_lock<std::mutex> holdKept(KeptSurfacesLock());
     std::vector<KeptSurface>& kept = KeptSurfaces();
     size_t pixels = static_cast<size_t>(m_nBmpWidth) * m_nBmpHeight;
     for (const KeptSurface& k : kept) pixels += static_cast<size_t>(k.width) * k.height;
@@ -136,6 +145,7 @@ CZVDPlayM3DText::~CZVDPlayM3DText()
         m_hMemDC = nullptr;
         m_hBitmap = nullptr;
     }
+    holdKept.unlock();
     // The bitmap goes back out of the DC first, so that both can be deleted.
     if (m_hMemDC) {
         if (m_hOldBitmap) SelectObject(m_hMemDC, m_hOldBitmap);
@@ -256,6 +266,7 @@ BOOL CZVDPlayM3DText::CreateContext()
         if (m_share.Held() == 0) m_share.Reset(m_pCtrl ? m_pCtrl->GetPictureBudget() : PLPictureBudget::Current());
         if (!m_share.Hold(static_cast<long long>(m_nBmpWidth) * m_nBmpHeight * (sizeof(uint32_t) + kDepthBits / 8)))
             return FALSE;
+        std::lock_guard<std::mutex> holdKept(KeptSurfacesLock());
         std::vector<KeptSurface>& kept = KeptSurfaces();
         for (auto it = kept.rbegin(); it != kept.rend(); ++it)
             if (it->width == m_nBmpWidth && it->height == m_nBmpHeight) {
@@ -589,7 +600,61 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
 
 void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
 {
-    if (page.find(kWarmStamp) != std::string::npos) gl::OpenInBackground(kReadyContexts, kDepthBits);
+    if (page.find(kWarmStamp) == std::string::npos) return;
+    // The page's own texts are then drawn there once, lit as its first frame lights them,
+    // so that their models find bitmaps and contexts of their sizes that have made the
+    // programs their lights need. A triangle and an outline stand for the glyphs: fonts
+    // are left to the frame's thread, as the program may end meanwhile.
+    gl::OpenInBackground(kReadyContexts, kDepthBits, [page] {
+        std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
+        try {
+            IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+            if (doc->loadFromBuffer(page.data(), page.size()) != VARIANT_TRUE) return;
+            IXMLDOMNodeListPtr objects = doc->getElementsByTagName(_bstr_t("ZaventaObj"));
+            for (long i = 0, n = objects ? objects->Getlength() : 0; i < n && models.size() < kWarmContexts; ++i) {
+                IXMLDOMElementPtr element = objects->Getitem(i);
+                const _variant_t stamp = element ? element->getAttribute(_bstr_t("Stamp")) : _variant_t();
+                if (stamp.vt != VT_BSTR || _bstr_t(stamp) != _bstr_t(kWarmType)) continue;
+                std::unique_ptr<CZVD3DText> data(new CZVD3DText);
+                if (!data->LoadXML(element)) continue;
+                // A textured text draws once its picture came, nothing to make ready for.
+                CString path;
+                data->GetMaterialSource(path, 0);
+                if (!path.IsEmpty()) continue;
+                data->Text.Empty();
+                std::unique_ptr<CZVDPlayM3DText> model(new CZVDPlayM3DText);
+                model->m_pData = data.release();
+                model->ResetToInitial();
+                if (!model->CreateContext()) break;
+                models.push_back(std::move(model));
+            }
+        } catch (...) {
+            // A page that does not read makes nothing ready.
+        }
+        for (const auto& model : models) {
+            const CZVD3DText* d = model->GetTextData();
+            if (!wglMakeCurrent(model->m_hMemDC, model->m_hGLRC)) continue;
+            glNewList(kFirstList, GL_COMPILE);
+            glBegin(GL_TRIANGLES);
+            glNormal3f(0, 0, 1);
+            glVertex3f(0, 0, 0);
+            glVertex3f(1, 0, 0);
+            glVertex3f(0, 1, 0);
+            glEnd();
+            if (!d->TextMode) {
+                glBegin(GL_LINE_LOOP);
+                glVertex3f(0, 0, 0);
+                glVertex3f(1, 0, 0);
+                glVertex3f(0, 1, 0);
+                glEnd();
+            }
+            glEndList();
+            wglMakeCurrent(nullptr, nullptr);
+            model->m_nGlyphCount = 1;
+            model->Render(playm::Saturate(playm::Width(d->Location)), playm::Saturate(playm::Height(d->Location)));
+        }
+        // The models go; their bitmaps and contexts are kept at their sizes.
+    });
 }
 
 HDC CZVDPlayM3DText::MaskDC(int w, int h)

@@ -60,7 +60,9 @@ public:
     // a few hundred milliseconds the first time in a process; nothing without 3D text.
     static void WarmUp(const std::vector<std::string>& pages);
     // For a page that may show next: when it has a 3D text, OpenGL's libraries are opened
-    // and contexts made ready meanwhile on a thread of their own.
+    // and contexts made ready meanwhile on a thread of their own, once in a process, and
+    // the page's texts drawn there once at their sizes and with their lights (without
+    // their glyphs), for its models to be handed those bitmaps and contexts.
     static void OpenAheadFor(const std::string& page);
 
     CZVD3DText* GetTextData() const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
@@ -129,6 +130,36 @@ TEST(FlashScript, NamesIgnoreCaseUpToVersionSix)
     EXPECT_EQ(Trace1(member, 6), "2");
     EXPECT_EQ(Trace1(member, 7), "undefined");
     (void)source;
+}
+
+// A host loading a movie makes its script machine ahead of its player; one made for
+// another version is not used.
+TEST(FlashScript, AMachineMadeAheadPlaysAsTheOneThePlayerMakes)
+{
+    const struct {
+        int movie, machine;
+        const char* traced;
+    } cases[] = {{6, 6, "1"}, {7, 7, "undefined"}, {6, 7, "1"}, {7, 6, "undefined"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("movie " + std::to_string(c.movie) + ", machine " + std::to_string(c.machine));
+        swftest::Movie m;
+        m.version = c.movie;
+        // The names' case by the version, and a stop that asks the player.
+        m.Tag(12, ActionAssembler::Assemble("push \"Foo\", 1\nsetvariable\npush \"FOO\"\ngetvariable\ntrace\nstop"));
+        m.ShowFrame();
+        m.ShowFrame();
+        const std::vector<uint8_t> bytes = m.Bytes();
+        std::string error;
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(movie) << error;
+        std::vector<std::string> traces;
+        flash::Player p(movie, nullptr, [&](const std::string& text) { traces.push_back(text); }, nullptr,
+                        swftest::Limits(), std::make_unique<flash::avm::Vm>(c.machine, nullptr));
+        EXPECT_EQ(traces, std::vector<std::string>{c.traced});
+        EXPECT_FALSE(p.IsPlaying());
+        p.Advance();
+        EXPECT_EQ(p.CurrentFrame(), 0);
+    }
 }
 
 TEST(FlashScript, ComparisonsAndEqualityFollowTheConversionRules)

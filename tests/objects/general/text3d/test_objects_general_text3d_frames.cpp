@@ -1,6 +1,7 @@
 // 3D text frames: the object's pixels equal a rendering made here with the same OpenGL
 // calls written out directly, at chosen steps of the animation, filled and outlined, with
-// and without texture, opaque and with black transparent, after the warm-up; the 80-frame
+// and without texture, opaque and with black transparent, after the warm-up and after the
+// texts were made ready ahead of their page; the 80-frame
 // cycle; the bitmap and glyph-list sizes; "SetText" and "Text"; texture sizes; a texture
 // that cannot be had; a system without OSMesa.
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docmodel/MaterialBase.h"
@@ -17,7 +20,9 @@
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/gl/fontoutlines.h"
 #include "platform/gl/glproc.h"
+#include "platform/gl/openahead.h"
 #include "tests/docmodel/material_fixture.h"
+#include "tests/docmodel/xml_fixture.h"
 #include "tests/platform/gl/gl_support.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
@@ -345,6 +350,47 @@ TEST_F(Text3DTest, AfterTheWarmUpFramesStillMatchTheDirectRendering)
         EXPECT_GT(lit, 150);
     }
     EXPECT_NE(models[0]->m_hGLRC, models[1]->m_hGLRC);
+}
+
+// A page about to show has its texts drawn once on OpenGL's opening thread; the page's
+// models then draw what a model draws in a context of its own.
+TEST_F(Text3DTest, TextsMadeReadyAheadOfTheirPageDrawAsNew)
+{
+    const std::string head = u8R"(<ZaventaObj Stamp="Zaventa.3DText" CLSID="{D6270200-A8C7-11D6-85D4-00AA006CBFCC}")"
+                             u8R"( name="立体"><Location Left="20" Top="30" Right="180" Bottom="110"/>)"
+                             u8R"(<InitPosition X="-1.25" Y="-0.25" Z="-1.5" W="1"/>)";
+    struct Case {
+        const char* what;
+        const char* text;
+        std::string object;
+    } cases[] = {
+        {"filled, transparent", "Zv3D", head + "<Text>Zv3D</Text></ZaventaObj>"},
+        {"Chinese outlines, opaque, spot light", "立体文字",
+         head + u8"<Text>立体文字</Text><TextMode>0</TextMode><Transparent>0</Transparent><EnableLight1>1</EnableLight1>"
+                u8R"(<Light1InitColor Red="1" Green="0.5" Blue="0" Alpha="1"/></ZaventaObj>)"},
+    };
+    std::string page = u8R"(<ZaventaScene name="文字"><SceneInfo><SceneName>文字</SceneName></SceneInfo>)";
+    for (const Case& c : cases) page += c.object;
+    CZVDPlayM3DText::OpenAheadFor(page + "</ZaventaScene>");
+    // However busy the machine, the thread ends.
+    for (int i = 0; i < 120000 && !gl::OpenedInBackground(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gl::OpenedInBackground());
+
+    std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IXMLDOMDocumentPtr doc = xmltest::Parse(c.object.c_str());
+        auto* d = new CZVD3DText;
+        ASSERT_TRUE(d->LoadXML(xmltest::Root(doc)));
+        models.push_back(Make(d));
+        CZVDPlayM3DText& m = *models.back();
+        EXPECT_EQ(m.Draw(0, 0), 2);
+        ASSERT_NE(m.m_hGLRC, nullptr);
+        const auto [differ, lit] = Compare(m, c.text, false);
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(lit, 150);
+    }
 }
 
 TEST_F(Text3DTest, TexturedFramesMatchTheDirectRendering)
