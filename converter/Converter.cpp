@@ -221,12 +221,14 @@ int CConverter::Run(const tagConvertParam& param)
             } else {
                 result = kConvertStopped;
             }
-            DeleteWorkDocument();
             if (!param.ConvertLibrary || stopped) {
                 if (m_pNewLibrary) m_pNewLibrary->Commit();
                 delete m_pNewLibrary;
                 m_pNewLibrary = nullptr;
             }
+            // The document's many small blocks go last: freed before the library, they
+            // would all be coalesced by the first large block freed after them.
+            DeleteWorkDocument();
         }
         if (param.ConvertLibrary && !stopped) {
             if (!param.ConvertWork || !m_pRootStorage) {

@@ -1,5 +1,6 @@
 #include "docmodel/XMLArchiveCore.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "docmodel/ISO8601.h"
@@ -128,6 +129,42 @@ bool WellFormedUtf8(const std::string& s)
     return true;
 }
 
+// Bytes 1 to 0x7F only: the same text in GBK, UTF-16 and UTF-8, handed to the DOM as it is.
+bool PlainAscii(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i] - 1) >= 0x7F) return false;
+    return true;
+}
+
+bool PlainAscii(const CString& s) { return PlainAscii(s.str().data(), s.str().size()); }
+
+// An attribute of a plain ASCII name and text, set without a VARIANT or BSTR in between;
+// anything else goes the general way.
+template <class General>
+IXMLDOMElementPtr WriteAttributeText(IXMLDOMElement* e, const CString& name, const char* text, size_t len,
+                                     General general)
+{
+    if (!PlainAscii(name) || !PlainAscii(text, len)) return general();
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        if (!e) _com_issue_error(E_POINTER);
+        Check(e->raw_setAttributeUtf8(name.str().data(), name.str().size(), text, len));
+        result = e;
+    });
+    return result;
+}
+
+// The decimal text VariantChangeType gives an integer.
+template <class T>
+IXMLDOMElementPtr WriteIntegerAttribute(IXMLDOMElement* e, const CString& name, T value, VARTYPE vt)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    return WriteAttributeText(e, name, buf, static_cast<size_t>(r.ptr - buf),
+                              [&] { return WriteAttribute(e, name, _variant_t(value, vt)); });
+}
+
 CString Decimal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 CString Decimal(const char* format, ...)
 {
@@ -188,6 +225,11 @@ IXMLDOMElementPtr FindOrAppendChild(IXMLDOMElement* element, const CString& name
 IXMLDOMElementPtr AppendChild(IXMLDOMElement* element, const CString& name)
 {
     if (!element) _com_issue_error(E_POINTER);
+    if (PlainAscii(name)) {
+        IXMLDOMElement* child = nullptr;
+        Check(element->raw_appendChildElement(name.str().data(), name.str().size(), &child));
+        return IXMLDOMElementPtr(child, false);
+    }
     IXMLDOMDocumentPtr doc;
     Check(element->get_ownerDocument(&doc));
     if (!doc) _com_issue_error(E_FAIL);
@@ -201,7 +243,10 @@ IXMLDOMElementPtr AppendChild(IXMLDOMElement* element, const CString& name)
 void SetText(IXMLDOMElement* element, const CString& text)
 {
     if (!element) _com_issue_error(E_POINTER);
-    Check(element->put_text(ScopedBstr(text)));
+    if (PlainAscii(text))
+        Check(element->put_textUtf8(text.str().data(), text.str().size()));
+    else
+        Check(element->put_text(ScopedBstr(text)));
 }
 
 bool GetAttribute(IXMLDOMElement* element, const CString& name, _variant_t& value)
@@ -421,19 +466,19 @@ IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _
 
 IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_INT));
+    if (attribute) return WriteIntegerAttribute(e, name, value, VT_INT);
     return WriteText(e, name, Decimal("%d", value));
 }
 
 IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_UINT));
+    if (attribute) return WriteIntegerAttribute(e, name, value, VT_UINT);
     return WriteText(e, name, Decimal("%u", value));
 }
 
 IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned int>(value), VT_UI4));
+    if (attribute) return WriteIntegerAttribute(e, name, static_cast<unsigned int>(value), VT_UI4);
     return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value)));
 }
 
@@ -457,7 +502,11 @@ IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double val
 
 IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value));
+    if (attribute) {
+        const std::string& text = value.str();
+        return WriteAttributeText(e, name, text.data(), text.size(),
+                                  [&] { return WriteAttribute(e, name, _variant_t(value)); });
+    }
     return WriteText(e, name, value);
 }
 

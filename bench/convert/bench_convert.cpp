@@ -294,10 +294,10 @@ int main(int argc, char** argv)
                     g_loadPeakMb);
     for (const auto& [pages, f] : g_everyClass) {
         if (f.loadSeconds <= 0 || f.convertSeconds <= 0 || f.loadMb <= 0) continue;
-        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU, %.3f peak memory (%ld MB / %ld MB; "
-                    "goal: at most 2)\n",
-                    pages, f.convertSeconds / f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb,
-                    f.loadMb);
+        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (%.0f ms / %.0f ms), %.3f peak memory "
+                    "(%ld MB / %ld MB; goal: at most 2)\n",
+                    pages, f.convertSeconds / f.loadSeconds, 1000 * f.convertSeconds, 1000 * f.loadSeconds,
+                    static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
     }
     benchmark::Shutdown();
     return 0;

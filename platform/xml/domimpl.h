@@ -140,6 +140,9 @@ public:
     HRESULT raw_removeAttribute(BSTR name) override;
     HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) override;
     HRESULT raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child) override;
+    HRESULT raw_setAttributeUtf8(const char* name, size_t nameLen, const char* value, size_t valueLen) override;
+    HRESULT raw_appendChildElement(const char* name, size_t len, IXMLDOMElement** child) override;
+    HRESULT put_textUtf8(const char* text, size_t len) override;
 
     // IXMLDOMText, IXMLDOMProcessingInstruction
     HRESULT get_data(BSTR* data) override;
@@ -185,6 +188,12 @@ private:
     HRESULT LoadFromReader(XmlByteReader reader, void* context, size_t expected, VARIANT_BOOL* ok);
     VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built = nullptr);
     HRESULT Serialize(std::string& bytes);
+    // Sets the attribute (name checked) to the UTF-8 value.
+    HRESULT SetAttribute(const char* name, size_t nameLen, const char* value, size_t valueLen);
+    // Replaces the children by one text node of the UTF-8 value (none when it is empty).
+    HRESULT SetText(const char* text, size_t len);
+    // put_data for UTF-8 text.
+    HRESULT SetData(const std::string& value);
     // Writes the node as get_xml gives it (UTF-8) into buf; false when out of memory.
     bool DumpXml(xmlBufferPtr buf);
     // The first child element named name (UTF-8; "*" any); S_FALSE when there is none,

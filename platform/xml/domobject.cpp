@@ -704,9 +704,20 @@ HRESULT DomObject::get_textUtf8(std::string* text)
 
 HRESULT DomObject::put_text(BSTR text)
 {
-    if (IsDocument()) return E_FAIL;
-    if (TextLike(node_)) return put_data(text);
     std::string value = ToUtf8(text);
+    return SetText(value.data(), value.size());
+}
+
+HRESULT DomObject::put_textUtf8(const char* text, size_t len)
+{
+    if (!text && len > 0) return E_POINTER;
+    return SetText(text, len);
+}
+
+HRESULT DomObject::SetText(const char* text, size_t len)
+{
+    if (IsDocument()) return E_FAIL;
+    if (TextLike(node_)) return SetData(std::string(text, len));
     tree_->Changed();
     xmlNodePtr c = node_->children;
     while (c) {
@@ -715,8 +726,8 @@ HRESULT DomObject::put_text(BSTR text)
         tree_->Detached(c);
         c = next;
     }
-    if (!value.empty()) {
-        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(value), static_cast<int>(value.size()));
+    if (len > 0) {
+        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), reinterpret_cast<const xmlChar*>(text), static_cast<int>(len));
         if (!t) return E_OUTOFMEMORY;
         Link(node_, t, nullptr);
     }
@@ -850,6 +861,20 @@ HRESULT DomObject::raw_selectChildElement(const char* name, size_t len, IXMLDOME
     return S_OK;
 }
 
+HRESULT DomObject::raw_appendChildElement(const char* name, size_t len, IXMLDOMElement** child)
+{
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    if (!name || len == 0 || !ValidName(name, len)) return E_INVALIDARG;
+    xmlNodePtr c = xmlNewDocNode(tree_->Doc(), nullptr, X(std::string(name, len)), nullptr);
+    if (!c) return E_OUTOFMEMORY;
+    tree_->Changed();
+    Link(node_, c, nullptr);
+    *child = static_cast<IXMLDOMElement*>(WrapObject(Owner(), tree_, c));
+    return S_OK;
+}
+
 // ---- IXMLDOMElement ----
 
 HRESULT DomObject::get_tagName(BSTR* name)
@@ -880,18 +905,42 @@ HRESULT DomObject::raw_getAttribute(BSTR name, VARIANT* value)
 HRESULT DomObject::raw_setAttribute(BSTR name, VARIANT value)
 {
     if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
-    std::string n = ToUtf8(name);
-    if (n.empty() || xmlValidateName(X(n), 0) != 0) return E_INVALIDARG;
+    Utf8Name n(name);
+    if (n.size() == 0 || !ValidName(n.data(), n.size())) return E_INVALIDARG;
     VARIANT text;
     VariantInit(&text);
     HRESULT hr = VariantChangeType(&text, &value, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
     std::string v = ToUtf8(text.bstrVal);
     VariantClear(&text);
-    if (xmlAttrPtr a = FindAttribute(node_, n)) {
+    return SetAttribute(n.data(), n.size(), v.data(), v.size());
+}
+
+HRESULT DomObject::raw_setAttributeUtf8(const char* name, size_t nameLen, const char* value, size_t valueLen)
+{
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    if (!name || nameLen == 0 || !ValidName(name, nameLen)) return E_INVALIDARG;
+    if (!value && valueLen > 0) return E_POINTER;
+    return SetAttribute(name, nameLen, value ? value : "", valueLen);
+}
+
+HRESULT DomObject::SetAttribute(const char* name, size_t nameLen, const char* value, size_t valueLen)
+{
+    const std::string n(name, nameLen);
+    const std::string v(value, strnlen(value, valueLen));  // libxml2 reads up to a NUL
+    xmlAttrPtr a = FindAttribute(node_, n);
+    if (!a && !std::memchr(name, ':', nameLen) && !std::memchr(name, 0, nameLen)) {
+        // A new attribute at the end; xmlSetProp would look for it once more.
+        a = xmlNewProp(node_, X(n), nullptr);
+        if (!a) return E_OUTOFMEMORY;
+    }
+    if (a) {
         // In place, so that a rewritten attribute keeps its position.
-        xmlNodePtr t = xmlNewDocText(tree_->Doc(), X(v));
-        if (!t) return E_OUTOFMEMORY;
+        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(v), static_cast<int>(v.size()));
+        if (!t) {
+            if (!a->children) xmlRemoveProp(a);
+            return E_OUTOFMEMORY;
+        }
         xmlFreeNodeList(a->children);
         t->parent = reinterpret_cast<xmlNodePtr>(a);
         a->children = a->last = t;
@@ -950,7 +999,11 @@ HRESULT DomObject::get_data(BSTR* data)
 HRESULT DomObject::put_data(BSTR data)
 {
     if (!TextLike(node_)) return E_FAIL;
-    std::string value = ToUtf8(data);
+    return SetData(ToUtf8(data));
+}
+
+HRESULT DomObject::SetData(const std::string& value)
+{
     if (node_->type == XML_PI_NODE && value.find("?>") != std::string::npos) return E_INVALIDARG;
     if (node_->type == XML_COMMENT_NODE && value.find("--") != std::string::npos) return E_INVALIDARG;
     xmlNodeSetContent(node_, X(value));
