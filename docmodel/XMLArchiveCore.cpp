@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "docmodel/ISO8601.h"
 #include "platform/text/codepage.h"
@@ -165,15 +166,15 @@ IXMLDOMElementPtr WriteIntegerAttribute(IXMLDOMElement* e, const CString& name, 
                               [&] { return WriteAttribute(e, name, _variant_t(value, vt)); });
 }
 
-CString Decimal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-CString Decimal(const char* format, ...)
+// The C decimal text of an integer ("%d", "%u", "%lld", "%llu"), after prefix.
+template <class T>
+CString Decimal(T value, const char* prefix = "")
 {
-    char buf[32];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return CString(buf);
+    char buf[40];
+    const size_t n = std::strlen(prefix);
+    std::memcpy(buf, prefix, n);
+    const std::to_chars_result r = std::to_chars(buf + n, buf + sizeof buf, value);
+    return CString(std::string(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 }  // namespace
@@ -281,11 +282,11 @@ CString DoubleText(double value)
     return text.Left(n);
 }
 
-CString ItemName(size_t i) { return Decimal("ELEMENT%lu", static_cast<unsigned long>(i)); }
+CString ItemName(size_t i) { return Decimal(static_cast<unsigned long>(i), "ELEMENT"); }
 
 UINT ItemNumber(const CString& text) { return static_cast<UINT>(CrtAtoi(text)); }
 
-CString ItemText(UINT value) { return Decimal("%u", value); }
+CString ItemText(UINT value) { return Decimal(value); }
 
 IXMLDOMElementPtr ReadInt(IXMLDOMElement* e, const CString& name, int& value, BOOL attribute)
 {
@@ -467,31 +468,31 @@ IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _
 IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute)
 {
     if (attribute) return WriteIntegerAttribute(e, name, value, VT_INT);
-    return WriteText(e, name, Decimal("%d", value));
+    return WriteText(e, name, Decimal(value));
 }
 
 IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute)
 {
     if (attribute) return WriteIntegerAttribute(e, name, value, VT_UINT);
-    return WriteText(e, name, Decimal("%u", value));
+    return WriteText(e, name, Decimal(value));
 }
 
 IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute)
 {
     if (attribute) return WriteIntegerAttribute(e, name, static_cast<unsigned int>(value), VT_UI4);
-    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value)));
+    return WriteText(e, name, Decimal(static_cast<unsigned int>(value)));
 }
 
 IXMLDOMElementPtr WriteInt64(IXMLDOMElement* e, const CString& name, int64_t value, BOOL attribute)
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<long long>(value)));
-    return WriteText(e, name, Decimal("%lld", static_cast<long long>(value)));
+    return WriteText(e, name, Decimal(static_cast<long long>(value)));
 }
 
 IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t value, BOOL attribute)
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned long long>(value)));
-    return WriteText(e, name, Decimal("%llu", static_cast<unsigned long long>(value)));
+    return WriteText(e, name, Decimal(static_cast<unsigned long long>(value)));
 }
 
 IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute)
@@ -541,7 +542,7 @@ IXMLDOMElementPtr WriteRect(IXMLDOMElement* e, const CString& name, const RECT& 
 IXMLDOMElementPtr WriteTimeSpan(IXMLDOMElement* e, const CString& name, const CTimeSpan& value, BOOL attribute)
 {
     if (attribute) return e;
-    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value.GetTimeSpan())));
+    return WriteText(e, name, Decimal(static_cast<unsigned int>(value.GetTimeSpan())));
 }
 
 IXMLDOMElementPtr WriteTime(IXMLDOMElement* e, const CString& name, const CTime& value, BOOL attribute, BOOL utc,
@@ -574,7 +575,7 @@ IXMLDOMElementPtr WriteOleDateTimeSpan(IXMLDOMElement* e, const CString& name, c
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<double>(value), VT_R8));
     unsigned int seconds = static_cast<unsigned int>(static_cast<int64_t>(value.GetTotalSeconds()));
-    return WriteText(e, name, Decimal("%u", seconds));
+    return WriteText(e, name, Decimal(seconds));
 }
 
 IXMLDOMElementPtr WriteOleDateTime(IXMLDOMElement* e, const CString& name, const COleDateTime& value,
@@ -588,6 +589,11 @@ int RemoveElements(IXMLDOMElement* e, const CString& name)
 {
     int removed = -1;
     Guarded([&] {
+        // Most keys have nothing to remove: one lookup tells, without a list.
+        if (AsciiBytes(name.str()) && !FindChildElement(e, name)) {
+            removed = 0;
+            return;
+        }
         IXMLDOMNodeListPtr list = SelectElements(e, name);
         long count = 0;
         if (list) Check(list->get_length(&count));

@@ -44,8 +44,10 @@ public:
     // A new node not yet in any tree.
     void Adopt(xmlNodePtr root) { detached_.insert(root); }
 
-    // Counts the changes to the children of any node of the tree (links, unlinks, frees):
-    // what was learnt about a node's children holds while the count stays the same.
+    // Counts the changes to the element children of any node of the tree (moves, unlinks,
+    // frees): what was learnt about a node's children holds while the count stays the
+    // same. A new element appended to a node changes that node's children only, and its
+    // index takes it in (DomObject::Appended).
     uint64_t Generation() const { return generation_; }
     void Changed() { ++generation_; }
 
@@ -70,6 +72,9 @@ public:
     // Indexes the element children of parent (elements: how many there are) as of
     // generation; false when out of memory.
     bool Build(xmlNodePtr parent, size_t elements, uint64_t generation);
+    // Takes in a new element just linked as parent's last child (appending changes no
+    // other element's children); false when out of memory.
+    bool Append(xmlNodePtr parent, xmlNodePtr child);
     xmlNodePtr Find(const char* name, size_t len) const;
 
 private:
@@ -77,8 +82,11 @@ private:
         xmlNodePtr node;
         uint32_t hash;
     };
+    // Puts node into the table unless an earlier child of its name is there.
+    void Add(xmlNodePtr node);
     std::unique_ptr<Slot[]> slots_;
     size_t mask_ = 0;
+    size_t elements_ = 0;
     uint64_t generation_ = 0;
 };
 
@@ -204,6 +212,9 @@ private:
     // After a pass that went over passed element children without the index: builds it
     // when the pass was long.
     void Indexed(size_t passed);
+    // child (an element that was in no tree) has just been linked as the last child:
+    // a current index takes it in, and nothing else needs to learn of it.
+    void Appended(xmlNodePtr child);
 
     std::atomic<long> refs_{1};
     DomObject* document_;  // owner document (counted); null for a document object

@@ -273,18 +273,34 @@ bool ChildIndex::Build(xmlNodePtr parent, size_t elements, uint64_t generation)
         mask_ = size - 1;
     }
     std::fill(slots_.get(), slots_.get() + size, Slot{nullptr, 0});
+    elements_ = 0;
     for (xmlNodePtr c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
-        uint32_t h = HashNodeName(c);
-        std::string qualified = c->ns && c->ns->prefix ? QualifiedName(c) : std::string();
-        const char* q = qualified.empty() ? Str(c->name) : qualified.c_str();
-        size_t len = qualified.empty() ? std::strlen(q) : qualified.size();
-        size_t i = h & mask_;
-        // A later child of a name already held is never the first of it.
-        while (slots_[i].node && !(slots_[i].hash == h && NameIs(slots_[i].node, q, len))) i = (i + 1) & mask_;
-        if (!slots_[i].node) slots_[i] = Slot{c, h};
+        Add(c);
     }
     generation_ = generation;
+    return true;
+}
+
+void ChildIndex::Add(xmlNodePtr c)
+{
+    ++elements_;
+    uint32_t h = HashNodeName(c);
+    std::string qualified = c->ns && c->ns->prefix ? QualifiedName(c) : std::string();
+    const char* q = qualified.empty() ? Str(c->name) : qualified.c_str();
+    size_t len = qualified.empty() ? std::strlen(q) : qualified.size();
+    size_t i = h & mask_;
+    // A later child of a name already held is never the first of it.
+    while (slots_[i].node && !(slots_[i].hash == h && NameIs(slots_[i].node, q, len))) i = (i + 1) & mask_;
+    if (!slots_[i].node) slots_[i] = Slot{c, h};
+}
+
+bool ChildIndex::Append(xmlNodePtr parent, xmlNodePtr child)
+{
+    if (child->type != XML_ELEMENT_NODE || !child->name) return true;
+    // Kept at most half full.
+    if (2 * (elements_ + 1) > mask_ + 1) return Build(parent, elements_ + 1, generation_);
+    Add(child);
     return true;
 }
 
@@ -562,7 +578,8 @@ HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr repl
         }
     }
     if (c != ref) {
-        tree_->Changed();
+        const bool appendedNew = !c->parent && !ref;
+        if (!appendedNew) tree_->Changed();
         xmlNodePtr oldTop = nullptr;
         if (c->parent) {
             oldTop = Top(c);
@@ -571,6 +588,7 @@ HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr repl
             tree_->Attached(c);
         }
         Link(parent, c, ref);
+        if (appendedNew) Appended(c);
         if (oldTop) tree_->HolderGone(oldTop);
     }
     if (out) {
@@ -718,7 +736,12 @@ HRESULT DomObject::SetText(const char* text, size_t len)
 {
     if (IsDocument()) return E_FAIL;
     if (TextLike(node_)) return SetData(std::string(text, len));
-    tree_->Changed();
+    // Only element children are indexed; texts come and go unseen.
+    for (xmlNodePtr c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) {
+            tree_->Changed();
+            break;
+        }
     xmlNodePtr c = node_->children;
     while (c) {
         xmlNodePtr next = c->next;
@@ -788,6 +811,11 @@ void DomObject::Indexed(size_t passed)
     if (!index_) index_.reset(new (std::nothrow) ChildIndex);
     // Out of memory: the children are searched one by one.
     if (index_ && !index_->Build(node_, elements, tree_->Generation())) index_.reset();
+}
+
+void DomObject::Appended(xmlNodePtr child)
+{
+    if (Index() && !index_->Append(node_, child)) index_.reset();
 }
 
 HRESULT DomObject::FindChild(const char* name, size_t len, xmlNodePtr& found)
@@ -869,8 +897,8 @@ HRESULT DomObject::raw_appendChildElement(const char* name, size_t len, IXMLDOME
     if (!name || len == 0 || !ValidName(name, len)) return E_INVALIDARG;
     xmlNodePtr c = xmlNewDocNode(tree_->Doc(), nullptr, X(std::string(name, len)), nullptr);
     if (!c) return E_OUTOFMEMORY;
-    tree_->Changed();
     Link(node_, c, nullptr);
+    Appended(c);
     *child = static_cast<IXMLDOMElement*>(WrapObject(Owner(), tree_, c));
     return S_OK;
 }
