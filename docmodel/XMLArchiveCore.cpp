@@ -1,5 +1,6 @@
 #include "docmodel/XMLArchiveCore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -497,7 +498,18 @@ IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t v
 
 IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_R8));
+    if (attribute) {
+        // The text VariantChangeType gives a double: 15 significant digits at most, the
+        // shorter of the two forms, a capital exponent.
+        char buf[64] = "0";
+        size_t n = 1;
+        if (value != 0.0) {
+            const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+            n = static_cast<size_t>(r.ptr - buf);
+            std::replace(buf, buf + n, 'e', 'E');
+        }
+        return WriteAttributeText(e, name, buf, n, [&] { return WriteAttribute(e, name, _variant_t(value, VT_R8)); });
+    }
     return WriteText(e, name, DoubleText(value));
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 
 #include "platform/xml/domimpl.h"
 #include "platform/xml/xmlstring.h"
@@ -141,12 +142,25 @@ uint32_t HashNodeName(xmlNodePtr n)
 
 // libxml2's test of a name; names of ASCII letters, digits and "_-.:" that start with a
 // letter, "_" or ":" pass without it (the test's own first step).
+struct NameBytes {
+    enum : uint8_t { kStart = 1, kFollow = 2 };
+    uint8_t kind[256] = {};
+    NameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            const bool follow = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+            kind[c] = static_cast<uint8_t>((start ? kStart : 0) | (follow ? kFollow : 0));
+        }
+    }
+};
+
 bool ValidName(const char* q, size_t len)
 {
-    auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
-    auto follow = [&](char c) { return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-    bool simple = len > 0 && start(q[0]);
-    for (size_t i = 1; simple && i < len; ++i) simple = follow(q[i]);
+    static const NameBytes kBytes;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(q);
+    bool simple = len > 0 && (kBytes.kind[p[0]] & NameBytes::kStart);
+    for (size_t i = 1; simple && i < len; ++i) simple = kBytes.kind[p[i]] & NameBytes::kFollow;
     if (simple) return true;
     return xmlValidateName(X(std::string(q, len)), 0) == 0;
 }
@@ -379,6 +393,9 @@ DomObject* DomObject::NewDocument()
 {
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (!doc) return nullptr;
+    // Element and attribute names are kept once, as a parsed document keeps them; a
+    // document built by the archive repeats a few dozen names over and over.
+    doc->dict = xmlDictCreate();
     XmlTree* tree = new XmlTree(doc);
     DomObject* obj = new DomObject(nullptr, tree, reinterpret_cast<xmlNodePtr>(doc));
     tree->Release();
