@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ HRESULT FromErrno(int error)
     default: return E_ACCESSDENIED;
     }
 }
+
+// glibc's own limit of the blocks its fast lists keep.
+constexpr int kDefaultFastBlock = 64 * sizeof(size_t) / 4;
 
 // The part of the document converted and written at a time.
 constexpr size_t kWritePiece = 1 << 20;
@@ -115,7 +119,13 @@ void CXMLWorkDocument::Clear()
 {
     m_ProjectInfo.Clear();
     m_pRoot = nullptr;
+    if (!m_pDocument) return;
+    // A work's tree is millions of small blocks. Left in the allocator's fast lists they
+    // would all be coalesced at once later, by whichever thread next frees or asks for a
+    // large block (the dialog's, say); coalesced as they are freed they cost no more.
+    mallopt(M_MXFAST, 0);
     m_pDocument = nullptr;
+    mallopt(M_MXFAST, kDefaultFastBlock);
 }
 
 BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
