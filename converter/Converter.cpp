@@ -221,19 +221,12 @@ int CConverter::Run(const tagConvertParam& param)
             } else {
                 result = kConvertStopped;
             }
+            DeleteWorkDocument();
             if (!param.ConvertLibrary || stopped) {
                 if (m_pNewLibrary) m_pNewLibrary->Commit();
                 delete m_pNewLibrary;
                 m_pNewLibrary = nullptr;
-                // Nothing reads the old work or writes the report any more.
-                m_pWorkDocument->m_pRootStorage = nullptr;
-                if (m_pRootStorage) m_pRootStorage->Release();
-                m_pRootStorage = nullptr;
-                CloseReport();
             }
-            // The document's many small blocks go last: freed before the other large
-            // structures, they would all be coalesced by the first of those freed after.
-            DeleteWorkDocument();
         }
         if (param.ConvertLibrary && !stopped) {
             if (!param.ConvertWork || !m_pRootStorage) {
