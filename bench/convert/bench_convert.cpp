@@ -3,10 +3,12 @@
 // the resulting work is loaded through the player's archive (parsed, then its header,
 // every page header and every object's common header read). The same for works of 1,000
 // and 2,500 pages that hold one object of every class each (BM_ConvertEveryClass,
-// BM_LoadEveryClass). Goal: converting costs at
-// most twice the CPU time and twice the peak memory of loading. Storing one large disk item into a new library reports the peak
-// memory above what the process held before (the library keeps the item's stream in memory
-// until it commits; the copy itself goes a block at a time).
+// BM_LoadEveryClass). Goal: converting costs at most twice the CPU time and twice the
+// peak memory of loading; the summary gives each side's milliseconds. Both free their
+// document inside the measured time, the converter with its blocks coalesced as they go,
+// so that none of its cost is left for later. Storing one large disk item into a new
+// library reports the peak memory above what the process held before (the library keeps
+// the item's stream in memory until it commits; the copy itself goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
