@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,9 +22,29 @@ const char kXmlSaveFailed[] = "保存作品失败: %x！";
 // that label know GB2312 only, so every other character becomes a character reference.
 // The converter's element and attribute names are ASCII, so the references all stand in
 // texts and attribute values.
-std::string Gb2312Text(const std::string& gbk)
+std::string CharacterReference(char32_t c) { return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; }
+
+// ASCII stands for itself; only the runs of other characters go through the conversion.
+std::string Gb2312Text(const char* gbk, size_t len)
 {
-    return text::GbkToGb2312(gbk, [](char32_t c) { return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; });
+    std::string out;
+    out.reserve(len + len / 16);
+    size_t i = 0;
+    while (i < len) {
+        size_t start = i;
+        while (i < len && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
+        out.append(gbk + start, i - start);
+        // Whole characters: a lead byte with its trail byte, which may be in ASCII's
+        // range (four bytes when a digit follows the lead byte).
+        start = i;
+        while (i < len && static_cast<unsigned char>(gbk[i]) >= 0x80) {
+            const bool four = i + 1 < len && gbk[i + 1] >= '0' && gbk[i + 1] <= '9';
+            i += four ? 4 : 2;
+        }
+        if (i > len) i = len;
+        if (i > start) out += text::GbkToGb2312(std::string(gbk + start, i - start), CharacterReference);
+    }
+    return out;
 }
 
 HRESULT FromErrno(int error)
@@ -35,6 +56,9 @@ HRESULT FromErrno(int error)
     default: return E_ACCESSDENIED;
     }
 }
+
+// glibc's own limit of the blocks its fast lists keep.
+constexpr int kDefaultFastBlock = 64 * sizeof(size_t) / 4;
 
 // The part of the document converted and written at a time.
 constexpr size_t kWritePiece = 1 << 20;
@@ -73,7 +97,7 @@ HRESULT WriteWorkFile(const CString& path, const std::string& gbk)
     HRESULT hr = S_OK;
     for (size_t start = 0; start < gbk.size() && SUCCEEDED(hr);) {
         const size_t end = PieceEnd(gbk, start);
-        hr = WriteAll(fd, Gb2312Text(gbk.substr(start, end - start)));
+        hr = WriteAll(fd, Gb2312Text(gbk.data() + start, end - start));
         start = end;
     }
     if (::close(fd) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
@@ -95,7 +119,13 @@ void CXMLWorkDocument::Clear()
 {
     m_ProjectInfo.Clear();
     m_pRoot = nullptr;
+    if (!m_pDocument) return;
+    // A work's tree is millions of small blocks. Left in the allocator's fast lists they
+    // would all be coalesced at once later, by whichever thread next frees or asks for a
+    // large block (the dialog's, say); coalesced as they are freed they cost no more.
+    mallopt(M_MXFAST, 0);
     m_pDocument = nullptr;
+    mallopt(M_MXFAST, kDefaultFastBlock);
 }
 
 BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)

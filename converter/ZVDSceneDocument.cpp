@@ -1,6 +1,8 @@
 #include "converter/ZVDSceneDocument.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "converter/XMLWorkDocument.h"
@@ -14,6 +16,51 @@ namespace conv {
 namespace {
 const DWORD kPageStoragesFrom = 0x03000000;
 const int kPageElementVersion = 3;
+// Page streams up to this size are read at once.
+const ULONGLONG kWholePageBytes = 16u << 20;
+
+// A page's bytes in memory: the archive asks for the length and the position at every
+// count and string it reads, which a stream would answer through its storage each time.
+class CPageBytes : public CFile {
+public:
+    explicit CPageBytes(std::vector<BYTE>&& bytes) : m_bytes(std::move(bytes)) {}
+    UINT Read(void* buffer, UINT count) override
+    {
+        const size_t n = std::min<size_t>(count, m_bytes.size() - m_pos);
+        if (n) std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<UINT>(n);
+    }
+    void Write(const void*, UINT) override { AfxThrowFileException(CFileException::accessDenied); }
+    ULONGLONG GetPosition() const override { return m_pos; }
+    ULONGLONG GetLength() const override { return m_bytes.size(); }
+
+private:
+    std::vector<BYTE> m_bytes;
+    size_t m_pos = 0;
+};
+
+// The whole stream, when it is small enough and reads whole; else nothing, with the
+// stream back at its start.
+bool ReadWhole(IStream* pStream, std::vector<BYTE>& bytes)
+{
+    STATSTG st{};
+    if (FAILED(pStream->Stat(&st, STATFLAG_NONAME)) || st.cbSize.QuadPart > kWholePageBytes) return false;
+    try {
+        bytes.resize(static_cast<size_t>(st.cbSize.QuadPart));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ULONG read = 0;
+    if (bytes.empty() ||
+        (SUCCEEDED(pStream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) && read == bytes.size()))
+        return true;
+    // A damaged stream is read through the archive as far as it goes.
+    bytes.clear();
+    LARGE_INTEGER zero{};
+    pStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return false;
+}
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CZVDSceneDocument, CObject)
@@ -78,7 +125,11 @@ BOOL CZVDSceneDocument::LoadPageStream(IStorage* pStorage, const CString& pageNa
     IStream* pStream = nullptr;
     HRESULT hr = pStorage->OpenStream(CT2COLE(pageName), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &pStream);
     if (FAILED(hr) || !pStream) return FALSE;
-    COleStreamFile file(pStream);
+    COleStreamFile stream(pStream);
+    std::vector<BYTE> bytes;
+    std::unique_ptr<CPageBytes> whole;
+    if (ReadWhole(pStream, bytes)) whole = std::make_unique<CPageBytes>(std::move(bytes));
+    CFile& file = whole ? static_cast<CFile&>(*whole) : stream;
     try {
         CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
         ar.m_pDocument = this;

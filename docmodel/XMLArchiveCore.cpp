@@ -1,6 +1,9 @@
 #include "docmodel/XMLArchiveCore.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "docmodel/ISO8601.h"
 #include "platform/text/codepage.h"
@@ -128,15 +131,51 @@ bool WellFormedUtf8(const std::string& s)
     return true;
 }
 
-CString Decimal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-CString Decimal(const char* format, ...)
+// Bytes 1 to 0x7F only: the same text in GBK, UTF-16 and UTF-8, handed to the DOM as it is.
+bool PlainAscii(const char* s, size_t n)
 {
-    char buf[32];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return CString(buf);
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i] - 1) >= 0x7F) return false;
+    return true;
+}
+
+bool PlainAscii(const CString& s) { return PlainAscii(s.str().data(), s.str().size()); }
+
+// An attribute of a plain ASCII name and text, set without a VARIANT or BSTR in between;
+// anything else goes the general way.
+template <class General>
+IXMLDOMElementPtr WriteAttributeText(IXMLDOMElement* e, const CString& name, const char* text, size_t len,
+                                     General general)
+{
+    if (!PlainAscii(name) || !PlainAscii(text, len)) return general();
+    IXMLDOMElementPtr result;
+    Guarded([&] {
+        if (!e) _com_issue_error(E_POINTER);
+        Check(e->raw_setAttributeUtf8(name.str().data(), name.str().size(), text, len));
+        result = e;
+    });
+    return result;
+}
+
+// The decimal text VariantChangeType gives an integer.
+template <class T>
+IXMLDOMElementPtr WriteIntegerAttribute(IXMLDOMElement* e, const CString& name, T value, VARTYPE vt)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    return WriteAttributeText(e, name, buf, static_cast<size_t>(r.ptr - buf),
+                              [&] { return WriteAttribute(e, name, _variant_t(value, vt)); });
+}
+
+// The C decimal text of an integer ("%d", "%u", "%lld", "%llu"), after prefix.
+template <class T>
+CString Decimal(T value, const char* prefix = "")
+{
+    char buf[40];
+    const size_t n = std::strlen(prefix);
+    std::memcpy(buf, prefix, n);
+    const std::to_chars_result r = std::to_chars(buf + n, buf + sizeof buf, value);
+    return CString(std::string(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 }  // namespace
@@ -188,6 +227,11 @@ IXMLDOMElementPtr FindOrAppendChild(IXMLDOMElement* element, const CString& name
 IXMLDOMElementPtr AppendChild(IXMLDOMElement* element, const CString& name)
 {
     if (!element) _com_issue_error(E_POINTER);
+    if (PlainAscii(name)) {
+        IXMLDOMElement* child = nullptr;
+        Check(element->raw_appendChildElement(name.str().data(), name.str().size(), &child));
+        return IXMLDOMElementPtr(child, false);
+    }
     IXMLDOMDocumentPtr doc;
     Check(element->get_ownerDocument(&doc));
     if (!doc) _com_issue_error(E_FAIL);
@@ -201,7 +245,10 @@ IXMLDOMElementPtr AppendChild(IXMLDOMElement* element, const CString& name)
 void SetText(IXMLDOMElement* element, const CString& text)
 {
     if (!element) _com_issue_error(E_POINTER);
-    Check(element->put_text(ScopedBstr(text)));
+    if (PlainAscii(text))
+        Check(element->put_textUtf8(text.str().data(), text.str().size()));
+    else
+        Check(element->put_text(ScopedBstr(text)));
 }
 
 bool GetAttribute(IXMLDOMElement* element, const CString& name, _variant_t& value)
@@ -236,11 +283,11 @@ CString DoubleText(double value)
     return text.Left(n);
 }
 
-CString ItemName(size_t i) { return Decimal("ELEMENT%lu", static_cast<unsigned long>(i)); }
+CString ItemName(size_t i) { return Decimal(static_cast<unsigned long>(i), "ELEMENT"); }
 
 UINT ItemNumber(const CString& text) { return static_cast<UINT>(CrtAtoi(text)); }
 
-CString ItemText(UINT value) { return Decimal("%u", value); }
+CString ItemText(UINT value) { return Decimal(value); }
 
 IXMLDOMElementPtr ReadInt(IXMLDOMElement* e, const CString& name, int& value, BOOL attribute)
 {
@@ -421,43 +468,58 @@ IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _
 
 IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_INT));
-    return WriteText(e, name, Decimal("%d", value));
+    if (attribute) return WriteIntegerAttribute(e, name, value, VT_INT);
+    return WriteText(e, name, Decimal(value));
 }
 
 IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_UINT));
-    return WriteText(e, name, Decimal("%u", value));
+    if (attribute) return WriteIntegerAttribute(e, name, value, VT_UINT);
+    return WriteText(e, name, Decimal(value));
 }
 
 IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned int>(value), VT_UI4));
-    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value)));
+    if (attribute) return WriteIntegerAttribute(e, name, static_cast<unsigned int>(value), VT_UI4);
+    return WriteText(e, name, Decimal(static_cast<unsigned int>(value)));
 }
 
 IXMLDOMElementPtr WriteInt64(IXMLDOMElement* e, const CString& name, int64_t value, BOOL attribute)
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<long long>(value)));
-    return WriteText(e, name, Decimal("%lld", static_cast<long long>(value)));
+    return WriteText(e, name, Decimal(static_cast<long long>(value)));
 }
 
 IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t value, BOOL attribute)
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<unsigned long long>(value)));
-    return WriteText(e, name, Decimal("%llu", static_cast<unsigned long long>(value)));
+    return WriteText(e, name, Decimal(static_cast<unsigned long long>(value)));
 }
 
 IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value, VT_R8));
+    if (attribute) {
+        // The text VariantChangeType gives a double: 15 significant digits at most, the
+        // shorter of the two forms, a capital exponent.
+        char buf[64] = "0";
+        size_t n = 1;
+        if (value != 0.0) {
+            const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+            n = static_cast<size_t>(r.ptr - buf);
+            std::replace(buf, buf + n, 'e', 'E');
+        }
+        return WriteAttributeText(e, name, buf, n, [&] { return WriteAttribute(e, name, _variant_t(value, VT_R8)); });
+    }
     return WriteText(e, name, DoubleText(value));
 }
 
 IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute)
 {
-    if (attribute) return WriteAttribute(e, name, _variant_t(value));
+    if (attribute) {
+        const std::string& text = value.str();
+        return WriteAttributeText(e, name, text.data(), text.size(),
+                                  [&] { return WriteAttribute(e, name, _variant_t(value)); });
+    }
     return WriteText(e, name, value);
 }
 
@@ -492,7 +554,7 @@ IXMLDOMElementPtr WriteRect(IXMLDOMElement* e, const CString& name, const RECT& 
 IXMLDOMElementPtr WriteTimeSpan(IXMLDOMElement* e, const CString& name, const CTimeSpan& value, BOOL attribute)
 {
     if (attribute) return e;
-    return WriteText(e, name, Decimal("%u", static_cast<unsigned int>(value.GetTimeSpan())));
+    return WriteText(e, name, Decimal(static_cast<unsigned int>(value.GetTimeSpan())));
 }
 
 IXMLDOMElementPtr WriteTime(IXMLDOMElement* e, const CString& name, const CTime& value, BOOL attribute, BOOL utc,
@@ -525,7 +587,7 @@ IXMLDOMElementPtr WriteOleDateTimeSpan(IXMLDOMElement* e, const CString& name, c
 {
     if (attribute) return WriteAttribute(e, name, _variant_t(static_cast<double>(value), VT_R8));
     unsigned int seconds = static_cast<unsigned int>(static_cast<int64_t>(value.GetTotalSeconds()));
-    return WriteText(e, name, Decimal("%u", seconds));
+    return WriteText(e, name, Decimal(seconds));
 }
 
 IXMLDOMElementPtr WriteOleDateTime(IXMLDOMElement* e, const CString& name, const COleDateTime& value,
@@ -539,6 +601,11 @@ int RemoveElements(IXMLDOMElement* e, const CString& name)
 {
     int removed = -1;
     Guarded([&] {
+        // Most keys have nothing to remove: one lookup tells, without a list.
+        if (AsciiBytes(name.str()) && !FindChildElement(e, name)) {
+            removed = 0;
+            return;
+        }
         IXMLDOMNodeListPtr list = SelectElements(e, name);
         long count = 0;
         if (list) Check(list->get_length(&count));

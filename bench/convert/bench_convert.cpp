@@ -3,10 +3,12 @@
 // the resulting work is loaded through the player's archive (parsed, then its header,
 // every page header and every object's common header read). The same for works of 1,000
 // and 2,500 pages that hold one object of every class each (BM_ConvertEveryClass,
-// BM_LoadEveryClass). Goal: converting costs at
-// most twice the CPU time and twice the peak memory of loading. Storing one large disk item into a new library reports the peak
-// memory above what the process held before (the library keeps the item's stream in memory
-// until it commits; the copy itself goes a block at a time).
+// BM_LoadEveryClass). Goal: converting costs at most twice the CPU time and twice the
+// peak memory of loading; the summary gives each side's milliseconds. Both free their
+// document inside the measured time, the converter with its blocks coalesced as they go,
+// so that none of its cost is left for later. Storing one large disk item into a new
+// library reports the peak memory above what the process held before (the library keeps
+// the item's stream in memory until it commits; the copy itself goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -294,10 +296,10 @@ int main(int argc, char** argv)
                     g_loadPeakMb);
     for (const auto& [pages, f] : g_everyClass) {
         if (f.loadSeconds <= 0 || f.convertSeconds <= 0 || f.loadMb <= 0) continue;
-        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU, %.3f peak memory (%ld MB / %ld MB; "
-                    "goal: at most 2)\n",
-                    pages, f.convertSeconds / f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb,
-                    f.loadMb);
+        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (%.0f ms / %.0f ms), %.3f peak memory "
+                    "(%ld MB / %ld MB; goal: at most 2)\n",
+                    pages, f.convertSeconds / f.loadSeconds, 1000 * f.convertSeconds, 1000 * f.loadSeconds,
+                    static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
     }
     benchmark::Shutdown();
     return 0;

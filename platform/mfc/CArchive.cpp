@@ -139,6 +139,9 @@ ULONGLONG CArchive::GetRemaining() const
 
 void CArchive::CheckCount(ULONGLONG nCount, UINT nMinItemSize) const
 {
+    if (!nMinItemSize || nCount == 0) return;
+    // What is buffered is part of what remains: no need to ask the file.
+    if (m_bLoading && m_pFile && nCount <= (m_nBufLen - m_nBufPos) / nMinItemSize) return;
     ULONGLONG remaining = GetRemaining();
     if (nMinItemSize && nCount > remaining / nMinItemSize) AfxThrowArchiveException(CArchiveException::endOfFile);
 }

@@ -4,6 +4,7 @@
 // raises CArchiveException.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -110,6 +111,12 @@ private:
     template <class T>
     CArchive& ReadValue(T& v)
     {
+        // Most values lie whole in the buffer.
+        if (m_bLoading && m_nBufLen - m_nBufPos >= sizeof v) {
+            std::memcpy(&v, m_buf.data() + m_nBufPos, sizeof v);
+            m_nBufPos += sizeof v;
+            return *this;
+        }
         EnsureRead(&v, sizeof v);
         return *this;
     }

@@ -15,6 +15,7 @@
 #include <libxml/xmlsave.h>
 
 #include "platform/xml/domimpl.h"
+#include "platform/xml/gbkwriter.h"
 #include "platform/xml/xmllib.h"
 #include "platform/xml/xmlstring.h"
 
@@ -515,9 +516,11 @@ HRESULT DomObject::Serialize(std::string& bytes)
     }
     if (encoding.empty()) encoding = kDefaultEncoding;
 
+    bytes.clear();
+    const bool written = WriteIndentedGbk(doc, encoding, bytes);
     xmlChar* mem = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding.c_str(), 1);
+    if (!written) xmlDocDumpFormatMemoryEnc(doc, &mem, &size, encoding.c_str(), 1);
 
     for (auto it = declarations.rbegin(); it != declarations.rend(); ++it) {
         xmlNodePtr pi = it->first;
@@ -534,6 +537,7 @@ HRESULT DomObject::Serialize(std::string& bytes)
         else
             doc->last = pi;
     }
+    if (written) return S_OK;
     if (!mem) return E_FAIL;
     bytes.assign(reinterpret_cast<const char*>(mem), static_cast<size_t>(size));
     xmlFree(mem);

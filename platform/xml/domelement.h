@@ -21,6 +21,12 @@ struct IXMLDOMElement : public IXMLDOMNode {
     virtual HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) = 0;
     // selectSingleNode for a name given as UTF-8 bytes, handing out the element itself.
     virtual HRESULT raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child) = 0;
+    // setAttribute for a name and a text given as UTF-8 bytes (the value stored as it is).
+    virtual HRESULT raw_setAttributeUtf8(const char* name, size_t nameLen, const char* value, size_t valueLen) = 0;
+    // A new element of that name (UTF-8) appended after this element's children, handed out.
+    virtual HRESULT raw_appendChildElement(const char* name, size_t len, IXMLDOMElement** child) = 0;
+    // put_text for a text given as UTF-8 bytes.
+    virtual HRESULT put_textUtf8(const char* text, size_t len) = 0;
 
     _bstr_t GettagName();
     _variant_t getAttribute(const _bstr_t& name);

@@ -44,8 +44,10 @@ public:
     // A new node not yet in any tree.
     void Adopt(xmlNodePtr root) { detached_.insert(root); }
 
-    // Counts the changes to the children of any node of the tree (links, unlinks, frees):
-    // what was learnt about a node's children holds while the count stays the same.
+    // Counts the changes to the element children of any node of the tree (moves, unlinks,
+    // frees): what was learnt about a node's children holds while the count stays the
+    // same. A new element appended to a node changes that node's children only, and its
+    // index takes it in (DomObject::Appended).
     uint64_t Generation() const { return generation_; }
     void Changed() { ++generation_; }
 
@@ -70,6 +72,9 @@ public:
     // Indexes the element children of parent (elements: how many there are) as of
     // generation; false when out of memory.
     bool Build(xmlNodePtr parent, size_t elements, uint64_t generation);
+    // Takes in a new element just linked as parent's last child (appending changes no
+    // other element's children); false when out of memory.
+    bool Append(xmlNodePtr parent, xmlNodePtr child);
     xmlNodePtr Find(const char* name, size_t len) const;
 
 private:
@@ -77,8 +82,11 @@ private:
         xmlNodePtr node;
         uint32_t hash;
     };
+    // Puts node into the table unless an earlier child of its name is there.
+    void Add(xmlNodePtr node);
     std::unique_ptr<Slot[]> slots_;
     size_t mask_ = 0;
+    size_t elements_ = 0;
     uint64_t generation_ = 0;
 };
 
@@ -140,6 +148,9 @@ public:
     HRESULT raw_removeAttribute(BSTR name) override;
     HRESULT raw_getElementsByTagName(BSTR pattern, IXMLDOMNodeList** nodes) override;
     HRESULT raw_selectChildElement(const char* name, size_t len, IXMLDOMElement** child) override;
+    HRESULT raw_setAttributeUtf8(const char* name, size_t nameLen, const char* value, size_t valueLen) override;
+    HRESULT raw_appendChildElement(const char* name, size_t len, IXMLDOMElement** child) override;
+    HRESULT put_textUtf8(const char* text, size_t len) override;
 
     // IXMLDOMText, IXMLDOMProcessingInstruction
     HRESULT get_data(BSTR* data) override;
@@ -185,6 +196,12 @@ private:
     HRESULT LoadFromReader(XmlByteReader reader, void* context, size_t expected, VARIANT_BOOL* ok);
     VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built = nullptr);
     HRESULT Serialize(std::string& bytes);
+    // Sets the attribute (name checked) to the UTF-8 value.
+    HRESULT SetAttribute(const char* name, size_t nameLen, const char* value, size_t valueLen);
+    // Replaces the children by one text node of the UTF-8 value (none when it is empty).
+    HRESULT SetText(const char* text, size_t len);
+    // put_data for UTF-8 text.
+    HRESULT SetData(const std::string& value);
     // Writes the node as get_xml gives it (UTF-8) into buf; false when out of memory.
     bool DumpXml(xmlBufferPtr buf);
     // The first child element named name (UTF-8; "*" any); S_FALSE when there is none,
@@ -195,6 +212,9 @@ private:
     // After a pass that went over passed element children without the index: builds it
     // when the pass was long.
     void Indexed(size_t passed);
+    // child (an element that was in no tree) has just been linked as the last child:
+    // a current index takes it in, and nothing else needs to learn of it.
+    void Appended(xmlNodePtr child);
 
     std::atomic<long> refs_{1};
     DomObject* document_;  // owner document (counted); null for a document object

@@ -4,6 +4,7 @@
 #include <new>
 
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 
 #include "platform/xml/domimpl.h"
 #include "platform/xml/xmlstring.h"
@@ -141,12 +142,25 @@ uint32_t HashNodeName(xmlNodePtr n)
 
 // libxml2's test of a name; names of ASCII letters, digits and "_-.:" that start with a
 // letter, "_" or ":" pass without it (the test's own first step).
+struct NameBytes {
+    enum : uint8_t { kStart = 1, kFollow = 2 };
+    uint8_t kind[256] = {};
+    NameBytes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+            const bool follow = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+            kind[c] = static_cast<uint8_t>((start ? kStart : 0) | (follow ? kFollow : 0));
+        }
+    }
+};
+
 bool ValidName(const char* q, size_t len)
 {
-    auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; };
-    auto follow = [&](char c) { return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-    bool simple = len > 0 && start(q[0]);
-    for (size_t i = 1; simple && i < len; ++i) simple = follow(q[i]);
+    static const NameBytes kBytes;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(q);
+    bool simple = len > 0 && (kBytes.kind[p[0]] & NameBytes::kStart);
+    for (size_t i = 1; simple && i < len; ++i) simple = kBytes.kind[p[i]] & NameBytes::kFollow;
     if (simple) return true;
     return xmlValidateName(X(std::string(q, len)), 0) == 0;
 }
@@ -273,18 +287,34 @@ bool ChildIndex::Build(xmlNodePtr parent, size_t elements, uint64_t generation)
         mask_ = size - 1;
     }
     std::fill(slots_.get(), slots_.get() + size, Slot{nullptr, 0});
+    elements_ = 0;
     for (xmlNodePtr c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
-        uint32_t h = HashNodeName(c);
-        std::string qualified = c->ns && c->ns->prefix ? QualifiedName(c) : std::string();
-        const char* q = qualified.empty() ? Str(c->name) : qualified.c_str();
-        size_t len = qualified.empty() ? std::strlen(q) : qualified.size();
-        size_t i = h & mask_;
-        // A later child of a name already held is never the first of it.
-        while (slots_[i].node && !(slots_[i].hash == h && NameIs(slots_[i].node, q, len))) i = (i + 1) & mask_;
-        if (!slots_[i].node) slots_[i] = Slot{c, h};
+        Add(c);
     }
     generation_ = generation;
+    return true;
+}
+
+void ChildIndex::Add(xmlNodePtr c)
+{
+    ++elements_;
+    uint32_t h = HashNodeName(c);
+    std::string qualified = c->ns && c->ns->prefix ? QualifiedName(c) : std::string();
+    const char* q = qualified.empty() ? Str(c->name) : qualified.c_str();
+    size_t len = qualified.empty() ? std::strlen(q) : qualified.size();
+    size_t i = h & mask_;
+    // A later child of a name already held is never the first of it.
+    while (slots_[i].node && !(slots_[i].hash == h && NameIs(slots_[i].node, q, len))) i = (i + 1) & mask_;
+    if (!slots_[i].node) slots_[i] = Slot{c, h};
+}
+
+bool ChildIndex::Append(xmlNodePtr parent, xmlNodePtr child)
+{
+    if (child->type != XML_ELEMENT_NODE || !child->name) return true;
+    // Kept at most half full.
+    if (2 * (elements_ + 1) > mask_ + 1) return Build(parent, elements_ + 1, generation_);
+    Add(child);
     return true;
 }
 
@@ -363,6 +393,9 @@ DomObject* DomObject::NewDocument()
 {
     xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     if (!doc) return nullptr;
+    // Element and attribute names are kept once, as a parsed document keeps them; a
+    // document built by the archive repeats a few dozen names over and over.
+    doc->dict = xmlDictCreate();
     XmlTree* tree = new XmlTree(doc);
     DomObject* obj = new DomObject(nullptr, tree, reinterpret_cast<xmlNodePtr>(doc));
     tree->Release();
@@ -562,7 +595,8 @@ HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr repl
         }
     }
     if (c != ref) {
-        tree_->Changed();
+        const bool appendedNew = !c->parent && !ref;
+        if (!appendedNew) tree_->Changed();
         xmlNodePtr oldTop = nullptr;
         if (c->parent) {
             oldTop = Top(c);
@@ -571,6 +605,7 @@ HRESULT DomObject::Insert(IXMLDOMNode* newChild, xmlNodePtr ref, xmlNodePtr repl
             tree_->Attached(c);
         }
         Link(parent, c, ref);
+        if (appendedNew) Appended(c);
         if (oldTop) tree_->HolderGone(oldTop);
     }
     if (out) {
@@ -704,10 +739,26 @@ HRESULT DomObject::get_textUtf8(std::string* text)
 
 HRESULT DomObject::put_text(BSTR text)
 {
-    if (IsDocument()) return E_FAIL;
-    if (TextLike(node_)) return put_data(text);
     std::string value = ToUtf8(text);
-    tree_->Changed();
+    return SetText(value.data(), value.size());
+}
+
+HRESULT DomObject::put_textUtf8(const char* text, size_t len)
+{
+    if (!text && len > 0) return E_POINTER;
+    return SetText(text, len);
+}
+
+HRESULT DomObject::SetText(const char* text, size_t len)
+{
+    if (IsDocument()) return E_FAIL;
+    if (TextLike(node_)) return SetData(std::string(text, len));
+    // Only element children are indexed; texts come and go unseen.
+    for (xmlNodePtr c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) {
+            tree_->Changed();
+            break;
+        }
     xmlNodePtr c = node_->children;
     while (c) {
         xmlNodePtr next = c->next;
@@ -715,8 +766,8 @@ HRESULT DomObject::put_text(BSTR text)
         tree_->Detached(c);
         c = next;
     }
-    if (!value.empty()) {
-        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(value), static_cast<int>(value.size()));
+    if (len > 0) {
+        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), reinterpret_cast<const xmlChar*>(text), static_cast<int>(len));
         if (!t) return E_OUTOFMEMORY;
         Link(node_, t, nullptr);
     }
@@ -777,6 +828,11 @@ void DomObject::Indexed(size_t passed)
     if (!index_) index_.reset(new (std::nothrow) ChildIndex);
     // Out of memory: the children are searched one by one.
     if (index_ && !index_->Build(node_, elements, tree_->Generation())) index_.reset();
+}
+
+void DomObject::Appended(xmlNodePtr child)
+{
+    if (Index() && !index_->Append(node_, child)) index_.reset();
 }
 
 HRESULT DomObject::FindChild(const char* name, size_t len, xmlNodePtr& found)
@@ -850,6 +906,20 @@ HRESULT DomObject::raw_selectChildElement(const char* name, size_t len, IXMLDOME
     return S_OK;
 }
 
+HRESULT DomObject::raw_appendChildElement(const char* name, size_t len, IXMLDOMElement** child)
+{
+    if (!child) return E_POINTER;
+    *child = nullptr;
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    if (!name || len == 0 || !ValidName(name, len)) return E_INVALIDARG;
+    xmlNodePtr c = xmlNewDocNode(tree_->Doc(), nullptr, X(std::string(name, len)), nullptr);
+    if (!c) return E_OUTOFMEMORY;
+    Link(node_, c, nullptr);
+    Appended(c);
+    *child = static_cast<IXMLDOMElement*>(WrapObject(Owner(), tree_, c));
+    return S_OK;
+}
+
 // ---- IXMLDOMElement ----
 
 HRESULT DomObject::get_tagName(BSTR* name)
@@ -880,18 +950,42 @@ HRESULT DomObject::raw_getAttribute(BSTR name, VARIANT* value)
 HRESULT DomObject::raw_setAttribute(BSTR name, VARIANT value)
 {
     if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
-    std::string n = ToUtf8(name);
-    if (n.empty() || xmlValidateName(X(n), 0) != 0) return E_INVALIDARG;
+    Utf8Name n(name);
+    if (n.size() == 0 || !ValidName(n.data(), n.size())) return E_INVALIDARG;
     VARIANT text;
     VariantInit(&text);
     HRESULT hr = VariantChangeType(&text, &value, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
     std::string v = ToUtf8(text.bstrVal);
     VariantClear(&text);
-    if (xmlAttrPtr a = FindAttribute(node_, n)) {
+    return SetAttribute(n.data(), n.size(), v.data(), v.size());
+}
+
+HRESULT DomObject::raw_setAttributeUtf8(const char* name, size_t nameLen, const char* value, size_t valueLen)
+{
+    if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
+    if (!name || nameLen == 0 || !ValidName(name, nameLen)) return E_INVALIDARG;
+    if (!value && valueLen > 0) return E_POINTER;
+    return SetAttribute(name, nameLen, value ? value : "", valueLen);
+}
+
+HRESULT DomObject::SetAttribute(const char* name, size_t nameLen, const char* value, size_t valueLen)
+{
+    const std::string n(name, nameLen);
+    const std::string v(value, strnlen(value, valueLen));  // libxml2 reads up to a NUL
+    xmlAttrPtr a = FindAttribute(node_, n);
+    if (!a && !std::memchr(name, ':', nameLen) && !std::memchr(name, 0, nameLen)) {
+        // A new attribute at the end; xmlSetProp would look for it once more.
+        a = xmlNewProp(node_, X(n), nullptr);
+        if (!a) return E_OUTOFMEMORY;
+    }
+    if (a) {
         // In place, so that a rewritten attribute keeps its position.
-        xmlNodePtr t = xmlNewDocText(tree_->Doc(), X(v));
-        if (!t) return E_OUTOFMEMORY;
+        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(v), static_cast<int>(v.size()));
+        if (!t) {
+            if (!a->children) xmlRemoveProp(a);
+            return E_OUTOFMEMORY;
+        }
         xmlFreeNodeList(a->children);
         t->parent = reinterpret_cast<xmlNodePtr>(a);
         a->children = a->last = t;
@@ -950,7 +1044,11 @@ HRESULT DomObject::get_data(BSTR* data)
 HRESULT DomObject::put_data(BSTR data)
 {
     if (!TextLike(node_)) return E_FAIL;
-    std::string value = ToUtf8(data);
+    return SetData(ToUtf8(data));
+}
+
+HRESULT DomObject::SetData(const std::string& value)
+{
     if (node_->type == XML_PI_NODE && value.find("?>") != std::string::npos) return E_INVALIDARG;
     if (node_->type == XML_COMMENT_NODE && value.find("--") != std::string::npos) return E_INVALIDARG;
     xmlNodeSetContent(node_, X(value));

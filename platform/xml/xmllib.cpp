@@ -115,7 +115,34 @@ int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inle
 int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
 {
     thread_local Iconv conv("GBK", "UTF-8");
-    return Run(conv, out, outlen, in, inlen);
+    if (!outlen || !inlen || !in || !out) return Run(conv, out, outlen, in, inlen);
+    // ASCII is the same bytes in both; only the runs of other characters (whole UTF-8
+    // sequences, all of whose bytes are 0x80 or above) go through iconv.
+    const int inTotal = *inlen, outTotal = *outlen;
+    int i = 0, o = 0;
+    int result = 0;
+    while (i < inTotal) {
+        if (in[i] < 0x80) {
+            if (o == outTotal) {
+                result = -1;
+                break;
+            }
+            out[o++] = in[i++];
+            continue;
+        }
+        int end = i;
+        while (end < inTotal && in[end] >= 0x80) ++end;
+        int runIn = end - i, runOut = outTotal - o;
+        result = Run(conv, out + o, &runOut, in + i, &runIn);
+        // A sequence cut short by an ASCII byte is a bad one, not one the input ends in.
+        if (result == -3 && end < inTotal) result = -2;
+        i += runIn;
+        o += runOut;
+        if (result != 0) break;
+    }
+    *inlen = i;
+    *outlen = o;
+    return result;
 }
 
 // Failures reach callers as results (parse errors, HRESULTs), not as text on stderr.

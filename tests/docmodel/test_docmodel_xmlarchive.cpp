@@ -77,6 +77,34 @@ TEST(XMLArchive, NumbersInElementAndAttributeMode)
     EXPECT_EQ(u64, 18446744073709551615ull);
 }
 
+TEST(XMLArchive, AttributeTextsAreTheDomsOwn)
+{
+    // Whatever way a value takes to its attribute, the text is the one the DOM makes of
+    // the same value as a variant; keys and values beyond ASCII included.
+    Doc d;
+    IXMLDOMDocumentPtr other = Parse("<r/>");
+    IXMLDOMElementPtr expected = Root(other);
+    int n = 0;
+    auto check = [&](const char* key, const _variant_t& v, const std::function<void(const CString&)>& write) {
+        const CString name = CString(key) + std::to_string(n++).c_str();
+        write(name);
+        expected->setAttribute(_bstr_t(name.GetString()), v);
+        EXPECT_EQ(Attr(d.root, name.GetString()), Attr(expected, name.GetString())) << name.GetString();
+    };
+    for (double v : {0.0, -0.0, 1.0, -2.5, 0.1, 1.0 / 3, 1e15, 1e16, 123456789012345678.0, 1e-7, -1e300, 5e-324,
+                     std::nan(""), HUGE_VAL, -HUGE_VAL})
+        check("D", _variant_t(v), [&](const CString& k) { d.out.WriteDouble(k, v, TRUE); });
+    for (int v : {0, -1, 2147483647, -2147483647 - 1})
+        check("I", _variant_t(v), [&](const CString& k) { d.out.WriteInt(k, v, TRUE); });
+    for (UINT v : {0u, 4294967295u})
+        check("U", _variant_t(v), [&](const CString& k) { d.out.WriteUInt(k, v, TRUE); });
+    check("L", _variant_t(4000000000u, VT_UI4), [&](const CString& k) { d.out.WriteULong(k, 4000000000u, TRUE); });
+    for (const char* v : {"", "plain", "a\"b<&>'\t\n\r", "\xC3\xFB\xB3\xC6 \xE9\x95", "x\x7Fy"})
+        check("S", _variant_t(v), [&](const CString& k) { d.out.WriteString(k, v, TRUE); });
+    check("\xC3\xFB", _variant_t(5), [&](const CString& k) { d.out.WriteInt(k, 5, TRUE); });  // 名 as a key
+    check("\xC3\xFB", _variant_t(0.5), [&](const CString& k) { d.out.WriteDouble(k, 0.5, TRUE); });
+}
+
 TEST(XMLArchive, DoubleTextCutsTrailingZeros)
 {
     struct Case {

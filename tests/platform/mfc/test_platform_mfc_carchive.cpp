@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/mfc/CArchive.h"
@@ -100,6 +102,56 @@ TEST(CArchive, ValuesAreLittleEndianWithoutPadding)
     *l.ar >> b >> w >> d >> q;
     EXPECT_EQ(d, 0x04050607u);
     EXPECT_EQ(q, -2);
+}
+
+TEST(CArchive, ValuesAcrossBufferRefillsComeBackWhole)
+{
+    // Mixed widths from every offset in the buffer, so that values lie inside it, end at
+    // its end and straddle a refill; counts are checked against what is left either way.
+    auto bytes = Store([](CArchive& ar) {
+        for (int i = 0; i < 300; ++i) {
+            ar << BYTE(i) << WORD(0x1234 + i) << DWORD(0x89ABCDEFu - i) << LONGLONG(-1000000000000LL * i)
+               << double(i + 0.25);
+            ar << CString(std::string(static_cast<size_t>(i % 40), static_cast<char>('a' + i % 26)).c_str());
+        }
+        ar << DWORD(7);
+    });
+    for (int bufSize : {128, 4096}) {
+        SCOPED_TRACE(bufSize);
+        MemFile f;
+        f.bytes = bytes;
+        CArchive ar(&f, CArchive::load, bufSize);
+        for (int i = 0; i < 300; ++i) {
+            BYTE b;
+            WORD w;
+            DWORD d;
+            LONGLONG q;
+            double x;
+            CString s;
+            ar >> b >> w >> d >> q >> x >> s;
+            ASSERT_EQ(b, BYTE(i));
+            ASSERT_EQ(w, WORD(0x1234 + i));
+            ASSERT_EQ(d, 0x89ABCDEFu - i);
+            ASSERT_EQ(q, -1000000000000LL * i);
+            ASSERT_EQ(x, i + 0.25);
+            ASSERT_EQ(s.GetLength(), i % 40);
+        }
+        EXPECT_NO_THROW(ar.CheckCount(1, 4));
+        EXPECT_EQ(Cause([&] { ar.CheckCount(2, 4); }), CArchiveException::endOfFile);
+        EXPECT_EQ(Cause([&] { ar.CheckCount(5, 1); }), CArchiveException::endOfFile);
+        EXPECT_NO_THROW(ar.CheckCount(0, 4));
+        DWORD last = 0;
+        ar >> last;
+        EXPECT_EQ(last, 7u);
+        EXPECT_EQ(Cause([&] { ar >> last; }), CArchiveException::endOfFile);
+    }
+    // A storing archive reads nothing, whatever it holds.
+    MemFile out;
+    CArchive store(&out, CArchive::store);
+    store << DWORD(1);
+    DWORD d = 0;
+    EXPECT_EQ(Cause([&] { store >> d; }), CArchiveException::writeOnly);
+    store.Abort();
 }
 
 TEST(CArchive, StringLengthFormsRoundTrip)

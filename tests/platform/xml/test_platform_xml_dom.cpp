@@ -3,6 +3,7 @@
 // replacing content, attributes as variants, creating and moving nodes, node lifetimes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,6 +246,83 @@ TEST(Dom, AttributesAreVariants)
     null.vt = VT_NULL;
     EXPECT_THROW(r->setAttribute("x", null), _com_error);
     EXPECT_THROW(r->setAttribute("bad name", _variant_t(1)), _com_error);
+}
+
+TEST(Dom, Utf8WritesAreTheBstrWrites)
+{
+    // Each name and text given once as UTF-8 bytes and once as a BSTR gives the same tree.
+    struct Case {
+        const char16_t* name;
+        const char16_t* value;
+    } cases[] = {{u"Top", u"20"}, {u"Str", u"a\"b<&>\t\n\r"}, {u"empty", u""},
+                 {u"名称", u"图片一 镕堃"}, {u"p:c", u"prefixed"}, {u"Top", u"rewritten"}};
+    IXMLDOMDocumentPtr utf8Doc = Load(u"<r Left='1'/>");
+    IXMLDOMDocumentPtr bstrDoc = Load(u"<r Left='1'/>");
+    IXMLDOMElementPtr u = utf8Doc->GetdocumentElement();
+    IXMLDOMElementPtr b = bstrDoc->GetdocumentElement();
+    for (const Case& c : cases) {
+        const std::string name = ToUtf8ForTest(c.name), value = ToUtf8ForTest(c.value);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(u->raw_setAttributeUtf8(name.data(), name.size(), value.data(), value.size()), S_OK);
+        b->setAttribute(_bstr_t(c.name), _variant_t(_bstr_t(c.value)));
+
+        IXMLDOMElement* raw = nullptr;
+        ASSERT_EQ(u->raw_appendChildElement(name.data(), name.size(), &raw), S_OK);
+        IXMLDOMElementPtr child(raw, false);
+        EXPECT_EQ(IXMLDOMNodePtr(child->GetparentNode()), IXMLDOMNodePtr(u));
+        EXPECT_EQ(child->put_textUtf8(value.data(), value.size()), S_OK);
+        IXMLDOMElementPtr other = bstrDoc->createElement(_bstr_t(c.name));
+        b->appendChild(other);
+        other->Puttext(_bstr_t(c.value));
+        EXPECT_EQ(Xml(utf8Doc), Xml(bstrDoc));
+    }
+    // put_textUtf8 replaces all content, as put_text does.
+    IXMLDOMElementPtr first = u->selectSingleNode("Top");
+    first->appendChild(utf8Doc->createElement("inner"));
+    EXPECT_EQ(first->put_textUtf8("x", 1), S_OK);
+    EXPECT_EQ(Xml(first), "<Top>x</Top>");
+    EXPECT_EQ(first->put_textUtf8("", 0), S_OK);
+    EXPECT_EQ(Xml(first), "<Top/>");
+
+    // What the BSTR forms refuse, these refuse too.
+    IXMLDOMElement* raw = nullptr;
+    for (const char* bad : {"", "bad name", "1st", "a/b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(u->raw_setAttributeUtf8(bad, std::strlen(bad), "v", 1), E_INVALIDARG);
+        EXPECT_EQ(u->raw_appendChildElement(bad, std::strlen(bad), &raw), E_INVALIDARG);
+        EXPECT_EQ(raw, nullptr);
+    }
+    EXPECT_EQ(IXMLDOMElementPtr(utf8Doc->GetdocumentElement())->raw_appendChildElement("x", 1, nullptr), E_POINTER);
+}
+
+TEST(Dom, LookupsFollowElementsAppendedAndTextsReplaced)
+{
+    // A long list grown one element at a time, with texts put between lookups, as the
+    // archive writes keys: every lookup agrees with a walk of the children.
+    IXMLDOMDocumentPtr doc = Load(u"<r><k0/></r>");
+    IXMLDOMElementPtr r = doc->GetdocumentElement();
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = "k" + std::to_string(i % 13);
+        names.push_back(std::u16string(key.begin(), key.end()));
+        std::vector<const char16_t*> asked = {u"k0", u"missing", names.back().c_str(), u"名称"};
+        ExpectLookupsAgree(r, asked);
+        IXMLDOMElement* raw = nullptr;
+        ASSERT_EQ(r->raw_appendChildElement(key.data(), key.size(), &raw), S_OK);
+        IXMLDOMElementPtr added(raw, false);
+        added->put_textUtf8("v", 1);
+        if (i % 5 == 0) r->appendChild(doc->createElement(_bstr_t(u"名称")));
+        if (i % 7 == 0) r->appendChild(doc->createTextNode("between"));
+        ExpectLookupsAgree(r, asked);
+    }
+    // Texts that replace elements take them out of the lookups.
+    IXMLDOMElementPtr k1 = r->selectSingleNode("k1");
+    k1->appendChild(doc->createElement("deep"));
+    ExpectLookupsAgree(k1, {u"deep"});
+    k1->put_textUtf8("gone", 4);
+    ExpectLookupsAgree(k1, {u"deep"});
+    r->put_textUtf8("all gone", 8);
+    ExpectLookupsAgree(r, {u"k0", u"k1", u"名称"});
 }
 
 TEST(Dom, AttributesAreReadInOrderWithTheirReferencesAndNamespaces)
