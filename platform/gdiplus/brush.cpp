@@ -1078,6 +1078,7 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
         return;
     }
     const int way = (sweep > 0 ? 1 : -1) * static_cast<int>(c.turn);
+    const double rotation = sweep > 0 ? 1 : -1;
     int x = 0;
     for (int moves = 0; x < w;) {
         if (place < 0 || moves > 2 * count) {
@@ -1086,17 +1087,14 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
             continue;
         }
         const Crossings::Edge& e = c.edges[c.fan[static_cast<size_t>(place)]];
-        // The corner the row's rays leave the edge by, and the point where a ray passes it
-        // (the one point whose ray is parallel to the corner, or points away from it).
+        // The corner the row's rays leave the edge by: a pixel has passed it once the
+        // corner no longer lies ahead of its ray the way the row turns (the row turns by
+        // less than half a round, so a sign is enough).
         const double vx = way > 0 ? e.wx + e.ex : e.wx, vy = way > 0 ? e.wy + e.ey : e.wy;
-        const double across = vx * ty - vy * tx;
-        const double at = across != 0 ? -(vx * sy - vy * sx) / across : -1;
-        int end = w;
-        if (std::isfinite(at) && vx * (sx + at * tx) + vy * (sy + at * ty) > 0)
-            end = static_cast<int>(std::clamp(std::ceil(at), static_cast<double>(x), static_cast<double>(w)));
-        for (; x < end; ++x) {
-            // Cross's arithmetic for this edge.
+        for (; x < w; ++x) {
             const double dx = sx + x * tx, dy = sy + x * ty;
+            if (rotation * (vx * dy - vy * dx) >= 0) break;
+            // Cross's arithmetic for this edge.
             const double reach = (dx * e.ey - dy * e.ex) * e.reciprocal;
             positions[x] = reach > 0 ? std::max(0.0, 1.0 - reach) : 1.0;
         }
