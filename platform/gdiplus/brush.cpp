@@ -1094,9 +1094,10 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
         for (; x < w; ++x) {
             const double dx = sx + x * tx, dy = sy + x * ty;
             if (rotation * (vx * dy - vy * dx) >= 0) break;
-            // Cross's arithmetic for this edge.
+            // Cross's arithmetic for this edge (a fan's edges keep their reach finite, so
+            // the ray that never meets one, reach <= 0, is clamped to 1 without a branch).
             const double reach = (dx * e.ey - dy * e.ex) * e.reciprocal;
-            positions[x] = reach > 0 ? std::max(0.0, 1.0 - reach) : 1.0;
+            positions[x] = std::min(1.0, std::max(0.0, 1.0 - reach));
         }
         place = way > 0 ? (place == count - 1 ? 0 : place + 1) : (place == 0 ? count - 1 : place - 1);
         ++moves;
