@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    static constexpr long kCells = 16384;
+    static constexpr long kCells = 65536;
     static constexpr double kMargin = 1e-9;
     // No premultiplied colour: a colour of alpha 0 is 0.
     static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
