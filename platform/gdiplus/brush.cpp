@@ -57,13 +57,17 @@ inline ARGB Lerp(ARGB a, ARGB b, double t)
 // The premultiplied colours Lerp(from, to, t) gives over [0, 1], looked up by t: t is cut
 // into cells, and a cell holds the colour of all its t unless a channel's rounding changes
 // within it (or so near that the arithmetic could tell otherwise); only such a t is worked
-// out. The same colours as Lerp's, for a lookup each.
+// out. The same colours as Lerp's, for a lookup each. More cells leave fewer t to work
+// out and cost more to fill: about one cell for every eight pixels looked up (a power of
+// two, so that t times their count is exact).
 class ColourTable {
 public:
-    ColourTable(ARGB from, ARGB to)
+    ColourTable(ARGB from, ARGB to, qint64 lookups)
         : from_(from), to_(to), zero_(Premultiply(Lerp(from, to, 0))), one_(Premultiply(Lerp(from, to, 1))),
-          cells_(kCells, kWorkOut)
+          count_(kFewestCells)
     {
+        while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
+        cells_.assign(static_cast<size_t>(count_), kWorkOut);
         std::vector<double> changes{0, 1};
         for (int shift = 0; shift <= 24; shift += 8) {
             const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
@@ -74,15 +78,15 @@ public:
             const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
             if (!(high > low)) continue;
             const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
-            const long first = static_cast<long>(std::ceil(low * kCells));
-            const long end = std::min(static_cast<long>(std::floor(high * kCells)), kCells);
+            const long first = static_cast<long>(std::ceil(low * count_));
+            const long end = std::min(static_cast<long>(std::floor(high * count_)), count_);
             for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
         }
     }
     uint32_t At(double t) const
     {
         if (t > 0 && t < 1) {
-            const uint32_t c = cells_[static_cast<size_t>(t * kCells)];
+            const uint32_t c = cells_[static_cast<size_t>(t * count_)];
             if (c != kWorkOut) return c;
         } else if (t == 0) {
             return zero_;
@@ -93,12 +97,13 @@ public:
     }
 
 private:
-    static constexpr long kCells = 65536;
+    static constexpr long kFewestCells = 1024, kMostCells = 65536;
     static constexpr double kMargin = 1e-9;
     // No premultiplied colour: a colour of alpha 0 is 0.
     static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
     ARGB from_, to_;
     uint32_t zero_, one_;
+    long count_;
     std::vector<uint32_t> cells_;
 };
 
@@ -1198,7 +1203,7 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
                       !(focusX_ > 0 && focusY_ > 0) && deviceToBrush.isAffine() && shape.outline.size() >= 2;
     const bool ellipse = rows && shape.ClosedForm(surround_.size());
     if (rows && !ellipse && !shape.crossings.made) shape_->MakeCrossings();
-    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front());
+    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front(), rows ? qint64{w} * h : 0);
     const double stepX = deviceToBrush.m11() * step, stepY = deviceToBrush.m12() * step;
     std::vector<double> positions(rows ? static_cast<size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
