@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QBrush>
 #include <QImage>
 #include <QLinearGradient>
@@ -67,6 +71,7 @@ public:
           count_(kFewestCells)
     {
         while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
+        scale_ = static_cast<double>(count_);
         cells_.assign(static_cast<size_t>(count_), kWorkOut);
         std::vector<double> changes{0, 1};
         for (int shift = 0; shift <= 24; shift += 8) {
@@ -86,7 +91,7 @@ public:
     uint32_t At(double t) const
     {
         if (t > 0 && t < 1) {
-            const uint32_t c = cells_[static_cast<size_t>(t * count_)];
+            const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
             if (c != kWorkOut) return c;
         } else if (t == 0) {
             return zero_;
@@ -104,6 +109,7 @@ private:
     ARGB from_, to_;
     uint32_t zero_, one_;
     long count_;
+    double scale_ = 0;  // count_, for the lookups
     std::vector<uint32_t> cells_;
 };
 
@@ -1216,7 +1222,23 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
                 // Without a branch, so that the row is worked out several pixels at a time: at
                 // the centre itself the share is 0 and the position 1, as Locate has it.
                 const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
-                for (int x = 0; x < w; ++x) {
+                int x = 0;
+#if defined(__SSE2__)
+                // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
+                // it. The same operations, so the same positions.
+                const __m128d sx = _mm_set1_pd(start.x()), sy = _mm_set1_pd(start.y());
+                const __m128d tx = _mm_set1_pd(stepX), ty = _mm_set1_pd(stepY);
+                const __m128d vix = _mm_set1_pd(ix), viy = _mm_set1_pd(iy), one = _mm_set1_pd(1.0);
+                for (; x + 2 <= w; x += 2) {
+                    const __m128d at = _mm_set_pd(x + 1, x);
+                    const __m128d u = _mm_mul_pd(_mm_add_pd(sx, _mm_mul_pd(at, tx)), vix);
+                    const __m128d v = _mm_mul_pd(_mm_add_pd(sy, _mm_mul_pd(at, ty)), viy);
+                    const __m128d share = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(u, u), _mm_mul_pd(v, v)));
+                    // std::max(0.0, p): p where p > 0, else 0.
+                    _mm_storeu_pd(positions.data() + x, _mm_max_pd(_mm_sub_pd(one, share), _mm_setzero_pd()));
+                }
+#endif
+                for (; x < w; ++x) {
                     const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
                     positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
                 }
