@@ -1,5 +1,7 @@
 // The media layer's costs: decoding a 60-second MP3 through the layer against a bare
-// decodebin ! fakesink pipeline in the same run (goal: a ratio of at most 1.2), the
+// decodebin ! fakesink pipeline in the same run (goal: a ratio of at most 1.2; beside it the
+// same bare pipeline converting to the player's 16-bit stereo, which any decode into the
+// player's samples pays and the yardstick does not), the
 // process's CPU per 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2), and presenting one movie frame
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,9 +61,9 @@ void Finish(GstElement* pipe)
     gst_object_unref(pipe);
 }
 
-void DecodeBare(const std::vector<uint8_t>& bytes)
+void DecodeBare(const std::vector<uint8_t>& bytes, const char* line = "appsrc name=src ! decodebin ! fakesink sync=false")
 {
-    GstElement* pipe = PlayBytes("appsrc name=src ! decodebin ! fakesink sync=false", bytes);
+    GstElement* pipe = PlayBytes(line, bytes);
     GstBus* bus = gst_element_get_bus(pipe);
     if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
                                                    static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
@@ -79,11 +82,13 @@ double ProcessSeconds()
 }
 
 // Both decodes in each iteration, so that the ratio compares like with like; the least of
-// each is kept.
+// each is kept. With a floor, a bare decode into what the layer delivers too, measured the
+// same way.
 template <class Layer, class Bare>
-void LayerAgainstBare(benchmark::State& state, Layer layerDecode, Bare bareDecode)
+void LayerAgainstBare(benchmark::State& state, Layer layerDecode, Bare bareDecode,
+                      const std::function<void()>& floorDecode = nullptr)
 {
-    double layer = 1e9, bare = 1e9;
+    double layer = 1e9, bare = 1e9, floor = 1e9;
     for (auto _ : state) {
         const double t0 = ProcessSeconds();
         layerDecode();
@@ -92,10 +97,15 @@ void LayerAgainstBare(benchmark::State& state, Layer layerDecode, Bare bareDecod
         const double t2 = ProcessSeconds();
         layer = std::min(layer, t1 - t0);
         bare = std::min(bare, t2 - t1);
+        if (floorDecode) {
+            floorDecode();
+            floor = std::min(floor, ProcessSeconds() - t2);
+        }
     }
     state.counters["layer_ms"] = layer * 1000;
     state.counters["bare_ms"] = bare * 1000;
     state.counters["ratio"] = bare > 0 ? layer / bare : 0;
+    if (floorDecode) state.counters["floor_ratio"] = bare > 0 ? floor / bare : 0;
 }
 
 void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
@@ -111,7 +121,11 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
             zvmedia::Pcm pcm;
             benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
         },
-        [&] { DecodeBare(bytes); });
+        [&] { DecodeBare(bytes); },
+        [&] {
+            DecodeBare(bytes, "appsrc name=src ! decodebin ! audioconvert dithering=none ! audioresample ! "
+                              "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! fakesink sync=false");
+        });
 }
 BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(10));
 
@@ -223,6 +237,8 @@ public:
             const std::string name = r.benchmark_name();
             const auto ratio = r.counters.find("ratio");
             if (ratio != r.counters.end()) ratios_[name.substr(0, name.find('/'))] = ratio->second.value;
+            const auto floor = r.counters.find("floor_ratio");
+            if (floor != r.counters.end()) floors_[name.substr(0, name.find('/'))] = floor->second.value;
             if (name.rfind("BM_FrameWithVoice/", 0) == 0)
                 frame_[name.find("/1/") != std::string::npos] = r.GetAdjustedCPUTime();
         }
@@ -242,6 +258,14 @@ public:
         for (const auto& l : kLines) {
             const auto found = ratios_.find(l.benchmark);
             if (found != ratios_.end() && found->second > 0) std::printf(l.line, found->second);
+            // The goal leaves the layer a fifth over a pipeline that delivers nothing: of
+            // that, turning the decoder's samples into the player's is paid by any decode
+            // into them.
+            const auto floor = floors_.find(l.benchmark);
+            if (floor != floors_.end() && floor->second > 0)
+                std::printf("of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin: "
+                            "%.3f (the floor of any decode into the player's samples)\n",
+                            floor->second);
         }
         if (frame_.size() == 2)
             std::printf("CPU per 30 ms frame with a voice playing: %.1f us more than an empty frame (goal: at most "
@@ -251,6 +275,7 @@ public:
 
 private:
     std::map<std::string, double> ratios_;  // by benchmark
+    std::map<std::string, double> floors_;  // by benchmark
     std::map<bool, double> frame_;          // microseconds, by whether the voice plays
 };
 

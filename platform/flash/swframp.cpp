@@ -49,6 +49,42 @@ uint32_t RampMix(uint32_t a, uint32_t b, int i, int r0, int r1, bool linear)
     return out;
 }
 
+// Where a point of the gradient square lies along the ramp, 0 at its start and 1 at its end.
+double LinearPosition(double x) { return (x + 16384) / 32768; }
+
+double RadialPosition(double x, double y) { return std::sqrt(x * x + y * y) / 16384; }
+
+// Along the ray from the focal point through the point, the share of the way to the circle.
+double FocalPosition(double focal, double x, double y)
+{
+    const double fx = std::clamp(focal, -0.998, 0.998);
+    const double dx = x / 16384 - fx, dy = y / 16384;
+    const double dd = dx * dx + dy * dy;
+    const double b = fx * dx;
+    return dd == 0 ? 0 : dd / (-b + std::sqrt(b * b - dd * (fx * fx - 1)));
+}
+
+// The ramp entry at position t, spread beyond the ends as the fill says (0 pad, 1 reflect,
+// 2 repeat).
+template <int Spread>
+inline int RampEntryOf(double t)
+{
+    if (!std::isfinite(t)) return t > 0 ? 255 : 0;
+    const double at = std::floor(std::clamp(t * 256, -1e9, 1e9));
+    const long k = static_cast<long>(at);
+    if (Spread == 1) {
+        const long m = ((k % 512) + 512) % 512;
+        return static_cast<int>(m < 256 ? m : 511 - m);
+    }
+    if (Spread == 2) return static_cast<int>(((k % 256) + 256) % 256);
+    return static_cast<int>(std::clamp<long>(k, 0, 255));
+}
+
+int RampEntry(int spread, double t)
+{
+    return spread == 1 ? RampEntryOf<1>(t) : spread == 2 ? RampEntryOf<2>(t) : RampEntryOf<0>(t);
+}
+
 class RampBrush : public Gdiplus::Brush {
 public:
     RampBrush(const FillStyle& f, const SwfCxForm& cx)
@@ -69,13 +105,46 @@ public:
         if (!world || !square) return QBrush(QColor::fromRgba(ramp_[0]));
         // Device pixel centres to the gradient square.
         const QTransform toSquare = space.deviceToImage * imageToWorld * worldToSquare;
-        QImage tile(area.size(), QImage::Format_ARGB32);
-        for (int y = 0; y < area.height(); ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
-            for (int x = 0; x < area.width(); ++x) {
-                const QPointF p = toSquare.map(QPointF(area.left() + x + 0.5, area.top() + y + 0.5));
-                line[x] = ramp_[GradientRampIndex(fill_, p.x(), p.y())];
+        // Premultiplied once per ramp entry rather than by the painter per pixel.
+        std::array<uint32_t, 256> premultiplied;
+        for (size_t i = 0; i < premultiplied.size(); ++i) premultiplied[i] = qPremultiply(ramp_[i]);
+        QImage tile(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // QTransform::map's arithmetic for an affine transform, in the loop; the kind of
+        // gradient chosen once for the tile.
+        const double m11 = toSquare.m11(), m12 = toSquare.m12(), m21 = toSquare.m21(), m22 = toSquare.m22();
+        const double dx = toSquare.dx(), dy = toSquare.dy();
+        auto spreadRows = [&](auto position, auto entry) {
+            for (int y = 0; y < area.height(); ++y) {
+                auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
+                const double fy = area.top() + y + 0.5, acrossX = m21 * fy, acrossY = m22 * fy;
+                for (int x = 0; x < area.width(); ++x) {
+                    const double fx = area.left() + x + 0.5;
+                    line[x] = premultiplied[entry(position(m11 * fx + acrossX + dx, m12 * fx + acrossY + dy))];
+                }
             }
+        };
+        auto rows = [&](auto position) {
+            if (fill_.spread == 1)
+                spreadRows(position, [](double t) { return RampEntryOf<1>(t); });
+            else if (fill_.spread == 2)
+                spreadRows(position, [](double t) { return RampEntryOf<2>(t); });
+            else
+                spreadRows(position, [](double t) { return RampEntryOf<0>(t); });
+        };
+        if (toSquare.type() == QTransform::TxProject) {
+            for (int y = 0; y < area.height(); ++y) {
+                auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    const QPointF p = toSquare.map(QPointF(area.left() + x + 0.5, area.top() + y + 0.5));
+                    line[x] = premultiplied[GradientRampIndex(fill_, p.x(), p.y())];
+                }
+            }
+        } else if (fill_.kind == FillStyle::Linear) {
+            rows([](double x, double) { return LinearPosition(x); });
+        } else if (fill_.kind == FillStyle::Focal && fill_.focal != 0) {
+            rows([focal = fill_.focal](double x, double y) { return FocalPosition(focal, x, y); });
+        } else {
+            rows([](double x, double y) { return RadialPosition(x, y); });
         }
         return Gdiplus::detail::DeviceAlignedTexture(tile, space, area.topLeft());
     }
@@ -108,31 +177,14 @@ std::array<uint32_t, 256> GradientRamp(const FillStyle& f, const SwfCxForm& cx)
 
 int GradientRampIndex(const FillStyle& f, double x, double y)
 {
-    double t;  // 0 at the start of the ramp, 1 at its end
-    if (f.kind == FillStyle::Linear) {
-        t = (x + 16384) / 32768;
-    } else if (f.kind == FillStyle::Focal && f.focal != 0) {
-        // Along the ray from the focal point through the point, the share of the way to
-        // the circle.
-        const double fx = std::clamp(f.focal, -0.998, 0.998);
-        const double dx = x / 16384 - fx, dy = y / 16384;
-        const double dd = dx * dx + dy * dy;
-        const double b = fx * dx;
-        t = dd == 0 ? 0 : dd / (-b + std::sqrt(b * b - dd * (fx * fx - 1)));
-    } else {
-        t = std::sqrt(x * x + y * y) / 16384;
-    }
-    if (!std::isfinite(t)) return t > 0 ? 255 : 0;
-    const double at = std::floor(std::clamp(t * 256, -1e9, 1e9));
-    const long k = static_cast<long>(at);
-    switch (f.spread) {
-    case 1: {  // reflect
-        const long m = ((k % 512) + 512) % 512;
-        return static_cast<int>(m < 256 ? m : 511 - m);
-    }
-    case 2: return static_cast<int>(((k % 256) + 256) % 256);  // repeat
-    default: return static_cast<int>(std::clamp<long>(k, 0, 255));
-    }
+    double t;
+    if (f.kind == FillStyle::Linear)
+        t = LinearPosition(x);
+    else if (f.kind == FillStyle::Focal && f.focal != 0)
+        t = FocalPosition(f.focal, x, y);
+    else
+        t = RadialPosition(x, y);
+    return RampEntry(f.spread, t);
 }
 
 std::unique_ptr<Gdiplus::Brush> MakeRampBrush(const FillStyle& f, const SwfCxForm& cx)

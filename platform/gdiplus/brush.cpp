@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QBrush>
 #include <QImage>
 #include <QLinearGradient>
@@ -57,13 +61,18 @@ inline ARGB Lerp(ARGB a, ARGB b, double t)
 // The premultiplied colours Lerp(from, to, t) gives over [0, 1], looked up by t: t is cut
 // into cells, and a cell holds the colour of all its t unless a channel's rounding changes
 // within it (or so near that the arithmetic could tell otherwise); only such a t is worked
-// out. The same colours as Lerp's, for a lookup each.
+// out. The same colours as Lerp's, for a lookup each. More cells leave fewer t to work
+// out and cost more to fill: about one cell for every eight pixels looked up (a power of
+// two, so that t times their count is exact).
 class ColourTable {
 public:
-    ColourTable(ARGB from, ARGB to)
+    ColourTable(ARGB from, ARGB to, qint64 lookups)
         : from_(from), to_(to), zero_(Premultiply(Lerp(from, to, 0))), one_(Premultiply(Lerp(from, to, 1))),
-          cells_(kCells, kWorkOut)
+          count_(kFewestCells)
     {
+        while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
+        scale_ = static_cast<double>(count_);
+        cells_.assign(static_cast<size_t>(count_), kWorkOut);
         std::vector<double> changes{0, 1};
         for (int shift = 0; shift <= 24; shift += 8) {
             const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
@@ -74,15 +83,15 @@ public:
             const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
             if (!(high > low)) continue;
             const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
-            const long first = static_cast<long>(std::ceil(low * kCells));
-            const long end = std::min(static_cast<long>(std::floor(high * kCells)), kCells);
+            const long first = static_cast<long>(std::ceil(low * count_));
+            const long end = std::min(static_cast<long>(std::floor(high * count_)), count_);
             for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
         }
     }
     uint32_t At(double t) const
     {
         if (t > 0 && t < 1) {
-            const uint32_t c = cells_[static_cast<size_t>(t * kCells)];
+            const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
             if (c != kWorkOut) return c;
         } else if (t == 0) {
             return zero_;
@@ -93,12 +102,14 @@ public:
     }
 
 private:
-    static constexpr long kCells = 16384;
+    static constexpr long kFewestCells = 1024, kMostCells = 65536;
     static constexpr double kMargin = 1e-9;
     // No premultiplied colour: a colour of alpha 0 is 0.
     static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
     ARGB from_, to_;
     uint32_t zero_, one_;
+    long count_;
+    double scale_ = 0;  // count_, for the lookups
     std::vector<uint32_t> cells_;
 };
 
@@ -1078,6 +1089,7 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
         return;
     }
     const int way = (sweep > 0 ? 1 : -1) * static_cast<int>(c.turn);
+    const double rotation = sweep > 0 ? 1 : -1;
     int x = 0;
     for (int moves = 0; x < w;) {
         if (place < 0 || moves > 2 * count) {
@@ -1086,19 +1098,17 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
             continue;
         }
         const Crossings::Edge& e = c.edges[c.fan[static_cast<size_t>(place)]];
-        // The corner the row's rays leave the edge by, and the point where a ray passes it
-        // (the one point whose ray is parallel to the corner, or points away from it).
+        // The corner the row's rays leave the edge by: a pixel has passed it once the
+        // corner no longer lies ahead of its ray the way the row turns (the row turns by
+        // less than half a round, so a sign is enough).
         const double vx = way > 0 ? e.wx + e.ex : e.wx, vy = way > 0 ? e.wy + e.ey : e.wy;
-        const double across = vx * ty - vy * tx;
-        const double at = across != 0 ? -(vx * sy - vy * sx) / across : -1;
-        int end = w;
-        if (std::isfinite(at) && vx * (sx + at * tx) + vy * (sy + at * ty) > 0)
-            end = static_cast<int>(std::clamp(std::ceil(at), static_cast<double>(x), static_cast<double>(w)));
-        for (; x < end; ++x) {
-            // Cross's arithmetic for this edge.
+        for (; x < w; ++x) {
             const double dx = sx + x * tx, dy = sy + x * ty;
+            if (rotation * (vx * dy - vy * dx) >= 0) break;
+            // Cross's arithmetic for this edge (a fan's edges keep their reach finite, so
+            // the ray that never meets one, reach <= 0, is clamped to 1 without a branch).
             const double reach = (dx * e.ey - dy * e.ex) * e.reciprocal;
-            positions[x] = reach > 0 ? std::max(0.0, 1.0 - reach) : 1.0;
+            positions[x] = std::min(1.0, std::max(0.0, 1.0 - reach));
         }
         place = way > 0 ? (place == count - 1 ? 0 : place + 1) : (place == 0 ? count - 1 : place - 1);
         ++moves;
@@ -1199,7 +1209,7 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
                       !(focusX_ > 0 && focusY_ > 0) && deviceToBrush.isAffine() && shape.outline.size() >= 2;
     const bool ellipse = rows && shape.ClosedForm(surround_.size());
     if (rows && !ellipse && !shape.crossings.made) shape_->MakeCrossings();
-    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front());
+    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front(), rows ? qint64{w} * h : 0);
     const double stepX = deviceToBrush.m11() * step, stepY = deviceToBrush.m12() * step;
     std::vector<double> positions(rows ? static_cast<size_t>(w) : 0);
     for (int y = 0; y < h; ++y) {
@@ -1212,7 +1222,23 @@ QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
                 // Without a branch, so that the row is worked out several pixels at a time: at
                 // the centre itself the share is 0 and the position 1, as Locate has it.
                 const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
-                for (int x = 0; x < w; ++x) {
+                int x = 0;
+#if defined(__SSE2__)
+                // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
+                // it. The same operations, so the same positions.
+                const __m128d sx = _mm_set1_pd(start.x()), sy = _mm_set1_pd(start.y());
+                const __m128d tx = _mm_set1_pd(stepX), ty = _mm_set1_pd(stepY);
+                const __m128d vix = _mm_set1_pd(ix), viy = _mm_set1_pd(iy), one = _mm_set1_pd(1.0);
+                for (; x + 2 <= w; x += 2) {
+                    const __m128d at = _mm_set_pd(x + 1, x);
+                    const __m128d u = _mm_mul_pd(_mm_add_pd(sx, _mm_mul_pd(at, tx)), vix);
+                    const __m128d v = _mm_mul_pd(_mm_add_pd(sy, _mm_mul_pd(at, ty)), viy);
+                    const __m128d share = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(u, u), _mm_mul_pd(v, v)));
+                    // std::max(0.0, p): p where p > 0, else 0.
+                    _mm_storeu_pd(positions.data() + x, _mm_max_pd(_mm_sub_pd(one, share), _mm_setzero_pd()));
+                }
+#endif
+                for (; x < w; ++x) {
                     const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
                     positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
                 }

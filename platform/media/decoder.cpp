@@ -54,7 +54,9 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 }
 
 // Takes the decoded samples on the streaming thread, so that no buffer waits for
-// another thread on its way; without out it only counts them.
+// another thread on its way; without out it only counts them. The samples are kept in
+// blocks while they come and put together in out once at the end: growing one buffer
+// would copy them over and over.
 struct Collector {
     Pcm* out = nullptr;
     uint64_t maxFrames = kMaxPcmFrames;
@@ -62,8 +64,48 @@ struct Collector {
     std::atomic<uint64_t> buffers{0};
     std::atomic<bool> full{false};
     std::atomic<bool> refused{false};  // the budget had no room for more
+    std::vector<std::vector<int16_t>> blocks;
+    size_t blockCapacity = 0;  // of all blocks, held in out's share
+
+    static constexpr size_t kBlockSamples = size_t{1} << 17;
 
     uint64_t Frames() const { return samples / kPcmChannels; }
+
+    // False (nothing taken) when the budget has no room for them.
+    bool Take(const int16_t* in, size_t n)
+    {
+        size_t room = blocks.empty() ? 0 : blocks.back().capacity() - blocks.back().size();
+        if (room < n) {
+            // A whole block when the budget has it, else room for these samples alone.
+            size_t block = std::max(n - room, kBlockSamples);
+            if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) {
+                block = n - room;
+                if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) return false;
+            }
+            // What the last block has room for goes there, the rest into the new one.
+            if (room > 0) blocks.back().insert(blocks.back().end(), in, in + room);
+            in += room;
+            n -= room;
+            blocks.emplace_back();
+            blocks.back().reserve(block);
+            blockCapacity += block;
+        }
+        blocks.back().insert(blocks.back().end(), in, in + n);
+        return true;
+    }
+
+    // Puts the blocks together in out, whose share then holds just them.
+    void Gather()
+    {
+        if (!out || blocks.empty()) return;
+        size_t total = out->samples.size();
+        for (const auto& b : blocks) total += b.size();
+        out->samples.reserve(total);
+        for (const auto& b : blocks) out->samples.insert(out->samples.end(), b.begin(), b.end());
+        blocks.clear();
+        blockCapacity = 0;
+        out->share.Hold(static_cast<long long>(out->samples.capacity() * sizeof(int16_t)));
+    }
 
     static GstFlowReturn NewSample(GstAppSink* sink, gpointer user)
     {
@@ -75,7 +117,7 @@ struct Collector {
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const uint64_t most = self->maxFrames * kPcmChannels;
             const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
-            if (self->out && !self->out->Append(reinterpret_cast<const int16_t*>(map.data), n, most)) self->refused = true;
+            if (self->out && n > 0 && !self->Take(reinterpret_cast<const int16_t*>(map.data), n)) self->refused = true;
             self->samples += n;
             gst_buffer_unmap(buffer, &map);
             if (self->samples >= most || self->refused) self->full = true;
@@ -182,6 +224,7 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
         *durationNs = ok && gst_element_query_duration(p.pipeline, GST_FORMAT_TIME, &d) ? d : -1;
     }
     p.Close();
+    collector.Gather();
     return ok && !collector.refused;
 }
 
