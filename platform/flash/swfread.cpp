@@ -291,9 +291,15 @@ private:
 };
 
 // At most limit bytes; more is an error when strict, else dropped.
-std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, bool strict = true)
+// What a movie's body may grow to: false refuses (its budget has no more room).
+using BodyRoom = std::function<bool(size_t bytes)>;
+
+// expected: the length the data gives, made room for at once (0: none given).
+std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, bool strict = true,
+                             const BodyRoom& room = nullptr, size_t expected = 0)
 {
     std::vector<uint8_t> out;
+    out.reserve(std::min(expected, limit));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw Bad("zlib failed");
     z.next_in = const_cast<uint8_t*>(data);
@@ -310,6 +316,15 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size, size_t limit, boo
             if (strict) throw Bad("inflated data too long");
             out.insert(out.end(), buf, buf + (limit - out.size()));
             return out;
+        }
+        if (room && out.size() + got > out.capacity()) {
+            // Each growth is asked of the budget before it is made.
+            const size_t grown = std::min(limit, std::max(out.size() + got, 2 * out.capacity() + 65536));
+            if (!room(grown)) {
+                inflateEnd(&z);
+                throw Bad("the work's memory is spent");
+            }
+            out.reserve(grown);
         }
         out.insert(out.end(), buf, buf + got);
         if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // truncated stream: keep what came
@@ -368,7 +383,7 @@ void ReserveLarge(std::vector<T>& v, size_t n)
 
 // expected: the unpacked length, or 0 when the file does not say (the stream then runs to
 // its end or its end mark, up to the limit on movies).
-std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
+std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected, const BodyRoom& room)
 {
     // The file keeps the five property bytes; the decoder wants them followed by the size.
     if (size < 5) throw Bad("truncated LZMA header");
@@ -385,7 +400,12 @@ std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
     lzma_ret rc = LZMA_OK;
     while (rc == LZMA_OK && out.size() < limit) {
         size_t have = out.size();
-        out.resize(std::min(limit, have + (1u << 20)));
+        const size_t grown = std::min(limit, have + (1u << 20));
+        if (room && !room(grown)) {
+            lzma_end(&s);
+            throw Bad("the work's memory is spent");
+        }
+        out.resize(grown);
         s.next_out = out.data() + have;
         s.avail_out = out.size() - have;
         rc = lzma_code(&s, LZMA_FINISH);
@@ -1708,22 +1728,31 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
     movie->compression = sig;
     movie->budget = budget;
     try {
+        // What the movie keeps of its file (code, sounds, shapes) stands at its length, taken
+        // before its body is made (as it grows, for a file that gives none): a movie the
+        // work has no room for is refused before it is inflated.
+        std::shared_ptr<PLBudgetShare> share;
+        BodyRoom room;
+        if (budget) {
+            share = std::make_shared<PLBudgetShare>(budget);
+            room = [&share](size_t bytes) { return share->Held() >= static_cast<long long>(bytes) || share->Hold(bytes); };
+            const size_t declared = sig == 'F' ? std::min<size_t>(size, length) - 8 : length - 8;
+            if (!unknownLength && !room(declared)) return fail("the work's memory is spent");
+        }
         std::vector<uint8_t> body;
         if (sig == 'F') {
             body.assign(data + 8, data + std::min<size_t>(size, length));
         } else if (sig == 'C') {
-            body = Inflate(data + 8, size - 8, length - 8);
+            body = Inflate(data + 8, size - 8, length - 8, true, room, unknownLength ? 0 : length - 8);
         } else {
             if (size < 12) return fail("truncated LZMA header");
             uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
             size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
-            body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
+            body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8, room);
         }
         movie->length = unknownLength ? static_cast<uint32_t>(8 + body.size()) : length;
-        if (budget) {
-            // What the movie keeps of its file (code, sounds, shapes) stands at its length.
-            auto share = PLPictureBudget::Take(budget, static_cast<long long>(body.size()), 0);
-            if (!share) return fail("the work's memory is spent");
+        if (share) {
+            share->Hold(static_cast<long long>(body.size()));
             movie->held.push_back(std::move(share));
         }
         Reader r(body.data(), body.size());
