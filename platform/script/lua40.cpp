@@ -100,9 +100,12 @@ bool Granted(ScriptBudget& b, size_t bytes)
 
 void GiveBackGrant(ScriptBudget& b)
 {
+    if (!b.grant) return;
     const size_t bytes = b.bytes > kUngranted ? b.bytes - kUngranted : 0;
-    if (!b.grant || b.granted <= bytes + 4 * kGrantStep) return;
     const size_t keep = b.bytes ? (bytes + bytes / 8 + kGrantStep - 1) / kGrantStep * kGrantStep : 0;
+    // A few steps at a time: a collection freeing millions of blocks asks the owner's
+    // budget a few hundred times, not once a block.
+    if (b.granted <= keep + 4 * kGrantStep) return;
     if (b.grant(keep)) b.granted = keep;
 }
 
