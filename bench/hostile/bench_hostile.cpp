@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         failed |= !ran;
         over |= !within;
     }
-    std::filesystem::remove_all(scratch);
+    if (!std::getenv("ZV_KEEP_SCRATCH")) std::filesystem::remove_all(scratch);
     if (!bench::Brief()) std::printf("goal: every row within its bounds: %s\n", over ? "not met" : "met");
     return failed ? 1 : 0;
 }

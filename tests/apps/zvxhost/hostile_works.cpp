@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -784,6 +785,60 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                     }});
 }
 
+// The sample works the build makes, served from a site each as they lie in the build: every
+// page played to its end (its animations, sounds and movies) stops no script.
+void AddSampleRows(std::vector<Row>& rows, double mb, double cpu)
+{
+    struct Page {
+        const char* name;  // of the row
+        const char* page;  // the rest in the system's text
+        const char* folder;
+        const char* work;
+    };
+    static const char kDemo[] = "samples/示例作品", kDemoWork[] = "/示例作品/演示.xzv";
+    static const char kOld[] = "samples/旧作品";
+    static const Page pages[] = {
+        {"honest-sample-cover", "封面", kDemo, kDemoWork},
+        {"honest-sample-page1", "第一页", kDemo, kDemoWork},
+        {"honest-sample-page2", "第二页", kDemo, kDemoWork},
+        {"honest-sample-page3", "第三页", kDemo, kDemoWork},
+        {"honest-sample-graphs", "函数图像", kDemo, kDemoWork},
+        {"honest-sample-figures", "几何图形", kDemo, kDemoWork},
+        {"honest-sample-sound", "声音", kDemo, kDemoWork},
+        {"honest-sample-text3d", "立体文字", kDemo, kDemoWork},
+        {"honest-sample-forces", "力与场", kDemo, kDemoWork},
+        {"honest-sample-circuit", "电路", kDemo, kDemoWork},
+        {"honest-sample-apparatus", "化学仪器", kDemo, kDemoWork},
+        {"honest-sample-lesson", "课文", kDemo, kDemoWork},
+        {"honest-sample-quiz", "测验", kDemo, kDemoWork},
+        {"honest-sample-flash", "Flash动画", kDemo, kDemoWork},
+        {"honest-sample-video", "视频", kDemo, kDemoWork},
+        {"honest-sample-setup", "化学装置", kDemo, kDemoWork},
+        {"honest-sample-end", "结束", kDemo, kDemoWork},
+        {"honest-sample-converted", "全部对象", kOld, "/旧作品/转换示例.XZV"},
+        {"honest-sample-old-library", "图片", kOld, "/旧作品/库中图片.XZV"},
+    };
+    const auto finished = [](const Played& p) {
+        const size_t stop = p.err.find("script stopped");
+        if (stop != std::string::npos) return "a script was stopped: " + p.err.substr(stop, p.err.find('\n', stop) - stop);
+        return std::string();
+    };
+    for (const Page& page : pages) {
+        // Frames of 30 ms: the graphs' animations take three seconds, the rest show in two.
+        const int frames = std::strcmp(page.name, "honest-sample-graphs") == 0 ? 110 : 60;
+        Row row{page.name, "a page of a sample work played to its end", frames, mb, cpu, [page] {
+                    Site s;
+                    s.work = page.work;
+                    s.buildFolder = page.folder;
+                    s.page = page.page;
+                    return s;
+                }};
+        row.honest = true;
+        row.finished = finished;
+        rows.push_back(std::move(row));
+    }
+}
+
 std::vector<Row> MakeRows()
 {
     const double kMb = 700, kCpu = 6;
@@ -1056,6 +1111,29 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(objects));
                         return s;
                     }});
+    rows.push_back({"forty-big-blocks", "forty movies whose first frame is an action block of 60 MB", 10, kMb, kCpu, [] {
+                        // Made once: the table builds a row's site more than once.
+                        static const std::string movie = [] {
+                            const uint8_t pushPop[] = {0x96, 0x05, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00, 0x17};
+                            std::vector<uint8_t> block;
+                            block.reserve(60u << 20);
+                            while (block.size() + sizeof pushPop < (60u << 20))
+                                block.insert(block.end(), pushPop, pushPop + sizeof pushPop);
+                            block.push_back(0);
+                            swftest::Movie m;
+                            m.version = 8;
+                            m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+                            m.Tag(12, block);
+                            m.ShowFrame();
+                            return Text(m.Bytes('C'));
+                        }();
+                        Site s;
+                        s.Put("/课件/大块.swf", movie);
+                        std::string objects;
+                        for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "大块.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
     rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,
                     [] {
                         Site s;
@@ -1176,6 +1254,7 @@ std::vector<Row> MakeRows()
                     [] { return SwitchHonest("/课件/起点.xzv", "../终点.xzv", "/终点.xzv"); }});
     AddCeilingRows(rows, kMb, kCpu);
     AddHonestScripts(rows, kMb, kCpu);
+    AddSampleRows(rows, kMb, kCpu);
     return rows;
 }
 
@@ -1288,6 +1367,29 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
                                    ImageObject("本机库图", 1, "OLEBase://本机库.zvb;Image\\sun.bmp")));
         site.reachOut(site, outside);
     }
+    if (!site.buildFolder.empty()) {
+        const std::filesystem::path root = std::filesystem::path(bin) / text::GbkToUtf8(site.buildFolder);
+        const std::string folder = site.work.substr(0, site.work.rfind('/') + 1);
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_regular_file(error)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            // As a site on a file system that ignores case serves it: the player asks for a
+            // work's name in lower case.
+            const std::string path = folder + text::Utf8ToGbk(it->path().lexically_relative(root).generic_string());
+            std::string lower = path;
+            for (size_t i = 0; i < lower.size(); ++i) {
+                if (static_cast<unsigned char>(lower[i]) >= 0x81)
+                    ++i;  // a double-byte character, whose second byte may read as a letter
+                else if (lower[i] >= 'A' && lower[i] <= 'Z')
+                    lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+            }
+            if (lower != path) site.Put(lower, bytes.str());
+            site.Put(path, bytes.str());
+        }
+    }
     nettest::HttpTestServer server;
     for (const auto& [path, response] : site.files) server.Set(Escaped(text::GbkToUtf8(path)), response);
     p.frames = dir + "/frames";
@@ -1308,8 +1410,14 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
         const std::string mode = site.mode.empty() ? "Normal" : site.mode;
-        execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--headless", "--frames", frames.c_str(), "--out",
-              p.frames.c_str(), "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        const std::string page = text::GbkToUtf8(site.page);
+        if (page.empty())
+            execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--headless", "--frames", frames.c_str(), "--out",
+                  p.frames.c_str(), "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--page", page.c_str(), "--headless", "--frames",
+                  frames.c_str(), "--out", p.frames.c_str(), "--load-timeout", "120000", url.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
