@@ -269,6 +269,12 @@ public:
         if (!Fetch(&bytes, &share)) return E_FAIL;
         std::string error;
         arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
+        // Reading it is the frame's work as the page's scripts' is: they have that much less
+        // of the frame (a step of the share for each byte inflated and read), so that a page
+        // of many large movies does not hold one frame for their reading and their scripts.
+        if (IFlashWorkHost* host = WorkHost())
+            if (scriptshare::FrameShare* frame = host->ScriptShare())
+                frame->Spend(static_cast<long long>(arriving_ ? arriving_->length : bytes.size()));
         if (!arriving_) return E_FAIL;
         arriving_->address = OwnAddress(movieUrl_);
         AdviseTimer();

@@ -3,6 +3,7 @@
 // holds every bitmap, loaded movie and loaded sound of its movies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -467,6 +468,50 @@ TEST(FlashMemory, BitmapsOfAllMoviesShareTheWorksBudget)
     EXPECT_LT(budget->Left(), 64LL << 20);
     movies.clear();
     EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+// A movie takes its share of the work's budget for its length before its body is made: one
+// the work has no room for is refused as such whatever its data holds (damaged data is never
+// inflated), and one whose file gives no length is refused as its body outgrows the room.
+// What fits holds its length, and all of it comes back.
+TEST(FlashMemory, AMovieWithoutRoomIsRefusedBeforeItIsInflated)
+{
+    swftest::Movie m;
+    m.version = 8;
+    std::vector<uint8_t> block(6u << 20, 0x17);  // pops
+    block.back() = 0;
+    m.Tag(12, block);
+    m.ShowFrame();
+    struct Case {
+        const char* name;
+        char compression;
+        bool noLength, damaged;
+    };
+    const Case cases[] = {
+        {"zlib", 'C', false, false}, {"zlib, damaged", 'C', false, true}, {"zlib, no length", 'C', true, false},
+        {"LZMA", 'Z', false, false}, {"LZMA, damaged", 'Z', false, true}, {"LZMA, no length", 'Z', true, false},
+        {"uncompressed", 'F', false, false},
+    };
+    constexpr long long kSmall = 4LL << 20, kRoom = 32LL << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = m.Bytes(c.compression);
+        if (c.noLength) std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+        if (c.damaged) std::fill(bytes.begin() + 24, bytes.end(), 0xA5);
+        auto small = std::make_shared<PLPictureBudget>(kSmall);
+        std::string error;
+        EXPECT_FALSE(flash::ReadMovie(bytes.data(), bytes.size(), &error, small));
+        EXPECT_EQ(error, "the work's memory is spent");
+        EXPECT_EQ(small->Left(), kSmall);
+        if (c.damaged) continue;
+        auto room = std::make_shared<PLPictureBudget>(kRoom);
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, room);
+        ASSERT_TRUE(movie) << error;
+        EXPECT_EQ(kRoom - room->Left(), static_cast<long long>(movie->length) - 8);
+        EXPECT_GT(movie->length, 6u << 20);
+        movie.reset();
+        EXPECT_EQ(room->Left(), kRoom);
+    }
 }
 
 // loadMovieNum of the bomb into twelve levels: the loaded movies take from the budget the

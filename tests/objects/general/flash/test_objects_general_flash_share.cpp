@@ -1,7 +1,8 @@
 // The Flash movies of one page spend one share a frame with the page's other scripts:
 // forty movies whose scripts never end spend together about what one spends, one movie
 // alone may spend the whole share, a run stopped by it is told with the object's name, and
-// the stopped block does not run again when its frame comes back.
+// the stopped block does not run again when its frame comes back; reading the movies is
+// paid from it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,34 @@ TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
         EXPECT_NE(told.find(movies == 1 ? u8"object \"动画0" + line : line), std::string::npos) << told;
         EXPECT_EQ(told.find(u8"object \"动画"), told.find("object")) << told;
     }
+}
+
+// Reading a page's movies is the frame's work as their scripts' is: what they read leaves
+// the share of the frame they are read in.
+TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    std::vector<uint8_t> pops(1u << 20, 0x17);
+    pops.push_back(0x07);  // stop
+    pops.push_back(0);
+    m.Tag(12, pops);
+    m.ShowFrame();
+    const std::vector<uint8_t> bytes = m.Bytes('C');
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"大块.swf", std::string(bytes.begin(), bytes.end()));
+    std::string objects;
+    for (int i = 0; i < 3; ++i)
+        objects += "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画" + std::to_string(i) + "\"><Location Left=\"" +
+                   std::to_string(i * 50) + "\" Top=\"0\" Right=\"" + std::to_string(i * 50 + 40) +
+                   "\" Bottom=\"30\"/><MaterialSource><ELEMENT0>.\\大块.swf</ELEMENT0></MaterialSource></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+    Open(c, text::Utf8ToGbk(dir.WriteWork(u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}},
+                                                                          "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    // The movies are read in the page's first frame, their actions run in the next.
+    Step();
+    EXPECT_GE(c->GetFrameShare()->Spent(), 3LL << 20);
 }
 
 }  // namespace test_objects_general_flash_share
