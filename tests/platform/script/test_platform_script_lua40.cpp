@@ -471,6 +471,11 @@ TEST_F(Lua40, RepeatWithoutLongLoops)
 {
     EXPECT_EQ(String("x = strrep('', 2147483647) .. strrep('ab', 0) .. strrep('ab', -5) .. 'z'"), "z");
     EXPECT_EQ(String("x = strrep('ab', 3) .. ('c'):rep(2)"), "abababcc");
+    // Made by doubling: every count, a power of two or between two, is its pieces joined.
+    EXPECT_EQ(Number("x = 0 for _, p in {'x', '字', 'abc\\0d'} do for t = 1, 70 do local s = '' "
+                     "for i = 1, t do s = s .. p end if strrep(p, t) == s then x = x + 1 end end end"),
+              3 * 70);
+    EXPECT_EQ(Number("x = strlen(strrep('字', 1000001))"), 2000002);
     g_alerts.clear();
     EXPECT_EQ(lua_dostring(L, "x = strrep('abc', 2147483647)"), LUA40_ERRRUN);
     ASSERT_EQ(g_alerts.size(), 1u);
