@@ -598,6 +598,7 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
     // The last start at or before from is the first one of the reversed needle in the
     // reversed text at or after its mirror.
     const size_t n = u.size(), m = what.size(), last = std::min(from, n - m);
+    vm.SpendOnUnits(n + m);
     std::reverse(u.begin(), u.end());
     std::reverse(what.begin(), what.end());
     size_t at = UnitSearch(std::move(what)).Find(vm, u, n - m - last);
