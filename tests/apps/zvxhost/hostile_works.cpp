@@ -786,7 +786,8 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
 }
 
 // The sample works the build makes, served from a site each as they lie in the build: every
-// page played to its end (its animations, sounds and movies) stops no script.
+// page played to its end (its animations, sounds and movies) stops no script and no script
+// of it fails.
 void AddSampleRows(std::vector<Row>& rows, double mb, double cpu)
 {
     struct Page {
@@ -818,10 +819,13 @@ void AddSampleRows(std::vector<Row>& rows, double mb, double cpu)
         {"honest-sample-converted", "全部对象", kOld, "/旧作品/转换示例.XZV"},
         {"honest-sample-old-library", "图片", kOld, "/旧作品/库中图片.XZV"},
     };
+    // No line about a script on the error output: none stopped, none failed.
     const auto finished = [](const Played& p) {
-        const size_t stop = p.err.find("script stopped");
-        if (stop != std::string::npos) return "a script was stopped: " + p.err.substr(stop, p.err.find('\n', stop) - stop);
-        return std::string();
+        const size_t at = p.err.find("script");
+        if (at == std::string::npos) return std::string();
+        const size_t line = p.err.rfind('\n', at);
+        const size_t from = line == std::string::npos ? 0 : line + 1;
+        return "a script was stopped or failed: " + p.err.substr(from, p.err.find('\n', at) - from);
     };
     for (const Page& page : pages) {
         // Frames of 30 ms: the graphs' animations take three seconds, the rest show in two.
