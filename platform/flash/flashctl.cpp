@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -208,7 +209,10 @@ public:
     }
 
     // ---------------------------------------------------------------- IShockwaveFlash
-    HRESULT get_ReadyState(long* state) override { return Answer(state, player_ ? 4L : arriving_ ? 1L : 0L); }
+    HRESULT get_ReadyState(long* state) override
+    {
+        return Answer(state, player_ ? 4L : arriving_ || reading_ ? 1L : 0L);
+    }
     HRESULT get_TotalFrames(long* count) override { return Answer(count, player_ ? long(player_->TotalFrames()) : 0L); }
     HRESULT get_Playing(VARIANT_BOOL* playing) override { return IsPlaying(playing); }
     HRESULT put_Playing(VARIANT_BOOL playing) override { return playing ? Play() : StopPlay(); }
@@ -257,26 +261,22 @@ public:
     // The movie is fetched and read at once, so that a movie that cannot be had fails
     // here; it arrives (and starts playing) on the next timer call or drawing, as a
     // downloaded movie does. Until then the calls that move it have nothing to act on.
+    // Reading it is the frame's work as the page's scripts' is, paid from the same share: a
+    // movie larger than a first slice goes on a slice a frame and arrives once read (one
+    // that fails then is told in a line), so that no frame holds for a page of large movies.
     HRESULT put_Movie(BSTR url) override
     {
         movieUrl_ = Str(url);
         StopLoads();
         player_.reset();
         arriving_.reset();
+        reading_.reset();
         commands_.clear();
-        std::vector<uint8_t> bytes;
-        std::shared_ptr<void> share;  // the bytes' charge, until the movie is read from them
-        if (!Fetch(&bytes, &share)) return E_FAIL;
-        std::string error;
-        arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
-        // Reading it is the frame's work as the page's scripts' is: they have that much less
-        // of the frame (a step of the share for each byte inflated and read), so that a page
-        // of many large movies does not hold one frame for their reading and their scripts.
-        if (IFlashWorkHost* host = WorkHost())
-            if (scriptshare::FrameShare* frame = host->ScriptShare())
-                frame->Spend(static_cast<long long>(arriving_ ? arriving_->length : bytes.size()));
-        if (!arriving_) return E_FAIL;
-        arriving_->address = OwnAddress(movieUrl_);
+        auto reading = std::make_unique<Reading>();
+        if (!Fetch(&reading->bytes, &reading->share)) return E_FAIL;
+        reading->movie = std::make_unique<MovieReading>(reading->bytes.data(), reading->bytes.size(), WorkBudget());
+        reading_ = std::move(reading);
+        if (!ContinueReading(true)) return E_FAIL;
         AdviseTimer();
         Invalidate();
         return S_OK;
@@ -386,6 +386,7 @@ public:
         StopLoads();
         player_.reset();
         arriving_.reset();
+        reading_.reset();
         return S_OK;
     }
     HRESULT GetUserClassID(CLSID* clsid) override
@@ -492,6 +493,7 @@ public:
             RaiseCommands();
             return S_OK;
         }
+        if (reading_) ContinueReading(false);
         if (player_)
             for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {
                 auto& [id, loaded, total] = inbox_->progress.front();
@@ -561,6 +563,29 @@ private:
         Invalidate();
         RaiseCommands();
         return S_OK;
+    }
+
+    // Reads on for what is left of the frame's share (all of it without a share; a first
+    // slice at least as the movie is put, when anything is left); false when the reading
+    // failed. Once read, the movie is the arriving one.
+    bool ContinueReading(bool first)
+    {
+        IFlashWorkHost* host = WorkHost();
+        scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
+        long long units = std::numeric_limits<long long>::max();
+        if (frame) units = frame->Left() <= 0 ? 0 : first ? std::max(kFirstSlice, frame->Left()) : frame->Left();
+        const long long spent = reading_->movie->Advance(units);
+        if (frame) frame->Spend(spent);
+        if (!reading_->movie->Done()) return true;
+        std::string error;
+        arriving_ = reading_->movie->Take(&error);
+        reading_.reset();
+        if (!arriving_) {
+            if (!first && host) host->ScriptStopped(("the movie could not be read: " + error).c_str());
+            return false;
+        }
+        arriving_->address = OwnAddress(movieUrl_);
+        return true;
     }
 
     // The fetched movie becomes the one played; true when it did just now.
@@ -634,9 +659,9 @@ private:
     void AdviseTimer()
     {
         const Movie* movie = player_ ? &player_->GetMovie() : arriving_.get();
-        if (!timer_ || !movie) return;
+        if (!timer_ || (!movie && !reading_)) return;
         if (cookie_) timer_->Unadvise(cookie_);
-        double rate = movie->frameRate;
+        double rate = movie ? movie->frameRate : reading_->movie->FrameRate();
         if (!(rate >= 1)) rate = 12;
         VARIANT none{}, interval{};
         interval.vt = VT_UI4;
@@ -756,6 +781,17 @@ private:
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
     char leadByte_ = 0;  // the first byte of a double-byte character typed
+    // A movie being read: its file, the file's charge until the movie is read from it, and
+    // how far the reading is.
+    struct Reading {
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<void> share;
+        std::unique_ptr<MovieReading> movie;
+    };
+    // What a movie may read as it is put, whatever is left of the frame's share: a movie of
+    // a few megabytes arrives as it always did.
+    static constexpr long long kFirstSlice = 16LL << 20;
+    std::unique_ptr<Reading> reading_;
     std::shared_ptr<Movie> arriving_;
     std::unique_ptr<Player> player_;
 };

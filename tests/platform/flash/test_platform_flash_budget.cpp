@@ -514,6 +514,49 @@ TEST(FlashMemory, AMovieWithoutRoomIsRefusedBeforeItIsInflated)
     }
 }
 
+// A movie is read a slice at a time: with no units only as far as its frame rate, then a
+// slice of about what it is given, an LZMA stream's bytes costing more than a zlib
+// stream's; read so, it is the movie read at once.
+TEST(FlashMemory, AMovieIsReadASliceAtATime)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.rate = 24;
+    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
+    block.resize(6u << 20, 0x5A);
+    m.Tag(12, block);
+    m.ShowFrame();
+    long long costs[3] = {};
+    int c = 0;
+    for (char compression : {'F', 'C', 'Z'}) {
+        SCOPED_TRACE(compression);
+        const std::vector<uint8_t> bytes = m.Bytes(compression);
+        flash::MovieReading reading(bytes.data(), bytes.size());
+        reading.Advance(0);
+        EXPECT_EQ(reading.FrameRate(), 24);
+        EXPECT_FALSE(reading.Done());
+        int slices = 0;
+        long long& cost = costs[c++];
+        while (!reading.Done() && slices < 1000) {
+            cost += reading.Advance(1 << 20);
+            ++slices;
+        }
+        EXPECT_GE(slices, 6);
+        std::string error;
+        const auto movie = reading.Take(&error);
+        ASSERT_TRUE(movie) << error;
+        const auto once = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(once) << error;
+        ASSERT_EQ(movie->main.frames.size(), 1u);
+        ASSERT_EQ(movie->main.frames[0].tags.size(), once->main.frames[0].tags.size());
+        EXPECT_EQ(*movie->main.frames[0].tags[0].code, block);
+        EXPECT_EQ(movie->frameRate, 24);
+        EXPECT_EQ(movie->length, once->length);
+        EXPECT_GE(cost, 2LL * static_cast<long long>(block.size()));  // made, then parsed
+    }
+    EXPECT_GT(costs[2], costs[1]);
+}
+
 // loadMovieNum of the bomb into twelve levels: the loaded movies take from the budget the
 // main movie was read under; every level plays, and the main timeline goes on.
 TEST(FlashMemory, MoviesLoadedIntoLevelsShareTheWorksBudget)

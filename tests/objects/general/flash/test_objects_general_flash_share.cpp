@@ -121,4 +121,42 @@ TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
     EXPECT_GE(c->GetFrameShare()->Spent(), 3LL << 20);
 }
 
+// A movie that takes more reading than a frame's share is read a share a frame (a slice
+// past it at most, and its parsing in the frame it is whole), until all of it is read.
+TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
+{
+    // More than the slice a movie may read as it is put, whatever is left.
+    constexpr long long kShare = 20000000;
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
+    block.resize(40u << 20, 0x5A);
+    m.Tag(12, block);
+    m.ShowFrame();
+    const std::vector<uint8_t> bytes = m.Bytes('C');
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
+    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+    c->GetFrameShare()->SetWhole(kShare);
+    Open(c, text::Utf8ToGbk(dir.WriteWork(
+                u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
+                                                  "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location Left=\"0\" "
+                                                  "Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource><ELEMENT0>"
+                                                  ".\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
+                                                "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    long long read = 0;
+    int reading = 0, over = 0;
+    for (int frame = 0; frame < 200 && read < 2 * static_cast<long long>(block.size()); ++frame) {
+        Step();
+        const long long spent = c->GetFrameShare()->Spent();
+        read += spent;
+        reading += spent > 0;
+        over += spent > kShare + (2 << 20);
+    }
+    EXPECT_GE(read, 2 * static_cast<long long>(block.size()));  // made, then parsed
+    EXPECT_GE(reading, 3);
+    EXPECT_LE(over, 1);
+}
+
 }  // namespace test_objects_general_flash_share
