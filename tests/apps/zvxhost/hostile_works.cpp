@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+#include <lzma.h>
+
 #include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
 #include "tests/platform/flash/avmasm.h"
@@ -359,6 +361,45 @@ Site DrawStorm(int times)
                  "gotoframe 1\nplay\n"}));
     s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
     return s;
+}
+
+// A version 8 movie whose first frame is an action block (a stop, then bytes of noise that
+// never run) of the bytes given, packed by LZMA at its fastest: a stream that packs nothing
+// costs the most to unpack.
+std::string NoiseLzmaMovie(size_t bytes)
+{
+    std::vector<uint8_t> block{0x07, 0x00};
+    block.reserve(bytes);
+    for (uint64_t x = 0x9E3779B97F4A7C15ULL; block.size() < bytes;) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        block.push_back(static_cast<uint8_t>(x));
+    }
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+    m.Tag(12, block);
+    m.ShowFrame();
+    const std::vector<uint8_t> plain = m.Bytes('F');
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 0);
+    lzma_stream z = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&z, &options) != LZMA_OK) return std::string();
+    std::vector<uint8_t> packed(plain.size() + plain.size() / 8 + 4096);
+    z.next_in = plain.data() + 8, z.avail_in = plain.size() - 8;
+    z.next_out = packed.data(), z.avail_out = packed.size();
+    const lzma_ret rc = lzma_code(&z, LZMA_FINISH);
+    packed.resize(packed.size() - z.avail_out);
+    lzma_end(&z);
+    if (rc != LZMA_STREAM_END) return std::string();
+    // The file keeps the stream's packed length and its properties, not its size.
+    std::string swf = "ZWS";
+    swf += static_cast<char>(8);
+    swf += std::string(reinterpret_cast<const char*>(plain.data() + 4), 4);
+    const uint32_t data = static_cast<uint32_t>(packed.size() - 13);
+    for (int i = 0; i < 4; ++i) swf += static_cast<char>(data >> (8 * i));
+    swf += std::string(packed.begin(), packed.begin() + 5);
+    swf += std::string(packed.begin() + 13, packed.end());
+    return swf;
 }
 
 // A recording of the work, played back with its video "视频.avi" beside it.
@@ -1135,6 +1176,15 @@ std::vector<Row> MakeRows()
                         s.Put("/课件/大块.swf", movie);
                         std::string objects;
                         for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "大块.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-lzma-noise", "four movies whose LZMA stream of 8 MB packs nothing", 12, kMb, kCpu, [] {
+                        static const std::string movie = NoiseLzmaMovie(8u << 20);
+                        Site s;
+                        s.Put("/课件/噪声.swf", movie);
+                        std::string objects;
+                        for (int i = 0; i < 4; ++i) objects += FlashObject("动画" + std::to_string(i), i, "噪声.swf");
                         s.Put(s.work, PageWork(objects));
                         return s;
                     }});
