@@ -122,7 +122,8 @@ TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
 }
 
 // A movie that takes more reading than a frame's share is read a share a frame (a slice
-// past it at most, and its parsing in the frame it is whole), until all of it is read.
+// past it at most, and its parsing in the frame it is whole), until all of it is read; one
+// whose data turns out damaged on the way is told in a line naming its object.
 TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
 {
     // More than the slice a movie may read as it is put, whatever is left.
@@ -134,29 +135,43 @@ TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
     block.resize(40u << 20, 0x5A);
     m.Tag(12, block);
     m.ShowFrame();
-    const std::vector<uint8_t> bytes = m.Bytes('C');
-    pagestest::TempFolder dir;
-    dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
-    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
-    c->GetFrameShare()->SetWhole(kShare);
-    Open(c, text::Utf8ToGbk(dir.WriteWork(
-                u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
-                                                  "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location Left=\"0\" "
-                                                  "Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource><ELEMENT0>"
-                                                  ".\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
-                                                "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
-    long long read = 0;
-    int reading = 0, over = 0;
-    for (int frame = 0; frame < 200 && read < 2 * static_cast<long long>(block.size()); ++frame) {
-        Step();
-        const long long spent = c->GetFrameShare()->Spent();
-        read += spent;
-        reading += spent > 0;
-        over += spent > kShare + (2 << 20);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        std::vector<uint8_t> bytes = m.Bytes('C');
+        if (damaged) bytes.back() ^= 0xFF;  // the stream's check, read last
+        pagestest::TempFolder dir;
+        dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
+        pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+        c->GetFrameShare()->SetWhole(kShare);
+        testing::internal::CaptureStderr();
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
+                                                      "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
+                                                      "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
+                                                      "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
+                                                    "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        long long read = 0;
+        int reading = 0, over = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            Step();
+            const long long spent = c->GetFrameShare()->Spent();
+            read += spent;
+            reading += spent > 0;
+            over += spent > kShare + (2 << 20);
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_GE(reading, damaged ? 2 : 3);
+        EXPECT_LE(over, 1);
+        if (damaged) {
+            EXPECT_LT(read, 2 * static_cast<long long>(block.size()));  // never parsed
+            EXPECT_NE(told.find(u8"object \"动画\", Flash: the movie could not be read: bad zlib data\n"),
+                      std::string::npos)
+                << told;
+        } else {
+            EXPECT_GE(read, 2 * static_cast<long long>(block.size()));  // made, then parsed
+            EXPECT_EQ(told.find("could not be read"), std::string::npos) << told;
+        }
     }
-    EXPECT_GE(read, 2 * static_cast<long long>(block.size()));  // made, then parsed
-    EXPECT_GE(reading, 3);
-    EXPECT_LE(over, 1);
 }
 
 }  // namespace test_objects_general_flash_share
