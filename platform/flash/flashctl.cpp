@@ -258,12 +258,13 @@ public:
         *url = SysAllocStringLen(movieUrl_.data(), static_cast<UINT>(movieUrl_.size()));
         return S_OK;
     }
-    // The movie is fetched and read at once, so that a movie that cannot be had fails
-    // here; it arrives (and starts playing) on the next timer call or drawing, as a
-    // downloaded movie does. Until then the calls that move it have nothing to act on.
-    // Reading it is the frame's work as the page's scripts' is, paid from the same share: a
-    // movie larger than a first slice goes on a slice a frame and arrives once read (one
-    // that fails then is told in a line), so that no frame holds for a page of large movies.
+    // The movie is fetched and its reading begun at once, so that a movie that cannot be
+    // had (no file, no movie, no room in the work) fails here; it arrives (and starts
+    // playing) on the next timer call or drawing once read, as a downloaded movie does.
+    // Until then the calls that move it have nothing to act on. Reading it is the frame's
+    // work as the page's scripts' is, paid from the same share: a movie larger than what is
+    // left goes on a slice a frame (one that fails then is told in a line), so that no frame
+    // holds for a page of large movies.
     HRESULT put_Movie(BSTR url) override
     {
         movieUrl_ = Str(url);
@@ -788,8 +789,8 @@ private:
         std::shared_ptr<void> share;
         std::unique_ptr<MovieReading> movie;
     };
-    // What a movie may read as it is put, whatever is left of the frame's share: a movie of
-    // a few megabytes arrives as it always did.
+    // What a movie may read as it is put when anything of the frame's share is left, however
+    // little: a movie of a few megabytes arrives as it always did.
     static constexpr long long kFirstSlice = 16LL << 20;
     std::unique_ptr<Reading> reading_;
     std::shared_ptr<Movie> arriving_;

@@ -1,6 +1,7 @@
 #include "tests/apps/zvxhost/hostile_works.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -362,6 +363,10 @@ Site DrawStorm(int times)
     s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
     return s;
 }
+
+// Gives back what making a large file left in the heap: zvxhost is forked from this
+// process, and its peak memory would count what the heap kept.
+void FreeMade() { malloc_trim(0); }
 
 // A version 8 movie whose first frame is an action block (a stop, then bytes of noise that
 // never run) of the bytes given, packed by LZMA at its fastest: a stream that packs nothing
@@ -1170,7 +1175,11 @@ std::vector<Row> MakeRows()
                             m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
                             m.Tag(12, block);
                             m.ShowFrame();
-                            return Text(m.Bytes('C'));
+                            std::string bytes = Text(m.Bytes('C'));
+                            block = std::vector<uint8_t>();
+                            m = swftest::Movie();
+                            FreeMade();
+                            return bytes;
                         }();
                         Site s;
                         s.Put("/课件/大块.swf", movie);
@@ -1180,7 +1189,11 @@ std::vector<Row> MakeRows()
                         return s;
                     }});
     rows.push_back({"flash-lzma-noise", "four movies whose LZMA stream of 8 MB packs nothing", 12, kMb, kCpu, [] {
-                        static const std::string movie = NoiseLzmaMovie(8u << 20);
+                        static const std::string movie = [] {
+                            std::string bytes = NoiseLzmaMovie(8u << 20);
+                            FreeMade();
+                            return bytes;
+                        }();
                         Site s;
                         s.Put("/课件/噪声.swf", movie);
                         std::string objects;
