@@ -6,7 +6,8 @@
 // Goal: every row within its bounds (at most about 5 s of CPU and 700 MB), no frame taking
 // a second of the frame thread's CPU, the player playing on to its last frame (that the
 // honest rows finished their work is the test's to check, from their last frames). A brief run
-// plays the first row only; names of rows as arguments play those alone.
+// plays the first row only; names of rows as arguments play those alone. With ZV_KEEP_SCRATCH
+// set, each row's frames and output stay in the folder under /tmp it prints.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,10 @@ int main(int argc, char** argv)
         failed |= !ran;
         over |= !within;
     }
-    std::filesystem::remove_all(scratch);
+    if (std::getenv("ZV_KEEP_SCRATCH"))
+        std::printf("rows' frames and output: %s\n", scratch.c_str());
+    else
+        std::filesystem::remove_all(scratch);
     if (!bench::Brief()) std::printf("goal: every row within its bounds: %s\n", over ? "not met" : "met");
     return failed ? 1 : 0;
 }

@@ -63,10 +63,13 @@ std::string FromUnits(Vm& vm, const std::u16string& u)
     return out;
 }
 
-std::string SelfText(Vm& vm, const Value& self)
+// The text of self: a string's own bytes, not a copy (a text of megabytes is searched
+// many times a frame); holder keeps what any other value gives.
+const std::string& SelfText(Vm& vm, const Value& self, std::string& holder)
 {
-    if (self.IsObject() && self.o->kind == Object::Kind::Boxed) return vm.ToString(self.o->boxed);
-    return vm.ToString(self);
+    const Value& v = self.IsObject() && self.o->kind == Object::Kind::Boxed ? self.o->boxed : self;
+    if (v.type == Value::String) return v.s;
+    return holder = vm.ToString(v);
 }
 
 // A merge sort that stays in bounds whatever the comparison answers.
@@ -493,12 +496,14 @@ Value FromCharCode(Vm& vm, const Value&, std::vector<Value>& args)
 
 Value StringToString(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    return Value::Str(SelfText(vm, self));
+    std::string held;
+    return Value::Str(SelfText(vm, self, held));
 }
 
 Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    const std::string text = SelfText(vm, self);
+    std::string held;
+    const std::string& text = SelfText(vm, self, held);
     const double i = vm.ToInteger(Arg(args, 0));
     std::u16string holder;
     const std::u16string& u = UnitsOf(vm, text, holder);
@@ -508,7 +513,8 @@ Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    const std::string text = SelfText(vm, self);
+    std::string held;
+    const std::string& text = SelfText(vm, self, held);
     const double i = vm.ToInteger(Arg(args, 0));
     std::u16string holder;
     const std::u16string& u = UnitsOf(vm, text, holder);
@@ -520,7 +526,8 @@ Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string s = SelfText(vm, self);
+    std::string held;
+    std::string s = SelfText(vm, self, held);
     for (auto& a : args) {
         s += vm.ToString(a);
         if (s.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
@@ -565,8 +572,13 @@ private:
 
 Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self)), what = Units(vm, vm.ToString(Arg(args, 0)));
-    double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
+    // The arguments first: the text's units may be the machine's kept ones, which a script
+    // their conversion runs could replace.
+    std::u16string what = Units(vm, vm.ToString(Arg(args, 0)));
+    const double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
+    std::string held;
+    std::u16string units;
+    const std::u16string& u = UnitsOf(vm, SelfText(vm, self, held), units);
     if (from > static_cast<double>(u.size())) return Value::Num(-1);
     size_t at = UnitSearch(std::move(what)).Find(vm, u, static_cast<size_t>(from));
     return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));
@@ -574,7 +586,8 @@ Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self)), what = Units(vm, vm.ToString(Arg(args, 0)));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held)), what = Units(vm, vm.ToString(Arg(args, 0)));
     size_t from = std::u16string::npos;
     if (args.size() > 1) {
         double d = vm.ToInteger(args[1]);
@@ -585,6 +598,7 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
     // The last start at or before from is the first one of the reversed needle in the
     // reversed text at or after its mirror.
     const size_t n = u.size(), m = what.size(), last = std::min(from, n - m);
+    vm.SpendOnUnits(n + m);
     std::reverse(u.begin(), u.end());
     std::reverse(what.begin(), what.end());
     size_t at = UnitSearch(std::move(what)).Find(vm, u, n - m - last);
@@ -593,14 +607,16 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value StringSlice(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held));
     size_t from = Clamp(vm, Arg(args, 0), u.size(), 0), to = Clamp(vm, Arg(args, 1), u.size(), u.size());
     return Value::Str(from < to ? FromUnits(vm, u.substr(from, to - from)) : "");
 }
 
 Value Substring(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held));
     auto bound = [&](const Value& v, double fallback) {
         double d = v.IsUndefined() ? fallback : vm.ToInteger(v);
         return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(u.size()))));
@@ -612,7 +628,8 @@ Value Substring(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held));
     size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
     double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
     // A negative count leaves that many characters off the end of the whole text; what
@@ -627,7 +644,8 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held));
     Object* out = vm.NewArray();
     // Version 5 splits at commas when no separator is given, and not at all at an empty one.
     Value sepValue = Arg(args, 0);
@@ -659,7 +677,8 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 
 Value ChangeCase(Vm& vm, const Value& self, bool upper)
 {
-    std::u16string u = Units(vm, SelfText(vm, self));
+    std::string held;
+    std::u16string u = Units(vm, SelfText(vm, self, held));
     for (auto& c : u) {
         if (upper && ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))) c = static_cast<char16_t>(c - 32);
         else if (!upper && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))) c = static_cast<char16_t>(c + 32);

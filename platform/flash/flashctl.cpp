@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -208,7 +209,10 @@ public:
     }
 
     // ---------------------------------------------------------------- IShockwaveFlash
-    HRESULT get_ReadyState(long* state) override { return Answer(state, player_ ? 4L : arriving_ ? 1L : 0L); }
+    HRESULT get_ReadyState(long* state) override
+    {
+        return Answer(state, player_ ? 4L : arriving_ || reading_ ? 1L : 0L);
+    }
     HRESULT get_TotalFrames(long* count) override { return Answer(count, player_ ? long(player_->TotalFrames()) : 0L); }
     HRESULT get_Playing(VARIANT_BOOL* playing) override { return IsPlaying(playing); }
     HRESULT put_Playing(VARIANT_BOOL playing) override { return playing ? Play() : StopPlay(); }
@@ -254,9 +258,13 @@ public:
         *url = SysAllocStringLen(movieUrl_.data(), static_cast<UINT>(movieUrl_.size()));
         return S_OK;
     }
-    // The movie is fetched and read at once, so that a movie that cannot be had fails
-    // here; it arrives (and starts playing) on the next timer call or drawing, as a
-    // downloaded movie does. Until then the calls that move it have nothing to act on.
+    // The movie is fetched and its reading begun at once, so that a movie that cannot be
+    // had (no file, no movie, no room in the work) fails here; it arrives (and starts
+    // playing) on the next timer call or drawing once read, as a downloaded movie does.
+    // Until then the calls that move it have nothing to act on. Reading it is the frame's
+    // work as the page's scripts' is, paid from the same share: a movie larger than what is
+    // left goes on a slice a frame (one that fails then is told in a line), so that no frame
+    // holds for a page of large movies.
     HRESULT put_Movie(BSTR url) override
     {
         movieUrl_ = Str(url);
@@ -264,18 +272,13 @@ public:
         player_.reset();
         arriving_.reset();
         arrivingVm_.reset();
+        reading_.reset();
         commands_.clear();
-        std::vector<uint8_t> bytes;
-        std::shared_ptr<void> share;  // the bytes' charge, until the movie is read from them
-        if (!Fetch(&bytes, &share)) return E_FAIL;
-        std::string error;
-        arriving_ = ReadMovie(bytes.data(), bytes.size(), &error, WorkBudget());
-        if (!arriving_) return E_FAIL;
-        arriving_->address = OwnAddress(movieUrl_);
-        // Its script machine is made now, in the frame that shows its page, and the frame
-        // it arrives in runs its first frame: the built-ins of forty movies take a tick.
-        arrivingVm_ = std::make_unique<flash::avm::Vm>(arriving_->version, nullptr);
-        arrivingVm_->heap().SetBudget(arriving_->budget ? arriving_->budget : PLPictureBudget::Process());
+        auto reading = std::make_unique<Reading>();
+        if (!Fetch(&reading->bytes, &reading->share)) return E_FAIL;
+        reading->movie = std::make_unique<MovieReading>(reading->bytes.data(), reading->bytes.size(), WorkBudget());
+        reading_ = std::move(reading);
+        if (!ContinueReading(true)) return E_FAIL;
         AdviseTimer();
         Invalidate();
         return S_OK;
@@ -386,6 +389,7 @@ public:
         player_.reset();
         arriving_.reset();
         arrivingVm_.reset();
+        reading_.reset();
         return S_OK;
     }
     HRESULT GetUserClassID(CLSID* clsid) override
@@ -492,6 +496,7 @@ public:
             RaiseCommands();
             return S_OK;
         }
+        if (reading_) ContinueReading(false);
         if (player_)
             for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {
                 auto& [id, loaded, total] = inbox_->progress.front();
@@ -561,6 +566,33 @@ private:
         Invalidate();
         RaiseCommands();
         return S_OK;
+    }
+
+    // Reads on for what is left of the frame's share (all of it without a share; a first
+    // slice at least as the movie is put, when anything is left); false when the reading
+    // failed. Once read, the movie is the arriving one.
+    bool ContinueReading(bool first)
+    {
+        IFlashWorkHost* host = WorkHost();
+        scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
+        long long units = std::numeric_limits<long long>::max();
+        if (frame) units = frame->Left() <= 0 ? 0 : first ? std::max(kFirstSlice, frame->Left()) : frame->Left();
+        const long long spent = reading_->movie->Advance(units);
+        if (frame) frame->Spend(spent);
+        if (!reading_->movie->Done()) return true;
+        std::string error;
+        arriving_ = reading_->movie->Take(&error);
+        reading_.reset();
+        if (!arriving_) {
+            if (!first && host) host->ScriptStopped(("the movie could not be read: " + error).c_str());
+            return false;
+        }
+        arriving_->address = OwnAddress(movieUrl_);
+        // Its script machine is made now, in the frame that read its last slice, and the
+        // frame it arrives in runs its first frame: the built-ins of forty movies take a tick.
+        arrivingVm_ = std::make_unique<flash::avm::Vm>(arriving_->version, nullptr);
+        arrivingVm_->heap().SetBudget(arriving_->budget ? arriving_->budget : PLPictureBudget::Process());
+        return true;
     }
 
     // The fetched movie becomes the one played; true when it did just now.
@@ -634,9 +666,9 @@ private:
     void AdviseTimer()
     {
         const Movie* movie = player_ ? &player_->GetMovie() : arriving_.get();
-        if (!timer_ || !movie) return;
+        if (!timer_ || (!movie && !reading_)) return;
         if (cookie_) timer_->Unadvise(cookie_);
-        double rate = movie->frameRate;
+        double rate = movie ? movie->frameRate : reading_->movie->FrameRate();
         if (!(rate >= 1)) rate = 12;
         VARIANT none{}, interval{};
         interval.vt = VT_UI4;
@@ -756,6 +788,17 @@ private:
     RECT pos_{0, 0, 0, 0};
     std::u16string movieUrl_;
     char leadByte_ = 0;  // the first byte of a double-byte character typed
+    // A movie being read: its file, the file's charge until the movie is read from it, and
+    // how far the reading is.
+    struct Reading {
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<void> share;
+        std::unique_ptr<MovieReading> movie;
+    };
+    // What a movie may read as it is put when anything of the frame's share is left, however
+    // little: a movie of a few megabytes arrives as it always did.
+    static constexpr long long kFirstSlice = 16LL << 20;
+    std::unique_ptr<Reading> reading_;
     std::shared_ptr<Movie> arriving_;
     std::unique_ptr<flash::avm::Vm> arrivingVm_;  // made for it ahead of its arrival
     std::unique_ptr<Player> player_;

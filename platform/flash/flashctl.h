@@ -56,7 +56,8 @@ struct IFlashWorkHost : IUnknown {
     // of everything else on the page (none: a whole frame's budget every frame). A movie
     // that finds it spent waits for the next frame.
     virtual scriptshare::FrameShare* ScriptShare() = 0;
-    // A run of the movie's that a bound stopped, in a line of UTF-8 that names it.
+    // A run of the movie's that a bound stopped, or its reading that failed after it was
+    // put, in a line of UTF-8 that names it.
     virtual void ScriptStopped(const char* text) = 0;
 };
 

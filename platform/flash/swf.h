@@ -398,6 +398,36 @@ struct Movie {
     std::vector<std::shared_ptr<void>> held;
 };
 
+// A SWF file read a slice at a time, so that reading a large one spreads over frames: its
+// header is checked and its share of the budget for its length taken as it starts, then its
+// body is unpacked a slice at a time, each slice's work counted in units (a unit for each
+// byte made, and more for each byte an LZMA stream is unpacked from), and parsed whole once
+// it is there (a unit a byte). The file's bytes must outlast the reading.
+class MovieReading {
+public:
+    // Units an LZMA stream's byte costs to unpack: a stream of bytes it cannot pack takes
+    // about as long as that many bytes made.
+    static constexpr long long kUnitsPerPackedByte = 24;
+
+    MovieReading(const uint8_t* data, size_t size, const std::shared_ptr<PLPictureBudget>& budget = nullptr);
+    ~MovieReading();
+    MovieReading(const MovieReading&) = delete;
+    MovieReading& operator=(const MovieReading&) = delete;
+
+    // Goes on for about units of work (one slice at least; none: only as far as the body's
+    // first bytes, which give its frame rate) and answers what it spent.
+    long long Advance(long long units);
+    bool Done() const;
+    // Once done: the movie, or null with why in *error.
+    std::shared_ptr<Movie> Take(std::string* error);
+    // The frame rate the body gives, once its first bytes are there; 0 before.
+    double FrameRate() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // Reads a whole SWF file. On failure returns null and says why in *error. With a budget,
 // the movie takes its share for its uncompressed length and each bitmap for its pixels
 // before decoding it; a movie whose length does not fit is refused, bitmaps that do not

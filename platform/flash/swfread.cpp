@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -364,38 +365,6 @@ void ReserveLarge(std::vector<T>& v, size_t n)
     const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(v.data()) + n * sizeof(T)) & ~(kHuge - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-// expected: the unpacked length, or 0 when the file does not say (the stream then runs to
-// its end or its end mark, up to the limit on movies).
-std::vector<uint8_t> Unlzma(const uint8_t* data, size_t size, size_t expected)
-{
-    // The file keeps the five property bytes; the decoder wants them followed by the size.
-    if (size < 5) throw Bad("truncated LZMA header");
-    std::vector<uint8_t> in(data, data + 5);
-    for (int i = 0; i < 8; ++i)
-        in.push_back(expected ? static_cast<uint8_t>((uint64_t(expected) >> (8 * i)) & 0xFF) : 0xFF);
-    in.insert(in.end(), data + 5, data + size);
-    lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&s, 256u << 20) != LZMA_OK) throw Bad("LZMA failed");
-    const size_t limit = expected ? expected : kMaxMovieBytes;
-    std::vector<uint8_t> out;
-    s.next_in = in.data();
-    s.avail_in = in.size();
-    lzma_ret rc = LZMA_OK;
-    while (rc == LZMA_OK && out.size() < limit) {
-        size_t have = out.size();
-        out.resize(std::min(limit, have + (1u << 20)));
-        s.next_out = out.data() + have;
-        s.avail_out = out.size() - have;
-        rc = lzma_code(&s, LZMA_FINISH);
-        out.resize(out.size() - s.avail_out);
-        if (rc == LZMA_OK && s.avail_in == 0 && s.avail_out > 0) break;
-    }
-    lzma_end(&s);
-    if (rc != LZMA_STREAM_END && rc != LZMA_OK && rc != LZMA_BUF_ERROR && !(rc == LZMA_DATA_ERROR && !expected))
-        throw Bad("bad LZMA data");
-    return out;
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return.
@@ -1688,42 +1657,189 @@ struct Parser {
 
 }  // namespace
 
-std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error,
-                                 const std::shared_ptr<PLPictureBudget>& budget)
-{
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return std::shared_ptr<Movie>();
-    };
-    if (!data || size < 8) return fail("not a SWF file");
-    char sig = static_cast<char>(data[0]);
-    if ((sig != 'F' && sig != 'C' && sig != 'Z') || data[1] != 'W' || data[2] != 'S') return fail("not a SWF file");
-    uint32_t length = data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24);
-    // A length of 0 (some tools write none) stands for as much as there is.
-    const bool unknownLength = length == 0;
-    if (unknownLength) length = static_cast<uint32_t>(kMaxMovieBytes);
-    if (length < 8 || length > kMaxMovieBytes) return fail("file length out of range");
-    auto movie = std::make_shared<Movie>();
-    movie->version = data[3];
-    movie->compression = sig;
-    movie->budget = budget;
-    try {
-        std::vector<uint8_t> body;
-        if (sig == 'F') {
-            body.assign(data + 8, data + std::min<size_t>(size, length));
-        } else if (sig == 'C') {
-            body = Inflate(data + 8, size - 8, length - 8);
-        } else {
-            if (size < 12) return fail("truncated LZMA header");
-            uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
-            size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
-            body = Unlzma(data + 12, avail, unknownLength ? 0 : length - 8);
-        }
-        movie->length = unknownLength ? static_cast<uint32_t>(8 + body.size()) : length;
+struct MovieReading::State {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    std::shared_ptr<PLPictureBudget> budget;
+    char sig = 'F';
+    uint32_t length = 0;
+    bool unknownLength = false;
+    std::shared_ptr<Movie> movie;
+    // What the movie keeps of its file (code, sounds, shapes) stands at its length, taken
+    // before its body is made (as it grows, for a file that gives none): a movie the work
+    // has no room for is refused before it is unpacked.
+    std::shared_ptr<PLBudgetShare> share;
+    std::vector<uint8_t> body;
+    size_t limit = 0;  // of the body
+    bool zlibOpen = false, lzmaOpen = false;
+    z_stream z{};
+    int zrc = Z_OK;
+    // The decoder wants the five property bytes followed by the size, which the file has
+    // not: they go first with the stream's first bytes, then the rest of the file's stream
+    // from where it stands.
+    std::vector<uint8_t> lzmaFirst;
+    const uint8_t* lzmaRest = nullptr;
+    size_t lzmaRestSize = 0;
+    bool onRest = false;
+    long long decoderBytes = -1;  // what the decoder holds, in the share while it lasts
+    lzma_stream lz = LZMA_STREAM_INIT;
+    lzma_ret lrc = LZMA_OK;
+    bool unpacked = false, done = false;
+    std::string error;
+
+    ~State()
+    {
+        if (zlibOpen) inflateEnd(&z);
+        if (lzmaOpen) lzma_end(&lz);
+    }
+
+    bool Fail(const std::string& why)
+    {
+        error = why;
+        movie.reset();
+        share.reset();
+        std::vector<uint8_t>().swap(body);
+        done = true;
+        return false;
+    }
+
+    // Room for the body to hold bytes in all, asked of the budget before it is made.
+    void Room(size_t bytes)
+    {
+        if (bytes <= body.capacity()) return;
+        const size_t grown = std::min(limit, std::max(bytes, 2 * body.capacity() + 65536));
+        HoldShare(grown);
+        body.reserve(grown);
+    }
+    // The share holds room for the body and what the decoder holds.
+    void HoldShare(size_t room)
+    {
+        const long long wanted = static_cast<long long>(room) + (lzmaOpen ? std::max(0LL, decoderBytes) : 0);
+        if (share && share->Held() < wanted && !share->Hold(wanted)) throw Bad("the work's memory is spent");
+    }
+
+    // The header checked, the budget's share taken and the unpacking set up; false (failed)
+    // when any of them cannot be.
+    bool Start()
+    {
+        if (!data || size < 8) return Fail("not a SWF file");
+        sig = static_cast<char>(data[0]);
+        if ((sig != 'F' && sig != 'C' && sig != 'Z') || data[1] != 'W' || data[2] != 'S') return Fail("not a SWF file");
+        length = data[4] | (data[5] << 8) | (data[6] << 16) | (uint32_t(data[7]) << 24);
+        // A length of 0 (some tools write none) stands for as much as there is.
+        unknownLength = length == 0;
+        if (unknownLength) length = static_cast<uint32_t>(kMaxMovieBytes);
+        if (length < 8 || length > kMaxMovieBytes) return Fail("file length out of range");
+        limit = length - 8;
+        movie = std::make_shared<Movie>();
+        movie->version = data[3];
+        movie->compression = sig;
+        movie->budget = budget;
+        const size_t declared = sig == 'F' ? std::min<size_t>(size, length) - 8 : limit;
         if (budget) {
-            // What the movie keeps of its file (code, sounds, shapes) stands at its length.
-            auto share = PLPictureBudget::Take(budget, static_cast<long long>(body.size()), 0);
-            if (!share) return fail("the work's memory is spent");
+            share = std::make_shared<PLBudgetShare>(budget);
+            if (!unknownLength && !share->Hold(static_cast<long long>(declared))) return Fail("the work's memory is spent");
+        }
+        if (!unknownLength) body.reserve(declared);
+        if (sig == 'C') {
+            if (inflateInit(&z) != Z_OK) return Fail("zlib failed");
+            zlibOpen = true;
+            z.next_in = const_cast<uint8_t*>(data + 8);
+            z.avail_in = static_cast<uInt>(std::min<size_t>(size - 8, UINT32_MAX));
+        } else if (sig == 'Z') {
+            if (size < 12 + 5) return Fail("truncated LZMA header");
+            // The file keeps the five property bytes; the decoder wants them followed by the
+            // size (unknown: up to the limit on movies, or the stream's end mark).
+            const uint32_t packed = data[8] | (data[9] << 8) | (data[10] << 16) | (uint32_t(data[11]) << 24);
+            const size_t avail = std::min<size_t>(size - 12, size_t(packed) + 5);
+            const size_t first = std::min<size_t>(avail - 5, 65536);
+            lzmaFirst.assign(data + 12, data + 17);
+            for (int i = 0; i < 8; ++i)
+                lzmaFirst.push_back(unknownLength ? 0xFF : static_cast<uint8_t>((uint64_t(limit) >> (8 * i)) & 0xFF));
+            lzmaFirst.insert(lzmaFirst.end(), data + 17, data + 17 + first);
+            lzmaRest = data + 17 + first;
+            lzmaRestSize = avail - 5 - first;
+            if (lzma_alone_decoder(&lz, 256u << 20) != LZMA_OK) return Fail("LZMA failed");
+            lzmaOpen = true;
+            lz.next_in = lzmaFirst.data();
+            lz.avail_in = lzmaFirst.size();
+        }
+        return true;
+    }
+
+    // One slice of the body: the units it cost.
+    long long Unpack(size_t most)
+    {
+        if (sig == 'F') {
+            const size_t end = std::min<size_t>(size, length) - 8, n = std::min(most, end - body.size());
+            Room(body.size() + n);
+            body.insert(body.end(), data + 8 + body.size(), data + 8 + body.size() + n);
+            unpacked = body.size() == end;
+            return static_cast<long long>(n);
+        }
+        if (sig == 'C') {
+            uint8_t buf[16384];
+            const size_t before = body.size();
+            while (zrc == Z_OK && body.size() - before < most) {
+                const size_t room = std::min(sizeof buf, most - (body.size() - before));
+                z.next_out = buf;
+                z.avail_out = static_cast<uInt>(room);
+                zrc = inflate(&z, Z_NO_FLUSH);
+                const size_t got = room - z.avail_out;
+                if (body.size() + got > limit) throw Bad("inflated data too long");
+                Room(body.size() + got);
+                body.insert(body.end(), buf, buf + got);
+            }
+            if (zrc != Z_OK) {
+                if (zrc != Z_STREAM_END && zrc != Z_BUF_ERROR) throw Bad("bad zlib data");
+                unpacked = true;  // a truncated stream keeps what came
+            }
+            return static_cast<long long>(body.size() - before);
+        }
+        if (lz.avail_in == 0 && !onRest) {
+            lz.next_in = lzmaRest;
+            lz.avail_in = lzmaRestSize;
+            onRest = true;
+        }
+        const size_t have = body.size(), in = lz.avail_in;
+        const size_t grown = std::min(limit, have + most);
+        Room(grown);
+        body.resize(grown);
+        lz.next_out = body.data() + have;
+        lz.avail_out = body.size() - have;
+        // A slice unpacks from so many of the stream's bytes at most; the last of them are
+        // given as the stream's end.
+        constexpr size_t kPackedSlice = size_t(256) << 10;
+        const size_t held = lz.avail_in > kPackedSlice ? lz.avail_in - kPackedSlice : 0;
+        lz.avail_in -= held;
+        lrc = lzma_code(&lz, onRest && held == 0 ? LZMA_FINISH : LZMA_RUN);
+        lz.avail_in += held;
+        body.resize(body.size() - lz.avail_out);
+        if (decoderBytes < 0 && lrc == LZMA_OK) {
+            // The decoder is made: the share holds its memory (its dictionary) while it lasts.
+            decoderBytes = static_cast<long long>(lzma_memusage(&lz));
+            HoldShare(body.capacity());
+        }
+        const long long units = static_cast<long long>(body.size() - have) +
+                                static_cast<long long>(in - lz.avail_in) * kUnitsPerPackedByte;
+        if ((lrc != LZMA_OK && !(lrc == LZMA_BUF_ERROR && held > 0)) || body.size() >= limit ||
+            (onRest && lz.avail_in == 0 && lz.avail_out > 0)) {
+            if (lrc != LZMA_STREAM_END && lrc != LZMA_OK && lrc != LZMA_BUF_ERROR &&
+                !(lrc == LZMA_DATA_ERROR && unknownLength))
+                throw Bad("bad LZMA data");
+            unpacked = true;
+            lzma_end(&lz);
+            lzmaOpen = false;
+        }
+        return units;
+    }
+
+    // The body parsed into the movie: the units it cost.
+    long long Parse()
+    {
+        movie->length = unknownLength ? static_cast<uint32_t>(8 + body.size()) : length;
+        if (share) {
+            share->Hold(static_cast<long long>(body.size()));
             movie->held.push_back(std::move(share));
         }
         Reader r(body.data(), body.size());
@@ -1732,15 +1848,81 @@ std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* 
         movie->declaredFrames = r.U16();
         Parser p(*movie, budget);
         p.ReadTimeline(r, movie->main, false);
-    } catch (const Bad& e) {
-        return fail(e.what());
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory");
+        // An empty stage: the authoring tool's default of 550 x 400 pixels.
+        if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
+            movie->frameSize = SwfRect{0, 550 * 20, 0, 400 * 20};
+        const long long units = static_cast<long long>(body.size());
+        std::vector<uint8_t>().swap(body);
+        done = true;
+        return units;
     }
-    // An empty stage: the authoring tool's default of 550 x 400 pixels.
-    if (movie->frameSize.xmax <= movie->frameSize.xmin || movie->frameSize.ymax <= movie->frameSize.ymin)
-        movie->frameSize = SwfRect{0, 550 * 20, 0, 400 * 20};
-    return movie;
+};
+
+MovieReading::MovieReading(const uint8_t* data, size_t size, const std::shared_ptr<PLPictureBudget>& budget)
+    : s_(std::make_unique<State>())
+{
+    s_->data = data;
+    s_->size = size;
+    s_->budget = budget;
+    try {
+        s_->Start();
+    } catch (const std::bad_alloc&) {
+        s_->Fail("out of memory");
+    }
+}
+
+MovieReading::~MovieReading() = default;
+
+long long MovieReading::Advance(long long units)
+{
+    // A slice makes a megabyte of the body at most; with no units, the body's first bytes only
+    // (its frame rate).
+    constexpr size_t kSlice = size_t(1) << 20, kHeadBytes = 32;
+    State& s = *s_;
+    long long spent = 0;
+    try {
+        if (units <= 0) {
+            while (!s.done && !s.unpacked && s.body.size() < kHeadBytes) spent += s.Unpack(kHeadBytes - s.body.size());
+            return spent;
+        }
+        while (!s.done && spent < units) spent += s.unpacked ? s.Parse() : s.Unpack(kSlice);
+    } catch (const Bad& e) {
+        s.Fail(e.what());
+    } catch (const std::bad_alloc&) {
+        s.Fail("out of memory");
+    }
+    return spent;
+}
+
+bool MovieReading::Done() const { return s_->done; }
+
+std::shared_ptr<Movie> MovieReading::Take(std::string* error)
+{
+    if (!s_->done) return nullptr;
+    if (!s_->movie && error) *error = s_->error;
+    return std::move(s_->movie);
+}
+
+double MovieReading::FrameRate() const
+{
+    const State& s = *s_;
+    if (s.movie && s.movie->frameRate > 0 && s.done) return s.movie->frameRate;
+    if (s.body.size() < 21) return 0;
+    try {
+        Reader r(s.body.data(), s.body.size());
+        r.Rect();
+        return r.U16() / 256.0;
+    } catch (const Bad&) {
+        return 0;
+    }
+}
+
+std::shared_ptr<Movie> ReadMovie(const uint8_t* data, size_t size, std::string* error,
+                                 const std::shared_ptr<PLPictureBudget>& budget)
+{
+    MovieReading reading(data, size, budget);
+    reading.Advance(std::numeric_limits<long long>::max());
+    return reading.Take(error);
 }
 
 std::shared_ptr<Movie> ReadPictureMovie(const uint8_t* data, size_t size, uint8_t version, double frameRate,

@@ -100,9 +100,12 @@ bool Granted(ScriptBudget& b, size_t bytes)
 
 void GiveBackGrant(ScriptBudget& b)
 {
+    if (!b.grant) return;
     const size_t bytes = b.bytes > kUngranted ? b.bytes - kUngranted : 0;
-    if (!b.grant || b.granted <= bytes + 4 * kGrantStep) return;
     const size_t keep = b.bytes ? (bytes + bytes / 8 + kGrantStep - 1) / kGrantStep * kGrantStep : 0;
+    // A few steps at a time: a collection freeing millions of blocks asks the owner's
+    // budget a few hundred times, not once a block.
+    if (b.granted <= keep + 4 * kGrantStep) return;
     if (b.grant(keep)) b.granted = keep;
 }
 
@@ -413,14 +416,14 @@ int LoadText(lua_State* L)
     return lua_gettop(L);
 }
 
-constexpr long long kRepeatSteps = 2;
-
-// string.rep (upvalue 1) without its long loops: nothing to repeat costs nothing, and a
-// result larger than the state may hold is refused before it is built.
+// string.rep, its result made a copy of memory at a time (what is made so far, doubled) in
+// a block of the state, then made a string: its work is the characters it writes, which
+// the allocations charge. Nothing to repeat costs nothing, and a result larger than the
+// state may hold is refused before it is built.
 int RepeatString(lua_State* L)
 {
     size_t n = 0;
-    luaL_checklstring(L, 1, &n);
+    const char* piece = luaL_checklstring(L, 1, &n);
     const lua_Integer times = luaL_checkinteger(L, 2);
     if (n == 0 || times <= 0) {
         lua_pushliteral(L, "");
@@ -429,13 +432,16 @@ int RepeatString(lua_State* L)
     const ScriptBudget* b = BudgetOf(L);
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
-    // Lua adds the piece once per repetition: each costs about as much as kRepeatSteps
-    // instructions.
-    Charge(L, static_cast<long long>(times) * kRepeatSteps +
-                  static_cast<long long>(n * static_cast<size_t>(times) / kBytesPerInstruction));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    const size_t total = n * static_cast<size_t>(times);
+    Charge(L, static_cast<long long>(total / kBytesPerInstruction));
+    char* out = static_cast<char*>(lua_newuserdata(L, total));
+    std::memcpy(out, piece, n);
+    for (size_t made = n; made < total;) {
+        const size_t more = std::min(made, total - made);
+        std::memcpy(out + made, out, more);
+        made += more;
+    }
+    lua_pushlstring(L, out, total);
     return 1;
 }
 
@@ -824,7 +830,8 @@ void lua_strlibopen(lua_State* L)
     lua_getglobal(L, LUA_STRLIBNAME);
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
-    WrapField(L, lua_gettop(L), "rep", RepeatString);
+    lua_pushcfunction(L, RepeatString);
+    lua_setfield(L, -2, "rep");
     lua_pushcfunction(L, UpperString);
     lua_setfield(L, -2, "upper");
     lua_pushcfunction(L, LowerString);

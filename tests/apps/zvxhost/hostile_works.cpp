@@ -1,6 +1,7 @@
 #include "tests/apps/zvxhost/hostile_works.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <lzma.h>
 
 #include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
@@ -358,6 +362,49 @@ Site DrawStorm(int times)
                  "gotoframe 1\nplay\n"}));
     s.Put(s.work, PageWork(FlashObject("动画", 0, "位图.swf")));
     return s;
+}
+
+// Gives back what making a large file left in the heap: zvxhost is forked from this
+// process, and its peak memory would count what the heap kept.
+void FreeMade() { malloc_trim(0); }
+
+// A version 8 movie whose first frame is an action block (a stop, then bytes of noise that
+// never run) of the bytes given, packed by LZMA at its fastest: a stream that packs nothing
+// costs the most to unpack.
+std::string NoiseLzmaMovie(size_t bytes)
+{
+    std::vector<uint8_t> block{0x07, 0x00};
+    block.reserve(bytes);
+    for (uint64_t x = 0x9E3779B97F4A7C15ULL; block.size() < bytes;) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        block.push_back(static_cast<uint8_t>(x));
+    }
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+    m.Tag(12, block);
+    m.ShowFrame();
+    const std::vector<uint8_t> plain = m.Bytes('F');
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 0);
+    lzma_stream z = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&z, &options) != LZMA_OK) return std::string();
+    std::vector<uint8_t> packed(plain.size() + plain.size() / 8 + 4096);
+    z.next_in = plain.data() + 8, z.avail_in = plain.size() - 8;
+    z.next_out = packed.data(), z.avail_out = packed.size();
+    const lzma_ret rc = lzma_code(&z, LZMA_FINISH);
+    packed.resize(packed.size() - z.avail_out);
+    lzma_end(&z);
+    if (rc != LZMA_STREAM_END) return std::string();
+    // The file keeps the stream's packed length and its properties, not its size.
+    std::string swf = "ZWS";
+    swf += static_cast<char>(8);
+    swf += std::string(reinterpret_cast<const char*>(plain.data() + 4), 4);
+    const uint32_t data = static_cast<uint32_t>(packed.size() - 13);
+    for (int i = 0; i < 4; ++i) swf += static_cast<char>(data >> (8 * i));
+    swf += std::string(packed.begin(), packed.begin() + 5);
+    swf += std::string(packed.begin() + 13, packed.end());
+    return swf;
 }
 
 // A recording of the work, played back with its video "视频.avi" beside it.
@@ -784,6 +831,64 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                     }});
 }
 
+// The sample works the build makes, served from a site each as they lie in the build: every
+// page played to its end (its animations, sounds and movies) stops no script and no script
+// of it fails.
+void AddSampleRows(std::vector<Row>& rows, double mb, double cpu)
+{
+    struct Page {
+        const char* name;  // of the row
+        const char* page;  // the rest in the system's text
+        const char* folder;
+        const char* work;
+    };
+    static const char kDemo[] = "samples/示例作品", kDemoWork[] = "/示例作品/演示.xzv";
+    static const char kOld[] = "samples/旧作品";
+    static const Page pages[] = {
+        {"honest-sample-cover", "封面", kDemo, kDemoWork},
+        {"honest-sample-page1", "第一页", kDemo, kDemoWork},
+        {"honest-sample-page2", "第二页", kDemo, kDemoWork},
+        {"honest-sample-page3", "第三页", kDemo, kDemoWork},
+        {"honest-sample-graphs", "函数图像", kDemo, kDemoWork},
+        {"honest-sample-figures", "几何图形", kDemo, kDemoWork},
+        {"honest-sample-sound", "声音", kDemo, kDemoWork},
+        {"honest-sample-text3d", "立体文字", kDemo, kDemoWork},
+        {"honest-sample-forces", "力与场", kDemo, kDemoWork},
+        {"honest-sample-circuit", "电路", kDemo, kDemoWork},
+        {"honest-sample-apparatus", "化学仪器", kDemo, kDemoWork},
+        {"honest-sample-lesson", "课文", kDemo, kDemoWork},
+        {"honest-sample-quiz", "测验", kDemo, kDemoWork},
+        {"honest-sample-flash", "Flash动画", kDemo, kDemoWork},
+        {"honest-sample-video", "视频", kDemo, kDemoWork},
+        {"honest-sample-setup", "化学装置", kDemo, kDemoWork},
+        {"honest-sample-end", "结束", kDemo, kDemoWork},
+        {"honest-sample-converted", "全部对象", kOld, "/旧作品/转换示例.XZV"},
+        {"honest-sample-old-library", "图片", kOld, "/旧作品/库中图片.XZV"},
+    };
+    // No line about a script on the error output: none stopped, none failed.
+    const auto finished = [](const Played& p) {
+        const size_t at = p.err.find("script");
+        if (at == std::string::npos) return std::string();
+        const size_t line = p.err.rfind('\n', at);
+        const size_t from = line == std::string::npos ? 0 : line + 1;
+        return "a script was stopped or failed: " + p.err.substr(from, p.err.find('\n', at) - from);
+    };
+    for (const Page& page : pages) {
+        // Frames of 30 ms: the graphs' animations take three seconds, the rest show in two.
+        const int frames = std::strcmp(page.name, "honest-sample-graphs") == 0 ? 110 : 60;
+        Row row{page.name, "a page of a sample work played to its end", frames, mb, cpu, [page] {
+                    Site s;
+                    s.work = page.work;
+                    s.buildFolder = page.folder;
+                    s.page = page.page;
+                    return s;
+                }};
+        row.honest = true;
+        row.finished = finished;
+        rows.push_back(std::move(row));
+    }
+}
+
 std::vector<Row> MakeRows()
 {
     const double kMb = 700, kCpu = 6;
@@ -1056,6 +1161,46 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(objects));
                         return s;
                     }});
+    rows.push_back({"forty-big-blocks", "forty movies whose first frame is an action block of 60 MB", 10, kMb, kCpu, [] {
+                        // Made once: the table builds a row's site more than once.
+                        static const std::string movie = [] {
+                            const uint8_t pushPop[] = {0x96, 0x05, 0x00, 0x07, 0x01, 0x00, 0x00, 0x00, 0x17};
+                            std::vector<uint8_t> block;
+                            block.reserve(60u << 20);
+                            while (block.size() + sizeof pushPop < (60u << 20))
+                                block.insert(block.end(), pushPop, pushPop + sizeof pushPop);
+                            block.push_back(0);
+                            swftest::Movie m;
+                            m.version = 8;
+                            m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+                            m.Tag(12, block);
+                            m.ShowFrame();
+                            std::string bytes = Text(m.Bytes('C'));
+                            block = std::vector<uint8_t>();
+                            m = swftest::Movie();
+                            FreeMade();
+                            return bytes;
+                        }();
+                        Site s;
+                        s.Put("/课件/大块.swf", movie);
+                        std::string objects;
+                        for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "大块.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-lzma-noise", "four movies whose LZMA stream of 8 MB packs nothing", 12, kMb, kCpu, [] {
+                        static const std::string movie = [] {
+                            std::string bytes = NoiseLzmaMovie(8u << 20);
+                            FreeMade();
+                            return bytes;
+                        }();
+                        Site s;
+                        s.Put("/课件/噪声.swf", movie);
+                        std::string objects;
+                        for (int i = 0; i < 4; ++i) objects += FlashObject("动画" + std::to_string(i), i, "噪声.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
     rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,
                     [] {
                         Site s;
@@ -1176,6 +1321,7 @@ std::vector<Row> MakeRows()
                     [] { return SwitchHonest("/课件/起点.xzv", "../终点.xzv", "/终点.xzv"); }});
     AddCeilingRows(rows, kMb, kCpu);
     AddHonestScripts(rows, kMb, kCpu);
+    AddSampleRows(rows, kMb, kCpu);
     return rows;
 }
 
@@ -1288,6 +1434,29 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
                                    ImageObject("本机库图", 1, "OLEBase://本机库.zvb;Image\\sun.bmp")));
         site.reachOut(site, outside);
     }
+    if (!site.buildFolder.empty()) {
+        const std::filesystem::path root = std::filesystem::path(bin) / text::GbkToUtf8(site.buildFolder);
+        const std::string folder = site.work.substr(0, site.work.rfind('/') + 1);
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (!it->is_regular_file(error)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            // As a site on a file system that ignores case serves it: the player asks for a
+            // work's name in lower case.
+            const std::string path = folder + text::Utf8ToGbk(it->path().lexically_relative(root).generic_string());
+            std::string lower = path;
+            for (size_t i = 0; i < lower.size(); ++i) {
+                if (static_cast<unsigned char>(lower[i]) >= 0x81)
+                    ++i;  // a double-byte character, whose second byte may read as a letter
+                else if (lower[i] >= 'A' && lower[i] <= 'Z')
+                    lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+            }
+            if (lower != path) site.Put(lower, bytes.str());
+            site.Put(path, bytes.str());
+        }
+    }
     nettest::HttpTestServer server;
     for (const auto& [path, response] : site.files) server.Set(Escaped(text::GbkToUtf8(path)), response);
     p.frames = dir + "/frames";
@@ -1308,8 +1477,14 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
         const std::string mode = site.mode.empty() ? "Normal" : site.mode;
-        execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--headless", "--frames", frames.c_str(), "--out",
-              p.frames.c_str(), "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        const std::string page = text::GbkToUtf8(site.page);
+        if (page.empty())
+            execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--headless", "--frames", frames.c_str(), "--out",
+                  p.frames.c_str(), "--load-timeout", "120000", url.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(host.c_str(), host.c_str(), "--mode", mode.c_str(), "--page", page.c_str(), "--headless", "--frames",
+                  frames.c_str(), "--out", p.frames.c_str(), "--load-timeout", "120000", url.c_str(),
+                  static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

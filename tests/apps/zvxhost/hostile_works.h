@@ -1,7 +1,7 @@
 // The table of hostile works: one row for each kind of attack a work or a movie from a web
-// page has tried, and beside them honest works whose scripts must finish, each built with
-// the tests' writers, served from a site of its own on 127.0.0.1 and played by zvxhost
-// headless as a program of its own. The test holds each row to what must always be true
+// page has tried, and beside them honest works whose scripts must finish (the sample works
+// of the build among them), each built with the tests' writers, served from a site of its
+// own on 127.0.0.1 and played by zvxhost headless as a program of its own. The test holds each row to what must always be true
 // (the player plays on to its last frame, the page still shows, an honest row's last frame
 // shows its work done); the benchmark measures each row's peak memory and CPU time against
 // its bounds.
@@ -50,6 +50,12 @@ struct Site {
     ReachOut reachOut;
     // Colours (RGB) the last frame must show: materials of the work that must arrive.
     std::vector<uint32_t> shows;
+    // A folder of the build (in the system's text, below the build's folder) whose files, its folders'
+    // included, the site serves in the work's folder by their names in the system's text:
+    // a sample work made by the build, the work being one of its files.
+    std::string buildFolder;
+    // The page zvxhost starts at (its --page, in the system's text); none: the work's own.
+    std::string page;
 
     void Put(const std::string& path, std::string bytes) { files[path].body = std::move(bytes); }
     // A file of the bytes followed by padding bytes of 'x', made as they are sent.
@@ -59,6 +65,8 @@ struct Site {
         files[path].padding = padding;
     }
 };
+
+struct Played;
 
 struct Row {
     const char* name;
@@ -76,6 +84,9 @@ struct Row {
     std::function<std::string(const std::vector<std::string>& requests, const std::vector<double>& seconds)> timing =
         {};
     bool honest = false;  // what a teacher or a movie's author writes: it must finish (Site::shows)
+    // What a row whose pages have colours of their own (a sample's) needs of its run in
+    // place of the page colour: "" when it holds, else what went wrong.
+    std::function<std::string(const Played&)> finished = {};
 };
 
 const std::vector<Row>& Rows();

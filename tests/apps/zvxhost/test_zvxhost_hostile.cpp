@@ -58,6 +58,21 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         if (row.check) {
             EXPECT_EQ(row.check(p.requests), "");
         }
+        if (row.finished) {
+            // A page of its own colours: it drew more than its background.
+            EXPECT_EQ(row.finished(p), "");
+            const std::vector<std::string> files = hostile::FrameFiles(p);
+            if (files.empty()) {
+                ADD_FAILURE() << "no frame";
+                continue;
+            }
+            const QImage last = QImage(QString::fromStdString(files.back())).convertToFormat(QImage::Format_RGB32);
+            bool drew = false;
+            for (int y = 0; y < last.height() && !drew; ++y)
+                for (int x = 0; x < last.width() && !drew; ++x) drew = last.pixel(x, y) != last.pixel(0, 0);
+            EXPECT_TRUE(drew) << files.back() << " is blank";
+            continue;
+        }
         const QImage first(QString::fromStdString(p.frames + "/frame-0001.png"));
         ASSERT_FALSE(first.isNull()) << "no first frame";
         EXPECT_EQ(first.pixel(hostile::kFreeX, hostile::kFreeY) & 0xFFFFFFu,

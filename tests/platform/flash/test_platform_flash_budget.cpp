@@ -3,6 +3,7 @@
 // holds every bitmap, loaded movie and loaded sound of its movies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -467,6 +468,93 @@ TEST(FlashMemory, BitmapsOfAllMoviesShareTheWorksBudget)
     EXPECT_LT(budget->Left(), 64LL << 20);
     movies.clear();
     EXPECT_EQ(budget->Left(), kWorkBudget);
+}
+
+// A movie takes its share of the work's budget for its length before its body is made: one
+// the work has no room for is refused as such whatever its data holds (damaged data is never
+// inflated), and one whose file gives no length is refused as its body outgrows the room.
+// What fits holds its length, and all of it comes back.
+TEST(FlashMemory, AMovieWithoutRoomIsRefusedBeforeItIsInflated)
+{
+    swftest::Movie m;
+    m.version = 8;
+    std::vector<uint8_t> block(6u << 20, 0x17);  // pops
+    block.back() = 0;
+    m.Tag(12, block);
+    m.ShowFrame();
+    struct Case {
+        const char* name;
+        char compression;
+        bool noLength, damaged;
+    };
+    const Case cases[] = {
+        {"zlib", 'C', false, false}, {"zlib, damaged", 'C', false, true}, {"zlib, no length", 'C', true, false},
+        {"LZMA", 'Z', false, false}, {"LZMA, damaged", 'Z', false, true}, {"LZMA, no length", 'Z', true, false},
+        {"uncompressed", 'F', false, false},
+    };
+    constexpr long long kSmall = 4LL << 20, kRoom = 32LL << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = m.Bytes(c.compression);
+        if (c.noLength) std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+        if (c.damaged) std::fill(bytes.begin() + 24, bytes.end(), 0xA5);
+        auto small = std::make_shared<PLPictureBudget>(kSmall);
+        std::string error;
+        EXPECT_FALSE(flash::ReadMovie(bytes.data(), bytes.size(), &error, small));
+        EXPECT_EQ(error, "the work's memory is spent");
+        EXPECT_EQ(small->Left(), kSmall);
+        if (c.damaged) continue;
+        auto room = std::make_shared<PLPictureBudget>(kRoom);
+        auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error, room);
+        ASSERT_TRUE(movie) << error;
+        EXPECT_EQ(kRoom - room->Left(), static_cast<long long>(movie->length) - 8);
+        EXPECT_GT(movie->length, 6u << 20);
+        movie.reset();
+        EXPECT_EQ(room->Left(), kRoom);
+    }
+}
+
+// A movie is read a slice at a time: with no units only as far as its frame rate, then a
+// slice of about what it is given, an LZMA stream's bytes costing more than a zlib
+// stream's; read so, it is the movie read at once.
+TEST(FlashMemory, AMovieIsReadASliceAtATime)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.rate = 24;
+    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
+    block.resize(6u << 20, 0x5A);
+    m.Tag(12, block);
+    m.ShowFrame();
+    long long costs[3] = {};
+    int c = 0;
+    for (char compression : {'F', 'C', 'Z'}) {
+        SCOPED_TRACE(compression);
+        const std::vector<uint8_t> bytes = m.Bytes(compression);
+        flash::MovieReading reading(bytes.data(), bytes.size());
+        reading.Advance(0);
+        EXPECT_EQ(reading.FrameRate(), 24);
+        EXPECT_FALSE(reading.Done());
+        int slices = 0;
+        long long& cost = costs[c++];
+        while (!reading.Done() && slices < 1000) {
+            cost += reading.Advance(1 << 20);
+            ++slices;
+        }
+        EXPECT_GE(slices, 6);
+        std::string error;
+        const auto movie = reading.Take(&error);
+        ASSERT_TRUE(movie) << error;
+        const auto once = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+        ASSERT_TRUE(once) << error;
+        ASSERT_EQ(movie->main.frames.size(), 1u);
+        ASSERT_EQ(movie->main.frames[0].tags.size(), once->main.frames[0].tags.size());
+        EXPECT_EQ(*movie->main.frames[0].tags[0].code, block);
+        EXPECT_EQ(movie->frameRate, 24);
+        EXPECT_EQ(movie->length, once->length);
+        EXPECT_GE(cost, 2LL * static_cast<long long>(block.size()));  // made, then parsed
+    }
+    EXPECT_GT(costs[2], costs[1]);
 }
 
 // loadMovieNum of the bomb into twelve levels: the loaded movies take from the budget the

@@ -380,6 +380,29 @@ TEST_F(Lua40, MemoryInUseIsWhatTheHeapHolds)
     EXPECT_EQ(lua_dostring(L, "keep = nil"), LUA40_OK);
 }
 
+// The owner's budget grants the state's memory ahead of its growth and takes it back as it
+// shrinks, both a step of some size at a time: a collection freeing a million blocks asks a
+// few times, not once a block (the owner's budget is shared, and asking it takes a lock).
+TEST_F(Lua40, MemoryGrantFollowsTheHeapAFewStepsAtATime)
+{
+    size_t granted = 0, asked = 0;
+    luacompat::SetMemoryGrant(L, [&](size_t bytes) {
+        ++asked;
+        granted = bytes;
+        return true;
+    });
+    ASSERT_EQ(lua_dostring(L, "keep = {} for i = 1, 1000000 do keep[i] = {} end"), LUA40_OK);
+    const size_t full = luacompat::MemoryInUse(L);
+    EXPECT_GT(full, size_t(48) << 20);
+    EXPECT_GE(granted + (size_t(1) << 20), full);
+    const size_t growing = asked;
+    EXPECT_LT(growing, 100u);
+    ASSERT_EQ(lua_dostring(L, "keep = nil collectgarbage()"), LUA40_OK);
+    EXPECT_LT(asked - growing, 100u);
+    EXPECT_LT(granted, full / 4) << "the grant went back with the memory";
+    EXPECT_GE(granted + (size_t(1) << 20), luacompat::MemoryInUse(L));
+}
+
 // Each rewrite is one pass: a source of many loops or long-string levels costs what its
 // length does (with a pass per loop or per level each of these took seconds).
 TEST_F(Lua40, RewriteOfLoopsAndLongStringsIsOnePass)
@@ -448,6 +471,11 @@ TEST_F(Lua40, RepeatWithoutLongLoops)
 {
     EXPECT_EQ(String("x = strrep('', 2147483647) .. strrep('ab', 0) .. strrep('ab', -5) .. 'z'"), "z");
     EXPECT_EQ(String("x = strrep('ab', 3) .. ('c'):rep(2)"), "abababcc");
+    // Made by doubling: every count, a power of two or between two, is its pieces joined.
+    EXPECT_EQ(Number("x = 0 for _, p in {'x', '字', 'abc\\0d'} do for t = 1, 70 do local s = '' "
+                     "for i = 1, t do s = s .. p end if strrep(p, t) == s then x = x + 1 end end end"),
+              3 * 70);
+    EXPECT_EQ(Number("x = strlen(strrep('字', 1000001))"), 2000002);
     g_alerts.clear();
     EXPECT_EQ(lua_dostring(L, "x = strrep('abc', 2147483647)"), LUA40_ERRRUN);
     ASSERT_EQ(g_alerts.size(), 1u);

@@ -1,7 +1,8 @@
 // The Flash movies of one page spend one share a frame with the page's other scripts:
 // forty movies whose scripts never end spend together about what one spends, one movie
 // alone may spend the whole share, a run stopped by it is told with the object's name, and
-// the stopped block does not run again when its frame comes back.
+// the stopped block does not run again when its frame comes back; reading the movies is
+// paid from it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +90,87 @@ TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
         const std::string line = u8"\", Flash: the actions of _level0: script stopped: the script ran too long\n";
         EXPECT_NE(told.find(movies == 1 ? u8"object \"动画0" + line : line), std::string::npos) << told;
         EXPECT_EQ(told.find(u8"object \"动画"), told.find("object")) << told;
+    }
+}
+
+// Reading a page's movies is the frame's work as their scripts' is: what they read leaves
+// the share of the frame they are read in.
+TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    std::vector<uint8_t> pops(1u << 20, 0x17);
+    pops.push_back(0x07);  // stop
+    pops.push_back(0);
+    m.Tag(12, pops);
+    m.ShowFrame();
+    const std::vector<uint8_t> bytes = m.Bytes('C');
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"大块.swf", std::string(bytes.begin(), bytes.end()));
+    std::string objects;
+    for (int i = 0; i < 3; ++i)
+        objects += "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画" + std::to_string(i) + "\"><Location Left=\"" +
+                   std::to_string(i * 50) + "\" Top=\"0\" Right=\"" + std::to_string(i * 50 + 40) +
+                   "\" Bottom=\"30\"/><MaterialSource><ELEMENT0>.\\大块.swf</ELEMENT0></MaterialSource></ZaventaObj>";
+    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+    Open(c, text::Utf8ToGbk(dir.WriteWork(u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}},
+                                                                          "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    // The movies are read in the page's first frame, their actions run in the next.
+    Step();
+    EXPECT_GE(c->GetFrameShare()->Spent(), 3LL << 20);
+}
+
+// A movie that takes more reading than a frame's share is read a share a frame (a slice
+// past it at most, and its parsing in the frame it is whole), until all of it is read; one
+// whose data turns out damaged on the way is told in a line naming its object.
+TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
+{
+    // More than the slice a movie may read as it is put, whatever is left.
+    constexpr long long kShare = 20000000;
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
+    block.resize(40u << 20, 0x5A);
+    m.Tag(12, block);
+    m.ShowFrame();
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        std::vector<uint8_t> bytes = m.Bytes('C');
+        if (damaged) bytes.back() ^= 0xFF;  // the stream's check, read last
+        pagestest::TempFolder dir;
+        dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
+        pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+        c->GetFrameShare()->SetWhole(kShare);
+        testing::internal::CaptureStderr();
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
+                                                      "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
+                                                      "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
+                                                      "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
+                                                    "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        long long read = 0;
+        int reading = 0, over = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            Step();
+            const long long spent = c->GetFrameShare()->Spent();
+            read += spent;
+            reading += spent > 0;
+            over += spent > kShare + (2 << 20);
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_GE(reading, damaged ? 2 : 3);
+        EXPECT_LE(over, 1);
+        if (damaged) {
+            EXPECT_LT(read, 2 * static_cast<long long>(block.size()));  // never parsed
+            EXPECT_NE(told.find(u8"object \"动画\", Flash: the movie could not be read: bad zlib data\n"),
+                      std::string::npos)
+                << told;
+        } else {
+            EXPECT_GE(read, 2 * static_cast<long long>(block.size()));  // made, then parsed
+            EXPECT_EQ(told.find("could not be read"), std::string::npos) << told;
+        }
     }
 }
 
