@@ -13,11 +13,10 @@ function(zv_add_subdirectories)
   endforeach()
 endfunction()
 
-# Tests and the programs they start ask the C library for large pages as well as the player's
-# large buffers do: most of what tests of pictures and movies spend is making fresh memory
-# present.
+# Tests run as a user's host does: the player asks for large pages for its own large
+# buffers, and nothing asks the C library for them everywhere (where the kernel compacts
+# memory for such asks, a script's heap of small blocks then stalls for most of a second).
 set(ZV_TEST_ENV
-    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
     "QT_QPA_PLATFORM=offscreen"
     "FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/platform/gdi/fonts.conf"
     "ZV_REGISTRY=${CMAKE_BINARY_DIR}/test-registry"
