@@ -502,13 +502,11 @@ public:
                 auto& [id, loaded, total] = inbox_->progress.front();
                 player_->LoadProgress(id, loaded, total);
             }
-        // The loads' bytes stay charged until the frame has handed them on.
-        std::vector<std::shared_ptr<void>> held;
+        // The loads' bytes stay charged until the player has handed them on.
         if (player_)
             for (; !inbox_->done.empty(); inbox_->done.pop_front()) {
                 auto& [id, ok, bytes, share] = inbox_->done.front();
-                player_->LoadDone(id, ok, std::move(bytes));
-                held.push_back(std::move(share));
+                player_->LoadDone(id, ok, std::move(bytes), std::move(share));
             }
         if (Arrive()) {
             Invalidate();

@@ -53,6 +53,7 @@ Player::Player(std::shared_ptr<const Movie> movie, UrlHandler urlHandler, TraceH
         d_->ownShare = std::make_unique<scriptshare::FrameShare>(limits.ownShare, false);
         limits.share = d_->ownShare.get();
     }
+    d_->share = limits.share;
     d_->vm->SetShare(limits.share);
     d_->vm->BeginStep();
     d_->EnterFrame(d_->root, 0, true);
@@ -151,9 +152,9 @@ void Player::LoadProgress(int id, size_t loaded, size_t total)
     load.loaded = std::max(load.loaded, total ? std::min(loaded, total) : loaded);
 }
 
-void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes)
+void Player::LoadDone(int id, bool ok, std::vector<uint8_t> bytes, std::shared_ptr<void> charge)
 {
-    d_->arrived.emplace_back(id, ok, std::move(bytes));
+    d_->arrived.push_back({id, ok, std::move(bytes), std::move(charge), nullptr});
 }
 
 bool Player::Advance()

@@ -130,8 +130,11 @@ public:
     // come whole.
     void LoadProgress(int id, size_t loaded, size_t total);
     // A load has ended, with its bytes or failed. Scripts hear of it at the start of the
-    // next Advance, loads that ended by then in the order they started.
-    void LoadDone(int id, bool ok, std::vector<uint8_t> bytes);
+    // next Advance, loads that ended by then in the order they started; a movie's bytes are
+    // read from the frame's share first, a slice at a time, and a movie that needs more
+    // frames than one holds back the loads heard after it. charge: the work's memory held
+    // for the bytes, kept until they are heard.
+    void LoadDone(int id, bool ok, std::vector<uint8_t> bytes, std::shared_ptr<void> charge = nullptr);
     // Where the scripts' dates start: milliseconds since 1970 (UTC) at the first frame;
     // the system's time when the player was made unless set. Dates move on with the frames.
     void SetDateOrigin(double msSince1970);

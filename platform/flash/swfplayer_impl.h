@@ -211,6 +211,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     std::function<void(const std::string&)> traceHandler;
     std::function<void(const std::string&)> stopHandler;  // runs a bound stopped
     std::unique_ptr<scriptshare::FrameShare> ownShare;     // when the host gave none
+    scriptshare::FrameShare* share = nullptr;             // the frame's, or the own one
     std::function<void(const std::string&, const std::string&)> commandHandler;
     std::deque<PendingActions> pending;
     std::set<ActionCode> stoppedBlocks;  // action blocks a bound stopped
@@ -296,7 +297,17 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         int clearedAt = -1;  // the frame Video.clear took away
     };
     std::map<avm::Object*, VideoSource> videoSources;
-    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> arrived;
+    // Loads that ended, heard in turn; a movie among them is read first, a slice at a time
+    // from the frame's share, and the loads after it wait until it is.
+    struct Arrival {
+        int id;
+        bool ok;
+        std::vector<uint8_t> bytes;
+        std::shared_ptr<void> charge;  // the work's memory held for the bytes
+        std::unique_ptr<MovieReading> reading;
+    };
+    std::deque<Arrival> arrived;
+    size_t arrivedInTurn = 0;  // of them, those at the front already put in order
     struct WaitingLoad {
         int id;
         std::string url;
@@ -569,13 +580,14 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void ResolveImports(Movie* m, const std::string& base);
     bool StartLibraryLoad(const std::string& url);
     void Bind(Movie* m, size_t index, const Movie* lib);
-    void LibraryArrived(const std::string& url, bool ok, const std::vector<uint8_t>& bytes);
+    void LibraryArrived(const std::string& url, std::shared_ptr<Movie> read);
     TimelineState* LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url);
     void StartLoads();
     void UnloadMovie(avm::Object* clip) override;
     static std::string UrlOf(const TimelineState& tl);
     bool DeliverLoads();
-    bool TellProgress(const std::deque<std::tuple<int, bool, std::vector<uint8_t>>>& ending);
+    bool ReadArrival(Arrival& a, const LoadUnderWay& load);
+    bool TellProgress();
     void DecodeInto(avm::Object* clip, std::string text);
 
     double Now() override { return dateOrigin + Timer(); }

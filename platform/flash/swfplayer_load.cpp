@@ -228,13 +228,11 @@ void Player::Impl::Bind(Movie* m, size_t index, const Movie* lib)
     }
 }
 
-void Player::Impl::LibraryArrived(const std::string& url, bool ok, const std::vector<uint8_t>& bytes)
+void Player::Impl::LibraryArrived(const std::string& url, std::shared_ptr<Movie> read)
 {
     auto it = libraries.find(url);
     if (it == libraries.end() || it->second.done) return;
     it->second.done = true;
-    std::string error;
-    std::shared_ptr<Movie> read = ok ? ReadMovie(bytes.data(), bytes.size(), &error, movie->budget) : nullptr;
     if (read && loadedMovies.size() < kMaxLoadedMovies) {
         loadedMovies.push_back(read);
         it->second.movie = read.get();
@@ -290,7 +288,7 @@ void Player::Impl::StartLoads()
         if (loadHandler)
             loadHandler(w.id, w.url, w.post, w.body);
         else
-            arrived.emplace_back(w.id, false, std::vector<uint8_t>());
+            arrived.push_back({w.id, false, {}, nullptr, nullptr});
     }
 }
 
@@ -320,25 +318,58 @@ std::string Player::Impl::UrlOf(const TimelineState& tl)
     return std::string();
 }
 
+// Reads the movie a load brought, when it brought one that will be heard, for what is left
+// of the frame's share; false while it is not read yet (it and the loads after it wait for
+// the next frame).
+bool Player::Impl::ReadArrival(Arrival& a, const LoadUnderWay& load)
+{
+    if (!a.ok || load.kind != LoadMovie) return true;
+    if (load.library) {
+        auto lib = libraries.find(load.url);
+        if (lib == libraries.end() || lib->second.done) return true;
+    } else if (load.target) {
+        TimelineState* tl = TimelineOf(load.target);
+        if (!tl || !Reachable(tl)) return true;
+    } else if (load.level < 0) {
+        return true;
+    }
+    if (!a.reading) a.reading = std::make_unique<MovieReading>(a.bytes.data(), a.bytes.size(), movie->budget);
+    if (a.reading->Done()) return true;
+    if (!share->MayStart()) return false;
+    share->Spend(a.reading->Advance(share->Left()));
+    return a.reading->Done();
+}
+
 // Hands the loads that ended to the scripts; true when any did.
 bool Player::Impl::DeliverLoads()
 {
     StartLoads();
-    std::deque<std::tuple<int, bool, std::vector<uint8_t>>> done;
-    done.swap(arrived);
-    // Loads that ended together are heard in the order they started.
-    std::stable_sort(done.begin(), done.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    bool told = TellProgress(done);
-    for (auto& [id, ok, bytes] : done) {
-        auto it = loads.find(id);
+    // Loads that ended together are heard in the order they started, after those that ended
+    // before them and still wait; loads that end while these are heard wait for the next frame.
+    std::stable_sort(arrived.begin() + static_cast<std::ptrdiff_t>(arrivedInTurn), arrived.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.id < b.id; });
+    bool told = TellProgress();
+    size_t turn = arrived.size();
+    bool heard = false;
+    for (; turn > 0; --turn) {
+        auto it = loads.find(arrived.front().id);
+        if (it != loads.end() && !ReadArrival(arrived.front(), it->second)) break;
+        Arrival arrival = std::move(arrived.front());
+        arrived.pop_front();
+        heard = true;
         if (it == loads.end()) continue;
+        const int id = arrival.id;
+        const bool ok = arrival.ok;
+        std::vector<uint8_t>& bytes = arrival.bytes;
+        std::shared_ptr<Movie> read;
+        std::string error;
+        if (arrival.reading) read = arrival.reading->Take(&error);
         LoadUnderWay load = std::move(it->second);
         loads.erase(it);
         auto kind = load.kind;
         avm::Object* target = load.target;
         if (load.library) {
-            LibraryArrived(load.url, ok, bytes);
+            LibraryArrived(load.url, std::move(read));
         } else if (kind == LoadMovie) {
             TimelineState* tl = TimelineOf(target);
             if (target && (!tl || !Reachable(tl))) continue;
@@ -349,8 +380,7 @@ bool Player::Impl::DeliverLoads()
                 if (loader) Tell(loader, "onLoadError", {about, avm::Value::Str("URLNotFound"), avm::Value::Num(0)});
                 continue;
             }
-            std::string error;
-            std::shared_ptr<Movie> loaded = ReadMovie(bytes.data(), bytes.size(), &error, movie->budget);
+            std::shared_ptr<Movie> loaded = std::move(read);
             if (!loaded)  // a picture shows in the clip as a movie of it would
                 loaded = ReadPictureMovie(bytes.data(), bytes.size(), movie->version, movie->frameRate, movie->budget);
             if (!loaded || loadedMovies.size() >= kMaxLoadedMovies) {
@@ -407,21 +437,21 @@ bool Player::Impl::DeliverLoads()
             if ((tl = TimelineOf(target))) QueueEvent(*tl, EventData, "onData");
         }
     }
-    if (done.empty() && !told) return false;
+    arrivedInTurn = turn;
+    if (!heard && !told) return false;
     RunPending();
     return true;
 }
 
 // Movies on their way to a MovieClipLoader whose bytes grew since the last frame: it
 // hears onLoadStart first, then onLoadProgress with the bytes come so far, in the order
-// the loads started; loads ending now are told when they are heard. True when any was.
-bool Player::Impl::TellProgress(const std::deque<std::tuple<int, bool, std::vector<uint8_t>>>& ending)
+// the loads started; loads that ended are told when they are heard. True when any was.
+bool Player::Impl::TellProgress()
 {
     bool any = false;
     for (auto& [id, load] : loads) {
         if (!load.loader || load.kind != LoadMovie || load.loaded == load.told || load.loaded == 0) continue;
-        if (std::any_of(ending.begin(), ending.end(), [id = id](const auto& e) { return std::get<0>(e) == id; }))
-            continue;
+        if (std::any_of(arrived.begin(), arrived.end(), [id = id](const Arrival& e) { return e.id == id; })) continue;
         avm::Value about;
         if (load.target) {
             if (!Reachable(TimelineOf(load.target))) continue;

@@ -808,6 +808,27 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                                             "push 1, \"b\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n",
                                             {kDone});
                     }});
+    add({"honest-flash-loaded", "a movie loading a movie of a few KB into level 1, which paints its stage", 10, mb,
+         cpu, [] {
+             // The loaded movie carries a few KB of bytes beside its actions, as drawings would.
+             std::vector<uint8_t> rest{0x00};
+             for (uint32_t x = 2463534242u; rest.size() < 6000;) {
+                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                 rest.push_back(static_cast<uint8_t>(x));
+             }
+             swftest::Movie loaded;
+             loaded.version = 8;
+             loaded.width = 200 * 20, loaded.height = 150 * 20, loaded.rate = 30;
+             loaded.Tag(12, Actions(Finished(kDone)));
+             loaded.Tag(12, rest);
+             loaded.ShowFrame();
+             Site s;
+             s.Put("/课件/小动画.swf", Text(loaded.Bytes('C')));
+             s.Put("/课件/载.swf", Movie({"push \"小动画.swf\", \"_level1\"\ngeturl2 0\nstop\n"}));
+             s.Put(s.work, PageWork(FlashObject("动画", 0, "载.swf")));
+             s.shows = {kDone};
+             return s;
+         }});
     add({"honest-lua-lesson", "a lesson building a table of 5,000,000 numbers, then two timers of 25,000,000 steps",
                     20, mb, cpu, [] {
                         Site s;
@@ -1199,6 +1220,27 @@ std::vector<Row> MakeRows()
                         std::string objects;
                         for (int i = 0; i < 4; ++i) objects += FlashObject("动画" + std::to_string(i), i, "噪声.swf");
                         s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
+    rows.push_back({"flash-loads-lzma-noise",
+                    "a movie loading LZMA-noise movies of 8 MB into three levels and three clips in one frame", 12, kMb,
+                    kCpu, [] {
+                        static const std::string movie = [] {
+                            std::string bytes = NoiseLzmaMovie(8u << 20);
+                            FreeMade();
+                            return bytes;
+                        }();
+                        Site s;
+                        s.Put("/课件/噪声.swf", movie);
+                        std::string clips;
+                        for (int i = 1; i <= 3; ++i)
+                            clips += "push " + std::to_string(i) + ", \"槽" + std::to_string(i) +
+                                     "\", 2, \"_root\"\ngetvariable\npush \"createEmptyMovieClip\"\ncallmethod\n"
+                                     "storeregister 2\npop\npush \"噪声.swf\", 1, r:2, \"loadMovie\"\ncallmethod\npop\n";
+                        s.Put("/课件/载.swf",
+                              Movie({Loop(1, 3, "push \"噪声.swf\", \"_level\", r:1, 1\nadd2\nadd2\ngeturl2 0\n", "levels") +
+                                     clips + "stop\n"}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "载.swf")));
                         return s;
                     }});
     rows.push_back({"flash-flv-metadata", "an FLV whose onMetaData holds 2.2 MB of nulls in arrays", 10, kMb, kCpu,

@@ -117,12 +117,13 @@ struct LoadingPlayed : Played {
 };
 
 // Plays a movie at 200 x 100 pixels up to its second frame, the loads it asks for recorded.
-inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m)
+inline std::unique_ptr<LoadingPlayed> PlayLoading(const Movie& m, flash::ScriptLimits limits = Limits())
 {
     auto out = std::make_unique<LoadingPlayed>();
     LoadingPlayed* p = out.get();
     out->player = std::make_unique<flash::Player>(
-        Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr, Limits());
+        Read(m), nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr,
+        std::move(limits));
     out->player->SetViewSize(200, 100);
     out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
         p->requests.push_back({id, text::Utf8ToGbk(url)});

@@ -233,6 +233,54 @@ TEST(FlashLoading, ALibrarysInitActionsRunOnceBeforeItsSpriteIsFirstUsedInItsOwn
     EXPECT_EQ(p->Frame(), Lines{});
 }
 
+// A library is read from the frame's share as a loaded movie is: one larger than the share
+// arrives over frames, and its importer waits at the frame of the import until it has.
+TEST(FlashLoading, ALibraryLargerThanTheFramesShareArrivesOverFrames)
+{
+    swftest::Movie lib;
+    lib.version = 8;
+    lib.SolidRect(1, 0, 0, 20 * 20, 20 * 20, 0xFFFF0000);
+    swftest::Movie inner;
+    inner.Place(1, 1);
+    inner.ShowFrame();
+    lib.Sprite(2, inner);
+    lib.Export(2, text::GbkToUtf8("红球"));
+    lib.InitAction(2, ActionAssembler::Assemble(text::GbkToUtf8("push \"库的初始化\"\ntrace\n")));
+    // Two megabytes of noise after an action block's end: read, never run.
+    std::vector<uint8_t> noise{0x00};
+    for (uint64_t x = 0x9E3779B97F4A7C15ULL; noise.size() < (2u << 20);) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        noise.push_back(static_cast<uint8_t>(x));
+    }
+    lib.Tag(12, noise);
+    lib.ShowFrame();
+    const std::vector<uint8_t> bytes = lib.Bytes('C');
+
+    swftest::Movie m;
+    m.version = 8;
+    Import(m, "库/大库.swf", {{7, "红球"}});
+    m.Place(1, 7, 20 * 20, 20 * 20, text::GbkToUtf8("一"));
+    Script(m, "push \"主\"\ntrace\nstop\n");
+    m.ShowFrame();
+    for (const long long share : {scriptshare::kFrameShare, 1000000LL}) {
+        SCOPED_TRACE(share);
+        flash::ScriptLimits limits;
+        limits.ownShare = share;
+        auto p = swftest::PlayLoading(m, std::move(limits));
+        EXPECT_TRUE(p->Take().empty());
+        AnswerLibrary(*p, bytes);
+        int frames = 1;
+        Lines heard = p->Frame();
+        for (; heard.empty() && frames < 100; ++frames) heard = p->Frame();
+        EXPECT_EQ(heard, (Lines{"库的初始化", "主"}));
+        if (share == scriptshare::kFrameShare) {
+            EXPECT_EQ(frames, 1);
+        } else {
+            EXPECT_GT(frames, 2);
+        }
+    }
+}
+
 uint8_t Pcm16Mono5k()
 {
     return static_cast<uint8_t>(3 << 4 | 0 << 2 | 2);

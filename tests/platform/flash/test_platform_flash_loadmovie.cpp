@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -64,7 +65,8 @@ void Script(swftest::Movie& m, const std::string& gbk)
 
 // Plays a movie up to its second frame, the loads it asks for recorded; under a work's
 // budget when given.
-std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr)
+std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPictureBudget>& budget = nullptr,
+                             flash::ScriptLimits limits = {})
 {
     EnsureGuiApp();
     auto bytes = m.Bytes();
@@ -74,7 +76,8 @@ std::unique_ptr<Played> Play(const swftest::Movie& m, const std::shared_ptr<PLPi
     auto out = std::make_unique<Played>();
     Played* p = out.get();
     out->player = std::make_unique<flash::Player>(
-        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); });
+        movie, nullptr, [p](const std::string& t) { p->traces.push_back(text::Utf8ToGbk(t)); }, nullptr,
+        std::move(limits));
     out->player->SetViewSize(200, 100);
     out->player->SetLoadHandler([p](int id, const std::string& url, bool, const std::string&) {
         p->requests.push_back({id, text::Utf8ToGbk(url)});
@@ -343,6 +346,73 @@ TEST(FlashLoadMovie, LoadedPicturesTakeTheirShareOfTheWorksBudget)
         // Given back with the player.
         p.reset();
         EXPECT_EQ(budget->Left(), initial);
+    }
+}
+
+// A movie whose frame traces its name, then holds bytes of noise in an action block that
+// ends before them: it takes as long to read as its size, and packs to nothing.
+std::vector<uint8_t> NoiseMovie(const std::string& name, size_t bytes)
+{
+    std::vector<uint8_t> block{0x00};
+    for (uint64_t x = 0x9E3779B97F4A7C15ULL; block.size() < bytes;) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        block.push_back(static_cast<uint8_t>(x));
+    }
+    swftest::Movie m;
+    Script(m, "push \"" + name + "\"\ntrace\n");
+    m.Tag(12, block);
+    m.ShowFrame();
+    return m.Bytes('C');
+}
+
+// A movie a script loads is read from the frame's share, as the page's own is: one larger
+// than what a frame has left arrives over frames, the loads that ended after it waiting
+// behind it, and one whose reading fails leaves its clip as a broken file does.
+TEST(FlashLoadMovie, LoadedMoviesAreReadFromTheFramesShare)
+{
+    const std::vector<uint8_t> big = NoiseMovie("大", 2u << 20);
+    std::vector<uint8_t> broken = big;
+    broken[broken.size() / 2] ^= 0x5A;  // noise is stored: only the stream's check finds it
+    struct Case {
+        const char* what;
+        long long share;
+        const std::vector<uint8_t>* bytes;
+        bool overFrames;
+        Lines traces;
+    };
+    const Case cases[] = {
+        {"room in the frame", scriptshare::kFrameShare, &big, false, {"load", "大", "data", "小"}},
+        {"a share smaller than the movie", 1000000, &big, true, {"load", "大", "data", "小"}},
+        {"a reading that fails late", 1000000, &broken, true, {"小"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flash::ScriptLimits limits;
+        limits.ownShare = c.share;
+        auto p = Play(Stage("push \"大.swf\", \"框\"\ngeturl2 0x40\npush \"层/小.swf\", \"_level1\"\ngeturl2 0\n"), nullptr,
+                      std::move(limits));
+        ASSERT_EQ(p->requests.size(), 2u);
+        EXPECT_EQ(p->requests[1].url, "层/小.swf");
+        p->Take();
+        p->player->LoadDone(p->requests[0].id, true, *c.bytes);
+        p->player->LoadDone(p->requests[1].id, true, Loaded(kGreen, 20, "push \"小\"\ntrace\n"));
+        p->player->Advance();
+        // Not read in the first frame: nothing of it shows yet, and level 1 waits behind it.
+        Lines heard = p->Take();
+        EXPECT_EQ(heard.empty(), c.overFrames);
+        EXPECT_EQ(p->At(135, 50), c.overFrames || c.bytes != &big ? kRed : kWhite);
+        EXPECT_EQ(p->At(5, 5), c.overFrames ? kWhite : kGreen);
+        int frames = 1;
+        for (; frames < 100 && (heard.empty() || heard.back() != "小"); ++frames) {
+            p->player->Advance();
+            for (const std::string& t : p->Take()) heard.push_back(t);
+        }
+        EXPECT_EQ(heard, c.traces);
+        if (c.overFrames) {
+            EXPECT_GT(frames, 2);
+        }
+        EXPECT_EQ(p->At(5, 5), kGreen);
+        EXPECT_EQ(p->At(135, 50), c.bytes == &big ? kWhite : kRed);
     }
 }
 
