@@ -99,19 +99,27 @@ TEST_F(ScriptPagesTest, HostileScriptsAreStoppedAndThePageGoesOn)
     TempFolder dir;
     PagesCtrl* c = NewControl();
     const std::vector<PageSpec> pages = {
+        {"起点", "", ""},
         {"封面", EnterScript("while 1 do end"), ""},
         {"第二页", EnterScript("local t, n = {}, 0 while 1 do n = n + 1 t[n] = {} end"), ""},
         {"第三页", EnterScript("Entered = '第三页'"), ""},
     };
     unsetenv("ZV_SCRIPT_ALERTS");
+    Open(c, dir.WriteWork("hostile.xzv", WorkXml(pages, "起点")));
+    Steps(1);
+    ASSERT_STREQ(c->CurrentPage(), "起点");
+    // A third of a run's bound: the whole one takes most of a second, and on a loaded
+    // machine the frame's second of the processor could end it first.
+    const long long steps = luacompat::kInstructionLimit / 3;
+    luacompat::SetBudget(c->Lua(), steps, luacompat::kMemoryLimit);
     testing::internal::CaptureStderr();
-    Open(c, dir.WriteWork("hostile.xzv", WorkXml(pages, "封面")));
+    Script(c, "ExecSysMethod('AbsSceneSkip', '封面')");
     Steps(2);
     std::string told = testing::internal::GetCapturedStderr();
     ASSERT_STREQ(c->CurrentPage(), "封面");
     // Told on the error output (as UTF-8) even without ZV_SCRIPT_ALERTS.
     EXPECT_NE(told.find(u8"script: error: page \"封面\", event \"页面进入\": script stopped after " +
-                        std::to_string(luacompat::kInstructionLimit) + u8" instructions\n"),
+                        std::to_string(steps) + u8" instructions\n"),
               std::string::npos)
         << told;
     // Frames go on being composed and shown.
@@ -120,7 +128,7 @@ TEST_F(ScriptPagesTest, HostileScriptsAreStoppedAndThePageGoesOn)
     EXPECT_GT(c->presents.load(), shown);
 
     // The memory bound, made small here so that the test does not take 256 MB.
-    luacompat::SetBudget(c->Lua(), luacompat::kInstructionLimit, size_t(32) << 20);
+    luacompat::SetBudget(c->Lua(), steps, size_t(32) << 20);
     testing::internal::CaptureStderr();
     Script(c, "ExecSysMethod('AbsSceneSkip', '第二页')");
     Steps(2);

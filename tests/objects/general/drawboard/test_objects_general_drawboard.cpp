@@ -800,6 +800,7 @@ TEST_F(BoardPagesTest, ScriptsThatDrawWithoutEndStayInTheWorksBudgets)
         return "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script + "</Script></SimpleEvent>";
     };
     const std::vector<pagestest::PageSpec> pages = {
+        {"起点", "", ""},
         {"线条", enter("local i = 0 while 1 do i = i + 1 ExecObjMethod('画板', 'DrawLine', 0, 0, mod(i, 600), 100) end"),
          board},
         {"图片", enter("for i = 1, 40 do ExecObjMethod('画板', 'DrawImage', i, i, '大图.png') end"), board},
@@ -807,21 +808,27 @@ TEST_F(BoardPagesTest, ScriptsThatDrawWithoutEndStayInTheWorksBudgets)
     };
     pagestest::PagesCtrl* c = NewControl();
     unsetenv("ZV_SCRIPT_ALERTS");
-    testing::internal::CaptureStderr();
     // The work's name on the disk is UTF-8; the system names it in GBK.
-    dir_.WriteWork(text::GbkToUtf8("作品.xzv"), pagestest::WorkXml(pages, "线条"));
+    dir_.WriteWork(text::GbkToUtf8("作品.xzv"), pagestest::WorkXml(pages, "起点"));
     Open(c, dir_.Path() + "/作品.xzv");
+    Steps(1);
+    ASSERT_STREQ(c->CurrentPage(), "起点");
+    // A third of a run's bound: the whole one takes most of a second, and on a loaded
+    // machine the frame's second of the processor could end it first.
+    const long long steps = luacompat::kInstructionLimit / 3;
+    luacompat::SetBudget(c->Lua(), steps, luacompat::kMemoryLimit);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(lua_dostring(c->Lua(), "ExecSysMethod('AbsSceneSkip', '线条')"), LUA40_OK);
     Steps(2);
     const std::string told = testing::internal::GetCapturedStderr();
     ASSERT_STREQ(c->CurrentPage(), "线条");
-    EXPECT_NE(told.find(u8"script stopped after " + std::to_string(luacompat::kInstructionLimit)), std::string::npos)
-        << told;
+    EXPECT_NE(told.find(u8"script stopped after " + std::to_string(steps)), std::string::npos) << told;
     auto* lines = static_cast<CZVDPlayMDrawPanel*>(c->FindObject("画板"));
     ASSERT_NE(lines, nullptr);
     // Each line cost the script the steps of drawing it: a few tens of thousands were drawn,
     // and what they hold is a small part of the work's budget.
     const INT_PTR drawn = lines->m_shapes.GetCount();
-    EXPECT_GT(drawn, 10000);
+    EXPECT_GT(drawn, 3000) << drawn;
     EXPECT_LT(drawn, 200000);
     const long long budget = CZVOCXPlayerCtrl::kPictureBudgetBytes;
     EXPECT_GT(c->GetPictureBudget()->Left(), budget / 2);
