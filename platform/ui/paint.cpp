@@ -255,7 +255,9 @@ BOOL SaveWindowImage(HWND hwnd, const char* path)
 {
     auto surface = GetWindowSurface(hwnd);
     if (!surface || !path) return FALSE;
-    return surface->OpaqueImage().save(QString::fromUtf8(path), "PNG") ? TRUE : FALSE;
+    // Quality 80 is zlib's fastest level: a frame is written in a fraction of the default's
+    // time, a little larger.
+    return surface->OpaqueImage().save(QString::fromUtf8(path), "PNG", 80) ? TRUE : FALSE;
 }
 
 }  // namespace zvui
