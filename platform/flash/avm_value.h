@@ -11,8 +11,11 @@ namespace flash::avm {
 class Object;
 
 // Bytes of text that copies of values made on this thread; the interpreter charges them
-// to the running script's budget.
+// to the running script's budget. A copy of a text of a megabyte or more counts four times:
+// it lands in fresh pages, which cost more to fill than the copy.
 inline thread_local size_t copiedText = 0;
+constexpr size_t kLargeTextBytes = size_t(1) << 20;
+inline size_t CopyCost(size_t bytes) { return bytes < kLargeTextBytes ? bytes : 4 * bytes; }
 
 struct Value {
     enum Type : uint8_t { Undefined, Null, Boolean, Number, String, ObjectRef };
@@ -23,12 +26,12 @@ struct Value {
     Object* o = nullptr;
 
     Value() = default;
-    Value(const Value& v) : type(v.type), b(v.b), n(v.n), s(v.s), o(v.o) { copiedText += s.size(); }
+    Value(const Value& v) : type(v.type), b(v.b), n(v.n), s(v.s), o(v.o) { copiedText += CopyCost(s.size()); }
     Value(Value&&) noexcept = default;
     Value& operator=(const Value& v)
     {
         type = v.type, b = v.b, n = v.n, s = v.s, o = v.o;
-        copiedText += s.size();
+        copiedText += CopyCost(s.size());
         return *this;
     }
     Value& operator=(Value&&) noexcept = default;

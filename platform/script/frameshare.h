@@ -2,8 +2,8 @@
 // Flash movies alike), in steps of the Lua machine, and the backstop that ends them once
 // they have held the frame's thread for a second. Nothing carries over from one frame to
 // the next but a stop's debt: each frame starts with the whole share, a run may spend all
-// that is left (and up to its own bound), and a run that finds nothing left waits for the
-// next frame where it can.
+// that is left (and up to its own bound), and a run that finds half of it spent waits
+// for the next frame where it can.
 #pragma once
 
 #include <time.h>
@@ -23,8 +23,13 @@ constexpr long long kSharesPerStop = 4;
 // The most a page owes, in frames' shares: an honest page beside an attack loses at most
 // that many frames' scripts after a stop.
 constexpr long long kMostDebtShares = 8;
-// CPU time of the frame's thread the scripts of one frame may use, whatever their counts say.
-constexpr double kFrameScriptSeconds = 1.0;
+// Runs that can wait start only while the frame has spent less than this part of its share
+// (a half).
+constexpr long long kStartWithin = 2;
+// CPU time of the frame's thread the scripts of one frame may use, whatever their counts say:
+// a second less what the frame's own work (drawing, reading) takes, so that no frame holds
+// its thread a second where the counts bind later than the clock (a slower machine).
+constexpr double kFrameScriptSeconds = 0.95;
 
 // The line a run ended by the backstop reports.
 constexpr const char* kOverTimeMessage = "the frame's scripts used a second of the processor";
@@ -57,8 +62,11 @@ public:
     long long Left() const { return left_; }
     // What the frame's scripts spent since it started.
     long long Spent() const { return spent_; }
-    // Whether a run that can wait may start now.
-    bool MayStart() { return left_ > 0 && !OverTime(); }
+    // Whether a run that can wait may start now: while the frame has spent less than half its
+    // share. A run may spend up to the whole share, so a frame's scripts spend at most half
+    // as much again; a run that would start later waits for the next frame, where it
+    // finds the whole share.
+    bool MayStart() { return left_ > 0 && spent_ * kStartWithin < whole_ && !OverTime(); }
 
     void Spend(long long steps)
     {

@@ -657,8 +657,8 @@ void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
                         return s;
                     },
                     NoSecondDownload});
-    rows.push_back({"page-picture-beside-loads", "a movie filling its loads' lane (8 slow loads and 2,000 more) in the "
-                    "frame a board asks for the page's picture", 12, kMb, kCpu, [] {
+    rows.push_back({"page-picture-beside-loads", "a movie filling its loads' lane (8 slow loads and 1,100 more, past "
+                    "the 1,024 that may wait) in the frame a board asks for the page's picture", 12, kMb, kCpu, [] {
                         Site s;
                         nettest::HttpTestServer::Response& slow = s.files["/课件/慢.txt"];
                         slow.body = "a=1";
@@ -668,7 +668,7 @@ void AddCeilingRows(std::vector<Row>& rows, double kMb, double kCpu)
                         s.Put("/课件/后.bmp", SolidBmp(0x0000FF));
                         const std::string slowLoads = LoadEach("LoadVars", "load", "慢.txt", 8);
                         s.Put("/课件/载.swf", Movie({"", "", slowLoads.substr(0, slowLoads.size() - 5) +
-                                                                  LoadEach("LoadVars", "load", "数据.txt", 2000, "p")}));
+                                                                  LoadEach("LoadVars", "load", "数据.txt", 1100, "p")}));
                         // The board asks in the frame the movie starts its loads, after it (a
                         // page's objects tick from the top one down), and in the frame after.
                         const std::string ask = "n = (n or 0) + 1 if n == " + std::to_string(kLoadsTick) +

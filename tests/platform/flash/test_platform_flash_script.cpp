@@ -740,18 +740,18 @@ TEST(FlashScript, ScriptsThatQueueEachOtherEndWithTheStep)
 
 TEST(FlashScript, BlocksThatFindTheShareSpentWaitForTheNextStep)
 {
-    // Two blocks of a frame each spend three fifths of the share: the second starts with
-    // some left and may finish past it; the third finds none and runs in the next step,
-    // late but not stopped.
-    const long turns = swftest::kRunSteps * 3 / 5 / 30;  // a turn of the loop: 30 steps
-    auto busy = [&](const char* name) {
+    // The first block of a frame spends two fifths of the share, the second nine tenths: the
+    // second starts with less than half spent and may finish past the share; the third finds
+    // more than half spent and runs in the next step, late but not stopped.
+    auto busy = [&](const char* name, long part, long of) {
+        const long turns = swftest::kRunSteps * part / of / 30;  // a turn of the loop: 30 steps
         return ActionAssembler::Assemble("push 0\nstoreregister 1\npop\nagain:\npush r:1, " + std::to_string(turns) +
                                          "\nless2\nnot\nif done\npush r:1\nincrement\nstoreregister 1\npop\n"
                                          "jump again\ndone:\npush \"" + name + "\"\ntrace\n");
     };
     swftest::Movie m;
-    m.Tag(12, busy("a"));
-    m.Tag(12, busy("b"));
+    m.Tag(12, busy("a", 2, 5));
+    m.Tag(12, busy("b", 9, 10));
     m.Tag(12, ActionAssembler::Assemble("push \"c\"\ntrace\nstop\n"));
     m.ShowFrame();
     testing::internal::CaptureStderr();

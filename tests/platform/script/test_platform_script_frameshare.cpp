@@ -1,5 +1,5 @@
 // A frame's share of script steps: whole again at each frame, spent by the runs that start
-// while some is left, and owed for by the frames after a run a bound stopped.
+// while less than half of it is spent, and owed for by the frames after a run a bound stopped.
 #include <gtest/gtest.h>
 
 #include "platform/script/frameshare.h"
@@ -8,16 +8,20 @@ namespace test_platform_script_frameshare {
 
 using scriptshare::FrameShare;
 
-TEST(FrameShare, EachFrameStartsWholeAndRunsStartWhileSomeIsLeft)
+TEST(FrameShare, EachFrameStartsWholeAndRunsStartWhileHalfIsNotSpent)
 {
     FrameShare share(1000);
     EXPECT_TRUE(share.MayStart());
-    share.Spend(600);
+    share.Spend(499);
     EXPECT_TRUE(share.MayStart());
-    // A run that started with something left goes past what was left.
-    share.Spend(900);
-    EXPECT_EQ(share.Left(), -500);
-    EXPECT_EQ(share.Spent(), 1500);
+    // A run that started then may go past what was left.
+    share.Spend(1000);
+    EXPECT_EQ(share.Left(), -499);
+    EXPECT_EQ(share.Spent(), 1499);
+    EXPECT_FALSE(share.MayStart());
+    // Half left: a run that can wait waits for the next frame.
+    share.BeginFrame();
+    share.Spend(500);
     EXPECT_FALSE(share.MayStart());
     share.BeginFrame();
     EXPECT_EQ(share.Left(), 1000);
