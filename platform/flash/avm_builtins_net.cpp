@@ -56,16 +56,22 @@ std::string FormUnescape(std::string_view s)
 {
     std::string out;
     out.reserve(UnescapedSize(s));
+    // The runs between escapes are copied whole.
+    size_t run = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
+        const char c = s[i];
+        if (c == '+') {
+            out.append(s.data() + run, i - run);
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+            run = i + 1;
+        } else if (c == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+            out.append(s.data() + run, i - run);
             out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
             i += 2;
-        } else {
-            out += s[i];
+            run = i + 1;
         }
     }
+    out.append(s.data() + run, s.size() - run);
     return out;
 }
 
@@ -799,9 +805,10 @@ bool DecodeVariables(Vm& vm, Object* into, const std::string& text)
         // room for ends the decoding before it is made (decoding from the code page only
         // lengthens the text).
         if (!vm.heap().Fits(1, 2 * UnescapedSize(rawName) + UnescapedSize(rawValue))) return false;
+        // Decoding reads the text a character at a time.
+        vm.Spend(1 + static_cast<long>(pair.size() / kUnitsPerStep));
         std::string name = decode(rawName);
         if (name.empty()) continue;
-        vm.Spend(1);
         Value value = vm.MakeString(decode(rawValue));
         if (!vm.heap().Fits(1, 2 * name.size() + value.s.size())) return false;
         vm.Set(into, name, std::move(value));
