@@ -42,19 +42,26 @@ const int kWidth = 800;
 const int kHeight = 600;
 const double kScale = 1.42;
 
-void FillEllipseGradient(HDC dc, const Gdiplus::Color& centre, const Gdiplus::Color& surround)
+// The whole view filled by a path gradient of the path, from its centre to its edge.
+void FillPathGradient(HDC dc, const Gdiplus::GraphicsPath& path, const Gdiplus::Color& centre,
+                      const Gdiplus::Color& surround)
 {
     using namespace Gdiplus;
     Graphics graphics(dc);
-    const REAL w = static_cast<REAL>(kWidth * kScale), h = static_cast<REAL>(kHeight * kScale);
-    GraphicsPath path;
-    path.AddEllipse((kWidth - w) / 2, (kHeight - h) / 2, w, h);
     PathGradientBrush brush(&path);
     brush.SetCenterColor(centre);
     INT count = 1;
     brush.SetSurroundColors(&surround, &count);
     graphics.SetSmoothingMode(SmoothingModeAntiAlias);
     graphics.FillRectangle(&brush, Rect(0, 0, kWidth, kHeight));
+}
+
+void FillEllipseGradient(HDC dc, const Gdiplus::Color& centre, const Gdiplus::Color& surround)
+{
+    const Gdiplus::REAL w = static_cast<Gdiplus::REAL>(kWidth * kScale), h = static_cast<Gdiplus::REAL>(kHeight * kScale);
+    Gdiplus::GraphicsPath path;
+    path.AddEllipse((kWidth - w) / 2, (kHeight - h) / 2, w, h);
+    FillPathGradient(dc, path, centre, surround);
 }
 
 void BM_EllipseGradient(benchmark::State& state)
@@ -87,17 +94,9 @@ std::vector<Gdiplus::Point> StarPoints()
 
 void FillStarGradient(HDC dc, const std::vector<Gdiplus::Point>& points)
 {
-    using namespace Gdiplus;
-    Graphics graphics(dc);
-    GraphicsPath path;
+    Gdiplus::GraphicsPath path;
     path.AddClosedCurve(points.data(), static_cast<INT>(points.size()));
-    PathGradientBrush brush(&path);
-    brush.SetCenterColor(Color(255, 250, 240, 120));
-    const Color surround(255, 120, 20, 90);
-    INT count = 1;
-    brush.SetSurroundColors(&surround, &count);
-    graphics.SetSmoothingMode(SmoothingModeAntiAlias);
-    graphics.FillRectangle(&brush, Rect(0, 0, kWidth, kHeight));
+    FillPathGradient(dc, path, Gdiplus::Color(255, 250, 240, 120), Gdiplus::Color(255, 120, 20, 90));
 }
 
 void BM_StarGradient(benchmark::State& state)
