@@ -33,19 +33,30 @@ std::u16string Convert(Vm& vm, const std::string& s)
 constexpr size_t kKeptTextBytes = 65536;
 
 // The units of s, in holder or kept in the machine: a short text met again is compared,
-// not converted.
-const std::u16string& UnitsOf(Vm& vm, const std::string& s, std::u16string& holder)
+// not converted; the very text kept (shared: the value's text s is) is not even compared.
+const std::u16string& UnitsOf(Vm& vm, const std::string& s, std::u16string& holder,
+                              const SharedText* shared = nullptr)
 {
     if (s.size() > kKeptTextBytes) return holder = Convert(vm, s);
     Vm::TextUnits& kept = vm.textUnits;
-    if (kept.version == vm.version() && kept.text == s) {
-        vm.SpendOnText(s.size());
-        return kept.units;
+    if (kept.version == vm.version()) {
+        if (&kept.text.str() == &s) return kept.units;
+        if (kept.text == s) {
+            vm.SpendOnText(s.size());
+            return kept.units;
+        }
     }
     kept.units = Convert(vm, s);
-    kept.text = s;
+    kept.text = shared ? *shared : SharedText(s);
     kept.version = vm.version();
     return kept.units;
+}
+
+// The shared text of self when it is a string (boxed or not), else null.
+const SharedText* SharedOf(const Value& self)
+{
+    const Value& v = self.IsObject() && self.o->kind == Object::Kind::Boxed ? self.o->boxed : self;
+    return v.type == Value::String ? &v.s : nullptr;
 }
 
 std::u16string Units(Vm& vm, const std::string& s)
@@ -506,7 +517,7 @@ Value CharAt(Vm& vm, const Value& self, std::vector<Value>& args)
     const std::string& text = SelfText(vm, self, held);
     const double i = vm.ToInteger(Arg(args, 0));
     std::u16string holder;
-    const std::u16string& u = UnitsOf(vm, text, holder);
+    const std::u16string& u = UnitsOf(vm, text, holder, SharedOf(self));
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Str("");
     return Value::Str(FromUnits(vm, u.substr(static_cast<size_t>(i), 1)));
 }
@@ -517,7 +528,7 @@ Value CharCodeAt(Vm& vm, const Value& self, std::vector<Value>& args)
     const std::string& text = SelfText(vm, self, held);
     const double i = vm.ToInteger(Arg(args, 0));
     std::u16string holder;
-    const std::u16string& u = UnitsOf(vm, text, holder);
+    const std::u16string& u = UnitsOf(vm, text, holder, SharedOf(self));
     // Past the end: 0 in version 5, NaN later.
     if (i >= static_cast<double>(u.size()) && vm.version() <= 5) return Value::Num(0);
     if (i < 0 || i >= static_cast<double>(u.size())) return Value::Num(std::nan(""));
@@ -578,7 +589,7 @@ Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
     const double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
     std::string held;
     std::u16string units;
-    const std::u16string& u = UnitsOf(vm, SelfText(vm, self, held), units);
+    const std::u16string& u = UnitsOf(vm, SelfText(vm, self, held), units, SharedOf(self));
     if (from > static_cast<double>(u.size())) return Value::Num(-1);
     size_t at = UnitSearch(std::move(what)).Find(vm, u, static_cast<size_t>(from));
     return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(at));

@@ -166,24 +166,28 @@ Object* Vm::PropertyScope(Frame& f, const std::string& name)
 {
     // Display properties (_x, _target ...) and _parent are the current target's: in a
     // version 5 function the caller's, later the function's own timeline.
-    if (ClipPropIndex(name) < 0 && Key(name) != Key("_parent")) return TimelineScope(f);
+    if (name.empty() || name[0] != '_' || (ClipPropIndex(name) < 0 && Key(name) != "_parent"))
+        return TimelineScope(f);
     if (f.told && !f.target) return host_->RootClip();
     return f.target ? f.target : TimelineScope(f);
 }
 
 Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
 {
-    const std::string key = Key(name);
+    std::string buf;
+    const std::string& key = KeyOf(name, buf);
     *found = true;
-    if (key == Key("this")) return f.thisv;
-    if (key == Key("_global")) return Value::Obj(global);
-    if (key == Key("_root")) return Value::Obj(host_->RootOf(f.clip));
-    if (key == Key("_parent")) {
-        Object* base = PropertyScope(f, name);
-        return Value::Obj(host_->ParentClip(base ? base : f.clip));
+    if (Is(key, "this")) return f.thisv;
+    if (!key.empty() && key[0] == '_') {
+        if (Is(key, "_global")) return Value::Obj(global);
+        if (Is(key, "_root")) return Value::Obj(host_->RootOf(f.clip));
+        if (Is(key, "_parent")) {
+            Object* base = PropertyScope(f, name);
+            return Value::Obj(host_->ParentClip(base ? base : f.clip));
+        }
+        Object* level = nullptr;
+        if (LevelClip(key, &level)) return Value::Obj(level);
     }
-    Object* level = nullptr;
-    if (LevelClip(key, &level)) return Value::Obj(level);
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
         Object* o = i == 0 ? PropertyScope(f, name) : f.scope[i];
@@ -202,7 +206,7 @@ std::vector<Value> Vm::PathBases(Frame& f, const std::string& path)
     const std::string key = Key(first);
     std::vector<Value> bases;
     Object* level = nullptr;
-    if (key == Key("this") || key == Key("_global") || key == Key("_root") || key == Key("_parent") ||
+    if (Is(key, "this") || Is(key, "_global") || Is(key, "_root") || Is(key, "_parent") ||
         LevelClip(key, &level)) {
         bool found = false;
         bases.push_back(LookupName(f, first, &found));
@@ -326,6 +330,11 @@ Value Vm::Execute(Frame& f)
     auto push = [&](Value v) {
         if (st.size() >= kMaxStack) throw Abort{"the stack grew too deep"};
         st.push_back(std::move(v));
+    };
+    // A popped value as text, taken without a copy when it is a string.
+    auto popText = [&]() -> std::string {
+        Value v = pop();
+        return v.type == Value::String ? std::move(v.s).Take() : ToString(v);
     };
     auto popCount = [&]() -> size_t {
         double n = ToNumber(pop());
@@ -634,11 +643,11 @@ Value Vm::Execute(Frame& f)
                     break;
                 }
                 case 0x1C:
-                    push(GetVariable(f, ToString(pop())));
+                    push(GetVariable(f, popText()));
                     break;
                 case 0x1D: {
                     Value v = pop();
-                    SetVariable(f, ToString(pop()), std::move(v));
+                    SetVariable(f, popText(), std::move(v));
                     break;
                 }
                 case 0x9A: {
@@ -734,7 +743,7 @@ Value Vm::Execute(Frame& f)
                 }
                 // ---- the fifth version's objects
                 case 0x3D: {
-                    std::string name = ToString(pop());
+                    std::string name = popText();
                     std::vector<Value> args = popArgs(popCount());
                     Value fn = GetVariable(f, name);
                     push(Call(fn, Value::Obj(timeline()), args));
@@ -866,16 +875,16 @@ Value Vm::Execute(Frame& f)
                     break;
                 }
                 case 0x4E: {
-                    Value name = pop();
+                    std::string name = popText();
                     Value obj = pop();
-                    push(GetMember(obj, ToString(name)));
+                    push(GetMember(obj, name));
                     break;
                 }
                 case 0x4F: {
                     Value v = pop();
-                    Value name = pop();
+                    std::string name = popText();
                     Value obj = pop();
-                    SetMember(obj, ToString(name), std::move(v));
+                    SetMember(obj, name, std::move(v));
                     break;
                 }
                 case 0x42: {
@@ -902,7 +911,7 @@ Value Vm::Execute(Frame& f)
                     break;
                 }
                 case 0x40: {
-                    std::string name = ToString(pop());
+                    std::string name = popText();
                     std::vector<Value> args = popArgs(popCount());
                     push(Construct(GetVariable(f, name), args));
                     break;

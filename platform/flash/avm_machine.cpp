@@ -148,6 +148,14 @@ std::string Vm::Key(const std::string& name) const
     return version_ <= 6 ? Lower(name) : name;
 }
 
+const std::string& Vm::KeyOf(const std::string& name, std::string& buf) const
+{
+    if (version_ > 6 || std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        return name;
+    buf = Lower(name);
+    return buf;
+}
+
 Object* Vm::Alloc(Object::Kind kind, Object* proto)
 {
     // Scripts that make objects past the heap's limits end; the player's own always get one.
@@ -242,21 +250,14 @@ Object* Vm::FlashPackage(const std::string& name, bool make)
     return package.o;
 }
 
-void Vm::Spend(long n)
+void Vm::LookAtBackstop()
 {
-    if (copiedText >= kTextBytesPerStep) {
-        n += static_cast<long>(copiedText / kTextBytesPerStep);
-        copiedText %= kTextBytesPerStep;
-    }
-    if (!Running()) return;
-    budget_ -= n;
     if (budget_ < 0) throw Abort{"the script ran too long"};
     // The backstop is asked every so many steps: a native that ran long unpaid ends the
     // script soon after.
-    backstopIn_ -= n;
-    if (backstopIn_ <= 0 && share_) {
+    if (backstopIn_ <= 0) {
         backstopIn_ = kStepsPerBackstopLook;
-        if (share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
+        if (share_ && share_->OverTime()) throw Abort{scriptshare::kOverTimeMessage};
     }
 }
 
@@ -289,8 +290,9 @@ Value Vm::MakeString(std::string s)
 Value Vm::Get(Object* o, const std::string& name)
 {
     if (!o) return Value();
-    const std::string key = Key(name);
-    if (key == "__proto__") return Value::Obj(o->proto);
+    std::string buf;
+    const std::string& key = KeyOf(name, buf);
+    if (Is(key, "__proto__")) return Value::Obj(o->proto);
     if (o->kind == Object::Kind::Super) return o->related ? Get(o->related, name) : Value();
     Value special;
     if (o->OnStage() && host_->GetSpecial(o, key, &special))
@@ -299,14 +301,14 @@ Value Vm::Get(Object* o, const std::string& name)
     for (int hops = 0; p && hops < 256; ++hops, p = p->proto) {
         SpendOnLink(static_cast<size_t>(hops));
         if (p->kind == Object::Kind::Array) {
-            if (key == "length") return Value::Num(static_cast<double>(p->elems.size()));
+            if (Is(key, "length")) return Value::Num(static_cast<double>(p->elems.size()));
             long i = IndexOf(key);
             if (i >= 0) {
                 if (static_cast<size_t>(i) < p->elems.size()) return p->elems[static_cast<size_t>(i)];
                 if (p == o) return Value();
             }
         }
-        if (p->kind == Object::Kind::Boxed && p->boxed.type == Value::String && key == "length")
+        if (p->kind == Object::Kind::Boxed && p->boxed.type == Value::String && Is(key, "length"))
             return Value::Num(static_cast<double>(version_ >= 6 ? Utf8To16(p->boxed.s).size() : p->boxed.s.size()));
         if (Property* prop = Own(p, key)) {
             if (prop->getter) {
@@ -324,7 +326,8 @@ Value Vm::Get(Object* o, const std::string& name)
 
 Value Vm::Peek(Object* o, const std::string& name)
 {
-    const std::string key = Key(name);
+    std::string buf;
+    const std::string& key = KeyOf(name, buf);
     int hops = 0;
     for (Object* p = o; p && hops < 256; p = p->proto, ++hops)
         if (Property* prop = Own(p, key)) return prop->getter || prop->setter ? Value() : prop->value;
@@ -364,8 +367,9 @@ Value Vm::GetMember(const Value& target, const std::string& name)
 void Vm::Set(Object* o, const std::string& name, Value v)
 {
     if (!o) return;
-    const std::string key = Key(name);
-    if (key == "__proto__") {
+    std::string buf;
+    const std::string& key = KeyOf(name, buf);
+    if (Is(key, "__proto__")) {
         // A chain that would loop back on itself within the links a lookup walks is cut; one
         // that loops further on is never walked that far. The links looked at are paid for.
         Object* proto = v.IsObject() ? v.o : nullptr;
@@ -407,7 +411,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
     }
     if (o->OnStage() && host_->SetSpecial(o, key, v)) return;
     if (o->kind == Object::Kind::Array) {
-        if (key == "length") {
+        if (Is(key, "length")) {
             double n = ToNumber(v);
             if (n >= 0 && n <= kMaxArrayLength) SetLength(o, static_cast<size_t>(n));
             return;
@@ -422,12 +426,12 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             return;
         }
     }
-    if (Property* hidden = o->Find(key); hidden && !Own(o, key)) {
-        // A name this version does not see becomes the script's own.
-        hidden->flags &= static_cast<uint16_t>(~VersionFlags);
-        hidden->getter = hidden->setter = nullptr;
-    }
     if (Property* own = o->Find(key)) {
+        if (!Sees(*own)) {
+            // A name this version does not see becomes the script's own.
+            own->flags &= static_cast<uint16_t>(~VersionFlags);
+            own->getter = own->setter = nullptr;
+        }
         if (own->setter) {
             std::vector<Value> args{v};
             Call(Value::Obj(own->setter), Value::Obj(o), args);
@@ -500,26 +504,34 @@ bool Vm::Delete(Object* o, const std::string& name)
     return true;
 }
 
+bool Vm::Sees(const Property& p) const
+{
+    const uint16_t f = p.flags;
+    return !(f & VersionFlags) ||
+           !(((f & SinceVersion6) && version_ < 6) || ((f & SinceVersion7) && version_ < 7) ||
+             ((f & SinceVersion8) && version_ < 8) || ((f & SinceVersion9) && version_ < 9) ||
+             ((f & SinceVersion10) && version_ < 10));
+}
+
 Property* Vm::Own(Object* o, const std::string& key) const
 {
     Property* p = o->Find(key);
-    if (!p || !(p->flags & VersionFlags)) return p;
-    const uint16_t f = p->flags;
-    if (((f & SinceVersion6) && version_ < 6) || ((f & SinceVersion7) && version_ < 7) ||
-        ((f & SinceVersion8) && version_ < 8) || ((f & SinceVersion9) && version_ < 9) ||
-        ((f & SinceVersion10) && version_ < 10))
-        return nullptr;
-    return p;
+    return p && Sees(*p) ? p : nullptr;
 }
 
 bool Vm::HasOwn(Object* o, const std::string& name)
 {
     if (!o) return false;
-    std::string key = Key(name);
+    std::string buf;
+    return HasOwnKey(o, KeyOf(name, buf));
+}
+
+bool Vm::HasOwnKey(Object* o, const std::string& key)
+{
     if (Own(o, key)) return true;
     if (o->kind == Object::Kind::Array) {
         long i = IndexOf(key);
-        if (key == "length" || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
+        if (Is(key, "length") || (i >= 0 && static_cast<size_t>(i) < o->elems.size())) return true;
     }
     Value unused;
     if (o->OnStage() && host_->GetSpecial(o, key, &unused))
@@ -530,8 +542,9 @@ bool Vm::HasOwn(Object* o, const std::string& name)
 bool Vm::HasProperty(Object* o, const std::string& name)
 {
     if (!o) return false;
-    if (HasOwn(o, name)) return true;
-    std::string key = Key(name);
+    std::string buf;
+    const std::string& key = KeyOf(name, buf);
+    if (HasOwnKey(o, key)) return true;
     int hops = 0;
     for (Object* p = o->proto; p && hops < 256; p = p->proto, ++hops) {
         SpendOnLink(static_cast<size_t>(hops));
@@ -719,6 +732,8 @@ bool Vm::LooseEquals(const Value& a, const Value& b)
 
 Value Vm::LessThan(const Value& a, const Value& b)
 {
+    if (a.type == Value::Number && b.type == Value::Number)
+        return std::isnan(a.n) || std::isnan(b.n) ? Value() : Value::Bool(a.n < b.n);
     Value pa = ToPrimitive(a), pb = ToPrimitive(b);
     if (pa.type == Value::String && pb.type == Value::String) return Value::Bool(pa.s < pb.s);
     double x = ToNumber(pa), y = ToNumber(pb);
@@ -728,13 +743,14 @@ Value Vm::LessThan(const Value& a, const Value& b)
 
 Value Vm::Add(const Value& a, const Value& b)
 {
+    if (a.type == Value::Number && b.type == Value::Number) return Value::Num(a.n + b.n);
     Value pa = ToPrimitive(a), pb = ToPrimitive(b);
     if (pa.type == Value::String || pb.type == Value::String) {
         std::string s = ToString(pa);
-        std::string t = ToString(pb);
+        const std::string t = ToString(pb);
         if (s.size() + t.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         SpendOnText(s.size() + t.size());
-        return Value::Str(s + t);
+        return Value::Str(s.append(t));
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));
 }
@@ -979,7 +995,6 @@ Vm::RunBudget::RunBudget(Vm& vm, bool outer, bool hostCall) : vm_(vm), outer_(ou
     vm_.budget_ = vm_.runBound_;
     vm_.hostCall_ = hostCall;
     vm_.firstScript_ = nullptr;
-    copiedText = 0;
     start_ = vm_.budget_;
     if (vm_.share_) vm_.share_->RunStarts();
 }
@@ -1113,7 +1128,7 @@ double Vm::Random()
 
 bool Vm::LevelClip(const std::string& key, Object** clip)
 {
-    if (key.size() <= 6 || key.compare(0, 6, Key("_level")) != 0 ||
+    if (key.size() <= 6 || key.compare(0, 6, "_level") != 0 ||
         key.find_first_not_of("0123456789", 6) != std::string::npos)
         return false;
     // Levels past the player's range hold nothing.

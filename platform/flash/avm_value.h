@@ -2,38 +2,97 @@
 // primitives, with the rules of the movie's version.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace flash::avm {
 
 class Object;
 
-// Bytes of text that copies of values made on this thread; the interpreter charges them
-// to the running script's budget. A copy of a text of a megabyte or more counts four times:
-// it lands in fresh pages, which cost more to fill than the copy.
-inline thread_local size_t copiedText = 0;
-constexpr size_t kLargeTextBytes = size_t(1) << 20;
-inline size_t CopyCost(size_t bytes) { return bytes < kLargeTextBytes ? bytes : 4 * bytes; }
+// A text against a literal, its length known when compiled.
+template <size_t N>
+inline bool Is(const std::string& text, const char (&literal)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// The text of a string value. It never changes once made, so copies share it: a value is
+// copied, pushed and popped at the cost of a pointer whatever its length.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::string text) : rep_(text.empty() ? nullptr : new Rep{{1}, std::move(text)}) {}
+    SharedText(const SharedText& t) noexcept : rep_(t.rep_)
+    {
+        if (rep_) rep_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedText(SharedText&& t) noexcept : rep_(t.rep_) { t.rep_ = nullptr; }
+    SharedText& operator=(const SharedText& t) noexcept
+    {
+        SharedText(t).swap(*this);
+        return *this;
+    }
+    SharedText& operator=(SharedText&& t) noexcept
+    {
+        SharedText(std::move(t)).swap(*this);
+        return *this;
+    }
+    ~SharedText()
+    {
+        if (rep_ && rep_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
+    }
+    void swap(SharedText& t) noexcept { std::swap(rep_, t.rep_); }
+
+    const std::string& str() const { return rep_ ? rep_->text : Empty(); }
+    operator const std::string&() const { return str(); }
+    size_t size() const { return rep_ ? rep_->text.size() : 0; }
+    bool empty() const { return !rep_; }
+    // The text, moved out when this is its only holder.
+    std::string Take() &&
+    {
+        if (!rep_) return std::string();
+        if (rep_->holders.load(std::memory_order_acquire) != 1) return rep_->text;
+        std::string out = std::move(rep_->text);
+        delete rep_;
+        rep_ = nullptr;
+        return out;
+    }
+
+private:
+    struct Rep {
+        std::atomic<uint32_t> holders;
+        std::string text;
+    };
+    static const std::string& Empty()
+    {
+        static const std::string empty;
+        return empty;
+    }
+    Rep* rep_ = nullptr;
+};
+
+inline bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+inline bool operator!=(const SharedText& a, const SharedText& b) { return !(a == b); }
+inline bool operator<(const SharedText& a, const SharedText& b) { return a.str() < b.str(); }
+inline bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
+inline bool operator!=(const SharedText& a, const std::string& b) { return a.str() != b; }
+inline bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
 
 struct Value {
     enum Type : uint8_t { Undefined, Null, Boolean, Number, String, ObjectRef };
     Type type = Undefined;
     bool b = false;
     double n = 0;
-    std::string s;
+    SharedText s;
     Object* o = nullptr;
 
     Value() = default;
-    Value(const Value& v) : type(v.type), b(v.b), n(v.n), s(v.s), o(v.o) { copiedText += CopyCost(s.size()); }
+    Value(const Value&) = default;
     Value(Value&&) noexcept = default;
-    Value& operator=(const Value& v)
-    {
-        type = v.type, b = v.b, n = v.n, s = v.s, o = v.o;
-        copiedText += CopyCost(s.size());
-        return *this;
-    }
+    Value& operator=(const Value&) = default;
     Value& operator=(Value&&) noexcept = default;
     ~Value() = default;
 

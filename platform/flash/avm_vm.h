@@ -299,12 +299,15 @@ public:
     // the same text (a loop over a text's characters converts it once).
     struct TextUnits {
         int version = -1;
-        std::string text;
+        SharedText text;
         std::u16string units;
     } textUnits;
 
     // ---- the object model
     std::string Key(const std::string& name) const;  // folded when names ignore case
+    // The same without a copy: the name itself when folding leaves it as it is, else the
+    // folded name, made in buf.
+    const std::string& KeyOf(const std::string& name, std::string& buf) const;
     Object* NewObject(Object* proto = nullptr);       // proto null: Object.prototype
     Object* NewArray(std::vector<Value> elems = {});
     Object* NewFunction(NativeFn fn, const std::string& name = "", NativeFn construct = nullptr);
@@ -330,6 +333,8 @@ public:
     bool HasProperty(Object* o, const std::string& name);
     // An own property by key, unless the movie's version does not see it.
     Property* Own(Object* o, const std::string& key) const;
+    // Whether the movie's version sees a property.
+    bool Sees(const Property& p) const;
     bool HasOwn(Object* o, const std::string& name);
     // Names of the enumerable properties along the chain, newest first.
     std::vector<std::string> EnumerableNames(Object* o);
@@ -357,7 +362,13 @@ public:
     Value MakeString(std::string s);
     // Charges work to the current run's budget; throws Abort past it. The player's own work,
     // while no script runs, is not charged.
-    void Spend(long n);
+    void Spend(long n)
+    {
+        if (!Running()) return;
+        budget_ -= n;
+        backstopIn_ -= n;
+        if (budget_ < 0 || backstopIn_ <= 0) LookAtBackstop();
+    }
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
     void SpendOnUnits(size_t units) { Spend(static_cast<long>(units / kUnitsPerStep)); }
@@ -432,10 +443,13 @@ private:
     std::vector<Value> PathBases(Frame& f, const std::string& path);
     Value FollowPath(Value v, const std::string& path);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
+    bool HasOwnKey(Object* o, const std::string& key);
 
     Object* Alloc(Object::Kind kind, Object* proto);
     // Enter, for a call from the player (hostCall) or an action block.
     bool Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall);
+    // The budget spent or the backstop due: ends the run when either says so.
+    void LookAtBackstop();
     // A bound passed: ends the running script; the player's own work goes on.
     void Exceeded(const char* why);
 

@@ -806,15 +806,17 @@ bool Player::Impl::EffectGet(avm::Object* o, const std::string& key, avm::Value*
 {
     // From version 8 on names keep their case: the keys are the names themselves (every name
     // a script reads on a clip comes here).
-    if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
+    if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip ||
+        (!avm::Is(key, "blendMode") && !avm::Is(key, "cacheAsBitmap") && !avm::Is(key, "filters") && !avm::Is(key, "opaqueBackground")))
+        return false;
     Instance* inst = InstanceOf(o);
-    if (key == "blendMode") {
+    if (avm::Is(key, "blendMode")) {
         *out = avm::Value::Str(kBlendNames[inst && inst->blend <= BlendHardlight ? inst->blend : 0]);
-    } else if (key == "cacheAsBitmap") {
+    } else if (avm::Is(key, "cacheAsBitmap")) {
         *out = avm::Value::Bool(inst && (inst->cacheAsBitmap || (inst->filters && !inst->filters->empty())));
-    } else if (key == "filters") {
+    } else if (avm::Is(key, "filters")) {
         *out = avm::FiltersToScript(*vm, inst && inst->filters ? *inst->filters : std::vector<Filter>());
-    } else if (key == "opaqueBackground") {
+    } else if (avm::Is(key, "opaqueBackground")) {
         *out = inst && inst->opaque ? avm::Value::Num(inst->opaqueColour) : avm::Value();
     } else {
         return false;
@@ -825,7 +827,7 @@ bool Player::Impl::EffectGet(avm::Object* o, const std::string& key, avm::Value*
 bool Player::Impl::EffectSet(avm::Object* o, const std::string& key, const avm::Value& value)
 {
     if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip) return false;
-    if (key == "blendMode") {
+    if (avm::Is(key, "blendMode")) {
         // Converted before the clip is looked up: a valueOf may change the stage.
         const avm::Value v = vm->ToPrimitive(value);
         Instance* inst = InstanceOf(o);
@@ -837,12 +839,12 @@ bool Player::Impl::EffectSet(avm::Object* o, const std::string& key, const avm::
             const double n = ToNumber(v);
             if (n >= BlendNormal && n <= BlendHardlight) inst->blend = static_cast<uint8_t>(n);
         }
-    } else if (key == "cacheAsBitmap") {
+    } else if (avm::Is(key, "cacheAsBitmap")) {
         if (Instance* inst = InstanceOf(o)) inst->cacheAsBitmap = vm->ToBoolean(value);
-    } else if (key == "filters") {
+    } else if (avm::Is(key, "filters")) {
         auto filters = std::make_shared<std::vector<Filter>>(avm::FiltersFromScript(*vm, value));
         if (Instance* inst = InstanceOf(o)) inst->filters = std::move(filters);  // the conversion may run scripts
-    } else if (key == "opaqueBackground") {
+    } else if (avm::Is(key, "opaqueBackground")) {
         const avm::Value v = vm->ToPrimitive(value);
         const uint32_t colour = v.IsNullish() ? 0 : avm::ToUint32(vm->ToNumber(v)) & 0xFFFFFF;
         if (Instance* inst = InstanceOf(o)) inst->opaque = !v.IsNullish(), inst->opaqueColour = colour;

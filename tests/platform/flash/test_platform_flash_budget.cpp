@@ -281,26 +281,38 @@ TEST(FlashHostCalls, NativesPayForTheElementsAndLinksTheyTouch)
     EXPECT_LE(links, 2 * flash::avm::kMaxChainLinks);
 }
 
-// Reading the characters of one text again and again converts it once: each read pays for
-// comparing the text with the one kept, not for converting it again.
+// Reading the characters of one text again and again converts it once: a read of the very
+// text kept pays nothing more, a read of another text equal to it pays for comparing the
+// two, and neither pays for converting again.
 TEST(FlashHostCalls, ReadsOfOneTextsCharactersConvertItOnce)
 {
+    // s: 32,768 characters; t: a text equal to it, made apart.
     const std::string text = "push \"s\", \"a\"\nsetvariable\npush 0\nstoreregister 2\npop\ngrow:\n"
                              "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n"
-                             "push r:2\nincrement\nstoreregister 2\npush 15\nless2\nif grow\n";
-    auto reads = [](const char* method) {
-        return "push 0\nstoreregister 2\npop\nreads:\npush r:2, 200\nless2\nnot\nif done\npush r:2, 1, \"s\"\n"
-               "getvariable\npush \"" + std::string(method) + "\"\ncallmethod\npop\npush r:2\nincrement\n"
-               "storeregister 2\npop\njump reads\ndone:\n";
+                             "push r:2\nincrement\nstoreregister 2\npush 15\nless2\nif grow\n"
+                             "push \"t\", \"s\"\ngetvariable\npush \"\"\nadd2\nsetvariable\n";
+    auto reads = [](const char* method, const std::vector<const char*>& names) {
+        std::string body;
+        for (const char* name : names)
+            body += "push r:2, 1, \"" + std::string(name) + "\"\ngetvariable\npush \"" + method + "\"\ncallmethod\npop\n";
+        return "push 0\nstoreregister 2\npop\nreads:\npush r:2, 200\nless2\nnot\nif done\n" + body +
+               "push r:2\nincrement\nstoreregister 2\npop\njump reads\ndone:\n";
     };
-    const long plain = swftest::TurnsLeft(text, reads("valueOf"));
+    const long compare = static_cast<long>(32768 / flash::avm::kTextBytesPerStep);
+    const long convert = static_cast<long>(32768 / flash::avm::kUnitsPerStep);
     for (const char* method : {"charAt", "charCodeAt"}) {
         SCOPED_TRACE(method);
-        const long read = swftest::TurnsLeft(text, reads(method));
+        const long plain = swftest::TurnsLeft(text, reads("valueOf", {"s"}));
+        const long read = swftest::TurnsLeft(text, reads(method, {"s"}));
         ASSERT_GT(read, 0);
         const long each = (plain - read) * swftest::kStepsPerTurn / 200;
-        EXPECT_GE(each, static_cast<long>(32768 / flash::avm::kTextBytesPerStep) / 2);
-        EXPECT_LT(each, static_cast<long>(32768 / flash::avm::kUnitsPerStep) / 4);
+        EXPECT_LT(each, compare / 2);
+        const long plainBoth = swftest::TurnsLeft(text, reads("valueOf", {"s", "t"}));
+        const long readBoth = swftest::TurnsLeft(text, reads(method, {"s", "t"}));
+        ASSERT_GT(readBoth, 0);
+        const long eachPair = (plainBoth - readBoth) * swftest::kStepsPerTurn / 200;
+        EXPECT_GE(eachPair, compare / 2);
+        EXPECT_LT(eachPair, convert / 4);
     }
 }
 
