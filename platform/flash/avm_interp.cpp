@@ -191,9 +191,11 @@ Value Vm::LookupName(Frame& f, const std::string& name, bool* found)
     for (size_t i = f.scope.size(); i-- > 0;) {
         SpendOnLink(f.scope.size() - 1 - i);
         Object* o = i == 0 ? PropertyScope(f, name) : f.scope[i];
-        if (o && HasProperty(o, name)) return Get(o, name);
+        Value v;
+        if (Lookup(o, name, &v)) return v;
     }
-    if (HasProperty(global, name)) return Get(global, name);
+    Value v;
+    if (Lookup(global, name, &v)) return v;
     *found = false;
     return Value();
 }

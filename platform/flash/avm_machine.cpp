@@ -553,6 +553,27 @@ bool Vm::HasProperty(Object* o, const std::string& name)
     return false;
 }
 
+bool Vm::Lookup(Object* o, const std::string& name, Value* out)
+{
+    if (!o) return false;
+    if (o->kind == Object::Kind::Plain || o->kind == Object::Kind::Clip || o->kind == Object::Kind::Activation ||
+        o->kind == Object::Kind::Function) {
+        std::string buf;
+        const std::string& key = KeyOf(name, buf);
+        if (!Is(key, "__proto__")) {
+            // What the player shows of a clip comes first, as in Get.
+            if (o->OnStage() && host_->GetSpecial(o, key, out)) return true;
+            if (Property* p = Own(o, key); p && !p->getter && !p->setter) {
+                *out = p->value;
+                return true;
+            }
+        }
+    }
+    if (!HasProperty(o, name)) return false;
+    *out = Get(o, name);
+    return true;
+}
+
 std::vector<std::string> Vm::EnumerableNames(Object* o)
 {
     std::vector<std::string> names;

@@ -444,6 +444,9 @@ private:
     Value FollowPath(Value v, const std::string& path);
     bool SplitPath(const std::string& name, std::string* path, std::string* var) const;
     bool HasOwnKey(Object* o, const std::string& key);
+    // HasProperty, and when it holds, Get into out: a data property of a plain object, clip,
+    // function or scope in one look.
+    bool Lookup(Object* o, const std::string& name, Value* out);
 
     Object* Alloc(Object::Kind kind, Object* proto);
     // Enter, for a call from the player (hostCall) or an action block.
