@@ -223,6 +223,12 @@ private:
         std::vector<const Property*> list;
         for (const auto& [key, p] : o->props)
             if (!(p.flags & DontEnum) && !p.getter && !p.setter && Kept(p.value)) list.push_back(&p);
+        // Each property writes five bytes at least (its name's length and its kind): a write
+        // that cannot fit stops before it puts them in order.
+        if (out_ && list.size() > (kMaxFileBytes - std::min(size_, kMaxFileBytes)) / 5) {
+            size_ = kMaxFileBytes + 1;
+            return;
+        }
         if (out_)
             std::sort(list.begin(), list.end(), [](const Property* a, const Property* b) { return a->order < b->order; });
         Put('o');

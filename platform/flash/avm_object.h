@@ -106,9 +106,8 @@ public:
     // Sets an own data property (no setters, no flags checked); returns it.
     Property& Put(const std::string& key, const std::string& name, Value v, uint16_t flags = 0)
     {
-        auto it = props.find(key);
-        if (it == props.end()) {
-            it = props.emplace(key, Property()).first;
+        auto [it, made] = props.try_emplace(key);
+        if (made) {
             it->second.name = name;
             it->second.flags = flags;
             it->second.order = nextOrder++;

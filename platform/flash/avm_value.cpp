@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace flash::avm {
 
@@ -12,6 +13,8 @@ std::string NumberToText(double d)
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
     if (d == 0) return "0";
+    // Whole numbers below 10^15 print all their digits, without an exponent.
+    if (std::fabs(d) < 1e15 && d == std::trunc(d)) return std::to_string(static_cast<long long>(d));
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.15g", d);
     std::string s = buf;

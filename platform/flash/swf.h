@@ -406,8 +406,8 @@ struct Movie {
 class MovieReading {
 public:
     // Units an LZMA stream's byte costs to unpack: a stream of bytes it cannot pack takes
-    // about as long as that many bytes made.
-    static constexpr long long kUnitsPerPackedByte = 24;
+    // about as long as that many steps of a script (8 MB of it, 1.1 s here).
+    static constexpr long long kUnitsPerPackedByte = 40;
 
     MovieReading(const uint8_t* data, size_t size, const std::shared_ptr<PLPictureBudget>& budget = nullptr);
     ~MovieReading();
