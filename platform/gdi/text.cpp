@@ -69,8 +69,12 @@ void FillArea(gdi::Surface& s, const QRegion& area, COLORREF color)
 // pieces that cannot be seen are left out. The line is laid out whole first, so that its
 // direction, joining and kerning are those of the whole line.
 constexpr int kPieceGlyphs = 16;
-// A piece that finds no clean cut is cut at this many glyphs all the same.
+// A piece that finds no clean cut is cut at this many glyphs all the same; glyphs of a
+// font this many pixels high or more, at fewer (a call of 64 overlapping glyphs 400 pixels
+// high took 50-70 ms here: forty labels of such a line took 1.8 s cut at 64, 0.75 s at 8).
 constexpr int kMostPieceGlyphs = 4 * kPieceGlyphs;
+constexpr qreal kLargeGlyphPixels = 100;
+constexpr int kMostLargePieceGlyphs = kPieceGlyphs / 2;
 
 // Glyphs of a line, in line coordinates (x from the line's start, y from the cell's top).
 // Each piece's ink shares no pixel column with another piece's where a clean cut was found,
@@ -177,6 +181,7 @@ void AddGlyphs(ShapedLine& out, QGlyphRun glyphs, const QPointF& shift)
             glyphs.setStrikeOut(false);
             glyphs.setOverline(false);
 
+            const int most = face.pixelSize() >= kLargeGlyphPixels ? kMostLargePieceGlyphs : kMostPieceGlyphs;
             qsizetype start = 0;
             QRectF ink;
             std::pair<qreal, qreal> cols{0, 0};
@@ -186,7 +191,7 @@ void AddGlyphs(ShapedLine& out, QGlyphRun glyphs, const QPointF& shift)
                 const qsizetype count = i - start;
                 const bool apart = glyphInk.isEmpty() || ink.isEmpty() || mine.first >= cols.second ||
                                    mine.second <= cols.first;
-                if ((count >= kPieceGlyphs && apart) || count >= kMostPieceGlyphs) {
+                if ((count >= kPieceGlyphs && apart) || count >= most) {
                     AddPiece(out, shift, glyphs, indexes, positions, start, i, ink);
                     start = i;
                     ink = QRectF();
