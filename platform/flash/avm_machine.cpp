@@ -276,7 +276,10 @@ void Vm::Exceeded(const char* why)
     if (Running()) throw Abort{why};
 }
 
-void Vm::SpendOnText(size_t bytes) { Spend(static_cast<long>(bytes / kTextBytesPerStep)); }
+void Vm::SpendOnText(size_t bytes)
+{
+    Spend(static_cast<long>((bytes < kLargeTextBytes ? bytes : 4 * bytes) / kTextBytesPerStep));
+}
 
 Value Vm::MakeString(std::string s)
 {

@@ -36,6 +36,9 @@ constexpr int kMaxCallDepth = 256;            // script functions and callbacks
 constexpr size_t kMaxStack = 1u << 16;        // values on one stack
 constexpr size_t kMaxArrayLength = 1u << 22;
 constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a step per this many bytes
+// A string of this many bytes or more costs four times as much: it lands in fresh pages,
+// which cost more to fill than the copy.
+constexpr size_t kLargeTextBytes = size_t(1) << 20;
 constexpr size_t kUnitsPerStep = 8;           // a text converted or searched unit by unit, per this many
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
 constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
