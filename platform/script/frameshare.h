@@ -27,11 +27,9 @@ constexpr long long kMostDebtShares = 8;
 // (a half).
 constexpr long long kStartWithin = 2;
 // CPU time of the frame's thread the scripts of one frame may use, whatever their counts say:
-// a second less what the frame's own work (drawing, reading) takes and what one step of a
-// script may hold the thread between two looks at the clock (a collection of a Lua heap of
-// 300 MB, the growth of a table of millions: 0.15 s here), so that no frame holds its
-// thread a second where the counts bind later than the clock (a slower machine).
-constexpr double kFrameScriptSeconds = 0.85;
+// a second less what the frame's own work (drawing, reading) takes, so that no frame holds
+// its thread a second where the counts bind later than the clock (a slower machine).
+constexpr double kFrameScriptSeconds = 0.95;
 
 // The line a run ended by the backstop reports.
 constexpr const char* kOverTimeMessage = "the frame's scripts used a second of the processor";
