@@ -112,15 +112,37 @@ std::u16string Utf8To16(const std::string& s)
 {
     std::u16string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    // Units are gathered a block at a time and appended together: a text of megabytes is
+    // converted at the speed of the decoding, not of one append a unit.
+    constexpr size_t kBlock = 4096;
+    char16_t block[kBlock];
+    size_t used = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t size = s.size();
+    for (size_t i = 0; i < size;) {
+        if (used + 2 > kBlock) {
+            out.append(block, used);
+            used = 0;
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            block[used++] = c;
+            ++i;
+            continue;
+        }
+        if ((c >> 4) == 14 && i + 3 <= size && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            // Three bytes (most of Chinese): a unit of its own.
+            block[used++] = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
         uint32_t cp = c;
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
         if (n > 1) {
-            if (i + n > s.size()) n = 1;
+            if (i + n > size) n = 1;
             cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
             for (size_t k = 1; k < n; ++k) {
-                unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                const unsigned char cc = p[i + k];
                 if ((cc & 0xC0) != 0x80) {
                     n = 1, cp = c;
                     break;
@@ -131,12 +153,13 @@ std::u16string Utf8To16(const std::string& s)
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            block[used++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            block[used++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            block[used++] = static_cast<char16_t>(cp);
         }
     }
+    out.append(block, used);
     return out;
 }
 
