@@ -167,26 +167,35 @@ std::string Utf16To8(const std::u16string& s)
 {
     std::string out;
     out.reserve(s.size());
+    // Bytes are gathered a block at a time and appended together, as Utf8To16 does.
+    constexpr size_t kBlock = 4096;
+    char block[kBlock];
+    size_t used = 0;
     for (size_t i = 0; i < s.size(); ++i) {
+        if (used + 4 > kBlock) {
+            out.append(block, used);
+            used = 0;
+        }
         uint32_t cp = s[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
         if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
+            block[used++] = static_cast<char>(cp);
         } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            block[used++] = static_cast<char>(0xC0 | (cp >> 6));
+            block[used++] = static_cast<char>(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            block[used++] = static_cast<char>(0xE0 | (cp >> 12));
+            block[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            block[used++] = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+            block[used++] = static_cast<char>(0xF0 | (cp >> 18));
+            block[used++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            block[used++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            block[used++] = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    out.append(block, used);
     return out;
 }
 
