@@ -166,7 +166,8 @@ Object* Vm::PropertyScope(Frame& f, const std::string& name)
 {
     // Display properties (_x, _target ...) and _parent are the current target's: in a
     // version 5 function the caller's, later the function's own timeline.
-    if (name.empty() || name[0] != '_' || (ClipPropIndex(name) < 0 && Key(name) != "_parent"))
+    std::string buf;
+    if (name.empty() || name[0] != '_' || (ClipPropIndex(name) < 0 && !Is(KeyOf(name, buf), "_parent")))
         return TimelineScope(f);
     if (f.told && !f.target) return host_->RootClip();
     return f.target ? f.target : TimelineScope(f);

@@ -145,7 +145,8 @@ Vm::~Vm()
 
 std::string Vm::Key(const std::string& name) const
 {
-    return version_ <= 6 ? Lower(name) : name;
+    std::string buf;
+    return KeyOf(name, buf);
 }
 
 const std::string& Vm::KeyOf(const std::string& name, std::string& buf) const

@@ -807,7 +807,8 @@ bool Player::Impl::EffectGet(avm::Object* o, const std::string& key, avm::Value*
     // From version 8 on names keep their case: the keys are the names themselves (every name
     // a script reads on a clip comes here).
     if (vm->version() < 8 || o->kind != avm::Object::Kind::Clip ||
-        (!avm::Is(key, "blendMode") && !avm::Is(key, "cacheAsBitmap") && !avm::Is(key, "filters") && !avm::Is(key, "opaqueBackground")))
+        (!avm::Is(key, "blendMode") && !avm::Is(key, "cacheAsBitmap") && !avm::Is(key, "filters") &&
+         !avm::Is(key, "opaqueBackground")))
         return false;
     Instance* inst = InstanceOf(o);
     if (avm::Is(key, "blendMode")) {
