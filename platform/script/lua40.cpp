@@ -39,6 +39,7 @@ struct ScriptBudget {
     size_t granted = 0;
     bool* freed = nullptr;  // set when the state's last block goes
     int reportRef = LUA_NOREF;  // CallErrorHandler in the registry
+    int owedCycles = 0;         // collections owed since a run the memory bound stopped
     lua_State* L = nullptr;     // the state's only thread
 };
 
@@ -223,6 +224,23 @@ void Charge(lua_State* L, long long cost)
     if (why != ScriptBudget::kNone) StopRun(L, b, why);
 }
 
+// A run the memory bound stopped leaves its heap as garbage. It is collected while the frame's
+// scripts have time left, a step at a time (a heap of a few hundred megabytes takes a fifth of
+// a second here), and whatever is left at the start of the next run on the state. Two whole
+// cycles: the cycle under way may already have marked the garbage as live.
+constexpr int kCyclesAfterMemoryStop = 2;
+
+void CollectOwed(lua_State* L, ScriptBudget* b)
+{
+    if (!b->share) {
+        if (b->owedCycles > 0) lua_gc(L, LUA_GCCOLLECT, 0);
+        b->owedCycles = 0;
+        return;
+    }
+    while (b->owedCycles > 0 && !b->share->OverTime())
+        if (lua_gc(L, LUA_GCSTEP, 0)) --b->owedCycles;
+}
+
 // Marks a run for its whole length; the outermost one starts and ends a fresh budget.
 class RunScope {
 public:
@@ -231,6 +249,7 @@ public:
         if (b_ && b_->depth++ == 0) {
             if (b_->share) b_->share->RunStarts();
             Restart();
+            CollectOwed(L_, b_);
         }
     }
     ~RunScope()
@@ -906,7 +925,8 @@ std::string SourceName(const char* buffer, size_t size)
 }
 
 // Reports a run its budget stopped. The outermost run's report has a budget of its own, the
-// memory the script left as garbage given back first; a run inside it reports as its
+// memory the script left as garbage given back first as far as the frame's time allows
+// (CollectOwed); a run inside it reports as its
 // errors do and leaves the stop to the outer one.
 int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
 {
@@ -915,7 +935,10 @@ int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
     if (run.Outermost()) {
         ++b->stoppedRuns;
         if (b->share) b->share->RunStopped(b->instructions);
-        if (stop == ScriptBudget::kMemory) lua_gc(L, LUA_GCCOLLECT, 0);
+        if (stop == ScriptBudget::kMemory) {
+            b->owedCycles = kCyclesAfterMemoryStop;
+            CollectOwed(L, b);
+        }
         run.Restart();
         b->reporting = true;
     }
