@@ -1,7 +1,9 @@
 // Draws a frame of a SWF movie of 500 gradient-filled curved shapes (circles of four
 // curves, each with a linear or radial gradient) at 800 by 600 through the SWF player,
 // and in the same run the same paths with bare QPainter calls; prints the CPU time of a
-// frame of each and their ratio.
+// frame of each and their ratio. The CPU time is the whole process's: Qt's painter fills
+// large spans of gradients and textures on threads of its own, so that the painting
+// thread's time alone leaves most of a bare gradient fill uncounted.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,7 +89,7 @@ void BM_SwfPlayer(benchmark::State& state)
     for (auto _ : state) player.Draw(buffer.dc, RECT{0, 0, kWidth, kHeight}, false);
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_SwfPlayer)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+BENCHMARK(BM_SwfPlayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 void BM_BareQPainter(benchmark::State& state)
 {
@@ -126,7 +128,7 @@ void BM_BareQPainter(benchmark::State& state)
     }
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+BENCHMARK(BM_BareQPainter)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:

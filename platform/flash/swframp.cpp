@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include <QImage>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -85,11 +91,86 @@ int RampEntry(int spread, double t)
     return spread == 1 ? RampEntryOf<1>(t) : spread == 2 ? RampEntryOf<2>(t) : RampEntryOf<0>(t);
 }
 
+// A fill's ramp: its first colour, and every entry premultiplied (once per entry rather than
+// by the painter per pixel).
+struct Ramp {
+    uint32_t first = 0;
+    std::array<uint32_t, 256> premultiplied{};
+};
+
+// A frame paints the same gradients again and again: ramps are kept by their stops as the
+// colour transform leaves them, a thousand at most.
+std::shared_ptr<const Ramp> KeptRamp(const FillStyle& f, const SwfCxForm& cx)
+{
+    constexpr size_t kKeptRamps = 1024;
+    thread_local std::unordered_map<std::string, std::shared_ptr<const Ramp>> kept;
+    std::string key(1, f.linearRgb ? 'l' : 's');
+    for (const GradientStop& stop : f.stops) {
+        const uint32_t argb = cx.Apply(stop.argb);
+        key += static_cast<char>(stop.ratio);
+        key.append(reinterpret_cast<const char*>(&argb), sizeof argb);
+    }
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second;
+    if (kept.size() >= kKeptRamps) kept.clear();
+    auto made = std::make_shared<Ramp>();
+    const std::array<uint32_t, 256> straight = GradientRamp(f, cx);
+    made->first = straight[0];
+    for (size_t i = 0; i < straight.size(); ++i) made->premultiplied[i] = qPremultiply(straight[i]);
+    kept.emplace(std::move(key), made);
+    return made;
+}
+
+#if defined(__SSE2__)
+// The tile of a padded gradient under an affine transform, two pixels at a time: the same
+// arithmetic as RampEntryOf<0> of the position one pixel at a time (positions of either
+// kind scaled by powers of two, clamped before truncation, which is the floor there; a NaN
+// takes entry 0 as it does there).
+template <bool Radial>
+void PadRows(QImage& tile, const QRect& area, const QTransform& toSquare, const std::array<uint32_t, 256>& ramp)
+{
+    // LinearPosition and RadialPosition: their divisions by powers of two are exact products.
+    const auto position = [](__m128d x, __m128d y) {
+        if (Radial)
+            return _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y))), _mm_set1_pd(1.0 / 16384));
+        return _mm_mul_pd(_mm_add_pd(x, _mm_set1_pd(16384)), _mm_set1_pd(1.0 / 32768));
+    };
+    const __m128d m11 = _mm_set1_pd(toSquare.m11()), m12 = _mm_set1_pd(toSquare.m12());
+    const __m128d dx = _mm_set1_pd(toSquare.dx()), dy = _mm_set1_pd(toSquare.dy());
+    const __m128d lowest = _mm_setzero_pd(), highest = _mm_set1_pd(255);
+    const int width = area.width();
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
+        const double fy = area.top() + y + 0.5;
+        const __m128d acrossX = _mm_set1_pd(toSquare.m21() * fy), acrossY = _mm_set1_pd(toSquare.m22() * fy);
+        int x = 0;
+        for (; x + 1 < width; x += 2) {
+            const double fx = area.left() + x + 0.5;
+            const __m128d f = _mm_set_pd(fx + 1, fx);
+            const __m128d px = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m11, f), acrossX), dx);
+            const __m128d py = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m12, f), acrossY), dy);
+            // The entry's position times 256 (MAXPD gives its second operand for a NaN).
+            const __m128d at = _mm_mul_pd(position(px, py), _mm_set1_pd(256));
+            const __m128i entry = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(at, lowest), highest));
+            line[x] = ramp[static_cast<uint32_t>(_mm_cvtsi128_si32(entry))];
+            line[x + 1] = ramp[static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(entry, 4)))];
+        }
+        for (; x < width; ++x) {
+            const double fx = area.left() + x + 0.5;
+            const __m128d px = _mm_set1_pd(toSquare.m11() * fx + toSquare.m21() * fy + toSquare.dx());
+            const __m128d py = _mm_set1_pd(toSquare.m12() * fx + toSquare.m22() * fy + toSquare.dy());
+            const __m128d at = _mm_mul_sd(position(px, py), _mm_set_sd(256));
+            line[x] = ramp[static_cast<uint32_t>(_mm_cvttsd_si32(_mm_min_sd(_mm_max_sd(at, lowest), highest)))];
+        }
+    }
+}
+#endif
+
 class RampBrush : public Gdiplus::Brush {
 public:
     RampBrush(const FillStyle& f, const SwfCxForm& cx)
         : Brush(f.kind == FillStyle::Linear ? Gdiplus::BrushTypeLinearGradient : Gdiplus::BrushTypePathGradient),
-          fill_(f), ramp_(GradientRamp(f, cx))
+          fill_(f), ramp_(KeptRamp(f, cx))
     {
     }
     Brush* Clone() const override { return new RampBrush(*this); }
@@ -97,17 +178,15 @@ public:
     QBrush ToQt(const Gdiplus::detail::PaintSpace& space) const override
     {
         const QRect area = space.deviceBounds;
-        if (area.isEmpty()) return QBrush(QColor::fromRgba(ramp_[0]));
+        if (area.isEmpty()) return QBrush(QColor::fromRgba(ramp_->first));
         bool world = false, square = false;
         const QTransform imageToWorld = space.worldToImage.inverted(&world);
         const QTransform worldToSquare = QTransform(fill_.matrix.a, fill_.matrix.b, fill_.matrix.c, fill_.matrix.d,
                                                     fill_.matrix.tx, fill_.matrix.ty).inverted(&square);
-        if (!world || !square) return QBrush(QColor::fromRgba(ramp_[0]));
+        if (!world || !square) return QBrush(QColor::fromRgba(ramp_->first));
         // Device pixel centres to the gradient square.
         const QTransform toSquare = space.deviceToImage * imageToWorld * worldToSquare;
-        // Premultiplied once per ramp entry rather than by the painter per pixel.
-        std::array<uint32_t, 256> premultiplied;
-        for (size_t i = 0; i < premultiplied.size(); ++i) premultiplied[i] = qPremultiply(ramp_[i]);
+        const std::array<uint32_t, 256>& premultiplied = ramp_->premultiplied;
         QImage tile(area.size(), QImage::Format_ARGB32_Premultiplied);
         // QTransform::map's arithmetic for an affine transform, in the loop; the kind of
         // gradient chosen once for the tile.
@@ -131,6 +210,17 @@ public:
             else
                 spreadRows(position, [](double t) { return RampEntryOf<0>(t); });
         };
+#if defined(__SSE2__)
+        const bool radial = fill_.kind == FillStyle::Radial || (fill_.kind == FillStyle::Focal && fill_.focal == 0);
+        const bool affine = toSquare.type() != QTransform::TxProject;
+        if (affine && fill_.spread == 0 && (radial || fill_.kind == FillStyle::Linear)) {
+            if (radial)
+                PadRows<true>(tile, area, toSquare, premultiplied);
+            else
+                PadRows<false>(tile, area, toSquare, premultiplied);
+            return Gdiplus::detail::DeviceAlignedTexture(tile, space, area.topLeft());
+        }
+#endif
         if (toSquare.type() == QTransform::TxProject) {
             for (int y = 0; y < area.height(); ++y) {
                 auto* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
@@ -153,7 +243,7 @@ public:
 
 private:
     FillStyle fill_;
-    std::array<uint32_t, 256> ramp_;
+    std::shared_ptr<const Ramp> ramp_;
 };
 
 }  // namespace
