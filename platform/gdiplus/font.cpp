@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -30,7 +32,16 @@ bool Known(const QString& name)
     for (const char16_t* face : kMappedFaces)
         if (name.compare(QString::fromUtf16(face), Qt::CaseInsensitive) == 0) return true;
     if (!gdi::FontsAvailable()) return false;
-    return QFontDatabase::hasFamily(name);
+    // Asking the font database goes through the system's substitutions each time (a face
+    // that is not installed, drawn every frame, cost a tenth of a millisecond a call): the
+    // answer is kept for the process, whose fonts do not change.
+    static std::mutex lock;
+    static std::unordered_map<QString, bool> known;
+    const QString key = name.toCaseFolded();
+    std::lock_guard<std::mutex> hold(lock);
+    const auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    return known.emplace(key, QFontDatabase::hasFamily(name)).first->second;
 }
 
 const qreal kDesignEm = 2048;
