@@ -4,7 +4,9 @@
 // player's samples pays and the yardstick does not), the
 // process's CPU per 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
-// a bare decodebin ! appsink pipeline (goal: at most 1.2), and presenting one movie frame
+// a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
+// copying each frame into a surface, which any decode into the player's pixels pays and the
+// yardstick does not), and presenting one movie frame
 // into the back buffer against one full-frame copy of the same size (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -159,7 +162,9 @@ const std::vector<uint8_t>& Mpeg1()
 }
 
 // Every frame into 32-bit pixels, as the layer delivers them.
-int DecodeMovieBare(const std::vector<uint8_t>& bytes)
+// The bare pipeline; with a surface, each frame copied into it as the layer must (the floor
+// of any decode into the player's pixels).
+int DecodeMovieBare(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* surface = nullptr)
 {
     GstElement* pipe = PlayBytes(
         "appsrc name=src ! decodebin ! videoconvert ! video/x-raw,format=BGRx ! appsink name=sink sync=false", bytes);
@@ -167,6 +172,12 @@ int DecodeMovieBare(const std::vector<uint8_t>& bytes)
     int frames = 0;
     while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
         ++frames;
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (surface && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            std::memcpy(surface->data(), map.data, std::min(surface->size(), static_cast<size_t>(map.size)));
+            gst_buffer_unmap(buffer, &map);
+        }
         gst_sample_unref(sample);
     }
     gst_object_unref(sink);
@@ -196,7 +207,8 @@ void BM_DecodeMovieLayerAgainstBare(benchmark::State& state)
     }
     std::vector<uint8_t> surface(static_cast<size_t>(kMovieWidth) * kMovieHeight * 4);
     LayerAgainstBare(
-        state, [&] { DecodeMovieLayer(bytes, surface); }, [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes)); });
+        state, [&] { DecodeMovieLayer(bytes, surface); }, [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes)); },
+        [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes, &surface)); });
 }
 BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(5));
 
@@ -249,23 +261,26 @@ public:
         static const struct {
             const char* benchmark;
             const char* line;
+            const char* floor;
         } kLines[] = {
-            {"BM_DecodeMp3LayerAgainstBare", "ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n"},
+            {"BM_DecodeMp3LayerAgainstBare", "ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n",
+             "of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin: %.3f (the floor of any "
+             "decode into the player's samples)\n"},
             {"BM_DecodeMovieLayerAgainstBare",
-             "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie: %.3f (goal: at most 1.2)\n"},
-            {"BM_PresentMovieFrameAgainstCopy", "ratio presenting a movie frame / a full-frame copy: %.3f (goal: at most 1.5)\n"},
+             "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie: %.3f (goal: at most 1.2)\n",
+             "of it, a bare decodebin copying each frame into a surface / bare decodebin: %.3f (the floor of any decode "
+             "into the player's pixels)\n"},
+            {"BM_PresentMovieFrameAgainstCopy", "ratio presenting a movie frame / a full-frame copy: %.3f (goal: at most 1.5)\n",
+             nullptr},
         };
         for (const auto& l : kLines) {
             const auto found = ratios_.find(l.benchmark);
             if (found != ratios_.end() && found->second > 0) std::printf(l.line, found->second);
             // The goal leaves the layer a fifth over a pipeline that delivers nothing: of
-            // that, turning the decoder's samples into the player's is paid by any decode
-            // into them.
+            // that, turning the decoder's samples into the player's (or copying its frames
+            // into the player's surface) is paid by any decode into them.
             const auto floor = floors_.find(l.benchmark);
-            if (floor != floors_.end() && floor->second > 0)
-                std::printf("of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin: "
-                            "%.3f (the floor of any decode into the player's samples)\n",
-                            floor->second);
+            if (l.floor && floor != floors_.end() && floor->second > 0) std::printf(l.floor, floor->second);
         }
         if (frame_.size() == 2)
             std::printf("CPU per 30 ms frame with a voice playing: %.1f us more than an empty frame (goal: at most "
