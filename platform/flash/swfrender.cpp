@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -198,6 +200,40 @@ struct Renderer::Impl {
     const std::map<uint16_t, const Character*>* redefined = nullptr;
     const Movie* redefinedOf = nullptr;
     bool smoothBitmaps = true;
+
+    // Device-face text as outlines, kept by all that makes them (face, style, size, place
+    // and characters) for every movie the thread draws: a field shows the same text frame
+    // after frame, movies on a page show the same texts, and making the outlines costs more
+    // than filling them.
+    static const GraphicsPath& DeviceTextPath(const FieldLayout::DeviceText& text)
+    {
+        // Kept while they hold at most this many points in all (a few long fields' worth).
+        constexpr size_t kMostKeptPoints = size_t(1) << 18;
+        thread_local std::unordered_map<std::string, std::unique_ptr<GraphicsPath>> deviceTexts;
+        thread_local size_t deviceTextPoints = 0;
+        const int style = (text.style.bold ? Gdiplus::FontStyleBold : 0) | (text.style.italic ? Gdiplus::FontStyleItalic : 0);
+        std::string key;
+        auto add = [&key](const void* bytes, size_t n) { key.append(static_cast<const char*>(bytes), n); };
+        const double numbers[] = {double(style), double(text.style.size), text.x, text.y};
+        add(numbers, sizeof numbers);
+        const size_t faceLength = text.style.face.size();
+        add(&faceLength, sizeof faceLength);
+        add(text.style.face.data(), faceLength * sizeof(char16_t));
+        add(text.text.data(), text.text.size() * sizeof(char16_t));
+        const auto found = deviceTexts.find(key);
+        if (found != deviceTexts.end()) return *found->second;
+        if (deviceTextPoints > kMostKeptPoints) {
+            deviceTexts.clear();
+            deviceTextPoints = 0;
+        }
+        auto path = std::make_unique<GraphicsPath>();
+        const auto family = DeviceFamily(text.style.face);
+        path->AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()), family.get(),
+                        style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
+                        Gdiplus::StringFormat::GenericTypographic());
+        deviceTextPoints += static_cast<size_t>(path->GetPointCount()) + 1;
+        return *deviceTexts.emplace(std::move(key), std::move(path)).first->second;
+    }
 
     const Character* Lookup(const Movie& movie, uint16_t id) const
     {
@@ -521,14 +557,8 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     }
     d_->g->SetTransform(&gm);
     for (const auto& text : layout.texts) {
-        auto family = DeviceFamily(text.style.face);
-        const int style = (text.style.bold ? Gdiplus::FontStyleBold : 0) | (text.style.italic ? Gdiplus::FontStyleItalic : 0);
-        GraphicsPath path;
-        path.AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()), family.get(),
-                       style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
-                       Gdiplus::StringFormat::GenericTypographic());
         Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(text.style.argb))};
-        d_->g->FillPath(&brush, &path);
+        d_->g->FillPath(&brush, &Impl::DeviceTextPath(text));
     }
     for (const auto& rule : layout.rules) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(rule.argb))};
