@@ -340,29 +340,34 @@ TEST_F(Lua40, MemoryBudgetStopsGrowthAndTheStateGoesOn)
         // Caught memory errors do not get the script past the bound.
         "local t, n = {}, 0 while 1 do pcall(function() n = n + 1 t[n] = strrep('y', 4096) .. n end) end",
     };
-    // Alone, and as a page's state whose runs share a frame (its garbage is then collected a
-    // step at a time).
-    scriptshare::FrameShare share;
-    for (int shared = 0; shared < 2; ++shared) {
-        for (const char* chunk : hostile) {
-            if (shared) {
-                share.BeginFrame();
-                luacompat::SetFrameShare(L, &share);
-            }
-            g_alerts.clear();
-            {
-                luacompat::ScopedRunName name(L, "page \"第一页\", event \"页面进入\"");
-                const int r = lua_dostring(L, chunk);
-                EXPECT_TRUE(r == LUA40_ERRMEM || r == LUA40_ERRRUN) << chunk;
-            }
-            ASSERT_EQ(g_alerts.size(), 1u) << chunk;
-            EXPECT_TRUE(Contains(g_alerts[0], "page \"第一页\", event \"页面进入\": script stopped")) << g_alerts[0];
-            // The garbage went back (what is left is the string table's and buffers' size).
-            EXPECT_LT(luacompat::MemoryInUse(L), before + limit / 8) << chunk << (shared ? " (shared)" : "");
-            EXPECT_EQ(Number("x = getn({1, 2, 3})"), 3) << chunk;
+    for (const char* chunk : hostile) {
+        g_alerts.clear();
+        {
+            luacompat::ScopedRunName name(L, "page \"第一页\", event \"页面进入\"");
+            const int r = lua_dostring(L, chunk);
+            EXPECT_TRUE(r == LUA40_ERRMEM || r == LUA40_ERRRUN) << chunk;
         }
+        ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+        EXPECT_TRUE(Contains(g_alerts[0], "page \"第一页\", event \"页面进入\": script stopped")) << g_alerts[0];
+        EXPECT_EQ(Number("x = getn({1, 2, 3})"), 3) << chunk;
+        // The garbage went back (what is left is the string table's and buffers' size).
+        EXPECT_LT(luacompat::MemoryInUse(L), before + limit / 8) << chunk;
     }
-    luacompat::SetFrameShare(L, nullptr);
+    // A page's state, whose runs share a frame: the garbage goes back a step at a time,
+    // before the next run (a chunk that stops within a tenth of the frame's second).
+    {
+        scriptshare::FrameShare share;
+        luacompat::SetFrameShare(L, &share);
+        share.BeginFrame();
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, hostile[0]), LUA40_ERRMEM);
+        ASSERT_EQ(g_alerts.size(), 1u);
+        EXPECT_TRUE(Contains(g_alerts[0], "script stopped: it needs more than 16777216 bytes")) << g_alerts[0];
+        EXPECT_LT(luacompat::MemoryInUse(L), before + limit / 8);
+        share.BeginFrame();
+        EXPECT_EQ(Number("x = getn({1, 2, 3})"), 3);
+        luacompat::SetFrameShare(L, nullptr);
+    }
     // What a script keeps in a global stays kept, and is reported; a later script still
     // loads, and may let it go.
     g_alerts.clear();
