@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QFontInfo>
@@ -39,9 +41,36 @@ size_t CharBytes(const char* s, size_t i, size_t len)
 
 QString Decode(const Font& font, const std::string& s) { return font.Decode(s.data(), s.size()); }
 
+int Measure(const Font& font, const std::string& s) { return font.Metrics().horizontalAdvance(Decode(font, s)); }
+
+// The width of a long text is kept by its font and bytes: labels showing one text measure it
+// once (forty labels given a text of 64 KB shaped it forty times).
+constexpr size_t kKeptWidthFrom = 1024;
+constexpr size_t kMostKeptWidthBytes = size_t(8) << 20;
+
 int Advance(const Font& font, const std::string& s)
 {
-    return s.empty() ? 0 : font.Metrics().horizontalAdvance(Decode(font, s));
+    if (s.empty()) return 0;
+    if (s.size() < kKeptWidthFrom) return Measure(font, s);
+    static std::mutex lock;
+    static std::unordered_map<std::string, int> kept;
+    static size_t keptBytes = 0;
+    std::string key(reinterpret_cast<const char*>(&font.Log()), sizeof(LOGFONT));
+    key += s;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        const auto found = kept.find(key);
+        if (found != kept.end()) return found->second;
+    }
+    const int width = Measure(font, s);
+    std::lock_guard<std::mutex> hold(lock);
+    if (keptBytes + key.size() > kMostKeptWidthBytes) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += key.size();
+    kept.emplace(std::move(key), width);
+    return width;
 }
 
 // A piece of a line at its offset from the line's start (tabs split a line into pieces).
