@@ -926,8 +926,8 @@ std::string SourceName(const char* buffer, size_t size)
 
 // Reports a run its budget stopped. The outermost run's report has a budget of its own, the
 // memory the script left as garbage given back first as far as the frame's time allows
-// (CollectOwed); a run inside it reports as its
-// errors do and leaves the stop to the outer one.
+// (CollectOwed); a run inside it reports as its errors do and leaves the stop to the outer
+// one.
 int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
 {
     const ScriptBudget::Stop stop = b->stop;
