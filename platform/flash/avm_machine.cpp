@@ -1051,7 +1051,9 @@ bool Vm::Guarded(const std::function<void()>& body, const char* what, Object* of
     } catch (const Abort& stop) {
         if (!outer) throw;
         if (firstScript_) firstScript_->fn->stopped = true;
-        if (share_) share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep);
+        if (share_)
+            share_->RunStopped(static_cast<long long>(runBound_ - std::max(0L, budget_)) * kShareUnitsPerStep,
+                               std::strcmp(stop.why, scriptshare::kOverTimeMessage) == 0);
         if (stopLines_ < kStopLinesPerStep) {
             ++stopLines_;
             std::string name = what;

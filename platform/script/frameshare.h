@@ -26,6 +26,11 @@ constexpr long long kMostDebtShares = 8;
 // Runs that can wait start only while the frame has spent less than this part of its share
 // (a half).
 constexpr long long kStartWithin = 2;
+// A run the backstop ended is owed for as if it had spent this many halves of a share at
+// least: it held the thread for the frame's second, two and a half shares of steps here, and
+// a slower or busier machine counts fewer steps in that second (its debt, and so what a
+// script restarted again and again may take, would grow with the machine's load).
+constexpr long long kBackstopHalfShares = 5;
 // CPU time of the frame's thread the scripts of one frame may use, whatever their counts say:
 // a second less what the frame's own work (drawing, reading) takes, so that no frame holds
 // its thread a second where the counts bind later than the clock (a slower machine).
@@ -73,10 +78,12 @@ public:
         left_ -= steps;
         spent_ += steps;
     }
-    // A run a bound stopped after spending that many steps (see kSharesPerStop).
-    void RunStopped(long long spent)
+    // A run a bound stopped after spending that many steps (see kSharesPerStop); byBackstop:
+    // the backstop ended it (see kBackstopHalfShares).
+    void RunStopped(long long spent, bool byBackstop = false)
     {
         if (!debts_) return;
+        if (byBackstop) spent = std::max(spent, kBackstopHalfShares * whole_ / 2);
         debt_ = std::min(kMostDebtShares * whole_, debt_ + (kSharesPerStop - 1) * std::max(0LL, spent));
     }
     // An outermost run starts or ends: their CPU time is what the backstop counts.

@@ -934,7 +934,7 @@ int ReportStop(lua_State* L, ScriptBudget* b, RunScope& run)
     const std::string message = StopMessage(*b);
     if (run.Outermost()) {
         ++b->stoppedRuns;
-        if (b->share) b->share->RunStopped(b->instructions);
+        if (b->share) b->share->RunStopped(b->instructions, stop == ScriptBudget::kTime);
         if (stop == ScriptBudget::kMemory) {
             b->owedCycles = kCyclesAfterMemoryStop;
             CollectOwed(L, b);

@@ -45,6 +45,18 @@ TEST(FrameShare, AStopIsOwedForByTheFramesAfterIt)
     waited = 0;
     for (share.BeginFrame(); !share.MayStart(); share.BeginFrame()) ++waited;
     EXPECT_EQ(waited, scriptshare::kMostDebtShares);
+    // A run the backstop ended owes for two and a half shares at least, however few steps
+    // its second counted; more when it counted more.
+    FrameShare timed(1000);
+    timed.RunStopped(100, true);
+    waited = 0;
+    for (timed.BeginFrame(); !timed.MayStart(); timed.BeginFrame()) ++waited;
+    EXPECT_EQ(waited, 7);
+    EXPECT_EQ(timed.Left(), 500);
+    timed.RunStopped(3000, true);
+    waited = 0;
+    for (timed.BeginFrame(); !timed.MayStart(); timed.BeginFrame()) ++waited;
+    EXPECT_EQ(waited, scriptshare::kMostDebtShares);
     // A share of one movie played alone owes nothing.
     FrameShare alone(1000, false);
     alone.Spend(2500);
