@@ -207,10 +207,13 @@ struct Renderer::Impl {
     // than filling them.
     static const GraphicsPath& DeviceTextPath(const FieldLayout::DeviceText& text)
     {
-        // Kept while they hold at most this many points in all (a few long fields' worth).
+        // Kept while they hold at most this many points in all (a few long fields' worth); a
+        // text of more than a quarter of that is made for its draw alone.
         constexpr size_t kMostKeptPoints = size_t(1) << 18;
         thread_local std::unordered_map<std::string, std::unique_ptr<GraphicsPath>> deviceTexts;
         thread_local size_t deviceTextPoints = 0;
+        thread_local std::unique_ptr<GraphicsPath> unkept;
+        unkept.reset();
         const int style = (text.style.bold ? Gdiplus::FontStyleBold : 0) | (text.style.italic ? Gdiplus::FontStyleItalic : 0);
         std::string key;
         auto add = [&key](const void* bytes, size_t n) { key.append(static_cast<const char*>(bytes), n); };
@@ -231,7 +234,12 @@ struct Renderer::Impl {
         path->AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()), family.get(),
                         style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
                         Gdiplus::StringFormat::GenericTypographic());
-        deviceTextPoints += static_cast<size_t>(path->GetPointCount()) + 1;
+        const size_t points = static_cast<size_t>(path->GetPointCount()) + 1;
+        if (points > kMostKeptPoints / 4) {
+            unkept = std::move(path);
+            return *unkept;
+        }
+        deviceTextPoints += points;
         return *deviceTexts.emplace(std::move(key), std::move(path)).first->second;
     }
 

@@ -44,14 +44,16 @@ QString Decode(const Font& font, const std::string& s) { return font.Decode(s.da
 int Measure(const Font& font, const std::string& s) { return font.Metrics().horizontalAdvance(Decode(font, s)); }
 
 // The width of a long text is kept by its font and bytes: labels showing one text measure it
-// once (forty labels given a text of 64 KB shaped it forty times).
+// once (forty labels given a text of 64 KB shaped it forty times). Texts of a megabyte or more
+// are not kept, so that what is kept stays within its bound.
 constexpr size_t kKeptWidthFrom = 1024;
+constexpr size_t kKeptWidthBelow = size_t(1) << 20;
 constexpr size_t kMostKeptWidthBytes = size_t(8) << 20;
 
 int Advance(const Font& font, const std::string& s)
 {
     if (s.empty()) return 0;
-    if (s.size() < kKeptWidthFrom) return Measure(font, s);
+    if (s.size() < kKeptWidthFrom || s.size() >= kKeptWidthBelow) return Measure(font, s);
     static std::mutex lock;
     static std::unordered_map<std::string, int> kept;
     static size_t keptBytes = 0;

@@ -34,13 +34,18 @@ bool Known(const QString& name)
     if (!gdi::FontsAvailable()) return false;
     // Asking the font database goes through the system's substitutions each time (a face
     // that is not installed, drawn every frame, cost a tenth of a millisecond a call): the
-    // answer is kept for the process, whose fonts do not change.
+    // answer is kept, as the process's fonts do not change. Names a face can have (under
+    // LF_FACESIZE characters), a few hundred of them: a movie naming faces without end
+    // keeps nothing past that.
+    constexpr size_t kMostKeptFaces = 256;
+    if (name.size() >= LF_FACESIZE) return QFontDatabase::hasFamily(name);
     static std::mutex lock;
     static std::unordered_map<QString, bool> known;
     const QString key = name.toCaseFolded();
     std::lock_guard<std::mutex> hold(lock);
     const auto found = known.find(key);
     if (found != known.end()) return found->second;
+    if (known.size() >= kMostKeptFaces) known.clear();
     return known.emplace(key, QFontDatabase::hasFamily(name)).first->second;
 }
 
