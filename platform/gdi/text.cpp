@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -43,21 +46,32 @@ QString Decode(const Font& font, const std::string& s) { return font.Decode(s.da
 
 int Measure(const Font& font, const std::string& s) { return font.Metrics().horizontalAdvance(Decode(font, s)); }
 
-// The width of a long text is kept by its font and bytes: labels showing one text measure it
-// once (forty labels given a text of 64 KB shaped it forty times). Texts of a megabyte or more
-// are not kept, so that what is kept stays within its bound.
-constexpr size_t kKeptWidthFrom = 1024;
+// A text's width is kept by its font and bytes: labels, captions and axis marks show the
+// same texts frame after frame, and forty labels given one text of 64 KB shaped it forty
+// times. Texts of a megabyte or more are not kept, so that what is kept stays within its
+// bound.
 constexpr size_t kKeptWidthBelow = size_t(1) << 20;
 constexpr size_t kMostKeptWidthBytes = size_t(8) << 20;
+
+// What a font is made from: its record up to the face name, and the name up to its end (what
+// follows the terminating zero may be anything the caller's buffer held).
+std::string FontKey(const Font& font)
+{
+    const LOGFONT& log = font.Log();
+    std::string key(reinterpret_cast<const char*>(&log), offsetof(LOGFONT, lfFaceName));
+    key.append(log.lfFaceName, strnlen(log.lfFaceName, LF_FACESIZE));
+    key += '\0';
+    return key;
+}
 
 int Advance(const Font& font, const std::string& s)
 {
     if (s.empty()) return 0;
-    if (s.size() < kKeptWidthFrom || s.size() >= kKeptWidthBelow) return Measure(font, s);
+    if (s.size() >= kKeptWidthBelow) return Measure(font, s);
     static std::mutex lock;
     static std::unordered_map<std::string, int> kept;
     static size_t keptBytes = 0;
-    std::string key(reinterpret_cast<const char*>(&font.Log()), sizeof(LOGFONT));
+    std::string key = FontKey(font);
     key += s;
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -335,13 +349,45 @@ void AddDecorationInk(ShapedLine& out, const Font& font)
     for (const QRectF& r : DecorationRects(font, out)) out.ink |= r.adjusted(0, -1, 0, 1);
 }
 
-ShapedLine Shape(const Font& font, const std::vector<Run>& runs)
+ShapedLine ShapeRuns(const Font& font, const std::vector<Run>& runs)
 {
     ShapedLine out;
     for (const Run& run : runs)
         if (!run.bytes.empty()) ShapeText(out, font, font.Decode(run.bytes.data(), run.bytes.size()), run.x);
     AddDecorationInk(out, font);
     return out;
+}
+
+// A line's glyphs are kept by its font, runs and bytes for the thread that draws it: a page
+// draws the same captions and labels at every frame. What is kept is bounded by its texts'
+// bytes and glyphs; a line of more than a quarter of that is shaped for its draw alone.
+std::shared_ptr<const ShapedLine> Shape(const Font& font, const std::vector<Run>& runs)
+{
+    constexpr size_t kMostKeptShapeBytes = size_t(8) << 20;
+    constexpr size_t kGlyphBytes = sizeof(quint32) + sizeof(QPointF);
+    thread_local std::unordered_map<std::string, std::shared_ptr<const ShapedLine>> kept;
+    thread_local size_t keptBytes = 0;
+    std::string key = FontKey(font);
+    for (const Run& run : runs) {
+        const int64_t place[] = {run.x, static_cast<int64_t>(run.bytes.size())};
+        key.append(reinterpret_cast<const char*>(place), sizeof place);
+        key += run.bytes;
+    }
+    if (key.size() > kMostKeptShapeBytes / 4) return std::make_shared<const ShapedLine>(ShapeRuns(font, runs));
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second;
+    auto line = std::make_shared<const ShapedLine>(ShapeRuns(font, runs));
+    size_t bytes = key.size();
+    for (const GlyphPiece& piece : line->pieces)
+        bytes += sizeof(GlyphPiece) + static_cast<size_t>(piece.glyphs.glyphIndexes().size()) * kGlyphBytes;
+    if (bytes > kMostKeptShapeBytes / 4) return line;
+    if (keptBytes + bytes > kMostKeptShapeBytes) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += bytes;
+    kept.emplace(std::move(key), line);
+    return line;
 }
 
 void DrawDecorations(QPainter& p, const Font& font, const ShapedLine& line)
@@ -389,7 +435,8 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
         return !ink.isEmpty() && frame.mapRect(ink.adjusted(-1, -1, 1, 1)).intersects(QRectF(area));
     };
     if (d.InPath()) {
-        const ShapedLine line = Shape(font, runs);
+        const std::shared_ptr<const ShapedLine> shaped = Shape(font, runs);
+        const ShapedLine& line = *shaped;
         const QPainterPath glyphs = Outlines(font, line, [&](const GlyphPiece& piece) {
             return !pathLimit || reaches(piece.ink, *pathLimit);
         });
@@ -413,7 +460,8 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     for (const Run& run : runs) any = any || !run.bytes.empty();
     if (!any) return;
 
-    const ShapedLine line = Shape(font, runs);
+    const std::shared_ptr<const ShapedLine> shaped = Shape(font, runs);
+    const ShapedLine& line = *shaped;
     QRectF ink = line.ink;
     const QRect prefixLine(underlineX, fm.ascent() + fm.underlinePos(), underlineWidth, std::max(1, fm.lineWidth()));
     if (underlineWidth > 0) ink |= QRectF(prefixLine);

@@ -9,8 +9,12 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/font.h"
@@ -431,6 +435,55 @@ TEST_F(Text, ALineInPiecesDrawsAsTheWholeLine)
             }
             EXPECT_GT(inked, 40 * pixels / 4);
         }
+    }
+}
+
+// A line drawn again comes from the glyphs kept for its font and runs: lines that differ
+// in one character, in their font, or in where a tab puts a run, drawn one after another,
+// each give the pixels of drawing it first, on a thread that drew nothing before.
+TEST_F(Text, KeptLinesDrawAsFreshOnes)
+{
+    const struct {
+        const char* face;
+        int pixels;
+        const char* utf8;
+        UINT tabStop;  // characters a tab stop is apart (shares its byte with flags); 0 for eight
+    } lines[] = {
+        {"宋体", 16, u8"第一课 长江", 0},   {"宋体", 16, u8"第一课 黄河", 0}, {"宋体", 17, u8"第一课 黄河", 0},
+        {"Arial", 16, u8"第一课 黄河", 0},  {"宋体", 16, u8"第一课\t黄河", 0}, {"宋体", 16, u8"第一\t课黄河", 0},
+        {"宋体", 16, u8"第一课\t黄河", 9},
+    };
+    auto draw = [](const auto& line) {
+        auto m = std::make_unique<MemDC>(240, 40);
+        LOGFONT lf{};
+        lf.lfHeight = -line.pixels;
+        std::strcpy(lf.lfFaceName, line.face);
+        HFONT hfont = CreateFontIndirect(&lf);
+        SelectObject(*m, hfont);
+        SetBkMode(*m, TRANSPARENT);
+        SetTextColor(*m, RGB(255, 255, 255));
+        const std::string bytes = Gb18030(line.utf8);
+        RECT r{4, 4, 236, 36};
+        const UINT tabs = line.tabStop ? DT_TABSTOP | (line.tabStop << 8) : 0;
+        DrawText(*m, bytes.c_str(), static_cast<int>(bytes.size()), &r, DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | tabs);
+        TextOut(*m, 4, 20, bytes.c_str(), static_cast<int>(bytes.size()));
+        SelectObject(*m, GetStockObject(SYSTEM_FONT));
+        DeleteObject(hfont);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 240; ++x) pixels.push_back(m->At(x, y));
+        return pixels;
+    };
+    std::vector<std::vector<uint32_t>> again;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& line : lines) again.push_back(draw(line));
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE(std::string(lines[i].face) + " " + lines[i].utf8);
+        std::vector<uint32_t> fresh;
+        std::thread([&] { fresh = draw(lines[i]); }).join();
+        EXPECT_NE(std::count(fresh.begin(), fresh.end(), 0u), static_cast<long>(fresh.size()));
+        EXPECT_TRUE(again[i] == fresh);
+        EXPECT_TRUE(again[i + std::size(lines)] == fresh);
     }
 }
 
