@@ -186,6 +186,48 @@ public:
         if (!world || !square) return QBrush(QColor::fromRgba(ramp_->first));
         // Device pixel centres to the gradient square.
         const QTransform toSquare = space.deviceToImage * imageToWorld * worldToSquare;
+        return Gdiplus::detail::DeviceAlignedTexture(Tile(area, toSquare), space, area.topLeft());
+    }
+
+    void Describe(gdi::DrawCall* call) const override { call->values.push_back({"brush.type", double(type_)}); }
+
+private:
+    // A frame fills the shapes that did not move as it filled them the frame before: tiles
+    // are kept by their ramp, kind, area and transform for the thread that paints them,
+    // 4 million pixels of them at most; a tile of more than a quarter of that is made for its
+    // fill alone.
+    QImage Tile(const QRect& area, const QTransform& toSquare) const
+    {
+        constexpr long long kMostKeptPixels = 1LL << 22;
+        struct Kept {
+            std::shared_ptr<const Ramp> ramp;  // keeps the ramp the key names alive
+            QImage tile;
+        };
+        thread_local std::unordered_map<std::string, Kept> kept;
+        thread_local long long keptPixels = 0;
+        const long long pixels = static_cast<long long>(area.width()) * area.height();
+        if (pixels > kMostKeptPixels / 4) return MakeTile(area, toSquare);
+        const Ramp* ramp = ramp_.get();
+        const double numbers[] = {double(fill_.kind), double(fill_.spread), fill_.focal,
+                                  double(area.left()), double(area.top()), double(area.width()), double(area.height()),
+                                  toSquare.m11(), toSquare.m12(), toSquare.m13(), toSquare.m21(), toSquare.m22(),
+                                  toSquare.m23(), toSquare.m31(), toSquare.m32(), toSquare.m33()};
+        std::string key(reinterpret_cast<const char*>(&ramp), sizeof ramp);
+        key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+        const auto found = kept.find(key);
+        if (found != kept.end()) return found->second.tile;
+        QImage tile = MakeTile(area, toSquare);
+        if (keptPixels + pixels > kMostKeptPixels) {
+            kept.clear();
+            keptPixels = 0;
+        }
+        keptPixels += pixels;
+        kept.emplace(std::move(key), Kept{ramp_, tile});
+        return tile;
+    }
+
+    QImage MakeTile(const QRect& area, const QTransform& toSquare) const
+    {
         const std::array<uint32_t, 256>& premultiplied = ramp_->premultiplied;
         QImage tile(area.size(), QImage::Format_ARGB32_Premultiplied);
         // QTransform::map's arithmetic for an affine transform, in the loop; the kind of
@@ -218,7 +260,7 @@ public:
                 PadRows<true>(tile, area, toSquare, premultiplied);
             else
                 PadRows<false>(tile, area, toSquare, premultiplied);
-            return Gdiplus::detail::DeviceAlignedTexture(tile, space, area.topLeft());
+            return tile;
         }
 #endif
         if (toSquare.type() == QTransform::TxProject) {
@@ -236,12 +278,9 @@ public:
         } else {
             rows([](double x, double y) { return RadialPosition(x, y); });
         }
-        return Gdiplus::detail::DeviceAlignedTexture(tile, space, area.topLeft());
+        return tile;
     }
 
-    void Describe(gdi::DrawCall* call) const override { call->values.push_back({"brush.type", double(type_)}); }
-
-private:
     FillStyle fill_;
     std::shared_ptr<const Ramp> ramp_;
 };

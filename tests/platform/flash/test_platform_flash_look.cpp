@@ -80,6 +80,23 @@ TEST(FlashLook, GradientsShowTheRampEntryUnderEachPixel)
         for (int y : {0, 50, 99}) EXPECT_EQ(s.At(c.x, y), c.want) << c.x << "," << y;
 }
 
+// A gradient drawn again shows the ramp where it now lies: moved a pixel right and back, or
+// in a movie of its own with the same stops.
+TEST(FlashLook, AGradientDrawnAgainShowsWhereItLies)
+{
+    const std::vector<std::pair<uint8_t, uint32_t>> stops{{0, Rgb(10, 200, 0)}, {100, Rgb(250, 0, 77)},
+                                                          {180, Rgb(0, 255, 255)}};
+    for (int shift : {0, 1, 0, 3, 1}) {
+        flash::Player p(Read(GradientStage(0x10, stops, kSquare256, 2560 + 20 * shift)));
+        Stage s;
+        for (int again = 0; again < 2; ++again) {
+            s.Draw(p);
+            EXPECT_EQ(s.At(50 + shift, 20), Rgb(130, 100, 39)) << shift;
+            EXPECT_EQ(s.At(121 + shift, 20), Rgb(184, 67, 124)) << shift;
+        }
+    }
+}
+
 TEST(FlashLook, RampsMixStraightColoursAndTheirAlpha)
 {
     // Transparent red to opaque blue; entry 127 is (128, 0, 127) at alpha 127, over white
