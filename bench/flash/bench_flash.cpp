@@ -4,10 +4,13 @@
 // frame of each and their ratio. The CPU time is the whole process's: Qt's painter fills
 // large spans of gradients and textures on threads of its own, so that the painting
 // thread's time alone leaves most of a bare gradient fill uncounted.
+// Also makes and frees a movie's script machine (of a version 8 movie, and of a version 6
+// one), as each movie of a page does, and prints what one takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/swfwriter.h"
@@ -130,6 +134,17 @@ void BM_BareQPainter(benchmark::State& state)
 }
 BENCHMARK(BM_BareQPainter)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
+// A movie's script machine made and freed, with its global object and built-in classes.
+void BM_ScriptMachine(benchmark::State& state)
+{
+    const int version = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        flash::avm::Vm vm(version, nullptr);
+        benchmark::DoNotOptimize(vm.global);
+    }
+}
+BENCHMARK(BM_ScriptMachine)->Arg(8)->Arg(6)->Unit(benchmark::kMicrosecond)->MinTime(bench::Seconds(1.0));
+
 class RatioReporter : public bench::CpuTimeReporter {
 public:
     void Finalize() override
@@ -141,7 +156,22 @@ public:
                    swf->second, bare->second);
             printf("ratio player / bare QPainter: %.3f (goal: at most 1.5)\n", swf->second / bare->second);
         }
+        const auto machine = machines_.find(8), machine6 = machines_.find(6);
+        if (machine != machines_.end() && machine6 != machines_.end())
+            printf("a script machine made and freed: %.1f us (of a version 6 movie: %.1f us)\n", machine->second,
+                   machine6->second);
     }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        CpuTimeReporter::ReportRuns(runs);
+        // The machine's runs by their version (the benchmark's argument).
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.run_name.function_name == "BM_ScriptMachine")
+                machines_[std::atoi(r.run_name.args.c_str())] = r.GetAdjustedCPUTime();
+    }
+
+private:
+    std::map<int, double> machines_;  // microseconds by the movie's version
 };
 
 }  // namespace

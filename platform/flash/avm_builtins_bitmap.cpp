@@ -611,16 +611,8 @@ Value BeginBitmapFill(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-void Install(Vm& vm)
+void FillProto(Vm& vm, Object* proto)
 {
-    if (vm.version() < 8) return;
-    Object* display = vm.FlashPackage("display", true);
-    Object* proto = vm.NewObject();
-    Object* ctor = vm.NewFunction(Construct, "BitmapData");
-    ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
-    proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
-    display->Put(vm.Key("BitmapData"), "BitmapData", Value::Obj(ctor), DontEnum);
-    vm.Method(ctor, "loadBitmap", LoadBitmap);
     const std::pair<const char*, NativeFn> methods[] = {
         {"getPixel", GetPixel}, {"getPixel32", GetPixel32}, {"setPixel", SetPixel<false>},
         {"setPixel32", SetPixel<true>}, {"fillRect", FillRect}, {"floodFill", FloodFill}, {"clone", Clone},
@@ -630,20 +622,30 @@ void Install(Vm& vm)
     const std::pair<const char*, NativeFn> accessors[] = {
         {"width", Width}, {"height", Height}, {"transparent", Transparent}, {"rectangle", Rectangle}};
     for (const auto& [name, fn] : accessors) vm.Accessor(proto, name, fn);
-    if (!vm.clipProto) return;
-    for (const auto& [name, fn] :
-         {std::pair<const char*, NativeFn>{"attachBitmap", AttachBitmap}, {"beginBitmapFill", BeginBitmapFill}}) {
-        vm.Method(vm.clipProto, name, fn);
-        vm.clipProto->Find(vm.Key(name))->flags |= SinceVersion8;
-    }
 }
 
 }  // namespace bitmapdata
 }  // namespace
 
-void InstallBitmapBuiltins(Vm& vm)
+void FillDisplayPackage(Vm& vm, Object* display)
 {
-    bitmapdata::Install(vm);
+    Object* proto = vm.NewObject();
+    Object* ctor = vm.NewFunction(bitmapdata::Construct, "BitmapData");
+    ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
+    proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
+    display->Put(vm.Key("BitmapData"), "BitmapData", Value::Obj(ctor), DontEnum);
+    vm.Defer(ctor, [](Vm& vm, Object* o) { vm.Method(o, "loadBitmap", bitmapdata::LoadBitmap); });
+    vm.Defer(proto, bitmapdata::FillProto);
+}
+
+void FillClipBitmap(Vm& vm, Object* clipProto)
+{
+    if (vm.version() < 8) return;
+    for (const auto& [name, fn] : {std::pair<const char*, NativeFn>{"attachBitmap", bitmapdata::AttachBitmap},
+                                   {"beginBitmapFill", bitmapdata::BeginBitmapFill}}) {
+        vm.Method(clipProto, name, fn);
+        clipProto->Find(vm.Key(name))->flags |= SinceVersion8;
+    }
 }
 
 }  // namespace flash::avm

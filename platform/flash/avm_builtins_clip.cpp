@@ -349,28 +349,43 @@ void InstallClipBuiltins(Vm& vm)
         ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
         proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
         vm.global->Put(vm.Key(name), name, Value::Obj(ctor), DontEnum);
+        return ctor;
     };
     vm.clipProto = vm.NewObject();
     makeClass("MovieClip", vm.clipProto);
-    const std::pair<const char*, NativeFn> methods[] = {
-        {"play", Play}, {"stop", Stop}, {"gotoAndPlay", GotoAndPlay}, {"gotoAndStop", GotoAndStop},
-        {"nextFrame", NextFrame}, {"prevFrame", PrevFrame}, {"getDepth", GetDepth},
-        {"getNextHighestDepth", GetNextHighestDepth}, {"getInstanceAtDepth", GetInstanceAtDepth},
-        {"swapDepths", SwapDepths}, {"attachMovie", AttachMovie}, {"duplicateMovieClip", DuplicateMovieClip},
-        {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
-        {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds<true>}, {"getRect", GetBounds<false>},
-        {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
-        {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", Bytes<false>},
-        {"getBytesTotal", Bytes<true>}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
-        {"beginFill", DrawOp<2, 2>}, {"endFill", DrawOp<3, 0>}, {"moveTo", DrawOp<4, 2>}, {"lineTo", DrawOp<5, 2>},
-        {"curveTo", DrawOp<6, 4>}, {"beginGradientFill", BeginGradientFill}};
-    for (auto& [name, fn] : methods) vm.Method(vm.clipProto, name, fn);
+    // Its methods, then what the other installers add to it, in the order they ran.
+    vm.Defer(vm.clipProto, [](Vm& vm, Object* proto) {
+        const std::pair<const char*, NativeFn> methods[] = {
+            {"play", Play}, {"stop", Stop}, {"gotoAndPlay", GotoAndPlay}, {"gotoAndStop", GotoAndStop},
+            {"nextFrame", NextFrame}, {"prevFrame", PrevFrame}, {"getDepth", GetDepth},
+            {"getNextHighestDepth", GetNextHighestDepth}, {"getInstanceAtDepth", GetInstanceAtDepth},
+            {"swapDepths", SwapDepths}, {"attachMovie", AttachMovie}, {"duplicateMovieClip", DuplicateMovieClip},
+            {"createEmptyMovieClip", CreateEmptyMovieClip}, {"createTextField", CreateTextField},
+            {"removeMovieClip", RemoveMovieClip}, {"hitTest", HitTest}, {"getBounds", GetBounds<true>}, {"getRect", GetBounds<false>},
+            {"localToGlobal", LocalToGlobal}, {"globalToLocal", GlobalToLocal}, {"startDrag", StartDrag},
+            {"stopDrag", StopDrag}, {"setMask", SetMask}, {"getURL", GetUrl}, {"getBytesLoaded", Bytes<false>},
+            {"getBytesTotal", Bytes<true>}, {"clear", DrawOp<0, 0>}, {"lineStyle", DrawOp<1, 3>},
+            {"beginFill", DrawOp<2, 2>}, {"endFill", DrawOp<3, 0>}, {"moveTo", DrawOp<4, 2>}, {"lineTo", DrawOp<5, 2>},
+            {"curveTo", DrawOp<6, 4>}, {"beginGradientFill", BeginGradientFill}};
+        for (auto& [name, fn] : methods) vm.Method(proto, name, fn);
+        FillClipGeom(vm, proto);
+        FillClipBitmap(vm, proto);
+        FillClipSystem(vm, proto);
+        FillClipNet(vm, proto);
+    });
 
     vm.textFieldProto = vm.NewObject();
-    makeClass("TextField", vm.textFieldProto);
-    vm.Method(vm.textFieldProto, "removeTextField", RemoveTextField);
-    vm.Method(vm.textFieldProto, "getDepth", GetDepth);
-    vm.Method(vm.textFieldProto, "swapDepths", SwapDepths);
+    Object* field = makeClass("TextField", vm.textFieldProto);
+    vm.Defer(vm.textFieldProto, [](Vm& vm, Object* proto) {
+        vm.Method(proto, "removeTextField", RemoveTextField);
+        vm.Method(proto, "getDepth", GetDepth);
+        vm.Method(proto, "swapDepths", SwapDepths);
+        FillFieldText(vm, proto);
+    });
+    vm.Defer(field, [](Vm& vm, Object* cls) {
+        FillFieldClassText(vm, cls);
+        FillFieldClassStyleSheet(vm, cls);
+    });
 }
 
 }  // namespace flash::avm

@@ -1037,30 +1037,13 @@ Value BroadcasterInitialize(Vm& vm, const Value&, std::vector<Value>& args)
 {
     Object* o = SelfObject(Arg(args, 0));
     if (!o) return Value();
-    o->Put(vm.Key("_listeners"), "_listeners", Value::Obj(vm.NewArray()), DontEnum);
-    vm.Method(o, "addListener", AddListener);
-    vm.Method(o, "removeListener", RemoveListener);
-    vm.Method(o, "broadcastMessage", BroadcastMessage);
+    MakeBroadcaster(vm, o);
     return Value();
 }
 
-}  // namespace
-
-void InstallCoreBuiltins(Vm& vm)
+// The members of the core classes, made when first needed.
+void FillObjectProto(Vm& vm, Object* op)
 {
-    Object* g = vm.global;
-    auto hidden = [&](Object* o, const std::string& name, Value v) { o->Put(vm.Key(name), name, std::move(v), DontEnum); };
-    // A class: its constructor, with prototype and constructor links.
-    auto makeClass = [&](const std::string& name, NativeFn call, NativeFn construct, Object* proto) {
-        Object* ctor = vm.NewFunction(call, name, construct);
-        hidden(ctor, "prototype", Value::Obj(proto));
-        hidden(proto, "constructor", Value::Obj(ctor));
-        hidden(g, name, Value::Obj(ctor));
-        return ctor;
-    };
-
-    Object* op = vm.objectProto;
-    vm.objectCtor = makeClass("Object", ObjectCall, ObjectCall, op);
     vm.Method(op, "toString", ObjectToString);
     vm.Method(op, "toLocaleString", ObjectToString);
     vm.Method(op, "valueOf", ObjectValueOf);
@@ -1070,69 +1053,47 @@ void InstallCoreBuiltins(Vm& vm)
     vm.Method(op, "addProperty", AddProperty);
     vm.Method(op, "watch", Watch);
     vm.Method(op, "unwatch", Unwatch);
-    vm.Method(vm.objectCtor, "registerClass", RegisterClass);
+}
 
-    Object* fp = vm.functionProto;
-    Object* functionCtor = makeClass("Function", ObjectCall, nullptr, fp);
-    (void)functionCtor;
-    vm.Method(fp, "call", FunctionCall);
-    vm.Method(fp, "apply", FunctionApply);
+void FillArrayProto(Vm& vm, Object* ap)
+{
+    const std::pair<const char*, NativeFn> methods[] = {
+        {"push", ArrayPush},   {"pop", ArrayPop},         {"shift", ArrayShift},     {"unshift", ArrayUnshift},
+        {"concat", ArrayConcat}, {"join", ArrayJoin},     {"toString", ArrayToString}, {"reverse", ArrayReverse},
+        {"slice", ArraySlice}, {"splice", ArraySplice},   {"sort", ArraySort},       {"sortOn", ArraySortOn}};
+    for (auto& [name, fn] : methods) vm.Method(ap, name, fn);
+}
 
-    vm.arrayProto = vm.NewObject();
-    vm.arrayCtor = makeClass("Array", ArrayConstruct, ArrayConstruct, vm.arrayProto);
-    Object* ap = vm.arrayProto;
-    vm.Method(ap, "push", ArrayPush);
-    vm.Method(ap, "pop", ArrayPop);
-    vm.Method(ap, "shift", ArrayShift);
-    vm.Method(ap, "unshift", ArrayUnshift);
-    vm.Method(ap, "concat", ArrayConcat);
-    vm.Method(ap, "join", ArrayJoin);
-    vm.Method(ap, "toString", ArrayToString);
-    vm.Method(ap, "reverse", ArrayReverse);
-    vm.Method(ap, "slice", ArraySlice);
-    vm.Method(ap, "splice", ArraySplice);
-    vm.Method(ap, "sort", ArraySort);
-    vm.Method(ap, "sortOn", ArraySortOn);
+void FillArrayClass(Vm& vm, Object* array)
+{
     const std::pair<const char*, int> sortFlags[] = {{"CASEINSENSITIVE", CaseInsensitive}, {"DESCENDING", Descending},
                                                      {"UNIQUESORT", UniqueSort}, {"RETURNINDEXEDARRAY", ReturnIndexedArray},
                                                      {"NUMERIC", Numeric}};
-    for (auto& [name, bit] : sortFlags) vm.Constant(vm.arrayCtor, name, Value::Num(bit));
+    for (auto& [name, bit] : sortFlags) vm.Constant(array, name, Value::Num(bit));
+}
 
-    vm.stringProto = vm.NewObject();
-    Object* stringCtor = makeClass("String", StringCall, StringConstruct, vm.stringProto);
-    vm.Method(stringCtor, "fromCharCode", FromCharCode);
-    Object* sp = vm.stringProto;
-    vm.Method(sp, "toString", StringToString);
-    vm.Method(sp, "valueOf", StringToString);
-    vm.Method(sp, "charAt", CharAt);
-    vm.Method(sp, "charCodeAt", CharCodeAt);
-    vm.Method(sp, "concat", StringConcat);
-    vm.Method(sp, "indexOf", IndexOfText);
-    vm.Method(sp, "lastIndexOf", LastIndexOfText);
-    vm.Method(sp, "slice", StringSlice);
-    vm.Method(sp, "substring", Substring);
-    vm.Method(sp, "substr", Substr);
-    vm.Method(sp, "split", Split);
-    vm.Method(sp, "toUpperCase", ToUpper);
-    vm.Method(sp, "toLowerCase", ToLower);
+void FillStringProto(Vm& vm, Object* sp)
+{
+    const std::pair<const char*, NativeFn> methods[] = {
+        {"toString", StringToString}, {"valueOf", StringToString},  {"charAt", CharAt},
+        {"charCodeAt", CharCodeAt},   {"concat", StringConcat},     {"indexOf", IndexOfText},
+        {"lastIndexOf", LastIndexOfText}, {"slice", StringSlice},   {"substring", Substring},
+        {"substr", Substr},           {"split", Split},             {"toUpperCase", ToUpper},
+        {"toLowerCase", ToLower}};
+    for (auto& [name, fn] : methods) vm.Method(sp, name, fn);
+}
 
-    vm.numberProto = vm.NewObject();
-    Object* numberCtor = makeClass("Number", NumberCall, NumberConstruct, vm.numberProto);
-    vm.Method(vm.numberProto, "toString", NumberToString);
-    vm.Method(vm.numberProto, "valueOf", ObjectValueOf);
-    vm.Constant(numberCtor, "MAX_VALUE", Value::Num(1.7976931348623158e308));
-    vm.Constant(numberCtor, "MIN_VALUE", Value::Num(4.9406564584124654e-324));
-    vm.Constant(numberCtor, "NaN", Value::Num(std::nan("")));
-    vm.Constant(numberCtor, "POSITIVE_INFINITY", Value::Num(INFINITY));
-    vm.Constant(numberCtor, "NEGATIVE_INFINITY", Value::Num(-INFINITY));
+void FillNumberClass(Vm& vm, Object* number)
+{
+    vm.Constant(number, "MAX_VALUE", Value::Num(1.7976931348623158e308));
+    vm.Constant(number, "MIN_VALUE", Value::Num(4.9406564584124654e-324));
+    vm.Constant(number, "NaN", Value::Num(std::nan("")));
+    vm.Constant(number, "POSITIVE_INFINITY", Value::Num(INFINITY));
+    vm.Constant(number, "NEGATIVE_INFINITY", Value::Num(-INFINITY));
+}
 
-    vm.booleanProto = vm.NewObject();
-    makeClass("Boolean", BooleanCall, BooleanConstruct, vm.booleanProto);
-    vm.Method(vm.booleanProto, "toString", BooleanToString);
-    vm.Method(vm.booleanProto, "valueOf", ObjectValueOf);
-
-    Object* math = vm.NewObject();
-    hidden(g, "Math", Value::Obj(math));
+void FillMath(Vm& vm, Object* math)
+{
     const std::pair<const char*, NativeFn> mathFns[] = {
         {"abs", MathAbs}, {"acos", MathAcos}, {"asin", MathAsin}, {"atan", MathAtan}, {"atan2", MathAtan2},
         {"ceil", MathCeil}, {"cos", MathCos}, {"exp", MathExp}, {"floor", MathFloor}, {"log", MathLog},
@@ -1144,16 +1105,76 @@ void InstallCoreBuiltins(Vm& vm)
         {"LOG10E", 0.4342944819032518}, {"LOG2E", 1.4426950408889634}, {"PI", 3.141592653589793},
         {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
     for (auto& [name, v] : mathConsts) vm.Constant(math, name, Value::Num(v));
+}
+
+void FillErrorProto(Vm& vm, Object* ep)
+{
+    ep->Put(vm.Key("name"), "name", Value::Str("Error"), DontEnum);
+    ep->Put(vm.Key("message"), "message", Value::Str("Error"), DontEnum);
+    vm.Method(ep, "toString", ErrorToString);
+}
+
+}  // namespace
+
+void MakeBroadcaster(Vm& vm, Object* o)
+{
+    o->Put(vm.Key("_listeners"), "_listeners", Value::Obj(vm.NewArray()), DontEnum);
+    vm.Method(o, "addListener", AddListener);
+    vm.Method(o, "removeListener", RemoveListener);
+    vm.Method(o, "broadcastMessage", BroadcastMessage);
+}
+
+void InstallCoreBuiltins(Vm& vm)
+{
+    Object* g = vm.global;
+    auto hidden = [&](Object* o, const std::string& name, Value v) { o->Put(vm.Key(name), name, std::move(v), DontEnum); };
+    // A class: its constructor, with prototype and constructor links; the members of each
+    // are made when first needed.
+    auto makeClass = [&](const std::string& name, NativeFn call, NativeFn construct, Object* proto, FillFn protoFill,
+                         FillFn classFill = nullptr) {
+        Object* ctor = vm.NewFunction(call, name, construct);
+        hidden(ctor, "prototype", Value::Obj(proto));
+        hidden(proto, "constructor", Value::Obj(ctor));
+        hidden(g, name, Value::Obj(ctor));
+        if (protoFill) vm.Defer(proto, protoFill);
+        if (classFill) vm.Defer(ctor, classFill);
+        return ctor;
+    };
+
+    vm.objectCtor = makeClass("Object", ObjectCall, ObjectCall, vm.objectProto, FillObjectProto,
+                              [](Vm& vm, Object* o) { vm.Method(o, "registerClass", RegisterClass); });
+    makeClass("Function", ObjectCall, nullptr, vm.functionProto, [](Vm& vm, Object* fp) {
+        vm.Method(fp, "call", FunctionCall);
+        vm.Method(fp, "apply", FunctionApply);
+    });
+    vm.arrayProto = vm.NewObject();
+    vm.arrayCtor = makeClass("Array", ArrayConstruct, ArrayConstruct, vm.arrayProto, FillArrayProto, FillArrayClass);
+    vm.stringProto = vm.NewObject();
+    makeClass("String", StringCall, StringConstruct, vm.stringProto, FillStringProto,
+              [](Vm& vm, Object* o) { vm.Method(o, "fromCharCode", FromCharCode); });
+    vm.numberProto = vm.NewObject();
+    makeClass("Number", NumberCall, NumberConstruct, vm.numberProto,
+              [](Vm& vm, Object* np) {
+                  vm.Method(np, "toString", NumberToString);
+                  vm.Method(np, "valueOf", ObjectValueOf);
+              },
+              FillNumberClass);
+    vm.booleanProto = vm.NewObject();
+    makeClass("Boolean", BooleanCall, BooleanConstruct, vm.booleanProto, [](Vm& vm, Object* bp) {
+        vm.Method(bp, "toString", BooleanToString);
+        vm.Method(bp, "valueOf", ObjectValueOf);
+    });
+
+    Object* math = vm.NewObject();
+    hidden(g, "Math", Value::Obj(math));
+    vm.Defer(math, FillMath);
 
     vm.errorProto = vm.NewObject();
-    makeClass("Error", ErrorCall, nullptr, vm.errorProto);
-    hidden(vm.errorProto, "name", Value::Str("Error"));
-    hidden(vm.errorProto, "message", Value::Str("Error"));
-    vm.Method(vm.errorProto, "toString", ErrorToString);
+    makeClass("Error", ErrorCall, nullptr, vm.errorProto, FillErrorProto);
 
     // A class that does nothing itself; its initialize makes other objects broadcasters.
-    Object* broadcaster = makeClass("AsBroadcaster", BroadcasterCall, nullptr, vm.NewObject());
-    vm.Method(broadcaster, "initialize", BroadcasterInitialize);
+    makeClass("AsBroadcaster", BroadcasterCall, nullptr, vm.NewObject(), nullptr,
+              [](Vm& vm, Object* o) { vm.Method(o, "initialize", BroadcasterInitialize); });
 
     const std::pair<const char*, NativeFn> globals[] = {
         {"parseInt", ParseInt}, {"parseFloat", ParseFloat}, {"isNaN", IsNaN}, {"isFinite", IsFinite},

@@ -203,26 +203,28 @@ void InstallDateBuiltins(Vm& vm)
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(vm.dateProto), DontEnum);
     vm.dateProto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
     vm.global->Put(vm.Key("Date"), "Date", Value::Obj(ctor), DontEnum);
-    vm.Method(ctor, "UTC", DateUtc);
-    const std::pair<const char*, NativeFn> methods[] = {
-        {"getTime", GetTime}, {"valueOf", GetTime}, {"setTime", SetTime}, {"toString", DateToString},
-        {"getTimezoneOffset", GetTimezoneOffset}, {"getYear", GetYear},
-        {"getFullYear", Getter<Year, false>}, {"getMonth", Getter<Month, false>},
-        {"getDate", Getter<DateOfMonth, false>}, {"getDay", Getter<Day, false>},
-        {"getHours", Getter<Hours, false>}, {"getMinutes", Getter<Minutes, false>},
-        {"getSeconds", Getter<Seconds, false>}, {"getMilliseconds", Getter<Milliseconds, false>},
-        {"getUTCFullYear", Getter<Year, true>}, {"getUTCMonth", Getter<Month, true>},
-        {"getUTCDate", Getter<DateOfMonth, true>}, {"getUTCDay", Getter<Day, true>},
-        {"getUTCHours", Getter<Hours, true>}, {"getUTCMinutes", Getter<Minutes, true>},
-        {"getUTCSeconds", Getter<Seconds, true>}, {"getUTCMilliseconds", Getter<Milliseconds, true>},
-        {"setFullYear", Setter<Year, false>}, {"setMonth", Setter<Month, false>},
-        {"setDate", Setter<DateOfMonth, false>}, {"setHours", Setter<Hours, false>},
-        {"setMinutes", Setter<Minutes, false>}, {"setSeconds", Setter<Seconds, false>},
-        {"setMilliseconds", Setter<Milliseconds, false>}, {"setUTCFullYear", Setter<Year, true>},
-        {"setUTCMonth", Setter<Month, true>}, {"setUTCDate", Setter<DateOfMonth, true>},
-        {"setUTCHours", Setter<Hours, true>}, {"setUTCMinutes", Setter<Minutes, true>},
-        {"setUTCSeconds", Setter<Seconds, true>}, {"setUTCMilliseconds", Setter<Milliseconds, true>}};
-    for (auto& [name, fn] : methods) vm.Method(vm.dateProto, name, fn);
+    vm.Defer(ctor, [](Vm& vm, Object* date) { vm.Method(date, "UTC", DateUtc); });
+    vm.Defer(vm.dateProto, [](Vm& vm, Object* proto) {
+        const std::pair<const char*, NativeFn> methods[] = {
+            {"getTime", GetTime}, {"valueOf", GetTime}, {"setTime", SetTime}, {"toString", DateToString},
+            {"getTimezoneOffset", GetTimezoneOffset}, {"getYear", GetYear},
+            {"getFullYear", Getter<Year, false>}, {"getMonth", Getter<Month, false>},
+            {"getDate", Getter<DateOfMonth, false>}, {"getDay", Getter<Day, false>},
+            {"getHours", Getter<Hours, false>}, {"getMinutes", Getter<Minutes, false>},
+            {"getSeconds", Getter<Seconds, false>}, {"getMilliseconds", Getter<Milliseconds, false>},
+            {"getUTCFullYear", Getter<Year, true>}, {"getUTCMonth", Getter<Month, true>},
+            {"getUTCDate", Getter<DateOfMonth, true>}, {"getUTCDay", Getter<Day, true>},
+            {"getUTCHours", Getter<Hours, true>}, {"getUTCMinutes", Getter<Minutes, true>},
+            {"getUTCSeconds", Getter<Seconds, true>}, {"getUTCMilliseconds", Getter<Milliseconds, true>},
+            {"setFullYear", Setter<Year, false>}, {"setMonth", Setter<Month, false>},
+            {"setDate", Setter<DateOfMonth, false>}, {"setHours", Setter<Hours, false>},
+            {"setMinutes", Setter<Minutes, false>}, {"setSeconds", Setter<Seconds, false>},
+            {"setMilliseconds", Setter<Milliseconds, false>}, {"setUTCFullYear", Setter<Year, true>},
+            {"setUTCMonth", Setter<Month, true>}, {"setUTCDate", Setter<DateOfMonth, true>},
+            {"setUTCHours", Setter<Hours, true>}, {"setUTCMinutes", Setter<Minutes, true>},
+            {"setUTCSeconds", Setter<Seconds, true>}, {"setUTCMilliseconds", Setter<Milliseconds, true>}};
+        for (auto& [name, fn] : methods) vm.Method(proto, name, fn);
+    });
 }
 
 }  // namespace flash::avm

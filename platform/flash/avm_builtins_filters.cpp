@@ -125,7 +125,7 @@ void InstallFilterClasses(Vm& vm, Object* package, std::index_sequence<K...>)
         Object* ctor = vm.NewFunction(ctors[i], name);
         ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
         proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
-        vm.Method(proto, "clone", CloneFilter);
+        vm.Defer(proto, [](Vm& vm, Object* o) { vm.Method(o, "clone", CloneFilter); });
         package->Put(vm.Key(name), name, Value::Obj(ctor), DontEnum);
     }
 }
@@ -302,10 +302,8 @@ Value FilterToScript(Vm& vm, const Filter& f)
 
 }  // namespace
 
-void InstallFilterBuiltins(Vm& vm)
+void FillFilterPackage(Vm& vm, Object* package)
 {
-    if (vm.version() < 8) return;
-    Object* package = vm.FlashPackage("filters");
     InstallFilterClasses(vm, package, std::make_index_sequence<8>());
 }
 

@@ -708,12 +708,11 @@ struct ClassDef {
     std::vector<std::tuple<const char*, NativeFn, NativeFn>> accessors;
 };
 
-void Install(Vm& vm)
-{
-    if (vm.version() < 8) return;
-    Object* package = vm.FlashPackage("geom");
+constexpr size_t kClasses = 5;
 
-    const ClassDef classes[] = {
+const ClassDef* Classes()
+{
+    static const ClassDef classes[kClasses] = {
         {"Point",
          PointCtor,
          {{"add", PointAdd}, {"subtract", PointSubtract}, {"clone", PointClone}, {"equals", PointEquals},
@@ -747,29 +746,52 @@ void Install(Vm& vm)
           {"concatenatedColorTransform", TransformConcatenatedColor, nullptr},
           {"pixelBounds", TransformPixelBounds, nullptr}}},
     };
-    for (const ClassDef& def : classes) {
+    return classes;
+}
+
+// The methods and accessors of the prototype of a class, made when first needed.
+template <size_t I>
+void FillProto(Vm& vm, Object* proto)
+{
+    const ClassDef& def = Classes()[I];
+    for (const auto& [name, fn] : def.methods) vm.Method(proto, name, fn);
+    for (const auto& [name, get, set] : def.accessors) vm.Accessor(proto, name, get, set);
+}
+
+template <size_t... I>
+void FillPackage(Vm& vm, Object* package, std::index_sequence<I...>)
+{
+    const FillFn protoFills[] = {FillProto<I>...};
+    for (size_t i = 0; i < kClasses; ++i) {
+        const ClassDef& def = Classes()[i];
         Object* proto = vm.NewObject();
         Object* ctor = vm.NewFunction(def.ctor, def.name);
         ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
         proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
         package->Put(vm.Key(def.name), def.name, Value::Obj(ctor), DontEnum);
-        for (const auto& [name, fn] : def.methods) vm.Method(proto, name, fn);
-        for (const auto& [name, get, set] : def.accessors) vm.Accessor(proto, name, get, set);
+        vm.Defer(proto, protoFills[i]);
         if (std::string(def.name) == "Point") {
-            vm.Method(ctor, "distance", PointDistance);
-            vm.Method(ctor, "interpolate", PointInterpolate);
-            vm.Method(ctor, "polar", PointPolar);
+            vm.Defer(ctor, [](Vm& vm, Object* point) {
+                vm.Method(point, "distance", PointDistance);
+                vm.Method(point, "interpolate", PointInterpolate);
+                vm.Method(point, "polar", PointPolar);
+            });
         }
     }
-    if (vm.clipProto) vm.Accessor(vm.clipProto, "transform", ClipTransform, SetClipTransform);
 }
 
 }  // namespace geomclasses
 }  // namespace
 
-void InstallGeomBuiltins(Vm& vm)
+void FillGeomPackage(Vm& vm, Object* package)
 {
-    geomclasses::Install(vm);
+    geomclasses::FillPackage(vm, package, std::make_index_sequence<geomclasses::kClasses>());
+}
+
+void FillClipGeom(Vm& vm, Object* clipProto)
+{
+    if (vm.version() < 8) return;
+    vm.Accessor(clipProto, "transform", geomclasses::ClipTransform, geomclasses::SetClipTransform);
 }
 
 }  // namespace flash::avm

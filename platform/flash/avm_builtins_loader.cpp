@@ -83,9 +83,11 @@ void InstallLoaderBuiltins(Vm& vm)
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
     proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
     vm.global->Put(vm.Key("MovieClipLoader"), "MovieClipLoader", Value::Obj(ctor), DontEnum);
-    const std::pair<const char*, NativeFn> methods[] = {
-        {"loadClip", LoadClip}, {"unloadClip", UnloadClip}, {"getProgress", GetProgress}};
-    for (auto& [name, fn] : methods) vm.Method(proto, name, fn);
+    vm.Defer(proto, [](Vm& vm, Object* o) {
+        const std::pair<const char*, NativeFn> methods[] = {
+            {"loadClip", LoadClip}, {"unloadClip", UnloadClip}, {"getProgress", GetProgress}};
+        for (auto& [name, fn] : methods) vm.Method(o, name, fn);
+    });
 }
 
 }  // namespace flash::avm

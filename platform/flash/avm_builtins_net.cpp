@@ -832,38 +832,47 @@ std::string LoadedText(Vm& vm, const std::vector<uint8_t>& bytes)
     return Utf16To8(u);
 }
 
+void FillClipNet(Vm& vm, Object* clipProto)
+{
+    vm.Method(clipProto, "loadMovie", ClipLoadMovie);
+    vm.Method(clipProto, "loadVariables", ClipLoadVariables);
+    vm.Method(clipProto, "unloadMovie", ClipUnloadMovie);
+}
+
 void InstallNetBuiltins(Vm& vm)
 {
-    vm.Method(vm.clipProto, "loadMovie", ClipLoadMovie);
-    vm.Method(vm.clipProto, "loadVariables", ClipLoadVariables);
-    vm.Method(vm.clipProto, "unloadMovie", ClipUnloadMovie);
-
     Object* lv = vm.NewObject();
     MakeClass(vm, "LoadVars", LoadVarsConstruct, lv);
-    const std::pair<const char*, NativeFn> lvMethods[] = {
-        {"load", LoadVarsLoad}, {"send", LoadVarsSend}, {"sendAndLoad", LoadVarsSendAndLoad},
-        {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData},
-        {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
-    for (auto& [name, fn] : lvMethods) vm.Method(lv, name, fn);
-    Hidden(vm, lv, "contentType", Value::Str("application/x-www-form-urlencoded"));
+    vm.Defer(lv, [](Vm& vm, Object* o) {
+        const std::pair<const char*, NativeFn> lvMethods[] = {
+            {"load", LoadVarsLoad}, {"send", LoadVarsSend}, {"sendAndLoad", LoadVarsSendAndLoad},
+            {"decode", LoadVarsDecode}, {"toString", LoadVarsToString}, {"onData", LoadVarsOnData},
+            {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
+        for (auto& [name, fn] : lvMethods) vm.Method(o, name, fn);
+        Hidden(vm, o, "contentType", Value::Str("application/x-www-form-urlencoded"));
+    });
 
     Object* node = vm.NewObject();
     MakeClass(vm, "XMLNode", NodeConstruct, node);
-    const std::pair<const char*, NativeFn> nodeMethods[] = {
-        {"appendChild", AppendChild}, {"insertBefore", InsertBefore}, {"removeNode", RemoveNode},
-        {"hasChildNodes", HasChildNodes}, {"cloneNode", CloneNode}, {"toString", NodeToString}};
-    for (auto& [name, fn] : nodeMethods) vm.Method(node, name, fn);
+    vm.Defer(node, [](Vm& vm, Object* o) {
+        const std::pair<const char*, NativeFn> nodeMethods[] = {
+            {"appendChild", AppendChild}, {"insertBefore", InsertBefore}, {"removeNode", RemoveNode},
+            {"hasChildNodes", HasChildNodes}, {"cloneNode", CloneNode}, {"toString", NodeToString}};
+        for (auto& [name, fn] : nodeMethods) vm.Method(o, name, fn);
+    });
 
     Object* doc = vm.NewObject(node);
     MakeClass(vm, "XML", XmlConstruct, doc);
-    const std::pair<const char*, NativeFn> docMethods[] = {
-        {"parseXML", ParseXml}, {"createElement", CreateElement}, {"createTextNode", CreateTextNode},
-        {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData},
-        {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
-    for (auto& [name, fn] : docMethods) vm.Method(doc, name, fn);
-    Hidden(vm, doc, "ignoreWhite", Value::Bool(false));
-    Hidden(vm, doc, "status", Value::Num(0));
-    Hidden(vm, doc, "contentType", Value::Str("application/x-www-form-urlencoded"));
+    vm.Defer(doc, [](Vm& vm, Object* o) {
+        const std::pair<const char*, NativeFn> docMethods[] = {
+            {"parseXML", ParseXml}, {"createElement", CreateElement}, {"createTextNode", CreateTextNode},
+            {"load", XmlLoad}, {"send", XmlSend}, {"sendAndLoad", XmlSendAndLoad}, {"onData", XmlOnData},
+            {"getBytesLoaded", TextBytes<false>}, {"getBytesTotal", TextBytes<true>}};
+        for (auto& [name, fn] : docMethods) vm.Method(o, name, fn);
+        Hidden(vm, o, "ignoreWhite", Value::Bool(false));
+        Hidden(vm, o, "status", Value::Num(0));
+        Hidden(vm, o, "contentType", Value::Str("application/x-www-form-urlencoded"));
+    });
     InstallLoaderBuiltins(vm);
 }
 

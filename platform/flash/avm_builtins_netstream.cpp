@@ -121,32 +121,48 @@ Object* Class(Vm& vm, const char* name, NativeFn ctor, Object* proto, unsigned s
     return fn;
 }
 
+// Each prototype's members were set before its constructor link: they come first.
 void Install(Vm& vm)
 {
     Object* connection = vm.NewObject();
-    vm.Method(connection, "connect", ConnectionConnect);
-    vm.Method(connection, "close", ConnectionClose);
     Class(vm, "NetConnection", [](Vm&, const Value&, std::vector<Value>&) { return Value(); }, connection,
           SinceVersion6);
+    vm.Defer(
+        connection,
+        [](Vm& vm, Object* o) {
+            vm.Method(o, "connect", ConnectionConnect);
+            vm.Method(o, "close", ConnectionClose);
+        },
+        true);
 
     Object* stream = vm.NewObject();
-    const std::pair<const char*, NativeFn> methods[] = {{"play", StreamPlay},   {"pause", StreamPause},
-                                                        {"seek", StreamSeek},   {"close", StreamClose},
-                                                        {"setBufferTime", StreamSetBufferTime}};
-    for (const auto& [name, fn] : methods) vm.Method(stream, name, fn);
-    vm.Accessor(stream, "time", StreamState<0>);
-    vm.Accessor(stream, "bytesLoaded", StreamState<1>);
-    vm.Accessor(stream, "bytesTotal", StreamState<2>);
-    vm.Accessor(stream, "bufferLength", StreamState<3>);
-    vm.Accessor(stream, "currentFps", StreamState<4>);
     Class(vm, "NetStream", StreamConstruct, stream, SinceVersion6);
+    vm.Defer(
+        stream,
+        [](Vm& vm, Object* o) {
+            const std::pair<const char*, NativeFn> methods[] = {{"play", StreamPlay},   {"pause", StreamPause},
+                                                                {"seek", StreamSeek},   {"close", StreamClose},
+                                                                {"setBufferTime", StreamSetBufferTime}};
+            for (const auto& [name, fn] : methods) vm.Method(o, name, fn);
+            vm.Accessor(o, "time", StreamState<0>);
+            vm.Accessor(o, "bytesLoaded", StreamState<1>);
+            vm.Accessor(o, "bytesTotal", StreamState<2>);
+            vm.Accessor(o, "bufferLength", StreamState<3>);
+            vm.Accessor(o, "currentFps", StreamState<4>);
+        },
+        true);
 
     vm.videoProto = vm.NewObject();
-    vm.Method(vm.videoProto, "attachVideo", VideoAttach);
-    vm.Method(vm.videoProto, "clear", VideoClear);
-    vm.Accessor(vm.videoProto, "width", VideoSize<false>);
-    vm.Accessor(vm.videoProto, "height", VideoSize<true>);
     Class(vm, "Video", [](Vm&, const Value&, std::vector<Value>&) { return Value(); }, vm.videoProto, SinceVersion6);
+    vm.Defer(
+        vm.videoProto,
+        [](Vm& vm, Object* o) {
+            vm.Method(o, "attachVideo", VideoAttach);
+            vm.Method(o, "clear", VideoClear);
+            vm.Accessor(o, "width", VideoSize<false>);
+            vm.Accessor(o, "height", VideoSize<true>);
+        },
+        true);
 }
 
 }  // namespace netstream

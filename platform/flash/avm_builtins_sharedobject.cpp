@@ -607,10 +607,12 @@ void InstallSharedObjectBuiltins(Vm& vm)
     Object* ctor = vm.NewFunction(sharedobject::Construct, "SharedObject");
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
     proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
-    vm.Method(ctor, "getLocal", sharedobject::GetLocal);
-    vm.Method(proto, "flush", sharedobject::Flush);
-    vm.Method(proto, "clear", sharedobject::Clear);
-    vm.Method(proto, "getSize", sharedobject::GetSize);
+    vm.Defer(ctor, [](Vm& vm, Object* o) { vm.Method(o, "getLocal", sharedobject::GetLocal); });
+    vm.Defer(proto, [](Vm& vm, Object* o) {
+        vm.Method(o, "flush", sharedobject::Flush);
+        vm.Method(o, "clear", sharedobject::Clear);
+        vm.Method(o, "getSize", sharedobject::GetSize);
+    });
     vm.global->Put(vm.Key("SharedObject"), "SharedObject", Value::Obj(ctor), DontEnum | SinceVersion6);
 }
 

@@ -202,23 +202,25 @@ void InstallSoundBuiltins(Vm& vm)
     sound->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
     proto->Put(vm.Key("constructor"), "constructor", Value::Obj(sound), DontEnum);
     vm.global->Put(vm.Key("Sound"), "Sound", Value::Obj(sound), DontEnum);
-    vm.Method(proto, "attachSound", SoundAttach);
-    vm.Method(proto, "start", SoundStart);
-    vm.Method(proto, "stop", SoundStop);
-    vm.Method(proto, "getVolume", SoundGetVolume);
-    vm.Method(proto, "setVolume", SoundSetVolume);
-    vm.Method(proto, "getPan", SoundGetPan);
-    vm.Method(proto, "setPan", SoundSetPan);
-    vm.Method(proto, "getTransform", SoundGetTransform);
-    vm.Method(proto, "setTransform", SoundSetTransform);
-    vm.Method(proto, "loadSound", SoundLoad);
-    vm.Method(proto, "getBytesLoaded", SoundBytes);
-    vm.Method(proto, "getBytesTotal", SoundBytes);
-    for (auto [name, fn] : {std::pair<const char*, NativeFn>{"position", SoundPosition}, {"duration", SoundDuration}}) {
-        Property& p = proto->Put(vm.Key(name), name, Value(), DontEnum | DontDelete);
-        p.getter = vm.NewFunction(fn, name);
-        p.setter = vm.NewFunction(SoundNothing, name);
-    }
+    vm.Defer(proto, [](Vm& vm, Object* o) {
+        vm.Method(o, "attachSound", SoundAttach);
+        vm.Method(o, "start", SoundStart);
+        vm.Method(o, "stop", SoundStop);
+        vm.Method(o, "getVolume", SoundGetVolume);
+        vm.Method(o, "setVolume", SoundSetVolume);
+        vm.Method(o, "getPan", SoundGetPan);
+        vm.Method(o, "setPan", SoundSetPan);
+        vm.Method(o, "getTransform", SoundGetTransform);
+        vm.Method(o, "setTransform", SoundSetTransform);
+        vm.Method(o, "loadSound", SoundLoad);
+        vm.Method(o, "getBytesLoaded", SoundBytes);
+        vm.Method(o, "getBytesTotal", SoundBytes);
+        for (auto [name, fn] : {std::pair<const char*, NativeFn>{"position", SoundPosition}, {"duration", SoundDuration}}) {
+            Property& p = o->Put(vm.Key(name), name, Value(), DontEnum | DontDelete);
+            p.getter = vm.NewFunction(fn, name);
+            p.setter = vm.NewFunction(SoundNothing, name);
+        }
+    });
 }
 
 void SoundLoaded(Vm& vm, Object* sound, int id, double bytes)

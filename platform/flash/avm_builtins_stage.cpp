@@ -118,56 +118,74 @@ Value SetTransform(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value();
 }
 
-Object* Broadcaster(Vm& vm, const std::string& name)
+// A broadcaster on the global object, its members (those of a broadcaster, then its own)
+// made when first needed.
+Object* Broadcaster(Vm& vm, const std::string& name, FillFn fill)
 {
     Object* o = vm.NewObject();
     vm.global->Put(vm.Key(name), name, Value::Obj(o), DontEnum);
-    Value init = vm.Get(vm.Get(vm.global, "AsBroadcaster").o, "initialize");
-    std::vector<Value> args{Value::Obj(o)};
-    vm.Call(init, Value(), args);
+    vm.Defer(o, fill);
     return o;
+}
+
+void FillMouse(Vm& vm, Object* mouse)
+{
+    MakeBroadcaster(vm, mouse);
+    vm.Method(mouse, "show", Zero);
+    vm.Method(mouse, "hide", Zero);
+}
+
+void FillKey(Vm& vm, Object* key)
+{
+    MakeBroadcaster(vm, key);
+    vm.Method(key, "isDown", IsDown);
+    vm.Method(key, "isToggled", False);
+    vm.Method(key, "getCode", GetCode);
+    vm.Method(key, "getAscii", GetAscii);
+    const std::pair<const char*, int> keys[] = {
+        {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
+        {"ENTER", 13}, {"ESCAPE", 27}, {"HOME", 36}, {"INSERT", 45}, {"LEFT", 37}, {"PGDN", 34}, {"PGUP", 33},
+        {"RIGHT", 39}, {"SHIFT", 16}, {"SPACE", 32}, {"TAB", 9}, {"UP", 38}};
+    for (auto& [name, code] : keys) vm.Constant(key, name, Value::Num(code));
+}
+
+void FillStage(Vm& vm, Object* stage)
+{
+    MakeBroadcaster(vm, stage);
+    auto getter = [&](const char* name, NativeFn fn) {
+        Property& p = stage->Put(vm.Key(name), name, Value(), DontEnum | DontDelete);
+        p.getter = vm.NewFunction(fn, name);
+        p.setter = vm.NewFunction(Nothing, name);
+    };
+    getter("width", StageWidth);
+    getter("height", StageHeight);
+    stage->Put(vm.Key("scaleMode"), "scaleMode", Value::Str("showAll"), DontEnum);
+    stage->Put(vm.Key("align"), "align", Value::Str(""), DontEnum);
+    stage->Put(vm.Key("showMenu"), "showMenu", Value::Bool(true), DontEnum);
+}
+
+void FillColorProto(Vm& vm, Object* colorProto)
+{
+    vm.Method(colorProto, "setRGB", SetRgb);
+    vm.Method(colorProto, "getRGB", GetRgb);
+    vm.Method(colorProto, "setTransform", SetTransform);
+    vm.Method(colorProto, "getTransform", GetTransform);
 }
 
 }  // namespace
 
 void InstallStageBuiltins(Vm& vm)
 {
-    vm.mouse = Broadcaster(vm, "Mouse");
-    vm.Method(vm.mouse, "show", Zero);
-    vm.Method(vm.mouse, "hide", Zero);
-
-    vm.key = Broadcaster(vm, "Key");
-    vm.Method(vm.key, "isDown", IsDown);
-    vm.Method(vm.key, "isToggled", False);
-    vm.Method(vm.key, "getCode", GetCode);
-    vm.Method(vm.key, "getAscii", GetAscii);
-    const std::pair<const char*, int> keys[] = {
-        {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
-        {"ENTER", 13}, {"ESCAPE", 27}, {"HOME", 36}, {"INSERT", 45}, {"LEFT", 37}, {"PGDN", 34}, {"PGUP", 33},
-        {"RIGHT", 39}, {"SHIFT", 16}, {"SPACE", 32}, {"TAB", 9}, {"UP", 38}};
-    for (auto& [name, code] : keys) vm.Constant(vm.key, name, Value::Num(code));
-
-    vm.stage = Broadcaster(vm, "Stage");
-    auto getter = [&](const char* name, NativeFn fn) {
-        Property& p = vm.stage->Put(vm.Key(name), name, Value(), DontEnum | DontDelete);
-        p.getter = vm.NewFunction(fn, name);
-        p.setter = vm.NewFunction(Nothing, name);
-    };
-    getter("width", StageWidth);
-    getter("height", StageHeight);
-    vm.stage->Put(vm.Key("scaleMode"), "scaleMode", Value::Str("showAll"), DontEnum);
-    vm.stage->Put(vm.Key("align"), "align", Value::Str(""), DontEnum);
-    vm.stage->Put(vm.Key("showMenu"), "showMenu", Value::Bool(true), DontEnum);
+    vm.mouse = Broadcaster(vm, "Mouse", FillMouse);
+    vm.key = Broadcaster(vm, "Key", FillKey);
+    vm.stage = Broadcaster(vm, "Stage", FillStage);
 
     Object* colorProto = vm.NewObject();
     Object* color = vm.NewFunction(ColorConstruct, "Color", ColorConstruct);
     color->Put(vm.Key("prototype"), "prototype", Value::Obj(colorProto), DontEnum);
     colorProto->Put(vm.Key("constructor"), "constructor", Value::Obj(color), DontEnum);
     vm.global->Put(vm.Key("Color"), "Color", Value::Obj(color), DontEnum);
-    vm.Method(colorProto, "setRGB", SetRgb);
-    vm.Method(colorProto, "getRGB", GetRgb);
-    vm.Method(colorProto, "setTransform", SetTransform);
-    vm.Method(colorProto, "getTransform", GetTransform);
+    vm.Defer(colorProto, FillColorProto);
 
     vm.buttonProto = vm.NewObject();
     Object* button = vm.NewFunction(Nothing, "Button");

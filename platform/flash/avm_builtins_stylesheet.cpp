@@ -270,27 +270,27 @@ Value Load(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Bool(true);
 }
 
-void Install(Vm& vm)
+void Install(Vm& vm, Object* field)
 {
-    const Value field = vm.Get(vm.global, "TextField");
-    if (!field.IsObject()) return;
     Object* proto = vm.NewObject();
     Object* ctor = vm.NewFunction([](Vm&, const Value&, std::vector<Value>&) { return Value(); }, "StyleSheet");
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
     proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
-    field.o->Put(vm.Key("StyleSheet"), "StyleSheet", Value::Obj(ctor), DontEnum | SinceVersion7);
-    const std::pair<const char*, NativeFn> methods[] = {
-        {"parseCSS", ParseCss}, {"getStyle", GetStyle}, {"setStyle", SetStyle}, {"getStyleNames", GetStyleNames},
-        {"clear", Clear},       {"transform", Transform}, {"load", Load},     {"onData", OnData}};
-    for (const auto& [name, fn] : methods) vm.Method(proto, name, fn);
+    field->Put(vm.Key("StyleSheet"), "StyleSheet", Value::Obj(ctor), DontEnum | SinceVersion7);
+    vm.Defer(proto, [](Vm& vm, Object* o) {
+        const std::pair<const char*, NativeFn> methods[] = {
+            {"parseCSS", ParseCss}, {"getStyle", GetStyle}, {"setStyle", SetStyle}, {"getStyleNames", GetStyleNames},
+            {"clear", Clear},       {"transform", Transform}, {"load", Load},     {"onData", OnData}};
+        for (const auto& [name, fn] : methods) vm.Method(o, name, fn);
+    });
 }
 
 }  // namespace stylesheet
 }  // namespace
 
-void InstallStyleSheetBuiltins(Vm& vm)
+void FillFieldClassStyleSheet(Vm& vm, Object* fieldClass)
 {
-    stylesheet::Install(vm);
+    stylesheet::Install(vm, fieldClass);
 }
 
 std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Value& sheet)

@@ -147,7 +147,8 @@ Value PrintJobConstruct(Vm& vm, const Value& self, std::vector<Value>&)
     return self;
 }
 
-void Install(Vm& vm)
+// System.capabilities: what the player says of itself and the machine.
+void FillCapabilities(Vm& vm, Object* caps)
 {
     const Value yes = Value::Bool(true), no = Value::Bool(false);
     const Capability list[] = {
@@ -177,7 +178,6 @@ void Install(Vm& vm)
         {"screenResolutionY", nullptr, Value::Num(768)},
         {"version", "V", Value::Str(kVersion)},
     };
-    Object* caps = vm.NewObject();
     std::string server;
     for (const Capability& c : list) {
         caps->Put(vm.Key(c.name), c.name, c.value);
@@ -188,39 +188,53 @@ void Install(Vm& vm)
     }
     server += "&R=1024x768";
     caps->Put(vm.Key("serverString"), "serverString", Value::Str(server));
-    Object* system = vm.NewObject();
-    system->Put(vm.Key("capabilities"), "capabilities", Value::Obj(caps), DontEnum);
-    vm.global->Put(vm.Key("System"), "System", Value::Obj(system), DontEnum | SinceVersion6);
+}
 
+void FillSystem(Vm& vm, Object* system)
+{
+    Object* caps = vm.NewObject();
+    vm.Defer(caps, FillCapabilities);
+    system->Put(vm.Key("capabilities"), "capabilities", Value::Obj(caps), DontEnum);
     system->Put(vm.Key("useCodepage"), "useCodepage", Value::Bool(false), DontEnum);
     // The clipboard is the user's: a movie from anywhere puts nothing there.
     vm.Method(system, "setClipboard", False);
     vm.Method(system, "showSettings", Nothing);
     Object* security = vm.NewObject();
-    for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) vm.Method(security, name, Nothing);
+    vm.Defer(security, [](Vm& vm, Object* o) {
+        for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) vm.Method(o, name, Nothing);
+    });
     system->Put(vm.Key("security"), "security", Value::Obj(security), DontEnum);
+}
 
-    // "$version" on every timeline (as "/:$version" reads it) and the global object.
-    for (Object* o : {vm.global, vm.clipProto}) o->Put(vm.Key("$version"), "$version", Value::Str(kVersion), DontEnum);
+void Install(Vm& vm)
+{
+    Object* system = vm.NewObject();
+    vm.global->Put(vm.Key("System"), "System", Value::Obj(system), DontEnum | SinceVersion6);
+    vm.Defer(system, FillSystem);
+
+    // "$version" on every timeline (as "/:$version" reads it, MovieClip.prototype's is made
+    // with its other members) and the global object.
+    vm.global->Put(vm.Key("$version"), "$version", Value::Str(kVersion), DontEnum);
     vm.Method(vm.global, "getVersion", GetVersion);
-    vm.Method(vm.clipProto, "getSWFVersion", GetSwfVersion);
-    vm.clipProto->Find(vm.Key("getSWFVersion"))->flags |= SinceVersion7;
 
     Object* accessibility = vm.NewObject();
-    vm.Method(accessibility, "isActive", False);
-    vm.Method(accessibility, "updateProperties", Nothing);
     vm.global->Put(vm.Key("Accessibility"), "Accessibility", Value::Obj(accessibility), DontEnum | SinceVersion6);
+    vm.Defer(accessibility, [](Vm& vm, Object* o) {
+        vm.Method(o, "isActive", False);
+        vm.Method(o, "updateProperties", Nothing);
+    });
 
-    Object* menu = MakeClass(vm, "ContextMenu", MenuConstruct, SinceVersion7);
-    vm.Method(menu, "hideBuiltInItems", HideBuiltInItems);
-    vm.Method(menu, "copy", MenuCopy);
-    Object* item = MakeClass(vm, "ContextMenuItem", ItemConstruct, SinceVersion7);
-    vm.Method(item, "copy", ItemCopy);
-
-    Object* print = MakeClass(vm, "PrintJob", PrintJobConstruct, SinceVersion7);
-    vm.Method(print, "start", False);
-    vm.Method(print, "addPage", False);
-    vm.Method(print, "send", Nothing);
+    vm.Defer(MakeClass(vm, "ContextMenu", MenuConstruct, SinceVersion7), [](Vm& vm, Object* menu) {
+        vm.Method(menu, "hideBuiltInItems", HideBuiltInItems);
+        vm.Method(menu, "copy", MenuCopy);
+    });
+    vm.Defer(MakeClass(vm, "ContextMenuItem", ItemConstruct, SinceVersion7),
+             [](Vm& vm, Object* item) { vm.Method(item, "copy", ItemCopy); });
+    vm.Defer(MakeClass(vm, "PrintJob", PrintJobConstruct, SinceVersion7), [](Vm& vm, Object* print) {
+        vm.Method(print, "start", False);
+        vm.Method(print, "addPage", False);
+        vm.Method(print, "send", Nothing);
+    });
 }
 
 }  // namespace systemobject
@@ -270,6 +284,13 @@ std::string UnescapeCodepage(const std::string& s, bool form)
 void InstallSystemBuiltins(Vm& vm)
 {
     systemobject::Install(vm);
+}
+
+void FillClipSystem(Vm& vm, Object* clipProto)
+{
+    clipProto->Put(vm.Key("$version"), "$version", Value::Str(systemobject::kVersion), DontEnum);
+    vm.Method(clipProto, "getSWFVersion", systemobject::GetSwfVersion);
+    clipProto->Find(vm.Key("getSWFVersion"))->flags |= SinceVersion7;
 }
 
 }  // namespace flash::avm

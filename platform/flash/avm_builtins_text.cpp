@@ -280,6 +280,21 @@ Value SetSelection(Vm& vm, const Value&, std::vector<Value>& args)
 
 }  // namespace
 
+void FillFieldText(Vm& vm, Object* fieldProto)
+{
+    vm.Method(fieldProto, "getTextFormat", GetTextFormat);
+    vm.Method(fieldProto, "getNewTextFormat", GetNewTextFormat);
+    vm.Method(fieldProto, "setTextFormat", SetTextFormat);
+    vm.Method(fieldProto, "setNewTextFormat", SetNewTextFormat);
+    vm.Method(fieldProto, "replaceText", ReplaceText);
+    vm.Method(fieldProto, "replaceSel", ReplaceSel);
+}
+
+void FillFieldClassText(Vm& vm, Object* fieldClass)
+{
+    vm.Method(fieldClass, "getFontList", GetFontList);
+}
+
 void InstallTextBuiltins(Vm& vm)
 {
     Object* proto = vm.NewObject();
@@ -287,31 +302,20 @@ void InstallTextBuiltins(Vm& vm)
     ctor->Put(vm.Key("prototype"), "prototype", Value::Obj(proto), DontEnum);
     proto->Put(vm.Key("constructor"), "constructor", Value::Obj(ctor), DontEnum);
     vm.global->Put(vm.Key("TextFormat"), "TextFormat", Value::Obj(ctor), DontEnum);
+    vm.Defer(proto, [](Vm& vm, Object* o) { vm.Method(o, "getTextExtent", GetTextExtent); });
 
-    vm.Method(vm.textFieldProto, "getTextFormat", GetTextFormat);
-    vm.Method(vm.textFieldProto, "getNewTextFormat", GetNewTextFormat);
-    vm.Method(vm.textFieldProto, "setTextFormat", SetTextFormat);
-    vm.Method(vm.textFieldProto, "setNewTextFormat", SetNewTextFormat);
-    vm.Method(vm.textFieldProto, "replaceText", ReplaceText);
-    vm.Method(vm.textFieldProto, "replaceSel", ReplaceSel);
-    vm.Method(proto, "getTextExtent", GetTextExtent);
-    Value textField = vm.Get(vm.global, "TextField");
-    if (textField.IsObject()) vm.Method(textField.o, "getFontList", GetFontList);
-
+    // A broadcaster: its listeners hear onSetFocus(old, new).
     Object* selection = vm.NewObject();
     vm.global->Put(vm.Key("Selection"), "Selection", Value::Obj(selection), DontEnum);
-    // A broadcaster: its listeners hear onSetFocus(old, new).
-    Value broadcaster = vm.Get(vm.global, "AsBroadcaster");
-    if (broadcaster.IsObject()) {
-        std::vector<Value> args{Value::Obj(selection)};
-        vm.Call(vm.Get(broadcaster.o, "initialize"), Value(), args);
-    }
-    vm.Method(selection, "getFocus", GetFocus);
-    vm.Method(selection, "setFocus", SetFocus);
-    vm.Method(selection, "getBeginIndex", SelectionIndex<0>);
-    vm.Method(selection, "getEndIndex", SelectionIndex<1>);
-    vm.Method(selection, "getCaretIndex", SelectionIndex<2>);
-    vm.Method(selection, "setSelection", SetSelection);
+    vm.Defer(selection, [](Vm& vm, Object* o) {
+        MakeBroadcaster(vm, o);
+        vm.Method(o, "getFocus", GetFocus);
+        vm.Method(o, "setFocus", SetFocus);
+        vm.Method(o, "getBeginIndex", SelectionIndex<0>);
+        vm.Method(o, "getEndIndex", SelectionIndex<1>);
+        vm.Method(o, "getCaretIndex", SelectionIndex<2>);
+        vm.Method(o, "setSelection", SetSelection);
+    });
 }
 
 }  // namespace flash::avm

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include "platform/flash/avm_sound.h"
@@ -62,57 +63,40 @@ namespace {
 // Built-ins the player added in a later version: a movie of an earlier version does not see
 // them (as though they were not there) and may use their names for its own.
 struct Gated {
-    const char* owner;  // a global class whose prototype holds it ("Class." for the class
-                        // itself); null for a global
+    Object* Vm::*holder;  // the global object, or the built-in prototype or class holding it
     const char* name;
     uint16_t since;
 };
-constexpr Gated kGated[] = {
-    {nullptr, "LoadVars", SinceVersion6},
-    {"Object", "hasOwnProperty", SinceVersion6},
-    {"Object", "isPropertyEnumerable", SinceVersion6},
-    {"Object", "isPrototypeOf", SinceVersion6},
-    {"Object", "addProperty", SinceVersion6},
-    {"Object", "watch", SinceVersion6},
-    {"Object", "unwatch", SinceVersion6},
-    {"Object.", "registerClass", SinceVersion6},
-    {"Function", "call", SinceVersion6},
-    {"Function", "apply", SinceVersion6},
-    {"Array", "sortOn", SinceVersion6},
-    {"MovieClip", "createEmptyMovieClip", SinceVersion6},
-    {"MovieClip", "createTextField", SinceVersion6},
-    {"MovieClip", "getDepth", SinceVersion6},
-    {"MovieClip", "setMask", SinceVersion6},
-    {"MovieClip", "clear", SinceVersion6},
-    {"MovieClip", "lineStyle", SinceVersion6},
-    {"MovieClip", "beginFill", SinceVersion6},
-    {"MovieClip", "beginGradientFill", SinceVersion6},
-    {"MovieClip", "endFill", SinceVersion6},
-    {"MovieClip", "moveTo", SinceVersion6},
-    {"MovieClip", "lineTo", SinceVersion6},
-    {"MovieClip", "curveTo", SinceVersion6},
-    {nullptr, "MovieClipLoader", SinceVersion7},
-    {"MovieClip", "getNextHighestDepth", SinceVersion7},
-    {"MovieClip", "getInstanceAtDepth", SinceVersion7},
-    {nullptr, "flash", SinceVersion8},
-    {"MovieClip", "getRect", SinceVersion8},
+const Gated kGated[] = {
+    {&Vm::global, "LoadVars", SinceVersion6},
+    {&Vm::objectProto, "hasOwnProperty", SinceVersion6},
+    {&Vm::objectProto, "isPropertyEnumerable", SinceVersion6},
+    {&Vm::objectProto, "isPrototypeOf", SinceVersion6},
+    {&Vm::objectProto, "addProperty", SinceVersion6},
+    {&Vm::objectProto, "watch", SinceVersion6},
+    {&Vm::objectProto, "unwatch", SinceVersion6},
+    {&Vm::objectCtor, "registerClass", SinceVersion6},
+    {&Vm::functionProto, "call", SinceVersion6},
+    {&Vm::functionProto, "apply", SinceVersion6},
+    {&Vm::arrayProto, "sortOn", SinceVersion6},
+    {&Vm::clipProto, "createEmptyMovieClip", SinceVersion6},
+    {&Vm::clipProto, "createTextField", SinceVersion6},
+    {&Vm::clipProto, "getDepth", SinceVersion6},
+    {&Vm::clipProto, "setMask", SinceVersion6},
+    {&Vm::clipProto, "clear", SinceVersion6},
+    {&Vm::clipProto, "lineStyle", SinceVersion6},
+    {&Vm::clipProto, "beginFill", SinceVersion6},
+    {&Vm::clipProto, "beginGradientFill", SinceVersion6},
+    {&Vm::clipProto, "endFill", SinceVersion6},
+    {&Vm::clipProto, "moveTo", SinceVersion6},
+    {&Vm::clipProto, "lineTo", SinceVersion6},
+    {&Vm::clipProto, "curveTo", SinceVersion6},
+    {&Vm::global, "MovieClipLoader", SinceVersion7},
+    {&Vm::clipProto, "getNextHighestDepth", SinceVersion7},
+    {&Vm::clipProto, "getInstanceAtDepth", SinceVersion7},
+    {&Vm::global, "flash", SinceVersion8},
+    {&Vm::clipProto, "getRect", SinceVersion8},
 };
-
-void GateByVersion(Vm& vm)
-{
-    for (const Gated& g : kGated) {
-        Object* holder = vm.global;
-        if (g.owner) {
-            std::string owner = g.owner;
-            const bool onClass = owner.back() == '.';
-            if (onClass) owner.pop_back();
-            Property* cls = vm.global->Find(vm.Key(owner));
-            Property* proto = cls && cls->value.IsObject() && !onClass ? cls->value.o->Find(vm.Key("prototype")) : cls;
-            holder = proto && proto->value.IsObject() ? proto->value.o : nullptr;
-        }
-        if (Property* p = holder ? holder->Find(vm.Key(g.name)) : nullptr) p->flags |= g.since;
-    }
-}
 
 }  // namespace
 
@@ -125,17 +109,70 @@ Vm::Vm(int version, Host* host) : version_(version), host_(host)
     InstallClipBuiltins(*this);
     InstallStageBuiltins(*this);
     InstallDateBuiltins(*this);
-    InstallFilterBuiltins(*this);
-    InstallGeomBuiltins(*this);
-    InstallBitmapBuiltins(*this);
+    InstallFlashPackages(*this);
     InstallSystemBuiltins(*this);
     InstallNetStreamBuiltins(*this);
     InstallSharedObjectBuiltins(*this);
     InstallSoundBuiltins(*this);
     InstallNetBuiltins(*this);
     InstallTextBuiltins(*this);
-    InstallStyleSheetBuiltins(*this);
-    GateByVersion(*this);
+    // The holders whose members are made by now; the others' are gated as their fill makes
+    // them.
+    for (const Gated& g : kGated) {
+        Object* holder = this->*g.holder;
+        if (holder && !holder->props.Pending()) GateByVersion(holder);
+    }
+}
+
+void Vm::GateByVersion(Object* o)
+{
+    for (const Gated& g : kGated)
+        if (this->*g.holder == o)
+            if (Property* p = o->Find(Key(g.name))) p->flags |= g.since;
+}
+
+void Vm::Defer(Object* o, FillFn fill, bool first)
+{
+    // One fill at a time: one left from before is made first.
+    if (o->props.Pending()) o->props.size();
+    fills_.push_back(PendingFill{this, fill, o, first});
+    o->props.Defer(&fills_.back());
+}
+
+void PropertyTable::RunFill()
+{
+    const PendingFill* pending = pending_;
+    // Filled before the fill runs: what it reads of the table does not fill it again.
+    pending_ = nullptr;
+    pending->vm->Fill(*pending);
+}
+
+void Vm::Fill(const PendingFill& pending)
+{
+    // The player's own work inside whatever runs: the heap gives it what it asks (Exceeded
+    // holds while filling_), and the steps it might count are given back.
+    struct Shield {
+        Vm& vm;
+        long budget, backstopIn;
+        ~Shield()
+        {
+            vm.budget_ = budget;
+            vm.backstopIn_ = backstopIn;
+            --vm.filling_;
+        }
+    } shield{*this, budget_, backstopIn_};
+    ++filling_;
+    budget_ = backstopIn_ = std::numeric_limits<long>::max() / 2;
+    Object* o = pending.owner;
+    const uint32_t before = o->nextOrder;
+    pending.fill(*this, o);
+    if (pending.first) {
+        // The members made come first, those held before after them, each set in order.
+        const uint32_t made = o->nextOrder - before;
+        for (auto& [key, p] : o->props) p.order = p.order < before ? p.order + made : p.order - before;
+    }
+    GateByVersion(o);
+    ++fillsRun_;
 }
 
 Vm::~Vm()
@@ -159,7 +196,8 @@ const std::string& Vm::KeyOf(const std::string& name, std::string& buf) const
 
 Object* Vm::Alloc(Object::Kind kind, Object* proto)
 {
-    // Scripts that make objects past the heap's limits end; the player's own always get one.
+    // Scripts that make objects past the heap's limits end; the player's own (built-ins made
+    // when first needed too) always get one.
     if (heap_.Full()) Exceeded("out of script memory");
     return heap_.New(kind, proto);
 }
@@ -234,6 +272,22 @@ void Vm::Accessor(Object* o, const std::string& name, NativeFn get, NativeFn set
     p.setter = set ? NewFunction(set, name) : nullptr;
 }
 
+void InstallFlashPackages(Vm& vm)
+{
+    if (vm.version() < 8) return;
+    Object* flash = vm.NewObject();
+    vm.global->Put(vm.Key("flash"), "flash", Value::Obj(flash), DontEnum);
+    vm.Defer(flash, [](Vm& vm, Object* o) {
+        const std::pair<const char*, FillFn> packages[] = {
+            {"filters", FillFilterPackage}, {"geom", FillGeomPackage}, {"display", FillDisplayPackage}};
+        for (const auto& [name, fill] : packages) {
+            Object* package = vm.NewObject();
+            o->Put(vm.Key(name), name, Value::Obj(package), DontEnum);
+            vm.Defer(package, fill);
+        }
+    });
+}
+
 Object* Vm::FlashPackage(const std::string& name, bool make)
 {
     Value flash = Get(global, "flash");
@@ -274,7 +328,7 @@ void Host::ScriptStopped(const std::string& text) { std::fprintf(stderr, "flash:
 
 void Vm::Exceeded(const char* why)
 {
-    if (Running()) throw Abort{why};
+    if (Running() && !filling_) throw Abort{why};
 }
 
 void Vm::SpendOnText(size_t bytes)
@@ -1123,7 +1177,13 @@ void Vm::RunIntervals(double now)
 void Vm::CollectIfDue(bool force)
 {
     if (depth_ > 0 || (!force && !heap_.Due() && !heap_.Full())) return;
-    std::vector<Object*> roots{global, objectProto, functionProto};
+    // The built-ins the machine and the player use by themselves, whatever names a script
+    // took from them (a fill may make what reaches them later, as _listeners reaches
+    // Array.prototype).
+    std::vector<Object*> roots{global,         objectProto, functionProto, arrayProto,  stringProto,
+                               numberProto,    booleanProto, dateProto,    clipProto,   textFieldProto,
+                               buttonProto,    videoProto,  mouse,         key,         stage,
+                               errorProto,     objectCtor,  arrayCtor};
     roots.insert(roots.end(), held.begin(), held.end());
     for (const auto& i : intervals) {
         roots.push_back(i.obj);

@@ -63,13 +63,16 @@ void Heap::Collect(const std::vector<Object*>& roots)
         work.pop_back();
         if (!o || o->marked) continue;
         o->marked = true;
-        cells += 1 + o->props.size() + o->elems.size();
+        // Members an object has made when first needed are not made here: they hold
+        // nothing yet.
+        const PropertyTable::Map& props = o->props.Unfilled();
+        cells += 1 + props.size() + o->elems.size();
         MarkObject(o->proto, work);
         MarkObject(o->related, work);
         MarkValue(o->self, work);
         MarkValue(o->boxed, work);
         text += o->boxed.s.size() + o->self.s.size();
-        for (const auto& [key, p] : o->props) {
+        for (const auto& [key, p] : props) {
             MarkValue(p.value, work);
             MarkObject(p.getter, work);
             MarkObject(p.setter, work);

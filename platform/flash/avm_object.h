@@ -46,6 +46,90 @@ struct Property {
 
 using NativeFn = Value (*)(Vm& vm, const Value& self, std::vector<Value>& args);
 
+// What makes the members of an object that has them made when first needed (Vm::Defer):
+// the built-in classes' methods, accessors and constants.
+using FillFn = void (*)(Vm& vm, Object* o);
+struct PendingFill {
+    Vm* vm;
+    FillFn fill;
+    Object* owner;
+    // Its members were set before those the object holds already (they are listed after
+    // them).
+    bool first;
+};
+
+// An object's own properties by folded name. An object whose members are made when first
+// needed has them made before anything reads, changes or lists its table through these, as
+// if they had been there from the start; only the heap's marking looks at what it holds
+// without (Unfilled).
+class PropertyTable {
+public:
+    using Map = std::unordered_map<std::string, Property>;
+    using iterator = Map::iterator;
+
+    iterator find(const std::string& key)
+    {
+        Fill();
+        return map_.find(key);
+    }
+    iterator begin()
+    {
+        Fill();
+        return map_.begin();
+    }
+    iterator end()
+    {
+        Fill();
+        return map_.end();
+    }
+    size_t size()
+    {
+        Fill();
+        return map_.size();
+    }
+    bool empty()
+    {
+        Fill();
+        return map_.empty();
+    }
+    iterator erase(iterator it)
+    {
+        Fill();
+        return map_.erase(it);
+    }
+    size_t erase(const std::string& key)
+    {
+        Fill();
+        return map_.erase(key);
+    }
+    void clear()
+    {
+        Fill();
+        map_.clear();
+    }
+    std::pair<iterator, bool> try_emplace(const std::string& key)
+    {
+        Fill();
+        return map_.try_emplace(key);
+    }
+    // What the table holds now, members still to be made left out: for the heap's marking,
+    // which makes none (their fill holds no objects).
+    const Map& Unfilled() const { return map_; }
+    bool Pending() const { return pending_ != nullptr; }
+    // The members the fill makes come before anything reads the table (Vm::Defer).
+    void Defer(PendingFill* fill) { pending_ = fill; }
+
+private:
+    void Fill()
+    {
+        if (pending_) RunFill();
+    }
+    void RunFill();  // with the machine (avm_machine.cpp)
+
+    Map map_;
+    PendingFill* pending_ = nullptr;
+};
+
 // Bytes of one action block or function body, shared by whatever runs them.
 struct Code {
     std::shared_ptr<const std::vector<uint8_t>> bytes;
@@ -87,7 +171,7 @@ public:
     Object* related = nullptr;  // a Color's clip, a super's home object
     Value self;                 // a super object's this
     std::shared_ptr<NativeData> data;
-    std::unordered_map<std::string, Property> props;  // by folded name
+    PropertyTable props;  // by folded name
     struct Watch {
         Object* fn;
         Value data;

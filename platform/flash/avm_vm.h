@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -325,6 +326,15 @@ public:
     // The package flash.<name> of the built-in classes, made (flash too) when missing; null
     // when missing and not to be made.
     Object* FlashPackage(const std::string& name, bool make = true);
+    // The members of o (a built-in prototype, class or object) made when first needed: fill
+    // makes them before anything reads, changes or lists o's properties, as they would have
+    // been made at once, after those o has now (before them when first). A fill is the
+    // player's own work: it is never refused or stopped (whatever the heap holds or the run
+    // has spent), spends none of a run's steps, and changes only o and what it makes. The
+    // members a version gates are gated as it ends.
+    void Defer(Object* o, FillFn fill, bool first = false);
+    // How many deferred fills have run (a fresh machine has run none).
+    size_t FillsRun() const { return fillsRun_; }
 
     Value Get(Object* o, const std::string& name);
     // A data property along the chain, without running getters (for the player, mid-frame).
@@ -452,6 +462,11 @@ private:
     bool Lookup(Object* o, const std::string& name, Value* out);
 
     Object* Alloc(Object::Kind kind, Object* proto);
+    friend class PropertyTable;
+    // Makes the members a Defer left to make (their table asks, once).
+    void Fill(const PendingFill& pending);
+    // Flags the members of o a later version added than the movie's.
+    void GateByVersion(Object* o);
     // Enter, for a call from the player (hostCall) or an action block.
     bool Guarded(const std::function<void()>& body, const char* what, Object* of, bool hostCall);
     // The budget spent or the backstop due: ends the run when either says so.
@@ -473,6 +488,9 @@ private:
     Object* firstScript_ = nullptr;   // the first script function that call entered
     int stopLines_ = 0;   // lines written for stopped runs in this step
     int stopsUntold_ = 0;  // stopped runs past those
+    std::deque<PendingFill> fills_;  // what Defer left to make, by object
+    int filling_ = 0;                // fills under way
+    size_t fillsRun_ = 0;
 
     // An outer run's budget: the frame's whole share; what it spends leaves the share.
     class RunBudget {
@@ -515,19 +533,40 @@ inline Object* Vm::RunningClip() const
     return running_ ? running_->clip : nullptr;
 }
 
+// The built-ins of a machine: each installer puts its classes and objects on the global
+// object, with the links a machine needs at once (its prototypes, the prototype and
+// constructor links); their members come from fills (Vm::Defer). The fills of what several
+// installers add to (MovieClip.prototype, TextField and its prototype, the flash packages)
+// take those members from the Fill functions below, in the order the installers ran.
 void InstallCoreBuiltins(Vm& vm);
 void InstallClipBuiltins(Vm& vm);
 void InstallStageBuiltins(Vm& vm);
 void InstallDateBuiltins(Vm& vm);
-void InstallFilterBuiltins(Vm& vm);
-void InstallGeomBuiltins(Vm& vm);
+// flash (version 8 on), its packages made when first needed.
+void InstallFlashPackages(Vm& vm);
 void InstallSystemBuiltins(Vm& vm);
-void InstallStyleSheetBuiltins(Vm& vm);
+// o an object that becomes a broadcaster (AsBroadcaster.initialize): its listeners and the
+// methods that tell them.
+void MakeBroadcaster(Vm& vm, Object* o);
+// What other installers add to MovieClip.prototype: transform (geom), attachBitmap and
+// beginBitmapFill (bitmap), $version and getSWFVersion (System), loadMovie, loadVariables
+// and unloadMovie (net).
+void FillClipGeom(Vm& vm, Object* clipProto);
+void FillClipBitmap(Vm& vm, Object* clipProto);
+void FillClipSystem(Vm& vm, Object* clipProto);
+void FillClipNet(Vm& vm, Object* clipProto);
+// TextField.prototype's text format methods, TextField.getFontList, TextField.StyleSheet.
+void FillFieldText(Vm& vm, Object* fieldProto);
+void FillFieldClassText(Vm& vm, Object* fieldClass);
+void FillFieldClassStyleSheet(Vm& vm, Object* fieldClass);
+// The packages flash.filters, flash.geom and flash.display: their classes.
+void FillFilterPackage(Vm& vm, Object* package);
+void FillGeomPackage(Vm& vm, Object* package);
+void FillDisplayPackage(Vm& vm, Object* package);
 // The styles of a TextField.StyleSheet by selector ("p", ".note", lower case); none for a
 // value that is no style sheet.
 std::vector<std::pair<std::string, CssStyle>> StyleSheetStyles(Vm& vm, const Value& sheet);
 void InstallNetStreamBuiltins(Vm& vm);
-void InstallBitmapBuiltins(Vm& vm);
 void InstallSharedObjectBuiltins(Vm& vm);
 // Writes the shared objects out, reading only the heap (the host may be gone).
 void EndSharedObjects(Vm& vm);
