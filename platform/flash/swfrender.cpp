@@ -118,9 +118,10 @@ std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
             auto next = byEnd.find({cur.x1, cur.y1});
             if (next == byEnd.end()) break;
             const size_t n = next->second;
+            const std::pair<int32_t, int32_t> at = next->first;  // take drops the entry
             take(n);
             cur = segs[n];
-            if (cur.x0 != next->first.first || cur.y0 != next->first.second) {
+            if (cur.x0 != at.first || cur.y0 != at.second) {
                 std::swap(cur.x0, cur.x1);
                 std::swap(cur.y0, cur.y1);
             }
