@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include <QFontDatabase>
@@ -962,6 +964,125 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         for (auto& spot : out.spots) spot.x -= shift;
     }
     return out;
+}
+
+namespace {
+
+// What the layouts kept may weigh in all; one of more than a quarter of it is made for
+// its use alone.
+constexpr size_t kMostLayoutBytes = size_t(4) << 20;
+
+bool SameFieldSpan(const FieldSpan& a, const FieldSpan& b) { return a.length == b.length && SameFieldFormat(a, b); }
+
+// Whether a field is as it was: every property it has, whether its layout reads it or not.
+bool SameField(const EditText& a, const EditText& b)
+{
+    const SwfRect &p = a.bounds, &q = b.bounds;
+    return p.xmin == q.xmin && p.xmax == q.xmax && p.ymin == q.ymin && p.ymax == q.ymax && a.hasFont == b.hasFont &&
+           a.fontId == b.fontId && a.height == b.height && a.argb == b.argb && a.align == b.align &&
+           a.leftMargin == b.leftMargin && a.rightMargin == b.rightMargin && a.wordWrap == b.wordWrap &&
+           a.multiline == b.multiline && a.password == b.password && a.border == b.border &&
+           a.useOutlines == b.useOutlines && a.background == b.background && a.condenseWhite == b.condenseWhite &&
+           a.backgroundColor == b.backgroundColor && a.borderColor == b.borderColor && a.autoSize == b.autoSize &&
+           a.scroll == b.scroll && a.hscroll == b.hscroll && a.mouseWheelEnabled == b.mouseWheelEnabled &&
+           a.html == b.html && a.readOnly == b.readOnly && a.selectable == b.selectable && a.maxLength == b.maxLength &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.indent == b.indent &&
+           a.leading == b.leading && a.hasRestrict == b.hasRestrict && a.hasTypingFormat == b.hasTypingFormat &&
+           SameFieldSpan(a.typingFormat, b.typingFormat) && a.styleSheet == b.styleSheet &&
+           a.fontName == b.fontName && a.variable == b.variable && a.restrict == b.restrict &&
+           std::equal(a.spans.begin(), a.spans.end(), b.spans.begin(), b.spans.end(), SameFieldSpan) &&
+           a.text == b.text && a.htmlSource == b.htmlSource;
+}
+
+// About what a kept layout and the copy of its field take.
+size_t FieldLayoutWeight(const EditText& e, const FieldLayout& l)
+{
+    size_t n = sizeof(EditText) + sizeof(FieldLayout) + 128;
+    n += (e.text.size() + e.htmlSource.size() + e.fontName.size() + e.restrict.size() +
+          e.typingFormat.style.face.size()) * sizeof(char16_t) + e.variable.size();
+    for (const auto& span : e.spans) n += sizeof(span) + span.style.face.size() * sizeof(char16_t);
+    n += l.glyphs.size() * sizeof(FieldLayout::Glyph) + l.rules.size() * sizeof(FieldLayout::Rule) +
+         l.spots.size() * sizeof(FieldLayout::Spot);
+    for (const auto& t : l.texts) n += sizeof(t) + (t.text.size() + t.style.face.size()) * sizeof(char16_t);
+    return n;
+}
+
+}  // namespace
+
+struct FieldLayouts::State {
+    struct Key {
+        const EditText* edit;
+        const Movie* movie;
+        uint64_t pixel;  // its bits
+        bool operator==(const Key& o) const { return edit == o.edit && movie == o.movie && pixel == o.pixel; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            size_t h = std::hash<const void*>()(k.edit);
+            h = h * 31 + std::hash<const void*>()(k.movie);
+            return h * 31 + std::hash<uint64_t>()(k.pixel);
+        }
+    };
+    struct Entry {
+        EditText field;     // as it was laid out
+        size_t characters;  // the movie's then: a movie only gains characters
+        FieldLayout layout;
+        size_t bytes;
+        bool used;  // since the last time room was made
+    };
+    std::unordered_map<Key, Entry, KeyHash> entries;
+    size_t bytes = 0;
+    FieldLayout unkept;
+    GlyphIndexes indexes;
+
+    // Drops the layouts not used since the last time, then all when that is not enough.
+    void MakeRoom(size_t more)
+    {
+        if (bytes + more <= kMostLayoutBytes) return;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.used) {
+                it->second.used = false;
+                ++it;
+                continue;
+            }
+            bytes -= it->second.bytes;
+            it = entries.erase(it);
+        }
+        if (bytes + more <= kMostLayoutBytes) return;
+        entries.clear();
+        bytes = 0;
+    }
+};
+
+FieldLayouts::FieldLayouts() : d_(std::make_unique<State>()) {}
+FieldLayouts::~FieldLayouts() = default;
+
+const FieldLayout& FieldLayouts::Of(const EditText& edit, const Movie& movie, double pixel)
+{
+    State& d = *d_;
+    State::Key key{&edit, &movie, 0};
+    std::memcpy(&key.pixel, &pixel, sizeof key.pixel);
+    const auto found = d.entries.find(key);
+    if (found != d.entries.end()) {
+        State::Entry& kept = found->second;
+        if (kept.characters == movie.characters.size() && SameField(kept.field, edit)) {
+            kept.used = true;
+            return kept.layout;
+        }
+        d.bytes -= kept.bytes;
+        d.entries.erase(found);
+    }
+    FieldLayout layout = LayoutField(edit, movie, pixel, &d.indexes);
+    const size_t bytes = FieldLayoutWeight(edit, layout);
+    if (bytes > kMostLayoutBytes / 4) {
+        d.unkept = std::move(layout);
+        return d.unkept;
+    }
+    d.MakeRoom(bytes);
+    d.bytes += bytes;
+    return d.entries.emplace(key, State::Entry{edit, movie.characters.size(), std::move(layout), bytes, true})
+        .first->second.layout;
 }
 
 size_t FieldIndexAt(const FieldLayout& layout, double x, double y)

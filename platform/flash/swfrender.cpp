@@ -197,7 +197,7 @@ struct Renderer::Impl {
     long long filterWork = 0;   // what filters may still take in this drawing
     long long layerPixels = 0;  // what layers may still take
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
-    GlyphIndexes glyphIndexes;
+    FieldLayouts layouts;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
     const Movie* redefinedOf = nullptr;
     bool smoothBitmaps = true;
@@ -553,7 +553,7 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
         Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000 | edit.borderColor)), pixel);
         d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width, box.Height));
     }
-    const FieldLayout layout = LayoutField(edit, movie, pixel, &d_->glyphIndexes);
+    const FieldLayout& layout = d_->layouts.Of(edit, movie, pixel);
     // The text stays inside the field.
     auto saved = std::make_unique<Gdiplus::Region>();
     d_->g->GetClip(saved.get());
@@ -578,6 +578,11 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     }
     d_->g->ResetTransform();
     d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);
+}
+
+const FieldLayout& Renderer::Layout(const EditText& edit, const Movie& movie, double pixel)
+{
+    return d_->layouts.Of(edit, movie, pixel);
 }
 
 void Renderer::Forget(const Shape& shape)
