@@ -371,24 +371,105 @@ int DeviceStyle(const FieldStyle& s)
     return (s.bold ? Gdiplus::FontStyleBold : 0) | (s.italic ? Gdiplus::FontStyleItalic : 0);
 }
 
-// Measures of device faces, kept per face and style.
+// A device face and style's measures at kMeasurePixels: its ascent and descent, and the
+// advances of the characters measured in it so far.
+struct FieldFaceMeasures {
+    double ascent = 0, descent = 0;
+    std::unordered_map<char16_t, double> advances;
+};
+
+// The measures of every face and style the thread laid text out in: Qt works out a
+// character's advance afresh each time it is asked, a load of the glyph from the font.
+struct FieldKeptMeasures {
+    std::unordered_map<std::u16string, FieldFaceMeasures> faces;
+    size_t nameUnits = 0, advances = 0;
+    int users = 0;  // layouts under way
+};
+
+// Measures of device faces for one layout, from those the thread keeps, Qt asked for what
+// they lack. What is kept is dropped, once past its bounds, as a layout starts while no
+// other is under way, so that it stays put while a layout lasts.
 class FieldDeviceMetrics {
 public:
-    const QFontMetricsF& Of(const FieldStyle& s)
+    static constexpr size_t kMostFaces = 64, kMostNameUnits = 1u << 14, kMostAdvances = 1u << 16;
+
+    FieldDeviceMetrics() : kept_(Kept())
     {
-        const std::u16string key = s.face + u'|' + char16_t(u'0' + DeviceStyle(s));
-        auto it = metrics_.find(key);
-        if (it == metrics_.end()) {
-            QFont font = Gdiplus::text::StyledFont(DeviceFamily(s.face)->QtFamily(), DeviceStyle(s));
-            font.setPixelSize(kMeasurePixels);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            it = metrics_.emplace(key, QFontMetricsF(font)).first;
+        if (kept_.users++ == 0 && (kept_.faces.size() > kMostFaces || kept_.nameUnits > kMostNameUnits ||
+                                   kept_.advances > kMostAdvances)) {
+            kept_.faces.clear();
+            kept_.nameUnits = kept_.advances = 0;
         }
-        return it->second;
+    }
+    ~FieldDeviceMetrics() { --kept_.users; }
+    FieldDeviceMetrics(const FieldDeviceMetrics&) = delete;
+    FieldDeviceMetrics& operator=(const FieldDeviceMetrics&) = delete;
+
+    double Ascent(const FieldStyle& s) { return Of(s).kept->ascent; }
+    double Descent(const FieldStyle& s) { return Of(s).kept->descent; }
+    double Advance(const FieldStyle& s, char16_t ch)
+    {
+        Face& face = Of(s);
+        const auto [at, fresh] = face.kept->advances.try_emplace(ch, 0.0);
+        if (fresh) {
+            at->second = Metrics(face, s).horizontalAdvance(QChar(ch));
+            ++kept_.advances;
+        }
+        return at->second;
     }
 
 private:
-    std::unordered_map<std::u16string, QFontMetricsF> metrics_;
+    struct Face {
+        FieldFaceMeasures* kept = nullptr;
+        std::unique_ptr<QFontMetricsF> metrics;  // made when something is not kept
+    };
+
+    static FieldKeptMeasures& Kept()
+    {
+        thread_local FieldKeptMeasures kept;
+        return kept;
+    }
+
+    static const QFontMetricsF& Metrics(Face& face, const FieldStyle& s)
+    {
+        if (!face.metrics) {
+            QFont font = Gdiplus::text::StyledFont(DeviceFamily(s.face)->QtFamily(), DeviceStyle(s));
+            font.setPixelSize(kMeasurePixels);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            face.metrics = std::make_unique<QFontMetricsF>(font);
+        }
+        return *face.metrics;
+    }
+
+    // The face of a style: the last one again while the styles asked about share it.
+    Face& Of(const FieldStyle& s)
+    {
+        const char16_t style = char16_t(u'0' + DeviceStyle(s));
+        if (last_ && lastKey_->size() == s.face.size() + 2 && lastKey_->back() == style &&
+            lastKey_->compare(0, s.face.size(), s.face) == 0)
+            return *last_;
+        const std::u16string key = s.face + u'|' + style;
+        const auto [at, fresh] = faces_.try_emplace(key);
+        Face& face = at->second;
+        if (fresh) {
+            const auto [kept, made] = kept_.faces.try_emplace(key);
+            face.kept = &kept->second;
+            if (made) {
+                kept_.nameUnits += key.size();
+                const QFontMetricsF& m = Metrics(face, s);
+                face.kept->ascent = m.ascent();
+                face.kept->descent = m.descent();
+            }
+        }
+        last_ = &face;
+        lastKey_ = &at->first;
+        return face;
+    }
+
+    FieldKeptMeasures& kept_;
+    std::unordered_map<std::u16string, Face> faces_;  // by face and style, as the kept ones
+    Face* last_ = nullptr;
+    const std::u16string* lastKey_ = nullptr;
 };
 
 // A character placed on a line: an embedded glyph (font set) or a device character.
@@ -817,9 +898,8 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             *ascent = f->ascent ? f->ascent * scale : s.size * 0.8;
             *descent = f->ascent ? f->descent * scale : s.size * 0.2;
         } else {
-            const QFontMetricsF& fm = device.Of(s);
-            *ascent = fm.ascent() * s.size / kMeasurePixels;
-            *descent = fm.descent() * s.size / kMeasurePixels;
+            *ascent = device.Ascent(s) * s.size / kMeasurePixels;
+            *descent = device.Descent(s) * s.size / kMeasurePixels;
         }
     };
 
@@ -855,7 +935,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                     const double em = size_t(i) < font->advances.size() ? font->advances[size_t(i)] : font->emUnits / 2;
                     pieces.push_back({ch, &run.style, font, size_t(i), std::round(em * run.style.size / font->emUnits), at - 1});
                 } else {
-                    const double advance = device.Of(run.style).horizontalAdvance(QChar(ch)) * run.style.size / kMeasurePixels;
+                    const double advance = device.Advance(run.style, ch) * run.style.size / kMeasurePixels;
                     pieces.push_back({ch, &run.style, nullptr, 0, advance, at - 1});
                 }
             }

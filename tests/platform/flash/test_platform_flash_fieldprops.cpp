@@ -292,4 +292,41 @@ TEST(FlashFieldProps, AFieldAScriptChangesRedrawsAsAFreshPlayerDrawsIt)
     EXPECT_NE(traces[0], "1");
 }
 
+TEST(FlashFieldProps, TextWidthsStayWhateverWasMeasuredBefore)
+{
+    // One text's width in four faces and styles, then in seventy faces more (more than are
+    // kept measured), then in the four again: each the same the second time, and faces and
+    // styles kept apart, in one text too: its bold and plain runs the same width whichever
+    // comes first.
+    const struct {
+        const char* face;
+        bool bold;
+    } faces[] = {{"_serif", false}, {"_sans", false}, {"_sans", true}, {u8"黑体", false}};
+    auto width = [](const std::string& face, bool bold) {
+        return "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"font\", \"" + face +
+               "\"\nsetmember\npush r:1, \"bold\", " + (bold ? "true" : "false") +
+               "\nsetmember\npush r:1, \"size\", 24\nsetmember\n"
+               "push r:1, 1, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n" +
+               Trace("textWidth");
+    };
+    std::string script = Set("text", u8"\"汉字 Text of several widths 一二\"");
+    for (const auto& f : faces) script += width(f.face, f.bold);
+    for (int i = 0; i < 70; ++i) script += width(u8"没有的字体" + std::to_string(i), i % 2 == 1);
+    for (const auto& f : faces) script += width(f.face, f.bold);
+    // Each HTML text over the plain format.
+    const std::string plain = "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"bold\", false\n"
+                              "setmember\npush r:1, 1, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n";
+    script += Set("html", "true") + plain + Set("htmlText", u8"\"<font face='_sans'><b>Bold 粗体</b> thin 细</font>\"") +
+              Trace("textWidth") + plain +
+              Set("htmlText", u8"\"<font face='_sans'> thin 细<b>Bold 粗体</b></font>\"") + Trace("textWidth");
+    auto p = Play(190, 40, script);
+    const Lines traces = p->Take();
+    ASSERT_EQ(traces.size(), 80u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(traces[i], traces[74 + i]) << faces[i].face << (faces[i].bold ? " bold" : "");
+    EXPECT_NE(traces[0], traces[1]);
+    EXPECT_NE(traces[1], traces[2]);
+    EXPECT_NE(traces[1], traces[3]);
+    EXPECT_EQ(traces[78], traces[79]);
+}
+
 }  // namespace test_platform_flash_fieldprops
