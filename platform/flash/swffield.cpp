@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include <QFontDatabase>
@@ -369,24 +371,105 @@ int DeviceStyle(const FieldStyle& s)
     return (s.bold ? Gdiplus::FontStyleBold : 0) | (s.italic ? Gdiplus::FontStyleItalic : 0);
 }
 
-// Measures of device faces, kept per face and style.
+// A device face and style's measures at kMeasurePixels: its ascent and descent, and the
+// advances of the characters measured in it so far.
+struct FieldFaceMeasures {
+    double ascent = 0, descent = 0;
+    std::unordered_map<char16_t, double> advances;
+};
+
+// The measures of every face and style the thread laid text out in: Qt works out a
+// character's advance afresh each time it is asked, a load of the glyph from the font.
+struct FieldKeptMeasures {
+    std::unordered_map<std::u16string, FieldFaceMeasures> faces;
+    size_t nameUnits = 0, advances = 0;
+    int users = 0;  // layouts under way
+};
+
+// Measures of device faces for one layout, from those the thread keeps, Qt asked for what
+// they lack. What is kept is dropped, once past its bounds, as a layout starts while no
+// other is under way, so that it stays put while a layout lasts.
 class FieldDeviceMetrics {
 public:
-    const QFontMetricsF& Of(const FieldStyle& s)
+    static constexpr size_t kMostFaces = 64, kMostNameUnits = 1u << 14, kMostAdvances = 1u << 16;
+
+    FieldDeviceMetrics() : kept_(Kept())
     {
-        const std::u16string key = s.face + u'|' + char16_t(u'0' + DeviceStyle(s));
-        auto it = metrics_.find(key);
-        if (it == metrics_.end()) {
-            QFont font = Gdiplus::text::StyledFont(DeviceFamily(s.face)->QtFamily(), DeviceStyle(s));
-            font.setPixelSize(kMeasurePixels);
-            font.setHintingPreference(QFont::PreferNoHinting);
-            it = metrics_.emplace(key, QFontMetricsF(font)).first;
+        if (kept_.users++ == 0 && (kept_.faces.size() > kMostFaces || kept_.nameUnits > kMostNameUnits ||
+                                   kept_.advances > kMostAdvances)) {
+            kept_.faces.clear();
+            kept_.nameUnits = kept_.advances = 0;
         }
-        return it->second;
+    }
+    ~FieldDeviceMetrics() { --kept_.users; }
+    FieldDeviceMetrics(const FieldDeviceMetrics&) = delete;
+    FieldDeviceMetrics& operator=(const FieldDeviceMetrics&) = delete;
+
+    double Ascent(const FieldStyle& s) { return Of(s).kept->ascent; }
+    double Descent(const FieldStyle& s) { return Of(s).kept->descent; }
+    double Advance(const FieldStyle& s, char16_t ch)
+    {
+        Face& face = Of(s);
+        const auto [at, fresh] = face.kept->advances.try_emplace(ch, 0.0);
+        if (fresh) {
+            at->second = Metrics(face, s).horizontalAdvance(QChar(ch));
+            ++kept_.advances;
+        }
+        return at->second;
     }
 
 private:
-    std::unordered_map<std::u16string, QFontMetricsF> metrics_;
+    struct Face {
+        FieldFaceMeasures* kept = nullptr;
+        std::unique_ptr<QFontMetricsF> metrics;  // made when something is not kept
+    };
+
+    static FieldKeptMeasures& Kept()
+    {
+        thread_local FieldKeptMeasures kept;
+        return kept;
+    }
+
+    static const QFontMetricsF& Metrics(Face& face, const FieldStyle& s)
+    {
+        if (!face.metrics) {
+            QFont font = Gdiplus::text::StyledFont(DeviceFamily(s.face)->QtFamily(), DeviceStyle(s));
+            font.setPixelSize(kMeasurePixels);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            face.metrics = std::make_unique<QFontMetricsF>(font);
+        }
+        return *face.metrics;
+    }
+
+    // The face of a style: the last one again while the styles asked about share it.
+    Face& Of(const FieldStyle& s)
+    {
+        const char16_t style = char16_t(u'0' + DeviceStyle(s));
+        if (last_ && lastKey_->size() == s.face.size() + 2 && lastKey_->back() == style &&
+            lastKey_->compare(0, s.face.size(), s.face) == 0)
+            return *last_;
+        const std::u16string key = s.face + u'|' + style;
+        const auto [at, fresh] = faces_.try_emplace(key);
+        Face& face = at->second;
+        if (fresh) {
+            const auto [kept, made] = kept_.faces.try_emplace(key);
+            face.kept = &kept->second;
+            if (made) {
+                kept_.nameUnits += key.size();
+                const QFontMetricsF& m = Metrics(face, s);
+                face.kept->ascent = m.ascent();
+                face.kept->descent = m.descent();
+            }
+        }
+        last_ = &face;
+        lastKey_ = &at->first;
+        return face;
+    }
+
+    FieldKeptMeasures& kept_;
+    std::unordered_map<std::u16string, Face> faces_;  // by face and style, as the kept ones
+    Face* last_ = nullptr;
+    const std::u16string* lastKey_ = nullptr;
 };
 
 // A character placed on a line: an embedded glyph (font set) or a device character.
@@ -815,9 +898,8 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
             *ascent = f->ascent ? f->ascent * scale : s.size * 0.8;
             *descent = f->ascent ? f->descent * scale : s.size * 0.2;
         } else {
-            const QFontMetricsF& fm = device.Of(s);
-            *ascent = fm.ascent() * s.size / kMeasurePixels;
-            *descent = fm.descent() * s.size / kMeasurePixels;
+            *ascent = device.Ascent(s) * s.size / kMeasurePixels;
+            *descent = device.Descent(s) * s.size / kMeasurePixels;
         }
     };
 
@@ -853,7 +935,7 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
                     const double em = size_t(i) < font->advances.size() ? font->advances[size_t(i)] : font->emUnits / 2;
                     pieces.push_back({ch, &run.style, font, size_t(i), std::round(em * run.style.size / font->emUnits), at - 1});
                 } else {
-                    const double advance = device.Of(run.style).horizontalAdvance(QChar(ch)) * run.style.size / kMeasurePixels;
+                    const double advance = device.Advance(run.style, ch) * run.style.size / kMeasurePixels;
                     pieces.push_back({ch, &run.style, nullptr, 0, advance, at - 1});
                 }
             }
@@ -962,6 +1044,125 @@ FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, 
         for (auto& spot : out.spots) spot.x -= shift;
     }
     return out;
+}
+
+namespace {
+
+// What the layouts kept may weigh in all; one of more than a quarter of it is made for
+// its use alone.
+constexpr size_t kMostLayoutBytes = size_t(4) << 20;
+
+bool SameFieldSpan(const FieldSpan& a, const FieldSpan& b) { return a.length == b.length && SameFieldFormat(a, b); }
+
+// Whether a field is as it was: every property it has, whether its layout reads it or not.
+bool SameField(const EditText& a, const EditText& b)
+{
+    const SwfRect &p = a.bounds, &q = b.bounds;
+    return p.xmin == q.xmin && p.xmax == q.xmax && p.ymin == q.ymin && p.ymax == q.ymax && a.hasFont == b.hasFont &&
+           a.fontId == b.fontId && a.height == b.height && a.argb == b.argb && a.align == b.align &&
+           a.leftMargin == b.leftMargin && a.rightMargin == b.rightMargin && a.wordWrap == b.wordWrap &&
+           a.multiline == b.multiline && a.password == b.password && a.border == b.border &&
+           a.useOutlines == b.useOutlines && a.background == b.background && a.condenseWhite == b.condenseWhite &&
+           a.backgroundColor == b.backgroundColor && a.borderColor == b.borderColor && a.autoSize == b.autoSize &&
+           a.scroll == b.scroll && a.hscroll == b.hscroll && a.mouseWheelEnabled == b.mouseWheelEnabled &&
+           a.html == b.html && a.readOnly == b.readOnly && a.selectable == b.selectable && a.maxLength == b.maxLength &&
+           a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.indent == b.indent &&
+           a.leading == b.leading && a.hasRestrict == b.hasRestrict && a.hasTypingFormat == b.hasTypingFormat &&
+           SameFieldSpan(a.typingFormat, b.typingFormat) && a.styleSheet == b.styleSheet &&
+           a.fontName == b.fontName && a.variable == b.variable && a.restrict == b.restrict &&
+           std::equal(a.spans.begin(), a.spans.end(), b.spans.begin(), b.spans.end(), SameFieldSpan) &&
+           a.text == b.text && a.htmlSource == b.htmlSource;
+}
+
+// About what a kept layout and the copy of its field take.
+size_t FieldLayoutWeight(const EditText& e, const FieldLayout& l)
+{
+    size_t n = sizeof(EditText) + sizeof(FieldLayout) + 128;
+    n += (e.text.size() + e.htmlSource.size() + e.fontName.size() + e.restrict.size() +
+          e.typingFormat.style.face.size()) * sizeof(char16_t) + e.variable.size();
+    for (const auto& span : e.spans) n += sizeof(span) + span.style.face.size() * sizeof(char16_t);
+    n += l.glyphs.size() * sizeof(FieldLayout::Glyph) + l.rules.size() * sizeof(FieldLayout::Rule) +
+         l.spots.size() * sizeof(FieldLayout::Spot);
+    for (const auto& t : l.texts) n += sizeof(t) + (t.text.size() + t.style.face.size()) * sizeof(char16_t);
+    return n;
+}
+
+}  // namespace
+
+struct FieldLayouts::State {
+    struct Key {
+        const EditText* edit;
+        const Movie* movie;
+        uint64_t pixel;  // its bits
+        bool operator==(const Key& o) const { return edit == o.edit && movie == o.movie && pixel == o.pixel; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            size_t h = std::hash<const void*>()(k.edit);
+            h = h * 31 + std::hash<const void*>()(k.movie);
+            return h * 31 + std::hash<uint64_t>()(k.pixel);
+        }
+    };
+    struct Entry {
+        EditText field;     // as it was laid out
+        size_t characters;  // the movie's then: a movie only gains characters
+        FieldLayout layout;
+        size_t bytes;
+        bool used;  // since the last time room was made
+    };
+    std::unordered_map<Key, Entry, KeyHash> entries;
+    size_t bytes = 0;
+    FieldLayout unkept;
+    GlyphIndexes indexes;
+
+    // Drops the layouts not used since the last time, then all when that is not enough.
+    void MakeRoom(size_t more)
+    {
+        if (bytes + more <= kMostLayoutBytes) return;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.used) {
+                it->second.used = false;
+                ++it;
+                continue;
+            }
+            bytes -= it->second.bytes;
+            it = entries.erase(it);
+        }
+        if (bytes + more <= kMostLayoutBytes) return;
+        entries.clear();
+        bytes = 0;
+    }
+};
+
+FieldLayouts::FieldLayouts() : d_(std::make_unique<State>()) {}
+FieldLayouts::~FieldLayouts() = default;
+
+const FieldLayout& FieldLayouts::Of(const EditText& edit, const Movie& movie, double pixel)
+{
+    State& d = *d_;
+    State::Key key{&edit, &movie, 0};
+    std::memcpy(&key.pixel, &pixel, sizeof key.pixel);
+    const auto found = d.entries.find(key);
+    if (found != d.entries.end()) {
+        State::Entry& kept = found->second;
+        if (kept.characters == movie.characters.size() && SameField(kept.field, edit)) {
+            kept.used = true;
+            return kept.layout;
+        }
+        d.bytes -= kept.bytes;
+        d.entries.erase(found);
+    }
+    FieldLayout layout = LayoutField(edit, movie, pixel, &d.indexes);
+    const size_t bytes = FieldLayoutWeight(edit, layout);
+    if (bytes > kMostLayoutBytes / 4) {
+        d.unkept = std::move(layout);
+        return d.unkept;
+    }
+    d.MakeRoom(bytes);
+    d.bytes += bytes;
+    return d.entries.emplace(key, State::Entry{edit, movie.characters.size(), std::move(layout), bytes, true})
+        .first->second.layout;
 }
 
 size_t FieldIndexAt(const FieldLayout& layout, double x, double y)

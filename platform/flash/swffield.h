@@ -127,6 +127,26 @@ using GlyphIndexes = std::unordered_map<const Font*, std::unordered_map<uint16_t
 // lines from the field's scroll line on are shown.
 FieldLayout LayoutField(const EditText& edit, const Movie& movie, double pixel, GlyphIndexes* indexes);
 
+// Layouts of fields kept from one draw to the next: a field is laid out again only when it
+// (any of its properties: text, formats, box, scroll), the movie's characters or the pixel
+// changed since. Found by the field's and the movie's places and checked against a copy of
+// the field as it was, so a field that changed, or another one now at its place, is laid
+// out afresh. The movies must outlive it (the layouts point to their fonts' glyphs), as a
+// player's outlive its renderer; one thread at a time.
+class FieldLayouts {
+public:
+    FieldLayouts();
+    ~FieldLayouts();
+    FieldLayouts(const FieldLayouts&) = delete;
+    FieldLayouts& operator=(const FieldLayouts&) = delete;
+    // What LayoutField makes of the field now; valid until the next call.
+    const FieldLayout& Of(const EditText& edit, const Movie& movie, double pixel);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
 // The place in the text a point of the field's space (twips) stands for: before the
 // character nearest it on the line shown nearest it.
 size_t FieldIndexAt(const FieldLayout& layout, double x, double y);

@@ -112,7 +112,7 @@ std::vector<std::pair<const Shape*, SwfMatrix>> Player::Impl::Outline(const Inst
 {
     std::vector<std::pair<const Shape*, SwfMatrix>> out;
     if (inst.edit && glyphs) {
-        const FieldLayout layout = LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+        const FieldLayout& layout = renderer.Layout(*inst.edit, MovieOf(inst), 20);
         for (const auto& g : layout.glyphs)
             out.push_back({&g.font->glyphs[g.index], m * GlyphPlace(*g.font, g.size, g.x, g.y)});
         return out;

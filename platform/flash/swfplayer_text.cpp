@@ -204,7 +204,7 @@ void Player::Impl::SpendOnLayout(size_t characters)
 FieldLayout Player::Impl::Measure(const Instance& inst)
 {
     SpendOnLayout(inst.edit->text.size());
-    return LayoutField(*inst.edit, MovieOf(inst), 20, &fieldGlyphs);
+    return renderer.Layout(*inst.edit, MovieOf(inst), 20);
 }
 
 // A field whose box follows its text takes the text's size and the gutter around it,

@@ -72,7 +72,7 @@ void AddSegment(GraphicsPath& path, const Segment& s)
 // so a segment its edges run twice (either way) leaves every pixel on the side it was:
 // such pairs go (a path that runs an edge twice is simplified first, at a cost that grows
 // far faster than its edges), and what is left is joined end to end whichever way each runs.
-std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
+GraphicsPath FillPath(const Shape& shape, int32_t fill)
 {
     std::vector<Segment> segs;
     for (const auto& e : shape.edges) {
@@ -107,14 +107,14 @@ std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
             if (at != range.second) byEnd.erase(at);
         }
     };
-    auto path = std::make_unique<GraphicsPath>(Gdiplus::FillModeAlternate);
+    GraphicsPath path(Gdiplus::FillModeAlternate);
     for (size_t first = 0; first < segs.size(); ++first) {
         if (used[first]) continue;
-        path->StartFigure();
+        path.StartFigure();
         Segment cur = segs[first];
         take(first);
         for (;;) {
-            AddSegment(*path, cur);
+            AddSegment(path, cur);
             auto next = byEnd.find({cur.x1, cur.y1});
             if (next == byEnd.end()) break;
             const size_t n = next->second;
@@ -126,7 +126,7 @@ std::unique_ptr<GraphicsPath> FillPath(const Shape& shape, int32_t fill)
                 std::swap(cur.y0, cur.y1);
             }
         }
-        path->CloseFigure();
+        path.CloseFigure();
     }
     return path;
 }
@@ -151,9 +151,10 @@ std::unique_ptr<GraphicsPath> LinePath(const Shape& shape, int32_t line)
 
 }  // namespace
 
-// A shape's outlines, made once and kept by the renderer.
+// A shape's outlines, made once and kept by the renderer; the fills ready to be filled.
 struct ShapePaths {
-    std::vector<std::unique_ptr<GraphicsPath>> fills, lines;
+    std::vector<Gdiplus::PreparedPath> fills;
+    std::vector<std::unique_ptr<GraphicsPath>> lines;
 };
 
 namespace {
@@ -197,23 +198,24 @@ struct Renderer::Impl {
     long long filterWork = 0;   // what filters may still take in this drawing
     long long layerPixels = 0;  // what layers may still take
     std::unordered_map<const Bitmap*, QImage> images;  // without a colour transform
-    GlyphIndexes glyphIndexes;
+    FieldLayouts layouts;
     const std::map<uint16_t, const Character*>* redefined = nullptr;
     const Movie* redefinedOf = nullptr;
     bool smoothBitmaps = true;
 
-    // Device-face text as outlines, kept by all that makes them (face, style, size, place
-    // and characters) for every movie the thread draws: a field shows the same text frame
-    // after frame, movies on a page show the same texts, and making the outlines costs more
-    // than filling them.
-    static const GraphicsPath& DeviceTextPath(const FieldLayout::DeviceText& text)
+    // Device-face text as outlines ready to fill, kept by all that makes them (face, style,
+    // size, place and characters) for every movie the thread draws: a field shows the same
+    // text frame after frame, movies on a page show the same texts, and making the outlines
+    // costs more than filling them.
+    static const Gdiplus::PreparedPath& DeviceTextPath(const FieldLayout::DeviceText& text)
     {
-        // Kept while they hold at most this many points in all (a few long fields' worth); a
-        // text of more than a quarter of that is made for its draw alone.
+        // Kept while they hold at most this many points in all (a few long fields' worth, 33
+        // bytes a point with the Qt outline: 9 MB); a text of more than a quarter of that is
+        // made for its draw alone.
         constexpr size_t kMostKeptPoints = size_t(1) << 18;
-        thread_local std::unordered_map<std::string, std::unique_ptr<GraphicsPath>> deviceTexts;
+        thread_local std::unordered_map<std::string, std::unique_ptr<Gdiplus::PreparedPath>> deviceTexts;
         thread_local size_t deviceTextPoints = 0;
-        thread_local std::unique_ptr<GraphicsPath> unkept;
+        thread_local std::unique_ptr<Gdiplus::PreparedPath> unkept;
         unkept.reset();
         const int style = (text.style.bold ? Gdiplus::FontStyleBold : 0) | (text.style.italic ? Gdiplus::FontStyleItalic : 0);
         std::string key;
@@ -230,12 +232,13 @@ struct Renderer::Impl {
             deviceTexts.clear();
             deviceTextPoints = 0;
         }
-        auto path = std::make_unique<GraphicsPath>();
+        GraphicsPath outline;
         const auto family = DeviceFamily(text.style.face);
-        path->AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()), family.get(),
-                        style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
-                        Gdiplus::StringFormat::GenericTypographic());
-        const size_t points = static_cast<size_t>(path->GetPointCount()) + 1;
+        outline.AddString(reinterpret_cast<const WCHAR*>(text.text.c_str()), static_cast<INT>(text.text.size()),
+                          family.get(), style, float(text.style.size), Gdiplus::PointF(float(text.x), float(text.y)),
+                          Gdiplus::StringFormat::GenericTypographic());
+        const size_t points = static_cast<size_t>(outline.GetPointCount()) + 1;
+        auto path = std::make_unique<Gdiplus::PreparedPath>(std::move(outline));
         if (points > kMostKeptPoints / 4) {
             unkept = std::move(path);
             return *unkept;
@@ -267,7 +270,7 @@ struct Renderer::Impl {
         auto it = cache.find(&s);
         if (it != cache.end()) return it->second;
         ShapePaths& p = cache[&s];
-        for (size_t i = 0; i < s.fills.size(); ++i) p.fills.push_back(FillPath(s, static_cast<int32_t>(i)));
+        for (size_t i = 0; i < s.fills.size(); ++i) p.fills.emplace_back(FillPath(s, static_cast<int32_t>(i)));
         for (size_t i = 0; i < s.lines.size(); ++i) p.lines.push_back(LinePath(s, static_cast<int32_t>(i)));
         return p;
     }
@@ -384,7 +387,7 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
     Gdiplus::Matrix gm = ToGdip(m);
     d_->g->SetTransform(&gm);
     for (size_t i = 0; i < shape.fills.size(); ++i) {
-        if (p.fills[i]->GetPointCount() == 0) continue;
+        if (p.fills[i].Path().GetPointCount() == 0) continue;
         const FillStyle& f = shape.fills[i];
         auto brush = d_->MakeBrush(f, cx, movie);
         if (!brush) continue;
@@ -393,7 +396,7 @@ void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm
                     f.kind == FillStyle::Linear || f.kind == FillStyle::Radial || f.kind == FillStyle::Focal;
         d_->g->SetInterpolationMode(hard || !d_->smoothBitmaps ? Gdiplus::InterpolationModeNearestNeighbor
                                          : Gdiplus::InterpolationModeBilinear);
-        d_->g->FillPath(brush.get(), p.fills[i].get());
+        d_->g->FillPath(brush.get(), p.fills[i]);
     }
     // Lines keep at least a pixel's width, as hairlines do.
     double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
@@ -551,7 +554,7 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
         Gdiplus::Pen frame(Gdiplus::Color(cx.Apply(0xFF000000 | edit.borderColor)), pixel);
         d_->g->DrawRectangle(&frame, Gdiplus::RectF(box.X + pixel / 2, box.Y + pixel / 2, box.Width, box.Height));
     }
-    const FieldLayout layout = LayoutField(edit, movie, pixel, &d_->glyphIndexes);
+    const FieldLayout& layout = d_->layouts.Of(edit, movie, pixel);
     // The text stays inside the field.
     auto saved = std::make_unique<Gdiplus::Region>();
     d_->g->GetClip(saved.get());
@@ -567,7 +570,7 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     d_->g->SetTransform(&gm);
     for (const auto& text : layout.texts) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(text.style.argb))};
-        d_->g->FillPath(&brush, &Impl::DeviceTextPath(text));
+        d_->g->FillPath(&brush, Impl::DeviceTextPath(text));
     }
     for (const auto& rule : layout.rules) {
         Gdiplus::SolidBrush brush{Gdiplus::Color(cx.Apply(rule.argb))};
@@ -576,6 +579,11 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     }
     d_->g->ResetTransform();
     d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);
+}
+
+const FieldLayout& Renderer::Layout(const EditText& edit, const Movie& movie, double pixel)
+{
+    return d_->layouts.Of(edit, movie, pixel);
 }
 
 void Renderer::Forget(const Shape& shape)
@@ -595,8 +603,8 @@ void Renderer::PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& m
         ShapePaths& p = d_->Paths(*shape);
         Gdiplus::Matrix gm = ToGdip(m);
         for (const auto& f : p.fills) {
-            if (f->GetPointCount() == 0) continue;
-            std::unique_ptr<GraphicsPath> copy(f->Clone());
+            if (f.Path().GetPointCount() == 0) continue;
+            std::unique_ptr<GraphicsPath> copy(f.Path().Clone());
             copy->Transform(&gm);
             area.AddPath(copy.get(), FALSE);
         }

@@ -13,6 +13,8 @@
 
 namespace flash {
 
+struct FieldLayout;
+
 // A glyph at a baseline point, scaled from the font's em square to the height in twips.
 SwfMatrix GlyphPlace(const Font& font, double height, double x, double y);
 
@@ -48,6 +50,10 @@ public:
     // face of the font's name through the face map.
     void DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie,
                       size_t* edgeBudget);
+    // What LayoutField makes of a field now, kept from one call to the next while the field,
+    // the movie's characters and the pixel stay as they were; valid until the next call or
+    // draw of a field. The movie must outlive the renderer.
+    const FieldLayout& Layout(const EditText& edit, const Movie& movie, double pixel);
     // Drops what was kept for a shape about to go.
     void Forget(const Shape& shape);
     // Limits the drawing to the filled area of these shapes until the matching PopClip.

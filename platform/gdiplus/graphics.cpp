@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -89,6 +90,14 @@ bool GraphicsHasRetracedEdge(const QPainterPath& p)
     closeFigure();
     std::sort(edges.begin(), edges.end());
     return std::adjacent_find(edges.begin(), edges.end()) != edges.end();
+}
+
+// The area a path's fill rule makes of it, as plain outlines that fill every pixel it holds.
+QPainterPath GraphicsFillArea(const GraphicsPath& path)
+{
+    QPainterPath q = path.ToQt();
+    if (GraphicsHasRetracedEdge(q)) q = q.simplified();
+    return q;
 }
 
 }  // namespace
@@ -652,17 +661,28 @@ Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& pa
         Record(call);
     }
     if (path.GetPointCount() == 0 || !surface_) return Ok;
-    QPainterPath q = path.ToQt();
-    // The area the fill rule makes of it, as plain outlines, fills every pixel it holds.
-    if (GraphicsHasRetracedEdge(q)) q = q.simplified();
-    QPainterPath limit;
-    if (brush->Limit(&limit)) q = q.intersected(limit);
-    const QRectF bounds = WorldToImage().map(q).boundingRect();
-    if (!Ready(bounds, true)) return Ok;
-    Prepare();
-    const QBrush qbrush = brush->ToQt(Space(bounds));
-    painter_->fillPath(q, qbrush);
+    FillArea(*brush, GraphicsFillArea(path), nullptr);
     return Ok;
+}
+
+void Graphics::FillArea(const Brush& brush, QPainterPath area, const QRectF* box)
+{
+    const QTransform toImage = WorldToImage();
+    QPainterPath limit;
+    QRectF bounds;
+    if (brush.Limit(&limit)) {
+        area = area.intersected(limit);
+        bounds = toImage.map(area).boundingRect();
+    } else if (box && toImage.type() <= QTransform::TxScale) {
+        // Scaled and moved along the axes, the box of the area is the area's box.
+        bounds = toImage.mapRect(*box);
+    } else {
+        bounds = toImage.map(area).boundingRect();
+    }
+    if (!Ready(bounds, true)) return;
+    Prepare();
+    const QBrush qbrush = brush.ToQt(Space(bounds));
+    painter_->fillPath(area, qbrush);
 }
 
 Status Graphics::Clear(const Color& color)
@@ -677,6 +697,38 @@ Status Graphics::Clear(const Color& color)
     painter_->setTransform(surface_->ImageTransform());
     painter_->setCompositionMode(QPainter::CompositionMode_Source);
     painter_->fillRect(surface_->Bounds(), GraphicsToQColor(color.GetValue()));
+    return Ok;
+}
+
+// ---------------------------------------------------------------- prepared paths
+
+struct PreparedPath::Outline {
+    QPainterPath area;
+    QRectF box;
+};
+
+PreparedPath::PreparedPath(GraphicsPath path) : path_(std::move(path))
+{
+    auto outline = std::make_unique<Outline>();
+    outline->area = GraphicsFillArea(path_);
+    outline->box = outline->area.boundingRect();
+    outline_ = std::move(outline);
+}
+
+PreparedPath::~PreparedPath() = default;
+PreparedPath::PreparedPath(PreparedPath&&) noexcept = default;
+PreparedPath& PreparedPath::operator=(PreparedPath&&) noexcept = default;
+
+Status Graphics::FillPath(const Brush* brush, const PreparedPath& path)
+{
+    if (!brush) return Fail(InvalidParameter);
+    if (busy_) return Fail(ObjectBusy);
+    if (Recording()) {
+        gdi::DrawCall call = Call("FillPath", &path.path_, nullptr, brush);
+        Record(call);
+    }
+    if (path.path_.GetPointCount() == 0 || !path.outline_ || !surface_) return Ok;
+    FillArea(*brush, path.outline_->area, &path.outline_->box);
     return Ok;
 }
 

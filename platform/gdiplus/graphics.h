@@ -19,6 +19,7 @@
 #include "platform/gdiplus/types.h"
 
 class QPainter;
+class QPainterPath;
 class QPen;
 class QRect;
 class QRectF;
@@ -34,6 +35,25 @@ struct DrawCall;
 namespace Gdiplus {
 
 class ImageAttributes;
+
+// A path made ready to be filled again and again: its outline for Qt (simplified where the
+// path runs an edge twice) and that outline's box, worked out once, so that each fill pays
+// only for the transform and brush of the moment. Nothing in it changes once made, but the
+// Qt outline works out parts of itself as it is first drawn: one thread at a time.
+class PreparedPath {
+public:
+    explicit PreparedPath(GraphicsPath path);
+    ~PreparedPath();
+    PreparedPath(PreparedPath&&) noexcept;
+    PreparedPath& operator=(PreparedPath&&) noexcept;
+    const GraphicsPath& Path() const { return path_; }
+
+private:
+    friend class Graphics;
+    struct Outline;
+    GraphicsPath path_;
+    std::unique_ptr<const Outline> outline_;
+};
 
 class Graphics {
 public:
@@ -168,6 +188,8 @@ public:
     Status FillPie(const Brush* brush, const Rect& rect, REAL startAngle, REAL sweepAngle);
     Status FillPie(const Brush* brush, INT x, INT y, INT width, INT height, REAL startAngle, REAL sweepAngle);
     Status FillPath(const Brush* brush, const GraphicsPath* path);
+    // The same pixels and record as FillPath of path.Path().
+    Status FillPath(const Brush* brush, const PreparedPath& path);
     Status FillClosedCurve(const Brush* brush, const PointF* points, INT count);
     Status FillClosedCurve(const Brush* brush, const PointF* points, INT count, FillMode fillMode,
                            REAL tension = 0.5f);
@@ -254,6 +276,9 @@ private:
 
     Status Stroke(const char* op, const Pen* pen, const GraphicsPath& path);
     Status Fill(const char* op, const Brush* brush, const GraphicsPath& path);
+    // Paints the area, the outline of a fill with its fill rule, through the world
+    // transform; box: the area's own box when known.
+    void FillArea(const Brush& brush, QPainterPath area, const QRectF* box);
     void StrokeCaps(const Pen& pen, const GraphicsPath& path, const QPen& qpen);
     bool Recording() const;
     void Record(gdi::DrawCall& call) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,130 @@ TEST(FlashFieldProps, CondensedHtmlMakesEachRunOfWhiteSpaceOneSpace)
         // trace breaks lines where the field's text has \r.
         EXPECT_EQ(p->Take(), condense ? (Lines{"a b", "true"}) : (Lines{"a\n\n   b", "false"}));
     }
+}
+
+// Field t's picture at w x h pixels (the movie's 200 x 100 stretched over them).
+std::vector<uint32_t> Picture(flash::Player& p, int w = 200, int h = 100)
+{
+    MemDC dc(w, h);
+    dc.Fill(0xFF808080);
+    p.SetViewSize(w, h);
+    p.Draw(dc.dc, RECT{0, 0, w, h}, false);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(dc.At(x, y));
+    return out;
+}
+
+int Differ(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+TEST(FlashFieldProps, AFieldAScriptChangesRedrawsAsAFreshPlayerDrawsIt)
+{
+    // Each frame changes what field t shows; drawn after each, the field looks as it does to
+    // a player of the same movie that reaches that frame without drawing on the way. The
+    // measures scripts read follow the change in the same frame.
+    EnsureGuiApp();
+    const std::string measures = Trace("maxscroll") + Set("text", "\"一\"") + Trace("maxscroll") +
+                                 Set("text", u8"\"汉字 text 一\\n第二行\\n三\\n四\\n五\"") + Trace("maxscroll");
+    const struct {
+        const char* what;
+        std::string script;
+    } frames[] = {
+        {"made",
+         "push 40, 120, 10, 10, 1, \"t\", 6, \"_root\"\ngetvariable\npush \"createTextField\"\ncallmethod\npop\n" +
+             Set("multiline", "true") + Set("wordWrap", "true") + Set("border", "true") +
+             Set("text", u8"\"汉字 text 一\\n第二行\"")},
+        {"text", Set("text", u8"\"汉字 text 一\\n第二行\\n三\\n四\\n五\"") + measures},
+        {"format", "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\n"
+                   "push r:1, \"color\", 13369344\nsetmember\npush r:1, \"size\", 18\nsetmember\n"
+                   "push r:1, \"underline\", true\nsetmember\n"
+                   "push r:1, 4, 0, 3, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n"},
+        {"width", Set("_width", "70")},
+        {"scroll", Set("scroll", "2")},
+        {"html", Set("html", "true") + Set("htmlText", u8"\"<b>粗体字</b> <font color='#0000FF'>蓝色</font> x\"")},
+        {"bound", Set("scroll", "1") + u8"push \"v\", \"变量的字\"\nsetvariable\n" + Set("variable", "\"v\"")},
+        {"variable", u8"push \"v\", \"再变一次\"\nsetvariable\n"},
+        {"password", Set("password", "true")},
+        {"scaled", Set("password", "false") + Set("_xscale", "150")},
+        {"sideways", Set("wordWrap", "false") + Set("multiline", "false") +
+                         Set("text", u8"\"一行很长的字 that runs far past the box\"") + Set("hscroll", "25")},
+    };
+    swftest::Movie m;
+    m.Background(0xFFFFFFFF);
+    for (const auto& f : frames) {
+        m.Tag(12, ActionAssembler::Assemble(f.script));
+        m.ShowFrame();
+    }
+    m.Tag(12, ActionAssembler::Assemble("stop"));
+    m.ShowFrame();
+    std::vector<std::string> traces;
+    auto movie = swftest::Read(m);
+    flash::Player shown(movie, nullptr, [&](const std::string& t) { traces.push_back(t); });
+    std::vector<uint32_t> before = Picture(shown);
+    for (size_t k = 1; k < std::size(frames); ++k) {
+        SCOPED_TRACE(frames[k].what);
+        shown.Advance();
+        const std::vector<uint32_t> now = Picture(shown);
+        flash::Player fresh(movie);
+        for (size_t i = 0; i < k; ++i) fresh.Advance();
+        EXPECT_EQ(0, Differ(Picture(fresh), now));
+        EXPECT_GT(Differ(before, now), 0);
+        before = now;
+    }
+    // The same at a larger view: a pixel of the field's space is smaller, its underline
+    // thinner.
+    flash::Player fresh(movie);
+    for (size_t i = 1; i < std::size(frames); ++i) fresh.Advance();
+    const std::vector<uint32_t> larger = Picture(shown, 300, 150);
+    EXPECT_EQ(0, Differ(Picture(fresh, 300, 150), larger));
+    // maxscroll of five lines in a box of two, of one line, of the five again.
+    ASSERT_EQ(traces.size(), 3u);
+    EXPECT_EQ(traces[0], traces[2]);
+    EXPECT_EQ(traces[1], "1");
+    EXPECT_NE(traces[0], "1");
+}
+
+TEST(FlashFieldProps, TextWidthsStayWhateverWasMeasuredBefore)
+{
+    // One text's width in four faces and styles, then in seventy faces more (more than are
+    // kept measured), then in the four again: each the same the second time, and faces and
+    // styles kept apart, in one text too: its bold and plain runs the same width whichever
+    // comes first.
+    const struct {
+        const char* face;
+        bool bold;
+    } faces[] = {{"_serif", false}, {"_sans", false}, {"_sans", true}, {u8"黑体", false}};
+    auto width = [](const std::string& face, bool bold) {
+        return "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"font\", \"" + face +
+               "\"\nsetmember\npush r:1, \"bold\", " + (bold ? "true" : "false") +
+               "\nsetmember\npush r:1, \"size\", 24\nsetmember\n"
+               "push r:1, 1, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n" +
+               Trace("textWidth");
+    };
+    std::string script = Set("text", u8"\"汉字 Text of several widths 一二\"");
+    for (const auto& f : faces) script += width(f.face, f.bold);
+    for (int i = 0; i < 70; ++i) script += width(u8"没有的字体" + std::to_string(i), i % 2 == 1);
+    for (const auto& f : faces) script += width(f.face, f.bold);
+    // Each HTML text over the plain format.
+    const std::string plain = "push 0, \"TextFormat\"\nnewobject\nstoreregister 1\npop\npush r:1, \"bold\", false\n"
+                              "setmember\npush r:1, 1, \"t\"\ngetvariable\npush \"setTextFormat\"\ncallmethod\npop\n";
+    script += Set("html", "true") + plain + Set("htmlText", u8"\"<font face='_sans'><b>Bold 粗体</b> thin 细</font>\"") +
+              Trace("textWidth") + plain +
+              Set("htmlText", u8"\"<font face='_sans'> thin 细<b>Bold 粗体</b></font>\"") + Trace("textWidth");
+    auto p = Play(190, 40, script);
+    const Lines traces = p->Take();
+    ASSERT_EQ(traces.size(), 80u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(traces[i], traces[74 + i]) << faces[i].face << (faces[i].bold ? " bold" : "");
+    EXPECT_NE(traces[0], traces[1]);
+    EXPECT_NE(traces[1], traces[2]);
+    EXPECT_NE(traces[1], traces[3]);
+    EXPECT_EQ(traces[78], traces[79]);
 }
 
 }  // namespace test_platform_flash_fieldprops

@@ -176,6 +176,52 @@ TEST(FlashLibrary, ATextFieldDrawsWithAFontTheLibraryShares)
     EXPECT_EQ(p->At(30, 10), kWhite);
 }
 
+// The stage's pixels.
+std::vector<uint32_t> Pixels(Played& p)
+{
+    p.stage.Draw(*p.player);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) out.push_back(p.stage.At(x, y));
+    return out;
+}
+
+TEST(FlashLibrary, AFieldDrawnBeforeItsFontCameRedrawsInIt)
+{
+    // The first frame shows a field in font 9, "A中" in its outlines; the second imports font
+    // 9 from a library whose A and 中 are squares filling their em. Until the library has
+    // come the field shows the device face; once it has, the field shows the squares, as it
+    // does to a player that never drew it before.
+    swftest::Movie lib;
+    swftest::ShapeBuilder glyph;
+    glyph.fillBits = 1, glyph.lineBits = 0;
+    glyph.Rect(0, -16384, 20480, 16384, 1);
+    glyph.End();
+    lib.Font23(3, 1, "Sq", {glyph, glyph}, {'A', u'中'}, {20480, 20480}, 16384, 4096);
+    lib.Export(1, text::GbkToUtf8("字体"));
+    lib.ShowFrame();
+    swftest::Movie m;
+    m.Background(kWhite);
+    m.EditText(2, 0, 3000, 0, 1000, 9, 400, 0xFF000000, u8"A中", 0, 0x01);
+    m.Place(1, 2);
+    m.ShowFrame();
+    Import(m, "字体.swf", {{9, "字体"}});
+    Script(m, "stop\n");
+    m.ShowFrame();
+    auto drawn = Play(m);
+    const std::vector<uint32_t> before = Pixels(*drawn);
+    drawn->Answer("字体.swf", true, lib.Bytes());
+    const std::vector<uint32_t> after = Pixels(*drawn);
+    auto fresh = Play(m);
+    fresh->Answer("字体.swf", true, lib.Bytes());
+    EXPECT_TRUE(Pixels(*fresh) == after);
+    EXPECT_FALSE(before == after);
+    // The squares: from the gutter at 2 pixels, 20 wide and advancing 20, rows 2 to 17.
+    EXPECT_EQ(drawn->stage.At(10, 10), 0xFF000000u);
+    EXPECT_EQ(drawn->stage.At(30, 10), 0xFF000000u);
+    EXPECT_EQ(drawn->stage.At(50, 10), kWhite);
+}
+
 TEST(FlashLibrary, ALibrarysBitmapsAreItsOwnWhateverTheImporterRedefined)
 {
     // The library's shape 6 fills 20 pixels with its bitmap 5, blue. The main movie frees its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/brush.h"
@@ -301,6 +302,119 @@ TEST_F(Graphic, AnEdgeRunTwiceLeavesNoGapInAnAntiAliasedFill)
             for (int x = 12; x < 39; ++x) EXPECT_EQ(c.At(x, y), kBlack) << x << "," << y;
         EXPECT_TRUE(c.IsWhite(25, 35));
     }
+}
+
+// Paths for the prepared fills: curves, an edge run twice (simplified before it is
+// filled), and Chinese glyph outlines.
+std::vector<GraphicsPath> PathsToPrepare()
+{
+    std::vector<GraphicsPath> paths(3);
+    paths[0].AddEllipse(8.3f, 6.1f, 52.4f, 30.7f);
+    paths[0].AddBezier(PointF(20, 50), PointF(90, -10), PointF(5, 10), PointF(70, 48));
+    const PointF retraced[] = {PointF(60, 10), PointF(15, 10), PointF(15, 25), PointF(60, 25), PointF(60, 40),
+                               PointF(15, 40), PointF(15, 25), PointF(60, 25)};
+    paths[1].AddLines(retraced, 8);
+    paths[1].CloseFigure();
+    FontFamily family(reinterpret_cast<const WCHAR*>(u"黑体"));
+    paths[2].AddString(reinterpret_cast<const WCHAR*>(u"汉字填充"), -1, &family, FontStyleBold, 26.0f, PointF(2, 4),
+                       nullptr);
+    return paths;
+}
+
+TEST_F(Graphic, APreparedPathFillsTheSamePixelsAsItsPath)
+{
+    // Under a transform that keeps the axes (scaled, mirrored and moved), one that turns, and
+    // one that shears, with and without anti-aliasing, through a clip, with a solid, a
+    // linear gradient, a path gradient (which limits the fill to its own path) and a hatch.
+    std::vector<GraphicsPath> paths = PathsToPrepare();
+    ASSERT_GT(paths[2].GetPointCount(), 40);
+    const struct {
+        const char* name;
+        REAL m[6];
+    } transforms[] = {
+        {"axes", {1.7f, 0, 0, 1.3f, 3.25f, 5.5f}},
+        {"mirrored", {-1.1f, 0, 0, 1.6f, 130.4f, -2.75f}},
+        {"turned", {1.2f, 0.55f, -0.55f, 1.2f, 30.5f, -8.25f}},
+        {"sheared", {1, 0, 0.4f, 1, -6, 3}},
+    };
+    GraphicsPath disc;
+    disc.AddEllipse(10, 0, 60, 50);
+    PathGradientBrush pathGradient(&disc);
+    pathGradient.SetCenterColor(Color(255, 250, 200, 20));
+    Color rim(255, 20, 40, 200);
+    INT one = 1;
+    pathGradient.SetSurroundColors(&rim, &one);
+    LinearGradientBrush linear(PointF(0, 0), PointF(70, 30), Color(255, 200, 0, 0), Color(160, 0, 90, 255));
+    SolidBrush solid(Color(200, 10, 120, 40));
+    HatchBrush hatch(HatchStyleDiagonalCross, Color(255, 0, 0, 0), Color(90, 255, 255, 0));
+    const Brush* brushes[] = {&solid, &linear, &pathGradient, &hatch};
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const PreparedPath prepared{GraphicsPath(paths[k])};
+        for (const auto& t : transforms)
+            for (const Brush* brush : brushes)
+                for (SmoothingMode smoothing : {SmoothingModeAntiAlias, SmoothingModeNone}) {
+                    SCOPED_TRACE(::testing::Message() << "path " << k << ", " << t.name << ", brush "
+                                                      << brush->GetType() << ", smoothing " << smoothing);
+                    auto fill = [&](Canvas& c, bool prepare) {
+                        // Transparent along the right and bottom: where a fill's box reaches
+                        // decides how it is blended.
+                        for (int y = 0; y < 90; ++y)
+                            for (int x = 0; x < 140; ++x)
+                                if (x >= 128 || y >= 80) c.Set(x, y, 0x00FFFFFF);
+                        Graphics g(c.dc);
+                        g.SetSmoothingMode(smoothing);
+                        g.SetClip(RectF(12.5f, 3, 100, 60.25f));
+                        Matrix m(t.m[0], t.m[1], t.m[2], t.m[3], t.m[4], t.m[5]);
+                        g.SetTransform(&m);
+                        return prepare ? g.FillPath(brush, prepared) : g.FillPath(brush, &paths[k]);
+                    };
+                    Canvas plain(140, 90), ready(140, 90);
+                    ASSERT_EQ(Ok, fill(plain, false));
+                    ASSERT_EQ(Ok, fill(ready, true));
+                    int differ = 0, inked = 0;
+                    for (int y = 0; y < 90; ++y)
+                        for (int x = 0; x < 140; ++x) {
+                            differ += plain.At(x, y) != ready.At(x, y);
+                            inked += plain.At(x, y) != kWhite && plain.At(x, y) != 0x00FFFFFFu;
+                        }
+                    EXPECT_EQ(0, differ);
+                    EXPECT_GT(inked, 150);
+                }
+    }
+}
+
+TEST_F(Graphic, APreparedPathIsRecordedAsItsPath)
+{
+    std::vector<GraphicsPath> paths = PathsToPrepare();
+    CallLog log;
+    HDC dc = gdi::CreateRecordingDC(&log);
+    {
+        Graphics g(dc);
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        g.RotateTransform(20);
+        g.TranslateTransform(4, -3);
+        LinearGradientBrush brush(PointF(0, 0), PointF(50, 20), Color(255, 200, 0, 0), Color(255, 0, 0, 200));
+        for (const GraphicsPath& path : paths) {
+            g.FillPath(&brush, &path);
+            g.FillPath(&brush, PreparedPath(GraphicsPath(path)));
+        }
+        EXPECT_EQ(InvalidParameter, g.FillPath(nullptr, PreparedPath(GraphicsPath(paths[0]))));
+    }
+    ASSERT_EQ(2 * paths.size(), log.calls.size());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const gdi::DrawCall& plain = log.calls[2 * k];
+        const gdi::DrawCall& ready = log.calls[2 * k + 1];
+        EXPECT_EQ("FillPath", ready.op);
+        EXPECT_EQ(plain.op, ready.op);
+        EXPECT_EQ(plain.points, ready.points);
+        EXPECT_EQ(plain.types, ready.types);
+        EXPECT_EQ(plain.transform, ready.transform);
+        EXPECT_EQ(plain.values, ready.values);
+        EXPECT_EQ(plain.args, ready.args);
+        EXPECT_EQ(plain.text, ready.text);
+        EXPECT_EQ(paths[k].Points().size(), ready.points.size());
+    }
+    DeleteDC(dc);
 }
 
 TEST_F(Graphic, OutlandishNumbersNeitherCrashNorHang)
