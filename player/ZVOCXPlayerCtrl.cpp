@@ -1,5 +1,7 @@
 #include "player/ZVOCXPlayerCtrl.h"
 
+#include <time.h>
+
 #include <atomic>
 
 #include "platform/gdi/font.h"
@@ -17,6 +19,14 @@
 #include "player/resource.h"
 
 namespace {
+
+// CPU time of the calling thread, seconds.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 const char kPrimarySurfaceFailed[] = "创建Primary Surface失败!";
 const char kErrorCaption[] = "错误";
@@ -471,6 +481,8 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     // 1. The timer is armed again at the end, so ticks never overlap and never pile up.
     KillTimer(nIDEvent);
     if (nIDEvent == m_nTimerID) m_nTimerID = 0;
+    const double frameStart = ThreadSeconds();
+    const CZVDPlaySceneDoc* page = m_pCurSceneDoc;
     // Each tick is one frame of the scripts, the page switches it makes included.
     BeginFrameBudgets();
 
@@ -502,9 +514,32 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
         }
     }
 
+    // What is left of a frame that kept its page goes to the page after it.
+    if (m_nPlayState == PLAYSTATE_PLAYING && m_pCurSceneDoc == page) RunAheadWork(frameStart);
+
     // 6.
     COleControl::OnTimer(nIDEvent);
     m_nTimerID = SetTimer(FRAME_TIMER_ID, FRAME_INTERVAL, nullptr);
+}
+
+void CZVOCXPlayerCtrl::RunAheadWork(double frameStart)
+{
+    double sliceStart = -1;
+    for (auto& [work, done] : m_aheadWork) {
+        if (done) continue;
+        const double now = ThreadSeconds();
+        if (now - frameStart >= m_aheadUntil) return;
+        if (sliceStart < 0) sliceStart = now;
+        done = work([&] { return ThreadSeconds() - sliceStart >= m_aheadSlice; });
+        if (!done) return;
+    }
+}
+
+std::pair<size_t, size_t> CZVOCXPlayerCtrl::AheadWorkDone() const
+{
+    size_t done = 0;
+    for (const auto& piece : m_aheadWork) done += piece.second ? 1 : 0;
+    return {done, m_aheadWork.size()};
 }
 
 void CZVOCXPlayerCtrl::BeginFrameBudgets()

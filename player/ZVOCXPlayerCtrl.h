@@ -4,6 +4,7 @@
 // thread to copy each finished frame to the window. Two events per control couple the two.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -251,6 +252,26 @@ public:
     // A frame of the frame loop starts: the share of the frame's scripts fills again.
     void BeginFrameBudgets();
 
+    // Work done ahead for the page after the current one (its texts' glyphs made ready):
+    // called with a test of whether to stop, it works in steps until told to stop or done,
+    // and says whether it is done. It keeps what it made while it lives.
+    using AheadWork = std::function<bool(const std::function<bool()>& stop)>;
+    // The frame's thread spends what is left of a frame on the work queued for the page
+    // after the current one: it starts while the frame has used less than kAheadUntil of
+    // the thread and goes on for kAheadSlice at most.
+    static constexpr double kAheadUntil = 0.012;
+    static constexpr double kAheadSlice = 0.006;
+    // The frame that started at that CPU time of the frame's thread has done its work.
+    void RunAheadWork(double frameStart);
+    // Tests set the times the work may take (seconds).
+    void SetAheadTimes(double until, double slice)
+    {
+        m_aheadUntil = until;
+        m_aheadSlice = slice;
+    }
+    // How many pieces of work queued for the page after the current one are done, of all.
+    std::pair<size_t, size_t> AheadWorkDone() const;
+
     // System actions of scripts; 1 when the action took effect.
     int ExecSysMethod(CString name, void** args);
     // The background music's level 0..10: mode 2 sets it, mode 1 adds to it.
@@ -434,6 +455,13 @@ protected:
     // The header and objects of each page as text (UTF-8, by page index), taken out of the
     // work's tree as it was read; each visit to a page reads its objects from here.
     std::vector<std::string> m_pageTexts;
+    // The work queued for the page after the current one, and whether each piece is done;
+    // the pieces queued for the page before it are kept (what they made stays ready) until
+    // the next page is made.
+    std::vector<std::pair<AheadWork, bool>> m_aheadWork;
+    std::vector<std::pair<AheadWork, bool>> m_aheadKept;
+    double m_aheadUntil = kAheadUntil;
+    double m_aheadSlice = kAheadSlice;
     CProjectInfo m_projectInfo;
     CZVDPlayMObject* m_pBkMusic = nullptr;
     // Objects of the current page the input keeps (none owned).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "objects/general/richtext/ZVDPlayMRTFEdit.h"
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/menu.h"
@@ -149,6 +150,11 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     // OpenGL's libraries open meanwhile for a 3D text on the page after it in the work, the
     // likely next one: a work whose pages show none never opens them.
     if (const std::string* next = PageText(index + 1)) CZVDPlayM3DText::OpenAheadFor(*next);
+    // The glyphs of the rich texts of that page are made ready while this one plays.
+    m_aheadKept = std::move(m_aheadWork);
+    m_aheadWork.clear();
+    if (const std::string* next = PageText(index + 1))
+        if (AheadWork work = CZVDPlayMRTFEdit::WarmAheadFor(*next, this)) m_aheadWork.emplace_back(std::move(work), false);
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

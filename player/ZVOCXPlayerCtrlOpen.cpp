@@ -361,6 +361,8 @@ void CZVOCXPlayerCtrl::CloseWork()
     // 3.
     for (POSITION pos = m_sceneDocList.GetHeadPosition(); pos;) delete m_sceneDocList.GetNext(pos).doc;
     m_sceneDocList.RemoveAll();
+    m_aheadWork.clear();
+    m_aheadKept.clear();
     // 4.
     m_sceneNames.RemoveAll();
     m_strCurSceneName.Empty();

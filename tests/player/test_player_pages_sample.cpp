@@ -2,7 +2,8 @@
 // closed wire loop, its switch closing the circuit when clicked (the lamp lights, the
 // meters move) and opening it again; the quiz's score with one decimal, whole in its label;
 // the Flash page's movie with scripts counting clicks, moving its ball and dragged with its
-// drop shadow, and its button's click sound heard by the media layer's sink.
+// drop shadow, and its button's click sound heard by the media layer's sink; the lesson's
+// text made ready while the page before it plays.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,8 +22,10 @@
 #include "platform/media/audioout.h"
 #include "platform/media/voice.h"
 #include "platform/text/codepage.h"
-#include "tests/player/pages_fixture.h"
+#include "tests/docmodel/material_fixture.h"
+#include "tests/platform/net/http_test_server.h"
 #include "tests/platform/net/net_test_util.h"
+#include "tests/player/pages_fixture.h"
 
 namespace test_player_pages_sample {
 
@@ -313,6 +316,88 @@ TEST_F(SampleTest, TheFlashMoviesButtonClicksWhenPressed)
     player.MouseMove(300, 250);
     player.Advance();
     for (const auto& r : player.Sounds()) EXPECT_EQ(r.voice, voice) << "no other sound";
+}
+
+// The lesson's text is read from the work's library and its glyphs made ready while the
+// page before it plays; the lesson then shows as it does entered from a page that made
+// nothing ready for it.
+TEST_F(SampleTest, TheLessonMadeReadyAheadShowsAsTheLessonEnteredUnprepared)
+{
+    auto Frame = [](PagesCtrl* c) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) pixels.push_back(BackPixel(c, x, y));
+        return pixels;
+    };
+    // From the cover, whose next page has no rich text.
+    PagesCtrl* unprepared = OpenAt("课文");
+    ASSERT_NE(unprepared, nullptr);
+    const std::vector<uint32_t> expected = Frame(unprepared);
+    int ink = 0;
+    for (int y = 90; y < 390; ++y)
+        for (int x = 140; x < 650; ++x) ink += Ink(BackPixel(unprepared, x, y)) ? 1 : 0;
+    EXPECT_GT(ink, 2000) << "the lesson shows no text";
+    // The lesson's next page has none either.
+    EXPECT_EQ(unprepared->AheadWorkDone(), (std::pair<size_t, size_t>(0, 0)));
+
+    // From the page before it, once the work made ready for it is done (the frames may
+    // spend what they like on it here).
+    PagesCtrl* prepared = NewControl();
+    prepared->SetAheadTimes(1e9, 1e9);
+    Open(prepared, pagestest::SampleWork());
+    Steps(2);
+    prepared->QueueNavigation(1, "化学仪器");
+    for (int i = 0; i < 5 && prepared->AheadWorkDone().first == 0; ++i) Step();
+    EXPECT_STREQ(prepared->CurrentPage(), "化学仪器");
+    EXPECT_EQ(prepared->AheadWorkDone(), (std::pair<size_t, size_t>(1, 1)));
+    prepared->QueueNavigation(1, "课文");
+    Steps(2);
+    for (int i = 0; i < 60 && prepared->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i) Step();
+    Steps(3);
+    EXPECT_STREQ(prepared->CurrentPage(), "课文");
+    EXPECT_TRUE(Frame(prepared) == expected) << "the lesson made ready ahead shows otherwise";
+}
+
+// Only a text in a library of this machine is read ahead; a text on a site is fetched when
+// its box enters, never while the page before plays. (A text shorter than a trailer shows
+// nothing: these are longer.)
+TEST_F(SampleTest, TextsOnASiteAreNotFetchedAhead)
+{
+    pagestest::TempFolder dir;
+    const std::string library = dir.Path() + "/文本库.zvb";
+    ASSERT_TRUE(mattest::WriteLibrary(library, {{"课文\\说明.txt", "甲乙丙丁戊己庚辛壬癸，子丑寅卯辰巳午未申酉。"}}));
+    nettest::HttpTestServer server;
+    server.Set("/lesson.txt", {200, "lesson: one, two, three, four, five.", "", false});
+    auto Box = [](const std::string& name, int top, const std::string& address) {
+        return "<ZaventaObj Stamp=\"Zaventa.RTFEdit\" CLSID=\"{D6270211-A8C7-11D6-85D4-00AA006CBFCC}\" name=\"" +
+               name + "\"><Location Left=\"10\" Top=\"" + std::to_string(top) + "\" Right=\"300\" Bottom=\"" +
+               std::to_string(top + 100) + "\"/><MaterialSource><ELEMENT0>" + address +
+               "</ELEMENT0></MaterialSource></ZaventaObj>";
+    };
+    const std::vector<pagestest::PageSpec> pages = {
+        {"前页", pagestest::SolidBackground(255, 255, 255), ""},
+        {"文本页", pagestest::SolidBackground(255, 255, 255),
+         Box("库中", 10, "OLEBase://" + library + ";课文\\说明.txt") + Box("网上", 200, server.Url("/lesson.txt"))},
+    };
+    PagesCtrl* c = NewControl();
+    c->SetAheadTimes(1e9, 1e9);
+    Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml(pages)));
+    Steps(4);
+    EXPECT_STREQ(c->CurrentPage(), "前页");
+    EXPECT_EQ(c->AheadWorkDone(), (std::pair<size_t, size_t>(1, 1)));
+    EXPECT_EQ(server.Requests().size(), 0u);
+
+    c->QueueNavigation(1, "文本页");
+    Steps(4);
+    EXPECT_STREQ(c->CurrentPage(), "文本页");
+    EXPECT_EQ(server.Requests().size(), 1u);
+    // Both texts show.
+    for (int top : {10, 200}) {
+        int ink = 0;
+        for (int y = top; y < top + 100; ++y)
+            for (int x = 10; x < 300; ++x) ink += Ink(BackPixel(c, x, y)) ? 1 : 0;
+        EXPECT_GT(ink, 50) << top;
+    }
 }
 
 }  // namespace test_player_pages_sample

@@ -1,17 +1,22 @@
 #include "objects/general/richtext/ZVDPlayMRTFEdit.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "docmodel/MaterialMoniker.h"
 #include "docmodel/SharedHelpers.h"
 #include "objects/general/richtext/ZVDRTFEdit.h"
 #include "objects/general/scrollbar/ZVDPlayMScrollBar.h"
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
+#include "platform/richedit/warm.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/keystate.h"
 #include "platform/ui/messages.h"
+#include "platform/xml/xmldom.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -52,7 +57,160 @@ int InvalidateCallback(void* pUserData, WPARAM /*wParam*/, LPARAM /*lParam*/)
 
 double NumberArg(void** args) { return args && args[0] ? *static_cast<const double*>(args[0]) : 0.0; }
 
+// The rich-text boxes of a page made ahead of it: at most this many of them.
+constexpr size_t kMostAheadBoxes = 8;
+// The type name as works write it.
+constexpr char kRichTextStamp[] = "Zaventa.RTFEdit";
+// "OLEBase://", before a library item's library path.
+constexpr int kItemSchemeLength = 10;
+
+// The default texts of a page's rich-text boxes read and their glyphs made ready, in
+// steps: the page read, then for each box its text read, then its glyphs.
+class CZVDRTFAhead : public CZVQRDownloadOwner {
+public:
+    CZVDRTFAhead(std::string page, CZVOCXPlayerCtrl* control) : m_page(std::move(page)), m_pCtrl(control)
+    {
+        SetDownloadSite(CZVDPlayMObject::WorkSiteOf(control));
+        SetDownloadGate(control ? control->GetDownloadGate() : nullptr);
+    }
+
+    bool Run(const std::function<bool()>& stop);
+    void OnTextLoaded(BOOL bSuccess, IStream* pStream);
+
+private:
+    struct Box {
+        CString address;
+        int width;
+        int height;
+    };
+    void ReadPage();
+    void ReadBox(const Box& box);
+
+    std::string m_page;
+    CZVOCXPlayerCtrl* m_pCtrl;
+    bool m_bPageRead = false;
+    std::vector<Box> m_boxes;
+    size_t m_nBox = 0;
+    bool m_bBoxRead = false;
+    std::vector<BYTE> m_text;
+    DWORD m_format = SF_TEXT;
+    bool m_bLoaded = false;
+    std::vector<std::unique_ptr<richedit::TextWarmer>> m_warmers;
+};
+
 }  // namespace
+
+template <>
+inline void CZVQRBindCallback<CZVDRTFAhead>::NotifyOwner(BOOL bSuccess, IStream* pStream)
+{
+    m_pOwner->OnTextLoaded(bSuccess, pStream);
+}
+
+namespace {
+
+void CZVDRTFAhead::OnTextLoaded(BOOL bSuccess, IStream* pStream)
+{
+    if (!pStream) return;
+    // A text too long to be made ready is not read.
+    STATSTG stat{};
+    if (SUCCEEDED(pStream->Stat(&stat, STATFLAG_NONAME)) &&
+        stat.cbSize.QuadPart <= richedit::TextWarmer::kMaxBytes + kTrailerSize)
+        m_bLoaded = CZVDPlayMRTFEdit::ReadTextMaterial(bSuccess, pStream, m_text, m_format) != 0;
+    pStream->Release();
+}
+
+void CZVDRTFAhead::ReadPage()
+{
+    // Each box's element is read alone: the page around it may be large.
+    static const char kOpen[] = "<ZaventaObj";
+    static const char kClose[] = "</ZaventaObj>";
+    for (size_t at = m_page.find(kRichTextStamp); at != std::string::npos && m_boxes.size() < kMostAheadBoxes;
+         at = m_page.find(kRichTextStamp, at + 1)) {
+        const size_t begin = m_page.rfind(kOpen, at);
+        const size_t end = m_page.find(kClose, at);
+        if (begin == std::string::npos || end == std::string::npos) continue;
+        try {
+            IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+            if (doc->loadFromBuffer(m_page.data() + begin, end + sizeof kClose - 1 - begin) != VARIANT_TRUE) continue;
+            IXMLDOMElementPtr element = doc->GetdocumentElement();
+            const _variant_t stamp = element ? element->getAttribute(_bstr_t("Stamp")) : _variant_t();
+            if (stamp.vt != VT_BSTR) continue;
+            if (CString(static_cast<const char*>(_bstr_t(stamp))).CompareNoCase(kRichTextStamp) != 0) continue;
+            CZVDRTFEdit data;
+            if (!data.LoadXML(element) || data.MaterialSource.GetSize() == 0) continue;
+            // The text ObjEnter loads.
+            int index = data.DefaultMtNum;
+            if (index < 0 || index >= data.MaterialSource.GetSize()) index = 0;
+            CString address = data.MaterialSource[index];
+            PlayMResolvePath(m_pCtrl, address);
+            // Only an item of a library on this machine is read ahead: it is read at once,
+            // from a library the work reaches; anything else is fetched when the box enters.
+            if (!IsLibraryItemAddress(address)) continue;
+            const int semicolon = address.Find(';');
+            if (semicolon < kItemSchemeLength ||
+                IsSiteLibraryPath(address.Mid(kItemSchemeLength, semicolon - kItemSchemeLength)))
+                continue;
+            m_boxes.push_back(Box{address, playm::Saturate(playm::Width(data.Location)),
+                                  playm::Saturate(playm::Height(data.Location))});
+        } catch (...) {
+            // A box that does not read has nothing made ahead.
+        }
+    }
+}
+
+void CZVDRTFAhead::ReadBox(const Box& box)
+{
+    m_bLoaded = false;
+    m_text.clear();
+    m_warmers.emplace_back();
+    IMoniker* moniker = StartDownload(this, box.address, 0);
+    if (moniker) moniker->Release();
+    if (!m_bLoaded) return;
+    // A host as the box makes it, for its default formats and resolution.
+    const HWND hwnd = m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr;
+    CTxtWinHost* host = nullptr;
+    CreateTextHost(hwnd, hwnd, ES_MULTILINE, "", 0, 0, box.width, box.height, nullptr, nullptr, nullptr, &host);
+    if (!host) return;
+    m_warmers.back() = std::make_unique<richedit::TextWarmer>(std::string(m_text.begin(), m_text.end()),
+                                                              m_format == SF_RTF, static_cast<ITextHost*>(host));
+    host->Release();
+    m_text.clear();
+    m_text.shrink_to_fit();
+}
+
+bool CZVDRTFAhead::Run(const std::function<bool()>& stop)
+{
+    if (!m_bPageRead) {
+        m_bPageRead = true;
+        ReadPage();
+        m_page.clear();
+        m_page.shrink_to_fit();
+        if (stop()) return m_boxes.empty();
+    }
+    while (m_nBox < m_boxes.size()) {
+        if (!m_bBoxRead) {
+            m_bBoxRead = true;
+            ReadBox(m_boxes[m_nBox]);
+            if (stop()) return false;
+        }
+        // The box's glyphs, when its text was read.
+        if (m_warmers[m_nBox] && !m_warmers[m_nBox]->Run(stop)) return false;
+        ++m_nBox;
+        m_bBoxRead = false;
+        if (stop()) return m_nBox >= m_boxes.size();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::function<bool(const std::function<bool()>&)> CZVDPlayMRTFEdit::WarmAheadFor(const std::string& page,
+                                                                                   CZVOCXPlayerCtrl* control)
+{
+    if (page.find(kRichTextStamp) == std::string::npos) return nullptr;
+    auto ahead = std::make_shared<CZVDRTFAhead>(page, control);
+    return [ahead](const std::function<bool()>& stop) { return ahead->Run(stop); };
+}
 
 CZVDPlayMRTFEdit::CZVDPlayMRTFEdit()
     : m_textHost{RECT{0, 0, 0, 0}, 0, nullptr},
@@ -163,48 +321,45 @@ BOOL CZVDPlayMRTFEdit::LoadTextMaterial(int index)
     return 1;
 }
 
+BOOL CZVDPlayMRTFEdit::ReadTextMaterial(BOOL bSuccess, IStream* pStream, std::vector<BYTE>& block, DWORD& format)
+{
+    STATSTG stat{};
+    if (!bSuccess || !pStream || FAILED(pStream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart > kMaxTextBytes)
+        return 0;
+    // 1. A text that ends in a trailer giving its own length loses the trailer. The seek to
+    // the trailer comes first: a stream shorter than a trailer loads no text.
+    ULONGLONG size = stat.cbSize.QuadPart;
+    if (size < kTrailerSize) return 0;
+    BYTE tail[kTrailerSize] = {};
+    LARGE_INTEGER back;
+    back.QuadPart = -static_cast<LONGLONG>(kTrailerSize);
+    ULONG got = 0;
+    if (FAILED(pStream->Seek(back, STREAM_SEEK_END, nullptr)) || FAILED(pStream->Read(tail, kTrailerSize, &got)) ||
+        got != kTrailerSize)
+        return 0;
+    const ULONGLONG length = static_cast<ULONGLONG>(tail[kTrailerLength]) |
+                             static_cast<ULONGLONG>(tail[kTrailerLength + 1]) << 8 |
+                             static_cast<ULONGLONG>(tail[kTrailerLength + 2]) << 16 |
+                             static_cast<ULONGLONG>(tail[kTrailerLength + 3]) << 24;
+    if (length == size - kTrailerSize) size = length;
+    // 2.
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    if (FAILED(pStream->Seek(start, STREAM_SEEK_SET, nullptr))) return 0;
+    format = DetectDataFormat(pStream) == ZVDF_RTF ? SF_RTF : SF_TEXT;
+    block.resize(static_cast<size_t>(size));
+    got = 0;
+    return size == 0 || (SUCCEEDED(pStream->Read(block.data(), static_cast<ULONG>(size), &got)) && got == size);
+}
+
 void CZVDPlayMRTFEdit::OnTextLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue)
 {
     if (!pStream) return;
     std::vector<BYTE> block;
-    bool read = false;
-    STATSTG stat{};
-    if (bSuccess && SUCCEEDED(pStream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= kMaxTextBytes) {
-        // 1. A text that ends in a trailer giving its own length loses the trailer. The seek to
-        // the trailer comes first: a stream shorter than a trailer loads no text.
-        ULONGLONG size = stat.cbSize.QuadPart;
-        if (size < kTrailerSize) {
-            bSuccess = 0;
-        } else {
-            BYTE tail[kTrailerSize] = {};
-            LARGE_INTEGER back;
-            back.QuadPart = -static_cast<LONGLONG>(kTrailerSize);
-            ULONG got = 0;
-            if (SUCCEEDED(pStream->Seek(back, STREAM_SEEK_END, nullptr)) &&
-                SUCCEEDED(pStream->Read(tail, kTrailerSize, &got)) && got == kTrailerSize) {
-                const ULONGLONG length = static_cast<ULONGLONG>(tail[kTrailerLength]) |
-                                         static_cast<ULONGLONG>(tail[kTrailerLength + 1]) << 8 |
-                                         static_cast<ULONGLONG>(tail[kTrailerLength + 2]) << 16 |
-                                         static_cast<ULONGLONG>(tail[kTrailerLength + 3]) << 24;
-                if (length == size - kTrailerSize) size = length;
-            } else {
-                size = 0, bSuccess = 0;
-            }
-        }
-        // 2.
-        LARGE_INTEGER start;
-        start.QuadPart = 0;
-        if (bSuccess && SUCCEEDED(pStream->Seek(start, STREAM_SEEK_SET, nullptr))) {
-            const DWORD format = DetectDataFormat(pStream) == ZVDF_RTF ? SF_RTF : SF_TEXT;
-            block.resize(static_cast<size_t>(size));
-            ULONG got = 0;
-            if (size == 0 || (SUCCEEDED(pStream->Read(block.data(), static_cast<ULONG>(size), &got)) && got == size)) {
-                // 3.
-                StreamTextIn(block.data(), static_cast<LONG>(size), format);
-                read = true;
-            }
-        }
-    }
+    DWORD format = SF_TEXT;
+    const BOOL read = ReadTextMaterial(bSuccess, pStream, block, format);
+    // 3.
+    if (read) StreamTextIn(block.data(), static_cast<LONG>(block.size()), format);
     pStream->Release();
     if (!read) return;
     // 4.

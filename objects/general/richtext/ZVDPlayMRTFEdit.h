@@ -3,6 +3,10 @@
 // by a linked scroll bar, or by the keys the page passes to it.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "docmodel/ZVQRBindCallback.h"
 #include "objects/general/texthost/TxtWinHost.h"
 #include "platform/mfc/CArray.h"
@@ -46,6 +50,16 @@ public:
     void StreamTextIn(const BYTE* data, LONG size, DWORD format);
     // The end of a text's download; value is the material's index.
     void OnTextLoaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
+    // A downloaded text's bytes, without a trailer that gives their length, and its stream
+    // format (SF_RTF or SF_TEXT); 0 when the download failed or the stream cannot be read.
+    static BOOL ReadTextMaterial(BOOL bSuccess, IStream* pStream, std::vector<BYTE>& block, DWORD& format);
+    // Work for the control's frame thread while the page before plays (see
+    // CZVOCXPlayerCtrl::AheadWork): the default text of each rich-text box of the page
+    // (its XML text) read from the work's material library and its glyphs made ready, so
+    // that the box's first frames find them. Texts elsewhere (files, sites) are left to
+    // the box. None when the page has no rich-text box.
+    static std::function<bool(const std::function<bool()>&)> WarmAheadFor(const std::string& page,
+                                                                           CZVOCXPlayerCtrl* control);
     // Text-services notifications: only size requests, which grow the text rectangle.
     void OnTextNotify(DWORD dwCode, void* pData);
 
