@@ -18,7 +18,9 @@
 //                              measured once).
 //   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
 //                              cover from the last page): the entering frame and the worst
-//                              of the ten frames after it.
+//                              of the ten frames after it, the first entry of the process
+//                              apart (a jump from the cover that nothing made ready for; the
+//                              page first shown from the page before it is the next row).
 //   BM_ColdSamplePage/<page>   each sample page the first time a process shows it, in a
 //                              process of its own: entered from the page before it (the
 //                              cover as the work opens), the entering frame and the worst of
@@ -407,17 +409,20 @@ void BM_SamplePage(benchmark::State& state, const std::string& page)
     EnterControl* control = Open(s.sampleWork);
     // From the cover page, or to the cover page from the next one.
     const std::string from = page != s.samplePages.front() ? s.samplePages.front() : s.samplePages.back();
-    double worst = 0, first = -1, process = 0;
+    double worst = 0, worstFirst = 0, first = -1, process = 0;
     for (auto _ : state) {
         Enter(control, from);
         const FrameCost entering = Enter(control, page);
-        if (first < 0) first = entering.thread;
+        const bool firstEntry = first < 0;
+        if (firstEntry) first = entering.thread;
         process += entering.process;
-        for (int i = 0; i < kFramesAfter; ++i) worst = std::max(worst, Step().thread);
+        double& kept = firstEntry ? worstFirst : worst;
+        for (int i = 0; i < kFramesAfter; ++i) kept = std::max(kept, Step().thread);
         state.SetIterationTime(entering.thread);
     }
     state.counters["first_ms"] = first * 1000;
     state.counters["worst_after_ms"] = worst * 1000;
+    state.counters["worst_after_first_ms"] = worstFirst * 1000;
     state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
     Close(control);
 }
@@ -567,10 +572,12 @@ public:
                             shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, kTickMs);
             } else if (shown.find("BM_SamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstFirst =
+                    f.counters.count("worst_after_first_ms") ? f.counters.at("worst_after_first_ms") : 0;
                 const double first = f.counters.count("first_ms") ? f.counters.at("first_ms") : 0;
                 std::printf("%s: entering %.2f ms (first time %.2f ms, process %.2f ms), worst of the %d frames after "
-                            "%.2f ms frame-thread CPU (goal: each within the %.0f ms tick)\n",
-                            shown.c_str(), f.ms, first, process, kFramesAfter, worst, kTickMs);
+                            "%.2f ms (first time %.2f ms) frame-thread CPU (goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, first, process, kFramesAfter, worst, worstFirst, kTickMs);
             }
         }
     }
