@@ -180,7 +180,7 @@ QImage ToImage(const Bitmap& b, const SwfCxForm& cx)
 
 struct Renderer::Impl {
     std::unique_ptr<Gdiplus::Graphics> g;
-    std::unordered_map<const Shape*, ShapePaths> cache;
+    std::unordered_map<const Shape*, std::shared_ptr<const ShapePaths>> cache;
     std::vector<std::unique_ptr<Gdiplus::Region>> clips;
     HDC hdc = nullptr;  // what g draws into, over area
     RECT area{};
@@ -265,13 +265,47 @@ struct Renderer::Impl {
         return it->second;
     }
 
-    ShapePaths& Paths(const Shape& s)
+    const ShapePaths& Paths(const Shape& s)
     {
         auto it = cache.find(&s);
-        if (it != cache.end()) return it->second;
-        ShapePaths& p = cache[&s];
-        for (size_t i = 0; i < s.fills.size(); ++i) p.fills.emplace_back(FillPath(s, static_cast<int32_t>(i)));
-        for (size_t i = 0; i < s.lines.size(); ++i) p.lines.push_back(LinePath(s, static_cast<int32_t>(i)));
+        if (it == cache.end()) it = cache.emplace(&s, SharedPaths(s)).first;
+        return *it->second;
+    }
+
+    // A shape's outlines, kept by its edges and its styles' counts (all they are made of) for
+    // every renderer of the thread: the movies of a page are often one movie played many
+    // times, each player draws with a renderer of its own, and a page's players are made
+    // again at each visit.
+    static std::shared_ptr<const ShapePaths> SharedPaths(const Shape& s)
+    {
+        // Kept while they come from at most this many edges in all (a few hundred bytes of
+        // outline an edge); a shape of more than a quarter of that is made for its renderer alone.
+        constexpr size_t kMostKeptEdges = size_t(1) << 15;
+        thread_local std::unordered_map<std::string, std::shared_ptr<const ShapePaths>> kept;
+        thread_local size_t keptEdges = 0;
+        std::string key;
+        const bool keep = s.edges.size() <= kMostKeptEdges / 4;
+        if (keep) {
+            key.reserve(2 * sizeof(size_t) + s.edges.size() * 10 * sizeof(int32_t));
+            const size_t counts[] = {s.fills.size(), s.lines.size()};
+            key.append(reinterpret_cast<const char*>(counts), sizeof counts);
+            for (const ShapeEdge& e : s.edges) {
+                const int32_t values[] = {e.x0, e.y0, e.cx, e.cy, e.x1, e.y1, e.curve ? 1 : 0, e.fill0, e.fill1, e.line};
+                key.append(reinterpret_cast<const char*>(values), sizeof values);
+            }
+            const auto found = kept.find(key);
+            if (found != kept.end()) return found->second;
+        }
+        auto p = std::make_shared<ShapePaths>();
+        for (size_t i = 0; i < s.fills.size(); ++i) p->fills.emplace_back(FillPath(s, static_cast<int32_t>(i)));
+        for (size_t i = 0; i < s.lines.size(); ++i) p->lines.push_back(LinePath(s, static_cast<int32_t>(i)));
+        if (!keep) return p;
+        if (keptEdges + s.edges.size() > kMostKeptEdges) {
+            kept.clear();
+            keptEdges = 0;
+        }
+        keptEdges += s.edges.size();
+        kept.emplace(std::move(key), p);
         return p;
     }
 
@@ -383,7 +417,7 @@ void Renderer::Clear(const RECT& bounds, uint32_t argb)
 void Renderer::DrawShape(const Shape& shape, const SwfMatrix& m, const SwfCxForm& cx, const Movie& movie)
 {
     if (!d_->g) return;
-    ShapePaths& p = d_->Paths(shape);
+    const ShapePaths& p = d_->Paths(shape);
     Gdiplus::Matrix gm = ToGdip(m);
     d_->g->SetTransform(&gm);
     for (size_t i = 0; i < shape.fills.size(); ++i) {
@@ -600,7 +634,7 @@ void Renderer::PushClip(const std::vector<std::pair<const Shape*, SwfMatrix>>& m
     d_->clips.push_back(std::move(saved));
     GraphicsPath area;
     for (const auto& [shape, m] : mask) {
-        ShapePaths& p = d_->Paths(*shape);
+        const ShapePaths& p = d_->Paths(*shape);
         Gdiplus::Matrix gm = ToGdip(m);
         for (const auto& f : p.fills) {
             if (f.Path().GetPointCount() == 0) continue;

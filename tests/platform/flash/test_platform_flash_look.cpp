@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,57 @@ TEST(FlashLook, AGradientDrawnAgainShowsWhereItLies)
             EXPECT_EQ(s.At(121 + shift, 20), Rgb(184, 67, 124)) << shift;
         }
     }
+}
+
+// Shapes of the same edges whose edges name other styles (another fill, another line, the
+// other side) are drawn with their own, one movie after another on a thread (each player a
+// renderer of its own), as each is drawn first on a thread of its own.
+TEST(FlashLook, ShapesOfTheSameEdgesDrawWithTheirOwnStyles)
+{
+    struct Variant {
+        uint32_t fill0, fill1, line;
+        bool curve;
+    };
+    const Variant variants[] = {
+        {0, 1, 0, false}, {0, 2, 0, false}, {2, 0, 0, false}, {0, 0, 1, false},
+        {0, 0, 2, false}, {0, 1, 2, false}, {0, 1, 0, true},  {0, 1, 0, false},
+    };
+    auto MovieOf = [](const Variant& v) {
+        swftest::Movie m;
+        m.Background(kWhite);
+        ShapeBuilder b;
+        b.Style(v.fill0, v.fill1, v.line, true, 400, 300);
+        b.Line(2400, 0), b.Line(0, 1200);
+        if (v.curve) b.Curve(-1200, 400, -1200, -400);
+        else b.Line(-2400, 0);
+        b.Line(0, -1200);
+        b.End();
+        m.Shape(1, {Fill::Solid(Rgb(200, 30, 30)), Fill::Solid(Rgb(30, 30, 200))},
+                {{200, Rgb(20, 160, 20)}, {40, Rgb(160, 20, 160)}}, b);
+        m.Place(1, 1);
+        m.ShowFrame();
+        return Read(m);
+    };
+    auto Pixels = [](std::shared_ptr<flash::Movie> movie) {
+        flash::Player p(std::move(movie));
+        Stage s;
+        s.Draw(p);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) out.push_back(s.At(x, y));
+        return out;
+    };
+    std::vector<std::vector<uint32_t>> alone;
+    for (const Variant& v : variants) {
+        std::vector<uint32_t> pixels;
+        std::thread([&] { pixels = Pixels(MovieOf(v)); }).join();
+        alone.push_back(std::move(pixels));
+    }
+    for (size_t i = 0; i < std::size(variants); ++i)
+        EXPECT_TRUE(Pixels(MovieOf(variants[i])) == alone[i]) << "variant " << i;
+    // The variants do look different.
+    EXPECT_FALSE(alone[0] == alone[1]);
+    EXPECT_FALSE(alone[3] == alone[4]);
 }
 
 TEST(FlashLook, RampsMixStraightColoursAndTheirAlpha)
