@@ -963,9 +963,44 @@ Status Graphics::DrawClosedCurve(const Pen* pen, const Point* points, INT count,
 
 Status Graphics::FillRectangle(const Brush* brush, const RectF& r)
 {
+    if (brush && !busy_ && !Recording() && FillWholePixels(*brush, r)) return Ok;
     GraphicsPath p;
     p.AddRectangle(r);
     return Fill("FillRectangle", brush, p);
+}
+
+bool Graphics::FillWholePixels(const Brush& brush, const RectF& r)
+{
+    // An opaque colour over whole pixels leaves that colour whatever was there: the fill is
+    // the pixels' colour in either view, under either compositing mode.
+    if (!surface_ || brush.GetType() != BrushTypeSolidColor || !(r.Width > 0) || !(r.Height > 0)) return false;
+    Color colour;
+    if (static_cast<const SolidBrush&>(brush).GetColor(&colour) != Ok || colour.GetAlpha() != 255) return false;
+    const QTransform toImage = WorldToImage();
+    const QTransform deviceToImage = surface_->ImageTransform();
+    auto axial = [](const QTransform& t) {
+        return t.type() <= QTransform::TxScale && std::fabs(t.m11()) == 1 && std::fabs(t.m22()) == 1 &&
+               t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+    };
+    if (!axial(toImage) || !axial(deviceToImage)) return false;
+    const QRectF area = toImage.mapRect(QRectF(r.X, r.Y, r.Width, r.Height));
+    const double bound = 1 << 30;
+    for (const double edge : {area.left(), area.top(), area.right(), area.bottom()})
+        if (edge != std::floor(edge) || std::fabs(edge) > bound) return false;
+    QRegion clip = qt_->deviceClip;
+    if (!clip_.Infinite()) clip &= clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin), clip.boundingRect());
+    const QRect whole(static_cast<int>(area.left()), static_cast<int>(area.top()), static_cast<int>(area.width()),
+                      static_cast<int>(area.height()));
+    const QRegion pixels = deviceToImage.map(clip) & whole & QRect(0, 0, surface_->Width(), surface_->Height());
+    const uint32_t value = colour.GetValue();
+    uint8_t* bits = surface_->Bits();
+    for (const QRect& span : pixels) {
+        for (int y = span.top(); y <= span.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(y) * surface_->Stride());
+            std::fill(row + span.left(), row + span.right() + 1, value);
+        }
+    }
+    return true;
 }
 
 Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL w, REAL h) { return FillRectangle(brush, RectF(x, y, w, h)); }

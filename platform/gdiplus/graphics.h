@@ -259,6 +259,9 @@ private:
     // premultiplied view when every pixel there is opaque (where the two formats are the
     // same bytes, and source-over keeps them opaque), the straight one otherwise.
     bool Ready(const QRectF& imageBounds, bool mayUseOpaqueView);
+    // An opaque solid fill of a rectangle that covers whole pixels, written straight into
+    // the surface; false (nothing done) for any other.
+    bool FillWholePixels(const Brush& brush, const RectF& rect);
     bool Opaque(const QRect& imageRect) const;
     void ClipChanged();
     QTransform PageTransform() const;

@@ -383,6 +383,68 @@ TEST_F(Graphic, APreparedPathFillsTheSamePixelsAsItsPath)
     }
 }
 
+// A rectangle filled with a colour gives the pixels of the same rectangle filled as a path:
+// opaque or not, on whole pixels or between them, moved or turned, through the context's
+// clip region, a clip of the graphics' own (a rectangle or an ellipse), on surfaces top
+// down and bottom up, over transparent and opaque pixels, blended or copied.
+TEST_F(Graphic, ARectangleFillsThePixelsOfItsPath)
+{
+    const struct {
+        const char* name;
+        REAL m[6];
+        RectF rect;
+    } cases[] = {
+        {"whole pixels", {1, 0, 0, 1, 0, 0}, RectF(10, 6, 90, 50)},
+        {"moved", {1, 0, 0, 1, 7, -3}, RectF(10, 6, 90, 50)},
+        {"mirrored", {-1, 0, 0, 1, 130, 0}, RectF(10, 6, 90, 50)},
+        {"between pixels", {1, 0, 0, 1, 0, 0}, RectF(10.5f, 6.25f, 90, 50)},
+        {"scaled", {1.5f, 0, 0, 1, 0, 0}, RectF(10, 6, 60, 50)},
+        {"turned", {0.8f, 0.6f, -0.6f, 0.8f, 40, 0}, RectF(10, 6, 60, 40)},
+        {"empty", {1, 0, 0, 1, 0, 0}, RectF(10, 6, 0, 50)},
+        {"backwards", {1, 0, 0, 1, 0, 0}, RectF(100, 56, -90, -50)},
+    };
+    GraphicsPath oval;
+    oval.AddEllipse(20, 10, 80, 45);
+    const Color colours[] = {Color(255, 30, 140, 220), Color(128, 30, 140, 220)};
+    for (const auto& t : cases)
+        for (const Color& colour : colours)
+            for (int clip = 0; clip < 3; ++clip)
+                for (bool bottomUp : {false, true})
+                    for (CompositingMode mode : {CompositingModeSourceOver, CompositingModeSourceCopy}) {
+                        SCOPED_TRACE(::testing::Message() << t.name << ", alpha " << int(colour.GetAlpha()) << ", clip "
+                                                          << clip << ", bottom up " << bottomUp << ", mode " << mode);
+                        auto fill = [&](Canvas& c, bool asPath) {
+                            for (int y = 0; y < 90; ++y)
+                                for (int x = 0; x < 140; ++x)
+                                    if (x >= 100 || y >= 60) c.Set(x, y, 0x00FFFFFF);
+                            SetViewportOrgEx(c.dc, 3, 2, nullptr);
+                            HRGN context = CreateRectRgn(5, 0, 120, 70);
+                            SelectClipRgn(c.dc, context);
+                            DeleteObject(context);
+                            Graphics g(c.dc);
+                            g.SetSmoothingMode(SmoothingModeAntiAlias);
+                            g.SetPixelOffsetMode(PixelOffsetModeHalf);
+                            g.SetCompositingMode(mode);
+                            if (clip == 1) g.SetClip(RectF(0, 4, 95, 40));
+                            if (clip == 2) g.SetClip(&oval);
+                            Matrix m(t.m[0], t.m[1], t.m[2], t.m[3], t.m[4], t.m[5]);
+                            g.SetTransform(&m);
+                            SolidBrush brush(colour);
+                            if (!asPath) return g.FillRectangle(&brush, t.rect);
+                            GraphicsPath p;
+                            p.AddRectangle(t.rect);
+                            return g.FillPath(&brush, &p);
+                        };
+                        Canvas rect(140, 90, bottomUp), path(140, 90, bottomUp);
+                        ASSERT_EQ(Ok, fill(rect, false));
+                        ASSERT_EQ(Ok, fill(path, true));
+                        int differ = 0;
+                        for (int y = 0; y < 90; ++y)
+                            for (int x = 0; x < 140; ++x) differ += rect.At(x, y) != path.At(x, y);
+                        EXPECT_EQ(0, differ);
+                    }
+}
+
 TEST_F(Graphic, APreparedPathIsRecordedAsItsPath)
 {
     std::vector<GraphicsPath> paths = PathsToPrepare();
