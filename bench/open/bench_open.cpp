@@ -102,6 +102,9 @@ public:
     }
     // The work's bytes have arrived.
     void Loaded(IStream* stream) { OnWorkLoaded(stream, 0); }
+    // The work is the file at that path (GBK), as if named by the property: a work of this
+    // machine, read at any size.
+    void SetSource(const std::string& path) { m_strSRC = path.c_str(); }
     // One frame tick with the previous frame presented: the queue drained (the start page
     // loaded and started), the first frame composed.
     void Tick()
@@ -228,6 +231,7 @@ struct ConvertedWork {
     const int pages = static_cast<int>(bench::Size(4000, 25));
     std::string dir;
     std::string bytes;
+    std::string path;  // of the converted work, GBK
 
     ConvertedWork()
     {
@@ -257,6 +261,7 @@ struct ConvertedWork {
         MSG msg;
         while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
             if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
+        path = text::Utf8ToGbk(newPath);
         std::ifstream in(newPath, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -273,6 +278,8 @@ void BM_OpenConvertedOldWork(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     static ConvertedWork* work = new ConvertedWork;
+    // Opened as the file it is.
+    f.control->SetSource(work->path);
     // An untimed open first, as above.
     f.control->CloseWork();
     IStream* first = Fixture::StreamOf(work->bytes);
