@@ -5,9 +5,13 @@
 // (the same polylines, aliased, one pixel wide). Prints the CPU time of a frame of each
 // and their ratio, for a set of formulas with points outside their domain and for one
 // defined everywhere; the whole graph (axes, labels and legend too) is timed beside them.
+// The three take turns of a few dozen frames, so that the machine's drift weighs on each alike.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,6 @@
 
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
-#include "bench/cputime_reporter.h"
 #include "objects/math/funcgraph/ZVDFuncGraphic.h"
 #include "objects/math/funcgraph/ZVDPlayMFuncGraphic.h"
 #include "platform/gdi/font.h"
@@ -97,85 +100,150 @@ size_t PointCount(const CZVDPlayMFuncGraphic& m)
     return n;
 }
 
-void GraphFrame(benchmark::State& state, const FormulaSet* set, bool whole)
-{
-    bench::BackBuffer buffer(kWidth, kHeight);
-    auto m = MakeGraph(*set, whole);
-    CDC dc;
-    dc.Attach(buffer.dc);
-    for (auto _ : state) {
-        for (int i = 0; i < kFunctions; ++i) m->BuildCurvePoints(i);
-        buffer.Clear();
-        m->DrawGraph(&dc);
+// A frame of the graph: every function sampled from its text, the buffer cleared, the
+// graph drawn.
+class GraphJob {
+public:
+    GraphJob(const FormulaSet& set, bool whole) : buffer_(kWidth, kHeight), m_(MakeGraph(set, whole))
+    {
+        dc_.Attach(buffer_.dc);
     }
-    dc.Detach();
-    state.counters["points"] = static_cast<double>(PointCount(*m));
-}
+    ~GraphJob() { dc_.Detach(); }
+    void Frame()
+    {
+        for (int i = 0; i < kFunctions; ++i) m_->BuildCurvePoints(i);
+        buffer_.Clear();
+        m_->DrawGraph(&dc_);
+    }
+    size_t Points() const { return PointCount(*m_); }
 
-void Graph(benchmark::State& state, const FormulaSet* set) { GraphFrame(state, set, false); }
-void GraphWithAxesAndLegend(benchmark::State& state, const FormulaSet* set) { GraphFrame(state, set, true); }
+private:
+    bench::BackBuffer buffer_;
+    std::unique_ptr<CZVDPlayMFuncGraphic> m_;
+    CDC dc_;
+};
 
-// The yardstick: muparser at the graph's x values, the graph's positions and breaks, and
-// one QPainter polyline per unbroken run.
-void MuParserAndQPainter(benchmark::State& state, const FormulaSet* set)
-{
-    auto m = MakeGraph(*set, false);
-    const double xScale = m->m_xScale, yScale = m->m_yScale;
-    const int ox = kWidth / 2, oy = kHeight / 2;
-    // Qt's fastest format for drawing.
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    std::vector<QPoint> run;
-    run.reserve(kWidth);
-    size_t points = 0;
-    for (auto _ : state) {
-        image.fill(0xFFFFFFFFu);
-        QPainter p(&image);
-        points = 0;
-        for (const Formula& f : set->formulas) {
+// The yardstick's frame: muparser at the graph's x values, the graph's positions and
+// breaks, and one QPainter polyline per unbroken run.
+class BareJob {
+public:
+    explicit BareJob(const FormulaSet& set) : set_(set)
+    {
+        auto m = MakeGraph(set, false);
+        xScale_ = m->m_xScale, yScale_ = m->m_yScale;
+        run_.reserve(kWidth);
+    }
+    void Frame()
+    {
+        const int ox = kWidth / 2, oy = kHeight / 2;
+        image_.fill(0xFFFFFFFFu);
+        QPainter p(&image_);
+        points_ = 0;
+        for (const Formula& f : set_.formulas) {
             double x = 0;
             mu::Parser parser;
             parser.DefineVar("x", &x);
             parser.SetExpr(f.muparser);
             p.setPen(QPen(QColor(GetRValue(f.color), GetGValue(f.color), GetBValue(f.color)), 0));
-            run.clear();
+            run_.clear();
             int previous = -10;
             for (int px = 0; px < kWidth; ++px) {
-                x = (px - ox) / xScale;
+                x = (px - ox) / xScale_;
                 const double y = parser.Eval();
                 if (!std::isfinite(y)) continue;
-                ++points;
+                ++points_;
                 const bool inside = y > -kRange && y < kRange;
                 if (!inside || px - previous > 2) {
-                    if (run.size() > 1) p.drawPolyline(run.data(), static_cast<int>(run.size()));
-                    run.clear();
+                    if (run_.size() > 1) p.drawPolyline(run_.data(), static_cast<int>(run_.size()));
+                    run_.clear();
                 }
                 previous = px;
-                if (inside) run.push_back(QPoint(px, oy - static_cast<int>(y * yScale)));
+                if (inside) run_.push_back(QPoint(px, oy - static_cast<int>(y * yScale_)));
             }
-            if (run.size() > 1) p.drawPolyline(run.data(), static_cast<int>(run.size()));
+            if (run_.size() > 1) p.drawPolyline(run_.data(), static_cast<int>(run_.size()));
         }
     }
-    state.counters["points"] = static_cast<double>(points);
+    size_t Points() const { return points_; }
+
+private:
+    const FormulaSet& set_;
+    double xScale_ = 1, yScale_ = 1;
+    // Qt's fastest format for drawing.
+    QImage image_{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    std::vector<QPoint> run_;
+    size_t points_ = 0;
+};
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-class RatioReporter : public bench::CpuTimeReporter {
+// Frames of each job in a turn: enough that a turn's first frame, which finds the caches
+// full of another job's data, weighs little.
+constexpr int kFramesInTurn = 40;
+
+// The graph, the yardstick and the whole graph with axes and legend, in turns of
+// kFramesInTurn frames, each one's CPU time summed apart: a machine whose speed drifts while
+// the benchmark runs (a shared one) weighs on the three alike, which three runs one after
+// another do not.
+void FramesInTurn(benchmark::State& state, const FormulaSet* set)
+{
+    GraphJob graph(*set, false), whole(*set, true);
+    BareJob bare(*set);
+    double spent[3] = {0, 0, 0};
+    auto timed = [](double& sum, auto&& frame) {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < kFramesInTurn; ++i) frame();
+        sum += ThreadSeconds() - start;
+    };
+    for (auto _ : state) {
+        timed(spent[0], [&] { graph.Frame(); });
+        timed(spent[1], [&] { bare.Frame(); });
+        timed(spent[2], [&] { whole.Frame(); });
+    }
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * kFramesInTurn;
+    state.counters["graph_us"] = spent[0] / n * 1e6;
+    state.counters["bare_us"] = spent[1] / n * 1e6;
+    state.counters["whole_us"] = spent[2] / n * 1e6;
+    state.counters["points"] = static_cast<double>(graph.Points());
+    state.counters["bare_points"] = static_cast<double>(bare.Points());
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            std::map<std::string, double>& c = counters_[r.run_name.function_name];
+            for (const auto& [name, counter] : r.counters) c[name] = counter.value;
+        }
+    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const FormulaSet& set : kSets) {
-            const std::string name = set.name;
-            const auto graph = times_.find("graph/" + name), whole = times_.find("graph-axes-legend/" + name),
-                       bare = times_.find("muparser-qpainter/" + name);
-            if (graph == times_.end() || bare == times_.end() || bare->second <= 0) continue;
+            const auto found = counters_.find(std::string("in-turn/") + set.name);
+            if (found == counters_.end()) continue;
+            const std::map<std::string, double>& c = found->second;
+            const double graph = c.count("graph_us") ? c.at("graph_us") : 0;
+            const double bare = c.count("bare_us") ? c.at("bare_us") : 0;
+            const double whole = c.count("whole_us") ? c.at("whole_us") : 0;
+            if (bare <= 0) continue;
             std::printf("%s: CPU time of a frame of %d functions over %d pixels: graph %.1f us, muparser + QPainter "
-                        "%.1f us",
-                        set.name, kFunctions, kWidth, graph->second, bare->second);
-            if (whole != times_.end()) std::printf(", whole graph with axes and legend %.1f us", whole->second);
-            std::printf("\n%s: ratio graph / (muparser + QPainter): %.3f (goal: at most 1.5)\n", set.name,
-                        graph->second / bare->second);
+                        "%.1f us, whole graph with axes and legend %.1f us (in turns of %d frames)\n",
+                        set.name, kFunctions, kWidth, graph, bare, whole, kFramesInTurn);
+            std::printf("%s: ratio graph / (muparser + QPainter): %.3f (goal: at most 1.5)\n", set.name, graph / bare);
         }
     }
+
+private:
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 }  // namespace
@@ -185,18 +253,10 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gdi::PrepareFontMap();
     QGuiApplication app(argc, argv);
-    for (const FormulaSet& set : kSets) {
-        const std::string name = set.name;
-        benchmark::RegisterBenchmark(("graph/" + name).c_str(), Graph, &set)
+    for (const FormulaSet& set : kSets)
+        benchmark::RegisterBenchmark((std::string("in-turn/") + set.name).c_str(), FramesInTurn, &set)
             ->Unit(benchmark::kMicrosecond)
-            ->MinTime(bench::Seconds(2.0));
-        benchmark::RegisterBenchmark(("muparser-qpainter/" + name).c_str(), MuParserAndQPainter, &set)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(bench::Seconds(2.0));
-        benchmark::RegisterBenchmark(("graph-axes-legend/" + name).c_str(), GraphWithAxesAndLegend, &set)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(bench::Seconds(2.0));
-    }
+            ->MinTime(bench::Seconds(6.0));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
