@@ -1,17 +1,23 @@
 // Decoding a 1024 by 768 PNG and JPEG through the picture kit (into a 32-bit bitmap) and, in
-// the same run, through libpng and libjpeg directly into their own RGB rows. Goal: the kit
-// takes at most 1.2 times as long.
+// the same run, through libpng and libjpeg directly into their own RGB rows, the two sides
+// taking turns. Goal: the kit takes at most 1.2 times as long.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
 
-#include "bench/cputime_reporter.h"
+#include "bench/brief.h"
 #include "platform/picture/planydec.h"
 
 namespace {
@@ -99,15 +105,12 @@ const std::vector<unsigned char>& Jpeg()
     return data;
 }
 
-void KitDecode(benchmark::State& state, const std::vector<unsigned char>& data)
+// One decode through the kit, into a 32-bit bitmap.
+void KitDecode(PLAnyPicDecoder& decoder, const std::vector<unsigned char>& data)
 {
-    PLAnyPicDecoder decoder;
-    for (auto _ : state) {
-        PLWinBmp bmp;
-        decoder.MakeBmpFromMemory(data.data(), static_cast<int>(data.size()), &bmp, 32);
-        benchmark::DoNotOptimize(bmp.GetPixels());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    PLWinBmp bmp;
+    decoder.MakeBmpFromMemory(data.data(), static_cast<int>(data.size()), &bmp, 32);
+    benchmark::DoNotOptimize(bmp.GetPixels());
 }
 
 struct PngInput {
@@ -123,68 +126,139 @@ void ReadPng(png_structp png, png_bytep out, size_t n)
     in->pos += n;
 }
 
-void BM_PngKit(benchmark::State& state) { KitDecode(state, Png()); }
+// One decode through libpng into its own RGB rows; false when it failed.
+bool LibpngDecode(const std::vector<unsigned char>& data, std::vector<png_bytep>& rows)
+{
+    PngInput in{data.data(), data.size(), 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &in, ReadPng);
+    png_read_info(png, info);
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    benchmark::DoNotOptimize(rows[0]);
+    return true;
+}
 
-void BM_PngLibpng(benchmark::State& state)
+// One decode through libjpeg into its own RGB rows.
+void LibjpegDecode(const std::vector<unsigned char>& data, std::vector<unsigned char>& pixels)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = &pixels[static_cast<size_t>(d.output_scanline) * kWidth * 3];
+        jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Decodes of each side in a turn: enough that a turn's first, which finds the caches full
+// of the other side's data, weighs little.
+constexpr int kDecodesInTurn = 10;
+
+// The kit and the library take turns of kDecodesInTurn decodes, each side's CPU time summed
+// apart: a machine whose speed drifts while the benchmark runs (a shared one) weighs on both
+// alike, which two runs one after the other do not.
+template <class Kit, class Library>
+void InTurns(benchmark::State& state, Kit kit, Library library)
+{
+    double spent[2] = {0, 0};
+    auto timed = [](double& sum, auto&& decode) {
+        const double start = ThreadSeconds();
+        for (int i = 0; i < kDecodesInTurn; ++i) decode();
+        sum += ThreadSeconds() - start;
+    };
+    for (auto _ : state) {
+        timed(spent[0], kit);
+        timed(spent[1], library);
+    }
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * kDecodesInTurn;
+    state.counters["kit_ms"] = spent[0] / n * 1e3;
+    state.counters["library_ms"] = spent[1] / n * 1e3;
+}
+
+void BM_Png(benchmark::State& state)
 {
     const std::vector<unsigned char>& data = Png();
     std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
     std::vector<png_bytep> rows(kHeight);
     for (int y = 0; y < kHeight; ++y) rows[static_cast<size_t>(y)] = &pixels[static_cast<size_t>(y) * kWidth * 3];
-    for (auto _ : state) {
-        PngInput in{data.data(), data.size(), 0};
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png))) {
-            state.SkipWithError("libpng failed");
-            break;
-        }
-        png_set_read_fn(png, &in, ReadPng);
-        png_read_info(png, info);
-        png_read_image(png, rows.data());
-        png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    PLAnyPicDecoder decoder;
+    bool failed = false;
+    InTurns(state, [&] { KitDecode(decoder, data); }, [&] { failed = !LibpngDecode(data, rows) || failed; });
+    if (failed) state.SkipWithError("libpng failed");
 }
 
-void BM_JpegKit(benchmark::State& state) { KitDecode(state, Jpeg()); }
-
-void BM_JpegLibjpeg(benchmark::State& state)
+void BM_Jpeg(benchmark::State& state)
 {
     const std::vector<unsigned char>& data = Jpeg();
     std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (auto _ : state) {
-        jpeg_decompress_struct d;
-        jpeg_error_mgr err;
-        d.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&d);
-        jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
-        jpeg_read_header(&d, TRUE);
-        jpeg_start_decompress(&d);
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW row = &pixels[static_cast<size_t>(d.output_scanline) * kWidth * 3];
-            jpeg_read_scanlines(&d, &row, 1);
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    PLAnyPicDecoder decoder;
+    InTurns(state, [&] { KitDecode(decoder, data); }, [&] { LibjpegDecode(data, pixels); });
 }
+
+// Prints each ratio of the kit's time over the library's as the run's last lines.
+class TurnsReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const auto kit = r.counters.find("kit_ms"), library = r.counters.find("library_ms");
+            if (kit != r.counters.end() && library != r.counters.end())
+                sides_[r.run_name.function_name] = {kit->second.value, library->second.value};
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const struct {
+            const char* name;
+            const char* what;
+        } ratios[] = {{"BM_Png", "PNG through the kit / libpng"}, {"BM_Jpeg", "JPEG through the kit / libjpeg"}};
+        for (const auto& r : ratios) {
+            const auto found = sides_.find(r.name);
+            if (found == sides_.end() || found->second.second <= 0) continue;
+            std::printf("ratio %s: %.3f (%.2f ms / %.2f ms, in turns of %d; goal: at most 1.2)\n", r.what,
+                        found->second.first / found->second.second, found->second.first, found->second.second,
+                        kDecodesInTurn);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> sides_;
+};
 
 }  // namespace
 
-BENCHMARK(BM_PngKit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngLibpng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegKit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JpegLibjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(4.0));
+BENCHMARK(BM_Jpeg)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(4.0));
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-         {"BM_PngKit", "BM_PngLibpng", "PNG through the kit / libpng", "at most 1.2"},
-         {"BM_JpegKit", "BM_JpegLibjpeg", "JPEG through the kit / libjpeg", "at most 1.2"},
-                                });
+    benchmark::Initialize(&argc, argv);
+    TurnsReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
