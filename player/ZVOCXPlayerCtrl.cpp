@@ -1,11 +1,10 @@
 #include "player/ZVOCXPlayerCtrl.h"
 
-#include <time.h>
-
 #include <atomic>
 
 #include "platform/gdi/font.h"
 #include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/queue.h"
@@ -19,14 +18,6 @@
 #include "player/resource.h"
 
 namespace {
-
-// CPU time of the calling thread, seconds.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 const char kPrimarySurfaceFailed[] = "创建Primary Surface失败!";
 const char kErrorCaption[] = "错误";
@@ -481,7 +472,7 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     // 1. The timer is armed again at the end, so ticks never overlap and never pile up.
     KillTimer(nIDEvent);
     if (nIDEvent == m_nTimerID) m_nTimerID = 0;
-    const double frameStart = ThreadSeconds();
+    const double frameStart = scriptshare::ThreadSeconds();
     const CZVDPlaySceneDoc* page = m_pCurSceneDoc;
     // Each tick is one frame of the scripts, the page switches it makes included.
     BeginFrameBudgets();
@@ -527,10 +518,10 @@ void CZVOCXPlayerCtrl::RunAheadWork(double frameStart)
     double sliceStart = -1;
     for (auto& [work, done] : m_aheadWork) {
         if (done) continue;
-        const double now = ThreadSeconds();
+        const double now = scriptshare::ThreadSeconds();
         if (now - frameStart >= m_aheadUntil) return;
         if (sliceStart < 0) sliceStart = now;
-        done = work([&] { return ThreadSeconds() - sliceStart >= m_aheadSlice; });
+        done = work([&] { return scriptshare::ThreadSeconds() - sliceStart >= m_aheadSlice; });
         if (!done) return;
     }
 }

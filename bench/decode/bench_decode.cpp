@@ -3,9 +3,6 @@
 // taking turns. Goal: the kit takes at most 1.2 times as long.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include <png.h>
 
 #include "bench/brief.h"
+#include "bench/turns.h"
 #include "platform/picture/planydec.h"
 
 namespace {
@@ -163,37 +161,20 @@ void LibjpegDecode(const std::vector<unsigned char>& data, std::vector<unsigned 
     benchmark::DoNotOptimize(pixels.data());
 }
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Decodes of each side in a turn: enough that a turn's first, which finds the caches full
-// of the other side's data, weighs little.
+// Decodes of each side in a turn.
 constexpr int kDecodesInTurn = 10;
 
-// The kit and the library take turns of kDecodesInTurn decodes, each side's CPU time summed
-// apart: a machine whose speed drifts while the benchmark runs (a shared one) weighs on both
-// alike, which two runs one after the other do not.
+// The kit and the library in turns (bench::Turns).
 template <class Kit, class Library>
 void InTurns(benchmark::State& state, Kit kit, Library library)
 {
-    double spent[2] = {0, 0};
-    auto timed = [](double& sum, auto&& decode) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < kDecodesInTurn; ++i) decode();
-        sum += ThreadSeconds() - start;
-    };
+    bench::Turns turns(2, kDecodesInTurn);
     for (auto _ : state) {
-        timed(spent[0], kit);
-        timed(spent[1], library);
+        turns.Take(0, kit);
+        turns.Take(1, library);
     }
-    const double n =
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * kDecodesInTurn;
-    state.counters["kit_ms"] = spent[0] / n * 1e3;
-    state.counters["library_ms"] = spent[1] / n * 1e3;
+    state.counters["kit_ms"] = turns.PerRun(0, state) * 1e3;
+    state.counters["library_ms"] = turns.PerRun(1, state) * 1e3;
 }
 
 void BM_Png(benchmark::State& state)

@@ -9,9 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
-#include <time.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +23,7 @@
 
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
+#include "bench/turns.h"
 #include "objects/math/funcgraph/ZVDFuncGraphic.h"
 #include "objects/math/funcgraph/ZVDPlayMFuncGraphic.h"
 #include "platform/gdi/font.h"
@@ -174,41 +172,23 @@ private:
     size_t points_ = 0;
 };
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Frames of each job in a turn: enough that a turn's first frame, which finds the caches
-// full of another job's data, weighs little.
+// Frames of each job in a turn.
 constexpr int kFramesInTurn = 40;
 
-// The graph, the yardstick and the whole graph with axes and legend, in turns of
-// kFramesInTurn frames, each one's CPU time summed apart: a machine whose speed drifts while
-// the benchmark runs (a shared one) weighs on the three alike, which three runs one after
-// another do not.
+// The graph, the yardstick and the whole graph with axes and legend, in turns (bench::Turns).
 void FramesInTurn(benchmark::State& state, const FormulaSet* set)
 {
     GraphJob graph(*set, false), whole(*set, true);
     BareJob bare(*set);
-    double spent[3] = {0, 0, 0};
-    auto timed = [](double& sum, auto&& frame) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < kFramesInTurn; ++i) frame();
-        sum += ThreadSeconds() - start;
-    };
+    bench::Turns turns(3, kFramesInTurn);
     for (auto _ : state) {
-        timed(spent[0], [&] { graph.Frame(); });
-        timed(spent[1], [&] { bare.Frame(); });
-        timed(spent[2], [&] { whole.Frame(); });
+        turns.Take(0, [&] { graph.Frame(); });
+        turns.Take(1, [&] { bare.Frame(); });
+        turns.Take(2, [&] { whole.Frame(); });
     }
-    const double n =
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) * kFramesInTurn;
-    state.counters["graph_us"] = spent[0] / n * 1e6;
-    state.counters["bare_us"] = spent[1] / n * 1e6;
-    state.counters["whole_us"] = spent[2] / n * 1e6;
+    state.counters["graph_us"] = turns.PerRun(0, state) * 1e6;
+    state.counters["bare_us"] = turns.PerRun(1, state) * 1e6;
+    state.counters["whole_us"] = turns.PerRun(2, state) * 1e6;
     state.counters["points"] = static_cast<double>(graph.Points());
     state.counters["bare_points"] = static_cast<double>(bare.Points());
 }

@@ -12,6 +12,14 @@
 
 namespace scriptshare {
 
+// CPU time of the calling thread, seconds.
+inline double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // A frame's share: about 0.4 s of the frame's thread here, so that a page whose scripts
 // spend it every frame still shows a few frames a second, while a page's honest scripts
 // fit in it (a lesson's tally of ten million turns, a movie's loop of 100,000 passes).
@@ -114,13 +122,6 @@ public:
     }
 
 private:
-    static double ThreadSeconds()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    }
-
     long long whole_;
     long long left_;
     bool debts_;
