@@ -358,8 +358,8 @@ TEST_F(SampleTest, TheLessonMadeReadyAheadShowsAsTheLessonEnteredUnprepared)
     EXPECT_TRUE(Frame(prepared) == expected) << "the lesson made ready ahead shows otherwise";
 }
 
-// Only a text in a library of this machine is read ahead; a text on a site is fetched when
-// its box enters, never while the page before plays. (A text shorter than a trailer shows
+// Only a text in a library of this machine is read ahead, for a work of this machine; a text
+// on a site is fetched when its box enters, never while the page before plays. (A text shorter than a trailer shows
 // nothing: these are longer.)
 TEST_F(SampleTest, TextsOnASiteAreNotFetchedAhead)
 {
@@ -398,6 +398,18 @@ TEST_F(SampleTest, TextsOnASiteAreNotFetchedAhead)
             for (int x = 10; x < 300; ++x) ink += Ink(BackPixel(c, x, y)) ? 1 : 0;
         EXPECT_GT(ink, 50) << top;
     }
+
+    // The same work from the site has nothing read ahead at all: the page before plays, and
+    // the site hears of the work alone.
+    server.Set("/%E8%AF%BE%E4%BB%B6/w.xzv", {200, pagestest::WorkXml(pages), "", false});
+    PagesCtrl* site = NewControl();
+    site->SetAheadTimes(1e9, 1e9);
+    const size_t before = server.Requests().size();
+    Open(site, server.Url("/课件/w.xzv"));
+    Steps(4);
+    EXPECT_STREQ(site->CurrentPage(), "前页");
+    EXPECT_EQ(site->AheadWorkDone(), (std::pair<size_t, size_t>(0, 0)));
+    EXPECT_EQ(server.Requests().size(), before + 1);
 }
 
 }  // namespace test_player_pages_sample

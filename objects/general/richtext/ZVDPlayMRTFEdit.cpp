@@ -12,6 +12,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
+#include "platform/net/address.h"
 #include "platform/richedit/warm.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/keystate.h"
@@ -59,6 +60,8 @@ double NumberArg(void** args) { return args && args[0] ? *static_cast<const doub
 
 // The rich-text boxes of a page made ahead of it: at most this many of them.
 constexpr size_t kMostAheadBoxes = 8;
+// The largest box element read ahead (its scripts included).
+constexpr size_t kMostAheadElementBytes = size_t(64) << 10;
 // The type name as works write it.
 constexpr char kRichTextStamp[] = "Zaventa.RTFEdit";
 // "OLEBase://", before a library item's library path.
@@ -124,11 +127,17 @@ void CZVDRTFAhead::ReadPage()
     // Each box's element is read alone: the page around it may be large.
     static const char kOpen[] = "<ZaventaObj";
     static const char kClose[] = "</ZaventaObj>";
-    for (size_t at = m_page.find(kRichTextStamp); at != std::string::npos && m_boxes.size() < kMostAheadBoxes;
+    // The type's name is looked for a few times more than boxes are taken: it may stand in
+    // scripts or texts too.
+    size_t looked = 0;
+    for (size_t at = m_page.find(kRichTextStamp);
+         at != std::string::npos && m_boxes.size() < kMostAheadBoxes && looked++ < 8 * kMostAheadBoxes;
          at = m_page.find(kRichTextStamp, at + 1)) {
         const size_t begin = m_page.rfind(kOpen, at);
         const size_t end = m_page.find(kClose, at);
-        if (begin == std::string::npos || end == std::string::npos) continue;
+        // A box's element is a few hundred bytes; a larger one is left to the box, as reading
+        // it would take a step of its own.
+        if (begin == std::string::npos || end == std::string::npos || end - begin > kMostAheadElementBytes) continue;
         try {
             IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
             if (doc->loadFromBuffer(m_page.data() + begin, end + sizeof kClose - 1 - begin) != VARIANT_TRUE) continue;
@@ -207,7 +216,11 @@ bool CZVDRTFAhead::Run(const std::function<bool()>& stop)
 std::function<bool(const std::function<bool()>&)> CZVDPlayMRTFEdit::WarmAheadFor(const std::string& page,
                                                                                    CZVOCXPlayerCtrl* control)
 {
-    if (page.find(kRichTextStamp) == std::string::npos) return nullptr;
+    // Texts are read ahead only from libraries on this machine, which only a work of this
+    // machine reaches: a work from a site has nothing read ahead.
+    if (page.find(kRichTextStamp) == std::string::npos || !control ||
+        control->GetWorkDownloadSite() != zvnet::kAnySite)
+        return nullptr;
     auto ahead = std::make_shared<CZVDRTFAhead>(page, control);
     return [ahead](const std::function<bool()>& stop) { return ahead->Run(stop); };
 }
