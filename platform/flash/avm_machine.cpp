@@ -139,6 +139,11 @@ void Vm::Defer(Object* o, FillFn fill, bool first)
     o->props.Defer(&fills_.back());
 }
 
+void Vm::MakeMembers(Object* o)
+{
+    if (o && o->props.Pending()) o->props.size();
+}
+
 void PropertyTable::RunFill()
 {
     const PendingFill* pending = pending_;

@@ -335,6 +335,8 @@ public:
     void Defer(Object* o, FillFn fill, bool first = false);
     // How many deferred fills have run (a fresh machine has run none).
     size_t FillsRun() const { return fillsRun_; }
+    // Makes now the members o's fill left to make (what its first read would make).
+    void MakeMembers(Object* o);
 
     Value Get(Object* o, const std::string& name);
     // A data property along the chain, without running getters (for the player, mid-frame).

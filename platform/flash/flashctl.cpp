@@ -590,6 +590,10 @@ private:
         // frame it arrives in runs its first frame: the built-ins of forty movies take a tick.
         arrivingVm_ = std::make_unique<flash::avm::Vm>(arriving_->version, nullptr);
         arrivingVm_->heap().SetBudget(arriving_->budget ? arriving_->budget : PLPictureBudget::Process());
+        // The members its first frame reads of every clip (its events are looked up along
+        // the clip's prototypes) are made here too, in a frame that has little else to do.
+        arrivingVm_->MakeMembers(arrivingVm_->clipProto);
+        arrivingVm_->MakeMembers(arrivingVm_->objectProto);
         return true;
     }
 

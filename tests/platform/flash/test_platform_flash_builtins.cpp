@@ -103,7 +103,9 @@ std::string GoldenPath(int version)
 }
 
 // The built-ins of a fresh machine of each version, as the machine that made them all at
-// its start wrote them (ZV_WRITE_BUILTINS=1 writes the texts anew).
+// its start wrote them (ZV_WRITE_BUILTINS=1 writes the texts anew); the same with the clip's
+// and the object's members made before anything read them (as a movie's machine has them
+// before it plays).
 TEST(FlashBuiltins, AFreshMachineHoldsWhatTheEagerMachineHeld)
 {
     for (int version : {5, 6, 7, 8}) {
@@ -119,6 +121,12 @@ TEST(FlashBuiltins, AFreshMachineHoldsWhatTheEagerMachineHeld)
         std::stringstream expected;
         expected << in.rdbuf();
         EXPECT_EQ(dump, expected.str());
+
+        Vm made(version, nullptr);
+        made.MakeMembers(made.clipProto);
+        made.MakeMembers(made.objectProto);
+        EXPECT_GT(made.FillsRun(), 0u);
+        EXPECT_EQ(Dump(made), expected.str());
     }
 }
 
