@@ -391,6 +391,8 @@ void ApplyCxForm(Pixels& layer, const SwfCxForm& cx)
 uint32_t BlendPixel(const float* src, uint32_t backdrop, uint8_t mode, bool grouped)
 {
     const double sa = std::clamp(double(src[3]), 0.0, 1.0);
+    // Nothing of the layer here: the backdrop as it is (nothing where it has no alpha).
+    if (sa == 0 && mode != BlendAlpha && mode != BlendErase) return backdrop >> 24 ? backdrop : 0;
     const double da = (backdrop >> 24) / 255.0;
     double d[3], s[3];
     for (int k = 0; k < 3; ++k) {

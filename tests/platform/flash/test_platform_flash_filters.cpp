@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/flash/swf.h"
+#include "platform/flash/swffilter.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/stage.h"
@@ -158,6 +159,24 @@ TEST(FlashFilters, EveryBlendModeOnTwoFlatColours)
         EXPECT_TRUE(Near(s.At(50, 50), c.want));
         EXPECT_EQ(s.At(150, 50), kBackdrop);
     }
+}
+
+// Where a layer holds nothing, the backdrop stays as it was in every mode, whatever its
+// alpha (one of none reads as nothing at all).
+TEST(FlashFilters, ALayersEmptyPixelsLeaveTheBackdrop)
+{
+    const float none[4] = {0, 0, 0, 0};
+    for (int mode = 0; mode <= flash::BlendHardlight; ++mode)
+        for (bool grouped : {false, true})
+            for (uint32_t alpha = 0; alpha < 256; ++alpha)
+                for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x336699u, 0x01FE80u, 0x7F8081u}) {
+                    const uint32_t backdrop = alpha << 24 | colour;
+                    uint32_t want = alpha ? backdrop : 0;
+                    if (mode == flash::BlendAlpha || mode == flash::BlendErase)
+                        want = grouped && mode == flash::BlendAlpha ? colour : backdrop;
+                    ASSERT_EQ(flash::BlendPixel(none, backdrop, static_cast<uint8_t>(mode), grouped), want)
+                        << "mode " << mode << (grouped ? " grouped" : "") << " backdrop " << std::hex << backdrop;
+                }
 }
 
 TEST(FlashFilters, AlphaAndEraseCutTheirLayeredParent)
