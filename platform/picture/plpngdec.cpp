@@ -1,6 +1,7 @@
 #include "platform/picture/plpngdec.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,32 @@ void PngOnError(png_structp png, png_const_charp message)
 }
 
 void PngOnWarning(png_structp, png_const_charp) {}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel's bytes are read as a little-endian word");
+
+// Four bytes from p as a little-endian word.
+uint32_t Word(const png_byte* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// R G B pixels as B G R A with alpha 255. A pixel's word holds R G B and the next byte;
+// swapped and shifted it is the pixel's value.
+void RgbLine(const png_byte* in, DWORD* out, int width)
+{
+    for (int x = 0; x < width; ++x) out[x] = 0xFF000000u | (__builtin_bswap32(Word(in + 3 * x)) >> 8);
+}
+
+// R G B A pixels as B G R A.
+void RgbaLine(const png_byte* in, DWORD* out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint32_t v = Word(in + 4 * x);
+        out[x] = (v & 0xFF000000u) | (__builtin_bswap32(v) >> 8);
+    }
+}
 
 void PngOnRead(png_structp png, png_bytep out, size_t n)
 {
@@ -92,20 +119,39 @@ void PLPNGDecoder::ReadHeader()
 void PLPNGDecoder::DecodeImage(PLBmp* bmp)
 {
     if (!state_) throw PLTextException(PL_ERRINTERNAL, "PNG not opened");
-    const int h = GetHeight();
-    std::vector<png_bytep> rows(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(Line(bmp, y));
+    const int w = GetWidth(), h = GetHeight();
     png_structp png = state_->png;
     png_infop info = state_->info;
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    // An interlaced picture is written in passes straight into the bitmap's lines; any other
+    // a line at a time into one RGB or RGBA line, made B G R A here (a byte to spare, as
+    // RgbLine reads four bytes a pixel).
+    std::vector<png_bytep> rows(interlaced ? static_cast<size_t>(h) : 0);
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = reinterpret_cast<png_bytep>(Line(bmp, static_cast<int>(y)));
+    std::vector<png_byte> line(interlaced ? 0 : static_cast<size_t>(w) * 4 + 1);
     png_bytepp rowPointers = rows.data();
+    png_bytep linePointer = line.data();
     if (setjmp(png_jmpbuf(png))) throw PLTextException(state_->code, state_->message);
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    if (interlaced) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_interlace_handling(png);
+    }
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(GetWidth()) * 4) png_error(png, "unexpected row size");
-    png_read_image(png, rowPointers);
+    const size_t channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (channels != 4 && (interlaced || channels != 3)) ||
+        png_get_rowbytes(png, info) != static_cast<size_t>(w) * channels)
+        png_error(png, "unexpected row size");
+    if (interlaced) {
+        png_read_image(png, rowPointers);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        png_read_row(png, linePointer, nullptr);
+        if (channels == 4) RgbaLine(linePointer, Line(bmp, y), w);
+        else RgbLine(linePointer, Line(bmp, y), w);
+    }
 }

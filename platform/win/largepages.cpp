@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace largepages {
 
@@ -21,6 +23,70 @@ size_t MappedLength(size_t bytes)
     return whole - bytes <= bytes / 8 ? whole : RoundUp(bytes, kSmallPage);
 }
 
+// Blocks given back lately, still mapped and present, for the next block of the same
+// length: clearing one here costs a fraction of what a new mapping costs in faults and in
+// the kernel clearing its pages (a picture decoded again and again makes and frees one).
+class KeptBlocks {
+public:
+    // A kept block of length, taken out; null when none.
+    void* Take(size_t length)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (size_t i = count_; i-- > 0;) {
+            if (blocks_[i].length != length) continue;
+            void* memory = blocks_[i].memory;
+            bytes_ -= length;
+            for (size_t j = i + 1; j < count_; ++j) blocks_[j - 1] = blocks_[j];
+            --count_;
+            return memory;
+        }
+        return nullptr;
+    }
+
+    // Keeps the block, letting go of the oldest ones beyond the bounds; false when it is
+    // too large to keep.
+    bool Keep(void* memory, size_t length)
+    {
+        if (length > kBytes) return false;
+        Block gone[kCount];
+        size_t goneCount = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            size_t drop = 0;
+            size_t bytes = bytes_;
+            while (drop < count_ && (count_ - drop >= kCount || bytes + length > kBytes)) bytes -= blocks_[drop++].length;
+            for (size_t i = 0; i < drop; ++i) gone[goneCount++] = blocks_[i];
+            for (size_t i = drop; i < count_; ++i) blocks_[i - drop] = blocks_[i];
+            count_ -= drop;
+            blocks_[count_++] = {memory, length};
+            bytes_ = bytes + length;
+        }
+        for (size_t i = 0; i < goneCount; ++i) munmap(gone[i].memory, gone[i].length);
+        return true;
+    }
+
+private:
+    // At most four blocks of 32 MB together.
+    static constexpr size_t kCount = 4;
+    static constexpr size_t kBytes = size_t(32) << 20;
+
+    struct Block {
+        void* memory;
+        size_t length;
+    };
+    std::mutex lock_;
+    Block blocks_[kCount] = {};
+    size_t count_ = 0;
+    size_t bytes_ = 0;
+};
+
+// Never destroyed: surfaces may be freed as the process exits.
+KeptBlocks& Kept()
+{
+    static auto* kept = new KeptBlocks;
+    return *kept;
+}
+
 }  // namespace
 
 void* Allocate(size_t bytes)
@@ -28,6 +94,10 @@ void* Allocate(size_t bytes)
     if (bytes < kMapped) return std::calloc(bytes ? bytes : 1, 1);
     const size_t length = MappedLength(bytes);
     if (length < bytes || length > SIZE_MAX - kLargePage) return nullptr;
+    if (void* kept = Kept().Take(length)) {
+        std::memset(kept, 0, bytes);
+        return kept;
+    }
     // Mapped with a large page to spare, then trimmed to start on a large-page boundary.
     void* mapped = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -47,7 +117,8 @@ void Free(void* memory, size_t bytes)
         std::free(memory);
         return;
     }
-    munmap(memory, MappedLength(bytes));
+    const size_t length = MappedLength(bytes);
+    if (!Kept().Keep(memory, length)) munmap(memory, length);
 }
 
 void Advise(void* memory, size_t bytes)

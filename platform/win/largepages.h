@@ -15,7 +15,8 @@ constexpr size_t kLargePage = size_t(2) << 20;
 // asked to be backed by large pages (rounded up to whole large pages when that adds at most
 // an eighth); smaller blocks come from the C library.
 void* Allocate(size_t bytes);
-// Gives back what Allocate gave for the same bytes.
+// Gives back what Allocate gave for the same bytes. The last few mapped blocks given back
+// (four, 32 MB together) stay mapped for Allocate to clear and give again for the same length.
 void Free(void* memory, size_t bytes);
 // Asks for large pages for the whole large pages inside a block made elsewhere.
 void Advise(void* memory, size_t bytes);

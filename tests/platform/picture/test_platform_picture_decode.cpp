@@ -49,6 +49,8 @@ const std::vector<Case>& Cases()
         {"png 16 rgba", PL_FT_PNG, "PNG64:x.png", {"-depth", "16", "-evaluate", "multiply", "0.9973"}, kAlpha, true, 0},
         {"png 1 bit", PL_FT_PNG, "x.png", {}, kMono, false, 0},
         {"png interlaced", PL_FT_PNG, "PNG32:x.png", {"-interlace", "PNG"}, kAlpha, true, 0},
+        {"png interlaced rgb", PL_FT_PNG, "PNG24:x.png", {"-interlace", "PNG"}, kPlain, false, 0},
+        {"png interlaced palette", PL_FT_PNG, "PNG8:x.png", {"-interlace", "PNG"}, kColours16, false, 0},
         // JPEG
         {"jpeg colour", PL_FT_JPEG, "x.jpg", {"-quality", "90"}, kPlain, false, 0},
         {"jpeg 444", PL_FT_JPEG, "x.jpg", {"-sampling-factor", "1x1", "-quality", "75"}, kPlain, false, 0},

@@ -2,6 +2,8 @@
 // with a device context, and the kit's error for sizes and depths it cannot make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
@@ -47,6 +49,18 @@ TEST(PLBmp, CopyAndEmpty)
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(b.GetLineArray(), nullptr);
     EXPECT_EQ(b.GetWidth(), 0);
+}
+
+TEST(PLBmp, MadeWhereAnotherWasItIsCleared)
+{
+    // Bitmaps of a megabyte and more reuse the memory of those just dropped.
+    for (int pass = 0; pass < 2; ++pass) {
+        PLWinBmp bmp;
+        bmp.Create(1024, 768);
+        const DWORD* pixels = reinterpret_cast<const DWORD*>(bmp.GetPixels());
+        for (size_t i = 0; i < size_t(1024) * 768; ++i) ASSERT_EQ(pixels[i], 0u) << pass << " " << i;
+        std::fill_n(reinterpret_cast<DWORD*>(bmp.GetPixels()), size_t(1024) * 768, 0xFFFFFFFFu);
+    }
 }
 
 TEST(PLBmp, RefusesWhatItCannotMake)
