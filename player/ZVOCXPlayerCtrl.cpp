@@ -513,15 +513,33 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     m_nTimerID = SetTimer(FRAME_TIMER_ID, FRAME_INTERVAL, nullptr);
 }
 
+void CZVOCXPlayerCtrl::QueueSpareWork(AheadWork work)
+{
+    if (work && m_spareWork.size() < kMostSpareWork) m_spareWork.push_back(std::move(work));
+}
+
 void CZVOCXPlayerCtrl::RunAheadWork(double frameStart)
 {
     double sliceStart = -1;
+    auto stop = [&] { return scriptshare::ThreadSeconds() - sliceStart >= m_aheadSlice; };
+    while (!m_spareWork.empty()) {
+        const double now = scriptshare::ThreadSeconds();
+        if (now - frameStart >= m_aheadUntil) return;
+        if (sliceStart < 0) sliceStart = now;
+        // Taken out while it runs: what it calls may queue more.
+        AheadWork work = std::move(m_spareWork.front());
+        m_spareWork.pop_front();
+        if (!work(stop)) {
+            m_spareWork.push_front(std::move(work));
+            return;
+        }
+    }
     for (auto& [work, done] : m_aheadWork) {
         if (done) continue;
         const double now = scriptshare::ThreadSeconds();
         if (now - frameStart >= m_aheadUntil) return;
         if (sliceStart < 0) sliceStart = now;
-        done = work([&] { return scriptshare::ThreadSeconds() - sliceStart >= m_aheadSlice; });
+        done = work(stop);
         if (!done) return;
     }
 }

@@ -4,6 +4,7 @@
 // thread to copy each finished frame to the window. Two events per control couple the two.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -256,9 +257,9 @@ public:
     // called with a test of whether to stop, it works in steps until told to stop or done,
     // and says whether it is done. It keeps what it made while it lives.
     using AheadWork = std::function<bool(const std::function<bool()>& stop)>;
-    // The frame's thread spends what is left of a frame on the work queued for the page
-    // after the current one: it starts while the frame has used less than kAheadUntil of
-    // the thread and goes on for kAheadSlice at most.
+    // The frame's thread spends what is left of a frame on the work queued for the current
+    // page's objects and then for the page after the current one: it starts while the frame
+    // has used less than kAheadUntil of the thread and goes on for kAheadSlice at most.
     static constexpr double kAheadUntil = 0.012;
     static constexpr double kAheadSlice = 0.006;
     // The frame that started at that CPU time of the frame's thread has done its work.
@@ -271,6 +272,12 @@ public:
     }
     // How many pieces of work queued for the page after the current one are done, of all.
     std::pair<size_t, size_t> AheadWorkDone() const;
+    // Work that makes ready what the current page's objects will soon take (a movie's
+    // fonts), done in the same time before the work for the page after; kMostSpareWork
+    // pieces wait at most, others are dropped. What is done leaves the queue.
+    static constexpr size_t kMostSpareWork = 64;
+    void QueueSpareWork(AheadWork work);
+    size_t SpareWorkWaiting() const { return m_spareWork.size(); }
 
     // System actions of scripts; 1 when the action took effect.
     int ExecSysMethod(CString name, void** args);
@@ -460,6 +467,7 @@ protected:
     // the next page is made.
     std::vector<std::pair<AheadWork, bool>> m_aheadWork;
     std::vector<std::pair<AheadWork, bool>> m_aheadKept;
+    std::deque<AheadWork> m_spareWork;
     double m_aheadUntil = kAheadUntil;
     double m_aheadSlice = kAheadSlice;
     CProjectInfo m_projectInfo;

@@ -363,6 +363,7 @@ void CZVOCXPlayerCtrl::CloseWork()
     m_sceneDocList.RemoveAll();
     m_aheadWork.clear();
     m_aheadKept.clear();
+    m_spareWork.clear();
     // 4.
     m_sceneNames.RemoveAll();
     m_strCurSceneName.Empty();

@@ -274,6 +274,7 @@ public:
         arrivingVm_.reset();
         reading_.reset();
         commands_.clear();
+        fieldsAhead_ = false;
         auto reading = std::make_unique<Reading>();
         if (!Fetch(&reading->bytes, &reading->share)) return E_FAIL;
         reading->movie = std::make_unique<MovieReading>(reading->bytes.data(), reading->bytes.size(), WorkBudget());
@@ -426,6 +427,7 @@ public:
         if (!pos) return E_INVALIDARG;
         pos_ = *pos;
         if (player_) player_->SetViewSize(pos_.right - pos_.left, pos_.bottom - pos_.top);
+        QueueFieldsAhead();
         return S_OK;
     }
     HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override
@@ -591,10 +593,42 @@ private:
         arrivingVm_ = std::make_unique<flash::avm::Vm>(arriving_->version, nullptr);
         arrivingVm_->heap().SetBudget(arriving_->budget ? arriving_->budget : PLPictureBudget::Process());
         // The members its first frame reads of every clip (its events are looked up along
-        // the clip's prototypes) are made here too, in a frame that has little else to do.
+        // the clip's prototypes) are made here too, rather than in the frame it arrives in,
+        // which runs its first frame and draws it.
         arrivingVm_->MakeMembers(arrivingVm_->clipProto);
         arrivingVm_->MakeMembers(arrivingVm_->objectProto);
+        QueueFieldsAhead();
         return true;
+    }
+
+    // The arriving movie's text fields are made ready in what the container's frames leave
+    // before they are first drawn (the fonts of their faces are made as they first draw
+    // otherwise), once the movie is read and the control has its size: kMostFieldsAhead
+    // fields at most, of kMostFieldTextAhead characters or fewer.
+    void QueueFieldsAhead()
+    {
+        const int w = pos_.right - pos_.left, h = pos_.bottom - pos_.top;
+        IFlashWorkHost* host = WorkHost();
+        if (fieldsAhead_ || !arriving_ || !host || w <= 0 || h <= 0) return;
+        fieldsAhead_ = true;
+        std::vector<std::shared_ptr<const EditText>> fields;
+        for (const auto& [id, c] : arriving_->characters) {
+            if (c.kind != Character::EditTextKind || !c.edit || c.edit->text.size() > kMostFieldTextAhead) continue;
+            fields.push_back(c.edit);
+            if (fields.size() == kMostFieldsAhead) break;
+        }
+        if (fields.empty()) return;
+        std::weak_ptr<const Movie> movie = arriving_;
+        size_t next = 0;
+        host->WorkAhead([movie, fields = std::move(fields), next, w, h](const std::function<bool()>& stop) mutable {
+            // A movie closed meanwhile has nothing left to make ready.
+            const std::shared_ptr<const Movie> held = movie.lock();
+            for (; held && next < fields.size(); ++next) {
+                if (stop()) return false;
+                Player::PrepareField(*fields[next], *held, w, h);
+            }
+            return true;
+        });
     }
 
     // The fetched movie becomes the one played; true when it did just now.
@@ -779,6 +813,7 @@ private:
     IBindHost* bindHost_ = nullptr;
     IFlashWorkHost* workHost_ = nullptr;
     bool workHostAsked_ = false;
+    bool fieldsAhead_ = false;  // the arriving movie's fields were queued to be made ready
     ShockwaveFlashEvents* events_ = nullptr;
     std::vector<std::pair<std::u16string, std::u16string>> commands_;
     ITimer* timer_ = nullptr;
@@ -800,6 +835,8 @@ private:
     // What a movie may read as it is put when anything of the frame's share is left, however
     // little: a movie of a few megabytes arrives as it always did.
     static constexpr long long kFirstSlice = 16LL << 20;
+    static constexpr size_t kMostFieldsAhead = 16;
+    static constexpr size_t kMostFieldTextAhead = 1024;
     std::unique_ptr<Reading> reading_;
     std::shared_ptr<Movie> arriving_;
     std::unique_ptr<flash::avm::Vm> arrivingVm_;  // made for it ahead of its arrival

@@ -6,6 +6,7 @@
 // movie through the host's bind host and moves on only when the host calls its timer sink.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/com/bstr.h"
@@ -59,6 +60,12 @@ struct IFlashWorkHost : IUnknown {
     // A run of the movie's that a bound stopped, or its reading that failed after it was
     // put, in a line of UTF-8 that names it.
     virtual void ScriptStopped(const char* text) = 0;
+    // Work that makes ready what the movie's first frames will take, for the container to
+    // run on the frame's thread in what its frames leave: called with a test of whether to
+    // stop, it works in steps until told to stop or done, and says whether it is done. The
+    // container may drop it.
+    using AheadWork = std::function<bool(const std::function<bool()>& stop)>;
+    virtual void WorkAhead(AheadWork work) = 0;
 };
 
 struct ITimerSink : IUnknown {

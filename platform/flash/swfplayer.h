@@ -65,6 +65,11 @@ public:
 
     const Movie& GetMovie() const;
 
+    // Makes ready on this thread what first drawing a text field of the movie takes that
+    // drawing it again does not (its device faces' fonts and measures, the outlines of its
+    // initial text), for the field placed at the stage's scale in a view of w by h pixels.
+    static void PrepareField(const EditText& edit, const Movie& movie, int w, int h);
+
     // The main timeline. Frames count from 0.
     int CurrentFrame() const;
     int TotalFrames() const;

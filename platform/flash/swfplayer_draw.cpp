@@ -4,10 +4,11 @@
 
 namespace flash {
 
+namespace {
+
 // Stage twips to view pixels, "show all".
-SwfMatrix Player::Impl::StageToView(double w, double h) const
+SwfMatrix StageToViewOf(const SwfRect& f, double w, double h)
 {
-    const SwfRect& f = movie->frameSize;
     double sw = (f.xmax - f.xmin) / 20.0, sh = (f.ymax - f.ymin) / 20.0;
     double s = std::min(w / sw, h / sh);
     SwfMatrix m;
@@ -15,6 +16,19 @@ SwfMatrix Player::Impl::StageToView(double w, double h) const
     m.tx = (w - sw * s) / 2 - f.xmin * m.a;
     m.ty = (h - sh * s) / 2 - f.ymin * m.d;
     return m;
+}
+
+}  // namespace
+
+SwfMatrix Player::Impl::StageToView(double w, double h) const { return StageToViewOf(movie->frameSize, w, h); }
+
+void Player::PrepareField(const EditText& edit, const Movie& movie, int w, int h)
+{
+    if (w <= 0 || h <= 0) return;
+    const SwfMatrix view = StageToViewOf(movie.frameSize, w, h);
+    const double scale = std::sqrt(std::fabs(view.a * view.d - view.b * view.c));
+    // The pixel as a draw has it.
+    if (scale > 0 && std::isfinite(scale)) Renderer::Prepare(edit, movie, float(1.0 / scale));
 }
 
 // A level, in its own place on the stage when a script set one.

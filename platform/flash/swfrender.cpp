@@ -615,6 +615,13 @@ void Renderer::DrawEditText(const EditText& edit, const SwfMatrix& m, const SwfC
     d_->g->SetClip(saved.get(), Gdiplus::CombineModeReplace);
 }
 
+void Renderer::Prepare(const EditText& edit, const Movie& movie, double pixel)
+{
+    if (edit.bounds.xmax <= edit.bounds.xmin || edit.bounds.ymax <= edit.bounds.ymin) return;
+    FieldLayouts layouts;
+    for (const auto& text : layouts.Of(edit, movie, pixel).texts) Impl::DeviceTextPath(text);
+}
+
 const FieldLayout& Renderer::Layout(const EditText& edit, const Movie& movie, double pixel)
 {
     return d_->layouts.Of(edit, movie, pixel);

@@ -66,6 +66,11 @@ public:
     bool BeginLayer(int reach);
     void EndLayer(const std::vector<Filter>& filters, uint8_t blend, const SwfCxForm& cx, double scale);
 
+    // Makes ready on this thread what first drawing the field's initial text takes that
+    // drawing it again does not: the measures and fonts of its device faces and the outlines
+    // of its device text (pixel: the twips a view pixel spans).
+    static void Prepare(const EditText& edit, const Movie& movie, double pixel);
+
     // Whether a view point falls on a filled part or a stroke of the shape drawn with m.
     static bool Contains(const Shape& shape, const SwfMatrix& m, double x, double y);
 

@@ -358,6 +358,38 @@ TEST_F(SampleTest, TheLessonMadeReadyAheadShowsAsTheLessonEnteredUnprepared)
     EXPECT_TRUE(Frame(prepared) == expected) << "the lesson made ready ahead shows otherwise";
 }
 
+// The text fields of the Flash page's movies are made ready in what its first frames leave
+// (their faces' fonts); the page then shows as it does with nothing made ready. What waits
+// goes with the work.
+TEST_F(SampleTest, MovieFieldsMadeReadyInSpareTimeShowAsUnprepared)
+{
+    auto EnterFlashPage = [this](PagesCtrl* c) {
+        Open(c, pagestest::SampleWork());
+        Steps(2);
+        c->QueueNavigation(1, "Flash动画");
+        Steps(2);
+        for (int i = 0; i < 60 && c->GetCurrentSceneDoc()->GetState() != ZVD_SCENE_RUNNING; ++i) Step();
+        Steps(3);
+        EXPECT_STREQ(c->CurrentPage(), "Flash动画");
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) pixels.push_back(BackPixel(c, x, y));
+        return pixels;
+    };
+    PagesCtrl* prepared = NewControl();
+    prepared->SetAheadTimes(1e9, 1e9);
+    const std::vector<uint32_t> shown = EnterFlashPage(prepared);
+    EXPECT_EQ(prepared->SpareWorkWaiting(), 0u);
+
+    PagesCtrl* unprepared = NewControl();
+    unprepared->SetAheadTimes(0, 0);
+    EXPECT_TRUE(EnterFlashPage(unprepared) == shown) << "the page made ready shows otherwise";
+    EXPECT_GT(unprepared->SpareWorkWaiting(), 0u) << "nothing was queued for the movies' fields";
+    Open(unprepared, pagestest::SampleWork());
+    Steps(2);
+    EXPECT_EQ(unprepared->SpareWorkWaiting(), 0u);
+}
+
 // Only a text in a library of this machine is read ahead, for a work of this machine; a text
 // on a site is fetched when its box enters, never while the page before plays. (A text shorter than a trailer shows
 // nothing: these are longer.)

@@ -380,6 +380,7 @@ void CFlashPlayer::Close()
     m_pTimerSink = nullptr;
     m_bCreated = FALSE;
     m_frameShare.reset();
+    m_workAhead = nullptr;
 }
 
 int CFlashPlayer::Draw(HDC hdc, const RECT& rect)

@@ -96,14 +96,21 @@ public:
     scriptshare::FrameShare* ScriptShare() override { return m_frameShare.get(); }
     // Told on the error output with the object's name.
     void ScriptStopped(const char* text) override;
+    // Handed to what SetWork gave for it (dropped without it).
+    void WorkAhead(AheadWork work) override
+    {
+        if (m_workAhead) m_workAhead(std::move(work));
+    }
     // Before LoadMovie; name is the object's, in the system's text.
     void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress,
-                 std::shared_ptr<scriptshare::FrameShare> frameShare = nullptr, const CString& name = CString())
+                 std::shared_ptr<scriptshare::FrameShare> frameShare = nullptr, const CString& name = CString(),
+                 std::function<void(AheadWork)> workAhead = nullptr)
     {
         m_budget = std::move(budget);
         m_openAddress = std::move(openAddress);
         m_frameShare = std::move(frameShare);
         m_strName = name;
+        m_workAhead = std::move(workAhead);
     }
 
     // Used by the Flash play model.
@@ -151,6 +158,7 @@ private:
     std::shared_ptr<PLPictureBudget> m_budget;
     std::function<BOOL(LPCTSTR)> m_openAddress;
     std::shared_ptr<scriptshare::FrameShare> m_frameShare;
+    std::function<void(AheadWork)> m_workAhead;
     CString m_strName;
 
     LONG m_cRef;

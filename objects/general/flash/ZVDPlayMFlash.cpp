@@ -54,9 +54,12 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     // The movie holds its memory in the work's budget and opens addresses as the work's
     // scripts do.
     CZVOCXPlayerCtrl* control = m_pCtrl;
-    m_pHost->SetWork(control ? control->GetPictureBudget() : nullptr,
-                     [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; },
-                     control ? control->GetFrameShare() : nullptr, data->name);
+    m_pHost->SetWork(
+        control ? control->GetPictureBudget() : nullptr,
+        [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; },
+        control ? control->GetFrameShare() : nullptr, data->name, [control](IFlashWorkHost::AheadWork work) {
+            if (control) control->QueueSpareWork(std::move(work));
+        });
     m_pHost->m_nTimerTime = static_cast<int>(timerTime);
     m_nTimerCountdown = 0;
     m_pHost->SetHostWindow(m_pCtrl ? m_pCtrl->GetSafeHwnd() : nullptr);
