@@ -5,8 +5,9 @@
 // process's CPU per 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
-// copying each frame into a surface, which any decode into the player's pixels pays and the
-// yardstick does not), and presenting one movie frame
+// copying each frame into a surface, which a decode that converts every frame ahead pays on
+// top of the yardstick; the layer converts each frame it shows straight into the surface),
+// and presenting one movie frame
 // into the back buffer against one full-frame copy of the same size (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>
@@ -162,8 +163,8 @@ const std::vector<uint8_t>& Mpeg1()
 }
 
 // Every frame into 32-bit pixels, as the layer delivers them.
-// The bare pipeline; with a surface, each frame copied into it as the layer must (the floor
-// of any decode into the player's pixels).
+// The bare pipeline; with a surface, each frame copied into it (the floor of a decode that
+// converts every frame ahead).
 int DecodeMovieBare(const std::vector<uint8_t>& bytes, std::vector<uint8_t>* surface = nullptr)
 {
     GstElement* pipe = PlayBytes(
@@ -268,8 +269,8 @@ public:
              "decode into the player's samples)\n"},
             {"BM_DecodeMovieLayerAgainstBare",
              "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie: %.3f (goal: at most 1.2)\n",
-             "of it, a bare decodebin copying each frame into a surface / bare decodebin: %.3f (the floor of any decode "
-             "into the player's pixels)\n"},
+             "beside it, a bare decodebin copying each frame into a surface / bare decodebin: %.3f (the floor of a "
+             "decode that converts every frame ahead)\n"},
             {"BM_PresentMovieFrameAgainstCopy", "ratio presenting a movie frame / a full-frame copy: %.3f (goal: at most 1.5)\n",
              nullptr},
         };
@@ -277,8 +278,8 @@ public:
             const auto found = ratios_.find(l.benchmark);
             if (found != ratios_.end() && found->second > 0) std::printf(l.line, found->second);
             // The goal leaves the layer a fifth over a pipeline that delivers nothing: of
-            // that, turning the decoder's samples into the player's (or copying its frames
-            // into the player's surface) is paid by any decode into them.
+            // that, turning the decoder's samples into the player's is paid by any decode
+            // into them (a movie's frames the layer converts straight into its surface).
             const auto floor = floors_.find(l.benchmark);
             if (l.floor && floor != floors_.end() && floor->second > 0) std::printf(l.floor, floor->second);
         }

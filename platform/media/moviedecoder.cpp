@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 
 #include "platform/com/objidl.h"
@@ -21,11 +20,36 @@
 namespace zvmedia {
 namespace {
 
-const char kFrameCaps[] = "video/x-raw,format=BGRx";
+// The decoder's frames as it gives them (any raw video in system memory videoconvert
+// takes): each is turned into B G R x once, straight into the caller's bits as it is shown.
+const char kFrameCaps[] = GST_VIDEO_CAPS_MAKE(GST_VIDEO_FORMATS_ALL);
 constexpr guint kReadChunk = 65536;
 constexpr guint kAheadFrames = 4;
 constexpr GstClockTime kMoviePullSlice = 50 * GST_MSECOND;
 constexpr ULONG kTypeFindBytes = 4096;
+
+// videoconvert's settings (its defaults), so that a frame gets the pixels that element gave
+// it; the picture is converted at its own size into the top left w by h pixels.
+GstStructure* ConverterConfig(int w, int h)
+{
+    return gst_structure_new(
+        "zvmovie", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, GST_TYPE_VIDEO_RESAMPLER_METHOD,
+        GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_RESAMPLER_OPT_MAX_TAPS, G_TYPE_INT, 2,
+        GST_VIDEO_RESAMPLER_OPT_ENVELOPE, G_TYPE_DOUBLE, 2.0, GST_VIDEO_RESAMPLER_OPT_SHARPNESS, G_TYPE_DOUBLE, 1.0,
+        GST_VIDEO_RESAMPLER_OPT_SHARPEN, G_TYPE_DOUBLE, 0.0, GST_VIDEO_CONVERTER_OPT_SRC_WIDTH, G_TYPE_INT, w,
+        GST_VIDEO_CONVERTER_OPT_SRC_HEIGHT, G_TYPE_INT, h, GST_VIDEO_CONVERTER_OPT_DEST_X, G_TYPE_INT, 0,
+        GST_VIDEO_CONVERTER_OPT_DEST_Y, G_TYPE_INT, 0, GST_VIDEO_CONVERTER_OPT_DEST_WIDTH, G_TYPE_INT, w,
+        GST_VIDEO_CONVERTER_OPT_DEST_HEIGHT, G_TYPE_INT, h, GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
+        GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_BAYER, GST_VIDEO_CONVERTER_OPT_DITHER_QUANTIZATION, G_TYPE_UINT,
+        1u, GST_VIDEO_CONVERTER_OPT_CHROMA_RESAMPLER_METHOD,
+        GST_TYPE_VIDEO_RESAMPLER_METHOD, GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_CONVERTER_OPT_ALPHA_MODE,
+        GST_TYPE_VIDEO_ALPHA_MODE, GST_VIDEO_ALPHA_MODE_COPY, GST_VIDEO_CONVERTER_OPT_ALPHA_VALUE, G_TYPE_DOUBLE, 1.0,
+        GST_VIDEO_CONVERTER_OPT_CHROMA_MODE, GST_TYPE_VIDEO_CHROMA_MODE, GST_VIDEO_CHROMA_MODE_FULL,
+        GST_VIDEO_CONVERTER_OPT_MATRIX_MODE, GST_TYPE_VIDEO_MATRIX_MODE, GST_VIDEO_MATRIX_MODE_FULL,
+        GST_VIDEO_CONVERTER_OPT_GAMMA_MODE, GST_TYPE_VIDEO_GAMMA_MODE, GST_VIDEO_GAMMA_MODE_NONE,
+        GST_VIDEO_CONVERTER_OPT_PRIMARIES_MODE, GST_TYPE_VIDEO_PRIMARIES_MODE, GST_VIDEO_PRIMARIES_MODE_NONE,
+        GST_VIDEO_CONVERTER_OPT_THREADS, G_TYPE_UINT, 1u, nullptr);
+}
 
 }  // namespace
 
@@ -105,7 +129,6 @@ struct MovieFrame {
 struct MovieDecoder::Impl {
     MovieSource source;
     GstElement* pipeline = nullptr;
-    GstElement* convert = nullptr;
     GstElement* sink = nullptr;
     GstElement* discard = nullptr;
     GstBus* bus = nullptr;
@@ -117,7 +140,6 @@ struct MovieDecoder::Impl {
     bool eos = false;
     int width = 0;
     int height = 0;
-    int stride = 0;
     GstClockTime frameSpan = 40 * GST_MSECOND;
     uint64_t durationMs = 0;
     MovieFrame current;
@@ -128,11 +150,18 @@ struct MovieDecoder::Impl {
     uint64_t taken = 0;   // frames taken from the sink
     uint64_t copied = 0;  // serial of the frame in the caller's bits
     GstClockTime asked = 0;  // the time FrameAt was last asked for
+    // Turns frames of the caps it was made for into the caller's pixels.
+    GstVideoConverter* converter = nullptr;
+    GstCaps* converterCaps = nullptr;
+    GstVideoInfo frameInfo{};
+    GstVideoInfo pixelInfo{};
 
     ~Impl()
     {
         current.Reset();
         next.Reset();
+        if (converter) gst_video_converter_free(converter);
+        if (converterCaps) gst_caps_unref(converterCaps);
         if (pipeline) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
@@ -141,8 +170,8 @@ struct MovieDecoder::Impl {
         if (source.stream) source.stream->Release();
     }
 
-    // Video goes to the converter and the frames' sink; sound stays encoded (the movie's
-    // voice decodes it on its own) and is dropped here.
+    // Video goes to the frames' sink; sound stays encoded (the movie's voice decodes it on
+    // its own) and is dropped here.
     static void PadAdded(GstElement*, GstPad* pad, gpointer user)
     {
         Impl* self = static_cast<Impl*>(user);
@@ -154,7 +183,7 @@ struct MovieDecoder::Impl {
         GstElement* to = nullptr;
         if (g_str_has_prefix(name, "video/x-raw")) {
             self->video = true;
-            to = self->convert;
+            to = self->sink;
         } else if (g_str_has_prefix(name, "audio/")) {
             self->audio = true;
             to = self->discard;
@@ -254,20 +283,53 @@ struct MovieDecoder::Impl {
 
     bool Start();
 
-    void Copy(const MovieFrame& f, uint8_t* bits, int pitch)
+    // The converter for frames of these caps, made again when they change; none when they
+    // are not raw video or it cannot be made.
+    GstVideoConverter* ConverterFor(GstCaps* caps)
     {
-        if (!f.sample || f.serial == copied || !bits) return;
+        if (converterCaps && (caps == converterCaps || gst_caps_is_equal(caps, converterCaps))) return converter;
+        if (converter) gst_video_converter_free(converter);
+        converter = nullptr;
+        gst_caps_replace(&converterCaps, caps);
+        if (!gst_video_info_from_caps(&frameInfo, caps)) return nullptr;
+        gst_video_info_set_interlaced_format(&pixelInfo, GST_VIDEO_FORMAT_BGRx,
+                                             GST_VIDEO_INFO_INTERLACE_MODE(&frameInfo), static_cast<guint>(width),
+                                             static_cast<guint>(height));
+        GST_VIDEO_INFO_FPS_N(&pixelInfo) = GST_VIDEO_INFO_FPS_N(&frameInfo);
+        GST_VIDEO_INFO_FPS_D(&pixelInfo) = GST_VIDEO_INFO_FPS_D(&frameInfo);
+        GST_VIDEO_INFO_PAR_N(&pixelInfo) = GST_VIDEO_INFO_PAR_N(&frameInfo);
+        GST_VIDEO_INFO_PAR_D(&pixelInfo) = GST_VIDEO_INFO_PAR_D(&frameInfo);
+        // A frame of another size than the first: what of it fits, unscaled.
+        converter = gst_video_converter_new(&frameInfo, &pixelInfo,
+                                            ConverterConfig(std::min(width, GST_VIDEO_INFO_WIDTH(&frameInfo)),
+                                                            std::min(height, GST_VIDEO_INFO_HEIGHT(&frameInfo))));
+        return converter;
+    }
+
+    // The frame into the caller's bits (height rows of pitch bytes, a negative pitch going
+    // up from bits), unless they hold it already. A frame that cannot be converted fails
+    // the decoder (false).
+    bool Copy(const MovieFrame& f, uint8_t* bits, int pitch)
+    {
+        if (!f.sample || f.serial == copied || !bits) return true;
         GstBuffer* buffer = gst_sample_get_buffer(f.sample);
-        GstMapInfo map;
-        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
-        const size_t row = static_cast<size_t>(width) * 4;
-        for (int y = 0; y < height; ++y) {
-            const size_t from = static_cast<size_t>(y) * stride;
-            if (from + row > map.size) break;
-            std::memcpy(bits + static_cast<ptrdiff_t>(y) * pitch, map.data + from, row);
+        GstCaps* caps = gst_sample_get_caps(f.sample);
+        GstVideoConverter* to = caps ? ConverterFor(caps) : nullptr;
+        if (!to) {
+            failed = true;
+            return false;
         }
-        gst_buffer_unmap(buffer, &map);
+        GstVideoFrame in;
+        if (!buffer || !gst_video_frame_map(&in, &frameInfo, buffer, GST_MAP_READ)) return true;
+        GstVideoFrame out{};
+        out.info = pixelInfo;
+        GST_VIDEO_INFO_PLANE_STRIDE(&out.info, 0) = pitch;
+        out.flags = in.flags;
+        out.data[0] = bits;
+        gst_video_converter_frame(to, &in, &out);
+        gst_video_frame_unmap(&in);
         copied = f.serial;
+        return true;
     }
 };
 
@@ -276,18 +338,18 @@ bool MovieDecoder::Impl::Start()
     pipeline = gst_pipeline_new(nullptr);
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-    convert = gst_element_factory_make("videoconvert", nullptr);
     sink = gst_element_factory_make("appsink", nullptr);
     discard = gst_element_factory_make("fakesink", nullptr);
-    if (!pipeline || !src || !decode || !convert || !sink || !discard) {
-        for (GstElement* e : {src, decode, convert, sink, discard})
+    if (!pipeline || !src || !decode || !sink || !discard) {
+        for (GstElement* e : {src, decode, sink, discard})
             if (e) gst_object_unref(gst_object_ref_sink(e));
-        convert = sink = discard = nullptr;
+        sink = discard = nullptr;
         return false;
     }
-    gst_bin_add_many(GST_BIN(pipeline), src, decode, convert, sink, discard, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), src, decode, sink, discard, nullptr);
+    bool ok = gst_element_link(src, decode);
     GstCaps* caps = gst_caps_from_string(kFrameCaps);
-    bool ok = gst_element_link(src, decode) && gst_element_link_filtered(convert, sink, caps);
+    g_object_set(sink, "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(sink, "sync", FALSE, "max-buffers", kAheadFrames, "drop", FALSE, "qos", FALSE, nullptr);
     g_object_set(discard, "sync", FALSE, "async", FALSE, nullptr);
@@ -315,8 +377,10 @@ bool MovieDecoder::Impl::Start()
         if (ok) {
             width = GST_VIDEO_INFO_WIDTH(&info);
             height = GST_VIDEO_INFO_HEIGHT(&info);
-            stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-            ok = pictures.Hold(static_cast<long long>(kAheadFrames + 3) * std::max(stride, width * 4) * height);
+            // The frames ahead, the current and the next one as they come, and the caller's pixels.
+            const long long pixels = 4LL * width * height;
+            const long long frame = std::max(static_cast<long long>(GST_VIDEO_INFO_SIZE(&info)), pixels);
+            ok = pictures.Hold((kAheadFrames + 2) * frame + pixels) && ConverterFor(frameCaps);
             if (GST_VIDEO_INFO_FPS_N(&info) > 0 && GST_VIDEO_INFO_FPS_D(&info) > 0)
                 frameSpan = gst_util_uint64_scale(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
         }
@@ -402,8 +466,7 @@ MovieDecoder::Result MovieDecoder::FrameAt(uint64_t ms, uint8_t* bits, int strid
         d.current.MoveFrom(d.next);
         if (d.current.start > t) break;  // before the first frame: that frame
     }
-    d.Copy(d.current, bits, stride);
-    if (!d.current.sample) return Result::End;
+    if (!d.Copy(d.current, bits, stride) || !d.current.sample) return Result::End;
     return !d.next.sample && t >= d.current.end ? Result::End : Result::Frame;
 }
 

@@ -187,7 +187,7 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
     return out;
 }
 
-std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width, int height)
+std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width, int height, MoviePicture picture)
 {
     if (!gst_init_check(nullptr, nullptr, nullptr)) return {};
     const char* encoder = "";
@@ -195,10 +195,12 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width
     const char* audio = "";
     switch (kind) {
     case MovieKind::Mpeg1: encoder = "mpeg2enc"; mux = "mpegpsmux"; audio = "lamemp3enc ! mpegaudioparse"; break;
+    case MovieKind::Mpeg1Video: encoder = "mpeg2enc"; mux = "identity"; break;
     case MovieKind::Avi: encoder = "avenc_mpeg4"; mux = "avimux"; audio = "lamemp3enc"; break;
     case MovieKind::Wmv: encoder = "avenc_wmv2"; mux = "asfmux"; audio = "avenc_wmav2"; break;
     case MovieKind::Mov: encoder = "jpegenc"; mux = "qtmux"; audio = "lamemp3enc"; break;
     }
+    if (sound && !*audio) return {};
     for (const char* needed : {"appsrc", "videoconvert", "mpegvideoparse", encoder, mux})
         if (!HasElement(needed)) return {};
     char name[] = "/tmp/zvmovieXXXXXX";
@@ -206,7 +208,8 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width
     if (fd < 0) return {};
     close(fd);
     // MPEG-1 (format 0) from the MPEG encoder; libav's refuses GStreamer's time base.
-    const std::string options = kind == MovieKind::Mpeg1 ? " format=0 ! mpegvideoparse" : "";
+    const std::string options =
+        kind == MovieKind::Mpeg1 || kind == MovieKind::Mpeg1Video ? " format=0 ! mpegvideoparse" : "";
     std::string line = std::string("appsrc name=src format=time ! videoconvert ! ") + encoder + " name=enc" + options +
                        " ! " + mux + " name=mux ! filesink location=" + name;
     if (sound)
@@ -237,9 +240,14 @@ std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound, int width
         gst_buffer_map(buffer, &map, GST_MAP_WRITE);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const uint8_t v = (n >> (7 - x / bar)) & 1 ? 255 : 0;
                 uint8_t* p = map.data + (static_cast<size_t>(y) * width + x) * 4;
-                p[0] = p[1] = p[2] = v;
+                if (picture == MoviePicture::Bars) {
+                    p[0] = p[1] = p[2] = (n >> (7 - x / bar)) & 1 ? 255 : 0;
+                } else {
+                    p[0] = static_cast<uint8_t>(9 * x + 8 * n);
+                    p[1] = static_cast<uint8_t>(11 * y + 3 * n);
+                    p[2] = static_cast<uint8_t>(5 * (x + y) + 128 - 5 * n);
+                }
                 p[3] = 255;
             }
         gst_buffer_unmap(buffer, &map);

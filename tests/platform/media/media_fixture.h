@@ -17,16 +17,19 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms);
 // Notes of ms milliseconds each at 120 beats a minute, in one track.
 std::vector<uint8_t> MakeMidi(uint32_t ms, int notes = 2);
 
-enum class MovieKind { Mpeg1, Avi, Wmv, Mov };
+// Mpeg1Video: the MPEG-1 video stream alone, no container and no sound.
+enum class MovieKind { Mpeg1, Avi, Wmv, Mov, Mpeg1Video };
+// Bars: frame n shows n in eight vertical bars, bit 7 leftmost, white for 1 and black for 0.
+// Colours: frame n is a field of colours with sharp edges, moved by n.
+enum class MoviePicture { Bars, Colours };
 
-// Test movies: frames of 64 by 48 (unless told) at 25 a second (40 ms each), frame n showing n in
-// eight vertical bars, bit 7 leftmost, white for 1 and black for 0; with sound, a tone
-// beside. Empty when an encoder is missing.
+// Test movies: frames of 64 by 48 (unless told) at 25 a second (40 ms each); with sound, a
+// tone beside. Empty when an encoder is missing.
 constexpr int kMovieWidth = 64;
 constexpr int kMovieHeight = 48;
 constexpr int kMovieFrameMs = 40;
 std::vector<uint8_t> MakeMovie(MovieKind kind, int frames, bool sound = false, int width = kMovieWidth,
-                               int height = kMovieHeight);
+                               int height = kMovieHeight, MoviePicture picture = MoviePicture::Bars);
 // The frame number shown by 32-bit pixels (B G R x, rows of stride bytes) of a movie of
 // MakeMovie, its picture at (x, y) scaled to width by height; -1 when a bar is neither
 // black nor white.
