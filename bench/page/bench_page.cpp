@@ -10,6 +10,12 @@
 //                     run, as the yardstick of the ratios.
 // Goal: a full frame of the page costs at most 5 ms CPU on one core (the figure is the CPU
 // time of all the process's threads, so it is no less than what one core would spend).
+// Beside the full frame, two parts of it that our layers only call for, measured apart: the
+// GDI+ outlines one full frame draws, stroked and filled again by bare QPainter on a view of
+// the same size (Qt's anti-aliased rasteriser, whose long diagonal edges cost most; only a
+// rasteriser of our own making the very same pixels would take it lower), and three plain
+// copies of the whole view (the background into the back buffer, the back buffer into the
+// window, the window into Qt's backing store).
 #include <png.h>
 #include <stdlib.h>
 
@@ -17,6 +23,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,13 +35,20 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include "bench/cputime_reporter.h"
 #include "bench/frame_driver.h"
 #include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "objects/general/frameanim/ZVDPlayMCarton.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/types.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/application.h"
 #include "platform/win/clock.h"
@@ -373,6 +388,159 @@ struct PlayingPage {
     PlayingPage& operator=(const PlayingPage&) = delete;
 };
 
+// ---------------------------------------------------------------------------------------
+// What a full frame cannot do without: Qt's own work on the page's GDI+ outlines, and the
+// copies of the whole view.
+
+// The GDI+ drawing calls of one frame, as the back buffer's context records them.
+class FrameCalls : public gdi::Recorder {
+public:
+    void Record(const gdi::DrawCall& call) override
+    {
+        if (call.op.rfind("Draw", 0) == 0 || call.op.rfind("Fill", 0) == 0)
+            if (!call.points.empty() && call.Has("smoothing")) calls.push_back(call);
+    }
+    std::vector<gdi::DrawCall> calls;
+};
+
+QPainterPath OutlineOf(const gdi::DrawCall& call)
+{
+    QPainterPath path;
+    path.setFillRule(call.Value("fillMode") == Gdiplus::FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    for (size_t i = 0; i < call.points.size() && i < call.types.size(); ++i) {
+        const int type = call.types[i] & Gdiplus::PathPointTypePathTypeMask;
+        if (type == Gdiplus::PathPointTypeStart) {
+            path.moveTo(call.points[i]);
+        } else if (type == Gdiplus::PathPointTypeBezier && i + 2 < call.points.size()) {
+            path.cubicTo(call.points[i], call.points[i + 1], call.points[i + 2]);
+            i += 2;
+        } else {
+            path.lineTo(call.points[i]);
+        }
+        if (i < call.types.size() && (call.types[i] & Gdiplus::PathPointTypeCloseSubpath)) path.closeSubpath();
+    }
+    return path;
+}
+
+QColor ArgbColour(double argb)
+{
+    const auto v = static_cast<uint32_t>(argb);
+    return QColor(static_cast<int>(v >> 16 & 0xFF), static_cast<int>(v >> 8 & 0xFF), static_cast<int>(v & 0xFF),
+                  static_cast<int>(v >> 24));
+}
+
+// One replay: each recorded outline stroked or filled by bare QPainter, with its transform,
+// smoothing, pen width, join and caps and its colour.
+struct Replay {
+    struct Item {
+        QPainterPath path;
+        QTransform transform;
+        bool antialiased = false;
+        bool stroke = false;
+        QPen pen;
+        QColor colour;
+    };
+    std::vector<Item> items;
+
+    explicit Replay(const std::vector<gdi::DrawCall>& calls)
+    {
+        for (const gdi::DrawCall& call : calls) {
+            Item item;
+            item.path = OutlineOf(call);
+            const double smoothing = call.Value("smoothing");
+            item.antialiased =
+                smoothing == Gdiplus::SmoothingModeAntiAlias || smoothing == Gdiplus::SmoothingModeHighQuality;
+            item.transform =
+                call.transform * Gdiplus::conv::PixelOffset(Gdiplus::PixelOffsetModeDefault, item.antialiased);
+            item.stroke = call.op.rfind("Draw", 0) == 0;
+            if (item.stroke) {
+                if (!call.Has("pen.argb")) continue;
+                item.colour = ArgbColour(call.Value("pen.argb"));
+                item.pen = QPen(item.colour, std::max(1.0, call.Value("pen.width", 1)));
+                const int join = static_cast<int>(call.Value("pen.join"));
+                item.pen.setJoinStyle(join == Gdiplus::LineJoinRound   ? Qt::RoundJoin
+                                      : join == Gdiplus::LineJoinBevel ? Qt::BevelJoin
+                                                                       : Qt::SvgMiterJoin);
+                const int cap = static_cast<int>(call.Value("pen.startCap"));
+                item.pen.setCapStyle(cap == Gdiplus::LineCapRound    ? Qt::RoundCap
+                                     : cap == Gdiplus::LineCapSquare ? Qt::SquareCap
+                                                                     : Qt::FlatCap);
+            } else {
+                if (!call.Has("brush.argb")) continue;
+                item.colour = ArgbColour(call.Value("brush.argb"));
+            }
+            items.push_back(std::move(item));
+        }
+    }
+
+    void Draw(QImage& view) const
+    {
+        QPainter p(&view);
+        for (const Item& item : items) {
+            p.setTransform(item.transform);
+            p.setRenderHint(QPainter::Antialiasing, item.antialiased);
+            if (item.stroke)
+                p.strokePath(item.path, item.pen);
+            else
+                p.fillPath(item.path, item.colour);
+        }
+    }
+};
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The median over rounds of the CPU time of one run of work, in microseconds.
+template <typename Work>
+double MedianMicroseconds(int rounds, int runs, Work work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const double start = ProcessSeconds();
+        for (int i = 0; i < runs; ++i) work();
+        times.push_back((ProcessSeconds() - start) / runs * 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct FrameFloor {
+    size_t outlines = 0;
+    double qtMicroseconds = 0;      // bare QPainter on the recorded outlines
+    double copiesMicroseconds = 0;  // three copies of the whole view
+};
+FrameFloor g_floor;
+
+void MeasureFloor(PlayingPage& page, zvclock::ManualClock& clock)
+{
+    gdi::DeviceContext* back = gdi::DcOf(page.control->GetBackDC());
+    if (!back) return;
+    FrameCalls recorded;
+    back->SetRecorder(&recorded);
+    page.control->AddPendingRect(RECT{0, 0, kPageWidth, kPageHeight});
+    bench::FrameStep(clock);
+    back->SetRecorder(nullptr);
+
+    const Replay replay(recorded.calls);
+    g_floor.outlines = replay.items.size();
+    QImage view(kPageWidth, kPageHeight, QImage::Format_ARGB32_Premultiplied);
+    view.fill(QColor(225, 238, 255));
+    g_floor.qtMicroseconds = MedianMicroseconds(9, 20, [&] { replay.Draw(view); });
+
+    const size_t bytes = static_cast<size_t>(kPageWidth) * kPageHeight * 4;
+    std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(bytes, 0xFF));
+    g_floor.copiesMicroseconds = MedianMicroseconds(9, 20, [&] {
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(buffers[static_cast<size_t>(i) + 1].data(), buffers[static_cast<size_t>(i)].data(), bytes);
+            benchmark::DoNotOptimize(buffers[static_cast<size_t>(i) + 1].data());
+        }
+    });
+}
+
 void BM_IdleFrame(benchmark::State& state)
 {
     PageSetting& s = Setting();
@@ -403,6 +571,8 @@ void BM_PageFullFrame(benchmark::State& state)
 {
     PageSetting& s = Setting();
     PlayingPage page;
+    // Before the timed frames, once a run: the timer has not started yet.
+    if (g_floor.outlines == 0) MeasureFloor(page, s.clock->clock());
     const RECT whole{0, 0, kPageWidth, kPageHeight};
     for (auto _ : state) {
         page.control->AddPendingRect(whole);
@@ -428,6 +598,13 @@ public:
         const double idle = Time("BM_IdleFrame"), frame = Time("BM_PageFrame"), full = Time("BM_PageFullFrame");
         if (frame > 0) std::printf("page frame with the animation running: %.3f ms CPU\n", frame / 1000);
         if (full > 0) std::printf("full frame of the page: %.3f ms CPU (goal: at most 5 ms on one core)\n", full / 1000);
+        if (full > 0 && g_floor.outlines > 0) {
+            std::printf("  of which, measured apart:\n");
+            std::printf("    Qt's own stroking and filling of the frame's %zu GDI+ outlines (bare QPainter): %.3f ms\n",
+                        g_floor.outlines, g_floor.qtMicroseconds / 1000);
+            std::printf("    three copies of the whole view (background, present, window): %.3f ms\n",
+                        g_floor.copiesMicroseconds / 1000);
+        }
         if (idle > 0 && frame > 0) std::printf("page frame / idle frame (CPU time): %.2f (reported)\n", frame / idle);
         if (idle > 0 && full > 0) std::printf("full frame / idle frame (CPU time): %.2f (reported)\n", full / idle);
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -88,7 +91,9 @@ Block Layout(const QString& text, const QString& family, INT style, qreal em, co
     return Layout(text, StyledFont(family, style), em, layout, format);
 }
 
-Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layout, const StringFormat* format)
+namespace {
+
+Block LayOut(const QString& str, const QFont& base, qreal em, const RectF& layout, const StringFormat* format)
 {
     Block block;
     if (!gdi::FontsAvailable() || !(em > 0) || !std::isfinite(em)) return block;
@@ -201,6 +206,67 @@ Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layou
         if (!(flags & StringFormatFlagsNoClip)) block.clip = area;
     }
     block.lines = std::move(lines);
+    return block;
+}
+
+// Everything a layout depends on: the font, the size, the box, the format and the text.
+struct LayoutKey {
+    QFont font;
+    std::string rest;
+    bool operator==(const LayoutKey& other) const { return rest == other.rest && font == other.font; }
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& key) const { return qHash(key.font) ^ std::hash<std::string>()(key.rest); }
+};
+
+LayoutKey KeyOf(const QString& str, const QFont& base, qreal em, const RectF& layout, const StringFormat* format)
+{
+    const double numbers[] = {
+        em,
+        layout.X,
+        layout.Y,
+        layout.Width,
+        layout.Height,
+        format ? 1.0 : 0.0,
+        format ? static_cast<double>(format->GetFormatFlags()) : 0,
+        format && format->Typographic() ? 1.0 : 0.0,
+        format ? static_cast<double>(format->GetTrimming()) : 0,
+        format ? static_cast<double>(format->GetAlignment()) : 0,
+        format ? static_cast<double>(format->GetLineAlignment()) : 0,
+        gdi::FontsAvailable() ? 1.0 : 0.0,
+    };
+    LayoutKey key{base, std::string(reinterpret_cast<const char*>(numbers), sizeof numbers)};
+    key.rest.append(reinterpret_cast<const char*>(str.utf16()), static_cast<size_t>(str.size()) * sizeof(char16_t));
+    return key;
+}
+
+}  // namespace
+
+// A layout is kept by everything it depends on for the thread that lays it out: a page draws
+// and measures the same labels and marks at every frame, and laying them out again measured
+// every line through Qt. What is kept is bounded by its keys' and lines' bytes; a layout of
+// more than a quarter of that is made for its call alone.
+Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layout, const StringFormat* format)
+{
+    constexpr size_t kMostKeptLayoutBytes = size_t(4) << 20;
+    thread_local std::unordered_map<LayoutKey, Block, LayoutKeyHash> kept;
+    thread_local size_t keptBytes = 0;
+    if (static_cast<size_t>(str.size()) * sizeof(char16_t) > kMostKeptLayoutBytes / 4)
+        return LayOut(str, base, em, layout, format);
+    LayoutKey key = KeyOf(str, base, em, layout, format);
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second;
+    Block block = LayOut(str, base, em, layout, format);
+    size_t bytes = key.rest.size() + sizeof(LayoutKey) + sizeof(Block);
+    for (const Line& l : block.lines) bytes += sizeof(Line) + static_cast<size_t>(l.text.size()) * sizeof(char16_t);
+    if (bytes > kMostKeptLayoutBytes / 4) return block;
+    if (keptBytes + bytes > kMostKeptLayoutBytes) {
+        kept.clear();
+        keptBytes = 0;
+    }
+    keptBytes += bytes;
+    kept.emplace(std::move(key), block);
     return block;
 }
 

@@ -1,7 +1,12 @@
 // Laying strings out: ellipsis trimming shortens a line that does not fit (by characters,
 // by words, or out of the middle of a path) and the last line kept when the box's height
-// leaves lines out; other trimmings never add an ellipsis.
+// leaves lines out; other trimmings never add an ellipsis. A layout kept from an earlier call
+// is the layout the same call makes afresh, and any change of what it depends on lays out anew.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
 
 #include <QFontMetricsF>
 
@@ -69,6 +74,85 @@ TEST(StringLayout, EllipsisTrimming)
     ASSERT_EQ(1u, wrapped.lines.size());
     EXPECT_TRUE(wrapped.lines[0].text.endsWith(kEllipsis)) << wrapped.lines[0].text.toStdString();
     EXPECT_TRUE(wrapped.lines[0].text.startsWith(QStringLiteral("Alpha"))) << wrapped.lines[0].text.toStdString();
+}
+
+// What a layout places, to compare two of them.
+std::string Placed(const text::Block& b)
+{
+    std::string out = b.font.key().toStdString() + " scale " + std::to_string(b.scale) + " fitted " +
+                      std::to_string(b.charactersFitted);
+    auto rect = [](const QRectF& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + "," + std::to_string(r.width()) + "," +
+               std::to_string(r.height());
+    };
+    out += " box " + rect(b.box) + " clip " + rect(b.clip);
+    for (const text::Line& l : b.lines)
+        out += " | " + l.text.toStdString() + " @" + std::to_string(l.x) + "," + std::to_string(l.baseline) + " w" +
+               std::to_string(l.width);
+    return out;
+}
+
+TEST(StringLayout, KeptLayoutsAnswerForWhatTheyDependOn)
+{
+    EnsureGuiApp();
+    struct Input {
+        QString text = QStringLiteral(u"化学实验的烧瓶与试管 flask and tube");
+        QString family = QStringLiteral(u"宋体");
+        INT style = FontStyleRegular;
+        REAL em = 20;
+        RectF box{10, 20, 150, 90};
+        INT flags = 0;
+        StringTrimming trimming = StringTrimmingCharacter;
+        StringAlignment align = StringAlignmentNear;
+        StringAlignment lineAlign = StringAlignmentNear;
+        bool typographic = false;
+        bool format = true;
+    };
+    auto lay = [](const Input& in) {
+        StringFormat format(in.flags);
+        format.SetTrimming(in.trimming);
+        format.SetAlignment(in.align);
+        format.SetLineAlignment(in.lineAlign);
+        const StringFormat& used = in.typographic ? *StringFormat::GenericTypographic() : format;
+        return text::Layout(in.text, in.family, in.style, in.em, in.box, in.format ? &used : nullptr);
+    };
+    // The layout a thread that has kept nothing makes.
+    auto fresh = [&](const Input& in) {
+        std::string placed;
+        std::thread([&] { placed = Placed(lay(in)); }).join();
+        return placed;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Input&)> change;
+    } cases[] = {
+        {"text", [](Input& in) { in.text = QStringLiteral(u"电路与电流表"); }},
+        {"family", [](Input& in) { in.family = QStringLiteral(u"黑体"); }},
+        {"bold", [](Input& in) { in.style = FontStyleBold; }},
+        {"em", [](Input& in) { in.em = 26; }},
+        {"box moved", [](Input& in) { in.box.X = 40; }},
+        {"box narrower", [](Input& in) { in.box.Width = 90; }},
+        {"box lower", [](Input& in) { in.box.Height = 200; }},
+        {"no wrap", [](Input& in) { in.flags = StringFormatFlagsNoWrap; }},
+        {"ellipsis", [](Input& in) { in.trimming = StringTrimmingEllipsisCharacter; in.box.Height = 25; }},
+        {"centred", [](Input& in) { in.align = StringAlignmentCenter; }},
+        {"lines at the bottom", [](Input& in) { in.lineAlign = StringAlignmentFar; }},
+        {"typographic", [](Input& in) { in.typographic = true; }},
+        {"no format", [](Input& in) { in.format = false; in.box.Height = 0; }},
+    };
+    const Input base;
+    const std::string basePlaced = fresh(base);
+    for (const Case& c : cases) {
+        Input changed = base;
+        c.change(changed);
+        const std::string truth = fresh(changed);
+        ASSERT_NE(basePlaced, truth) << c.name << ": the change must change the layout";
+        // Kept first, then asked again with the one change, then the first again.
+        EXPECT_EQ(basePlaced, Placed(lay(base))) << c.name;
+        EXPECT_EQ(truth, Placed(lay(changed))) << c.name;
+        EXPECT_EQ(truth, Placed(lay(changed))) << c.name;
+        EXPECT_EQ(basePlaced, Placed(lay(base))) << c.name;
+    }
 }
 
 }  // namespace test_platform_gdiplus_text
