@@ -1174,6 +1174,28 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(objects));
                         return s;
                     }});
+    rows.push_back({"flash-40-fields", "forty movies, each defining 24 text fields of 1,024 Chinese characters it never shows (the work ahead makes 16 ready)",
+                    10, kMb, kCpu, [] {
+                        // Made once: the table builds a row's site more than once.
+                        static const std::string movie = [] {
+                            std::string text;
+                            while (text.size() < 1024 * 3) text += "汉字文本框";
+                            text.resize(1024 * 3);
+                            swftest::Movie m;
+                            m.version = 8;
+                            m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
+                            for (uint16_t id = 1; id <= 24; ++id)
+                                m.EditText(id, 0, 4000, 0, 3000, 0, 240, 0xFF000000, text, 0x40 | 0x20);
+                            m.ShowFrame();
+                            return Text(m.Bytes('C'));
+                        }();
+                        Site s;
+                        s.Put("/课件/字段.swf", movie);
+                        std::string objects;
+                        for (int i = 0; i < 40; ++i) objects += FlashObject("动画" + std::to_string(i), i, "字段.swf");
+                        s.Put(s.work, PageWork(objects));
+                        return s;
+                    }});
     rows.push_back({"flash-40-draw", "forty movies on one page, each drawing a clip of 60,000 edges a thousand times a frame",
                     10, kMb, kCpu, [] {
                         Site s = DrawStorm(1000);
