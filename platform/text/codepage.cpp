@@ -1,8 +1,10 @@
 #include "platform/text/codepage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace text {
 namespace {
@@ -59,21 +61,6 @@ private:
     iconv_t cd_;
 };
 
-Converter& GbkToUtf8Conv()
-{
-    thread_local Converter c("UTF-8", "GB18030");
-    return c;
-}
-Converter& GbkToUtf16Conv()
-{
-    thread_local Converter c("UTF-16LE", "GB18030");
-    return c;
-}
-Converter& Utf8ToUtf16Conv()
-{
-    thread_local Converter c("UTF-16LE", "UTF-8");
-    return c;
-}
 Converter& Utf8ToGbkConv()
 {
     thread_local Converter c("GBK", "UTF-8");
@@ -86,40 +73,224 @@ bool IsAscii(const char* s, size_t len)
     return true;
 }
 
-}  // namespace
+// GB18030 decoded here rather than by iconv a call at a time: a text of bad bytes (a movie's
+// field of GBK bytes read as UTF-8, say) cost a converter call per byte. The tables are
+// iconv's own answers for every two-byte code and every four-byte code of the BMP, asked
+// once; a four-byte code beyond the BMP is the standard's linear range.
+constexpr size_t kTwoByteCodes = 126 * 191;  // leads 0x81-0xFE, trails 0x40-0xFE
+constexpr size_t kFourByteBmpCodes = 39420;  // 0x81308130 .. 0x8431A439
+constexpr size_t kFourBytePlaneStart = 189000;  // 0x90308130, U+10000
 
-// Most text of a work (key names, numbers) is ASCII, which needs no converter.
-std::string GbkToUtf8(const char* s, size_t len)
+// Each code of n bytes at codes (count of them) through iconv to UTF-32, 0 where it is refused.
+std::vector<char32_t> AskIconv(const std::vector<char>& codes, size_t n)
 {
-    if (IsAscii(s, len)) return std::string(s, len);
-    return GbkToUtf8Conv().Run(s, len, [](const char*, size_t, std::string& r) {
-        r = "\xEF\xBF\xBD";
-        return size_t{1};
-    });
-}
-
-namespace {
-
-// UTF-16LE bytes from a converter to UTF-16, a bad input byte as U+FFFD.
-std::u16string ToUtf16(Converter& conv, const char* s, size_t len)
-{
-    if (IsAscii(s, len)) return std::u16string(s, s + len);
-    std::string bytes = conv.Run(s, len, [](const char*, size_t, std::string& r) {
-        r = std::string("\xFD\xFF", 2);
-        return size_t{1};
-    });
-    std::u16string out(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    const size_t count = codes.size() / n;
+    std::vector<char32_t> out(count, 0);
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+    std::vector<char> bytes(count * 4);
+    char* src = const_cast<char*>(codes.data());
+    size_t srcLeft = codes.size();
+    size_t at = 0;  // the code src is at
+    while (srcLeft > 0) {
+        char* dst = bytes.data() + at * 4;
+        size_t dstLeft = (count - at) * 4;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const size_t done = static_cast<size_t>(src - codes.data()) / n;
+        for (size_t k = at; k < done; ++k) {
+            uint32_t c = 0;
+            std::memcpy(&c, bytes.data() + k * 4, 4);
+            out[k] = c;
+        }
+        at = done;
+        if (r != static_cast<size_t>(-1) || at >= count) break;
+        // Refused: the code stays 0, the next one is asked.
+        ++at;
+        src = const_cast<char*>(codes.data()) + at * n;
+        srcLeft = codes.size() - at * n;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
     return out;
 }
 
+// The characters of the two-byte codes (0: none), asked once.
+const std::vector<char32_t>& TwoByteCodes()
+{
+    static const std::vector<char32_t> table = [] {
+        std::vector<char> codes;
+        codes.reserve(kTwoByteCodes * 2);
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                // 0x7F is never a trail byte: asked as 0x81 0x40, whose answer is thrown away
+                codes.push_back(static_cast<char>(trail == 0x7F ? 0x81 : lead));
+                codes.push_back(static_cast<char>(trail == 0x7F ? 0x40 : trail));
+            }
+        std::vector<char32_t> t = AskIconv(codes, 2);
+        for (size_t k = 0x7F - 0x40; k < kTwoByteCodes; k += 191) t[k] = 0;
+        return t;
+    }();
+    return table;
+}
+
+// The characters of the four-byte codes of the BMP (0: none), asked once: few texts have any.
+const std::vector<char32_t>& FourByteBmpCodes()
+{
+    static const std::vector<char32_t> table = [] {
+        std::vector<char> codes;
+        codes.reserve(kFourByteBmpCodes * 4);
+        for (size_t k = 0; k < kFourByteBmpCodes; ++k) {
+            codes.push_back(static_cast<char>(0x81 + k / 12600));
+            codes.push_back(static_cast<char>(0x30 + k / 1260 % 10));
+            codes.push_back(static_cast<char>(0x81 + k / 10 % 126));
+            codes.push_back(static_cast<char>(0x30 + k % 10));
+        }
+        return AskIconv(codes, 4);
+    }();
+    return table;
+}
+
+// Decodes GB18030 as iconv does, a byte that starts no character as U+FFFD; put(c) takes each
+// character.
+template <typename Put>
+void DecodeGb18030(const char* s, size_t len, Put put)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
+    const std::vector<char32_t>* two = nullptr;
+    for (size_t i = 0; i < len;) {
+        const unsigned c = b[i];
+        if (c < 0x80) {
+            put(c);
+            ++i;
+            continue;
+        }
+        char32_t u = 0;
+        size_t n = 1;
+        if (c <= 0xFE && c != 0x80 && i + 1 < len) {
+            if (!two) two = &TwoByteCodes();
+            const unsigned c2 = b[i + 1];
+            if (c2 >= 0x40 && c2 <= 0xFE) {
+                u = (*two)[(c - 0x81) * 191 + (c2 - 0x40)];
+                n = 2;
+            } else if (c2 >= 0x30 && c2 <= 0x39 && i + 3 < len && b[i + 2] >= 0x81 && b[i + 2] <= 0xFE &&
+                       b[i + 3] >= 0x30 && b[i + 3] <= 0x39) {
+                const size_t k = (((c - 0x81) * 10 + (c2 - 0x30)) * 126 + (b[i + 2] - 0x81)) * 10 + (b[i + 3] - 0x30);
+                if (k < kFourByteBmpCodes)
+                    u = FourByteBmpCodes()[k];
+                else if (k >= kFourBytePlaneStart && k - kFourBytePlaneStart < 0x100000)
+                    u = static_cast<char32_t>(0x10000 + (k - kFourBytePlaneStart));
+                n = 4;
+            }
+        }
+        if (u == 0) {
+            put(0xFFFD);
+            ++i;
+        } else {
+            put(u);
+            i += n;
+        }
+    }
+}
+
+// Decodes UTF-8 as iconv does: no overlong form, surrogate or code above U+10FFFF; a byte that
+// starts no whole character is U+FFFD and the next byte is read afresh.
+template <typename Put>
+void DecodeUtf8(const char* s, size_t len, Put put)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
+    auto cont = [&](size_t k) { return k < len && (b[k] & 0xC0) == 0x80; };
+    for (size_t i = 0; i < len;) {
+        const unsigned c = b[i];
+        if (c < 0x80) {
+            put(c);
+            ++i;
+            continue;
+        }
+        char32_t u = 0;
+        size_t n = 0;
+        if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+            u = ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu);
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+            u = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
+            n = u >= 0x800 && (u < 0xD800 || u > 0xDFFF) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            u = ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) | (b[i + 3] & 0x3Fu);
+            n = u >= 0x10000 && u <= 0x10FFFF ? 4 : 0;
+        }
+        if (n == 0) {
+            put(0xFFFD);
+            ++i;
+        } else {
+            put(u);
+            i += n;
+        }
+    }
+}
+
+// Writes c at p and moves p past it.
+void PutUtf16(char16_t*& p, char32_t c)
+{
+    if (c < 0x10000) {
+        *p++ = static_cast<char16_t>(c);
+    } else {
+        *p++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *p++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+}
+
+// Neither code yields more UTF-16 units than it has bytes.
+template <typename Decode>
+std::u16string ToUtf16(const char* s, size_t len, Decode decode)
+{
+    if (IsAscii(s, len)) return std::u16string(s, s + len);
+    std::u16string out(len, u'\0');
+    char16_t* p = &out[0];
+    decode(s, len, [&p](char32_t c) { PutUtf16(p, c); });
+    out.resize(static_cast<size_t>(p - out.data()));
+    return out;
+}
+
+void PutUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
 
-std::u16string GbkToUtf16(const char* s, size_t len) { return ToUtf16(GbkToUtf16Conv(), s, len); }
+// Most text of a work (key names, numbers) is ASCII, which needs no decoding.
+std::string GbkToUtf8(const char* s, size_t len)
+{
+    if (IsAscii(s, len)) return std::string(s, len);
+    std::string out;
+    out.reserve(len * 3 / 2 + 4);
+    DecodeGb18030(s, len, [&](char32_t c) { PutUtf8(out, c); });
+    return out;
+}
 
-std::u16string Utf8ToUtf16(const std::string& s) { return ToUtf16(Utf8ToUtf16Conv(), s.data(), s.size()); }
+std::u16string GbkToUtf16(const char* s, size_t len)
+{
+    return ToUtf16(s, len, [](const char* b, size_t n, auto put) { DecodeGb18030(b, n, put); });
+}
+
+std::u16string Utf8ToUtf16(const std::string& s)
+{
+    return ToUtf16(s.data(), s.size(), [](const char* b, size_t n, auto put) { DecodeUtf8(b, n, put); });
+}
 
 std::string Utf16ToUtf8(const char16_t* s, size_t len)
 {
@@ -131,21 +302,7 @@ std::string Utf16ToUtf8(const char16_t* s, size_t len)
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00u);
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        PutUtf8(out, c);
     }
     return out;
 }

@@ -1174,17 +1174,18 @@ std::vector<Row> MakeRows()
                         s.Put(s.work, PageWork(objects));
                         return s;
                     }});
-    rows.push_back({"flash-40-fields", "forty movies, each defining 24 text fields of 1,024 Chinese characters it never shows (the work ahead makes 16 ready)",
+    rows.push_back({"flash-40-fields", "forty movies, each defining 400 text fields of 3 KB of Chinese text in GBK (a bad UTF-8 sequence at nearly every byte) that it never shows (the work ahead makes 16 ready)",
                     10, kMb, kCpu, [] {
                         // Made once: the table builds a row's site more than once.
                         static const std::string movie = [] {
+                            // Narrow literals are GBK: a version 8 movie reads its texts as UTF-8.
                             std::string text;
                             while (text.size() < 1024 * 3) text += "汉字文本框";
                             text.resize(1024 * 3);
                             swftest::Movie m;
                             m.version = 8;
                             m.width = 200 * 20, m.height = 150 * 20, m.rate = 30;
-                            for (uint16_t id = 1; id <= 24; ++id)
+                            for (uint16_t id = 1; id <= 400; ++id)
                                 m.EditText(id, 0, 4000, 0, 3000, 0, 240, 0xFF000000, text, 0x40 | 0x20);
                             m.ShowFrame();
                             return Text(m.Bytes('C'));
