@@ -425,7 +425,7 @@ private:
 
 // What the origin keeps on disk, its files and folders counted too (the file given left
 // out); the walk stops past the cap. Each entry walked is charged.
-size_t StoreBytes(Vm& vm, const fs::path& origin, const fs::path& except)
+size_t StoreBytes(Vm& vm, const fs::path& origin, const fs::path& except, size_t cap = kStoreCap)
 {
     std::error_code ec;
     size_t total = 0;
@@ -438,10 +438,26 @@ size_t StoreBytes(Vm& vm, const fs::path& origin, const fs::path& except)
             const auto size = it->file_size(sec);
             if (!sec) total += static_cast<size_t>(size);
         }
-        if (total > kStoreCap) break;
+        if (total > cap) break;
     }
     return total;
 }
+
+// What one entry of the store counts in StoreBytes: nothing when there is none.
+size_t EntryBytes(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) return 0;
+    const auto size = fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : 0;
+    return kEntryBytes + (ec ? 0 : static_cast<size_t>(size));
+}
+
+// The store's bytes, kept as the objects are written one after another as a movie ends, so
+// that the store is walked once rather than for each of them.
+struct Tally {
+    static constexpr size_t kUnknown = SIZE_MAX;
+    size_t bytes = kUnknown;
+};
 
 // The folders a file's writing makes, between the origin and the file.
 size_t FoldersToMake(const fs::path& origin, const fs::path& file)
@@ -455,19 +471,26 @@ size_t FoldersToMake(const fs::path& origin, const fs::path& file)
     return count;
 }
 
-// A file's folders that it leaves empty go with it, up to the origin's.
-void RemoveFile(const fs::path& origin, const fs::path& file)
+// A file's folders that it leaves empty go with it, up to the origin's; what the store held
+// of them is returned.
+size_t RemoveFile(const fs::path& origin, const fs::path& file)
 {
     std::error_code ec;
-    fs::remove(file, ec);
+    const size_t held = EntryBytes(file);
+    size_t removed = fs::remove(file, ec) && !ec ? held : 0;
     for (fs::path folder = file.parent_path(); folder != origin && folder.has_relative_path();
-         folder = folder.parent_path())
+         folder = folder.parent_path()) {
         if (!fs::remove(folder, ec) || ec) break;  // not empty, or gone already
+        removed += kEntryBytes;
+    }
+    return removed;
 }
 
 // Writes an object's data (or takes its file away when it holds nothing); false when the
-// origin's store has no room for it or the write failed.
-bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr)
+// origin's store has no room for it or the write failed. tally: the store's bytes, used and
+// kept up to date in place of a walk when known.
+bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr,
+          Tally* tally = nullptr)
 {
     std::string bytes;
     Writer w(vm, &bytes);
@@ -475,13 +498,18 @@ bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t re
     if (made) *made = bytes.size();
     if (!fits) return false;
     std::error_code ec;
+    const bool known = tally && tally->bytes != Tally::kUnknown;
     if (bytes.size() <= std::strlen(kMagic) + 5 && reserve == 0) {
-        RemoveFile(store.origin, e.file);
+        const size_t removed = RemoveFile(store.origin, e.file);
+        if (known) tally->bytes = removed <= tally->bytes ? tally->bytes - removed : Tally::kUnknown;
         return true;
     }
     const size_t entries = 1 + FoldersToMake(store.origin, e.file);
-    if (StoreBytes(vm, store.origin, e.file) + entries * kEntryBytes + std::max(bytes.size(), reserve) > kStoreCap)
-        return false;
+    const size_t own = known ? EntryBytes(e.file) : 0;
+    const size_t others = known && own <= tally->bytes ? tally->bytes - own : StoreBytes(vm, store.origin, e.file);
+    if (others + entries * kEntryBytes + std::max(bytes.size(), reserve) > kStoreCap) return false;
+    // Past here the walk (if any) was whole: the tally is what the store holds after the write.
+    if (tally) tally->bytes = Tally::kUnknown;
     fs::create_directories(e.file.parent_path(), ec);
     if (ec) return false;
     fs::path temp = e.file;
@@ -496,7 +524,10 @@ bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t re
         }
     }
     fs::rename(temp, e.file, ec);
-    if (!ec) return true;
+    if (!ec) {
+        if (tally) tally->bytes = others + entries * kEntryBytes + bytes.size();
+        return true;
+    }
     fs::remove(temp, ec);
     return false;
 }
@@ -620,7 +651,14 @@ void EndSharedObjects(Vm& vm)
 {
     if (!vm.sharedObjects) return;
     try {
-        for (const auto& e : vm.sharedObjects->entries) sharedobject::Save(vm, *vm.sharedObjects, e);
+        // One walk for them all. A store so full that no object could be written beside what it
+        // holds is walked again by each write, as at a flush.
+        using namespace sharedobject;
+        Tally tally;
+        const size_t most = kStoreCap + kMaxFileBytes + kEntryBytes;
+        const size_t held = StoreBytes(vm, vm.sharedObjects->origin, fs::path(), most);
+        if (held <= most) tally.bytes = held;
+        for (const auto& e : vm.sharedObjects->entries) Save(vm, *vm.sharedObjects, e, 0, nullptr, &tally);
     } catch (...) {
         // The movie ends all the same.
     }

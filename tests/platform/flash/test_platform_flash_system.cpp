@@ -358,6 +358,28 @@ TEST_F(FlashSystem, AnOriginHoldsAHundredKilobytes)
               Lines{"false"});
 }
 
+// The movie's end writes its objects in turn, each against what those before it left: an
+// object emptied takes its file away (making room), then 40 KB objects fit while they do.
+TEST_F(FlashSystem, TheMoviesEndWritesItsObjectsInTurnWithinTheCap)
+{
+    auto text = [](int kb) {
+        const std::string piece = "push \"" + std::string(10 * 1024, 'z') + "\"\n";
+        std::string out = piece;
+        for (int i = 10; i < kb; i += 10) out += piece + "add2\n";
+        return out;
+    };
+    auto set = [&](int r, const std::string& name, int kb) {
+        return GetLocal(r, name) + "push r:" + std::to_string(r) + ", \"data\"\ngetmember\npush \"s\"\n" + text(kb) +
+               "setmember\n";
+    };
+    EXPECT_EQ(Traces(set(1, "甲", 60) + Call("r:1", "flush") + "trace\n", 8, kMovie), Lines{"true"});
+    Traces(GetLocal(1, "甲") + "push r:1, \"data\"\ngetmember\npush \"s\"\ndelete\npop\n" + set(2, "乙", 40) +
+               set(3, "丙", 40) + set(1, "丁", 40),
+           8, kMovie);
+    const std::string dir = "flash-shared-objects/localhost/home/学生/课件/物理.swf/";
+    EXPECT_EQ(Files(), (std::vector<std::string>{text::GbkToUtf8(dir + "丙.sol"), text::GbkToUtf8(dir + "乙.sol")}));
+}
+
 // An origin's folders count against its cap as its files do: a name 240 folders deep does
 // not fit, and leaves none; one of 20 does, and clear takes its folders away with its file.
 // Folders left in the store count too.
