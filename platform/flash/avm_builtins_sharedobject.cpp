@@ -220,15 +220,18 @@ private:
     void Properties(Object* o, int depth)
     {
         vm_.Spend(static_cast<long>(o->props.size()) * kStepsPerPropertyWalked + 1);
+        // Each property writes five bytes at least (its name's length and its kind): a write
+        // that cannot fit stops as soon as it has more than that, before it puts them in order.
+        const size_t room = out_ ? (kMaxFileBytes - std::min(size_, kMaxFileBytes)) / 5 : SIZE_MAX;
         std::vector<const Property*> list;
         for (const auto& [key, p] : o->props)
-            if (!(p.flags & DontEnum) && !p.getter && !p.setter && Kept(p.value)) list.push_back(&p);
-        // Each property writes five bytes at least (its name's length and its kind): a write
-        // that cannot fit stops before it puts them in order.
-        if (out_ && list.size() > (kMaxFileBytes - std::min(size_, kMaxFileBytes)) / 5) {
-            size_ = kMaxFileBytes + 1;
-            return;
-        }
+            if (!(p.flags & DontEnum) && !p.getter && !p.setter && Kept(p.value)) {
+                if (list.size() == room) {
+                    size_ = kMaxFileBytes + 1;
+                    return;
+                }
+                list.push_back(&p);
+            }
         if (out_)
             std::sort(list.begin(), list.end(), [](const Property* a, const Property* b) { return a->order < b->order; });
         Put('o');
