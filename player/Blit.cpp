@@ -473,6 +473,99 @@ int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL k
     return 0;
 }
 
+#ifdef ZV_BLIT_AVX2
+// The column table laid out for eight columns at a time: source columns (0 where the
+// column is left alone), fractions and the columns left alone (-1), one array each. Made
+// once per stretch, user-interface thread only like the table itself.
+struct ColumnLanes {
+    std::vector<int> c, c1, u, skip;
+};
+
+ColumnLanes& LanesOf(const std::vector<Sample>& columns)
+{
+    static ColumnLanes lanes;
+    const size_t n = columns.size();
+    lanes.c.resize(n);
+    lanes.c1.resize(n);
+    lanes.u.resize(n);
+    lanes.skip.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool out = columns[i].c < 0;
+        lanes.c[i] = out ? 0 : columns[i].c;
+        lanes.c1[i] = out ? 0 : columns[i].c1;
+        lanes.u[i] = static_cast<int>(columns[i].u);
+        lanes.skip[i] = out ? -1 : 0;
+    }
+    return lanes;
+}
+
+// Eight pixels of a row by their columns.
+__attribute__((target("avx2"))) inline __m256i PickAvx2(const DWORD* row, const int* i)
+{
+    return _mm256_setr_epi32(static_cast<int>(row[i[0]]), static_cast<int>(row[i[1]]), static_cast<int>(row[i[2]]),
+                             static_cast<int>(row[i[3]]), static_cast<int>(row[i[4]]), static_cast<int>(row[i[5]]),
+                             static_cast<int>(row[i[6]]), static_cast<int>(row[i[7]]));
+}
+
+// Destination columns [from, to) of one row of an unkeyed stretch, eight at a time, with the
+// arithmetic of Bilinear in 32-bit lanes; returns where it stopped. Columns whose source
+// lies outside the source bitmap keep their pixel.
+template <int mode>
+__attribute__((target("avx2"))) long long PlainStretchRowAvx2(DWORD* d, const DWORD* s0, const DWORD* s1,
+                                                               const ColumnLanes& lanes, long long from, long long to,
+                                                               unsigned v)
+{
+    const __m256i vv = _mm256_set1_epi32(static_cast<int>(v));
+    const __m256i full = _mm256_set1_epi32(0x8000);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    long long dx = from;
+    for (; dx + 8 <= to; dx += 8) {
+        // Plain loads: gathers are slow on processors that guard them against leaks.
+        const __m256i p00 = PickAvx2(s0, lanes.c.data() + dx);
+        const __m256i p01 = PickAvx2(s0, lanes.c1.data() + dx);
+        const __m256i p10 = PickAvx2(s1, lanes.c.data() + dx);
+        const __m256i p11 = PickAvx2(s1, lanes.c1.data() + dx);
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.u.data() + dx));
+        const __m256i outside = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.skip.data() + dx));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + dx));
+        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi32(u, vv), 15);
+        const __m256i w01 = _mm256_srli_epi32(_mm256_mullo_epi32(u, _mm256_sub_epi32(full, vv)), 15);
+        const __m256i w10 = _mm256_sub_epi32(vv, w11);
+        const __m256i w00 = _mm256_sub_epi32(_mm256_sub_epi32(full, vv), w01);
+        __m256i mixed = zero;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(p00, shift), byte), w00),
+                                 _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(p01, shift), byte), w01)),
+                _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(p10, shift), byte), w10),
+                                 _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(p11, shift), byte), w11)));
+            mixed = _mm256_or_si256(mixed, _mm256_slli_epi32(_mm256_srli_epi32(sum, 15), shift));
+        }
+        const __m256i colour = _mm256_and_si256(mixed, _mm256_set1_epi32(0x00FFFFFF));
+        __m256i alpha;
+        if (mode == 1) {
+            alpha = _mm256_srli_epi32(mixed, 24);
+        } else if (mode == 2) {
+            alpha = _mm256_srli_epi32(_mm256_add_epi32(_mm256_srli_epi32(mixed, 24), _mm256_srli_epi32(dv, 24)), 1);
+        } else {
+            alpha = _mm256_srli_epi32(dv, 24);
+        }
+        const __m256i out = _mm256_or_si256(colour, _mm256_slli_epi32(alpha, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + dx), _mm256_blendv_epi8(out, dv, outside));
+    }
+    return dx;
+}
+
+long long PlainStretchRow(DWORD* d, const DWORD* s0, const DWORD* s1, const ColumnLanes& lanes, long long from,
+                          long long to, unsigned v, int mode)
+{
+    if (mode == 1) return PlainStretchRowAvx2<1>(d, s0, s1, lanes, from, to, v);
+    if (mode == 2) return PlainStretchRowAvx2<2>(d, s0, s1, lanes, from, to, v);
+    return PlainStretchRowAvx2<0>(d, s0, s1, lanes, from, to, v);
+}
+#endif
+
 int StretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* srcRect, BOOL keyOn, DWORD key,
                       HRGN region, int alphaMode)
 {
@@ -486,6 +579,9 @@ int StretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* s
     }
     const long long srcHeight = src->GetHeight();
     const std::vector<Sample>& columns = *st.columns;
+#ifdef ZV_BLIT_AVX2
+    const ColumnLanes* lanes = !keyOn && HaveAvx2() ? &LanesOf(columns) : nullptr;
+#endif
     ForEachPiece(st.clip, region, [&](const Box& piece) {
         for (long long dy = piece.t; dy < piece.b; ++dy) {
             Sample row;
@@ -493,7 +589,13 @@ int StretchBlitBitmap(PLBmp* dst, const RECT* dstRect, PLBmp* src, const RECT* s
             const DWORD* s0 = RowOf(src, row.c);
             const DWORD* s1 = RowOf(src, row.c1);
             DWORD* d = RowOf(dst, dy);
-            for (long long dx = piece.l; dx < piece.r; ++dx) {
+            long long dx = piece.l;
+#ifdef ZV_BLIT_AVX2
+            if (lanes)
+                dx = st.clip.l + PlainStretchRow(d + st.clip.l, s0, s1, *lanes, piece.l - st.clip.l,
+                                                 piece.r - st.clip.l, row.u, alphaMode);
+#endif
+            for (; dx < piece.r; ++dx) {
                 const Sample& col = columns[static_cast<size_t>(dx - st.clip.l)];
                 if (col.c < 0) continue;
                 const DWORD dp = d[dx];

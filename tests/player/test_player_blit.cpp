@@ -431,7 +431,7 @@ TEST(Blit, StretchesFollowTheSteps)
     auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
     const struct {
         int sw, sh, dw, dh;
-    } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 6, 7, 2}, {16, 16, 17, 15}};
+    } sizes[] = {{5, 4, 13, 9}, {9, 7, 4, 3}, {2, 6, 7, 2}, {16, 16, 17, 15}, {40, 30, 35, 26}};
     for (const auto& size : sizes) {
         std::vector<DWORD> sp(static_cast<size_t>(size.sw * size.sh));
         for (DWORD& p : sp) p = next() ^ (next() >> 13);
@@ -476,6 +476,55 @@ TEST(Blit, StretchesFollowTheSteps)
                 }
         }
     }
+}
+
+// An unkeyed stretch is worked several columns at a time where the processor allows; a key
+// that no pixel comes near takes the pixel-by-pixel way through the same steps, so the two
+// draw the same bytes: placed anywhere, cut by the destination's edges and by regions of
+// several rectangles, from source rectangles partly outside the source.
+TEST(StretchBlitBitmap, UnkeyedIsTheKeyedWayWithAKeyNothingIsNear)
+{
+    unsigned seed = 17;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    // Red is never below 0x10: nothing is within 2 of the key, nor is any mix of pixels.
+    auto random = [&](int w, int h) {
+        std::vector<DWORD> pixels(static_cast<size_t>(w * h));
+        for (DWORD& p : pixels) p = (next() ^ (next() >> 11)) | 0x00100000u;
+        return pixels;
+    };
+    const DWORD key = 0x00000000;
+    const struct {
+        int sw, sh;
+        RECT source, target;
+        int dw, dh;
+    } cases[] = {
+        {20, 15, {0, 0, 20, 15}, {3, 2, 34, 29}, 40, 32},     // enlarged, widths past eight
+        {37, 21, {0, 0, 37, 21}, {-5, -3, 22, 14}, 19, 12},   // reduced, cut on all sides
+        {9, 9, {4, 4, 15, 15}, {1, 1, 38, 24}, 40, 26},       // source rectangle past the source
+        {12, 5, {-6, 0, 12, 5}, {0, 0, 61, 9}, 64, 9},        // past the source on the left
+        {150, 100, {0, 0, 150, 100}, {10, 20, 160, 132}, 170, 140},
+    };
+    HRGN pieces = CreateRectRgn(0, 0, 7, 5);
+    for (const RECT& r : {Rc(9, 0, 30, 3), Rc(2, 6, 33, 7), Rc(13, 8, 150, 120), Rc(5, 12, 6, 40)}) {
+        HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        CombineRgn(pieces, pieces, piece, RGN_OR);
+        DeleteObject(piece);
+    }
+    for (const auto& c : cases) {
+        auto src = Make(c.sw, c.sh, random(c.sw, c.sh));
+        const std::vector<DWORD> before = random(c.dw, c.dh);
+        for (HRGN region : {static_cast<HRGN>(nullptr), pieces})
+            for (int mode = 0; mode < 3; ++mode) {
+                auto plain = Make(c.dw, c.dh, before);
+                auto keyed = Make(c.dw, c.dh, before);
+                EXPECT_EQ(StretchBlitBitmap(plain.get(), &c.target, src.get(), &c.source, FALSE, 0, region, mode), 0);
+                EXPECT_EQ(StretchBlitBitmap(keyed.get(), &c.target, src.get(), &c.source, TRUE, key, region, mode), 0);
+                EXPECT_EQ(Pixels(*plain), Pixels(*keyed)) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh
+                                                          << " mode " << mode << (region ? " in the region" : "");
+                EXPECT_NE(Pixels(*plain), before);
+            }
+    }
+    DeleteObject(pieces);
 }
 
 }  // namespace test_player_blit
