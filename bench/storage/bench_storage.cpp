@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -19,14 +21,30 @@ namespace {
 
 constexpr int kItemSize = 100 * 1024;
 
+// The folder of the benchmark's files (about 400 MB), made at first use; /tmp when it
+// could not be made.
+std::string& MadeDir()
+{
+    static std::string made;
+    return made;
+}
+
 std::string TempDir()
 {
     static std::string dir = [] {
         char tmpl[] = "/tmp/bench_storage.XXXXXX";
         const char* d = mkdtemp(tmpl);
+        if (d) MadeDir() = d;
         return std::string(d ? d : "/tmp");
     }();
     return dir;
+}
+
+// The folder goes with what is in it as the program ends.
+void RemoveTempDir()
+{
+    std::error_code ec;
+    if (!MadeDir().empty()) std::filesystem::remove_all(MadeDir(), ec);
 }
 
 std::vector<BYTE> Item(int i)
@@ -274,5 +292,6 @@ int main(int argc, char** argv)
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    RemoveTempDir();
     return 0;
 }
