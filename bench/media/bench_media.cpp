@@ -1,8 +1,8 @@
 // The media layer's costs: decoding a 60-second MP3 through the layer against a bare
-// decodebin ! fakesink pipeline in the same run (goal: a ratio of at most 1.2; beside it the
-// same bare pipeline converting to the player's 16-bit stereo, which any decode into the
-// player's samples pays and the yardstick does not), the
-// process's CPU per 30 ms frame with a voice playing against a frame with none playing
+// decodebin ! fakesink pipeline in rounds with it (bench/rounds.h; goal: a ratio of at most
+// 1.2; beside it the same bare pipeline converting to the player's 16-bit stereo, which any
+// decode into the player's samples pays and the yardstick does not), the process's CPU per
+// 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
 // copying each frame into a surface, which a decode that converts every frame ahead pays on
@@ -25,6 +25,7 @@
 
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
+#include "bench/rounds.h"
 #include "platform/gdi/blit.h"
 #include "platform/media/audioout.h"
 #include "platform/media/decoder.h"
@@ -85,31 +86,29 @@ double ProcessSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Both decodes in each iteration, so that the ratio compares like with like; the least of
-// each is kept. With a floor, a bare decode into what the layer delivers too, measured the
-// same way.
+// The decodes in rounds (bench::Rounds), each timed by the process's CPU: each round gives
+// the layer's ratio to the bare decode, and with a floor, that of a bare decode into what the
+// layer delivers too; the medians are the figures.
 template <class Layer, class Bare>
 void LayerAgainstBare(benchmark::State& state, Layer layerDecode, Bare bareDecode,
                       const std::function<void()>& floorDecode = nullptr)
 {
-    double layer = 1e9, bare = 1e9, floor = 1e9;
+    bench::Rounds rounds(floorDecode ? 3 : 2);
     for (auto _ : state) {
-        const double t0 = ProcessSeconds();
-        layerDecode();
-        const double t1 = ProcessSeconds();
-        bareDecode();
-        const double t2 = ProcessSeconds();
-        layer = std::min(layer, t1 - t0);
-        bare = std::min(bare, t2 - t1);
-        if (floorDecode) {
-            floorDecode();
-            floor = std::min(floor, ProcessSeconds() - t2);
-        }
+        if (floorDecode)
+            rounds.Take(ProcessSeconds, {layerDecode, bareDecode, floorDecode});
+        else
+            rounds.Take(ProcessSeconds, {layerDecode, bareDecode});
     }
-    state.counters["layer_ms"] = layer * 1000;
-    state.counters["bare_ms"] = bare * 1000;
-    state.counters["ratio"] = bare > 0 ? layer / bare : 0;
-    if (floorDecode) state.counters["floor_ratio"] = bare > 0 ? floor / bare : 0;
+    state.counters["layer_ms"] = rounds.Time(0).median * 1000;
+    state.counters["bare_ms"] = rounds.Time(1).median * 1000;
+    rounds.Counters(state, "ratio", 0, 1);
+    if (floorDecode) {
+        const bench::Spread floor = rounds.Ratio(2, 1);
+        state.counters["floor_ratio"] = floor.median;
+        state.counters["floor_ratio_low"] = floor.low;
+        state.counters["floor_ratio_high"] = floor.high;
+    }
 }
 
 void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
@@ -131,7 +130,7 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
                               "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! fakesink sync=false");
         });
 }
-BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(10));
+BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(30));
 
 // One frame: the clock moves 30 ms and the output thread has fed every sink up to it.
 // Arg 1: a voice plays; arg 0: it is held (an empty frame tick).
@@ -248,10 +247,7 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;
             const std::string name = r.benchmark_name();
-            const auto ratio = r.counters.find("ratio");
-            if (ratio != r.counters.end()) ratios_[name.substr(0, name.find('/'))] = ratio->second.value;
-            const auto floor = r.counters.find("floor_ratio");
-            if (floor != r.counters.end()) floors_[name.substr(0, name.find('/'))] = floor->second.value;
+            for (const auto& [counter, value] : r.counters) counters_[name.substr(0, name.find('/'))][counter] = value.value;
             if (name.rfind("BM_FrameWithVoice/", 0) == 0)
                 frame_[name.find("/1/") != std::string::npos] = r.GetAdjustedCPUTime();
         }
@@ -261,27 +257,38 @@ public:
         ConsoleReporter::Finalize();
         static const struct {
             const char* benchmark;
+            const char* counter;
             const char* line;
-            const char* floor;
+            const char* after;
         } kLines[] = {
-            {"BM_DecodeMp3LayerAgainstBare", "ratio layer / bare decodebin, CPU time of a 60 s MP3: %.3f (goal: at most 1.2)\n",
-             "of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin: %.3f (the floor of any "
-             "decode into the player's samples)\n"},
-            {"BM_DecodeMovieLayerAgainstBare",
-             "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie: %.3f (goal: at most 1.2)\n",
-             "beside it, a bare decodebin copying each frame into a surface / bare decodebin: %.3f (the floor of a "
-             "decode that converts every frame ahead)\n"},
-            {"BM_PresentMovieFrameAgainstCopy", "ratio presenting a movie frame / a full-frame copy: %.3f (goal: at most 1.5)\n",
-             nullptr},
+            {"BM_DecodeMp3LayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 60 s MP3", "goal: at most 1.2"},
+            {"BM_DecodeMp3LayerAgainstBare", "floor_ratio",
+             "of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin",
+             "the floor of any decode into the player's samples"},
+            {"BM_DecodeMovieLayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie",
+             "goal: at most 1.2"},
+            {"BM_DecodeMovieLayerAgainstBare", "floor_ratio",
+             "beside it, a bare decodebin copying each frame into a surface / bare decodebin",
+             "the floor of a decode that converts every frame ahead"},
+            {"BM_PresentMovieFrameAgainstCopy", "ratio", "ratio presenting a movie frame / a full-frame copy",
+             "goal: at most 1.5"},
         };
+        // The goal leaves the layer a fifth over a pipeline that delivers nothing: of that,
+        // turning the decoder's samples into the player's is paid by any decode into them
+        // (a movie's frames the layer converts straight into its surface).
         for (const auto& l : kLines) {
-            const auto found = ratios_.find(l.benchmark);
-            if (found != ratios_.end() && found->second > 0) std::printf(l.line, found->second);
-            // The goal leaves the layer a fifth over a pipeline that delivers nothing: of
-            // that, turning the decoder's samples into the player's is paid by any decode
-            // into them (a movie's frames the layer converts straight into its surface).
-            const auto floor = floors_.find(l.benchmark);
-            if (l.floor && floor != floors_.end() && floor->second > 0) std::printf(l.floor, floor->second);
+            const auto b = counters_.find(l.benchmark);
+            if (b == counters_.end()) continue;
+            const auto& c = b->second;
+            const auto value = c.find(l.counter);
+            if (value == c.end() || value->second <= 0) continue;
+            const auto low = c.find(std::string(l.counter) + "_low"), high = c.find(std::string(l.counter) + "_high");
+            const auto rounds = c.find("rounds");
+            if (low != c.end() && high != c.end() && rounds != c.end())
+                std::printf("%s: %.3f (median of %.0f rounds, each %.3f-%.3f; %s)\n", l.line, value->second,
+                            rounds->second, low->second, high->second, l.after);
+            else
+                std::printf("%s: %.3f (%s)\n", l.line, value->second, l.after);
         }
         if (frame_.size() == 2)
             std::printf("CPU per 30 ms frame with a voice playing: %.1f us more than an empty frame (goal: at most "
@@ -290,9 +297,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> ratios_;  // by benchmark
-    std::map<std::string, double> floors_;  // by benchmark
-    std::map<bool, double> frame_;          // microseconds, by whether the voice plays
+    std::map<std::string, std::map<std::string, double>> counters_;  // by benchmark, then counter
+    std::map<bool, double> frame_;                                    // microseconds, by whether the voice plays
 };
 
 }  // namespace

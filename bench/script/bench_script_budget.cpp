@@ -1,13 +1,13 @@
 // How long runaway scripts run before the budget stops them: each form loops for good on a
 // state of its own with a budget of 10^8 instructions (a tenth of the player's), its CPU
-// time against that of an empty loop. Goal: at most 2 times, so that no form runs much
-// longer than the budget's seconds.
+// time against that of an empty loop, the two in rounds (bench/rounds.h). Goal: at most 2
+// times, so that no form runs much longer than the budget's seconds.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/brief.h"
-#include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "platform/script/budget.h"
 #include "platform/script/lua40.h"
 
@@ -15,35 +15,55 @@ namespace {
 
 int QuietAlert(lua_State*) { return 0; }
 
-void RunUntilStopped(benchmark::State& state, const char* chunk)
+// A fresh state runs the chunk until its budget stops it; false when something else did.
+bool RunOnce(const char* chunk, double* seconds)
 {
     const long long budget = bench::Size(100000000, 100000);
+    lua_State* L = lua_open();
+    lua_baselibopen(L);
+    lua_strlibopen(L);
+    lua_mathlibopen(L);
+    lua_iolibopen(L);
+    lua_register(L, "_ALERT", QuietAlert);
+    luacompat::SetBudget(L, budget, luacompat::kMemoryLimit);
+    const double start = bench::ThreadSeconds();
+    const int status = lua_dostring(L, chunk);
+    *seconds = bench::ThreadSeconds() - start;
+    lua_close(L);
+    return status == LUA40_ERRRUN;
+}
+
+const char kEmptyLoop[] = "while 1 do end";
+
+// The form and the empty loop in rounds (bench::Rounds), the form first in every other
+// round; the figure is the median of the rounds' ratios of the form's time to the loop's.
+void RunAgainstEmptyLoop(benchmark::State& state, const char* chunk)
+{
+    bench::Rounds rounds(2);
     for (auto _ : state) {
-        state.PauseTiming();
-        lua_State* L = lua_open();
-        lua_baselibopen(L);
-        lua_strlibopen(L);
-        lua_mathlibopen(L);
-        lua_iolibopen(L);
-        lua_register(L, "_ALERT", QuietAlert);
-        luacompat::SetBudget(L, budget, luacompat::kMemoryLimit);
-        state.ResumeTiming();
-        const int status = lua_dostring(L, chunk);
-        state.PauseTiming();
-        lua_close(L);
-        state.ResumeTiming();
-        if (status != LUA40_ERRRUN) {
+        double form = 0, loop = 0;
+        const bool formFirst = !bench::Rounds::Reversed(rounds.Count());
+        bool stopped = true;
+        if (formFirst) stopped = RunOnce(chunk, &form);
+        stopped = RunOnce(kEmptyLoop, &loop) && stopped;
+        if (!formFirst) stopped = RunOnce(chunk, &form) && stopped;
+        if (!stopped) {
             state.SkipWithError("the form was not stopped by its instruction budget");
             return;
         }
+        state.SetIterationTime(form);
+        rounds.Add(0, form);
+        rounds.Add(1, loop);
     }
+    state.counters["loop_ms"] = rounds.Time(1).median * 1e3;
+    rounds.Counters(state, "ratio", 0, 1);
 }
 
-#define ZV_RUNAWAY(name, chunk)                                                   \
-    void name(benchmark::State& state) { RunUntilStopped(state, chunk); }         \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(3));
+// The time in the table is the form's own (one run a round).
+#define ZV_RUNAWAY(name, chunk)                                                      \
+    void name(benchmark::State& state) { RunAgainstEmptyLoop(state, chunk); }       \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(5));
 
-ZV_RUNAWAY(BM_EmptyLoop, "while 1 do end")
 ZV_RUNAWAY(BM_SubOfLongString, "local s = strrep('x', 100000) while 1 do local x = strsub(s, 2) end")
 ZV_RUNAWAY(BM_SubOfShortString, "local s = strrep('x', 1000) while 1 do local x = string.sub(s, 2) end")
 ZV_RUNAWAY(BM_FormatString, "local s = strrep('x', 1000) while 1 do local x = format('%s', s) end")
@@ -62,18 +82,21 @@ ZV_RUNAWAY(BM_FormatManyNumbers, "local t = {} for i = 1, 200 do t[i] = i / 3 en
 int main(int argc, char** argv)
 {
     const char* goal = "at most 2";
-    return bench::RunWithRatios(argc, argv,
-                                {
-                                    {"BM_SubOfLongString", "BM_EmptyLoop", "strsub of 100,000 bytes each turn / an empty loop", goal},
-                                    {"BM_SubOfShortString", "BM_EmptyLoop", "string.sub of 1000 bytes each turn / an empty loop", goal},
-                                    {"BM_FormatString", "BM_EmptyLoop", "format('%s') of 1000 bytes each turn / an empty loop", goal},
-                                    {"BM_ConcatTable", "BM_EmptyLoop", "table.concat of 100,000 bytes each turn / an empty loop", goal},
-                                    {"BM_GsubLongString", "BM_EmptyLoop", "gsub through 100,000 bytes each turn / an empty loop", goal},
-                                    {"BM_NumberToString", "BM_EmptyLoop", "tostring of a number each turn / an empty loop", goal},
-                                    {"BM_NewLongString", "BM_EmptyLoop", "a new string of 100,000 bytes each turn / an empty loop", goal},
-                                    {"BM_SameConcatenation", "BM_EmptyLoop", "the same 1000 bytes joined by '..' each turn / an empty loop", goal},
-                                    {"BM_NumberConcatenation", "BM_EmptyLoop", "a number joined by '..' each turn / an empty loop", goal},
-                                    {"BM_DateLongFormat", "BM_EmptyLoop", "date of a format of 1000 conversions each turn / an empty loop", goal},
-                                    {"BM_FormatManyNumbers", "BM_EmptyLoop", "format of 200 numbers each turn / an empty loop", goal},
-                                });
+    benchmark::Initialize(&argc, argv);
+    bench::RoundsReporter<> reporter({
+        {"BM_SubOfLongString", "ratio", "strsub of 100,000 bytes each turn / an empty loop", goal},
+        {"BM_SubOfShortString", "ratio", "string.sub of 1000 bytes each turn / an empty loop", goal},
+        {"BM_FormatString", "ratio", "format('%s') of 1000 bytes each turn / an empty loop", goal},
+        {"BM_ConcatTable", "ratio", "table.concat of 100,000 bytes each turn / an empty loop", goal},
+        {"BM_GsubLongString", "ratio", "gsub through 100,000 bytes each turn / an empty loop", goal},
+        {"BM_NumberToString", "ratio", "tostring of a number each turn / an empty loop", goal},
+        {"BM_NewLongString", "ratio", "a new string of 100,000 bytes each turn / an empty loop", goal},
+        {"BM_SameConcatenation", "ratio", "the same 1000 bytes joined by '..' each turn / an empty loop", goal},
+        {"BM_NumberConcatenation", "ratio", "a number joined by '..' each turn / an empty loop", goal},
+        {"BM_DateLongFormat", "ratio", "date of a format of 1000 conversions each turn / an empty loop", goal},
+        {"BM_FormatManyNumbers", "ratio", "format of 200 numbers each turn / an empty loop", goal},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }

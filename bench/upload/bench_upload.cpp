@@ -1,8 +1,9 @@
 // Uploads 200 files of 256 KB to a local FTP server with the publishing tool's worker and,
-// in the same run, with libcurl's simplest upload loop; prints the ratio of the two (and of
+// in rounds with it, with libcurl's simplest upload loop; prints the ratio of the two (and of
 // the worker to the same loop with the client's short poll). Then publishes a work that
 // names 300 small materials in three folders, with the worker and with lftp's mirror of the
-// work's folder side by side, and prints the ratio of those two.
+// work's folder in rounds, and prints the ratio of those two. Each ratio is the median of the
+// rounds' ratios (bench/rounds.h).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
@@ -12,11 +13,11 @@
 
 #include <climits>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/brief.h"
+#include "bench/rounds.h"
 #include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "publisher/PubrelaySession.h"
@@ -102,24 +103,13 @@ bool OpenSession(Fixture& f, CPubrelaySession& session, benchmark::State& state)
     return true;
 }
 
-void BM_WorkerUpload(benchmark::State& state)
+// The worker's upload of the files into dir.
+void WorkerUpload(Fixture& f, CPubrelaySession& session, const std::string& dir)
 {
-    Fixture& f = Shared();
-    CPubrelaySession session;
-    if (!OpenSession(f, session, state)) return;
-    int run = 0;
-    for (auto _ : state) {
-        std::string dir = "/w" + std::to_string(run++);
-        g_uploadParam.dialog = &session;
-        g_uploadParam.localPath = f.files.c_str();
-        g_uploadParam.remoteDir = dir.c_str();
-        UploadThreadProc(&g_uploadParam);
-        state.PauseTiming();
-        testftp::RemoveTree(f.server.root() + dir);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kFileSize));
-    ftp::CloseHost(session.m_conn);
+    g_uploadParam.dialog = &session;
+    g_uploadParam.localPath = f.files.c_str();
+    g_uploadParam.remoteDir = dir.c_str();
+    UploadThreadProc(&g_uploadParam);
 }
 
 size_t ReadFileData(char* buffer, size_t size, size_t count, void* user)
@@ -127,187 +117,170 @@ size_t ReadFileData(char* buffer, size_t size, size_t count, void* user)
     return fread(buffer, size, count, static_cast<FILE*>(user));
 }
 
-void BM_CurlSimplestLoop(benchmark::State& state)
+// Sets curl up to upload the file i of the files into dir; the file to close after.
+FILE* PrepareCurlUpload(Fixture& f, CURL* curl, const std::string& dir, int i)
 {
-    Fixture& f = Shared();
-    if (!f.ok) {
-        state.SkipWithError("no FTP server");
-        return;
+    std::string name = "f" + std::to_string(i) + ".bin";
+    FILE* in = fopen((f.files + "/" + name).c_str(), "rb");
+    std::string url = "ftp://127.0.0.1:" + std::to_string(f.server.port()) + dir + "/" + name;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERPWD, "test:secret");
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFileData);
+    curl_easy_setopt(curl, CURLOPT_READDATA, in);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
+    curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
+    return in;
+}
+
+// libcurl's simplest upload loop; false when a file failed.
+bool CurlSimplestLoop(Fixture& f, CURL* curl, const std::string& dir)
+{
+    bool ok = true;
+    for (int i = 0; i < kFiles; ++i) {
+        FILE* in = PrepareCurlUpload(f, curl, dir, i);
+        ok = curl_easy_perform(curl) == CURLE_OK && ok;
+        fclose(in);
     }
-    CURL* curl = curl_easy_init();
-    int run = 0;
-    for (auto _ : state) {
-        std::string dir = "/c" + std::to_string(run++);
-        for (int i = 0; i < kFiles; ++i) {
-            std::string name = "f" + std::to_string(i) + ".bin";
-            FILE* in = fopen((f.files + "/" + name).c_str(), "rb");
-            std::string url = "ftp://127.0.0.1:" + std::to_string(f.server.port()) + dir + "/" + name;
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_USERPWD, "test:secret");
-            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFileData);
-            curl_easy_setopt(curl, CURLOPT_READDATA, in);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
-            curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-            if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("upload failed");
-            fclose(in);
-        }
-        state.PauseTiming();
-        testftp::RemoveTree(f.server.root() + dir);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kFileSize));
-    curl_easy_cleanup(curl);
+    return ok;
 }
 
 // The same loop driven through a multi handle with a short poll, as the tool's client does:
 // libcurl 7.88 can leave an FTP data connection waiting for its next wake-up, which costs
 // the plain loop above up to a second per file; this one shows the worker's own overhead.
-void BM_CurlShortPollLoop(benchmark::State& state)
+bool CurlShortPollLoop(Fixture& f, CURL* curl, CURLM* multi, const std::string& dir)
 {
-    Fixture& f = Shared();
-    if (!f.ok) {
-        state.SkipWithError("no FTP server");
-        return;
-    }
-    CURL* curl = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    int run = 0;
-    for (auto _ : state) {
-        std::string dir = "/m" + std::to_string(run++);
-        for (int i = 0; i < kFiles; ++i) {
-            std::string name = "f" + std::to_string(i) + ".bin";
-            FILE* in = fopen((f.files + "/" + name).c_str(), "rb");
-            std::string url = "ftp://127.0.0.1:" + std::to_string(f.server.port()) + dir + "/" + name;
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_USERPWD, "test:secret");
-            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFileData);
-            curl_easy_setopt(curl, CURLOPT_READDATA, in);
-            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
-            curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR));
-            curl_multi_add_handle(multi, curl);
-            int running = 1;
-            while (running) {
-                curl_multi_perform(multi, &running);
-                if (running) curl_multi_poll(multi, nullptr, 0, 5, nullptr);
-            }
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg == CURLMSG_DONE && msg->data.result != CURLE_OK) state.SkipWithError("upload failed");
-            }
-            curl_multi_remove_handle(multi, curl);
-            fclose(in);
+    bool ok = true;
+    for (int i = 0; i < kFiles; ++i) {
+        FILE* in = PrepareCurlUpload(f, curl, dir, i);
+        curl_multi_add_handle(multi, curl);
+        int running = 1;
+        while (running) {
+            curl_multi_perform(multi, &running);
+            if (running) curl_multi_poll(multi, nullptr, 0, 5, nullptr);
         }
-        state.PauseTiming();
-        testftp::RemoveTree(f.server.root() + dir);
-        state.ResumeTiming();
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->data.result != CURLE_OK) ok = false;
+        curl_multi_remove_handle(multi, curl);
+        fclose(in);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFiles * static_cast<int64_t>(kFileSize));
-    curl_multi_cleanup(multi);
-    curl_easy_cleanup(curl);
+    return ok;
 }
 
-// The work with its 300 materials, as the dialog publishes it.
-void BM_WorkerWork300(benchmark::State& state)
+// The worker, the simplest loop and the short-poll loop upload the files in rounds
+// (bench::Rounds), each into a folder of its own that goes after the round; wall time, as
+// the uploads wait on the server.
+void BM_WorkerAgainstLoops(benchmark::State& state)
 {
     Fixture& f = Shared();
     CPubrelaySession session;
     if (!OpenSession(f, session, state)) return;
+    CURL* curl = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    bench::Rounds rounds(3);
+    bool ok = true;
     int run = 0;
     for (auto _ : state) {
-        std::string dir = "/p" + std::to_string(run++);
-        g_uploadParam.dialog = &session;
-        g_uploadParam.localPath = (f.work + "/lesson.XZV").c_str();
-        g_uploadParam.remoteDir = dir.c_str();
-        UploadThreadProc(&g_uploadParam);
+        const std::string n = std::to_string(run++);
+        rounds.Take(bench::WallSeconds, {[&] { WorkerUpload(f, session, "/w" + n); },
+                                         [&] { ok = CurlSimplestLoop(f, curl, "/c" + n) && ok; },
+                                         [&] { ok = CurlShortPollLoop(f, curl, multi, "/m" + n) && ok; }});
         state.PauseTiming();
-        std::string sent;
-        if (!testftp::ReadFile(f.server.root() + dir + "/img/m0.bin", sent) || sent.size() != kMaterialSize)
-            state.SkipWithError("the materials did not arrive");
-        testftp::RemoveTree(f.server.root() + dir);
+        for (const char* side : {"/w", "/c", "/m"}) testftp::RemoveTree(f.server.root() + side + n);
         state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("upload failed");
+            break;
+        }
     }
+    for (size_t side = 0; side < 3; ++side)
+        state.counters[side == 0 ? "worker_ms" : side == 1 ? "simplest_ms" : "short_poll_ms"] =
+            rounds.Time(side).median * 1e3;
+    rounds.Counters(state, "simplest", 0, 1);
+    const bench::Spread shortPoll = rounds.Ratio(0, 2);
+    state.counters["short_poll"] = shortPoll.median;
+    state.counters["short_poll_low"] = shortPoll.low;
+    state.counters["short_poll_high"] = shortPoll.high;
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(curl);
     ftp::CloseHost(session.m_conn);
 }
 
-// lftp's mirror of the work's folder to the server: every file once, over one session.
-void BM_LftpMirror300(benchmark::State& state)
+// The work with its 300 materials, as the dialog publishes it.
+void WorkerWork300(Fixture& f, CPubrelaySession& session, const std::string& dir)
 {
-    Fixture& f = Shared();
-    if (!f.ok) {
-        state.SkipWithError("no FTP server");
-        return;
-    }
-    int run = 0;
-    for (auto _ : state) {
-        std::string dir = "/l" + std::to_string(run++);
-        std::string script = "set ftp:ssl-allow no; set net:max-retries 1; open -u test,secret -p " +
-                             std::to_string(f.server.port()) + " 127.0.0.1; mirror -R " + f.work + " " + dir +
-                             "; quit";
-        std::vector<std::string> args = {"/usr/bin/lftp", "-c", script};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        pid_t pid;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-            status != 0) {
-            state.SkipWithError("lftp failed (scripts/setup installs it)");
-            return;
-        }
-        state.PauseTiming();
-        testftp::RemoveTree(f.server.root() + dir);
-        state.ResumeTiming();
-    }
+    const std::string work = f.work + "/lesson.XZV";
+    g_uploadParam.dialog = &session;
+    g_uploadParam.localPath = work.c_str();
+    g_uploadParam.remoteDir = dir.c_str();
+    UploadThreadProc(&g_uploadParam);
 }
 
-BENCHMARK(BM_WorkerUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
-BENCHMARK(BM_CurlSimplestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
-BENCHMARK(BM_CurlShortPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(3.0));
-BENCHMARK(BM_WorkerWork300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(5.0));
-BENCHMARK(BM_LftpMirror300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::Seconds(5.0));
+// lftp's mirror of the work's folder to the server: every file once, over one session.
+bool LftpMirror300(Fixture& f, const std::string& dir)
+{
+    std::string script = "set ftp:ssl-allow no; set net:max-retries 1; open -u test,secret -p " +
+                         std::to_string(f.server.port()) + " 127.0.0.1; mirror -R " + f.work + " " + dir + "; quit";
+    std::vector<std::string> args = {"/usr/bin/lftp", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) >= 0 &&
+           status == 0;
+}
 
-// Prints the worker's time over the plain loop's after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+// The worker's publishing of the work and lftp's mirror of it in rounds, wall time.
+void BM_WorkerAgainstLftp300(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    CPubrelaySession session;
+    if (!OpenSession(f, session, state)) return;
+    bench::Rounds rounds(2);
+    bool mirrored = true;
+    int run = 0;
+    for (auto _ : state) {
+        const std::string n = std::to_string(run++);
+        rounds.Take(bench::WallSeconds, {[&] { WorkerWork300(f, session, "/p" + n); },
+                                         [&] { mirrored = LftpMirror300(f, "/l" + n) && mirrored; }});
+        state.PauseTiming();
+        std::string sent;
+        const bool arrived =
+            testftp::ReadFile(f.server.root() + "/p" + n + "/img/m0.bin", sent) && sent.size() == kMaterialSize;
+        testftp::RemoveTree(f.server.root() + "/p" + n);
+        testftp::RemoveTree(f.server.root() + "/l" + n);
+        state.ResumeTiming();
+        if (!arrived) {
+            state.SkipWithError("the materials did not arrive");
+            break;
+        }
+        if (!mirrored) {
+            state.SkipWithError("lftp failed (scripts/setup installs it)");
+            break;
         }
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto w = times_.find("BM_WorkerUpload");
-        auto c = times_.find("BM_CurlSimplestLoop");
-        auto m = times_.find("BM_CurlShortPollLoop");
-        if (w != times_.end() && c != times_.end() && c->second > 0) {
-            printf("ratio worker / simplest loop: %.3f (goal: at most 1.2)\n", w->second / c->second);
-        }
-        if (w != times_.end() && m != times_.end() && m->second > 0) {
-            printf("ratio worker / short-poll loop: %.3f\n", w->second / m->second);
-        }
-        auto p = times_.find("BM_WorkerWork300");
-        auto l = times_.find("BM_LftpMirror300");
-        if (p != times_.end() && l != times_.end() && l->second > 0) {
-            printf("ratio worker / lftp mirror, work of %d materials: %.3f (goal: at most 1.0)\n", kMaterials,
-                   p->second / l->second);
-        }
-    }
+    state.counters["worker_ms"] = rounds.Time(0).median * 1e3;
+    state.counters["lftp_ms"] = rounds.Time(1).median * 1e3;
+    rounds.Counters(state, "lftp", 0, 1);
+    ftp::CloseHost(session.m_conn);
+}
 
-private:
-    std::map<std::string, double> times_;
-};
+// Rounds of about ten seconds in all.
+BENCHMARK(BM_WorkerAgainstLoops)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Times(11));
+BENCHMARK(BM_WorkerAgainstLftp300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::Times(11));
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RoundsReporter<> reporter({
+        {"BM_WorkerAgainstLoops", "simplest", "worker / simplest loop", "at most 1.2"},
+        {"BM_WorkerAgainstLoops", "short_poll", "worker / short-poll loop", "none"},
+        {"BM_WorkerAgainstLftp300", "lftp", "worker / lftp mirror, work of 300 materials", "at most 1.0"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

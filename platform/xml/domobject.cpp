@@ -7,6 +7,7 @@
 #include <libxml/dict.h>
 
 #include "platform/xml/domimpl.h"
+#include "platform/xml/plaindump.h"
 #include "platform/xml/xmlstring.h"
 
 namespace xmldom {
@@ -805,6 +806,7 @@ HRESULT DomObject::get_xml(BSTR* xml)
 HRESULT DomObject::raw_appendXmlUtf8(std::string* xml)
 {
     if (!xml) return E_POINTER;
+    if (!IsDocument() && AppendPlainXml(tree_->Doc(), node_, *xml)) return S_OK;
     xmlBufferPtr buf = xmlBufferCreate();
     if (!buf) return E_OUTOFMEMORY;
     const bool dumped = DumpXml(buf);

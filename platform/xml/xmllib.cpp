@@ -1,6 +1,9 @@
 #include "platform/xml/xmllib.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <mutex>
 
@@ -77,11 +80,22 @@ int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inle
     int result = 0;
     while (i < inTotal) {
         if (in[i] < 0x80) {
-            if (o == outTotal) {
+            // The run of ASCII bytes, eight at a time while none has its top bit set, copied
+            // as far as the output has room.
+            int run = i + 1;
+            for (uint64_t word; run + 8 <= inTotal; run += 8) {
+                std::memcpy(&word, in + run, sizeof word);
+                if (word & 0x8080808080808080ull) break;
+            }
+            while (run < inTotal && in[run] < 0x80) ++run;
+            const int n = std::min(run - i, outTotal - o);
+            std::memcpy(out + o, in + i, static_cast<size_t>(n));
+            i += n;
+            o += n;
+            if (i < run) {
                 result = -1;
                 break;
             }
-            out[o++] = in[i++];
             continue;
         }
         // Up to the next ASCII byte that starts a character: a lead byte starts a
@@ -123,11 +137,22 @@ int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inl
     int result = 0;
     while (i < inTotal) {
         if (in[i] < 0x80) {
-            if (o == outTotal) {
+            // The run of ASCII bytes, eight at a time while none has its top bit set, copied
+            // as far as the output has room.
+            int run = i + 1;
+            for (uint64_t word; run + 8 <= inTotal; run += 8) {
+                std::memcpy(&word, in + run, sizeof word);
+                if (word & 0x8080808080808080ull) break;
+            }
+            while (run < inTotal && in[run] < 0x80) ++run;
+            const int n = std::min(run - i, outTotal - o);
+            std::memcpy(out + o, in + i, static_cast<size_t>(n));
+            i += n;
+            o += n;
+            if (i < run) {
                 result = -1;
                 break;
             }
-            out[o++] = in[i++];
             continue;
         }
         int end = i;

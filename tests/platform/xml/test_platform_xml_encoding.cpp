@@ -3,6 +3,8 @@
 // written in GBK and parses back the same.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <libxml/encoding.h>
+
 #include "platform/xml/xmldom.h"
+#include "platform/xml/xmllib.h"
 
 namespace test_platform_xml_encoding {
 
@@ -99,6 +104,53 @@ TEST(Encoding, Gb2312TextsKeepTheirCharactersAcrossTheConversionPieces)
             ASSERT_EQ(got, expected[static_cast<size_t>(i)]) << i;
         }
     }
+}
+
+// The whole input through iconv's GB18030 at once.
+std::string Gb18030ToUtf8(const std::string& in)
+{
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    std::string out(in.size() * 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    char* dst = &out[0];
+    size_t srcLeft = in.size(), dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || srcLeft != 0) return "(iconv failed)";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+TEST(Encoding, Gb2312HandlerConvertsAsIconvInOutputsOfEverySize)
+{
+    // ASCII runs of every length up to and past two words, between two-byte characters
+    // (镕 with its trail byte in ASCII's range), four-byte ones (U+0080) and Chinese names.
+    std::string in;
+    for (int n = 0; n < 20; ++n)
+        in += std::string(static_cast<size_t>(n), static_cast<char>('a' + n)) + (n % 3 == 0 ? "镕" : n % 3 == 1 ? "\x81\x30\x81\x30" : "页面名称");
+    in += std::string(37, 'z');
+    const std::string expected = Gb18030ToUtf8(in);
+    xmldom::EnsureXmlLibrary();
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler("GB2312");
+    ASSERT_TRUE(handler && handler->input);
+    // From 4 bytes, the most a character takes in UTF-8, so that each call makes progress.
+    for (int room : {4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 17, 24, 31, 64, 4096}) {
+        SCOPED_TRACE(room);
+        std::string got;
+        std::vector<unsigned char> out(static_cast<size_t>(room));
+        size_t at = 0;
+        for (int calls = 0; at < in.size() && calls < 10000; ++calls) {
+            int inlen = static_cast<int>(in.size() - at), outlen = room;
+            const int result = handler->input(out.data(), &outlen, reinterpret_cast<const unsigned char*>(in.data()) + at, &inlen);
+            ASSERT_TRUE(result == 0 || result == -1) << result << " at " << at;
+            ASSERT_GT(inlen + outlen, 0) << "no progress at " << at;
+            got.append(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(outlen));
+            at += static_cast<size_t>(inlen);
+        }
+        EXPECT_EQ(at, in.size());
+        EXPECT_EQ(got, expected);
+    }
+    xmlCharEncCloseFunc(handler);
 }
 
 TEST(Encoding, SavedFilesDeclareGb2312InGbkAndParseBack)
