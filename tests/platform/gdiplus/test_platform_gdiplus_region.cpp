@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/gdi/clip.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
