@@ -3,6 +3,7 @@
 // cached outline, the standard Init and the skeleton of Draw.
 #pragma once
 
+#include <memory>
 #include <new>
 
 #include "docmodel/ObjTypeRegistry.h"
@@ -10,6 +11,7 @@
 #include "player/ZVDPlayMObject.h"
 
 class CZVDChemPainter;
+struct CZVDChemLiquid;
 
 // The apparatus types, in the order of the index.
 enum ZVDChemKind {
@@ -206,7 +208,11 @@ protected:
     double AcosDegrees(double v);
 
 private:
+    friend class CZVDChemPainter;
+
     bool valid_ = true;
+    // The liquid filled last and what it was made from, kept while they stay the same.
+    std::unique_ptr<CZVDChemLiquid> liquid_;
 };
 
 // A play model of one data class with an outline cache of N points: the layout and the

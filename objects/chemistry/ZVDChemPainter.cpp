@@ -13,6 +13,13 @@ constexpr long long kBandLimit = 1LL << 29;
 
 POINT At(long long x, long long y) { return POINT{playm::Clamp(x, kBandLimit), playm::Clamp(y, kBandLimit)}; }
 
+std::unique_ptr<Gdiplus::Region> BandRegion(const POINT (&corners)[4])
+{
+    CZVDChemPath band;
+    band.Lines({corners[0], corners[1], corners[2], corners[3]}).Close();
+    return std::make_unique<Gdiplus::Region>(&band);
+}
+
 }  // namespace
 
 CZVDChemPath& CZVDChemPath::Lines(std::initializer_list<POINT> points)
@@ -71,7 +78,31 @@ void CZVDChemPainter::Fill(const Gdiplus::GraphicsPath& path, const Gdiplus::Col
     g_.FillPath(&brush, &path);
 }
 
+CZVDChemLiquid::CZVDChemLiquid(const Gdiplus::GraphicsPath& vessel, const POINT (&band)[4])
+    : points(vessel.Points()), types(vessel.Types()), mode(vessel.GetFillMode()), region(&vessel)
+{
+    std::copy(band, band + 4, corners);
+    region.Intersect(BandRegion(band).get());
+}
+
+bool CZVDChemLiquid::Of(const Gdiplus::GraphicsPath& vessel, const POINT (&band)[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (band[i].x != corners[i].x || band[i].y != corners[i].y) return false;
+    const std::vector<Gdiplus::PointF>& p = vessel.Points();
+    return vessel.GetFillMode() == mode && vessel.Types() == types &&
+           std::equal(p.begin(), p.end(), points.begin(), points.end(),
+                      [](const Gdiplus::PointF& a, const Gdiplus::PointF& b) { return a.Equals(b); });
+}
+
 std::unique_ptr<Gdiplus::Region> CZVDChemPainter::LevelBand(LONG ux, LONG sy, bool widen) const
+{
+    POINT corners[4];
+    BandCorners(ux, sy, widen, corners);
+    return BandRegion(corners);
+}
+
+void CZVDChemPainter::BandCorners(LONG ux, LONG sy, bool widen, POINT (&corners)[4]) const
 {
     RECT b = {0, 0, 0, 0};
     model_.GetBoundingRect(&b);
@@ -87,11 +118,11 @@ std::unique_ptr<Gdiplus::Region> CZVDChemPainter::LevelBand(LONG ux, LONG sy, bo
                 reach = std::max(reach, std::hypot(static_cast<double>(x) - ux, static_cast<double>(y) - sy));
     const long long far = playm::Trunc(std::ceil(reach)) + 2;
     const long long half = std::max(w - bl, far), depth = std::max(h - bt, far);
-    POINT corners[4] = {At(ux - half, sy), At(ux + half, sy), At(ux + half, sy + depth), At(ux - half, sy + depth)};
+    corners[0] = At(ux - half, sy);
+    corners[1] = At(ux + half, sy);
+    corners[2] = At(ux + half, sy + depth);
+    corners[3] = At(ux - half, sy + depth);
     TurnBack(corners, 4, ux, sy);
-    CZVDChemPath band;
-    band.Lines({corners[0], corners[1], corners[2], corners[3]}).Close();
-    return std::make_unique<Gdiplus::Region>(&band);
 }
 
 void CZVDChemPainter::TurnBack(POINT* points, int count, LONG ux, LONG sy) const
@@ -111,7 +142,11 @@ std::unique_ptr<Gdiplus::Region> CZVDChemPainter::LiquidRegion(const Gdiplus::Gr
 
 void CZVDChemPainter::FillLiquid(const Gdiplus::GraphicsPath& vessel, LONG ux, LONG sy, DWORD colorref, int alpha)
 {
-    FillRegion(*LiquidRegion(vessel, ux, sy), Argb(alpha, colorref));
+    POINT band[4];
+    BandCorners(ux, sy, true, band);
+    std::unique_ptr<CZVDChemLiquid>& kept = model_.liquid_;
+    if (!kept || !kept->Of(vessel, band)) kept = std::make_unique<CZVDChemLiquid>(vessel, band);
+    FillRegion(kept->region, Argb(alpha, colorref));
 }
 
 void CZVDChemPainter::FillRegion(const Gdiplus::Region& region, const Gdiplus::Color& color)

@@ -1,6 +1,8 @@
 #include "platform/gdiplus/region.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
@@ -20,11 +22,22 @@ struct Region::Node {
     std::shared_ptr<const Node> a, b;
 };
 
+// The pixels of a tree through a transform within a limit.
+struct Region::PixelsMemo {
+    std::shared_ptr<const Node> root;
+    double m[9];
+    QRect limit;
+    QRegion pixels;
+};
+
 namespace {
 
 using Node = Region::Node;
 using Kind = Node::Kind;
 using NodePtr = std::shared_ptr<const Node>;
+
+// A region keeps its last pixels when they are at most this many rectangles.
+constexpr int kMemoRects = 1 << 14;
 
 // The box the platform reports for an infinite region.
 const RectF kInfiniteBox(-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f);
@@ -298,7 +311,20 @@ Status Region::Transform(const Matrix* matrix)
 
 QRegion Region::Pixels(const QTransform& toPixels, const QRect& limit) const
 {
-    return Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
+    const double m[9] = {toPixels.m11(), toPixels.m12(), toPixels.m13(), toPixels.m21(), toPixels.m22(),
+                         toPixels.m23(), toPixels.m31(), toPixels.m32(), toPixels.m33()};
+    // Threads reading one region at once each see a whole memo.
+    if (const auto kept = std::atomic_load(&memo_);
+        kept && kept->root == root_ && kept->limit == limit && std::equal(m, m + 9, kept->m))
+        return kept->pixels;
+    auto memo = std::make_shared<PixelsMemo>();
+    memo->root = root_;
+    std::copy(m, m + 9, memo->m);
+    memo->limit = limit;
+    memo->pixels = Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
+    std::atomic_store(&memo_, memo->pixels.rectCount() <= kMemoRects ? std::shared_ptr<const PixelsMemo>(memo)
+                                                                      : std::shared_ptr<const PixelsMemo>());
+    return memo->pixels;
 }
 
 Status Region::GetBounds(RectF* rect, const Graphics* g) const

@@ -93,10 +93,13 @@ public:
 
     bool Infinite() const;
     // The pixels the region covers within limit: those whose centres, taken through
-    // toPixels, fall on integer coordinates inside (left and top edges in).
+    // toPixels, fall on integer coordinates inside (left and top edges in). The last
+    // answer (of at most 16,384 rectangles) is kept, so that a region filled again
+    // unchanged is not scanned again.
     QRegion Pixels(const QTransform& toPixels, const QRect& limit) const;
 
     struct Node;
+    struct PixelsMemo;
 
 private:
     enum class Op { Intersect, Union, Xor, Exclude, Complement };
@@ -104,6 +107,7 @@ private:
     Status CombinePath(Op op, const GraphicsPath* path);
 
     std::shared_ptr<const Node> root_;
+    mutable std::shared_ptr<const PixelsMemo> memo_;  // for the root it holds
     mutable Status last_ = Ok;
 };
 

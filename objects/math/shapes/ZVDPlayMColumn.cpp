@@ -1,7 +1,21 @@
 #include "objects/math/shapes/ZVDPlayMColumn.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "objects/math/shapes/ZVDColumn.h"
 #include "player/ZVDPlayMObjectInternal.h"
+
+namespace {
+
+bool SamePath(const Gdiplus::GraphicsPath& a, const Gdiplus::GraphicsPath& b)
+{
+    return a.GetFillMode() == b.GetFillMode() && a.Types() == b.Types() &&
+           std::equal(a.Points().begin(), a.Points().end(), b.Points().begin(), b.Points().end(),
+                      [](const Gdiplus::PointF& p, const Gdiplus::PointF& q) { return p.Equals(q); });
+}
+
+}  // namespace
 
 CZVDPlayMColumn::CZVDPlayMColumn() = default;
 
@@ -86,6 +100,9 @@ int CZVDPlayMColumn::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     } else {
         return ZVD_DRAW_VISIBLE;
     }
-    if (filled) g.FillPath(&brush, &side);
+    if (filled) {
+        if (!side_ || !SamePath(side_->Path(), side)) side_ = std::make_unique<Gdiplus::PreparedPath>(std::move(side));
+        g.FillPath(&brush, *side_);
+    }
     return ZVD_DRAW_VISIBLE;
 }

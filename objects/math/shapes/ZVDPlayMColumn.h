@@ -3,6 +3,8 @@
 // moved with the object and turned by the data's Rotate about the current rectangle.
 #pragma once
 
+#include <memory>
+
 #include "objects/math/shapes/ZVDMathFrame.h"
 
 class CZVDColumn;
@@ -21,4 +23,9 @@ public:
 
 protected:
     BOOL ExecuteOwnMethod(const CString& name, void** args) override;
+
+private:
+    // The side surface filled last, kept while its outline stays the same: a cone's side
+    // runs its left line three times and is simplified before it is filled.
+    std::unique_ptr<Gdiplus::PreparedPath> side_;
 };

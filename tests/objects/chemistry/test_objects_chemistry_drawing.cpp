@@ -1,6 +1,7 @@
 // The apparatus drawn on a back buffer: the liquid band at empty, part and full, level on
 // screen when the vessel is turned, the layered and hatched fills, the dropper's tint and
-// the burette's grey tap; the draw skeleton (hidden, flags, moves by script) and hit testing.
+// the burette's grey tap; a vessel changed between frames drawn as a new one; the draw
+// skeleton (hidden, flags, moves by script) and hit testing.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -207,6 +208,96 @@ TEST_F(ChemTest, EveryVesselFillsFromItsBottom)
         EXPECT_GT(blue[1], 0) << c.what;
         EXPECT_GT(blue[2], blue[1]) << c.what;
     }
+}
+
+// A vessel drawn, changed and drawn again draws what a vessel made with the change draws:
+// what the model keeps of its liquid from frame to frame follows its level, turn, place
+// and liquid.
+TEST_F(ChemTest, ChangedVesselsDrawAsNewOnes)
+{
+    const VesselCase kinds[] = {
+        Vessel<CZVDPlayMBreaker, CZVDBreaker>("beaker", [](CZVDBreaker& d) { d.BreakerWidth = 100, d.BreakerHeight = 150; }),
+        Vessel<CZVDPlayMTestTube, CZVDTestTube>("test tube",
+                                                [](CZVDTestTube& d) { d.TestTubeWidth = 30, d.TestTubeHeight = 200; }),
+        Vessel<CZVDPlayMGraduate, CZVDGraduate>("cylinder",
+                                                [](CZVDGraduate& d) { d.GraduateWidth = 40, d.GraduateHeight = 200; }),
+        Vessel<CZVDPlayMConeBottle, CZVDConeBottle>("conical flask",
+                                                    [](CZVDConeBottle& d) { d.BottleWidth = 120, d.BottleHeight = 120; }),
+        Vessel<CZVDPlayMFlask, CZVDFlask>("flask",
+                                          [](CZVDFlask& d) {
+                                              d.Radius = 60, d.NeckWidth = 20, d.NeckHeight = 60, d.BottomHeight = 10;
+                                          }),
+    };
+    auto vessel = [](CZVDPlayMObject& m) -> CZVDChemVessel& { return *dynamic_cast<CZVDChemVessel*>(m.m_pData); };
+    auto turn = [&vessel](CZVDPlayMObject& m, double degrees) {
+        vessel(m).Rotate = degrees;
+        m.m_dAngle = degrees;
+    };
+    struct Change {
+        const char* what;
+        std::function<void(CZVDPlayMObject&)> apply;
+    };
+    // A flask lays out its surface with its outline.
+    auto level = [&vessel](CZVDPlayMObject& m, int height) {
+        vessel(m).ReagentHeight = height;
+        dynamic_cast<CZVDPlayMChemObj&>(m).UpdateGeometry();
+    };
+    const Change changes[] = {
+        {"lower level", [&](CZVDPlayMObject& m) { level(m, 25); }},
+        {"level above the rim", [&](CZVDPlayMObject& m) { level(m, 100000); }},
+        {"turned", [&](CZVDPlayMObject& m) { turn(m, 25); }},
+        {"turned the other way", [&](CZVDPlayMObject& m) { turn(m, -40); }},
+        {"another liquid",
+         [&](CZVDPlayMObject& m) {
+             vessel(m).ReagentColor = RGB(255, 0, 0);
+             vessel(m).ReagentTrans = 120;
+         }},
+        {"moved down",
+         [](CZVDPlayMObject& m) {
+             double by = 23;
+             void* args[] = {&by};
+             m.ExecuteMethod("OffsetY", args);
+         }},
+    };
+    auto drawn = [this](CZVDPlayMObject* m) {
+        const DWORD flags = m->Tick(30);
+        ctrl.Clear();
+        m->Draw(0, flags);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x) pixels.push_back(ctrl.Pixel(x, y));
+        return pixels;
+    };
+    for (const VesselCase& kind : kinds)
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + change.what);
+            CZVDPlayMObject* kept = kind.make(*this, 60);
+            const std::vector<uint32_t> before = drawn(kept);
+            change.apply(*kept);
+            const std::vector<uint32_t> again = drawn(kept);
+            kept->ExecuteMethod("Hide", nullptr);
+            CZVDPlayMObject* fresh = kind.make(*this, 60);
+            change.apply(*fresh);
+            EXPECT_EQ(again, drawn(fresh));
+            EXPECT_NE(again, before);
+            fresh->ExecuteMethod("Hide", nullptr);
+        }
+
+    // A flask's flat bottom raised as far as its level is lowered keeps the surface where it
+    // was: the same band below it, another outline.
+    auto flatter = [&level](CZVDPlayMObject& m) {
+        dynamic_cast<CZVDFlask&>(*m.m_pData).BottomHeight = 30;
+        level(m, 40);
+    };
+    CZVDPlayMObject* kept = kinds[4].make(*this, 60);
+    const std::vector<uint32_t> before = drawn(kept);
+    flatter(*kept);
+    const std::vector<uint32_t> again = drawn(kept);
+    kept->ExecuteMethod("Hide", nullptr);
+    CZVDPlayMObject* fresh = kinds[4].make(*this, 60);
+    flatter(*fresh);
+    EXPECT_EQ(again, drawn(fresh));
+    EXPECT_NE(again, before);
 }
 
 TEST_F(ChemTest, AcidicBuretteTapIsGreyOverItsOutline)

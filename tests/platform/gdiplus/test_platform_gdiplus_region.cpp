@@ -1,11 +1,14 @@
 // Regions: a new region is infinite and MakeEmpty empties it; regions from paths combine as
 // pixel sets (intersect, union, xor, exclude, complement), exactly as GDI regions of the same
 // operands combine, with the expected bounds and point tests; GetHRGN gives the pixels whose
-// centres the region holds.
+// centres the region holds; a region filled again after a change to it, to the graphics or to
+// the context's clip fills what a new region of the same making fills.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "platform/gdi/clip.h"
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
@@ -360,6 +363,101 @@ TEST(Regions, ShapesAndCombinedRegionsGiveTheirBounds)
     g.ScaleTransform(2, 2);
     both.GetBounds(&b, &g);
     EXPECT_TRUE(RectIs(b, 10.5f, 20, 59.5f, 40.5f));  // device columns 21..139, rows 40..120
+}
+
+// The region filled into a new canvas of 90 x 90 white pixels, with the context clipped to
+// clip (a null clip leaves it whole) and the graphics set up by setup.
+std::vector<uint32_t> FilledPixels(const Region& r, HRGN clip, const std::function<void(Graphics&)>& setup)
+{
+    Canvas c(90, 90);
+    if (clip) SelectClipRgn(c.dc, clip);
+    {
+        Graphics g(c.dc);
+        setup(g);
+        SolidBrush ink(Color(255, 0, 0, 0));
+        g.FillRegion(&ink, &r);
+    }
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x) pixels.push_back(c.At(x, y));
+    return pixels;
+}
+
+TEST(Regions, FilledAgainAfterAChangeFillsWhatANewRegionFills)
+{
+    EnsureGuiApp();
+    // A ring cut by a triangle: outlines that are not whole pixels.
+    GraphicsPath shape(FillModeAlternate);
+    shape.AddEllipse(10.3f, 12.6f, 60.0f, 55.0f);
+    shape.AddEllipse(30.0f, 30.0f, 20.5f, 18.0f);
+    shape.AddPolygon(std::vector<PointF>{{5, 80}, {45.5f, 3}, {85, 70}}.data(), 3);
+    auto plain = [](Graphics&) {};
+    struct Case {
+        const char* what;
+        std::function<void(Region&)> change;      // to the region
+        std::function<void(Graphics&)> setup;     // of the second fill's graphics
+        bool clipped;                             // the second fill's context clipped
+    };
+    const Case cases[] = {
+        {"moved", [](Region& r) { r.Translate(7.5f, -3.0f); }, plain, false},
+        {"turned",
+         [](Region& r) {
+             Matrix m;
+             m.RotateAt(30, PointF(45, 45));
+             r.Transform(&m);
+         },
+         plain, false},
+        {"intersected", [](Region& r) { r.Intersect(RectF(20, 20, 40, 50)); }, plain, false},
+        {"united", [](Region& r) { r.Union(RectF(60, 60, 25, 25)); }, plain, false},
+        {"xored", [](Region& r) { r.Xor(RectF(0, 40, 90, 10)); }, plain, false},
+        {"excluded", [](Region& r) { r.Exclude(RectF(40, 0, 10, 90)); }, plain, false},
+        {"complemented", [](Region& r) { r.Complement(RectF(0, 0, 60, 60)); }, plain, false},
+        {"emptied", [](Region& r) { r.MakeEmpty(); }, plain, false},
+        {"made infinite", [](Region& r) { r.MakeInfinite(); }, plain, false},
+        {"graphics moved by half a pixel", [](Region&) {}, [](Graphics& g) { g.TranslateTransform(0.5f, 0.5f); },
+         false},
+        {"graphics turned", [](Region&) {}, [](Graphics& g) { g.RotateTransform(10); }, false},
+        {"graphics scaled", [](Region&) {}, [](Graphics& g) { g.ScaleTransform(0.75f, 1.25f); }, false},
+        {"pixel offset by half", [](Region&) {}, [](Graphics& g) { g.SetPixelOffsetMode(PixelOffsetModeHalf); },
+         false},
+        {"context clipped", [](Region&) {}, plain, true},
+    };
+    HRGN clip = CreateRectRgn(15, 20, 70, 60);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Region kept(&shape);
+        const std::vector<uint32_t> before = FilledPixels(kept, nullptr, plain);
+        k.change(kept);
+        Region fresh(&shape);
+        k.change(fresh);
+        const std::vector<uint32_t> want = FilledPixels(fresh, k.clipped ? clip : nullptr, k.setup);
+        EXPECT_NE(want, before);  // the case changes what is filled
+        EXPECT_EQ(FilledPixels(kept, k.clipped ? clip : nullptr, k.setup), want);
+    }
+
+    // A copy changed after both were filled leaves the first region's pixels as they were.
+    Region first(&shape);
+    const std::vector<uint32_t> own = FilledPixels(first, nullptr, plain);
+    Region copy(first);
+    copy.Intersect(RectF(0, 0, 45, 90));
+    Region half(&shape);
+    half.Intersect(RectF(0, 0, 45, 90));
+    EXPECT_EQ(FilledPixels(copy, nullptr, plain), FilledPixels(half, nullptr, plain));
+    EXPECT_EQ(FilledPixels(first, nullptr, plain), own);
+    EXPECT_NE(FilledPixels(half, nullptr, plain), own);
+    DeleteObject(clip);
+
+    // Point tests asked one after another of the same region each look at their own pixel.
+    Region asked(&shape);
+    int in = 0, out = 0;
+    for (int y = 2; y < 90; y += 11)
+        for (int x = 3; x < 90; x += 7) {
+            const BOOL want = Region(&shape).IsVisible(x, y);
+            EXPECT_EQ(asked.IsVisible(x, y), want) << x << ", " << y;
+            (want ? in : out) += 1;
+        }
+    EXPECT_GT(in, 10);
+    EXPECT_GT(out, 10);
 }
 
 }  // namespace test_platform_gdiplus_region

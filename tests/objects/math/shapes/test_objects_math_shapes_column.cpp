@@ -1,7 +1,8 @@
 // The cylinder, cone and frustum: modes, keys and stamps, outlines with the dashed back,
-// face and side fills, the cone's open top, the turn by Rotate, the fill actions, and a
-// page holding one of each.
+// face and side fills, the cone's open top, the turn by Rotate, the fill actions, a solid
+// changed between frames drawn as a new one, and a page holding one of each.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,70 @@ TEST_F(ColumnTest, ConeAndFrustum)
     EXPECT_EQ(ctrl.Pixel(200, 55), kYellow);  // the small top face's back half
     EXPECT_EQ(ctrl.Pixel(200, 120), kBlue);
     EXPECT_EQ(ctrl.Pixel(160, 70), kWhite);   // outside the narrower top
+}
+
+// A solid drawn, changed and drawn again draws what a solid made with the change draws:
+// the side surface a model keeps from frame to frame follows its outline.
+TEST_F(ColumnTest, ChangedSolidsDrawAsNewOnes)
+{
+    struct Solid {
+        const char* what;
+        UINT mode;
+        std::function<void(CZVDColumn&)> setup;
+    };
+    const Solid solids[] = {
+        {"cone", ZVD_COLUMN_MODE_CONE,
+         [](CZVDColumn& d) {
+             d.TopDot = POINT{200, 40};
+             d.TopRadiiX = d.TopRadiiY = 0;
+         }},
+        {"cylinder", ZVD_COLUMN_MODE_CYLINDER, {}},
+        {"frustum", ZVD_COLUMN_MODE_FRUSTUM,
+         [](CZVDColumn& d) {
+             d.TopRadiiX = 30;
+             d.TopRadiiY = 10;
+         }},
+    };
+    struct Change {
+        const char* what;
+        std::function<void(CZVDPlayMColumn&)> apply;
+    };
+    const Change changes[] = {
+        {"apex or top moved", [](CZVDPlayMColumn& m) { m.GetColumnData()->TopDot.x += 25; }},
+        {"wider base", [](CZVDPlayMColumn& m) { m.GetColumnData()->DownRadiiX = 80; }},
+        {"flatter base", [](CZVDPlayMColumn& m) { m.GetColumnData()->DownRadiiY = 8; }},
+        {"turned", [](CZVDPlayMColumn& m) { m.GetColumnData()->Rotate = 30; }},
+        {"other colours", [](CZVDPlayMColumn& m) { m.GetColumnData()->FillColor1 = RGB(0, 160, 0); }},
+        {"moved down",
+         [](CZVDPlayMColumn& m) {
+             double by = 17;
+             void* args[] = {&by};
+             m.ExecuteMethod("OffsetY", args);
+         }},
+    };
+    auto drawn = [this](CZVDPlayMColumn* m) {
+        const DWORD flags = m->Tick(30);
+        ctrl.Clear();
+        m->Draw(0, flags);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 400; ++x) pixels.push_back(ctrl.Pixel(x, y));
+        return pixels;
+    };
+    for (const Solid& solid : solids)
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(solid.what) + ", " + change.what);
+            CZVDPlayMColumn* kept = AddColumn(solid.mode, solid.setup);
+            const std::vector<uint32_t> before = drawn(kept);
+            change.apply(*kept);
+            const std::vector<uint32_t> again = drawn(kept);
+            kept->ExecuteMethod("Hide", nullptr);
+            CZVDPlayMColumn* fresh = AddColumn(solid.mode, solid.setup);
+            change.apply(*fresh);
+            EXPECT_EQ(again, drawn(fresh));
+            EXPECT_NE(again, before);
+            fresh->ExecuteMethod("Hide", nullptr);
+        }
 }
 
 TEST_F(ShapePagesTest, PageLoadsEverySolidOfRevolution)
