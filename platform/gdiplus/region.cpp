@@ -37,7 +37,7 @@ using Kind = Node::Kind;
 using NodePtr = std::shared_ptr<const Node>;
 
 // A region keeps its last pixels when they are at most this many rectangles.
-constexpr int kMemoRects = 1 << 14;
+constexpr int kMemoRects = 1 << 12;
 
 // The box the platform reports for an infinite region.
 const RectF kInfiniteBox(-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f);

@@ -94,7 +94,7 @@ public:
     bool Infinite() const;
     // The pixels the region covers within limit: those whose centres, taken through
     // toPixels, fall on integer coordinates inside (left and top edges in). The last
-    // answer (of at most 16,384 rectangles) is kept, so that a region filled again
+    // answer (of at most 4,096 rectangles, 64 KB) is kept, so that a region filled again
     // unchanged is not scanned again.
     QRegion Pixels(const QTransform& toPixels, const QRect& limit) const;
 
