@@ -179,16 +179,21 @@ Held<T>& Held<T>::operator=(const Held& other)
 template <class T>
 Held<T>::~Held() = default;
 
-QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin)
+QTransform DeviceAlignedTransform(const PaintSpace& space, const QPoint& origin)
 {
-    QBrush brush(tile);
     // Brush space -> device pixels (offset by origin) -> image -> back to world, so the
     // painter's own transform lands every texel on its device pixel.
     QTransform t = QTransform::fromTranslate(origin.x(), origin.y()) * space.deviceToImage;
     bool invertible = false;
     const QTransform inverse = space.worldToImage.inverted(&invertible);
     if (invertible) t = t * inverse;
-    brush.setTransform(t);
+    return t;
+}
+
+QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin)
+{
+    QBrush brush(tile);
+    brush.setTransform(DeviceAlignedTransform(space, origin));
     return brush;
 }
 

@@ -45,6 +45,8 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
 // painter's, as a reference for the pixels FillCovered writes.
 void AllowCoveredFills(bool allow);
 bool CoveredFillsAllowed();
+// How many fills FillCovered has done on this thread, so that a test knows which ones it did.
+unsigned CoveredFillsDone();
 
 }  // namespace detail
 }  // namespace Gdiplus

@@ -3,7 +3,8 @@
 // boundaries that are ellipses, polygons, curves seen from a centre and curves that are
 // not, moved, scaled and turned, clipped by the context, by a rectangle and by an
 // ellipse, on either kind of surface, over opaque and translucent pixels, and with colours
-// the straight fill leaves alone (translucent ones); and bad outlines left to the painter.
+// the straight fill leaves alone (translucent ones); a page's background upside down in
+// every level of each channel; and bad outlines left to the painter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ GraphicsPath Crescent()
 struct Drawn {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
+    bool straight = false;  // some fill was written straight
 };
 
 // The canvas after draw, with covered fills allowed or not.
@@ -70,9 +72,10 @@ Drawn Draw(int w, int h, bool bottomUp, uint32_t background, bool covered, const
     detail::AllowCoveredFills(covered);
     Canvas c(w, h, bottomUp);
     c.Fill(background);
+    const unsigned before = detail::CoveredFillsDone();
     draw(c);
     detail::AllowCoveredFills(true);
-    Drawn d{{}, w, h};
+    Drawn d{{}, w, h, detail::CoveredFillsDone() != before};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) d.pixels.push_back(c.At(x, y));
     return d;
@@ -91,7 +94,7 @@ int Differences(const Drawn& a, const Drawn& b)
 
 TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
 {
-    enum Shape { kEllipse, kPolygon, kStar, kCrescent, kBowTie };
+    enum Shape { kEllipse, kPolygon, kStar, kCrescent, kBowTie, kLowBlock };
     enum Clip { kNoClip, kRectClip, kEllipseClip, kContextClip };
     struct Case {
         const char* what;
@@ -102,6 +105,7 @@ TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
         bool fillRect;  // a rectangle over the canvas filled, or the boundary itself
         bool bottomUp, translucentBackground, antialias;
         WrapMode wrap;
+        bool straight = true;  // written straight, or left to the painter
     };
     auto none = [](Graphics&) {};
     const std::vector<Case> cases = {
@@ -128,7 +132,7 @@ TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
         {"polygon, colours round", kPolygon, 3, kEllipseClip, none, false, false, false, true, WrapModeClamp},
         {"star of curves", kStar, 1, kNoClip, none, true, false, false, true, WrapModeClamp},
         {"star of curves, bottom-up and turned", kStar, 1, kNoClip, [](Graphics& g) { g.RotateTransform(-8); }, true,
-         true, false, true, WrapModeClamp},
+         true, false, true, WrapModeClamp, false},
         {"star of curves in the context's clip", kStar, 1, kContextClip, none, false, false, true, true,
          WrapModeTileFlipX},
         {"star of curves, moved and scaled", kStar, 1, kRectClip,
@@ -140,6 +144,39 @@ TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
         {"crescent", kCrescent, 1, kNoClip, none, true, false, false, true, WrapModeClamp},
         {"crescent, colours round", kCrescent, 2, kNoClip, none, false, true, false, true, WrapModeClamp},
         {"bow tie", kBowTie, 1, kNoClip, none, true, false, false, true, WrapModeClamp},
+        // Upside down, the painter blends each pixel's texel with a 256th of its neighbours'
+        // on premultiplied pixels, and takes it alone on others (translucent ones).
+        {"star of curves, bottom-up", kStar, 1, kNoClip, none, true, true, false, true, WrapModeClamp},
+        {"star of curves, bottom-up over translucent pixels", kStar, 1, kNoClip, none, true, true, true, true,
+         WrapModeClamp},
+        {"ellipse, bottom-up over translucent pixels", kEllipse, 1, kNoClip, none, true, true, true, true, WrapModeClamp},
+        {"ellipse filled as itself, bottom-up", kEllipse, 1, kNoClip, none, false, true, false, true, WrapModeClamp},
+        {"ellipse moved by fractions, bottom-up", kEllipse, 1, kNoClip,
+         [](Graphics& g) { g.TranslateTransform(3.3f, -2.7f); }, true, true, true, true, WrapModeTile},
+        {"ellipse, bottom-up, pixels offset by a half", kEllipse, 1, kNoClip,
+         [](Graphics& g) { g.SetPixelOffsetMode(PixelOffsetModeHalf); }, true, true, false, true, WrapModeClamp},
+        {"polygon, bottom-up, nearest texels", kPolygon, 1, kNoClip,
+         [](Graphics& g) { g.SetInterpolationMode(InterpolationModeNearestNeighbor); }, true, true, false, true,
+         WrapModeClamp},
+        {"polygon, bottom-up over translucent pixels, nearest texels", kPolygon, 1, kNoClip,
+         [](Graphics& g) { g.SetInterpolationMode(InterpolationModeNearestNeighbor); }, true, true, true, true,
+         WrapModeClamp},
+        {"star of curves in the context's clip, bottom-up", kStar, 1, kContextClip, none, true, true, false, true,
+         WrapModeClamp},
+        {"star of curves in a rectangle clip, bottom-up over translucent pixels", kStar, 1, kRectClip, none, true,
+         true, true, true, WrapModeClamp},
+        {"ellipse scaled up, bottom-up", kEllipse, 1, kNoClip, [](Graphics& g) { g.ScaleTransform(6, 6); }, false,
+         true, false, true, WrapModeClamp, false},
+        {"ellipse stretched one way, bottom-up", kEllipse, 1, kNoClip, [](Graphics& g) { g.ScaleTransform(3.5f, 0.6f); },
+         false, true, true, true, WrapModeClamp},
+        {"bow tie, bottom-up without anti-aliasing", kBowTie, 1, kNoClip, none, true, true, false, false,
+         WrapModeClamp},
+        {"polygon, colours round, bottom-up", kPolygon, 3, kEllipseClip, none, false, true, true, true, WrapModeClamp},
+        // Its edge only along the fill's top, whose texels the painter's repeat below.
+        {"block past the canvas but at its top, colours round, bottom-up", kLowBlock, 3, kNoClip, none, true, true,
+         false, true, WrapModeClamp},
+        {"block past the canvas but at its top, bottom-up over translucent pixels", kLowBlock, 1, kNoClip, none, true,
+         true, true, true, WrapModeClamp},
     };
     const int w = 160, h = 120;
     for (const Case& k : cases) {
@@ -147,6 +184,7 @@ TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
         GraphicsPath boundary;
         switch (k.shape) {
         case kEllipse: boundary.AddEllipse(-12.5f, 4.25f, 170.0f, 105.5f); break;
+        case kLowBlock: boundary.AddRectangle(RectF(-50, 10.25f, 260, 115)); break;
         case kPolygon: {
             const PointF p[6] = {PointF(10.5f, 8), PointF(120, 2.25f), PointF(150, 60), PointF(130, 110),
                                  PointF(40, 115.5f), PointF(2, 70)};
@@ -197,9 +235,49 @@ TEST_F(GradientFill, CoveredPixelsTakeThePaintersColours)
         const Drawn straight = Draw(w, h, k.bottomUp, background, true, draw);
         const Drawn painted = Draw(w, h, k.bottomUp, background, false, draw);
         EXPECT_EQ(0, Differences(straight, painted));
+        EXPECT_EQ(k.straight, straight.straight);
         // The fill drew much of the canvas.
         EXPECT_GT(std::count_if(straight.pixels.begin(), straight.pixels.end(), [&](uint32_t p) { return p != background; }),
                   w * h / 16);
+    }
+}
+
+// A page's radial background, painted as the page paints it into its back buffer (stored
+// bottom-up, fresh or painted before, a rectangle kept out): the same pixels as the
+// painter's, in every level of each channel, and written straight.
+TEST_F(GradientFill, PageBackgroundsUpsideDownTakeThePaintersColours)
+{
+    const int w = 200, h = 150;
+    struct Colours {
+        Color centre, surround;
+    };
+    const Colours colours[] = {
+        {Color(255, 255, 255, 255), Color(255, 0, 0, 0)},
+        {Color(255, 0, 40, 255), Color(255, 255, 200, 0)},
+        {Color(255, 40, 60, 120), Color(255, 10, 20, 40)},
+    };
+    for (const Colours& c : colours) {
+        for (const uint32_t background : {0u, 0xFF336699u}) {
+            SCOPED_TRACE(std::to_string(c.centre.GetValue()) + " over " + std::to_string(background));
+            auto draw = [&](Canvas& canvas) {
+                Graphics g(canvas.dc);
+                g.ExcludeClip(Rect(150, 70, 20, 20));
+                const REAL ew = static_cast<REAL>(w * 1.42), eh = static_cast<REAL>(h * 1.42);
+                GraphicsPath path;
+                path.AddEllipse((w - ew) / 2, (h - eh) / 2, ew, eh);
+                PathGradientBrush b(&path);
+                b.SetCenterColor(c.centre);
+                INT one = 1;
+                b.SetSurroundColors(&c.surround, &one);
+                g.SetSmoothingMode(SmoothingModeAntiAlias);
+                g.FillRectangle(&b, Rect(0, 0, w, h));
+            };
+            const Drawn straight = Draw(w, h, true, background, true, draw);
+            const Drawn painted = Draw(w, h, true, background, false, draw);
+            EXPECT_EQ(0, Differences(straight, painted));
+            EXPECT_TRUE(straight.straight);
+            EXPECT_EQ(background, straight.pixels[static_cast<size_t>(80 * w + 160)]);
+        }
     }
 }
 
@@ -256,3 +334,4 @@ TEST_F(GradientFill, OutlinesItCannotFollowAreThePainters)
 }
 
 }  // namespace test_platform_gdiplus_gradientfill
+
