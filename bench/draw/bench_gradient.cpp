@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -45,11 +46,14 @@ const int kHeight = 600;
 const double kScale = 1.42;
 
 // A 32-bit DIB section stored bottom-up in a memory device context, as the page's back
-// buffer.
+// buffer. The page paints its background into a fresh one, which is not opaque; the fill
+// makes this one opaque but for its edge, so a pixel of it is made clear before each fill
+// (Fresh) for the layer to take it as the page's.
 struct BottomUpBuffer {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
     BottomUpBuffer(int width, int height)
     {
         BITMAPINFO info{};
@@ -59,10 +63,16 @@ struct BottomUpBuffer {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
+        void* memory = nullptr;
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        bits = static_cast<uint32_t*>(memory);
         old = SelectObject(dc, bitmap);
+    }
+    HDC Fresh()
+    {
+        if (bits) bits[0] = 0;
+        return dc;
     }
     ~BottomUpBuffer()
     {
@@ -106,7 +116,7 @@ BENCHMARK(BM_EllipseGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillise
 void BM_EllipseGradientBottomUp(benchmark::State& state)
 {
     BottomUpBuffer buffer(kWidth, kHeight);
-    for (auto _ : state) FillEllipseGradient(buffer.dc, Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
+    for (auto _ : state) FillEllipseGradient(buffer.Fresh(), Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
 }
 BENCHMARK(BM_EllipseGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
@@ -150,7 +160,7 @@ void BM_StarGradientBottomUp(benchmark::State& state)
 {
     BottomUpBuffer buffer(kWidth, kHeight);
     const std::vector<Gdiplus::Point> points = StarPoints();
-    for (auto _ : state) FillStarGradient(buffer.dc, points);
+    for (auto _ : state) FillStarGradient(buffer.Fresh(), points);
 }
 BENCHMARK(BM_StarGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
@@ -195,7 +205,7 @@ void BM_StarAgainstOutline(benchmark::State& state)
         const double t0 = ProcessSeconds();
         FillStarGradient(buffer.dc, points);
         const double t1 = ProcessSeconds();
-        FillStarGradient(page.dc, points);
+        FillStarGradient(page.Fresh(), points);
         const double t2 = ProcessSeconds();
         {
             QPainter p(&image);

@@ -118,7 +118,7 @@ public:
     {
         while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
         scale_ = static_cast<double>(count_);
-        cells_.assign(static_cast<size_t>(count_), kWorkOut);
+        cells_.assign(static_cast<size_t>(count_) + 1, kWorkOut);
         std::vector<double> changes{0, 1};
         for (int shift = 0; shift <= 24; shift += 8) {
             const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
@@ -145,6 +145,13 @@ public:
             return one_;
         }
         return Premultiply(Lerp(from_, to_, t));
+    }
+    // The same for a t within [0, 1], as a fill's positions are: the cells end with one for
+    // 1, which is worked out, as is the first (for 0).
+    uint32_t AtWithin(double t) const
+    {
+        const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
+        return c != kWorkOut ? c : At(t);
     }
 
 private:
@@ -1435,7 +1442,7 @@ public:
                                         : 1.0;
             }
         }
-        for (int i = 0; i < count; ++i) out[i] = colours_.At(positions[i]);
+        for (int i = 0; i < count; ++i) out[i] = colours_.AtWithin(positions[i]);
     }
 
 private:

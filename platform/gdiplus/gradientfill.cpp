@@ -517,7 +517,7 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
             for (const Run& r : needed[static_cast<size_t>(row)])
                 if (!r.edge) flippedRows->Expect(rowsNeeded.top() + row, r.first, r.last);
     }
-    std::vector<uint32_t> colours;
+    std::vector<uint32_t> colours, kept;
     for (int row = 0; row < rowsNeeded.height(); ++row) {
         std::vector<Run>& runs = needed[static_cast<size_t>(row)];
         if (runs.empty()) continue;
@@ -554,17 +554,54 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
                 rows.Row(first, y, last - first + 1, surfaceLine + first);
                 continue;
             }
-            colours.resize(static_cast<size_t>(last - first + 1));
-            rows.Row(first, y, last - first + 1, colours.data());
+            // Where most of the cluster is covered, it is worked out in the surface's row and
+            // what is not covered there kept aside and put back after; otherwise aside and
+            // copied where it goes.
+            int covered = 0, from = first;
+            for (size_t k = cluster; k < i; ++k) {
+                if (runs[k].edge) continue;
+                covered += runs[k].last - runs[k].first + 1;
+            }
+            const int length = last - first + 1;
+            if (4 * (length - covered) > length) {
+                colours.resize(static_cast<size_t>(length));
+                rows.Row(first, y, length, colours.data());
+                for (size_t k = cluster; k < i; ++k) {
+                    const Run& r = runs[k];
+                    const uint32_t* at = colours.data() + (r.first - first);
+                    uint32_t* to = r.edge ? tileLine + (r.first - box.left()) : surfaceLine + r.first;
+                    std::copy(at, at + (r.last - r.first + 1), to);
+                }
+                continue;
+            }
+            kept.clear();
+            auto keep = [&](int to) {
+                if (to > from) kept.insert(kept.end(), surfaceLine + from, surfaceLine + to);
+            };
+            for (size_t k = cluster; k < i; ++k) {
+                if (runs[k].edge) continue;
+                keep(runs[k].first);
+                from = std::max(from, runs[k].last + 1);
+            }
+            keep(last + 1);
+            rows.Row(first, y, length, surfaceLine + first);
             for (size_t k = cluster; k < i; ++k) {
                 const Run& r = runs[k];
-                const uint32_t* from = colours.data() + (r.first - first);
-                const size_t count = static_cast<size_t>(r.last - r.first + 1);
-                if (r.edge)
-                    std::copy(from, from + count, tileLine + (r.first - box.left()));
-                else
-                    std::copy(from, from + count, surfaceLine + r.first);
+                if (r.edge) std::copy(surfaceLine + r.first, surfaceLine + r.last + 1, tileLine + (r.first - box.left()));
             }
+            const uint32_t* back = kept.data();
+            from = first;
+            auto restore = [&](int to) {
+                if (to <= from) return;
+                std::copy(back, back + (to - from), surfaceLine + from);
+                back += to - from;
+            };
+            for (size_t k = cluster; k < i; ++k) {
+                if (runs[k].edge) continue;
+                restore(runs[k].first);
+                from = std::max(from, runs[k].last + 1);
+            }
+            restore(last + 1);
         }
     }
     ++fillsDone;
