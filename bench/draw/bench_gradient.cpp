@@ -1,17 +1,19 @@
 // Path gradients filling a whole 800 by 600 view with a brush made for the fill, as a page
 // paints its radial background: through the GDI+ layer, and in the same run the same view
-// filled with a bare QPainter radial gradient, the yardstick.
+// filled with a bare QPainter radial gradient, the yardstick. The view is a bitmap of the
+// screen's kind (rows top-down); the rows ending in BottomUp fill a DIB section stored
+// bottom-up instead, as the page's back buffer is.
 //   BM_EllipseGradient     centre colour to surround colour on an ellipse 1.42 times the
 //                          view, anti-aliased (the radial page background).
 //   BM_StarGradient        the same fill on a twelve-pointed star of curves (a boundary that
 //                          is no ellipse, with many edges after flattening).
 //   BM_OneColourGradient   the radial background of one colour (an old work's white page).
 //   BM_BareRadialGradient  QPainter's radial gradient over the same view.
-//   BM_StarAgainstOutline  in each pass BM_StarGradient's fill, then QPainter filling what
-//                          it fills (the view cut to the star, anti-aliased) with a picture
-//                          made beforehand: the part of the star's fill that is Qt's,
-//                          whatever the colours cost. The least of each is kept, as their
-//                          difference is the figure.
+//   BM_StarAgainstOutline  in each pass BM_StarGradient's fill on either surface, then
+//                          QPainter filling what it fills (the view cut to the star,
+//                          anti-aliased) with a picture made beforehand: the part of the
+//                          star's fill that is Qt's, whatever the colours cost. The least of
+//                          each is kept, as their difference is the figure.
 // Goal: a fresh gradient of a full view within a few milliseconds (at most 5 ms CPU). The
 // star's outline alone costs Qt several of them (its anti-aliased edges make thousands of
 // spans, each batch of which Qt hands to its pooled threads and waits for), so for the star
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,6 +44,45 @@ namespace {
 const int kWidth = 800;
 const int kHeight = 600;
 const double kScale = 1.42;
+
+// A 32-bit DIB section stored bottom-up in a memory device context, as the page's back
+// buffer. The page paints its background into a fresh one, which is not opaque; the fill
+// makes this one opaque but for its edge, so a pixel of it is made clear before each fill
+// (Fresh) for the layer to take it as the page's.
+struct BottomUpBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    BottomUpBuffer(int width, int height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* memory = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        bits = static_cast<uint32_t*>(memory);
+        old = SelectObject(dc, bitmap);
+    }
+    HDC Fresh()
+    {
+        if (bits) bits[0] = 0;
+        return dc;
+    }
+    ~BottomUpBuffer()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    BottomUpBuffer(const BottomUpBuffer&) = delete;
+    BottomUpBuffer& operator=(const BottomUpBuffer&) = delete;
+};
 
 // The whole view filled by a path gradient of the path, from its centre to its edge.
 void FillPathGradient(HDC dc, const Gdiplus::GraphicsPath& path, const Gdiplus::Color& centre,
@@ -70,6 +112,13 @@ void BM_EllipseGradient(benchmark::State& state)
     for (auto _ : state) FillEllipseGradient(buffer.dc, Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
 }
 BENCHMARK(BM_EllipseGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
+void BM_EllipseGradientBottomUp(benchmark::State& state)
+{
+    BottomUpBuffer buffer(kWidth, kHeight);
+    for (auto _ : state) FillEllipseGradient(buffer.Fresh(), Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
+}
+BENCHMARK(BM_EllipseGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
 void BM_OneColourGradient(benchmark::State& state)
 {
@@ -107,6 +156,14 @@ void BM_StarGradient(benchmark::State& state)
 }
 BENCHMARK(BM_StarGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
+void BM_StarGradientBottomUp(benchmark::State& state)
+{
+    BottomUpBuffer buffer(kWidth, kHeight);
+    const std::vector<Gdiplus::Point> points = StarPoints();
+    for (auto _ : state) FillStarGradient(buffer.Fresh(), points);
+}
+BENCHMARK(BM_StarGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
+
 void BM_BareRadialGradient(benchmark::State& state)
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
@@ -132,6 +189,7 @@ double ProcessSeconds()
 void BM_StarAgainstOutline(benchmark::State& state)
 {
     bench::BackBuffer buffer(kWidth, kHeight);
+    BottomUpBuffer page(kWidth, kHeight);
     const std::vector<Gdiplus::Point> points = StarPoints();
     Gdiplus::GraphicsPath star;
     star.AddClosedCurve(points.data(), static_cast<INT>(points.size()));
@@ -142,21 +200,25 @@ void BM_StarAgainstOutline(benchmark::State& state)
     picture.fill(QColor(200, 120, 90));
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     image.fill(Qt::white);
-    double gradient = 1e9, qt = 1e9;
+    double gradient = 1e9, bottomUp = 1e9, qt = 1e9;
     for (auto _ : state) {
         const double t0 = ProcessSeconds();
         FillStarGradient(buffer.dc, points);
         const double t1 = ProcessSeconds();
+        FillStarGradient(page.Fresh(), points);
+        const double t2 = ProcessSeconds();
         {
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(view.intersected(outline), QBrush(picture));
         }
-        const double t2 = ProcessSeconds();
+        const double t3 = ProcessSeconds();
         gradient = std::min(gradient, t1 - t0);
-        qt = std::min(qt, t2 - t1);
+        bottomUp = std::min(bottomUp, t2 - t1);
+        qt = std::min(qt, t3 - t2);
     }
     state.counters["star_ms"] = gradient * 1000;
+    state.counters["star_bottom_up_ms"] = bottomUp * 1000;
     state.counters["outline_ms"] = qt * 1000;
 }
 BENCHMARK(BM_StarAgainstOutline)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(200));
@@ -169,8 +231,10 @@ public:
         for (const Run& r : runs) {
             if (r.run_type != Run::RT_Iteration) continue;
             const auto star = r.counters.find("star_ms"), outline = r.counters.find("outline_ms");
-            if (star != r.counters.end() && outline != r.counters.end()) {
+            const auto bottomUp = r.counters.find("star_bottom_up_ms");
+            if (star != r.counters.end() && outline != r.counters.end() && bottomUp != r.counters.end()) {
                 starLeast_ = star->second.value;
+                bottomUpLeast_ = bottomUp->second.value;
                 outlineLeast_ = outline->second.value;
             }
         }
@@ -180,17 +244,21 @@ public:
     {
         ConsoleReporter::Finalize();
         const double bare = Time("BM_BareRadialGradient");
-        for (const char* name : {"BM_EllipseGradient", "BM_StarGradient", "BM_OneColourGradient"}) {
+        for (const char* name : {"BM_EllipseGradient", "BM_EllipseGradientBottomUp", "BM_StarGradient",
+                                 "BM_StarGradientBottomUp", "BM_OneColourGradient"}) {
             const double t = Time(name);
             if (t <= 0) continue;
             std::printf("%s of a full view: %.2f ms CPU (goal: at most 5 ms)", name + 3, t);
             if (bare > 0) std::printf(", %.1f times a bare QPainter radial gradient (%.2f ms)", t / bare, bare);
             std::printf("\n");
         }
-        if (starLeast_ > 0 && outlineLeast_ > 0)
+        if (starLeast_ > 0 && outlineLeast_ > 0) {
             std::printf("StarGradient less QPainter's own fill of its outline with a ready picture (least of each: "
                         "%.2f ms and %.2f ms, the limit no gradient goes below): %.2f ms CPU (goal: at most 5 ms)\n",
                         starLeast_, outlineLeast_, starLeast_ - outlineLeast_);
+            std::printf("StarGradientBottomUp less the same (least: %.2f ms): %.2f ms CPU (goal: at most 5 ms)\n",
+                        bottomUpLeast_, bottomUpLeast_ - outlineLeast_);
+        }
     }
 
 private:
@@ -200,7 +268,7 @@ private:
         return it == times_.end() ? 0 : it->second;
     }
 
-    double starLeast_ = 0, outlineLeast_ = 0;  // ms, BM_StarAgainstOutline's
+    double starLeast_ = 0, bottomUpLeast_ = 0, outlineLeast_ = 0;  // ms, BM_StarAgainstOutline's
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/gdi/dcobj.h"
 #include "platform/gdi/hatch.h"
 #include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/gradientfill.h"
 #include "platform/gdiplus/image.h"
 #include "platform/gdiplus/paintspace.h"
 
@@ -57,61 +58,6 @@ inline ARGB Lerp(ARGB a, ARGB b, double t)
     }
     return out;
 }
-
-// The premultiplied colours Lerp(from, to, t) gives over [0, 1], looked up by t: t is cut
-// into cells, and a cell holds the colour of all its t unless a channel's rounding changes
-// within it (or so near that the arithmetic could tell otherwise); only such a t is worked
-// out. The same colours as Lerp's, for a lookup each. More cells leave fewer t to work
-// out and cost more to fill: about one cell for every eight pixels looked up (a power of
-// two, so that t times their count is exact).
-class ColourTable {
-public:
-    ColourTable(ARGB from, ARGB to, qint64 lookups)
-        : from_(from), to_(to), zero_(Premultiply(Lerp(from, to, 0))), one_(Premultiply(Lerp(from, to, 1))),
-          count_(kFewestCells)
-    {
-        while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
-        scale_ = static_cast<double>(count_);
-        cells_.assign(static_cast<size_t>(count_), kWorkOut);
-        std::vector<double> changes{0, 1};
-        for (int shift = 0; shift <= 24; shift += 8) {
-            const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
-            for (double r = std::min(a, b); r < std::max(a, b); ++r) changes.push_back((r + 0.5 - a) / (b - a));
-        }
-        std::sort(changes.begin(), changes.end());
-        for (size_t i = 0; i + 1 < changes.size(); ++i) {
-            const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
-            if (!(high > low)) continue;
-            const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
-            const long first = static_cast<long>(std::ceil(low * count_));
-            const long end = std::min(static_cast<long>(std::floor(high * count_)), count_);
-            for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
-        }
-    }
-    uint32_t At(double t) const
-    {
-        if (t > 0 && t < 1) {
-            const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
-            if (c != kWorkOut) return c;
-        } else if (t == 0) {
-            return zero_;
-        } else if (t == 1) {
-            return one_;
-        }
-        return Premultiply(Lerp(from_, to_, t));
-    }
-
-private:
-    static constexpr long kFewestCells = 1024, kMostCells = 65536;
-    static constexpr double kMargin = 1e-9;
-    // No premultiplied colour: a colour of alpha 0 is 0.
-    static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
-    ARGB from_, to_;
-    uint32_t zero_, one_;
-    long count_;
-    double scale_ = 0;  // count_, for the lookups
-    std::vector<uint32_t> cells_;
-};
 
 QColor ToQColor(ARGB c) { return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF), static_cast<int>(c >> 24)); }
 
@@ -158,6 +104,68 @@ void BellBlend(REAL focus, REAL scale, GradientRamp* ramp)
 
 namespace detail {
 
+// The premultiplied colours Lerp(from, to, t) gives over [0, 1], looked up by t: t is cut
+// into cells, and a cell holds the colour of all its t unless a channel's rounding changes
+// within it (or so near that the arithmetic could tell otherwise); only such a t is worked
+// out. The same colours as Lerp's, for a lookup each. More cells leave fewer t to work
+// out and cost more to fill: about one cell for every eight pixels looked up (a power of
+// two, so that t times their count is exact).
+class ColourTable {
+public:
+    ColourTable(ARGB from, ARGB to, qint64 lookups)
+        : from_(from), to_(to), zero_(Premultiply(Lerp(from, to, 0))), one_(Premultiply(Lerp(from, to, 1))),
+          count_(kFewestCells)
+    {
+        while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
+        scale_ = static_cast<double>(count_);
+        cells_.assign(static_cast<size_t>(count_) + 1, kWorkOut);
+        std::vector<double> changes{0, 1};
+        for (int shift = 0; shift <= 24; shift += 8) {
+            const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
+            for (double r = std::min(a, b); r < std::max(a, b); ++r) changes.push_back((r + 0.5 - a) / (b - a));
+        }
+        std::sort(changes.begin(), changes.end());
+        for (size_t i = 0; i + 1 < changes.size(); ++i) {
+            const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
+            if (!(high > low)) continue;
+            const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
+            const long first = static_cast<long>(std::ceil(low * count_));
+            const long end = std::min(static_cast<long>(std::floor(high * count_)), count_);
+            for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
+        }
+    }
+    uint32_t At(double t) const
+    {
+        if (t > 0 && t < 1) {
+            const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
+            if (c != kWorkOut) return c;
+        } else if (t == 0) {
+            return zero_;
+        } else if (t == 1) {
+            return one_;
+        }
+        return Premultiply(Lerp(from_, to_, t));
+    }
+    // The same for a t within [0, 1], as a fill's positions are: the cells end with one for
+    // 1, which is worked out, as is the first (for 0).
+    uint32_t AtWithin(double t) const
+    {
+        const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
+        return c != kWorkOut ? c : At(t);
+    }
+
+private:
+    static constexpr long kFewestCells = 1024, kMostCells = 65536;
+    static constexpr double kMargin = 1e-9;
+    // No premultiplied colour: a colour of alpha 0 is 0.
+    static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
+    ARGB from_, to_;
+    uint32_t zero_, one_;
+    long count_;
+    double scale_ = 0;  // count_, for the lookups
+    std::vector<uint32_t> cells_;
+};
+
 template <class T>
 Held<T>::Held() : p_(std::make_unique<T>())
 {
@@ -178,16 +186,21 @@ Held<T>& Held<T>::operator=(const Held& other)
 template <class T>
 Held<T>::~Held() = default;
 
-QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin)
+QTransform DeviceAlignedTransform(const PaintSpace& space, const QPoint& origin)
 {
-    QBrush brush(tile);
     // Brush space -> device pixels (offset by origin) -> image -> back to world, so the
     // painter's own transform lands every texel on its device pixel.
     QTransform t = QTransform::fromTranslate(origin.x(), origin.y()) * space.deviceToImage;
     bool invertible = false;
     const QTransform inverse = space.worldToImage.inverted(&invertible);
     if (invertible) t = t * inverse;
-    brush.setTransform(t);
+    return t;
+}
+
+QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin)
+{
+    QBrush brush(tile);
+    brush.setTransform(DeviceAlignedTransform(space, origin));
     return brush;
 }
 
@@ -383,6 +396,31 @@ struct LinearGradientBrush::Line {
     QPointF start, end;
 };
 
+// What a fill whose rows step by (tx, ty) in brush space needs of a fan, in fan order: for
+// each place, its edge and the corners a row's rays may leave it by (its end when the rays
+// turn the fan's way, its start otherwise), with where a row meets the ray through the
+// corner.
+struct FanSteps {
+    struct Corner {
+        double vx, vy;  // from the centre
+        double inverse;  // 1 / (v x t)
+        // How far from its zero the sign of v x (s + k t), as it is worked out, can be
+        // wrong, per unit of |s| + k |t| (sums of the coordinates' sizes).
+        double slack;
+    };
+    // 1 - the reach of its edge, along a row: at (sx, sy) + k (tx, ty) it is
+    // 1 - (sx ey - sy ex) / (w x e) - k slope.
+    struct Edge {
+        double ex, ey;  // over w x e
+        double slope;
+    };
+    std::vector<Corner> ends, starts;
+    std::vector<Edge> edges;
+    // Room for FanRuns: per pixel, the runs that end there; per run, its edge's line.
+    mutable std::vector<uint32_t> ended;
+    mutable std::vector<std::pair<double, double>> lines;
+};
+
 struct PathGradientBrush::Shape {
     struct Cache {
         unsigned generation = ~0u;
@@ -449,10 +487,22 @@ struct PathGradientBrush::Shape {
     // place *place of the fan (the last pixel's; -1 when none) and leaving there the edge
     // it found.
     double CrossFromFan(double dx, double dy, int* place) const;
-    // The positions (as Locate has them, without a focus) of the w points (sx, sy) + x (tx,
-    // ty) from the centre. Along a row the bearing turns one way, so the row is cut where it
-    // passes the fan's corners, and between two cuts the share is linear in the point.
-    void FanRow(double sx, double sy, double tx, double ty, int w, double* positions) const;
+    // The positions (as Locate has them, without a focus) of the points (sx, sy) + x (tx, ty)
+    // from the centre, x from x0 to x0 + count - 1, into positions[x - x0] (which has room
+    // for four more, written over as it goes). Along a row the
+    // bearing turns one way, so the row is cut where it passes the fan's corners, and
+    // between two cuts the share is linear in the point.
+    void FanRow(double sx, double sy, double tx, double ty, int x0, int count, double* positions,
+                const FanSteps& steps) const;
+    // The fan's steps for rows stepping by (tx, ty).
+    FanSteps Steps(double tx, double ty) const;
+    // FanRow's runs from pixel x on, the first in the edge in place place of the fan, all
+    // found at once: where each run ends is worked out, and a pixel takes the edge of the
+    // runs ended before it. False, with positions left as they were, where an end is too
+    // close to a pixel to tell without FanRow's own test, or the rays turn past a corner
+    // the other way.
+    bool FanRuns(double sx, double sy, int x, int w, int place, double rotation, int way, double size,
+                 double* positions, const FanSteps& steps) const;
 };
 
 namespace {
@@ -466,6 +516,17 @@ double PseudoAngle(double x, double y)
 }
 
 const int kMaxCrossingBins = 32768;
+
+// std::min(1.0, std::max(0.0, v)) without branches.
+inline double Clamp01(double v)
+{
+#if defined(__SSE2__)
+    // maxsd gives its second operand where either is not a number, as std::max(0.0, v) gives 0.
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()), _mm_set_sd(1.0)));
+#else
+    return std::min(1.0, std::max(0.0, v));
+#endif
+}
 
 // Where a point lies between the boundary (0) and the focus or centre (1), from the shares
 // of the way to the boundary and to the focus that it goes along its ray from the centre
@@ -1073,44 +1134,152 @@ double PathGradientBrush::Shape::CrossFromFan(double dx, double dy, int* place) 
     return share;
 }
 
-void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty, int w, double* positions) const
+FanSteps PathGradientBrush::Shape::Steps(double tx, double ty) const
+{
+    FanSteps steps;
+    const Crossings& c = crossings;
+    auto corner = [&](double vx, double vy) {
+        const double across = vx * ty - vy * tx;
+        // The product's rounding (a few units in the last place of |v| (|s| + k |t|)) and
+        // that of the zero worked out from it, over a pixel's step in the product, with room
+        // to spare.
+        const double slack = 4e-15 * (std::fabs(vx) + std::fabs(vy)) / std::fabs(across);
+        return FanSteps::Corner{vx, vy, 1 / across, std::isfinite(slack) ? slack : HUGE_VAL};
+    };
+    for (const uint32_t i : c.fan) {
+        const Crossings::Edge& e = c.edges[i];
+        steps.ends.push_back(corner(e.wx + e.ex, e.wy + e.ey));
+        steps.starts.push_back(corner(e.wx, e.wy));
+        steps.edges.push_back({e.ex * e.reciprocal, e.ey * e.reciprocal, (tx * e.ey - ty * e.ex) * e.reciprocal});
+    }
+    return steps;
+}
+
+bool PathGradientBrush::Shape::FanRuns(double sx, double sy, int x, int w, int place, double rotation, int way,
+                                      double size, double* positions, const FanSteps& steps) const
+{
+    const int edges = static_cast<int>(steps.edges.size());
+    const std::vector<FanSteps::Corner>& corners = way > 0 ? steps.ends : steps.starts;
+    const size_t pixels = static_cast<size_t>(w - x);
+    steps.ended.assign(pixels + 1, 0);
+    if (steps.lines.size() < static_cast<size_t>(edges) + 2) steps.lines.resize(static_cast<size_t>(edges) + 2);
+    std::pair<double, double>* line = steps.lines.data();
+    uint32_t* ended = steps.ended.data();
+    // FanRow's runs, as it finds them, with its test left out where it cannot change the end.
+    for (int end = x, runs = 0;; ++runs) {
+        if (runs > edges) return false;
+        const FanSteps::Edge& e = steps.edges[static_cast<size_t>(place)];
+        line[runs] = {1 - (sx * e.ey - sy * e.ex), e.slope};
+        const FanSteps::Corner& v = corners[static_cast<size_t>(place)];
+        const double zero = (v.vy * sx - v.vx * sy) * v.inverse;
+        const double margin = v.slack * size;
+        const double low = zero - margin, high = zero + margin;
+        if (!(rotation * v.inverse > 0 && margin < 0.25)) return false;
+        if (low > w - 1) break;  // this run reaches the row's end
+        if (low > -1) {
+            const int first = static_cast<int>(low + 1);
+            if (high >= w || first != static_cast<int>(high + 1)) return false;
+            end = std::max(end, first);
+        }
+        if (end >= w) break;
+        ++ended[end - x];
+        place = way > 0 ? (place == edges - 1 ? 0 : place + 1) : (place == 0 ? edges - 1 : place - 1);
+    }
+    size_t run = 0;
+    for (size_t k = 0; k < pixels; ++k) {
+        run += ended[k];
+        positions[k] = Clamp01(line[run].first - (x + static_cast<int>(k)) * line[run].second);
+    }
+    return true;
+}
+
+void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty, int x0, int count,
+                                     double* positions, const FanSteps& steps) const
 {
     const Crossings& c = crossings;
-    const int count = static_cast<int>(c.fan.size());
+    const int edges = static_cast<int>(c.fan.size());
+    const int w = x0 + count;
     auto one = [&](int x, int* place) {
         const double dx = sx + x * tx, dy = sy + x * ty;
-        positions[x] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9 ? PositionBetween(CrossFromFan(dx, dy, place), 0) : 1.0;
+        positions[x - x0] =
+            std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9 ? PositionBetween(CrossFromFan(dx, dy, place), 0) : 1.0;
     };
     int place = -1;
     const double sweep = sx * ty - sy * tx;
     // A row through the centre (or nearly) turns by half a round there: pixel by pixel.
-    if (!(std::fabs(sweep) > 1e-9 * std::hypot(sx, sy) * std::hypot(tx, ty))) {
-        for (int x = 0; x < w; ++x) one(x, &place);
+    if (!(std::fabs(sweep) > 1e-9 * std::sqrt((sx * sx + sy * sy) * (tx * tx + ty * ty)))) {
+        for (int x = x0; x < w; ++x) one(x, &place);
         return;
     }
     const int way = (sweep > 0 ? 1 : -1) * static_cast<int>(c.turn);
     const double rotation = sweep > 0 ? 1 : -1;
-    int x = 0;
+    const std::vector<FanSteps::Corner>& corners = way > 0 ? steps.ends : steps.starts;
+    const double size = std::fabs(sx) + std::fabs(sy) + w * (std::fabs(tx) + std::fabs(ty));
+    int x = x0;
+    if (count > 1) {
+        one(x++, &place);
+        if (place >= 0 && FanRuns(sx, sy, x, w, place, rotation, way, size, positions + (x - x0), steps)) return;
+    }
     for (int moves = 0; x < w;) {
-        if (place < 0 || moves > 2 * count) {
+        if (place < 0 || moves > 2 * edges) {
             one(x++, &place);
             moves = 0;
             continue;
         }
-        const Crossings::Edge& e = c.edges[c.fan[static_cast<size_t>(place)]];
         // The corner the row's rays leave the edge by: a pixel has passed it once the
         // corner no longer lies ahead of its ray the way the row turns (the row turns by
         // less than half a round, so a sign is enough).
-        const double vx = way > 0 ? e.wx + e.ex : e.wx, vy = way > 0 ? e.wy + e.ey : e.wy;
-        for (; x < w; ++x) {
-            const double dx = sx + x * tx, dy = sy + x * ty;
-            if (rotation * (vx * dy - vy * dx) >= 0) break;
-            // Cross's arithmetic for this edge (a fan's edges keep their reach finite, so
-            // the ray that never meets one, reach <= 0, is clamped to 1 without a branch).
-            const double reach = (dx * e.ey - dy * e.ex) * e.reciprocal;
-            positions[x] = std::min(1.0, std::max(0.0, 1.0 - reach));
+        const FanSteps::Corner& v = corners[static_cast<size_t>(place)];
+        auto passed = [&](int k) {
+            const double dx = sx + k * tx, dy = sy + k * ty;
+            return rotation * (v.vx * dy - v.vy * dx) >= 0;
+        };
+        // The first pixel from x on that has passed it. The test is linear in the pixel, so
+        // where it turns is worked out; the test itself is made only where that is too
+        // close to a pixel to tell, and pixel by pixel where the rays turn past the corner
+        // the other way (the edge was found badly).
+        int stop = x;
+        const double zero = (v.vy * sx - v.vx * sy) * v.inverse;
+        const double margin = v.slack * size;
+        const double low = zero - margin, high = zero + margin;
+        if (rotation * v.inverse > 0 && margin < 0.25 && low > -1 && high < w) {
+            // Pixels up to low have not passed it, those from high on have.
+            const int first = static_cast<int>(low + 1), last = static_cast<int>(high + 1);
+            stop = std::max(x, first);
+            if (first != last) {
+                // A pixel within the margin: tested.
+                stop = std::max(x, first - 1);
+                while (stop < w && !passed(stop)) ++stop;
+            }
+        } else if (rotation * v.inverse > 0 && margin < 0.25 && low <= -1) {
+            // Every pixel has.
+        } else {
+            while (stop < w && !passed(stop)) ++stop;
         }
-        place = way > 0 ? (place == count - 1 ? 0 : place + 1) : (place == 0 ? count - 1 : place - 1);
+        // Cross's arithmetic for this edge, linear along the row (a fan's edges keep their
+        // reach finite, so the ray that never meets one, reach <= 0, is clamped to 1 without
+        // a branch). Four pixels whatever the run's length, as most runs are that short:
+        // those past it are the next runs' (positions has room for them past the row).
+        const FanSteps::Edge& e = steps.edges[static_cast<size_t>(place)];
+        const double base = 1 - (sx * e.ey - sy * e.ex);
+#if defined(__SSE2__)
+        const __m128d one = _mm_set1_pd(1.0), zeros = _mm_setzero_pd();
+        const __m128d slope = _mm_set1_pd(e.slope), pair = _mm_set1_pd(2 * e.slope);
+        __m128d at = _mm_sub_pd(_mm_set1_pd(base), _mm_mul_pd(_mm_set_pd(x + 1, x), slope));
+        double* out = positions + (x - x0);
+        _mm_storeu_pd(out, _mm_min_pd(_mm_max_pd(at, zeros), one));
+        at = _mm_sub_pd(at, pair);
+        _mm_storeu_pd(out + 2, _mm_min_pd(_mm_max_pd(at, zeros), one));
+        for (int k = x + 4; k < stop; k += 2) {
+            at = _mm_sub_pd(at, pair);
+            out += 2;
+            _mm_storeu_pd(out + 2, _mm_min_pd(_mm_max_pd(at, zeros), one));
+        }
+#else
+        for (int k = x; k < stop; ++k) positions[k - x0] = Clamp01(base - k * e.slope);
+#endif
+        x = stop;
+        place = way > 0 ? (place == edges - 1 ? 0 : place + 1) : (place == 0 ? edges - 1 : place - 1);
         ++moves;
     }
 }
@@ -1181,86 +1350,165 @@ bool PathGradientBrush::OneColour(ARGB* colour) const
     return std::all_of(surround_.begin(), surround_.end(), [&](ARGB c) { return c == *colour; });
 }
 
+// The texture's colours: grid pixel (x, y) is the device point area's top left + (x, y) +
+// one half, times step.
+class PathGradientBrush::Texels final : public detail::PixelRows {
+public:
+    // Null where there is no texture: nothing to paint, or one colour (*only, with *solid
+    // set).
+    static std::unique_ptr<Texels> Make(const PathGradientBrush& brush, const detail::PaintSpace& space, bool* solid,
+                                        ARGB* only)
+    {
+        *solid = false;
+        const QRect area = space.deviceBounds;
+        if (area.isEmpty() || brush.shape_->outline.empty()) return nullptr;
+        // Device pixel centre -> world -> brush space.
+        bool ok = false;
+        const QTransform imageToWorld = space.worldToImage.inverted(&ok);
+        if (!ok) return nullptr;
+        const QTransform worldToBrush = brush.transform_.ToQt().inverted(&ok);
+        if (!ok) return nullptr;
+        if (brush.OneColour(only)) {
+            *solid = true;
+            return nullptr;
+        }
+        return std::unique_ptr<Texels>(new Texels(brush, area, space.deviceToImage * imageToWorld * worldToBrush));
+    }
+
+    const QRect& Area() const { return area_; }
+    const QTransform& DeviceToBrush() const { return deviceToBrush_; }
+    // Device pixels from one grid pixel to the next: a power of two that keeps the grid
+    // within kMaxGradientPixels.
+    int Step() const { return step_; }
+
+    bool Opaque() const override
+    {
+        auto opaque = [](ARGB c) { return (c >> 24) == 0xFF; };
+        const PathGradientBrush& b = brush_;
+        if (!b.ramp_.presetColors.empty()) return std::all_of(b.ramp_.presetColors.begin(), b.ramp_.presetColors.end(), opaque);
+        return opaque(b.center_) && std::all_of(b.surround_.begin(), b.surround_.end(), opaque);
+    }
+
+    void Row(int x, int y, int count, uint32_t* out) override { Grid(x - area_.left(), y - area_.top(), count, out); }
+
+    // The count grid pixels from (x, y) rightwards.
+    void Grid(int gx, int gy, int count, uint32_t* out)
+    {
+        const PathGradientBrush& b = brush_;
+        const Shape& shape = *b.shape_;
+        const double deviceY = area_.top() + (gy + 0.5) * step_;
+        if (!rows_) {
+            for (int i = 0; i < count; ++i)
+                out[i] = Premultiply(b.ColorAt(deviceToBrush_.map(QPointF(area_.left() + (gx + i + 0.5) * step_, deviceY))));
+            return;
+        }
+        // Room for FanRow's four pixels past the row.
+        if (positions_.size() < static_cast<size_t>(count) + 4) positions_.resize(static_cast<size_t>(count) + 4);
+        double* positions = positions_.data();
+        // Locate's arithmetic, from the row's first grid pixel whichever pixel the run starts at.
+        const QPointF start = deviceToBrush_.map(QPointF(area_.left() + 0.5 * step_, deviceY)) - shape.centerPoint;
+        const int end = gx + count;
+        if (ellipse_) {
+            // Without a branch, so that the row is worked out several pixels at a time: at
+            // the centre itself the share is 0 and the position 1, as Locate has it.
+            const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
+            int x = gx;
+#if defined(__SSE2__)
+            // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
+            // it. The same operations, so the same positions.
+            const __m128d sx = _mm_set1_pd(start.x()), sy = _mm_set1_pd(start.y());
+            const __m128d tx = _mm_set1_pd(stepX_), ty = _mm_set1_pd(stepY_);
+            const __m128d vix = _mm_set1_pd(ix), viy = _mm_set1_pd(iy), one = _mm_set1_pd(1.0);
+            for (; x + 2 <= end; x += 2) {
+                const __m128d at = _mm_set_pd(x + 1, x);
+                const __m128d u = _mm_mul_pd(_mm_add_pd(sx, _mm_mul_pd(at, tx)), vix);
+                const __m128d v = _mm_mul_pd(_mm_add_pd(sy, _mm_mul_pd(at, ty)), viy);
+                const __m128d share = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(u, u), _mm_mul_pd(v, v)));
+                // std::max(0.0, p): p where p > 0, else 0.
+                _mm_storeu_pd(positions + (x - gx), _mm_max_pd(_mm_sub_pd(one, share), _mm_setzero_pd()));
+            }
+#endif
+            for (; x < end; ++x) {
+                const double u = (start.x() + x * stepX_) * ix, v = (start.y() + x * stepY_) * iy;
+                positions[x - gx] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
+            }
+        } else if (!shape.crossings.fan.empty()) {
+            shape.FanRow(start.x(), start.y(), stepX_, stepY_, gx, count, positions, fanSteps_);
+        } else {
+            for (int x = gx; x < end; ++x) {
+                const double dx = start.x() + x * stepX_, dy = start.y() + x * stepY_;
+                positions[x - gx] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9
+                                        ? PositionBetween(shape.Cross(dx, dy, nullptr, nullptr), 0)
+                                        : 1.0;
+            }
+        }
+        for (int i = 0; i < count; ++i) out[i] = colours_.AtWithin(positions[i]);
+    }
+
+private:
+    Texels(const PathGradientBrush& brush, const QRect& area, const QTransform& deviceToBrush)
+        : brush_(brush), area_(area), deviceToBrush_(deviceToBrush), step_(GridStep(area)),
+          // Two colours without a blend or a focus: along a row the point moves by the same
+          // step from pixel to pixel, and the colour of its position is looked up.
+          rows_(brush.ramp_.presetColors.empty() && brush.ramp_.blendFactors.empty() && brush.surround_.size() == 1 &&
+                !(brush.focusX_ > 0 && brush.focusY_ > 0) && deviceToBrush.isAffine() && brush.shape_->outline.size() >= 2),
+          ellipse_(rows_ && brush.shape_->ClosedForm(brush.surround_.size())),
+          colours_(brush.surround_.front(), rows_ ? brush.center_ : brush.surround_.front(),
+                   rows_ ? GridPixels(area, step_) : 0),
+          stepX_(deviceToBrush.m11() * step_), stepY_(deviceToBrush.m12() * step_)
+    {
+        if (rows_ && !ellipse_ && !brush.shape_->crossings.made) brush.shape_->MakeCrossings();
+        if (rows_ && !ellipse_) fanSteps_ = brush.shape_->Steps(stepX_, stepY_);
+    }
+
+    static int GridStep(const QRect& area)
+    {
+        int step = 1;
+        while (static_cast<qint64>(area.width() / step + 1) * (area.height() / step + 1) > kMaxGradientPixels) step *= 2;
+        return step;
+    }
+    static qint64 GridPixels(const QRect& area, int step)
+    {
+        return qint64{(area.width() + step - 1) / step} * ((area.height() + step - 1) / step);
+    }
+
+    const PathGradientBrush& brush_;
+    QRect area_;
+    QTransform deviceToBrush_;
+    int step_;
+    bool rows_, ellipse_;
+    detail::ColourTable colours_;
+    double stepX_, stepY_;
+    FanSteps fanSteps_;
+    std::vector<double> positions_;
+};
+
 QBrush PathGradientBrush::ToQt(const detail::PaintSpace& space) const
 {
-    const QRect area = space.deviceBounds;
-    if (area.isEmpty() || shape_->outline.empty()) return QBrush(Qt::NoBrush);
-    // Device pixel centre -> world -> brush space.
-    bool ok = false;
-    const QTransform imageToWorld = space.worldToImage.inverted(&ok);
-    if (!ok) return QBrush(Qt::NoBrush);
-    const QTransform brushToWorld = transform_.ToQt();
-    const QTransform worldToBrush = brushToWorld.inverted(&ok);
-    if (!ok) return QBrush(Qt::NoBrush);
-    const QTransform deviceToBrush = space.deviceToImage * imageToWorld * worldToBrush;
-
+    bool solid = false;
     ARGB only = 0;
-    if (OneColour(&only)) return QBrush(ToQColor(only));
+    const std::unique_ptr<Texels> texels = Texels::Make(*this, space, &solid, &only);
+    if (!texels) return solid ? QBrush(ToQColor(only)) : QBrush(Qt::NoBrush);
+    const QRect area = texels->Area();
+    const QTransform& deviceToBrush = texels->DeviceToBrush();
     if (shape_->cache.generation == generation_ && shape_->cache.area == area && shape_->cache.deviceToBrush == deviceToBrush)
         return detail::DeviceAlignedTexture(shape_->cache.tile, space, area.topLeft());
-    int step = 1;
-    while (static_cast<qint64>(area.width() / step + 1) * (area.height() / step + 1) > kMaxGradientPixels) step *= 2;
+    const int step = texels->Step();
     const int w = (area.width() + step - 1) / step, h = (area.height() + step - 1) / step;
     QImage tile(w, h, QImage::Format_ARGB32_Premultiplied);
-    const Shape& shape = *shape_;
-    // Two colours without a blend or a focus: along a row the point moves by the same step
-    // from pixel to pixel, and the colour of its position is looked up.
-    const bool rows = ramp_.presetColors.empty() && ramp_.blendFactors.empty() && surround_.size() == 1 &&
-                      !(focusX_ > 0 && focusY_ > 0) && deviceToBrush.isAffine() && shape.outline.size() >= 2;
-    const bool ellipse = rows && shape.ClosedForm(surround_.size());
-    if (rows && !ellipse && !shape.crossings.made) shape_->MakeCrossings();
-    const ColourTable colours(surround_.front(), rows ? center_ : surround_.front(), rows ? qint64{w} * h : 0);
-    const double stepX = deviceToBrush.m11() * step, stepY = deviceToBrush.m12() * step;
-    std::vector<double> positions(rows ? static_cast<size_t>(w) : 0);
-    for (int y = 0; y < h; ++y) {
-        uint32_t* line = reinterpret_cast<uint32_t*>(tile.scanLine(y));
-        const double deviceY = area.top() + (y + 0.5) * step;
-        if (rows) {
-            // Locate's arithmetic.
-            const QPointF start = deviceToBrush.map(QPointF(area.left() + 0.5 * step, deviceY)) - shape.centerPoint;
-            if (ellipse) {
-                // Without a branch, so that the row is worked out several pixels at a time: at
-                // the centre itself the share is 0 and the position 1, as Locate has it.
-                const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
-                int x = 0;
-#if defined(__SSE2__)
-                // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
-                // it. The same operations, so the same positions.
-                const __m128d sx = _mm_set1_pd(start.x()), sy = _mm_set1_pd(start.y());
-                const __m128d tx = _mm_set1_pd(stepX), ty = _mm_set1_pd(stepY);
-                const __m128d vix = _mm_set1_pd(ix), viy = _mm_set1_pd(iy), one = _mm_set1_pd(1.0);
-                for (; x + 2 <= w; x += 2) {
-                    const __m128d at = _mm_set_pd(x + 1, x);
-                    const __m128d u = _mm_mul_pd(_mm_add_pd(sx, _mm_mul_pd(at, tx)), vix);
-                    const __m128d v = _mm_mul_pd(_mm_add_pd(sy, _mm_mul_pd(at, ty)), viy);
-                    const __m128d share = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(u, u), _mm_mul_pd(v, v)));
-                    // std::max(0.0, p): p where p > 0, else 0.
-                    _mm_storeu_pd(positions.data() + x, _mm_max_pd(_mm_sub_pd(one, share), _mm_setzero_pd()));
-                }
-#endif
-                for (; x < w; ++x) {
-                    const double u = (start.x() + x * stepX) * ix, v = (start.y() + x * stepY) * iy;
-                    positions[static_cast<size_t>(x)] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
-                }
-            } else if (!shape.crossings.fan.empty()) {
-                shape.FanRow(start.x(), start.y(), stepX, stepY, w, positions.data());
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    const double dx = start.x() + x * stepX, dy = start.y() + x * stepY;
-                    positions[static_cast<size_t>(x)] = std::fabs(dx) > 1e-9 || std::fabs(dy) > 1e-9
-                                                            ? PositionBetween(shape.Cross(dx, dy, nullptr, nullptr), 0)
-                                                            : 1.0;
-                }
-            }
-            for (int x = 0; x < w; ++x) line[x] = colours.At(positions[static_cast<size_t>(x)]);
-        } else {
-            for (int x = 0; x < w; ++x)
-                line[x] = Premultiply(ColorAt(deviceToBrush.map(QPointF(area.left() + (x + 0.5) * step, deviceY))));
-        }
-    }
+    for (int y = 0; y < h; ++y) texels->Grid(0, y, w, reinterpret_cast<uint32_t*>(tile.scanLine(y)));
     if (step > 1) tile = tile.scaled(w * step, h * step);
     shape_->cache = Shape::Cache{generation_, deviceToBrush, area, tile};
     return detail::DeviceAlignedTexture(tile, space, area.topLeft());
+}
+
+std::unique_ptr<detail::PixelRows> PathGradientBrush::Rows(const detail::PaintSpace& space) const
+{
+    bool solid = false;
+    ARGB only = 0;
+    std::unique_ptr<Texels> texels = Texels::Make(*this, space, &solid, &only);
+    if (!texels || texels->Step() != 1) return nullptr;
+    return texels;
 }
 
 bool PathGradientBrush::Limit(QPainterPath* area) const

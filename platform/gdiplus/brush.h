@@ -29,6 +29,8 @@ namespace detail {
 
 // Where a brush is painted (gdiplus/paintspace.h).
 struct PaintSpace;
+// A brush's colours row by row (gdiplus/gradientfill.h).
+class PixelRows;
 
 // Owns a T that is copied with its owner, so that T may be incomplete where the owner is
 // declared; its members are defined, for each T, where T is.
@@ -236,10 +238,15 @@ public:
     ARGB ColorAt(const QPointF& p) const;
 
     QBrush ToQt(const detail::PaintSpace& space) const override;
+    // The colours ToQt's texture gives the device pixels of that space, for a fill that
+    // writes them where they go; null where ToQt gives no such texture (one colour, or an
+    // area too large to work out pixel by pixel).
+    std::unique_ptr<detail::PixelRows> Rows(const detail::PaintSpace& space) const;
     bool Limit(QPainterPath* area) const override;
     void Describe(gdi::DrawCall* call) const override;
 
 private:
+    class Texels;
     void SetUp(const GraphicsPath& path);
     // Where a brush-space point lies between the boundary (0) and the centre or focus (1),
     // and the boundary's colour on its ray.

@@ -20,6 +20,7 @@
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
+#include "platform/gdiplus/gradientfill.h"
 #include "platform/gdiplus/paintspace.h"
 #include "platform/gdiplus/stroke.h"
 #include "platform/gdiplus/text.h"
@@ -681,8 +682,24 @@ void Graphics::FillArea(const Brush& brush, QPainterPath area, const QRectF* box
     }
     if (!Ready(bounds, true)) return;
     Prepare();
-    const QBrush qbrush = brush.ToQt(Space(bounds));
-    painter_->fillPath(area, qbrush);
+    const detail::PaintSpace space = Space(bounds);
+    // A path gradient's colours go straight where the area covers whole pixels (brushes made
+    // elsewhere may call themselves path gradients too).
+    const auto* gradient = dynamic_cast<const PathGradientBrush*>(&brush);
+    if (gradient && detail::CoveredFillsAllowed()) {
+        if (const std::unique_ptr<detail::PixelRows> rows = gradient->Rows(space)) {
+            QRegion clip = qt_->deviceClip;
+            if (!clip_.Infinite()) clip &= clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin), clip.boundingRect());
+            const QRegion imageClip = surface_->ImageTransform().map(clip);
+            const detail::CoveredTarget target{surface_->Bits(), surface_->Stride(), surface_->Width(), surface_->Height(),
+                                               &imageClip};
+            if (detail::FillCovered(*rows, area, space, *painter_, target)) {
+                ClipChanged();
+                return;
+            }
+        }
+    }
+    painter_->fillPath(area, brush.ToQt(space));
 }
 
 Status Graphics::Clear(const Color& color)

@@ -24,6 +24,8 @@ struct PaintSpace {
 
 // A Qt brush whose texture pixel (i, j) lands on device pixel origin + (i, j).
 QBrush DeviceAlignedTexture(const QImage& tile, const PaintSpace& space, const QPoint& origin);
+// That brush's transform.
+QTransform DeviceAlignedTransform(const PaintSpace& space, const QPoint& origin);
 
 }  // namespace detail
 }  // namespace Gdiplus
