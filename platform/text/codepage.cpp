@@ -150,82 +150,81 @@ const std::vector<char32_t>& FourByteBmpCodes()
     return table;
 }
 
-// Decodes GB18030 as iconv does, a byte that starts no character as U+FFFD; put(c) takes each
-// character.
-template <typename Put>
-void DecodeGb18030(const char* s, size_t len, Put put)
+// A character decoded (0 where no whole character starts) and its length in bytes.
+struct Decoded {
+    size_t n;
+    char32_t c;
+};
+
+// Decodes text a character at a time: step(b, i) decodes the character at b[i] (not ASCII);
+// where no whole character starts, U+FFFD, and the next byte is read afresh. put(c) takes
+// each character.
+template <typename Step, typename Put>
+inline void Decode(const char* s, size_t len, Step step, Put put)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
-    const std::vector<char32_t>* two = nullptr;
     for (size_t i = 0; i < len;) {
-        const unsigned c = b[i];
-        if (c < 0x80) {
-            put(c);
+        if (b[i] < 0x80) {
+            put(b[i]);
             ++i;
             continue;
         }
-        char32_t u = 0;
-        size_t n = 1;
-        if (c <= 0xFE && c != 0x80 && i + 1 < len) {
-            if (!two) two = &TwoByteCodes();
-            const unsigned c2 = b[i + 1];
-            if (c2 >= 0x40 && c2 <= 0xFE) {
-                u = (*two)[(c - 0x81) * 191 + (c2 - 0x40)];
-                n = 2;
-            } else if (c2 >= 0x30 && c2 <= 0x39 && i + 3 < len && b[i + 2] >= 0x81 && b[i + 2] <= 0xFE &&
-                       b[i + 3] >= 0x30 && b[i + 3] <= 0x39) {
-                const size_t k = (((c - 0x81) * 10 + (c2 - 0x30)) * 126 + (b[i + 2] - 0x81)) * 10 + (b[i + 3] - 0x30);
-                if (k < kFourByteBmpCodes)
-                    u = FourByteBmpCodes()[k];
-                else if (k >= kFourBytePlaneStart && k - kFourBytePlaneStart < 0x100000)
-                    u = static_cast<char32_t>(0x10000 + (k - kFourBytePlaneStart));
-                n = 4;
-            }
-        }
-        if (u == 0) {
+        const Decoded d = step(b, i);
+        if (d.c == 0) {
             put(0xFFFD);
             ++i;
         } else {
-            put(u);
-            i += n;
+            put(d.c);
+            i += d.n;
         }
     }
 }
 
-// Decodes UTF-8 as iconv does: no overlong form, surrogate or code above U+10FFFF; a byte that
-// starts no whole character is U+FFFD and the next byte is read afresh.
+// GB18030 as iconv decodes it.
+template <typename Put>
+void DecodeGb18030(const char* s, size_t len, Put put)
+{
+    const std::vector<char32_t>* two = nullptr;
+    Decode(s, len, [&](const unsigned char* b, size_t i) -> Decoded {
+        const unsigned c = b[i];
+        if (c > 0xFE || c == 0x80 || i + 1 >= len) return {0, 0};
+        if (!two) two = &TwoByteCodes();
+        const unsigned c2 = b[i + 1];
+        if (c2 >= 0x40 && c2 <= 0xFE) {
+            return {2, (*two)[(c - 0x81) * 191 + (c2 - 0x40)]};
+        }
+        if (c2 < 0x30 || c2 > 0x39 || i + 3 >= len || b[i + 2] < 0x81 || b[i + 2] > 0xFE || b[i + 3] < 0x30 ||
+            b[i + 3] > 0x39)
+            return {0, 0};
+        const size_t k = (((c - 0x81) * 10 + (c2 - 0x30)) * 126 + (b[i + 2] - 0x81)) * 10 + (b[i + 3] - 0x30);
+        char32_t u = 0;
+        if (k < kFourByteBmpCodes)
+            u = FourByteBmpCodes()[k];
+        else if (k >= kFourBytePlaneStart && k - kFourBytePlaneStart < 0x100000)
+            u = static_cast<char32_t>(0x10000 + (k - kFourBytePlaneStart));
+        return {4, u};
+    }, put);
+}
+
+// UTF-8 as iconv decodes it: no overlong form, surrogate or code above U+10FFFF.
 template <typename Put>
 void DecodeUtf8(const char* s, size_t len, Put put)
 {
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
-    auto cont = [&](size_t k) { return k < len && (b[k] & 0xC0) == 0x80; };
-    for (size_t i = 0; i < len;) {
+    Decode(s, len, [len](const unsigned char* b, size_t i) -> Decoded {
+        auto cont = [&](size_t k) { return k < len && (b[k] & 0xC0) == 0x80; };
         const unsigned c = b[i];
-        if (c < 0x80) {
-            put(c);
-            ++i;
-            continue;
+        if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) return {2, ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu)};
+        if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+            const char32_t u = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
+            return {3, u >= 0x800 && (u < 0xD800 || u > 0xDFFF) ? u : 0};
         }
-        char32_t u = 0;
-        size_t n = 0;
-        if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-            u = ((c & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu);
-            n = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-            u = ((c & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu);
-            n = u >= 0x800 && (u < 0xD800 || u > 0xDFFF) ? 3 : 0;
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            u = ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) | (b[i + 3] & 0x3Fu);
-            n = u >= 0x10000 && u <= 0x10FFFF ? 4 : 0;
+        if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            const char32_t u =
+                ((c & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) | (b[i + 3] & 0x3Fu);
+            return {4, u >= 0x10000 && u <= 0x10FFFF ? u : 0};
         }
-        if (n == 0) {
-            put(0xFFFD);
-            ++i;
-        } else {
-            put(u);
-            i += n;
-        }
-    }
+        return {0, 0};
+    }, put);
 }
 
 // Writes c at p and moves p past it.

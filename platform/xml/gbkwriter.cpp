@@ -9,6 +9,8 @@
 #include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 
+#include "platform/xml/charref.h"
+
 namespace xmldom {
 namespace {
 
@@ -117,19 +119,6 @@ struct Stops {
     }
 };
 
-const char* Reference(unsigned char c)
-{
-    switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '&': return "&amp;";
-    case '\r': return "&#13;";
-    case '"': return "&quot;";
-    case '\n': return "&#10;";
-    default: return "&#9;";
-    }
-}
-
 bool GbkOut::Text(const xmlChar* s, Escape escape)
 {
     static const Stops kStops;
@@ -141,7 +130,7 @@ bool GbkOut::Text(const xmlChar* s, Escape escape)
         Ascii(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
         if (*p == 0) return true;
         if (*p < 0x80) {
-            const char* ref = Reference(*p++);
+            const char* ref = CharReference(*p++);
             Ascii(ref, std::strlen(ref));
             continue;
         }

@@ -6,6 +6,8 @@
 #include <libxml/globals.h>
 #include <libxml/parserInternals.h>
 
+#include "platform/xml/charref.h"
+
 namespace xmldom {
 namespace {
 
@@ -64,23 +66,8 @@ void AppendText(const xmlChar* text, std::string& out)
         const size_t plain = std::strcspn(s, "<>&\r");
         out.append(s, plain);
         s += plain;
-        switch (*s) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            return;
-        }
-        ++s;
+        if (!*s) return;
+        out += CharReference(static_cast<unsigned char>(*s++));
     }
 }
 
@@ -93,31 +80,10 @@ bool AppendValue(const xmlChar* value, bool references, std::string& out)
         const unsigned char* run = s;
         while (*s >= 0x20 && *s != '"' && *s != '<' && *s != '>' && *s != '&' && (*s < 0x80 || !references)) ++s;
         out.append(Text(run), static_cast<size_t>(s - run));
-        switch (*s) {
-        case 0:
-            return true;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
+        if (*s == 0) return true;
+        if (const char* reference = CharReference(*s)) {
+            out += reference;
+        } else {
             if (*s < 0x20) {
                 out += static_cast<char>(*s);  // other control characters as they are
             } else {

@@ -67,6 +67,23 @@ int Run(const Iconv& conv, unsigned char* out, int* outlen, const unsigned char*
     return 0;
 }
 
+// Copies the run of ASCII bytes at in[*i] (found eight at a time while none has its top bit
+// set) as far as the output has room; false when the output filled first.
+bool CopyAscii(unsigned char* out, int* o, int outTotal, const unsigned char* in, int* i, int inTotal)
+{
+    int run = *i + 1;
+    for (uint64_t word; run + 8 <= inTotal; run += 8) {
+        std::memcpy(&word, in + run, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (run < inTotal && in[run] < 0x80) ++run;
+    const int n = std::min(run - *i, outTotal - *o);
+    std::memcpy(out + *o, in + *i, static_cast<size_t>(n));
+    *i += n;
+    *o += n;
+    return *i == run;
+}
+
 // "GB2312" input is decoded as GB18030, its superset, so that the GBK characters that
 // files declared GB2312 really hold load; output is GBK bytes under the same label.
 int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
@@ -80,19 +97,7 @@ int Gb2312In(unsigned char* out, int* outlen, const unsigned char* in, int* inle
     int result = 0;
     while (i < inTotal) {
         if (in[i] < 0x80) {
-            // The run of ASCII bytes, eight at a time while none has its top bit set, copied
-            // as far as the output has room.
-            int run = i + 1;
-            for (uint64_t word; run + 8 <= inTotal; run += 8) {
-                std::memcpy(&word, in + run, sizeof word);
-                if (word & 0x8080808080808080ull) break;
-            }
-            while (run < inTotal && in[run] < 0x80) ++run;
-            const int n = std::min(run - i, outTotal - o);
-            std::memcpy(out + o, in + i, static_cast<size_t>(n));
-            i += n;
-            o += n;
-            if (i < run) {
+            if (!CopyAscii(out, &o, outTotal, in, &i, inTotal)) {
                 result = -1;
                 break;
             }
@@ -137,19 +142,7 @@ int Gb2312Out(unsigned char* out, int* outlen, const unsigned char* in, int* inl
     int result = 0;
     while (i < inTotal) {
         if (in[i] < 0x80) {
-            // The run of ASCII bytes, eight at a time while none has its top bit set, copied
-            // as far as the output has room.
-            int run = i + 1;
-            for (uint64_t word; run + 8 <= inTotal; run += 8) {
-                std::memcpy(&word, in + run, sizeof word);
-                if (word & 0x8080808080808080ull) break;
-            }
-            while (run < inTotal && in[run] < 0x80) ++run;
-            const int n = std::min(run - i, outTotal - o);
-            std::memcpy(out + o, in + i, static_cast<size_t>(n));
-            i += n;
-            o += n;
-            if (i < run) {
+            if (!CopyAscii(out, &o, outTotal, in, &i, inTotal)) {
                 result = -1;
                 break;
             }
