@@ -592,7 +592,7 @@ int ToString(lua_State* L)
 
 // What a conversion of a format costs, in instructions: date's call the C library's time
 // formatting, format's its number formatting.
-constexpr long long kConversionSteps = 64;
+constexpr long long kConversionSteps = 96;
 
 // date and string.format (upvalue 1): every conversion its format asks for (each '%') is
 // charged before the call, and the text it writes after.

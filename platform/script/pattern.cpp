@@ -495,8 +495,9 @@ int PatternGsub(lua_State* L)
         if (e && e > src) {
             src = e;
         } else if (src < m.End()) {
-            // Copying the byte costs as much again as trying the pattern at it.
-            m.Step();
+            // Copying the byte (and the buffer's growth) costs twice as much as trying the
+            // pattern at it.
+            m.Step(2);
             luaL_addchar(&b, *src++);
         } else {
             break;
