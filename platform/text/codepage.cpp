@@ -239,8 +239,8 @@ void PutUtf16(char16_t*& p, char32_t c)
 }
 
 // Neither code yields more UTF-16 units than it has bytes.
-template <typename Decode>
-std::u16string ToUtf16(const char* s, size_t len, Decode decode)
+template <typename Decoder>
+std::u16string ToUtf16(const char* s, size_t len, Decoder decode)
 {
     if (IsAscii(s, len)) return std::u16string(s, s + len);
     std::u16string out(len, u'\0');
