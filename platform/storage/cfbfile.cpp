@@ -804,8 +804,7 @@ void CfbFile::TreeDelete(uint32_t storage, uint32_t e)
     SetRight(e, NOSTREAM);
 }
 
-int CfbFile::CheckSubtree(uint32_t h, int depth, int maxDepth, const std::u16string* lo,
-                          const std::u16string* hi) const
+int CfbFile::CheckSubtree(uint32_t h, int depth, int maxDepth, const EntryName* lo, const EntryName* hi) const
 {
     if (h == NOSTREAM) return 0;
     if (depth > maxDepth || h >= dir_.size()) return -1;

@@ -235,14 +235,13 @@ std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file
     c->deferred_ = true;
     c->start_ = start;
     c->source_ = std::move(source);
-    c->locateOnce_.reset(new std::once_flag);
     c->MoveToFile(file, false, SectorRuns());
     return c;
 }
 
 HRESULT Content::LocateDeferred() const
 {
-    std::call_once(*locateOnce_, [this] {
+    std::call_once(locateOnce_, [this] {
         SectorRuns runs;
         located_ = source_->Resolve(start_, size_, runs);
         if (SUCCEEDED(located_)) sectors_ = std::move(runs);

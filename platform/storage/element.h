@@ -176,7 +176,7 @@ private:
     uint32_t start_ = 0;
     mutable std::shared_ptr<ChainSource> source_;
     mutable HRESULT located_ = S_OK;
-    std::unique_ptr<std::once_flag> locateOnce_;
+    mutable std::once_flag locateOnce_;
     HRESULT LocateDeferred() const;
     friend class FileData;
     bool pinned_ = false;
@@ -251,8 +251,8 @@ private:
 
 // One element: a storage (with children sorted by key) or a stream (with content).
 struct Node {
-    std::u16string name;
-    std::u16string key;
+    EntryName name;
+    EntryName key;
     uint8_t type = kTypeStorage;
     GUID clsid{};
     uint32_t stateBits = 0;
