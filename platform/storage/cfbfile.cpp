@@ -300,7 +300,15 @@ HRESULT CfbFile::LoadAll(bool writable)
     treeState_.assign(dir_.size(), -1);
     std::vector<uint8_t> miniClaimed(miniSectorCount_, 0);
 
-    root_ = std::make_shared<Node>();
+    // The nodes and contents made here share a few blocks of memory.
+    struct ArenaHold {
+        LoadArena* arena = new LoadArena;
+        ~ArenaHold() { arena->Drop(); }
+    } hold;
+    LoadArena* const arena = hold.arena;
+    const ArenaAllocator<Node> nodeAlloc(arena);
+
+    root_ = std::allocate_shared<Node>(nodeAlloc);
     root_->name = rootEntry.name;
     root_->key = rootEntry.key;
     root_->type = kTypeRoot;
@@ -338,7 +346,7 @@ HRESULT CfbFile::LoadAll(bool writable)
             next = dir_[e].right;
             const DirEntry& d = dir_[e];
             if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
-            auto node = std::make_shared<Node>();
+            auto node = std::allocate_shared<Node>(nodeAlloc);
             node->name = d.name;
             node->key = d.key;
             node->type = d.type;
@@ -357,7 +365,7 @@ HRESULT CfbFile::LoadAll(bool writable)
                     MarkDir(e);
                 }
                 if (size == 0) {
-                    node->content = std::make_shared<Content>(0);
+                    node->content = std::allocate_shared<Content>(ArenaAllocator<Content>(arena), 0);
                 } else if (size < kMiniStreamCutoff) {
                     SectorRuns runs;
                     uint32_t cur = d.start;
@@ -368,9 +376,9 @@ HRESULT CfbFile::LoadAll(bool writable)
                         cur = miniFat_[cur];
                     }
                     if (static_cast<uint64_t>(runs.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, true, std::move(runs), size);
+                    node->content = Content::InFile(data_, true, std::move(runs), size, arena);
                 } else {
-                    node->content = Content::Deferred(data_, table_, d.start, size);
+                    node->content = Content::Deferred(data_, table_, d.start, size, arena);
                 }
                 if (size > 0) {
                     node->content->chained = true;
@@ -804,8 +812,7 @@ void CfbFile::TreeDelete(uint32_t storage, uint32_t e)
     SetRight(e, NOSTREAM);
 }
 
-int CfbFile::CheckSubtree(uint32_t h, int depth, int maxDepth, const std::u16string* lo,
-                          const std::u16string* hi) const
+int CfbFile::CheckSubtree(uint32_t h, int depth, int maxDepth, const EntryName* lo, const EntryName* hi) const
 {
     if (h == NOSTREAM) return 0;
     if (depth > maxDepth || h >= dir_.size()) return -1;

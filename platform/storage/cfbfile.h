@@ -79,7 +79,7 @@ private:
     void TreeInsert(uint32_t storage, uint32_t e);
     void TreeDelete(uint32_t storage, uint32_t e);
     bool TreeValid(uint32_t storage);
-    int CheckSubtree(uint32_t h, int depth, int maxDepth, const std::u16string* lo, const std::u16string* hi) const;
+    int CheckSubtree(uint32_t h, int depth, int maxDepth, const EntryName* lo, const EntryName* hi) const;
 
     HRESULT WriteContent(Node* n, std::unordered_set<const Content*>& claimed);
     HRESULT WriteDirty();

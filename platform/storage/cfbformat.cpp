@@ -88,15 +88,15 @@ bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
     e.mtime.dwHighDateTime = Get32(p + 112);
     e.start = Get32(p + 116);
     e.size = Get64(p + 120);
-    e.name.clear();
-    e.key.clear();
+    e.name.Reset(0);
+    e.key.Reset(0);
     if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1)) return false;
     size_t n = nameBytes / 2 - 1;
     if (Get16(p + 2 * n) != 0) return false;
-    e.name.resize(n);
+    char16_t* name = e.name.Reset(n);
     for (size_t i = 0; i < n; ++i) {
-        e.name[i] = static_cast<char16_t>(Get16(p + 2 * i));
-        if (e.name[i] == 0) return false;
+        name[i] = static_cast<char16_t>(Get16(p + 2 * i));
+        if (name[i] == 0) return false;
     }
     e.key = NameKey(e.name);
     return true;
@@ -162,7 +162,15 @@ std::u16string NameKey(std::u16string&& name)
     return std::move(name);
 }
 
-int CompareKeys(const std::u16string& a, const std::u16string& b)
+EntryName NameKey(const EntryName& name)
+{
+    const Upcaser& up = TheUpcaser();
+    EntryName key(name);
+    for (char16_t& c : key) c = up(c);
+    return key;
+}
+
+int CompareKeys(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     for (size_t i = 0; i < a.size(); ++i) {

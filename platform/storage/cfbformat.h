@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/win/guid.h"
 #include "platform/win/systime.h"
@@ -53,9 +55,53 @@ struct Header {
 bool DecodeHeader(const uint8_t* p, Header& h);
 void EncodeHeader(const Header& h, uint8_t* p);
 
+// An element's name, or its key: at most kMaxNameLength UTF-16 units, held in place (and
+// terminated) so that neither entries nor nodes allocate for their names.
+class EntryName {
+public:
+    EntryName() = default;
+    // Units past kMaxNameLength are cut (names are checked for length before they get here).
+    EntryName(std::u16string_view s) { Assign(s.data(), s.size()); }
+    EntryName(const std::u16string& s) { Assign(s.data(), s.size()); }
+    EntryName(const char16_t* s) : EntryName(std::u16string_view(s)) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char16_t* data() const { return units_; }
+    const char16_t* c_str() const { return units_; }
+    char16_t operator[](size_t i) const { return units_[i]; }
+    char16_t* begin() { return units_; }
+    char16_t* end() { return units_ + size_; }
+    operator std::u16string_view() const { return {units_, size_}; }
+    std::u16string str() const { return std::u16string(units_, size_); }
+    // n units, zeros, for the caller to fill.
+    char16_t* Reset(size_t n)
+    {
+        std::memset(units_, 0, sizeof units_);
+        size_ = static_cast<uint8_t>(n > kMaxNameLength ? kMaxNameLength : n);
+        return units_;
+    }
+
+    friend bool operator==(const EntryName& a, const EntryName& b)
+    {
+        return a.size_ == b.size_ && std::memcmp(a.units_, b.units_, a.size_ * sizeof(char16_t)) == 0;
+    }
+    friend bool operator!=(const EntryName& a, const EntryName& b) { return !(a == b); }
+
+private:
+    void Assign(const char16_t* s, size_t n)
+    {
+        char16_t* units = Reset(n);
+        std::memcpy(units, s, size_ * sizeof(char16_t));
+    }
+
+    char16_t units_[kMaxNameLength + 1] = {};
+    uint8_t size_ = 0;
+};
+
 struct DirEntry {
-    std::u16string name;
-    std::u16string key;  // upper-cased name, for ordering
+    EntryName name;
+    EntryName key;  // upper-cased name, for ordering
     uint8_t type = kTypeUnused;
     uint8_t color = kBlack;
     uint32_t left = NOSTREAM;
@@ -77,7 +123,8 @@ void EncodeDirEntry(const DirEntry& e, uint8_t* p);
 char16_t UpcaseChar(char16_t c);
 std::u16string NameKey(const std::u16string& name);
 std::u16string NameKey(std::u16string&& name);  // upper-cased in place
-int CompareKeys(const std::u16string& a, const std::u16string& b);
+EntryName NameKey(const EntryName& name);
+int CompareKeys(std::u16string_view a, std::u16string_view b);
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const uint8_t* p)

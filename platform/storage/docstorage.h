@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/objidl.h"
@@ -81,7 +82,7 @@ public:
 private:
     void Close();
     void InvalidateChildren();
-    bool IsOpen(const std::u16string& key) const;
+    bool IsOpen(std::u16string_view key) const;
     HRESULT CheckChildAccess(DWORD mode) const;
     HRESULT OpenChildStorage(const Node& node, DWORD mode, IStorage** ppstg);
     HRESULT OpenChildStream(const Node& node, DWORD mode, IStream** ppstm);
@@ -102,7 +103,7 @@ private:
     size_t depth_ = 0;
     bool reverted_ = false;
     std::u16string statName_;  // a root's file path
-    std::map<std::u16string, std::weak_ptr<OpenElement>> open_;
+    std::map<std::u16string, std::weak_ptr<OpenElement>, std::less<>> open_;
 };
 
 // What the clones of one opened stream share.

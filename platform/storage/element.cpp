@@ -182,6 +182,29 @@ void FileData::PinAllContents()
     while (unpinnedHead_) unpinnedHead_->PinSectors();
 }
 
+// ---- LoadArena --------------------------------------------------------------
+
+LoadArena::~LoadArena()
+{
+    for (void* b : blocks_) ::operator delete(b);
+}
+
+void* LoadArena::Take(size_t size, size_t align)
+{
+    uintptr_t at = (reinterpret_cast<uintptr_t>(next_) + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
+    if (!next_ || at + size > reinterpret_cast<uintptr_t>(end_)) {
+        const size_t bytes = std::max(kBlockBytes, size + align);
+        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 8);
+        char* block = static_cast<char*>(::operator new(bytes));
+        blocks_.push_back(block);
+        next_ = block;
+        end_ = block + bytes;
+        at = (reinterpret_cast<uintptr_t>(next_) + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
+    }
+    next_ = reinterpret_cast<char*>(at + size);
+    return reinterpret_cast<void*>(at);
+}
+
 // ---- Content ----------------------------------------------------------------
 
 size_t SectorRuns::RunOf(uint32_t index) const
@@ -218,31 +241,39 @@ void Content::PinSectors()
     pinned_ = true;
 }
 
-std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
-                                         uint64_t size)
+namespace {
+
+std::shared_ptr<Content> NewContent(LoadArena* arena)
 {
-    auto c = std::make_shared<Content>(0);
+    return arena ? std::allocate_shared<Content>(ArenaAllocator<Content>(arena), 0) : std::make_shared<Content>(0);
+}
+
+}  // namespace
+
+std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
+                                         uint64_t size, LoadArena* arena)
+{
+    auto c = NewContent(arena);
     c->size_ = size;
     c->MoveToFile(file, mini, std::move(sectors));
     return c;
 }
 
 std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file, std::shared_ptr<ChainSource> source,
-                                           uint32_t start, uint64_t size)
+                                           uint32_t start, uint64_t size, LoadArena* arena)
 {
-    auto c = std::make_shared<Content>(0);
+    auto c = NewContent(arena);
     c->size_ = size;
     c->deferred_ = true;
     c->start_ = start;
     c->source_ = std::move(source);
-    c->locateOnce_.reset(new std::once_flag);
     c->MoveToFile(file, false, SectorRuns());
     return c;
 }
 
 HRESULT Content::LocateDeferred() const
 {
-    std::call_once(*locateOnce_, [this] {
+    std::call_once(locateOnce_, [this] {
         SectorRuns runs;
         located_ = source_->Resolve(start_, size_, runs);
         if (SUCCEEDED(located_)) sectors_ = std::move(runs);

@@ -3,6 +3,7 @@
 // may be changed in place only by the layer whose current epoch it carries.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,60 @@ struct iovec;
 namespace cfb {
 
 class Content;
+
+// Memory for the nodes and contents that loading one file makes: taken in order from a few
+// blocks rather than one allocation each, and given back at once when the last of them (or
+// the loader) lets go.
+class LoadArena {
+public:
+    LoadArena() = default;
+    LoadArena(const LoadArena&) = delete;
+    LoadArena& operator=(const LoadArena&) = delete;
+
+    void* Take(size_t size, size_t align);
+    void Hold() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Drop()
+    {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    ~LoadArena();
+    static constexpr size_t kBlockBytes = 32 * 1024 - 64;
+    std::vector<void*> blocks_;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::atomic<size_t> refs_{1};  // the loader's, dropped as it ends
+};
+
+// Allocates from a LoadArena, each allocation holding the arena.
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    LoadArena* arena;
+    explicit ArenaAllocator(LoadArena* a) : arena(a) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        void* p = arena->Take(n * sizeof(T), alignof(T));
+        arena->Hold();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T*, size_t) { arena->Drop(); }
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& o) const
+    {
+        return arena == o.arena;
+    }
+    template <class U>
+    bool operator!=(const ArenaAllocator<U>& o) const
+    {
+        return arena != o.arena;
+    }
+};
 
 // A stream's chain as runs of consecutive sectors (mini sectors for a mini stream).
 class SectorRuns {
@@ -125,12 +180,14 @@ public:
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
 
-    // A content in a file: its whole chain (which may be longer than the size needs).
+    // A content in a file: its whole chain (which may be longer than the size needs); in
+    // arena's memory when one is given.
     static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
-                                           uint64_t size);
+                                           uint64_t size, LoadArena* arena = nullptr);
     // A content in a file whose chain (of whole sectors, from start) source finds on first use.
     static std::shared_ptr<Content> Deferred(const std::shared_ptr<FileData>& file,
-                                             std::shared_ptr<ChainSource> source, uint32_t start, uint64_t size);
+                                             std::shared_ptr<ChainSource> source, uint32_t start, uint64_t size,
+                                             LoadArena* arena = nullptr);
 
     uint64_t size() const { return size_; }
     bool inFile() const { return file_ != nullptr; }
@@ -176,7 +233,7 @@ private:
     uint32_t start_ = 0;
     mutable std::shared_ptr<ChainSource> source_;
     mutable HRESULT located_ = S_OK;
-    std::unique_ptr<std::once_flag> locateOnce_;
+    mutable std::once_flag locateOnce_;
     HRESULT LocateDeferred() const;
     friend class FileData;
     bool pinned_ = false;
@@ -251,8 +308,8 @@ private:
 
 // One element: a storage (with children sorted by key) or a stream (with content).
 struct Node {
-    std::u16string name;
-    std::u16string key;
+    EntryName name;
+    EntryName key;
     uint8_t type = kTypeStorage;
     GUID clsid{};
     uint32_t stateBits = 0;

@@ -144,7 +144,7 @@ void DocStorage::Invalidate()
 
 void DocStorage::InvalidateChildren()
 {
-    std::map<std::u16string, std::weak_ptr<OpenElement>> open;
+    std::map<std::u16string, std::weak_ptr<OpenElement>, std::less<>> open;
     open.swap(open_);
     for (auto& kv : open)
         if (auto e = kv.second.lock()) e->Invalidate();
@@ -158,7 +158,7 @@ void DocStorage::Forget(const std::u16string& key, const OpenElement* element)
     if (!e || e.get() == element) open_.erase(it);
 }
 
-bool DocStorage::IsOpen(const std::u16string& key) const
+bool DocStorage::IsOpen(std::u16string_view key) const
 {
     auto it = open_.find(key);
     return it != open_.end() && !it->second.expired();
@@ -186,8 +186,9 @@ HRESULT DocStorage::CheckChildAccess(DWORD mode) const
 
 HRESULT DocStorage::OpenChildStream(const Node& node, DWORD mode, IStream** ppstm)
 {
-    auto core = std::make_shared<StreamCore>(shared_from_this(), node.key, mode);
-    open_[node.key] = core;
+    std::u16string key = node.key.str();
+    auto core = std::make_shared<StreamCore>(shared_from_this(), key, mode);
+    open_[std::move(key)] = core;
     *ppstm = new DocStream(core, 0);
     return S_OK;
 }
@@ -201,16 +202,16 @@ HRESULT DocStorage::OpenChildStorage(const Node& node, DWORD mode, IStorage** pp
     if (mode & STGM_TRANSACTED) {
         child->transacted_ = true;
         child->parentLayer_ = layer_;
-        child->pathInParent_ = ChildPath(node.key);
+        child->pathInParent_ = ChildPath(node.key.str());
         child->layer_ = std::make_shared<Layer>(layer_->Ptr(child->pathInParent_));
         // The child's snapshot is shared: nothing here may change it in place any more.
         layer_->Freeze();
     } else {
         child->layer_ = layer_;
-        child->path_ = ChildPath(node.key);
+        child->path_ = ChildPath(node.key.str());
     }
     child->self_ = child;
-    open_[node.key] = child;
+    open_[node.key.str()] = child;
     *ppstg = child.get();
     return S_OK;
 }
@@ -620,7 +621,7 @@ HRESULT FillStat(const Node& node, const std::u16string* name, DWORD mode, DWORD
     if (flag & ~(STATFLAG_NONAME | STATFLAG_NOOPEN)) return STG_E_INVALIDFLAG;
     std::memset(out, 0, sizeof *out);
     if (!(flag & STATFLAG_NONAME)) {
-        const std::u16string& n = name ? *name : node.name;
+        const std::u16string_view n = name ? std::u16string_view(*name) : std::u16string_view(node.name);
         auto* p = static_cast<OLECHAR*>(CoTaskMemAlloc((n.size() + 1) * sizeof(OLECHAR)));
         if (!p) return STG_E_INSUFFICIENTMEMORY;
         std::memcpy(p, n.data(), n.size() * sizeof(OLECHAR));

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
 #include <thread>
 
+#include "cfb_check.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
 #include "platform/text/codepage.h"
@@ -194,6 +196,77 @@ TEST_F(DocfileTest, NamesCompareByLengthThenUpperCase)
     for (const char16_t* bad : {u"a/b", u"a\\b", u"a:b", u"a!b"})
         EXPECT_EQ(STG_E_INVALIDNAME, root->CreateStream(bad, kChild, 0, 0, &s)) << bad[1];
     EXPECT_EQ(STG_E_INVALIDNAME, root->CreateStream(nullptr, kChild, 0, 0, &s));
+}
+
+// Names of every length up to the longest, Latin and Chinese, come back from the file as
+// they went in: listed in key order, found in any case, and their entries written again
+// unchanged when another element changes.
+TEST_F(DocfileTest, NamesOfEveryLengthComeBackFromTheFile)
+{
+    std::u16string path = Path("lengths.cfb");
+    const std::u16string units = u"aB\u4e2d\u00e9z\u6587Qk";
+    std::vector<std::u16string> names;
+    for (size_t n = 1; n <= 31; ++n) {
+        std::u16string name;
+        for (size_t i = 0; i < n; ++i) name += units[(i + n) % units.size()];
+        names.push_back(name);
+    }
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | kChild, 0, &root));
+        Ptr<IStorage> sub;
+        ASSERT_EQ(S_OK, root->CreateStorage(u"\u5206\u7c7b", kChild, 0, 0, &sub));
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(S_OK, PutStream(sub.get(), names[i], Bytes(i * 300, static_cast<int>(i))));
+            Ptr<IStorage> inner;
+            ASSERT_EQ(S_OK, root->CreateStorage(names[i].c_str(), kChild, 0, 0, &inner));
+        }
+    }
+    std::vector<std::u16string> streams, storages{u"d\u5206\u7c7b"};
+    for (const std::u16string& n : names) {
+        streams.push_back(u"f" + n);
+        storages.push_back(u"d" + n);
+    }
+    auto upper = [](std::u16string n) {
+        for (char16_t& c : n)
+            if ((c >= u'a' && c <= u'z') || c == u'\u00e9') c = static_cast<char16_t>(c - 32);
+        return n;
+    };
+    // Shorter first, then by the upper-cased units.
+    std::sort(storages.begin(), storages.end(), [&](const std::u16string& a, const std::u16string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : upper(a) < upper(b);
+    });
+    const std::vector<uint8_t> before = ReadFile(dir_.File("lengths.cfb"));
+    for (DWORD mode : {kRootRead, kRootRW}) {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, mode, nullptr, 0, &root));
+        EXPECT_EQ(storages, List(root.get()));
+        Ptr<IStorage> sub;
+        ASSERT_EQ(S_OK, root->OpenStorage(u"\u5206\u7c7b", nullptr, kChildRead, nullptr, 0, &sub));
+        EXPECT_EQ(streams, List(sub.get()));
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::vector<uint8_t> got;
+            EXPECT_EQ(S_OK, GetStream(sub.get(), upper(names[i]), &got)) << i;
+            EXPECT_EQ(Bytes(i * 300, static_cast<int>(i)), got) << i;
+        }
+    }
+    // A commit that adds one stream rewrites directory sectors from the image: every other
+    // name reads back the same from the file.
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"\u65b0", {1}));
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    }
+    const std::vector<uint8_t> after = ReadFile(dir_.File("lengths.cfb"));
+    CheckedFile was = CheckCompoundFile(before), now = CheckCompoundFile(after);
+    ASSERT_EQ("", was.error);
+    ASSERT_EQ("", now.error);
+    size_t same = 0;
+    for (const auto& e : was.dir)
+        for (const auto& f : now.dir)
+            if (e.type && f.type == e.type && f.name == e.name) ++same;
+    EXPECT_EQ(2 * names.size() + 2, same);
 }
 
 TEST_F(DocfileTest, GbkNamesPassThroughTheConversionHelpers)
