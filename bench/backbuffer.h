@@ -1,4 +1,6 @@
-// The back buffer of the drawing benchmarks: a 32-bit bitmap in a memory device context.
+// The back buffer of the drawing benchmarks: a 32-bit bitmap in a memory device context, of
+// the screen's kind (rows top-down) or a DIB section stored bottom-up as the page's back
+// buffer is.
 #pragma once
 
 #include <algorithm>
@@ -13,10 +15,22 @@ struct BackBuffer {
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     int width, height;
-    BackBuffer(int w, int h) : width(w), height(h)
+    BackBuffer(int w, int h, bool bottomUp = false) : width(w), height(h)
     {
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, width, height);
+        if (bottomUp) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* memory = nullptr;
+            bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        } else {
+            bitmap = CreateCompatibleBitmap(dc, width, height);
+        }
         old = SelectObject(dc, bitmap);
     }
     ~BackBuffer()

@@ -37,6 +37,7 @@
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "platform/gdi/dcobj.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
@@ -45,44 +46,14 @@ const int kWidth = 800;
 const int kHeight = 600;
 const double kScale = 1.42;
 
-// A 32-bit DIB section stored bottom-up in a memory device context, as the page's back
-// buffer. The page paints its background into a fresh one, which is not opaque; the fill
-// makes this one opaque but for its edge, so a pixel of it is made clear before each fill
-// (Fresh) for the layer to take it as the page's.
-struct BottomUpBuffer {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    BottomUpBuffer(int width, int height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* memory = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-        bits = static_cast<uint32_t*>(memory);
-        old = SelectObject(dc, bitmap);
-    }
-    HDC Fresh()
-    {
-        if (bits) bits[0] = 0;
-        return dc;
-    }
-    ~BottomUpBuffer()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    BottomUpBuffer(const BottomUpBuffer&) = delete;
-    BottomUpBuffer& operator=(const BottomUpBuffer&) = delete;
-};
+// The page paints its background into a fresh back buffer, which is not opaque; a fill makes
+// the bench's one opaque but for its edge, so a pixel of it is made clear before each fill
+// for the layer to take it as the page's.
+HDC Fresh(bench::BackBuffer& buffer)
+{
+    gdi::DcOf(buffer.dc)->Target()->Line(0)[0] = 0;
+    return buffer.dc;
+}
 
 // The whole view filled by a path gradient of the path, from its centre to its edge.
 void FillPathGradient(HDC dc, const Gdiplus::GraphicsPath& path, const Gdiplus::Color& centre,
@@ -115,8 +86,8 @@ BENCHMARK(BM_EllipseGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillise
 
 void BM_EllipseGradientBottomUp(benchmark::State& state)
 {
-    BottomUpBuffer buffer(kWidth, kHeight);
-    for (auto _ : state) FillEllipseGradient(buffer.Fresh(), Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
+    bench::BackBuffer buffer(kWidth, kHeight, true);
+    for (auto _ : state) FillEllipseGradient(Fresh(buffer), Gdiplus::Color(255, 255, 255, 200), Gdiplus::Color(255, 40, 90, 160));
 }
 BENCHMARK(BM_EllipseGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
@@ -158,9 +129,9 @@ BENCHMARK(BM_StarGradient)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecon
 
 void BM_StarGradientBottomUp(benchmark::State& state)
 {
-    BottomUpBuffer buffer(kWidth, kHeight);
+    bench::BackBuffer buffer(kWidth, kHeight, true);
     const std::vector<Gdiplus::Point> points = StarPoints();
-    for (auto _ : state) FillStarGradient(buffer.Fresh(), points);
+    for (auto _ : state) FillStarGradient(Fresh(buffer), points);
 }
 BENCHMARK(BM_StarGradientBottomUp)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(1.0));
 
@@ -189,7 +160,7 @@ double ProcessSeconds()
 void BM_StarAgainstOutline(benchmark::State& state)
 {
     bench::BackBuffer buffer(kWidth, kHeight);
-    BottomUpBuffer page(kWidth, kHeight);
+    bench::BackBuffer page(kWidth, kHeight, true);
     const std::vector<Gdiplus::Point> points = StarPoints();
     Gdiplus::GraphicsPath star;
     star.AddClosedCurve(points.data(), static_cast<INT>(points.size()));
@@ -205,7 +176,7 @@ void BM_StarAgainstOutline(benchmark::State& state)
         const double t0 = ProcessSeconds();
         FillStarGradient(buffer.dc, points);
         const double t1 = ProcessSeconds();
-        FillStarGradient(page.Fresh(), points);
+        FillStarGradient(Fresh(page), points);
         const double t2 = ProcessSeconds();
         {
             QPainter p(&image);
