@@ -8,14 +8,19 @@
 //                     object drawn, the whole view presented.
 //   BM_IdleFrame      the idle frame of bench_frame (a page that draws nothing), in the same
 //                     run, as the yardstick of the ratios.
+//   BM_FullFrameAgainstBare  full frames against the same frame drawn by bare QPainter, in
+//                     rounds of ten of each: the background copied into a view, the pictures
+//                     at their places, and every outline, picture, text and line our layers
+//                     record for the frame drawn by QPainter with its transform, pen and
+//                     colour, then the view copied to the window and the window to the
+//                     backing store, as the player copies them.
 // Goal: a full frame of the page costs at most 5 ms CPU on one core (the figure is the CPU
-// time of all the process's threads, so it is no less than what one core would spend).
-// Beside the full frame, two parts of it that our layers only call for, measured apart: the
-// GDI+ outlines one full frame draws, stroked and filled again by bare QPainter on a view of
-// the same size (Qt's anti-aliased rasteriser, whose long diagonal edges cost most; only a
-// rasteriser of our own making the very same pixels would take it lower), and three plain
-// copies of the whole view (the background into the back buffer, the back buffer into the
-// window, the window into Qt's backing store).
+// time of all the process's threads, so it is no less than what one core would spend). The
+// bare QPainter frame is the least any frame drawn through Qt can cost, and on this machine
+// it alone costs 4-5 ms (its outlines, Qt's anti-aliased rasteriser on long diagonal edges,
+// most of it), so the figure that holds whatever the machine's speed is the ratio of the
+// two, which has the drawing benchmarks' goal of at most 1.5. Beside them, two parts of the
+// bare frame measured apart: its outlines and the three copies of the whole view.
 #include <png.h>
 #include <stdlib.h>
 
@@ -35,13 +40,18 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+#include <QString>
+#include <QTransform>
 
 #include "bench/cputime_reporter.h"
 #include "bench/frame_driver.h"
+#include "bench/rounds.h"
 #include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "objects/general/frameanim/ZVDPlayMCarton.h"
@@ -389,17 +399,13 @@ struct PlayingPage {
 };
 
 // ---------------------------------------------------------------------------------------
-// What a full frame cannot do without: Qt's own work on the page's GDI+ outlines, and the
-// copies of the whole view.
+// What a full frame cannot do without: the same frame drawn by bare QPainter from the calls
+// our layers record, and the copies of the whole view.
 
-// The GDI+ drawing calls of one frame, as the back buffer's context records them.
+// The drawing calls of one frame, as the back buffer's context records them.
 class FrameCalls : public gdi::Recorder {
 public:
-    void Record(const gdi::DrawCall& call) override
-    {
-        if (call.op.rfind("Draw", 0) == 0 || call.op.rfind("Fill", 0) == 0)
-            if (!call.points.empty() && call.Has("smoothing")) calls.push_back(call);
-    }
+    void Record(const gdi::DrawCall& call) override { calls.push_back(call); }
     std::vector<gdi::DrawCall> calls;
 };
 
@@ -429,32 +435,104 @@ QColor ArgbColour(double argb)
                   static_cast<int>(v >> 24));
 }
 
-// One replay: each recorded outline stroked or filled by bare QPainter, with its transform,
-// smoothing, pen width, join and caps and its colour.
-struct Replay {
+QColor RefColour(double colorref)
+{
+    const auto v = static_cast<uint32_t>(colorref);
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>(v >> 8 & 0xFF), static_cast<int>(v >> 16 & 0xFF));
+}
+
+QImage Picture(int width, int height, QColor colour)
+{
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// The frame as a program drawing with bare QPainter would draw it: the background copied
+// into the view, the two pictures and the animation's frame at their places, each GDI+
+// outline stroked or filled with its transform, smoothing, pen and colour, each recorded
+// picture and text drawn at its place and size, each GDI line drawn aliased; then the view
+// copied to the window and the window to the backing store. What the recorder does not see
+// (a button's face, a figure drawn pixel by pixel) is left out, so the yardstick errs low.
+struct BareFrame {
+    enum Kind { kStroke, kFill, kImage, kText, kLine };
     struct Item {
+        Kind kind = kFill;
         QPainterPath path;
         QTransform transform;
         bool antialiased = false;
-        bool stroke = false;
         QPen pen;
         QColor colour;
+        QRectF box;
+        QImage image;
+        QString text;
+        QFont font;
     };
     std::vector<Item> items;
+    size_t outlines = 0, images = 0, texts = 0, lines = 0;
+    QImage background, window, store;
+    QImage pictures[3];
+    mutable QImage view;
 
-    explicit Replay(const std::vector<gdi::DrawCall>& calls)
+    explicit BareFrame(const std::vector<gdi::DrawCall>& calls)
+        : background(Picture(kPageWidth, kPageHeight, QColor(225, 238, 255))),
+          window(Picture(kPageWidth, kPageHeight, Qt::white)),
+          store(Picture(kPageWidth, kPageHeight, Qt::white)),
+          pictures{Picture(200, 150, Qt::red), Picture(200, 150, Qt::blue), Picture(200, 150, Qt::green)},
+          view(Picture(kPageWidth, kPageHeight, Qt::white))
     {
-        for (const gdi::DrawCall& call : calls) {
-            Item item;
+        for (const gdi::DrawCall& call : calls) Add(call);
+    }
+
+    void Add(const gdi::DrawCall& call)
+    {
+        Item item;
+        const bool gdiplus = call.Has("smoothing");
+        item.transform = call.transform;
+        if (call.op == "DrawImage" && call.points.size() >= 4) {
+            item.kind = kImage;
+            item.box = QPolygonF(QVector<QPointF>(call.points.begin(), call.points.end())).boundingRect();
+            item.image = Picture(static_cast<int>(call.Value("srcWidth")), static_cast<int>(call.Value("srcHeight")),
+                                 QColor(0, 0, 0, 128));
+            ++images;
+        } else if (call.op == "BitBlt" && call.args.size() >= 4) {
+            item.kind = kImage;
+            item.box = QRectF(call.args[0], call.args[1], call.args[2], call.args[3]);
+            item.image = Picture(static_cast<int>(call.args[2]), static_cast<int>(call.args[3]), Qt::gray);
+            ++images;
+        } else if (call.op == "DrawString" && !call.text.empty()) {
+            item.kind = kText;
+            item.box = QRectF(call.Value("x"), call.Value("y"), call.Value("width"), call.Value("height"));
+            item.text = QString::fromUtf8(call.text.data(), static_cast<int>(call.text.size()));
+            item.font.setPixelSize(std::max(1, static_cast<int>(std::lround(call.Value("em")))));
+            item.colour = ArgbColour(call.Value("brush.argb", 0xFF000000u));
+            ++texts;
+        } else if ((call.op == "TextOut" || call.op == "TextLine") && !call.text.empty() && call.args.size() >= 4) {
+            item.kind = kText;
+            item.transform = QTransform();
+            item.box = QRectF(call.args[0], call.args[1], std::max(1L, call.args[2]), std::max(1L, call.args[3]));
+            item.text = QString::fromStdString(text::GbkToUtf8(call.text));
+            item.font.setPixelSize(static_cast<int>(std::max(1L, call.args[3])));
+            item.colour = Qt::black;
+            ++texts;
+        } else if (!gdiplus && (call.op == "LineTo" || call.op == "Polyline" || call.op == "PolylineTo") &&
+                   call.points.size() >= 2) {
+            item.kind = kLine;
+            item.transform = QTransform();
+            item.path = OutlineOf(call);
+            item.pen = QPen(RefColour(call.Value("pen.color")), std::max(1.0, call.Value("pen.width", 1)));
+            ++lines;
+        } else if (gdiplus && !call.points.empty() &&
+                   (call.op.rfind("Draw", 0) == 0 || call.op.rfind("Fill", 0) == 0)) {
             item.path = OutlineOf(call);
             const double smoothing = call.Value("smoothing");
             item.antialiased =
                 smoothing == Gdiplus::SmoothingModeAntiAlias || smoothing == Gdiplus::SmoothingModeHighQuality;
             item.transform =
                 call.transform * Gdiplus::conv::PixelOffset(Gdiplus::PixelOffsetModeDefault, item.antialiased);
-            item.stroke = call.op.rfind("Draw", 0) == 0;
-            if (item.stroke) {
-                if (!call.Has("pen.argb")) continue;
+            if (call.op.rfind("Draw", 0) == 0) {
+                if (!call.Has("pen.argb")) return;
+                item.kind = kStroke;
                 item.colour = ArgbColour(call.Value("pen.argb"));
                 item.pen = QPen(item.colour, std::max(1.0, call.Value("pen.width", 1)));
                 const int join = static_cast<int>(call.Value("pen.join"));
@@ -466,33 +544,62 @@ struct Replay {
                                      : cap == Gdiplus::LineCapSquare ? Qt::SquareCap
                                                                      : Qt::FlatCap);
             } else {
-                if (!call.Has("brush.argb")) continue;
+                if (!call.Has("brush.argb")) return;
+                item.kind = kFill;
                 item.colour = ArgbColour(call.Value("brush.argb"));
             }
-            items.push_back(std::move(item));
+            ++outlines;
+        } else {
+            return;
         }
+        items.push_back(std::move(item));
     }
 
-    void Draw(QImage& view) const
+    // The outlines alone, into the view as it stands.
+    void Outlines() const
     {
         QPainter p(&view);
         for (const Item& item : items) {
+            if (item.kind != kStroke && item.kind != kFill) continue;
             p.setTransform(item.transform);
             p.setRenderHint(QPainter::Antialiasing, item.antialiased);
-            if (item.stroke)
+            if (item.kind == kStroke)
                 p.strokePath(item.path, item.pen);
             else
                 p.fillPath(item.path, item.colour);
         }
     }
-};
 
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+    // The whole frame.
+    void Draw() const
+    {
+        const size_t bytes = static_cast<size_t>(kPageWidth) * kPageHeight * 4;
+        std::memcpy(view.bits(), background.constBits(), bytes);
+        {
+            QPainter p(&view);
+            p.drawImage(QPointF(20, 56), pictures[0]);
+            p.drawImage(QRectF(20, 400, 150, 112), pictures[1]);
+            p.drawImage(QPointF(300, 56), pictures[2]);
+            for (const Item& item : items) {
+                p.setTransform(item.transform);
+                p.setRenderHint(QPainter::Antialiasing, item.antialiased);
+                switch (item.kind) {
+                case kStroke:
+                case kLine: p.strokePath(item.path, item.pen); break;
+                case kFill: p.fillPath(item.path, item.colour); break;
+                case kImage: p.drawImage(item.box, item.image); break;
+                case kText:
+                    p.setFont(item.font);
+                    p.setPen(item.colour);
+                    p.drawText(item.box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, item.text);
+                    break;
+                }
+            }
+        }
+        std::memcpy(const_cast<QImage&>(window).bits(), view.constBits(), bytes);
+        std::memcpy(const_cast<QImage&>(store).bits(), window.constBits(), bytes);
+    }
+};
 
 // The median over rounds of the CPU time of one run of work, in microseconds.
 template <typename Work>
@@ -500,46 +607,22 @@ double MedianMicroseconds(int rounds, int runs, Work work)
 {
     std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
-        const double start = ProcessSeconds();
+        const double start = bench::ProcessSeconds();
         for (int i = 0; i < runs; ++i) work();
-        times.push_back((ProcessSeconds() - start) / runs * 1e6);
+        times.push_back((bench::ProcessSeconds() - start) / runs * 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::SpreadOf(std::move(times)).median;
 }
 
 struct FrameFloor {
-    size_t outlines = 0;
-    double qtMicroseconds = 0;      // bare QPainter on the recorded outlines
-    double copiesMicroseconds = 0;  // three copies of the whole view
+    size_t outlines = 0, images = 0, texts = 0, lines = 0;
+    double bareMicroseconds = 0;     // the whole frame by bare QPainter, copies included
+    double outlineMicroseconds = 0;  // of which the GDI+ outlines
+    double copiesMicroseconds = 0;   // and the three copies of the whole view
 };
 FrameFloor g_floor;
 
-void MeasureFloor(PlayingPage& page, zvclock::ManualClock& clock)
-{
-    gdi::DeviceContext* back = gdi::DcOf(page.control->GetBackDC());
-    if (!back) return;
-    FrameCalls recorded;
-    back->SetRecorder(&recorded);
-    page.control->AddPendingRect(RECT{0, 0, kPageWidth, kPageHeight});
-    bench::FrameStep(clock);
-    back->SetRecorder(nullptr);
-
-    const Replay replay(recorded.calls);
-    g_floor.outlines = replay.items.size();
-    QImage view(kPageWidth, kPageHeight, QImage::Format_ARGB32_Premultiplied);
-    view.fill(QColor(225, 238, 255));
-    g_floor.qtMicroseconds = MedianMicroseconds(9, 20, [&] { replay.Draw(view); });
-
-    const size_t bytes = static_cast<size_t>(kPageWidth) * kPageHeight * 4;
-    std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(bytes, 0xFF));
-    g_floor.copiesMicroseconds = MedianMicroseconds(9, 20, [&] {
-        for (int i = 0; i < 3; ++i) {
-            std::memcpy(buffers[static_cast<size_t>(i) + 1].data(), buffers[static_cast<size_t>(i)].data(), bytes);
-            benchmark::DoNotOptimize(buffers[static_cast<size_t>(i) + 1].data());
-        }
-    });
-}
+const int kFramesPerRound = 10;
 
 void BM_IdleFrame(benchmark::State& state)
 {
@@ -571,8 +654,6 @@ void BM_PageFullFrame(benchmark::State& state)
 {
     PageSetting& s = Setting();
     PlayingPage page;
-    // Before the timed frames, once a run: the timer has not started yet.
-    if (g_floor.outlines == 0) MeasureFloor(page, s.clock->clock());
     const RECT whole{0, 0, kPageWidth, kPageHeight};
     for (auto _ : state) {
         page.control->AddPendingRect(whole);
@@ -580,6 +661,59 @@ void BM_PageFullFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageFullFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Full frames of the page against the same frames drawn by bare QPainter, in rounds of ten
+// of each (a shared machine's drift weighs on both alike).
+void BM_FullFrameAgainstBare(benchmark::State& state)
+{
+    PageSetting& s = Setting();
+    PlayingPage page;
+    gdi::DeviceContext* back = gdi::DcOf(page.control->GetBackDC());
+    if (!back) {
+        state.SkipWithError("the page has no back buffer");
+        return;
+    }
+    const RECT whole{0, 0, kPageWidth, kPageHeight};
+    FrameCalls recorded;
+    back->SetRecorder(&recorded);
+    page.control->AddPendingRect(whole);
+    bench::FrameStep(s.clock->clock());
+    back->SetRecorder(nullptr);
+    const BareFrame bare(recorded.calls);
+    if (bare.outlines == 0 || bare.texts == 0 || bare.images == 0) {
+        state.SkipWithError("the frame recorded no outlines, texts or pictures");
+        return;
+    }
+    g_floor.outlines = bare.outlines;
+    g_floor.images = bare.images;
+    g_floor.texts = bare.texts;
+    g_floor.lines = bare.lines;
+    // The parts measured apart, before the timer starts.
+    g_floor.outlineMicroseconds = MedianMicroseconds(9, 20, [&] { bare.Outlines(); });
+    const size_t bytes = static_cast<size_t>(kPageWidth) * kPageHeight * 4;
+    std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(bytes, 0xFF));
+    g_floor.copiesMicroseconds = MedianMicroseconds(9, 20, [&] {
+        for (size_t i = 0; i < 3; ++i) {
+            std::memcpy(buffers[i + 1].data(), buffers[i].data(), bytes);
+            benchmark::DoNotOptimize(buffers[i + 1].data());
+        }
+    });
+
+    auto fullFrames = [&] {
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            page.control->AddPendingRect(whole);
+            bench::FrameStep(s.clock->clock());
+        }
+    };
+    auto bareFrames = [&] {
+        for (int i = 0; i < kFramesPerRound; ++i) bare.Draw();
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ProcessSeconds, {fullFrames, bareFrames});
+    g_floor.bareMicroseconds = rounds.Time(1).median / kFramesPerRound * 1e6;
+    rounds.Counters(state, "full_over_bare", 0, 1);
+}
+BENCHMARK(BM_FullFrameAgainstBare)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Keeps each benchmark's CPU time, the median when repetitions are asked for, and prints
 // the page's figures at the end.
@@ -598,12 +732,14 @@ public:
         const double idle = Time("BM_IdleFrame"), frame = Time("BM_PageFrame"), full = Time("BM_PageFullFrame");
         if (frame > 0) std::printf("page frame with the animation running: %.3f ms CPU\n", frame / 1000);
         if (full > 0) std::printf("full frame of the page: %.3f ms CPU (goal: at most 5 ms on one core)\n", full / 1000);
-        if (full > 0 && g_floor.outlines > 0) {
-            std::printf("  of which, measured apart:\n");
-            std::printf("    Qt's own stroking and filling of the frame's %zu GDI+ outlines (bare QPainter): %.3f ms\n",
-                        g_floor.outlines, g_floor.qtMicroseconds / 1000);
-            std::printf("    three copies of the whole view (background, present, window): %.3f ms\n",
-                        g_floor.copiesMicroseconds / 1000);
+        if (g_floor.bareMicroseconds > 0) {
+            std::printf("the same frame drawn by bare QPainter (the background, the pictures, the %zu GDI+ outlines, "
+                        "%zu pictures, %zu texts and %zu lines recorded, three copies of the view): %.3f ms CPU, "
+                        "the least any frame drawn through Qt can cost\n",
+                        g_floor.outlines, g_floor.images, g_floor.texts, g_floor.lines,
+                        g_floor.bareMicroseconds / 1000);
+            std::printf("  of which, measured apart: the outlines %.3f ms, the three copies %.3f ms\n",
+                        g_floor.outlineMicroseconds / 1000, g_floor.copiesMicroseconds / 1000);
         }
         if (idle > 0 && frame > 0) std::printf("page frame / idle frame (CPU time): %.2f (reported)\n", frame / idle);
         if (idle > 0 && full > 0) std::printf("full frame / idle frame (CPU time): %.2f (reported)\n", full / idle);
@@ -622,7 +758,9 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    PageFiguresReporter reporter;
+    bench::RoundsReporter<PageFiguresReporter> reporter({{"BM_FullFrameAgainstBare", "full_over_bare",
+                                                           "full frame / the same frame by bare QPainter (CPU time)",
+                                                           "at most 1.5"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     delete g_pageSetting;
     benchmark::Shutdown();
