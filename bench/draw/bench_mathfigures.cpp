@@ -2,7 +2,9 @@
 // ellipses, parallelograms, regular hexagons, triangles, angles, sectors, closed curves,
 // balls, cones and cuboids) loaded from their XML and drawn by their play models into the
 // control's 800 by 600 back buffer, against the same outlines filled and stroked with bare
-// QPainter in the same run; prints the CPU time of a frame of each and their ratio.
+// QPainter in the same run; prints the CPU time of a frame of each, and their ratio taken in
+// rounds of one frame of each (BM_FiguresAgainstBare, the process's CPU time: Qt hands big
+// fills to its pooled threads, and a shared machine's drift weighs on both sides alike).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/math/shapes/MathShapeTypes.h"
 #include "platform/gdi/dcobj.h"
@@ -354,6 +357,26 @@ void BM_BareQPainter(benchmark::State& state)
 }
 BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
+void BM_FiguresAgainstBare(benchmark::State& state)
+{
+    Page& page = ThePage();
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    auto figures = [&] {
+        page.Clear();
+        for (auto& m : page.models) m->Draw(0, 0);
+    };
+    auto bare = [&] {
+        image.fill(0xFFFFFFFFu);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const Placed& f : Places()) DrawFigureQt(p, f);
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ProcessSeconds, {figures, bare});
+    rounds.Counters(state, "figures_over_bare", 0, 1);
+}
+BENCHMARK(BM_FiguresAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 class RatioReporter : public bench::CpuTimeReporter {
 public:
     void Finalize() override
@@ -363,8 +386,6 @@ public:
         if (figures != times_.end() && bare != times_.end() && bare->second > 0) {
             std::printf("CPU time of a frame of %d math figures: play models %.2f ms, bare QPainter %.2f ms\n",
                         kFigures, figures->second, bare->second);
-            std::printf("ratio play models / bare QPainter: %.3f (goal: at most 1.5)\n",
-                        figures->second / bare->second);
         }
     }
 };
@@ -376,7 +397,8 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     zvui::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RoundsReporter<RatioReporter> reporter(
+        {{"BM_FiguresAgainstBare", "figures_over_bare", "play models / bare QPainter (CPU time)", "at most 1.5"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
