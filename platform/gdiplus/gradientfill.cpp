@@ -145,10 +145,18 @@ private:
 // edge's margin, as banded rectangles. Within a row, whatever an edge passes within its
 // margin of (in x, over the row's height and the margin above and below) is taken; what
 // lies between is a run no edge comes near, inside or outside as a whole, by the edges
-// the row's middle line crosses before it.
-std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows)
+// the row's middle line crosses before it. Into *near, as banded rectangles too, the pixels
+// some edge comes near (with one more each side): the others are covered, or lie outside
+// the area by its margins, where the painter's fill of it paints nothing.
+std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows, std::vector<QRect>* near)
 {
     std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> busySpans, busyBand;
+    int busyTop = 0;
+    auto flushBusy = [&](int bottom) {
+        for (const auto& s : busyBand) near->emplace_back(QPoint(s.first, busyTop), QPoint(s.second, bottom));
+        busyBand.clear();
+    };
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 - a.margin < b.y0 - b.margin; });
     std::vector<const Edge*> active;
     struct Crossing {
@@ -182,6 +190,7 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
         std::sort(busy.begin(), busy.end());
         std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         spans.clear();
+        busySpans.clear();
         int winding = 0;
         size_t crossed = 0;
         double gapStart = -kFarthest * 2;
@@ -197,17 +206,32 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
             }
             if (i == busy.size()) break;
             // The busy stretch that ends this gap, with those it overlaps.
+            const double begin = busy[i].first;
             double end = busy[i].second;
             for (++i; i < busy.size() && busy[i].first <= end; ++i) end = std::max(end, busy[i].second);
             gapStart = end;
+            // Its pixels, and one more each side.
+            const int first = static_cast<int>(std::max<double>(rows.left(), std::floor(begin) - 1));
+            const int last = static_cast<int>(std::min<double>(rows.right(), std::floor(end) + 1));
+            if (first > last) continue;
+            if (!busySpans.empty() && busySpans.back().second >= first - 1)
+                busySpans.back().second = std::max(busySpans.back().second, last);
+            else
+                busySpans.emplace_back(first, last);
         }
         if (spans != band || y == rows.top()) {
             flush(y - 1);
             band = spans;
             bandTop = y;
         }
+        if (busySpans != busyBand || y == rows.top()) {
+            flushBusy(y - 1);
+            busyBand = busySpans;
+            busyTop = y;
+        }
     }
     flush(rows.bottom());
+    flushBusy(rows.bottom());
     return rects;
 }
 
@@ -452,11 +476,13 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     const QRect image(0, 0, target.width, target.height);
     const QRect bounds = deviceToImage.mapRect(space.deviceBounds).intersected(image);
     const QRegion clip = *target.clip & bounds;
-    QRegion covered;
+    QRegion covered, close;
     if (!clip.isEmpty()) {
-        const std::vector<QRect> rects = CoveredPixels(outline.Edges(), area.fillRule(), clip.boundingRect());
+        std::vector<QRect> nearRects;
+        const std::vector<QRect> rects = CoveredPixels(outline.Edges(), area.fillRule(), clip.boundingRect(), &nearRects);
         covered.setRects(rects.data(), static_cast<int>(rects.size()));
         covered &= clip;
+        close.setRects(nearRects.data(), static_cast<int>(nearRects.size()));
     }
     // The painter blends the rest, with the texture it would have had, of those pixels and
     // their neighbours (which a texture sampled between pixels reads). That texture repeats
@@ -465,6 +491,10 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     const QTransform imageToDevice = deviceToImage.inverted();
     const QRect& all = space.deviceBounds;
     const QRegion edge = clip - covered;
+    // Of those, the ones the painter may paint, which need their texels (and their
+    // neighbours'); beyond them the area's outline comes nowhere near, and the painter's
+    // fill of it leaves the pixels alone.
+    const QRegion painted = edge & close;
     QRect box;
     QImage tile;
     if (!edge.isEmpty()) {
@@ -492,7 +522,7 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
         for (int y = d.top(); y <= d.bottom(); ++y) needed[static_cast<size_t>(y - rowsNeeded.top())].push_back({d.left(), d.right(), false});
     }
     auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
-    for (const QRect& r : edge) {
+    for (const QRect& r : painted) {
         const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
         const QRect inside = near.intersected(box);
         for (int y = near.top(); y <= near.bottom(); ++y) {
