@@ -589,6 +589,32 @@ inline double PositionBetween(double outer, double inner)
 
 }  // namespace
 
+namespace {
+
+// Whether an edge from a to b (e between them, cross a x b) runs through or close to the
+// centre: its lengths' test, with hypot where the squares cannot tell it surely.
+bool AllBearings(double ax, double ay, double bx, double by, double ex, double ey, double cross)
+{
+    auto exact = [&]() {
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), le = std::hypot(ex, ey);
+        return !std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(cross) || std::min(la, lb) <= 1e-4 * le ||
+               std::fabs(cross) <= 1e-9 * la * lb;
+    };
+    // The squares of the lengths, far from overflowing or losing precision, stand for them
+    // to within a few units in the last place: a test that passes or fails by more than a
+    // millionth is the same with them.
+    const double qa = ax * ax + ay * ay, qb = bx * bx + by * by, qe = ex * ex + ey * ey;
+    auto plain = [](double q) { return q > 1e-100 && q < 1e100; };
+    if (!plain(qa) || !plain(qb) || !plain(qe) || !std::isfinite(cross)) return exact();
+    const double shortest = std::min(qa, qb), near = 1e-8 * qe;
+    const double crossSquared = cross * cross, flat = 1e-18 * qa * qb;
+    const double tight = 1e-6;
+    if (std::fabs(shortest - near) <= tight * near || std::fabs(crossSquared - flat) <= tight * flat) return exact();
+    return shortest < near || crossSquared < flat;
+}
+
+}  // namespace
+
 void PathGradientBrush::Shape::MakeCrossings()
 {
     Crossings& c = crossings;
@@ -611,11 +637,9 @@ void PathGradientBrush::Shape::MakeCrossings()
     for (size_t i = 0; i < n; ++i) {
         const Crossings::Edge& k = c.edges[i];
         const double ax = k.wx, ay = k.wy, bx = k.wx + k.ex, by = k.wy + k.ey;
-        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), le = std::hypot(k.ex, k.ey);
         const double cross = ax * by - ay * bx;
         Span& s = spans[i];
-        s.all = !std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(cross) || std::min(la, lb) <= 1e-4 * le ||
-                std::fabs(cross) <= 1e-9 * la * lb;
+        s.all = AllBearings(ax, ay, bx, by, k.ex, k.ey, cross);
         if (s.all) continue;
         s.from = cross > 0 ? PseudoAngle(ax, ay) : PseudoAngle(bx, by);
         s.to = cross > 0 ? PseudoAngle(bx, by) : PseudoAngle(ax, ay);
@@ -665,10 +689,13 @@ void PathGradientBrush::Shape::MakeCrossings()
     if (c.fan.size() < 3 || std::fabs(std::fabs(turned) - 2 * kPi) > 1e-6) c.fan.clear();
     if (c.fan.empty()) c.fanPlace.assign(n, -1);
     c.first.assign(static_cast<size_t>(bins) + 1, 0);
+    // The bins from lo on, round from the last to the first.
+    auto firstBin = [bins](int lo) { return (lo % bins + bins) % bins; };
+    auto nextBin = [bins](int b) { return b + 1 == bins ? 0 : b + 1; };
     for (const Span& s : spans) {
         int lo = 0;
         const int count = extent(s, bins, &lo);
-        for (int k = 0; k < count; ++k) ++c.first[static_cast<size_t>(((lo + k) % bins + bins) % bins) + 1];
+        for (int k = 0, b = firstBin(lo); k < count; ++k, b = nextBin(b)) ++c.first[static_cast<size_t>(b) + 1];
     }
     for (int b = 0; b < bins; ++b) c.first[static_cast<size_t>(b) + 1] += c.first[static_cast<size_t>(b)];
     c.listed.resize(c.first.back());
@@ -676,7 +703,7 @@ void PathGradientBrush::Shape::MakeCrossings()
     for (size_t i = 0; i < n; ++i) {
         int lo = 0;
         const int count = extent(spans[i], bins, &lo);
-        for (int k = 0; k < count; ++k) c.listed[next[static_cast<size_t>(((lo + k) % bins + bins) % bins)]++] = static_cast<uint32_t>(i);
+        for (int k = 0, b = firstBin(lo); k < count; ++k, b = nextBin(b)) c.listed[next[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
     }
 }
 
