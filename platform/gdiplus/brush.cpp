@@ -1389,6 +1389,37 @@ __attribute__((target("avx2"))) size_t FanPixelsAvx2(const uint32_t* ended, cons
     *runIO = run;
     return k;
 }
+
+// The colours of an ellipse's row from grid pixel x on (its positions as the rows' own two
+// at a time have them), four at a time: the pixels done, a multiple of four.
+__attribute__((target("avx2"))) int EllipseColoursAvx2(double startX, double startY, double stepX, double stepY,
+                                                       double inverseX, double inverseY, int x, int end,
+                                                       const detail::ColourTable& table, uint32_t* colours)
+{
+    const uint32_t* cells = table.Cells();
+    const __m256d sx = _mm256_set1_pd(startX), sy = _mm256_set1_pd(startY);
+    const __m256d tx = _mm256_set1_pd(stepX), ty = _mm256_set1_pd(stepY);
+    const __m256d ix = _mm256_set1_pd(inverseX), iy = _mm256_set1_pd(inverseY), one = _mm256_set1_pd(1.0);
+    const __m256d scale = _mm256_set1_pd(table.Scale());
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    alignas(32) double t[4];
+    alignas(16) int at[4];
+    int k = 0;
+    for (; x + k + 4 <= end; k += 4) {
+        const __m256d column = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x + k), lanes));
+        const __m256d u = _mm256_mul_pd(_mm256_add_pd(sx, _mm256_mul_pd(column, tx)), ix);
+        const __m256d v = _mm256_mul_pd(_mm256_add_pd(sy, _mm256_mul_pd(column, ty)), iy);
+        const __m256d share = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v)));
+        const __m256d position = _mm256_max_pd(_mm256_sub_pd(one, share), _mm256_setzero_pd());
+        _mm256_store_pd(t, position);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm256_cvttpd_epi32(_mm256_mul_pd(position, scale)));
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t c = cells[at[i]];
+            colours[k + i] = c != detail::ColourTable::kWorkOut ? c : table.At(t[i]);
+        }
+    }
+    return k;
+}
 #endif
 
 }  // namespace
@@ -1645,13 +1676,19 @@ public:
         // Locate's arithmetic, from the row's first grid pixel whichever pixel the run starts at.
         const QPointF start = deviceToBrush_.map(QPointF(area_.left() + 0.5 * step_, deviceY)) - shape.centerPoint;
         const int end = gx + count;
-        // The pixels from this one on have their colours already.
-        int coloured = count;
+        // The pixels before done and from coloured on have their colours already.
+        int done = 0, coloured = count;
         if (ellipse_) {
             // Without a branch, so that the row is worked out several pixels at a time: at
             // the centre itself the share is 0 and the position 1, as Locate has it.
             const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
             int x = gx;
+#if defined(ZV_GRADIENT_AVX2)
+            if (detail::UseAvx2()) {
+                done = EllipseColoursAvx2(start.x(), start.y(), stepX_, stepY_, ix, iy, gx, end, colours_, out);
+                x += done;
+            }
+#endif
 #if defined(__SSE2__)
             // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
             // it. The same operations, so the same positions.
@@ -1681,7 +1718,7 @@ public:
                                         : 1.0;
             }
         }
-        for (int i = 0; i < coloured; ++i) out[i] = colours_.AtWithin(positions[i]);
+        for (int i = done; i < coloured; ++i) out[i] = colours_.AtWithin(positions[i]);
     }
 
 private:
