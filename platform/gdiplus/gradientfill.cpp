@@ -516,40 +516,65 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
         bool edge;
     };
     const QRect rowsNeeded = imageToDevice.mapRect(covered.boundingRect()) | box;
-    std::vector<std::vector<Run>> needed(static_cast<size_t>(std::max(0, rowsNeeded.height())));
-    for (const QRect& r : covered) {
-        const QRect d = imageToDevice.mapRect(r);
-        for (int y = d.top(); y <= d.bottom(); ++y) needed[static_cast<size_t>(y - rowsNeeded.top())].push_back({d.left(), d.right(), false});
-    }
-    auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
-    for (const QRect& r : painted) {
-        const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
-        const QRect inside = near.intersected(box);
-        for (int y = near.top(); y <= near.bottom(); ++y) {
-            if (!flippedRows) {
-                if (y >= inside.top() && y <= inside.bottom())
-                    needed[static_cast<size_t>(y - rowsNeeded.top())].push_back({inside.left(), inside.right(), true});
-                continue;
-            }
-            // The texels repeated there.
-            const int row = wrap(y, all.top(), all.height());
-            for (int x = near.left(); x <= near.right();) {
-                const int column = wrap(x, all.left(), all.width());
-                const int n = std::min(near.right() - x + 1, all.right() - column + 1);
-                needed[static_cast<size_t>(row - rowsNeeded.top())].push_back({column, column + n - 1, true});
-                x += n;
+    // Each row's runs, in the order they are found, one row after another in one list: they
+    // are counted first, then put in their places.
+    const size_t rowCount = static_cast<size_t>(std::max(0, rowsNeeded.height()));
+    std::vector<size_t> rowStart(rowCount + 1, 0);
+    std::vector<Run> needed;
+    auto find = [&](auto&& take) {
+        for (const QRect& r : covered) {
+            const QRect d = imageToDevice.mapRect(r);
+            for (int y = d.top(); y <= d.bottom(); ++y) take(y - rowsNeeded.top(), Run{d.left(), d.right(), false});
+        }
+        auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
+        for (const QRect& r : painted) {
+            const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
+            const QRect inside = near.intersected(box);
+            for (int y = near.top(); y <= near.bottom(); ++y) {
+                if (!flippedRows) {
+                    if (y >= inside.top() && y <= inside.bottom()) take(y - rowsNeeded.top(), Run{inside.left(), inside.right(), true});
+                    continue;
+                }
+                // The texels repeated there.
+                const int row = wrap(y, all.top(), all.height());
+                for (int x = near.left(); x <= near.right();) {
+                    const int column = wrap(x, all.left(), all.width());
+                    const int n = std::min(near.right() - x + 1, all.right() - column + 1);
+                    take(row - rowsNeeded.top(), Run{column, column + n - 1, true});
+                    x += n;
+                }
             }
         }
+    };
+    find([&](int row, const Run&) { ++rowStart[static_cast<size_t>(row) + 1]; });
+    for (size_t row = 0; row < rowCount; ++row) rowStart[row + 1] += rowStart[row];
+    needed.resize(rowStart[rowCount]);
+    {
+        std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
+        find([&](int row, const Run& r) { needed[next[static_cast<size_t>(row)]++] = r; });
     }
+    // A row's runs, as a list.
+    struct Runs {
+        Run* from;
+        Run* to;
+        Run* begin() const { return from; }
+        Run* end() const { return to; }
+        size_t size() const { return static_cast<size_t>(to - from); }
+        bool empty() const { return to == from; }
+        Run& operator[](size_t i) const { return from[i]; }
+    };
+    auto runsOf = [&](int row) {
+        return Runs{needed.data() + rowStart[static_cast<size_t>(row)], needed.data() + rowStart[static_cast<size_t>(row) + 1]};
+    };
     const int kJoin = 16;
     if (flippedRows && !flippedRows->OwnTexels()) {
         for (int row = 0; row < rowsNeeded.height(); ++row)
-            for (const Run& r : needed[static_cast<size_t>(row)])
+            for (const Run& r : runsOf(row))
                 if (!r.edge) flippedRows->Expect(rowsNeeded.top() + row, r.first, r.last);
     }
     std::vector<uint32_t> colours, kept;
     for (int row = 0; row < rowsNeeded.height(); ++row) {
-        std::vector<Run>& runs = needed[static_cast<size_t>(row)];
+        const Runs runs = runsOf(row);
         if (runs.empty()) continue;
         std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
         const int y = rowsNeeded.top() + row;
