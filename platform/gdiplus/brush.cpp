@@ -1,6 +1,8 @@
 #include "platform/gdiplus/brush.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -8,6 +10,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZV_GRADIENT_AVX2 1
 #endif
 
 #include <QBrush>
@@ -150,21 +156,44 @@ public:
     // 1, which is worked out, as is the first (for 0).
     uint32_t AtWithin(double t) const
     {
-        const uint32_t c = cells_[static_cast<size_t>(t * scale_)];
+        // At most count_: converted to 32 bits, without the checks of a conversion to 64.
+        const uint32_t c = cells_[static_cast<uint32_t>(t * scale_)];
         return c != kWorkOut ? c : At(t);
     }
+    // AtWithin's cells, looked up by t times the scale: a colour, or kWorkOut for At's.
+    const uint32_t* Cells() const { return cells_.data(); }
+    double Scale() const { return scale_; }
+    static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
 
 private:
     static constexpr long kFewestCells = 1024, kMostCells = 65536;
     static constexpr double kMargin = 1e-9;
-    // No premultiplied colour: a colour of alpha 0 is 0.
-    static constexpr uint32_t kWorkOut = 0x00FFFFFFu;
+    // kWorkOut is no premultiplied colour: a colour of alpha 0 is 0.
     ARGB from_, to_;
     uint32_t zero_, one_;
     long count_;
     double scale_ = 0;  // count_, for the lookups
     std::vector<uint32_t> cells_;
 };
+
+namespace {
+
+std::atomic<bool> avx2Rows{true};
+
+// Whether the processor has AVX2 and the rows may use it.
+bool UseAvx2()
+{
+#if defined(ZV_GRADIENT_AVX2)
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && avx2Rows;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+void AllowAvx2Rows(bool allow) { avx2Rows = allow; }
 
 template <class T>
 Held<T>::Held() : p_(std::make_unique<T>())
@@ -416,9 +445,25 @@ struct FanSteps {
     };
     std::vector<Corner> ends, starts;
     std::vector<Edge> edges;
-    // Room for FanRuns: per pixel, the runs that end there; per run, its edge's line.
+    // FanRuns' walk for rows whose rays turn one way (forward) or the other: from place p on,
+    // the runs' edges and the corners that end them are walk[start + k] from start =
+    // Start(p), twice round the fan so that no walk wraps. A corner the rays cannot pass that
+    // way has an infinite slack, so that its margin fails FanRuns' test as its sign did.
+    struct Walk {
+        // Each a list of its own, so that four runs are loaded at once.
+        std::vector<double> ex, ey, slope;  // the edge's
+        std::vector<double> vx, vy, inverse, slack;  // the corner's
+    };
+    Walk forward, backward;
+    // Where the walk from place starts.
+    size_t Start(int place, int way) const
+    {
+        return way > 0 ? static_cast<size_t>(place) : edges.size() - 1 - static_cast<size_t>(place);
+    }
+    // Room for FanRuns: per pixel, the runs that end there; per run, its edge's line, base
+    // and slope (with room for four runs past the last, which AVX2 reads).
     mutable std::vector<uint32_t> ended;
-    mutable std::vector<std::pair<double, double>> lines;
+    mutable std::vector<double> bases, slopes;
 };
 
 struct PathGradientBrush::Shape {
@@ -492,17 +537,19 @@ struct PathGradientBrush::Shape {
     // for four more, written over as it goes). Along a row the
     // bearing turns one way, so the row is cut where it passes the fan's corners, and
     // between two cuts the share is linear in the point.
-    void FanRow(double sx, double sy, double tx, double ty, int x0, int count, double* positions,
-                const FanSteps& steps) const;
+    // The pixels from the one it returns on (count when none) have their colours from the
+    // table in colours[x - x0] instead of their positions.
+    int FanRow(double sx, double sy, double tx, double ty, int x0, int count, double* positions,
+               const FanSteps& steps, uint32_t* colours, const detail::ColourTable& table) const;
     // The fan's steps for rows stepping by (tx, ty).
     FanSteps Steps(double tx, double ty) const;
     // FanRow's runs from pixel x on, the first in the edge in place place of the fan, all
     // found at once: where each run ends is worked out, and a pixel takes the edge of the
-    // runs ended before it. False, with positions left as they were, where an end is too
-    // close to a pixel to tell without FanRow's own test, or the rays turn past a corner
-    // the other way.
+    // runs ended before it, and the table's colour of its position, into colours. False,
+    // with colours left as they were, where an end is too close to a pixel to tell without
+    // FanRow's own test, or the rays turn past a corner the other way.
     bool FanRuns(double sx, double sy, int x, int w, int place, double rotation, int way, double size,
-                 double* positions, const FanSteps& steps) const;
+                 const FanSteps& steps, uint32_t* colours, const detail::ColourTable& table) const;
 };
 
 namespace {
@@ -542,6 +589,32 @@ inline double PositionBetween(double outer, double inner)
 
 }  // namespace
 
+namespace {
+
+// Whether an edge from a to b (e between them, cross a x b) runs through or close to the
+// centre: its lengths' test, with hypot where the squares cannot tell it surely.
+bool AllBearings(double ax, double ay, double bx, double by, double ex, double ey, double cross)
+{
+    auto exact = [&]() {
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), le = std::hypot(ex, ey);
+        return !std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(cross) || std::min(la, lb) <= 1e-4 * le ||
+               std::fabs(cross) <= 1e-9 * la * lb;
+    };
+    // The squares of the lengths, far from overflowing or losing precision, stand for them
+    // to within a few units in the last place: a test that passes or fails by more than a
+    // millionth is the same with them.
+    const double qa = ax * ax + ay * ay, qb = bx * bx + by * by, qe = ex * ex + ey * ey;
+    auto plain = [](double q) { return q > 1e-100 && q < 1e100; };
+    if (!plain(qa) || !plain(qb) || !plain(qe) || !std::isfinite(cross)) return exact();
+    const double shortest = std::min(qa, qb), near = 1e-8 * qe;
+    const double crossSquared = cross * cross, flat = 1e-18 * qa * qb;
+    const double tight = 1e-6;
+    if (std::fabs(shortest - near) <= tight * near || std::fabs(crossSquared - flat) <= tight * flat) return exact();
+    return shortest < near || crossSquared < flat;
+}
+
+}  // namespace
+
 void PathGradientBrush::Shape::MakeCrossings()
 {
     Crossings& c = crossings;
@@ -564,11 +637,9 @@ void PathGradientBrush::Shape::MakeCrossings()
     for (size_t i = 0; i < n; ++i) {
         const Crossings::Edge& k = c.edges[i];
         const double ax = k.wx, ay = k.wy, bx = k.wx + k.ex, by = k.wy + k.ey;
-        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by), le = std::hypot(k.ex, k.ey);
         const double cross = ax * by - ay * bx;
         Span& s = spans[i];
-        s.all = !std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(cross) || std::min(la, lb) <= 1e-4 * le ||
-                std::fabs(cross) <= 1e-9 * la * lb;
+        s.all = AllBearings(ax, ay, bx, by, k.ex, k.ey, cross);
         if (s.all) continue;
         s.from = cross > 0 ? PseudoAngle(ax, ay) : PseudoAngle(bx, by);
         s.to = cross > 0 ? PseudoAngle(bx, by) : PseudoAngle(ax, ay);
@@ -618,10 +689,13 @@ void PathGradientBrush::Shape::MakeCrossings()
     if (c.fan.size() < 3 || std::fabs(std::fabs(turned) - 2 * kPi) > 1e-6) c.fan.clear();
     if (c.fan.empty()) c.fanPlace.assign(n, -1);
     c.first.assign(static_cast<size_t>(bins) + 1, 0);
+    // The bins from lo on, round from the last to the first.
+    auto firstBin = [bins](int lo) { return (lo % bins + bins) % bins; };
+    auto nextBin = [bins](int b) { return b + 1 == bins ? 0 : b + 1; };
     for (const Span& s : spans) {
         int lo = 0;
         const int count = extent(s, bins, &lo);
-        for (int k = 0; k < count; ++k) ++c.first[static_cast<size_t>(((lo + k) % bins + bins) % bins) + 1];
+        for (int k = 0, b = firstBin(lo); k < count; ++k, b = nextBin(b)) ++c.first[static_cast<size_t>(b) + 1];
     }
     for (int b = 0; b < bins; ++b) c.first[static_cast<size_t>(b) + 1] += c.first[static_cast<size_t>(b)];
     c.listed.resize(c.first.back());
@@ -629,7 +703,7 @@ void PathGradientBrush::Shape::MakeCrossings()
     for (size_t i = 0; i < n; ++i) {
         int lo = 0;
         const int count = extent(spans[i], bins, &lo);
-        for (int k = 0; k < count; ++k) c.listed[next[static_cast<size_t>(((lo + k) % bins + bins) % bins)]++] = static_cast<uint32_t>(i);
+        for (int k = 0, b = firstBin(lo); k < count; ++k, b = nextBin(b)) c.listed[next[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
     }
 }
 
@@ -1152,49 +1226,241 @@ FanSteps PathGradientBrush::Shape::Steps(double tx, double ty) const
         steps.starts.push_back(corner(e.wx, e.wy));
         steps.edges.push_back({e.ex * e.reciprocal, e.ey * e.reciprocal, (tx * e.ey - ty * e.ex) * e.reciprocal});
     }
+    // The walks: for rows that sweep forward (rotation 1) the rays turn the fan's way
+    // (way = turn), for the others (rotation -1) against it.
+    const size_t n = steps.edges.size();
+    for (const int rotation : {1, -1}) {
+        FanSteps::Walk& walk = rotation > 0 ? steps.forward : steps.backward;
+        const int way = rotation * static_cast<int>(c.turn);
+        const std::vector<FanSteps::Corner>& corners = way > 0 ? steps.ends : steps.starts;
+        for (std::vector<double>* list : {&walk.ex, &walk.ey, &walk.slope, &walk.vx, &walk.vy, &walk.inverse, &walk.slack})
+            list->resize(2 * n);
+        for (size_t j = 0; j < 2 * n; ++j) {
+            const size_t place = way > 0 ? j % n : n - 1 - j % n;
+            const FanSteps::Edge& e = steps.edges[place];
+            const FanSteps::Corner& v = corners[place];
+            walk.ex[j] = e.ex;
+            walk.ey[j] = e.ey;
+            walk.slope[j] = e.slope;
+            walk.vx[j] = v.vx;
+            walk.vy[j] = v.vy;
+            walk.inverse[j] = v.inverse;
+            walk.slack[j] = rotation * v.inverse > 0 ? v.slack : HUGE_VAL;
+        }
+    }
     return steps;
 }
 
-bool PathGradientBrush::Shape::FanRuns(double sx, double sy, int x, int w, int place, double rotation, int way,
-                                      double size, double* positions, const FanSteps& steps) const
+namespace {
+
+// What FanRuns walks through for a row: from walk entry start on, the row's runs, pixel x
+// to w, of at most edges + 1 runs; out, each run's line and the runs ended at each pixel.
+struct FanRunsFrom {
+    const FanSteps::Walk& walk;
+    size_t start;
+    double sx, sy;
+    int x, w, edges;
+    double size;
+    double *bases, *slopes;
+    uint32_t* ended;
+};
+
+// FanRow's runs, as it finds them, with its test left out where it cannot change the end:
+// from run runs on, with the end so far. False where an end is too close to a pixel to tell.
+bool FanRunsOn(const FanRunsFrom& f, int runs, int end)
 {
-    const int edges = static_cast<int>(steps.edges.size());
-    const std::vector<FanSteps::Corner>& corners = way > 0 ? steps.ends : steps.starts;
-    const size_t pixels = static_cast<size_t>(w - x);
-    steps.ended.assign(pixels + 1, 0);
-    if (steps.lines.size() < static_cast<size_t>(edges) + 2) steps.lines.resize(static_cast<size_t>(edges) + 2);
-    std::pair<double, double>* line = steps.lines.data();
-    uint32_t* ended = steps.ended.data();
-    // FanRow's runs, as it finds them, with its test left out where it cannot change the end.
-    for (int end = x, runs = 0;; ++runs) {
-        if (runs > edges) return false;
-        const FanSteps::Edge& e = steps.edges[static_cast<size_t>(place)];
-        line[runs] = {1 - (sx * e.ey - sy * e.ex), e.slope};
-        const FanSteps::Corner& v = corners[static_cast<size_t>(place)];
-        const double zero = (v.vy * sx - v.vx * sy) * v.inverse;
-        const double margin = v.slack * size;
+    const FanSteps::Walk& k = f.walk;
+    const double last = f.w - 1;
+    for (size_t j = f.start + static_cast<size_t>(runs);; ++runs, ++j) {
+        if (runs > f.edges) return false;
+        f.bases[runs] = 1 - (f.sx * k.ey[j] - f.sy * k.ex[j]);
+        f.slopes[runs] = k.slope[j];
+        const double zero = (k.vy[j] * f.sx - k.vx[j] * f.sy) * k.inverse[j];
+        const double margin = k.slack[j] * f.size;
         const double low = zero - margin, high = zero + margin;
-        if (!(rotation * v.inverse > 0 && margin < 0.25)) return false;
-        if (low > w - 1) break;  // this run reaches the row's end
+        if (!(margin < 0.25)) return false;
+        if (low > last) return true;  // this run reaches the row's end
         if (low > -1) {
             const int first = static_cast<int>(low + 1);
-            if (high >= w || first != static_cast<int>(high + 1)) return false;
+            if (high >= f.w || first != static_cast<int>(high + 1)) return false;
             end = std::max(end, first);
         }
-        if (end >= w) break;
-        ++ended[end - x];
-        place = way > 0 ? (place == edges - 1 ? 0 : place + 1) : (place == 0 ? edges - 1 : place - 1);
+        if (end >= f.w) return true;
+        ++f.ended[end - f.x];
     }
-    size_t run = 0;
-    for (size_t k = 0; k < pixels; ++k) {
+}
+
+#if defined(ZV_GRADIENT_AVX2)
+// FanRunsOn's runs four at a time, as long as none of the four ends the row or cannot be
+// told: the same arithmetic, lane by lane. Leaves *runs and *end where FanRunsOn goes on.
+__attribute__((target("avx2"))) void FanRunsAvx2(const FanRunsFrom& f, int* runsOut, int* endOut)
+{
+    const FanSteps::Walk& k = f.walk;
+    const __m256d sx = _mm256_set1_pd(f.sx), sy = _mm256_set1_pd(f.sy), size = _mm256_set1_pd(f.size);
+    const __m256d one = _mm256_set1_pd(1.0), quarter = _mm256_set1_pd(0.25), minusOne = _mm256_set1_pd(-1.0);
+    const __m256d last = _mm256_set1_pd(f.w - 1), w = _mm256_set1_pd(f.w);
+    const __m128i wLess1 = _mm_set1_epi32(f.w - 1);
+    int runs = 0, end = f.x;
+    alignas(16) int ends[4];
+    for (; runs + 3 <= f.edges; runs += 4) {
+        const size_t j = f.start + static_cast<size_t>(runs);
+        const __m256d ex = _mm256_loadu_pd(&k.ex[j]), ey = _mm256_loadu_pd(&k.ey[j]);
+        const __m256d vx = _mm256_loadu_pd(&k.vx[j]), vy = _mm256_loadu_pd(&k.vy[j]);
+        // Multiplied and added apart (no fused multiply-add without FMA), as FanRunsOn does.
+        _mm256_storeu_pd(f.bases + runs, _mm256_sub_pd(one, _mm256_sub_pd(_mm256_mul_pd(sx, ey), _mm256_mul_pd(sy, ex))));
+        _mm256_storeu_pd(f.slopes + runs, _mm256_loadu_pd(&k.slope[j]));
+        const __m256d zero =
+            _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(vy, sx), _mm256_mul_pd(vx, sy)), _mm256_loadu_pd(&k.inverse[j]));
+        const __m256d margin = _mm256_mul_pd(_mm256_loadu_pd(&k.slack[j]), size);
+        const __m256d low = _mm256_sub_pd(zero, margin), high = _mm256_add_pd(zero, margin);
+        const int bad = _mm256_movemask_pd(_mm256_cmp_pd(margin, quarter, _CMP_NLT_UQ));
+        const int stop = _mm256_movemask_pd(_mm256_cmp_pd(low, last, _CMP_GT_OQ));
+        const __m256d setMask = _mm256_cmp_pd(low, minusOne, _CMP_GT_OQ);
+        const int set = _mm256_movemask_pd(setMask);
+        const __m128i first = _mm256_cvttpd_epi32(_mm256_add_pd(low, one));
+        const __m128i firstOfHigh = _mm256_cvttpd_epi32(_mm256_add_pd(high, one));
+        const int beyond = _mm256_movemask_pd(_mm256_cmp_pd(high, w, _CMP_GE_OQ));
+        const int differ = 0xF & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(first, firstOfHigh)));
+        const int past = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(first, wLess1)));
+        // Anything but a run that ends within the row where it can be told: FanRunsOn's.
+        if (bad | stop | (set & (beyond | differ | past))) break;
+        // Each run's end: the largest first pixel so far (0 where a run has none, as end
+        // is at least x, which is not below 0).
+        const __m128i set32 = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(setMask), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+        __m128i e = _mm_and_si128(first, set32);
+        e = _mm_max_epi32(e, _mm_slli_si128(e, 4));
+        e = _mm_max_epi32(e, _mm_slli_si128(e, 8));
+        e = _mm_max_epi32(e, _mm_set1_epi32(end));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), e);
+        ++f.ended[ends[0] - f.x];
+        ++f.ended[ends[1] - f.x];
+        ++f.ended[ends[2] - f.x];
+        ++f.ended[ends[3] - f.x];
+        end = ends[3];
+    }
+    *runsOut = runs;
+    *endOut = end;
+}
+
+// FanRuns' pixels to their colours four at a time, where the four take their lines from at
+// most four runs in a row (the lines are moved into their lanes, not gathered); the others
+// one at a time. The same arithmetic as one at a time. The pixels done, a multiple of
+// four; *run is the run of the last of them.
+__attribute__((target("avx2"))) size_t FanPixelsAvx2(const uint32_t* ended, const double* bases, const double* slopes,
+                                                     int x, size_t pixels, const detail::ColourTable& table,
+                                                     uint32_t* colours, size_t* runIO)
+{
+    const uint32_t* cells = table.Cells();
+    const __m256d scale = _mm256_set1_pd(table.Scale()), zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), ones = _mm_set1_epi32(1);
+    alignas(32) double t[4];
+    alignas(16) int at[4];
+    size_t run = *runIO, k = 0;
+    for (; k + 4 <= pixels; k += 4) {
+        // The runs ended up to each of the four pixels.
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ended + k));
+        d = _mm_add_epi32(d, _mm_slli_si128(d, 4));
+        d = _mm_add_epi32(d, _mm_slli_si128(d, 8));
+        const int total = _mm_extract_epi32(d, 3);
+        if (total > 3) {
+            for (size_t i = k; i < k + 4; ++i) {
+                run += ended[i];
+                colours[i] = table.AtWithin(Clamp01(bases[run] - (x + static_cast<int>(i)) * slopes[run]));
+            }
+            continue;
+        }
+        // Lane i takes the line of run + d_i: its two halves, 2 d_i and 2 d_i + 1.
+        const __m128i twice = _mm_add_epi32(d, d), after = _mm_add_epi32(twice, ones);
+        const __m256i halves = _mm256_set_m128i(_mm_unpackhi_epi32(twice, after), _mm_unpacklo_epi32(twice, after));
+        const __m256d base = _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(bases + run)), halves));
+        const __m256d slope = _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(slopes + run)), halves));
+        const __m256d column = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x + static_cast<int>(k)), lanes));
+        // Clamp01's order: the larger with 0 (0 where not a number), then the smaller with 1.
+        const __m256d position = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(base, _mm256_mul_pd(column, slope)), zero), one);
+        _mm256_store_pd(t, position);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm256_cvttpd_epi32(_mm256_mul_pd(position, scale)));
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t c = cells[at[i]];
+            colours[k + static_cast<size_t>(i)] = c != detail::ColourTable::kWorkOut ? c : table.At(t[i]);
+        }
+        run += static_cast<size_t>(total);
+    }
+    *runIO = run;
+    return k;
+}
+
+// The colours of an ellipse's row from grid pixel x on (its positions as the rows' own two
+// at a time have them), four at a time: the pixels done, a multiple of four.
+__attribute__((target("avx2"))) int EllipseColoursAvx2(double startX, double startY, double stepX, double stepY,
+                                                       double inverseX, double inverseY, int x, int end,
+                                                       const detail::ColourTable& table, uint32_t* colours)
+{
+    const uint32_t* cells = table.Cells();
+    const __m256d sx = _mm256_set1_pd(startX), sy = _mm256_set1_pd(startY);
+    const __m256d tx = _mm256_set1_pd(stepX), ty = _mm256_set1_pd(stepY);
+    const __m256d ix = _mm256_set1_pd(inverseX), iy = _mm256_set1_pd(inverseY), one = _mm256_set1_pd(1.0);
+    const __m256d scale = _mm256_set1_pd(table.Scale());
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    alignas(32) double t[4];
+    alignas(16) int at[4];
+    int k = 0;
+    for (; x + k + 4 <= end; k += 4) {
+        const __m256d column = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x + k), lanes));
+        const __m256d u = _mm256_mul_pd(_mm256_add_pd(sx, _mm256_mul_pd(column, tx)), ix);
+        const __m256d v = _mm256_mul_pd(_mm256_add_pd(sy, _mm256_mul_pd(column, ty)), iy);
+        const __m256d share = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v)));
+        const __m256d position = _mm256_max_pd(_mm256_sub_pd(one, share), _mm256_setzero_pd());
+        _mm256_store_pd(t, position);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm256_cvttpd_epi32(_mm256_mul_pd(position, scale)));
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t c = cells[at[i]];
+            colours[k + i] = c != detail::ColourTable::kWorkOut ? c : table.At(t[i]);
+        }
+    }
+    return k;
+}
+#endif
+
+}  // namespace
+
+bool PathGradientBrush::Shape::FanRuns(double sx, double sy, int x, int w, int place, double rotation, int way,
+                                      double size, const FanSteps& steps, uint32_t* colours,
+                                      const detail::ColourTable& table) const
+{
+    const int edges = static_cast<int>(steps.edges.size());
+    const size_t pixels = static_cast<size_t>(w - x);
+    if (steps.ended.size() < pixels + 1) steps.ended.resize(pixels + 1);
+    std::memset(steps.ended.data(), 0, (pixels + 1) * sizeof(uint32_t));
+    if (steps.bases.size() < static_cast<size_t>(edges) + 8) {
+        steps.bases.resize(static_cast<size_t>(edges) + 8);
+        steps.slopes.resize(static_cast<size_t>(edges) + 8);
+    }
+    double* bases = steps.bases.data();
+    double* slopes = steps.slopes.data();
+    uint32_t* ended = steps.ended.data();
+    const FanSteps::Walk& walk = rotation > 0 ? steps.forward : steps.backward;
+    const FanRunsFrom from{walk, steps.Start(place, way), sx, sy, x, w, edges, size, bases, slopes, ended};
+    int runs = 0, end = x;
+#if defined(ZV_GRADIENT_AVX2)
+    if (detail::UseAvx2()) FanRunsAvx2(from, &runs, &end);
+#endif
+    if (!FanRunsOn(from, runs, end)) return false;
+    // Each pixel's position goes straight to its colour.
+    size_t run = 0, k = 0;
+#if defined(ZV_GRADIENT_AVX2)
+    if (detail::UseAvx2()) k = FanPixelsAvx2(ended, bases, slopes, x, pixels, table, colours, &run);
+#endif
+    for (; k < pixels; ++k) {
         run += ended[k];
-        positions[k] = Clamp01(line[run].first - (x + static_cast<int>(k)) * line[run].second);
+        colours[k] = table.AtWithin(Clamp01(bases[run] - (x + static_cast<int>(k)) * slopes[run]));
     }
     return true;
 }
 
-void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty, int x0, int count,
-                                     double* positions, const FanSteps& steps) const
+int PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty, int x0, int count,
+                                    double* positions, const FanSteps& steps, uint32_t* colours,
+                                    const detail::ColourTable& table) const
 {
     const Crossings& c = crossings;
     const int edges = static_cast<int>(c.fan.size());
@@ -1209,7 +1475,7 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
     // A row through the centre (or nearly) turns by half a round there: pixel by pixel.
     if (!(std::fabs(sweep) > 1e-9 * std::sqrt((sx * sx + sy * sy) * (tx * tx + ty * ty)))) {
         for (int x = x0; x < w; ++x) one(x, &place);
-        return;
+        return count;
     }
     const int way = (sweep > 0 ? 1 : -1) * static_cast<int>(c.turn);
     const double rotation = sweep > 0 ? 1 : -1;
@@ -1218,7 +1484,8 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
     int x = x0;
     if (count > 1) {
         one(x++, &place);
-        if (place >= 0 && FanRuns(sx, sy, x, w, place, rotation, way, size, positions + (x - x0), steps)) return;
+        if (place >= 0 && FanRuns(sx, sy, x, w, place, rotation, way, size, steps, colours + (x - x0), table))
+            return x - x0;
     }
     for (int moves = 0; x < w;) {
         if (place < 0 || moves > 2 * edges) {
@@ -1282,6 +1549,7 @@ void PathGradientBrush::Shape::FanRow(double sx, double sy, double tx, double ty
         place = way > 0 ? (place == edges - 1 ? 0 : place + 1) : (place == 0 ? edges - 1 : place - 1);
         ++moves;
     }
+    return count;
 }
 
 double PathGradientBrush::Locate(const QPointF& p, ARGB* boundaryColour) const
@@ -1408,11 +1676,19 @@ public:
         // Locate's arithmetic, from the row's first grid pixel whichever pixel the run starts at.
         const QPointF start = deviceToBrush_.map(QPointF(area_.left() + 0.5 * step_, deviceY)) - shape.centerPoint;
         const int end = gx + count;
+        // The pixels before done and from coloured on have their colours already.
+        int done = 0, coloured = count;
         if (ellipse_) {
             // Without a branch, so that the row is worked out several pixels at a time: at
             // the centre itself the share is 0 and the position 1, as Locate has it.
             const double ix = shape.ellipse.inverseX, iy = shape.ellipse.inverseY;
             int x = gx;
+#if defined(ZV_GRADIENT_AVX2)
+            if (detail::UseAvx2()) {
+                done = EllipseColoursAvx2(start.x(), start.y(), stepX_, stepY_, ix, iy, gx, end, colours_, out);
+                x += done;
+            }
+#endif
 #if defined(__SSE2__)
             // Two at a time by hand: std::sqrt's error reporting keeps the compiler from
             // it. The same operations, so the same positions.
@@ -1433,7 +1709,7 @@ public:
                 positions[x - gx] = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
             }
         } else if (!shape.crossings.fan.empty()) {
-            shape.FanRow(start.x(), start.y(), stepX_, stepY_, gx, count, positions, fanSteps_);
+            coloured = shape.FanRow(start.x(), start.y(), stepX_, stepY_, gx, count, positions, fanSteps_, out, colours_);
         } else {
             for (int x = gx; x < end; ++x) {
                 const double dx = start.x() + x * stepX_, dy = start.y() + x * stepY_;
@@ -1442,7 +1718,7 @@ public:
                                         : 1.0;
             }
         }
-        for (int i = 0; i < count; ++i) out[i] = colours_.AtWithin(positions[i]);
+        for (int i = done; i < coloured; ++i) out[i] = colours_.AtWithin(positions[i]);
     }
 
 private:

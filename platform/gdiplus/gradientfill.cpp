@@ -145,10 +145,18 @@ private:
 // edge's margin, as banded rectangles. Within a row, whatever an edge passes within its
 // margin of (in x, over the row's height and the margin above and below) is taken; what
 // lies between is a run no edge comes near, inside or outside as a whole, by the edges
-// the row's middle line crosses before it.
-std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows)
+// the row's middle line crosses before it. Into *near, as banded rectangles too, the pixels
+// some edge comes near (with one more each side): the others are covered, or lie outside
+// the area by its margins, where the painter's fill of it paints nothing.
+std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows, std::vector<QRect>* near)
 {
     std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> busySpans, busyBand;
+    int busyTop = 0;
+    auto flushBusy = [&](int bottom) {
+        for (const auto& s : busyBand) near->emplace_back(QPoint(s.first, busyTop), QPoint(s.second, bottom));
+        busyBand.clear();
+    };
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 - a.margin < b.y0 - b.margin; });
     std::vector<const Edge*> active;
     struct Crossing {
@@ -182,6 +190,7 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
         std::sort(busy.begin(), busy.end());
         std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
         spans.clear();
+        busySpans.clear();
         int winding = 0;
         size_t crossed = 0;
         double gapStart = -kFarthest * 2;
@@ -197,17 +206,32 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
             }
             if (i == busy.size()) break;
             // The busy stretch that ends this gap, with those it overlaps.
+            const double begin = busy[i].first;
             double end = busy[i].second;
             for (++i; i < busy.size() && busy[i].first <= end; ++i) end = std::max(end, busy[i].second);
             gapStart = end;
+            // Its pixels, and one more each side.
+            const int first = static_cast<int>(std::max<double>(rows.left(), std::floor(begin) - 1));
+            const int last = static_cast<int>(std::min<double>(rows.right(), std::floor(end) + 1));
+            if (first > last) continue;
+            if (!busySpans.empty() && busySpans.back().second >= first - 1)
+                busySpans.back().second = std::max(busySpans.back().second, last);
+            else
+                busySpans.emplace_back(first, last);
         }
         if (spans != band || y == rows.top()) {
             flush(y - 1);
             band = spans;
             bandTop = y;
         }
+        if (busySpans != busyBand || y == rows.top()) {
+            flushBusy(y - 1);
+            busyBand = busySpans;
+            busyTop = y;
+        }
     }
     flush(rows.bottom());
+    flushBusy(rows.bottom());
     return rects;
 }
 
@@ -452,11 +476,13 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     const QRect image(0, 0, target.width, target.height);
     const QRect bounds = deviceToImage.mapRect(space.deviceBounds).intersected(image);
     const QRegion clip = *target.clip & bounds;
-    QRegion covered;
+    QRegion covered, close;
     if (!clip.isEmpty()) {
-        const std::vector<QRect> rects = CoveredPixels(outline.Edges(), area.fillRule(), clip.boundingRect());
+        std::vector<QRect> nearRects;
+        const std::vector<QRect> rects = CoveredPixels(outline.Edges(), area.fillRule(), clip.boundingRect(), &nearRects);
         covered.setRects(rects.data(), static_cast<int>(rects.size()));
         covered &= clip;
+        close.setRects(nearRects.data(), static_cast<int>(nearRects.size()));
     }
     // The painter blends the rest, with the texture it would have had, of those pixels and
     // their neighbours (which a texture sampled between pixels reads). That texture repeats
@@ -465,6 +491,10 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     const QTransform imageToDevice = deviceToImage.inverted();
     const QRect& all = space.deviceBounds;
     const QRegion edge = clip - covered;
+    // Of those, the ones the painter may paint, which need their texels (and their
+    // neighbours'); beyond them the area's outline comes nowhere near, and the painter's
+    // fill of it leaves the pixels alone.
+    const QRegion painted = edge & close;
     QRect box;
     QImage tile;
     if (!edge.isEmpty()) {
@@ -486,40 +516,65 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
         bool edge;
     };
     const QRect rowsNeeded = imageToDevice.mapRect(covered.boundingRect()) | box;
-    std::vector<std::vector<Run>> needed(static_cast<size_t>(std::max(0, rowsNeeded.height())));
-    for (const QRect& r : covered) {
-        const QRect d = imageToDevice.mapRect(r);
-        for (int y = d.top(); y <= d.bottom(); ++y) needed[static_cast<size_t>(y - rowsNeeded.top())].push_back({d.left(), d.right(), false});
-    }
-    auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
-    for (const QRect& r : edge) {
-        const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
-        const QRect inside = near.intersected(box);
-        for (int y = near.top(); y <= near.bottom(); ++y) {
-            if (!flippedRows) {
-                if (y >= inside.top() && y <= inside.bottom())
-                    needed[static_cast<size_t>(y - rowsNeeded.top())].push_back({inside.left(), inside.right(), true});
-                continue;
-            }
-            // The texels repeated there.
-            const int row = wrap(y, all.top(), all.height());
-            for (int x = near.left(); x <= near.right();) {
-                const int column = wrap(x, all.left(), all.width());
-                const int n = std::min(near.right() - x + 1, all.right() - column + 1);
-                needed[static_cast<size_t>(row - rowsNeeded.top())].push_back({column, column + n - 1, true});
-                x += n;
+    // Each row's runs, in the order they are found, one row after another in one list: they
+    // are counted first, then put in their places.
+    const size_t rowCount = static_cast<size_t>(std::max(0, rowsNeeded.height()));
+    std::vector<size_t> rowStart(rowCount + 1, 0);
+    std::vector<Run> needed;
+    auto find = [&](auto&& take) {
+        for (const QRect& r : covered) {
+            const QRect d = imageToDevice.mapRect(r);
+            for (int y = d.top(); y <= d.bottom(); ++y) take(y - rowsNeeded.top(), Run{d.left(), d.right(), false});
+        }
+        auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
+        for (const QRect& r : painted) {
+            const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
+            const QRect inside = near.intersected(box);
+            for (int y = near.top(); y <= near.bottom(); ++y) {
+                if (!flippedRows) {
+                    if (y >= inside.top() && y <= inside.bottom()) take(y - rowsNeeded.top(), Run{inside.left(), inside.right(), true});
+                    continue;
+                }
+                // The texels repeated there.
+                const int row = wrap(y, all.top(), all.height());
+                for (int x = near.left(); x <= near.right();) {
+                    const int column = wrap(x, all.left(), all.width());
+                    const int n = std::min(near.right() - x + 1, all.right() - column + 1);
+                    take(row - rowsNeeded.top(), Run{column, column + n - 1, true});
+                    x += n;
+                }
             }
         }
+    };
+    find([&](int row, const Run&) { ++rowStart[static_cast<size_t>(row) + 1]; });
+    for (size_t row = 0; row < rowCount; ++row) rowStart[row + 1] += rowStart[row];
+    needed.resize(rowStart[rowCount]);
+    {
+        std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
+        find([&](int row, const Run& r) { needed[next[static_cast<size_t>(row)]++] = r; });
     }
+    // A row's runs, as a list.
+    struct Runs {
+        Run* from;
+        Run* to;
+        Run* begin() const { return from; }
+        Run* end() const { return to; }
+        size_t size() const { return static_cast<size_t>(to - from); }
+        bool empty() const { return to == from; }
+        Run& operator[](size_t i) const { return from[i]; }
+    };
+    auto runsOf = [&](int row) {
+        return Runs{needed.data() + rowStart[static_cast<size_t>(row)], needed.data() + rowStart[static_cast<size_t>(row) + 1]};
+    };
     const int kJoin = 16;
     if (flippedRows && !flippedRows->OwnTexels()) {
         for (int row = 0; row < rowsNeeded.height(); ++row)
-            for (const Run& r : needed[static_cast<size_t>(row)])
+            for (const Run& r : runsOf(row))
                 if (!r.edge) flippedRows->Expect(rowsNeeded.top() + row, r.first, r.last);
     }
     std::vector<uint32_t> colours, kept;
     for (int row = 0; row < rowsNeeded.height(); ++row) {
-        std::vector<Run>& runs = needed[static_cast<size_t>(row)];
+        const Runs runs = runsOf(row);
         if (runs.empty()) continue;
         std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
         const int y = rowsNeeded.top() + row;

@@ -45,6 +45,10 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
 // painter's, as a reference for the pixels FillCovered writes.
 void AllowCoveredFills(bool allow);
 bool CoveredFillsAllowed();
+// Whether a path gradient's rows may be worked out several runs at a time with AVX2 where
+// the processor has it (they may by default); off, one run at a time, as a reference for
+// the same colours.
+void AllowAvx2Rows(bool allow);
 // How many fills FillCovered has done on this thread, so that a test knows which ones it did.
 unsigned CoveredFillsDone();
 

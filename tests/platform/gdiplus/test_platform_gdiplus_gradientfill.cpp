@@ -4,7 +4,8 @@
 // not, moved, scaled and turned, clipped by the context, by a rectangle and by an
 // ellipse, on either kind of surface, over opaque and translucent pixels, and with colours
 // the straight fill leaves alone (translucent ones); a page's background upside down in
-// every level of each channel; and bad outlines left to the painter.
+// every level of each channel; bad outlines left to the painter; and rows worked out with
+// AVX2 giving the same bytes as one run at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,11 @@ const double kPi = 3.14159265358979323846;
 class GradientFill : public ::testing::Test {
 protected:
     void SetUp() override { EnsureGuiApp(); }
-    void TearDown() override { detail::AllowCoveredFills(true); }
+    void TearDown() override
+    {
+        detail::AllowCoveredFills(true);
+        detail::AllowAvx2Rows(true);
+    }
 };
 
 // Twelve points, each side a curve bulging outwards, about (cx, cy).
@@ -331,6 +336,73 @@ TEST_F(GradientFill, OutlinesItCannotFollowAreThePainters)
         const Drawn painted = Draw(w, h, false, kWhite, false, draw);
         EXPECT_EQ(0, Differences(straight, painted));
     }
+}
+
+// Rows worked out several runs at a time with AVX2 (where the processor has it) give the
+// same bytes as one at a time: stars of curves, wobbly outlines of many edges and ellipses
+// at random places, sizes, centres and transforms, with random colours, on either kind of
+// surface, written straight and by the painter.
+TEST_F(GradientFill, Avx2RowsGiveTheSameBytes)
+{
+    unsigned seed = 12345;
+    auto random = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    auto between = [&](double a, double b) { return a + (b - a) * random() / 65535.0; };
+    auto real = [](double v) { return static_cast<REAL>(v); };
+    int straight = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 120 + static_cast<int>(random() % 200), h = 90 + static_cast<int>(random() % 150);
+        const bool bottomUp = random() % 2, covered = random() % 4 != 0;
+        GraphicsPath path;
+        const int kind = static_cast<int>(random() % 5);
+        const double cx = between(0, w), cy = between(0, h);
+        if (kind == 0) {
+            path.AddEllipse(real(cx - between(20, 300)), real(cy - between(20, 200)), real(between(40, 600)), real(between(40, 400)));
+        } else if (kind == 1) {
+            std::vector<PointF> wobbly;
+            const int n = 50 + static_cast<int>(random() % 700);
+            for (int i = 0; i < n; ++i) {
+                const double a = 2 * kPi * i / n, r = between(60, 90) + 20 * std::sin(9 * a);
+                wobbly.emplace_back(real(cx + 3 * r * std::cos(a)), real(cy + 2 * r * std::sin(a)));
+            }
+            path.AddPolygon(wobbly.data(), static_cast<INT>(wobbly.size()));
+        } else {
+            path = Star(cx, cy, between(50, 500), between(20, 200));
+        }
+        const Color centre(random() % 5 == 0 ? 200 : 255, random() % 256, random() % 256, random() % 256);
+        const Color surround(255, random() % 256, random() % 256, random() % 256);
+        const bool moveCentre = random() % 3 == 0;
+        const PointF centrePoint(real(cx + between(-20, 20)), real(cy + between(-20, 20)));
+        const double angle = random() % 3 == 0 ? between(-40, 40) : 0;
+        const bool scale = random() % 3 == 0;
+        const double sx = between(0.5, 2), sy = between(0.5, 2);
+        const bool antialias = random() % 4 != 0, rect = random() % 2;
+        auto draw = [&](Canvas& c) {
+            Graphics g(c.dc);
+            PathGradientBrush b(&path);
+            b.SetCenterColor(centre);
+            INT one = 1;
+            b.SetSurroundColors(&surround, &one);
+            if (moveCentre) b.SetCenterPoint(centrePoint);
+            if (angle != 0) g.RotateTransform(real(angle));
+            if (scale) g.ScaleTransform(real(sx), real(sy));
+            g.SetSmoothingMode(antialias ? SmoothingModeAntiAlias : SmoothingModeNone);
+            if (rect)
+                g.FillRectangle(&b, 0, 0, w, h);
+            else
+                g.FillPath(&b, &path);
+        };
+        detail::AllowAvx2Rows(false);
+        const Drawn one = Draw(w, h, bottomUp, 0xFF808080u, covered, draw);
+        detail::AllowAvx2Rows(true);
+        const Drawn wide = Draw(w, h, bottomUp, 0xFF808080u, covered, draw);
+        straight += wide.straight ? 1 : 0;
+        EXPECT_EQ(0, Differences(wide, one));
+    }
+    EXPECT_GT(straight, 40);
 }
 
 }  // namespace test_platform_gdiplus_gradientfill
