@@ -1,7 +1,9 @@
 // Evaluation speed of the expression engine against muparser: each formula evaluated
 // over 100,000 values of x, written in each library's own syntax where the meanings
 // agree (checked value by value before timing). Also the cost of building a formula,
-// and of the derivative round trip the function graph makes for each curve.
+// and of the derivative round trip the function graph makes for each curve. The ratio of
+// the two evaluations is taken in rounds of one pass of each (evaluate/rounds/...), so that
+// a shared machine's drift weighs on both alike.
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/rounds.h"
 #include "objects/math/expr/FunctionInterpreter.h"
 
 namespace {
@@ -114,6 +117,36 @@ void MuParserEvaluate(benchmark::State& state, const Formula* formula)
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
+// One pass of each library over the values in each round.
+void EvaluateInRounds(benchmark::State& state, const Formula* formula)
+{
+    FunctionInterpreter engine(formula->engine);
+    const int index = engine.FindVariable("x");
+    double x = 0;
+    mu::Parser reference;
+    reference.DefineVar("x", &x);
+    reference.SetExpr(formula->muparser);
+    auto enginePass = [&] {
+        double sum = 0;
+        for (double v : Values()) {
+            engine.SetVariable(index, v);
+            sum += engine.Evaluate();
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    auto referencePass = [&] {
+        double sum = 0;
+        for (double v : Values()) {
+            x = v;
+            sum += reference.Eval();
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ThreadSeconds, {enginePass, referencePass});
+    rounds.Counters(state, "engine_over_muparser", 0, 1);
+}
+
 void EngineBuild(benchmark::State& state, const Formula* formula)
 {
     for (auto _ : state) {
@@ -161,7 +194,7 @@ void EngineDerivativeRoundTrip(benchmark::State& state, const Formula* formula)
     }
 }
 
-// Keeps the evaluation times to print the ratio engine / muparser at the end.
+// Keeps the evaluation times and the rounds' ratios to print engine / muparser at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -172,24 +205,32 @@ public:
             if (!run.aggregate_name.empty() && run.aggregate_name != "median") continue;
             times_[run.run_name.function_name] =
                 run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Iteration)
+                for (const auto& [name, counter] : run.counters) counters_[run.run_name.function_name][name] = counter.value;
         }
     }
 
     void PrintRatios() const
     {
-        std::printf("\nratio engine / muparser, CPU time (evaluation over %d values; goal: at most 1)\n", kValues);
+        std::printf("\nratio engine / muparser, CPU time (evaluation over %d values, median of rounds of one pass "
+                    "each, least and greatest round; goal: at most 1)\n",
+                    kValues);
         for (const Formula& formula : kFormulas) {
             auto engine = times_.find(std::string("evaluate/engine/") + formula.name);
             auto reference = times_.find(std::string("evaluate/muparser/") + formula.name);
-            if (engine == times_.end() || reference == times_.end()) continue;
-            std::printf("  %-12s %6.2f   (%.1f ns vs %.1f ns per value)\n", formula.name,
-                        engine->second / reference->second, engine->second * 1e9 / kValues,
+            auto rounds = counters_.find(std::string("evaluate/rounds/") + formula.name);
+            if (engine == times_.end() || reference == times_.end() || rounds == counters_.end()) continue;
+            const auto& c = rounds->second;
+            std::printf("  %-12s %6.2f   (rounds %.2f-%.2f; %.1f ns vs %.1f ns per value)\n", formula.name,
+                        c.at("engine_over_muparser"), c.at("engine_over_muparser_low"),
+                        c.at("engine_over_muparser_high"), engine->second * 1e9 / kValues,
                         reference->second * 1e9 / kValues);
         }
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, std::map<std::string, double>> counters_;
 };
 
 }  // namespace
@@ -206,6 +247,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("evaluate/muparser/" + name).c_str(), MuParserEvaluate, &formula)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("evaluate/rounds/" + name).c_str(), EvaluateInRounds, &formula)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(30);
         benchmark::RegisterBenchmark(("evaluate/engine-by-name/" + name).c_str(), EngineEvaluateByName, &formula)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("build/engine/" + name).c_str(), EngineBuild, &formula);
