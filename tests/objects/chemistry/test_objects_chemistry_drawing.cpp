@@ -4,6 +4,7 @@
 // skeleton (hidden, flags, moves by script) and hit testing.
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,8 +142,7 @@ TEST_F(BeakerTest, SkeletonMovesAndHitTesting)
     EXPECT_EQ(beaker->HitTest(245, 140), 0);
 }
 
-// Every one-liquid vessel: empty at level 0, fuller at a higher level, the liquid inside
-// its rectangle.
+// A vessel kind: its name, and a vessel of it made with a liquid level.
 struct VesselCase {
     const char* what;
     std::function<CZVDPlayMObject*(ChemTest&, int)> make;
@@ -159,9 +159,10 @@ VesselCase Vessel(const char* what, std::function<void(Data&)> sizes)
                       }};
 }
 
-TEST_F(ChemTest, EveryVesselFillsFromItsBottom)
+// Every one-liquid vessel kind at a size that shows its liquid.
+const std::vector<VesselCase>& Vessels()
 {
-    const VesselCase cases[] = {
+    static const std::vector<VesselCase> vessels = {
         Vessel<CZVDPlayMBreaker, CZVDBreaker>("beaker", [](CZVDBreaker& d) { d.BreakerWidth = 100, d.BreakerHeight = 150; }),
         Vessel<CZVDPlayMTestTube, CZVDTestTube>("test tube",
                                                 [](CZVDTestTube& d) { d.TestTubeWidth = 30, d.TestTubeHeight = 200; }),
@@ -194,7 +195,22 @@ TEST_F(ChemTest, EveryVesselFillsFromItsBottom)
         Vessel<CZVDPlayMLongFunnel, CZVDLongFunnel>("long-neck funnel",
                                                     [](CZVDLongFunnel& d) { d.FunnelWidth = 12, d.FunnelHeight = 100; }),
     };
-    for (const VesselCase& c : cases) {
+    return vessels;
+}
+
+// The vessel of that name in Vessels().
+const VesselCase& VesselNamed(const std::string& what)
+{
+    for (const VesselCase& c : Vessels())
+        if (what == c.what) return c;
+    throw std::invalid_argument("no vessel " + what);
+}
+
+// Every one-liquid vessel: empty at level 0, fuller at a higher level, the liquid inside
+// its rectangle.
+TEST_F(ChemTest, EveryVesselFillsFromItsBottom)
+{
+    for (const VesselCase& c : Vessels()) {
         int blue[3] = {};
         const int levels[3] = {0, 60, 100000};
         for (int i = 0; i < 3; ++i) {
@@ -215,19 +231,8 @@ TEST_F(ChemTest, EveryVesselFillsFromItsBottom)
 // and liquid.
 TEST_F(ChemTest, ChangedVesselsDrawAsNewOnes)
 {
-    const VesselCase kinds[] = {
-        Vessel<CZVDPlayMBreaker, CZVDBreaker>("beaker", [](CZVDBreaker& d) { d.BreakerWidth = 100, d.BreakerHeight = 150; }),
-        Vessel<CZVDPlayMTestTube, CZVDTestTube>("test tube",
-                                                [](CZVDTestTube& d) { d.TestTubeWidth = 30, d.TestTubeHeight = 200; }),
-        Vessel<CZVDPlayMGraduate, CZVDGraduate>("cylinder",
-                                                [](CZVDGraduate& d) { d.GraduateWidth = 40, d.GraduateHeight = 200; }),
-        Vessel<CZVDPlayMConeBottle, CZVDConeBottle>("conical flask",
-                                                    [](CZVDConeBottle& d) { d.BottleWidth = 120, d.BottleHeight = 120; }),
-        Vessel<CZVDPlayMFlask, CZVDFlask>("flask",
-                                          [](CZVDFlask& d) {
-                                              d.Radius = 60, d.NeckWidth = 20, d.NeckHeight = 60, d.BottomHeight = 10;
-                                          }),
-    };
+    const VesselCase kinds[] = {VesselNamed("beaker"), VesselNamed("test tube"), VesselNamed("cylinder"),
+                                VesselNamed("conical flask"), VesselNamed("flask")};
     auto vessel = [](CZVDPlayMObject& m) -> CZVDChemVessel& { return *dynamic_cast<CZVDChemVessel*>(m.m_pData); };
     auto turn = [&vessel](CZVDPlayMObject& m, double degrees) {
         vessel(m).Rotate = degrees;
