@@ -593,13 +593,16 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
     }
     if (path.GetPointCount() == 0 || !surface_) return Ok;
     const QPainterPath q = path.ToQt();
+    const std::vector<QPainterPath> caps = PlacedCaps(*pen, path);
     // The stroke reaches its joins' and anchors' reach out, a square cap's corner up to the
-    // width.
+    // width; custom caps are stroked with the same pen.
     const QTransform toImage = WorldToImage();
     const qreal reach = std::max<qreal>(stroke::Reach(*pen), std::fabs(pen->GetWidth())) *
                             std::sqrt(std::fabs(toImage.determinant())) + 2;
-    const QRectF bounds = toImage.map(q).boundingRect().adjusted(-reach, -reach, reach, reach);
-    if (!Ready(bounds, !pen->CustomStartCap() && !pen->CustomEndCap())) return Ok;
+    QRectF bounds = toImage.map(q).boundingRect();
+    for (const QPainterPath& cap : caps) bounds |= toImage.map(cap).boundingRect();
+    bounds.adjust(-reach, -reach, reach, reach);
+    if (!Ready(bounds, true)) return Ok;
     Prepare();
     const QPen qpen = QtPen(*pen, bounds);
     if (qpen.isCosmetic() || stroke::QtStrokesAlike(*pen)) {
@@ -610,15 +613,19 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
         outline.Widen(pen);
         painter_->fillPath(outline.ToQt(), qpen.brush());
     }
-    if (pen->CustomStartCap() || pen->CustomEndCap()) StrokeCaps(*pen, path, qpen);
+    if (!caps.empty()) {
+        QPen plain = qpen;
+        plain.setStyle(Qt::SolidLine);
+        plain.setCapStyle(Qt::FlatCap);
+        for (const QPainterPath& cap : caps) painter_->strokePath(cap, plain);
+    }
     return Ok;
 }
 
-void Graphics::StrokeCaps(const Pen& pen, const GraphicsPath& path, const QPen& qpen)
+std::vector<QPainterPath> Graphics::PlacedCaps(const Pen& pen, const GraphicsPath& path)
 {
-    QPen plain = qpen;
-    plain.setStyle(Qt::SolidLine);
-    plain.setCapStyle(Qt::FlatCap);
+    std::vector<QPainterPath> caps;
+    if (!pen.CustomStartCap() && !pen.CustomEndCap()) return caps;
     const std::vector<PointF>& pts = path.Points();
     const std::vector<BYTE>& types = path.Types();
     auto toQ = [](const PointF& p) { return QPointF(p.X, p.Y); };
@@ -635,22 +642,20 @@ void Graphics::StrokeCaps(const Pen& pen, const GraphicsPath& path, const QPen& 
             if (const CustomLineCap* cap = pen.CustomEndCap()) {
                 size_t k = end;
                 while (k > start && pts[k - 1].Equals(pts[end])) --k;
-                if (k > start) {
-                    const QPointF dir = unit(toQ(pts[end]) - toQ(pts[k - 1]));
-                    painter_->strokePath(cap->Placed(toQ(pts[end]), dir, pen.GetWidth()), plain);
-                }
+                if (k > start)
+                    caps.push_back(cap->Placed(toQ(pts[end]), unit(toQ(pts[end]) - toQ(pts[k - 1])), pen.GetWidth()));
             }
             if (const CustomLineCap* cap = pen.CustomStartCap()) {
                 size_t k = start;
                 while (k < end && pts[k + 1].Equals(pts[start])) ++k;
-                if (k < end) {
-                    const QPointF dir = unit(toQ(pts[start]) - toQ(pts[k + 1]));
-                    painter_->strokePath(cap->Placed(toQ(pts[start]), dir, pen.GetWidth()), plain);
-                }
+                if (k < end)
+                    caps.push_back(
+                        cap->Placed(toQ(pts[start]), unit(toQ(pts[start]) - toQ(pts[k + 1])), pen.GetWidth()));
             }
         }
         start = end + 1;
     }
+    return caps;
 }
 
 Status Graphics::Fill(const char* op, const Brush* brush, const GraphicsPath& path)

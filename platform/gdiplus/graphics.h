@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/gdiobj.h"
 #include "platform/gdiplus/brush.h"
@@ -282,7 +283,8 @@ private:
     // Paints the area, the outline of a fill with its fill rule, through the world
     // transform; box: the area's own box when known.
     void FillArea(const Brush& brush, QPainterPath area, const QRectF* box);
-    void StrokeCaps(const Pen& pen, const GraphicsPath& path, const QPen& qpen);
+    // The custom caps of the pen at the ends of the path's open figures, in world space.
+    static std::vector<QPainterPath> PlacedCaps(const Pen& pen, const GraphicsPath& path);
     bool Recording() const;
     void Record(gdi::DrawCall& call) const;
     gdi::DrawCall Call(const char* op, const GraphicsPath* path, const Pen* pen, const Brush* brush) const;

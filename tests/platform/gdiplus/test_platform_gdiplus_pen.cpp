@@ -168,4 +168,50 @@ TEST_F(Pens, DashesOfThinPensAreCountedInWholeUnits)
     }
 }
 
+// A long head reaches clear pixels beyond an opaque band the line runs in: black ink on
+// clear pixels is black of some opacity there, on both surfaces, as it would be with no band.
+TEST_F(Pens, CustomCapsOnClearPixelsKeepTheirColour)
+{
+    const REAL w = 3;
+    GraphicsPath stroke;
+    const PointF head[3] = {PointF(-w, 0), PointF(0, 5 * w), PointF(w, 0)};
+    stroke.AddLines(head, 3);
+    CustomLineCap cap(nullptr, &stroke, LineCapFlat, 0);
+    for (bool bottomUp : {false, true}) {
+        for (bool atStart : {false, true}) {
+            Canvas c(60, 100, bottomUp);
+            // Clear white above row 40, opaque white below.
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) c.Set(x, y, 0x00FFFFFFu);
+            Graphics g(c.dc);
+            g.SetSmoothingMode(SmoothingModeAntiAlias);
+            Pen pen(Color(255, 0, 0, 0), w);
+            pen.SetLineJoin(LineJoinRound);
+            if (atStart)
+                pen.SetCustomStartCap(&cap);
+            else
+                pen.SetCustomEndCap(&cap);
+            // Along the band, then turning up: the line stays in the opaque rows, its head
+            // reaches 15 pixels beyond its end at (30.3, 50), into the clear ones.
+            const PointF line[3] = {PointF(5, 90), PointF(30.3f, 90), PointF(30.3f, 50)};
+            GraphicsPath path;
+            path.AddLines(line, 3);
+            if (atStart) path.Reverse();
+            g.DrawPath(&pen, &path);
+            int inked = 0, partial = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const uint32_t p = c.At(x, y);
+                    if (p >> 24 == 0) continue;
+                    ++inked;
+                    partial += p >> 24 < 255;
+                    EXPECT_EQ(0u, p & 0xFFFFFFu) << "bottom-up " << bottomUp << " start " << atStart << " at " << x
+                                                 << "," << y << " " << std::hex << p;
+                }
+            EXPECT_GT(inked, 6) << "bottom-up " << bottomUp << " start " << atStart;
+            EXPECT_GT(partial, 2) << "bottom-up " << bottomUp << " start " << atStart;
+        }
+    }
+}
+
 }  // namespace test_platform_gdiplus_pen
