@@ -1284,6 +1284,23 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
 
 // ---------------------------------------------------------------- images
 
+namespace {
+
+bool Whole(qreal v) { return v == std::floor(v); }
+
+// The transform lays the source's pixels one to one on whole pixels, perhaps mirrored.
+bool PixelForPixel(const QTransform& toImage, const QRectF& dest, const QRectF& source)
+{
+    if (toImage.type() > QTransform::TxScale || std::fabs(toImage.m11()) != 1 || std::fabs(toImage.m22()) != 1)
+        return false;
+    if (dest.width() != source.width() || dest.height() != source.height()) return false;
+    const QRectF placed = toImage.mapRect(dest);
+    return Whole(source.x()) && Whole(source.y()) && Whole(source.width()) && Whole(source.height()) &&
+           Whole(placed.x()) && Whole(placed.y());
+}
+
+}  // namespace
+
 Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& source)
 {
     if (!image) return Fail(InvalidParameter);
@@ -1306,6 +1323,9 @@ Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& sou
     Prepare();
     // Image pixels land on device pixels: no pixel-centre offset for pictures.
     painter_->setTransform(toImage);
+    // One picture pixel on one surface pixel has nothing to interpolate; Qt would still
+    // filter a picture turned upside down (a bottom-up surface) and round its colours.
+    if (PixelForPixel(toImage, dest, source)) painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_->drawImage(dest, image->ToQt(), source);
     return Ok;
 }

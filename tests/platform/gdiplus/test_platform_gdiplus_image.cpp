@@ -204,4 +204,57 @@ TEST(Images, PremultipliedBitmapGivesWhatAStraightOneGives)
     DeleteObject(h);
 }
 
+// A picture laid one pixel on one pixel gives the same bytes on a bottom-up surface (drawn
+// through a transform that turns rows over) as on a top-down one, whatever the
+// interpolation; stretched it is filtered on both alike.
+TEST(Images, PixelForPixelPicturesAreTheSameOnBothSurfaces)
+{
+    Bitmap picture(37, 23);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // Translucent and opaque pixels of every colour.
+            const uint32_t argb = (seed >> 3) | ((x + y) % 3 == 0 ? 0xFF000000u : 0u);
+            picture.SetPixel(x, y, Color(argb));
+        }
+    struct Case {
+        const char* what;
+        RectF dest;
+        InterpolationMode mode;
+        bool exact;
+    } cases[] = {
+        {"one to one", RectF(5, 7, 37, 23), InterpolationModeBilinear, true},
+        {"one to one, high quality", RectF(-3, 40, 37, 23), InterpolationModeHighQualityBicubic, true},
+        {"one to one, cut by the edge", RectF(50, 55, 37, 23), InterpolationModeDefault, true},
+        {"stretched", RectF(5, 7, 60, 30), InterpolationModeBilinear, false},
+    };
+    for (const Case& k : cases) {
+        Canvas topDown(64, 64), bottomUp(64, 64, true);
+        for (Canvas* c : {&topDown, &bottomUp}) {
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) c->Set(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4 << 8 | y * 4));
+            }
+            Graphics g(c->dc);
+            g.SetInterpolationMode(k.mode);
+            g.DrawImage(&picture, k.dest);
+        }
+        int differ = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                differ += topDown.At(x, y) != bottomUp.At(x, y);
+                EXPECT_TRUE(Near(topDown.At(x, y), bottomUp.At(x, y))) << k.what << " at " << x << "," << y;
+            }
+        if (k.exact) {
+            EXPECT_EQ(0, differ) << k.what;
+        }
+        // Drawn at all: the picture's first opaque pixel, blended over nothing, is where it lands.
+        if (k.exact && k.dest.X >= 0 && k.dest.Y >= 0) {
+            Color first;
+            picture.GetPixel(0, 0, &first);
+            EXPECT_EQ(first.GetValue(), topDown.At(static_cast<int>(k.dest.X), static_cast<int>(k.dest.Y))) << k.what;
+        }
+    }
+}
+
 }  // namespace test_platform_gdiplus_image
