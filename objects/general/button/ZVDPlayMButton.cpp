@@ -22,6 +22,10 @@ namespace {
 // DT_CENTER | DT_VCENTER | DT_SINGLELINE.
 constexpr UINT kCaptionFormat = 37;
 
+// The bytes all buttons' kept faces may take: a face beyond it is painted every frame.
+constexpr size_t kKeptFaceBytes = 16u << 20;
+size_t g_keptFaceBytes = 0;
+
 // What one painting holds; freed in reverse order whatever happens on the way.
 struct FacePaint {
     HPEN highlight = nullptr;
@@ -46,13 +50,16 @@ struct FacePaint {
 
 }  // namespace
 
-CZVDPlayMButton::CZVDPlayMButton() : m_nFaceState(ZVD_BUTTON_FACE_NEW), m_pFacePicture(nullptr), m_pMoniker(nullptr)
+CZVDPlayMButton::CZVDPlayMButton()
+    : m_nFaceState(ZVD_BUTTON_FACE_NEW), m_pFacePicture(nullptr), m_hFace(nullptr), m_nFaceBytes(0),
+      m_pMoniker(nullptr)
 {
 }
 
 CZVDPlayMButton::~CZVDPlayMButton()
 {
     CancelDownloads();
+    DropFace();
     delete m_pFacePicture;
     if (m_pMoniker) m_pMoniker->Release();
 }
@@ -92,6 +99,8 @@ void CZVDPlayMButton::OnFacePictureLoaded(BOOL bSuccess, IStream* pStream, DWORD
         } else {
             delete m_pFacePicture;
             m_pFacePicture = picture;
+            // A new picture may sit where the old one did.
+            DropFace();
         }
     }
     m_nEffectState = ZVD_EFFECT_WAITING;
@@ -175,6 +184,22 @@ int CZVDPlayMButton::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     return ZVD_DRAW_VISIBLE;
 }
 
+bool CZVDPlayMButton::FaceKey::operator==(const FaceKey& o) const
+{
+    return EqualRect(&part, &o.part) && width == o.width && height == o.height && boxWidth == o.boxWidth &&
+           boxHeight == o.boxHeight && pressed == o.pressed && text == o.text && textColor == o.textColor &&
+           std::memcmp(&font, &o.font, sizeof(font)) == 0 && picture == o.picture && face == o.face &&
+           highlight == o.highlight && shadow == o.shadow;
+}
+
+void CZVDPlayMButton::DropFace()
+{
+    if (m_hFace) DeleteObject(m_hFace);
+    m_hFace = nullptr;
+    g_keptFaceBytes -= m_nFaceBytes;
+    m_nFaceBytes = 0;
+}
+
 BOOL CZVDPlayMButton::PaintFace()
 {
     HDC backDC = m_pCtrl ? m_pCtrl->GetBackDC() : nullptr;
@@ -191,50 +216,81 @@ BOOL CZVDPlayMButton::PaintFace()
     if (!IntersectRect(&part, &R, &screen)) return TRUE;
     const int ox = part.left - R.left, oy = part.top - R.top;
     const int pw = part.right - part.left, ph = part.bottom - part.top;
+    const bool pressed = m_nFaceState == ZVD_BUTTON_FACE_PRESSED;
+
+    FaceKey key;
+    key.part = RECT{ox, oy, ox + pw, oy + ph};
+    key.width = w;
+    key.height = h;
+    key.boxWidth = playm::Saturate(playm::Width(m_pData->Location));
+    key.boxHeight = playm::Saturate(playm::Height(m_pData->Location));
+    key.pressed = pressed;
+    key.text = m_pData->Text;
+    key.textColor = m_pData->TextColor;
+    key.font = m_pData->LogFont;
+    key.picture = m_pFacePicture && !m_pFacePicture->IsEmpty() ? m_pFacePicture : nullptr;
+    key.face = GetSysColor(COLOR_BTNFACE);
+    key.highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    key.shadow = GetSysColor(COLOR_BTNSHADOW);
 
     try {
         FacePaint paint;
-        // 1.
-        paint.highlight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-        paint.shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-        // 2.
         paint.dc = CreateCompatibleDC(backDC);
-        paint.bitmap = paint.dc ? CreateCompatibleBitmap(backDC, pw, ph) : nullptr;
-        if (!paint.highlight || !paint.shadow || !paint.bitmap) return FALSE;
-        paint.savedBitmap = SelectObject(paint.dc, paint.bitmap);
-        SetViewportOrgEx(paint.dc, -ox, -oy, nullptr);
-        const RECT whole = {0, 0, w, h};
-        FillRect(paint.dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
+        if (!paint.dc) return FALSE;
+        if (m_hFace && key == m_faceKey) {
+            paint.savedBitmap = SelectObject(paint.dc, m_hFace);
+        } else {
+            DropFace();
+            // 1.
+            paint.highlight = CreatePen(PS_SOLID, 1, key.highlight);
+            paint.shadow = CreatePen(PS_SOLID, 1, key.shadow);
+            // 2.
+            paint.bitmap = CreateCompatibleBitmap(backDC, pw, ph);
+            if (!paint.highlight || !paint.shadow || !paint.bitmap) return FALSE;
+            paint.savedBitmap = SelectObject(paint.dc, paint.bitmap);
+            SetViewportOrgEx(paint.dc, -ox, -oy, nullptr);
+            const RECT whole = {0, 0, w, h};
+            FillRect(paint.dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
 
-        // 3.
-        if (m_pFacePicture && !m_pFacePicture->IsEmpty()) {
-            HDC pictureDC = CreateCompatibleDC(paint.dc);
-            if (pictureDC) {
-                HGDIOBJ saved = SelectObject(pictureDC, m_pFacePicture->GetHandle());
-                BitBlt(paint.dc, 0, 0, m_pFacePicture->GetWidth(), m_pFacePicture->GetHeight(), pictureDC, 0, 0,
-                       SRCCOPY);
-                SelectObject(pictureDC, saved);
-                DeleteDC(pictureDC);
+            // 3.
+            if (key.picture) {
+                HDC pictureDC = CreateCompatibleDC(paint.dc);
+                if (pictureDC) {
+                    HGDIOBJ saved = SelectObject(pictureDC, m_pFacePicture->GetHandle());
+                    BitBlt(paint.dc, 0, 0, m_pFacePicture->GetWidth(), m_pFacePicture->GetHeight(), pictureDC, 0, 0,
+                           SRCCOPY);
+                    SelectObject(pictureDC, saved);
+                    DeleteDC(pictureDC);
+                }
+            }
+
+            // 4.
+            DrawCaption(paint.dc);
+
+            // 5. Raised: light top and left, dark bottom and right; pressed the other way round.
+            HPEN first = pressed ? paint.shadow : paint.highlight;
+            HPEN second = pressed ? paint.highlight : paint.shadow;
+            paint.savedPen = SelectObject(paint.dc, first);
+            MoveToEx(paint.dc, 0, h - 1, nullptr);
+            LineTo(paint.dc, 0, 0);
+            LineTo(paint.dc, w - 1, 0);
+            SelectObject(paint.dc, second);
+            LineTo(paint.dc, w - 1, h - 1);
+            LineTo(paint.dc, 0, h - 1);
+            SetViewportOrgEx(paint.dc, 0, 0, nullptr);
+            // Kept for the frames after while the budget lasts.
+            const size_t bytes = static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4;
+            if (bytes <= kKeptFaceBytes - g_keptFaceBytes) {
+                g_keptFaceBytes += bytes;
+                m_nFaceBytes = bytes;
+                m_hFace = paint.bitmap;
+                paint.bitmap = nullptr;
+                m_faceKey = key;
             }
         }
 
-        // 4.
-        DrawCaption(paint.dc);
-
-        // 5. Raised: light top and left, dark bottom and right; pressed the other way round.
-        const bool pressed = m_nFaceState == ZVD_BUTTON_FACE_PRESSED;
-        HPEN first = pressed ? paint.shadow : paint.highlight;
-        HPEN second = pressed ? paint.highlight : paint.shadow;
-        paint.savedPen = SelectObject(paint.dc, first);
-        MoveToEx(paint.dc, 0, h - 1, nullptr);
-        LineTo(paint.dc, 0, 0);
-        LineTo(paint.dc, w - 1, 0);
-        SelectObject(paint.dc, second);
-        LineTo(paint.dc, w - 1, h - 1);
-        LineTo(paint.dc, 0, h - 1);
-
         // 6.
-        BitBlt(backDC, part.left, part.top, pw, ph, paint.dc, ox, oy, SRCCOPY);
+        BitBlt(backDC, part.left, part.top, pw, ph, paint.dc, 0, 0, SRCCOPY);
     } catch (...) {
         return FALSE;
     }

@@ -3,6 +3,8 @@
 // its caption and caption colour for scripts.
 #pragma once
 
+#include <cstddef>
+
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/picture/plbmp.h"
 #include "player/ZVDPlayMObject.h"
@@ -45,6 +47,24 @@ public:
 
     UINT m_nFaceState;
     PLDIBSection* m_pFacePicture;  // null without a picture
+    // The face last painted, of the part of the button on the screen, and what it was painted
+    // from: it is painted again only when any of that changes. All buttons together keep
+    // faces of at most 16 MiB; the others are painted every frame.
+    struct FaceKey {
+        RECT part = {0, 0, 0, 0};  // in button coordinates
+        LONG width = 0, height = 0, boxWidth = 0, boxHeight = 0;
+        bool pressed = false;
+        CString text;
+        DWORD textColor = 0;
+        LOGFONT font = {};
+        const PLDIBSection* picture = nullptr;
+        COLORREF face = 0, highlight = 0, shadow = 0;
+        bool operator==(const FaceKey& o) const;
+    };
+    FaceKey m_faceKey;
+    HBITMAP m_hFace;
+    size_t m_nFaceBytes;  // of the face kept, counted against all buttons' budget
+    void DropFace();
     IMoniker* m_pMoniker;          // the face picture's download
     CString m_strPicturePath;      // the resolved material path, naming the decoded stream
 };

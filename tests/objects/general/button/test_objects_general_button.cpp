@@ -475,6 +475,98 @@ TEST_F(ButtonTest, ActionsAndTheTextProperty)
     free(value);
 }
 
+// A face is painted once and shown again while nothing it is made of changes: after each
+// change the button shows what a new button of the same data and state paints.
+TEST_F(ButtonTest, EveryChangeOfTheFaceIsShown)
+{
+    const RECT loc = {10, 10, 90, 40};
+    auto m = Make(loc, "", [](CZVDButton& d) { d.Text = "下一页"; });
+    Enter(*m);
+    m->Draw(0, 0);
+    struct Change {
+        const char* what;
+        std::function<void(CZVDPlayMButton&)> apply;
+    } changes[] = {
+        {"nothing", [](CZVDPlayMButton&) {}},
+        {"caption", [](CZVDPlayMButton& b) { b.m_pData->Text = "上一页"; }},
+        {"caption colour", [](CZVDPlayMButton& b) { b.m_pData->TextColor = RGB(0, 128, 0); }},
+        {"font height", [](CZVDPlayMButton& b) { b.GetButtonData()->LogFont.lfHeight = -20; }},
+        {"font weight", [](CZVDPlayMButton& b) { b.GetButtonData()->LogFont.lfWeight = 700; }},
+        {"pressed", [](CZVDPlayMButton& b) { b.OnMouse(ZVD_EVENT_CLICK, nullptr); }},
+        {"raised again by itself", [](CZVDPlayMButton&) {}},
+        {"partly off the screen", [](CZVDPlayMButton& b) { b.m_ptPosition = POINT{-30, 60}; }},
+        {"back on it", [](CZVDPlayMButton& b) { b.m_ptPosition = POINT{5, 5}; }},
+    };
+    auto pixels = [&] {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < Back()->GetHeight(); ++y)
+            for (int x = 0; x < Back()->GetWidth(); ++x) all.push_back(Rgb(Back(), x, y));
+        return all;
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply(*m);
+        const POINT position = m->m_ptPosition;
+        const UINT face = m->m_nFaceState;
+        const CZVDButton& data = *m->GetButtonData();
+        m->Tick(0);
+        Ground();
+        m->Draw(0, 0);
+        const std::vector<uint32_t> shown = pixels();
+
+        auto fresh = Make(loc, "", [&](CZVDButton& d) {
+            d.Text = data.Text;
+            d.TextColor = data.TextColor;
+            d.LogFont = data.LogFont;
+        });
+        Enter(*fresh);
+        fresh->m_ptPosition = position;
+        fresh->m_nFaceState = face;
+        fresh->Tick(0);
+        Ground();
+        fresh->Draw(0, 0);
+        const std::vector<uint32_t> painted = pixels();
+        int differ = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != painted[i];
+        EXPECT_EQ(0, differ);
+    }
+}
+
+// Faces are kept for at most 16 MiB over all buttons; a button beyond that paints its face
+// every frame, the same face.
+TEST_F(ButtonTest, KeptFacesHaveABudget)
+{
+    const RECT loc = {0, 0, 100, 80};  // the whole back buffer: 32,000 bytes a face
+    std::vector<std::unique_ptr<CZVDPlayMButton>> buttons;
+    size_t kept = 0;
+    for (int i = 0; i < 600; ++i) {
+        buttons.push_back(Make(loc, "", [](CZVDButton& d) { d.Text = "按钮"; }));
+        Enter(*buttons.back());
+        buttons.back()->Draw(0, 0);
+        kept += buttons.back()->m_nFaceBytes;
+    }
+    EXPECT_LE(kept, size_t{16} << 20);
+    EXPECT_GT(kept, size_t{15} << 20);
+    ASSERT_EQ(buttons.back()->m_hFace, nullptr);
+    Ground();
+    buttons.front()->Draw(0, 0);
+    std::vector<uint32_t> first;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) first.push_back(Rgb(Back(), x, y));
+    Ground();
+    buttons.back()->Draw(0, 0);
+    int differ = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) differ += Rgb(Back(), x, y) != first[static_cast<size_t>(y) * 100 + x];
+    EXPECT_EQ(0, differ);
+    // What the buttons gone kept is free again.
+    buttons.resize(1);
+    auto later = Make(loc, "", [](CZVDButton& d) { d.Text = "按钮"; });
+    Enter(*later);
+    later->Draw(0, 0);
+    EXPECT_NE(later->m_hFace, nullptr);
+}
+
 TEST_F(ButtonTest, SizesFromDamagedFilesDrawSafely)
 {
     // No width, turned round, and far larger than the screen.
