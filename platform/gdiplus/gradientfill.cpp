@@ -526,7 +526,11 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
             const QRect d = imageToDevice.mapRect(r);
             for (int y = d.top(); y <= d.bottom(); ++y) take(y - rowsNeeded.top(), Run{d.left(), d.right(), false});
         }
-        auto wrap = [](int v, int first, int size) { return first + ((v - first) % size + size) % size; };
+        // Nearly every pixel lies within the fill's own: no division for those.
+        auto wrap = [](int v, int first, int size) {
+            const int d = v - first;
+            return d >= 0 && d < size ? v : first + (d % size + size) % size;
+        };
         for (const QRect& r : painted) {
             const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
             const QRect inside = near.intersected(box);
