@@ -1,12 +1,15 @@
 // The blits on an 800 by 600 picture (the player's screen) against memcpy of the same bytes
 // in the same run. Goals: the plain copy at least 0.8 of memcpy's speed, the alpha copy at
-// least 0.25.
+// least 0.25. The ratios are taken in rounds of ten of each (BM_CopiesInRounds, the thread's
+// CPU time): one benchmark after the other, they read apart by the machine's drift alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "player/Blit.h"
 
 namespace {
@@ -93,6 +96,37 @@ void BM_AlphaStretch(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
+// memcpy, the plain copy and the alpha copy, ten of each a round.
+void BM_CopiesInRounds(benchmark::State& state)
+{
+    std::vector<char> a(static_cast<size_t>(kBytes), 1), b(static_cast<size_t>(kBytes));
+    std::unique_ptr<PLWinBmp> src(Picture(kWidth, kHeight, false)), dst(Picture(kWidth, kHeight, false));
+    std::unique_ptr<PLWinBmp> alpha(Picture(kWidth, kHeight, true));
+    const int kEach = 10;
+    auto memcpys = [&] {
+        for (int i = 0; i < kEach; ++i) {
+            std::memcpy(b.data(), a.data(), a.size());
+            benchmark::ClobberMemory();
+        }
+    };
+    auto copies = [&] {
+        for (int i = 0; i < kEach; ++i) {
+            BlitBitmap(dst.get(), 0, 0, src.get(), nullptr, FALSE, 0, nullptr, 0);
+            benchmark::ClobberMemory();
+        }
+    };
+    auto alphaCopies = [&] {
+        for (int i = 0; i < kEach; ++i) {
+            AlphaBlitBitmap(dst.get(), 0, 0, alpha.get(), nullptr, 0, FALSE, 0, nullptr, 0);
+            benchmark::ClobberMemory();
+        }
+    };
+    bench::Rounds rounds(3);
+    for (auto _ : state) rounds.Take(bench::ThreadSeconds, {memcpys, copies, alphaCopies});
+    rounds.Counters(state, "memcpy_over_copy", 0, 1);
+    rounds.Counters(state, "memcpy_over_alpha_copy", 0, 2);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
@@ -101,12 +135,18 @@ BENCHMARK(BM_KeyCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Stretch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaStretch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopiesInRounds)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-         {"BM_Memcpy", "BM_Copy", "memcpy / plain copy (the copy's share of memcpy's speed)", "at least 0.8"},
-         {"BM_Memcpy", "BM_AlphaCopy", "memcpy / alpha copy (the alpha copy's share of memcpy's speed)", "at least 0.25"},
-                                });
+    benchmark::Initialize(&argc, argv);
+    bench::RoundsReporter<> reporter({
+        {"BM_CopiesInRounds", "memcpy_over_copy", "memcpy / plain copy (the copy's share of memcpy's speed, CPU time)",
+         "at least 0.8"},
+        {"BM_CopiesInRounds", "memcpy_over_alpha_copy",
+         "memcpy / alpha copy (the alpha copy's share of memcpy's speed, CPU time)", "at least 0.25"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
