@@ -136,6 +136,28 @@ Placement Place(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect)
     return p;
 }
 
+// Where the piece takes whole rows of two bitmaps of one width, each laid out as one block
+// of rows in the same order, copies them as one block; false otherwise.
+bool WholeRowsCopied(PLBmp* dst, PLBmp* src, const Box& piece, const Placement& p)
+{
+    const long long width = dst->GetWidth();
+    if (piece.l != 0 || piece.r != width || p.dx != 0 || src->GetWidth() != width) return false;
+    const long long rows = piece.b - piece.t;
+    if (rows < 2) return false;
+    DWORD* d0 = RowOf(dst, piece.t);
+    DWORD* d1 = RowOf(dst, piece.b - 1);
+    const DWORD* s0 = RowOf(src, piece.t + p.dy);
+    const DWORD* s1 = RowOf(src, piece.b - 1 + p.dy);
+    // Rows one after the other in memory, both going the same way.
+    const long long span = (rows - 1) * width;
+    const bool up = d1 - d0 == span && s1 - s0 == span;
+    const bool down = d0 - d1 == span && s0 - s1 == span;
+    if (!up && !down) return false;
+    const size_t bytes = static_cast<size_t>(rows * width) * 4;
+    std::memmove(up ? d0 : d1, up ? s0 : s1, bytes);
+    return true;
+}
+
 inline DWORD KeyedAlpha(DWORD s, DWORD d, int mode)
 {
     switch (mode) {
@@ -460,6 +482,7 @@ int BlitBitmap(PLBmp* dst, int x, int y, PLBmp* src, const RECT* srcRect, BOOL k
     if (!ClipToRegionBox(region, &p.clip)) return 0;
     if (!keyOn) {
         ForEachPiece(p.clip, region, [&](const Box& piece) {
+            if (dst != src && WholeRowsCopied(dst, src, piece, p)) return;
             const size_t bytes = static_cast<size_t>(piece.r - piece.l) * 4;
             for (long long ty = piece.t; ty < piece.b; ++ty)
                 std::memmove(RowOf(dst, ty) + piece.l, RowOf(src, ty + p.dy) + piece.l + p.dx, bytes);

@@ -4,6 +4,7 @@
 // source rectangles that reach outside the source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -421,6 +422,60 @@ TEST(Blit, WholeRowsFollowThePerPixelRules)
                         ASSERT_EQ(keyed->GetPixel(x, y), copied) << "w " << w << " mode " << mode << " key " << keyOn << " pixel " << i;
                     }
                 }
+    }
+}
+
+// Plain copies of whole rows (the source as wide as the destination) are copied as one block
+// where they can be: moved up and down, cut by either bitmap and by regions of whole and of
+// part rows, they land where a copy pixel by pixel puts them.
+TEST(BlitBitmap, WholeRowCopiesLandWherePixelsGo)
+{
+    const int w = 13, h = 9;
+    std::vector<DWORD> sp(static_cast<size_t>(w * h));
+    for (size_t i = 0; i < sp.size(); ++i) sp[i] = 0x01000000u * static_cast<DWORD>(i % 200 + 1) + static_cast<DWORD>(i);
+    struct Case {
+        const char* what;
+        int x, y;
+        RECT source;  // left empty: the whole source
+        std::vector<RECT> region;  // none: no region
+    } cases[] = {
+        {"all of it", 0, 0, {}, {}},
+        {"moved down", 0, 3, {}, {}},
+        {"moved up", 0, -4, {}, {}},
+        {"rows of the source", 0, 2, Rc(0, 1, w, 6), {}},
+        {"rows of the source beyond it", 0, 0, Rc(0, 5, w, 20), {}},
+        {"moved right", 2, 1, {}, {}},
+        {"columns of the source", 0, 0, Rc(1, 0, w, h), {}},
+        {"whole-row region", 0, 1, {}, {Rc(0, 0, w, 3), Rc(0, 5, w, 8)}},
+        {"part-row region", 0, 0, {}, {Rc(0, 0, w, 2), Rc(3, 2, 9, 5), Rc(0, 6, w, 9)}},
+    };
+    for (const Case& c : cases) {
+        auto src = Make(w, h, sp);
+        auto dst = Filled(w, h, D0);
+        HRGN region = nullptr;
+        for (const RECT& r : c.region) {
+            HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            if (!region) {
+                region = piece;
+            } else {
+                CombineRgn(region, region, piece, RGN_OR);
+                DeleteObject(piece);
+            }
+        }
+        const bool whole = c.source.right > c.source.left;
+        BlitBitmap(dst.get(), c.x, c.y, src.get(), whole ? &c.source : nullptr, FALSE, 0, region, 0);
+        const RECT s0 = whole ? RECT{c.source.left, c.source.top, std::min<LONG>(c.source.right, w),
+                                     std::min<LONG>(c.source.bottom, h)}
+                              : Rc(0, 0, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = x - c.x + s0.left, sy = y - c.y + s0.top;
+                bool in = sx >= s0.left && sx < s0.right && sy >= s0.top && sy < s0.bottom;
+                if (region) in = in && PtInRegion(region, x, y);
+                const DWORD expected = in ? sp[static_cast<size_t>(sy * w + sx)] : D0;
+                ASSERT_EQ(dst->GetPixel(x, y), expected) << c.what << " at " << x << "," << y;
+            }
+        if (region) DeleteObject(region);
     }
 }
 
