@@ -1,7 +1,8 @@
 // One frame of a 10-character extruded 3D text at 400 by 200 (black transparent, as the
 // object's default), drawn through the 3D text object into a back buffer, and in the same
 // run the same OpenGL calls made directly on an OSMesa context; prints the CPU time of a
-// frame of each and their ratio. BM_Entering is what a page visit costs two texts before
+// frame of each and their ratio, the goal's taken in rounds of frames of each
+// (BM_ObjectAgainstDirect). BM_Entering is what a page visit costs two texts before
 // their first frame shows: new models made, initialised and drawn once, then deleted.
 // "--first" measures instead the first entering of the process alone, "--first-warm" the
 // same after the objects' warm-up (CZVDPlayM3DText::WarmUp).
@@ -19,6 +20,7 @@
 #include "bench/backbuffer.h"
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/gdi/font.h"
@@ -88,31 +90,45 @@ void BM_Entering(benchmark::State& state)
 }
 BENCHMARK(BM_Entering)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_DirectOSMesa(benchmark::State& state)
-{
-    std::unique_ptr<CZVD3DText> d(MakeData());
-    bench::BackBuffer target(2 * kWidth, 2 * kHeight);
-    PIXELFORMATDESCRIPTOR pfd{};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 16;
-    SetPixelFormat(target.dc, ChoosePixelFormat(target.dc, &pfd), &pfd);
-    HGLRC rc = wglCreateContext(target.dc);
-    wglMakeCurrent(target.dc, rc);
-    glMatrixMode(GL_PROJECTION);
-    glFrustum(-1, 1, -1, 1, 1, 20);
-    glMatrixMode(GL_MODELVIEW);
-    HFONT font = CreateFontIndirect(&d->LogFont);
-    HGDIOBJ old = SelectObject(target.dc, font);
-    for (int i = 0; i < 10; ++i)
-        wglUseFontOutlinesA(target.dc, static_cast<unsigned char>(kText[i]), 1, 1000 + i, 0, d->Extent,
-                            WGL_FONT_POLYGONS, nullptr);
-    SelectObject(target.dc, old);
-    DeleteObject(font);
-    const float white[4] = {1, 1, 1, 1};
-    for (auto _ : state) {
+// The same text drawn by OpenGL calls made directly on an OSMesa context of its own.
+class DirectText {
+public:
+    DirectText() : d_(MakeData()), target_(2 * kWidth, 2 * kHeight)
+    {
+        PIXELFORMATDESCRIPTOR pfd{};
+        pfd.nSize = sizeof pfd;
+        pfd.nVersion = 1;
+        pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_OPENGL;
+        pfd.cColorBits = 32;
+        pfd.cDepthBits = 16;
+        SetPixelFormat(target_.dc, ChoosePixelFormat(target_.dc, &pfd), &pfd);
+        rc_ = wglCreateContext(target_.dc);
+        wglMakeCurrent(target_.dc, rc_);
+        glMatrixMode(GL_PROJECTION);
+        glFrustum(-1, 1, -1, 1, 1, 20);
+        glMatrixMode(GL_MODELVIEW);
+        HFONT font = CreateFontIndirect(&d_->LogFont);
+        HGDIOBJ old = SelectObject(target_.dc, font);
+        for (int i = 0; i < 10; ++i)
+            wglUseFontOutlinesA(target_.dc, static_cast<unsigned char>(kText[i]), 1, 1000 + i, 0, d_->Extent,
+                                WGL_FONT_POLYGONS, nullptr);
+        SelectObject(target_.dc, old);
+        DeleteObject(font);
+    }
+    ~DirectText()
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(rc_);
+    }
+    DirectText(const DirectText&) = delete;
+    DirectText& operator=(const DirectText&) = delete;
+
+    void MakeCurrent() { wglMakeCurrent(target_.dc, rc_); }
+
+    void Frame()
+    {
+        const CZVD3DText* d = d_.get();
+        const float white[4] = {1, 1, 1, 1};
         glLoadIdentity();
         glLightfv(GL_LIGHT0, GL_DIFFUSE, d->Light0InitColor);
         glLightfv(GL_LIGHT0, GL_SPECULAR, d->Light0InitColor);
@@ -133,10 +149,47 @@ void BM_DirectOSMesa(benchmark::State& state)
         for (int i = 0; i < 10; ++i) glCallList(1000 + i);
         glFlush();
     }
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(rc);
+
+private:
+    std::unique_ptr<CZVD3DText> d_;
+    bench::BackBuffer target_;
+    HGLRC rc_ = nullptr;
+};
+
+void BM_DirectOSMesa(benchmark::State& state)
+{
+    DirectText direct;
+    for (auto _ : state) direct.Frame();
 }
 BENCHMARK(BM_DirectOSMesa)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+
+// Frames of the object against frames drawn directly, in rounds of five of each (the
+// process's CPU time): one benchmark after the other, their ratio read 1.08 to 1.35 in full
+// runs minutes apart.
+void BM_ObjectAgainstDirect(benchmark::State& state)
+{
+    BenchCtrl ctrl;
+    std::unique_ptr<CZVDPlayMObject> model(MakeData()->CreatePlayModel());
+    model->Init(&ctrl);
+    model->Reset();
+    model->Tick(0);
+    model->Tick(0);
+    model->Draw(0, 0);
+    DirectText direct;
+    const int kEach = 5;
+    auto objectFrames = [&] {
+        for (int i = 0; i < kEach; ++i) model->Draw(0, 0);
+    };
+    auto directFrames = [&] {
+        direct.MakeCurrent();
+        for (int i = 0; i < kEach; ++i) direct.Frame();
+        wglMakeCurrent(nullptr, nullptr);
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ProcessSeconds, {objectFrames, directFrames});
+    rounds.Counters(state, "object_over_direct", 0, 1);
+}
+BENCHMARK(BM_ObjectAgainstDirect)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(40));
 
 class RatioReporter : public bench::CpuTimeReporter {
 public:
@@ -146,7 +199,7 @@ public:
         const auto object = times_.find("BM_Object"), direct = times_.find("BM_DirectOSMesa");
         if (object != times_.end() && direct != times_.end() && direct->second > 0) {
             printf("CPU time of a frame: object %.2f ms, direct OSMesa %.2f ms\n", object->second, direct->second);
-            printf("ratio object / direct: %.3f (goal: at most 1.3)\n", object->second / direct->second);
+            printf("object / direct, one benchmark after the other: %.3f (reported)\n", object->second / direct->second);
         }
     }
 };
@@ -198,7 +251,8 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--first") || !std::strcmp(argv[i], "--first-warm"))
             return FirstEntering(!std::strcmp(argv[i], "--first-warm"));
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RoundsReporter<RatioReporter> reporter(
+        {{"BM_ObjectAgainstDirect", "object_over_direct", "object / direct (CPU time)", "at most 1.3"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
