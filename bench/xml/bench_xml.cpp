@@ -1,7 +1,8 @@
 // What the XML archive costs over the parser beneath it: a work-like document of 5,000
 // label objects (100 pages of 50) is loaded into the DOM and every key of every page
 // header and object is read through CXMLArchive, the way the loaders read them; the
-// same bytes are parsed by bare libxml2 in the same run. Goal: archive / bare <= 2.
+// same bytes are parsed by bare libxml2 in the same run. Goal: archive / bare <= 2, taken
+// in rounds of one pass of each (BM_WholePassAgainstBare).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -11,6 +12,7 @@
 
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "docmodel/XMLSerializers.h"
 
 namespace {
@@ -353,6 +355,27 @@ void BM_BareLibxml2Parse(benchmark::State& state)
 }
 BENCHMARK(BM_BareLibxml2Parse)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(3.0));
 
+// The whole pass against the bare parse in rounds of one of each (the thread's CPU time):
+// one benchmark after the other, their ratio read 1.50 and 2.39 in full runs an hour apart.
+void BM_WholePassAgainstBare(benchmark::State& state)
+{
+    const std::string& bytes = Work();
+    LoadThroughArchive(bytes);
+    bool loaded = true;
+    auto whole = [&] { loaded = LoadThroughArchive(bytes) == kPages * kObjectsPerPage && loaded; };
+    auto bare = [&] {
+        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "work.xzv", nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+        loaded = doc && loaded;
+        xmlFreeDoc(doc);
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ThreadSeconds, {whole, bare});
+    if (!loaded) state.SkipWithError("the work did not load");
+    rounds.Counters(state, "whole_over_bare", 0, 1);
+}
+BENCHMARK(BM_WholePassAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(12));
+
 // One element with n attributes loaded into the DOM: up to the limit of attributes an
 // element may have it loads and its last attribute is read; beyond it the load is refused.
 // Time grows with n, not n^2, either way (libxml2 2.9's own check for repeated names is
@@ -392,7 +415,8 @@ public:
         std::printf("CPU time of the whole pass: %.1f ms, bare libxml2 parse %.1f ms", whole->second, bare->second);
         if (load != times_.end() && read != times_.end())
             std::printf(" (its parts: DOM load %.1f ms, reads %.1f ms)", load->second, read->second);
-        std::printf("\nratio whole pass / bare libxml2 parse: %.3f (goal: at most 2)\n", whole->second / bare->second);
+        std::printf("\nwhole pass / bare libxml2 parse, one benchmark after the other: %.3f (reported)\n",
+                    whole->second / bare->second);
     }
 };
 
@@ -401,7 +425,8 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RoundsReporter<RatioReporter> reporter(
+        {{"BM_WholePassAgainstBare", "whole_over_bare", "whole pass / bare libxml2 parse (CPU time)", "at most 2"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
