@@ -57,16 +57,23 @@ CZVD3DText* MakeData(const char* text = kText)
     return d;
 }
 
-void BM_Object(benchmark::State& state)
+// The text's model on the control, shown once (which makes its context and glyphs).
+std::unique_ptr<CZVDPlayMObject> ShownText(BenchCtrl& ctrl)
 {
-    BenchCtrl ctrl;
     // The model owns its data.
     std::unique_ptr<CZVDPlayMObject> model(MakeData()->CreatePlayModel());
     model->Init(&ctrl);
     model->Reset();
     model->Tick(0);
     model->Tick(0);
-    model->Draw(0, 0);  // makes the context and the glyphs
+    model->Draw(0, 0);
+    return model;
+}
+
+void BM_Object(benchmark::State& state)
+{
+    BenchCtrl ctrl;
+    const std::unique_ptr<CZVDPlayMObject> model = ShownText(ctrl);
     for (auto _ : state) model->Draw(0, 0);
 }
 BENCHMARK(BM_Object)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
@@ -164,17 +171,12 @@ void BM_DirectOSMesa(benchmark::State& state)
 BENCHMARK(BM_DirectOSMesa)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // Frames of the object against frames drawn directly, in rounds of five of each (the
-// process's CPU time): one benchmark after the other, their ratio read 1.08 to 1.35 in full
-// runs minutes apart.
+// process's CPU time): one benchmark after the other, their ratio read 1.08 and 1.35 in full
+// runs an hour apart, 1.83 and 1.23 in runs a minute apart.
 void BM_ObjectAgainstDirect(benchmark::State& state)
 {
     BenchCtrl ctrl;
-    std::unique_ptr<CZVDPlayMObject> model(MakeData()->CreatePlayModel());
-    model->Init(&ctrl);
-    model->Reset();
-    model->Tick(0);
-    model->Tick(0);
-    model->Draw(0, 0);
+    const std::unique_ptr<CZVDPlayMObject> model = ShownText(ctrl);
     DirectText direct;
     const int kEach = 5;
     auto objectFrames = [&] {
