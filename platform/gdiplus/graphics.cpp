@@ -101,6 +101,23 @@ QPainterPath GraphicsFillArea(const GraphicsPath& path)
     return q;
 }
 
+bool Whole(qreal v) { return v == std::floor(v); }
+
+// Moves, and perhaps mirrors, along the axes: one unit on one unit.
+bool UnitAxes(const QTransform& t)
+{
+    return t.type() <= QTransform::TxScale && std::fabs(t.m11()) == 1 && std::fabs(t.m22()) == 1;
+}
+
+// The transform lays the source's pixels one to one on whole pixels.
+bool PixelForPixel(const QTransform& toImage, const QRectF& dest, const QRectF& source)
+{
+    if (!UnitAxes(toImage) || dest.width() != source.width() || dest.height() != source.height()) return false;
+    const QRectF placed = toImage.mapRect(dest);
+    return Whole(source.x()) && Whole(source.y()) && Whole(source.width()) && Whole(source.height()) &&
+           Whole(placed.x()) && Whole(placed.y());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -1000,15 +1017,12 @@ bool Graphics::FillWholePixels(const Brush& brush, const RectF& r)
     if (static_cast<const SolidBrush&>(brush).GetColor(&colour) != Ok || colour.GetAlpha() != 255) return false;
     const QTransform toImage = WorldToImage();
     const QTransform deviceToImage = surface_->ImageTransform();
-    auto axial = [](const QTransform& t) {
-        return t.type() <= QTransform::TxScale && std::fabs(t.m11()) == 1 && std::fabs(t.m22()) == 1 &&
-               t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
-    };
+    auto axial = [](const QTransform& t) { return UnitAxes(t) && Whole(t.dx()) && Whole(t.dy()); };
     if (!axial(toImage) || !axial(deviceToImage)) return false;
     const QRectF area = toImage.mapRect(QRectF(r.X, r.Y, r.Width, r.Height));
     const double bound = 1 << 30;
     for (const double edge : {area.left(), area.top(), area.right(), area.bottom()})
-        if (edge != std::floor(edge) || std::fabs(edge) > bound) return false;
+        if (!Whole(edge) || std::fabs(edge) > bound) return false;
     QRegion clip = qt_->deviceClip;
     if (!clip_.Infinite()) clip &= clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin), clip.boundingRect());
     const QRect whole(static_cast<int>(area.left()), static_cast<int>(area.top()), static_cast<int>(area.width()),
@@ -1283,23 +1297,6 @@ Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font
 }
 
 // ---------------------------------------------------------------- images
-
-namespace {
-
-bool Whole(qreal v) { return v == std::floor(v); }
-
-// The transform lays the source's pixels one to one on whole pixels, perhaps mirrored.
-bool PixelForPixel(const QTransform& toImage, const QRectF& dest, const QRectF& source)
-{
-    if (toImage.type() > QTransform::TxScale || std::fabs(toImage.m11()) != 1 || std::fabs(toImage.m22()) != 1)
-        return false;
-    if (dest.width() != source.width() || dest.height() != source.height()) return false;
-    const QRectF placed = toImage.mapRect(dest);
-    return Whole(source.x()) && Whole(source.y()) && Whole(source.width()) && Whole(source.height()) &&
-           Whole(placed.x()) && Whole(placed.y());
-}
-
-}  // namespace
 
 Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& source)
 {
