@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include <QFile>
@@ -78,22 +79,41 @@ void Image::Load(const WCHAR* filename)
     QImageReader reader(&file);
     // The name's extension is a hint, as it is when the reader opens the file itself.
     reader.setFormat(QFileInfo(PathOf(filename)).suffix().toLower().toLatin1());
-    QImage picture = reader.read();
+    // Pictures of 32-bit pixels (photos, and PNG files with or without alpha) are decoded
+    // straight into the bitmap: RGB32 keeps its alpha byte at 0xFF, the same bytes as ARGB32.
+    // Others are converted and copied. Either way within the reader's limit on what it makes.
+    std::shared_ptr<gdi::Surface> into;
+    QImage picture;
+    const QImage::Format format = reader.imageFormat();
+    const QSize size = reader.size();
+    const int64_t limit = static_cast<int64_t>(QImageReader::allocationLimit()) << 20;
+    const bool within = !size.isEmpty() && (limit <= 0 || int64_t{size.width()} * size.height() * 4 <= limit);
+    if ((format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) && within) {
+        into = gdi::Surface::Create(size.width(), size.height(), false);
+        if (into) picture = QImage(into->Bits(), size.width(), size.height(), into->Stride(), format);
+    }
+    if (!reader.read(&picture)) picture = QImage();
     if (picture.isNull()) {
         last_ = reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
         return;
     }
-    picture = picture.convertToFormat(QImage::Format_ARGB32);
-    surface_ = gdi::Surface::Create(picture.width(), picture.height(), false);
-    if (!surface_) {
-        last_ = OutOfMemory;
-        return;
+    if (into && picture.constBits() == into->Bits()) {
+        surface_ = std::move(into);
+    } else {
+        into.reset();
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        surface_ = gdi::Surface::Create(picture.width(), picture.height(), false);
+        if (!surface_) {
+            last_ = OutOfMemory;
+            return;
+        }
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(surface_->Line(y), picture.constScanLine(y), static_cast<size_t>(picture.width()) * 4);
     }
-    for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(surface_->Line(y), picture.constScanLine(y), static_cast<size_t>(picture.width()) * 4);
     if (picture.dotsPerMeterX() > 0) dpiX_ = static_cast<REAL>(picture.dotsPerMeterX() * 0.0254);
     if (picture.dotsPerMeterY() > 0) dpiY_ = static_cast<REAL>(picture.dotsPerMeterY() * 0.0254);
-    format_ = picture.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+    // Loaded pixels are kept as ARGB, whatever the file held.
+    format_ = PixelFormat32bppARGB;
 }
 
 Image* Image::FromFile(const WCHAR* filename, BOOL)

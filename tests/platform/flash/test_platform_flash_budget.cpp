@@ -609,7 +609,8 @@ TEST(FlashMemory, TextLoadsEndAtTheStringLimit)
 
 // LoadVars objects each loading one variable with an 8.4 MB name: the script heap counts
 // the names it keeps (as set and as keys), so the loads past its text limit fail before
-// their variables are made, and a small load afterwards still decodes.
+// their variables are made, and a small load afterwards still decodes. One load arrives a
+// frame: ten in one frame come near the frame's second of the processor on a loaded machine.
 TEST(FlashMemory, LoadedVariableNamesStopAtTheScriptHeap)
 {
     std::string source;
@@ -628,8 +629,10 @@ TEST(FlashMemory, LoadedVariableNamesStopAtTheScriptHeap)
     std::string longName;
     for (int i = 0; i < 2800000; ++i) longName += "\xE5\x90\x8D";  // 名
     const std::string body = longName + "=1";
-    for (int i = 0; i < 10; ++i) p->player->LoadDone(p->loads[i], true, std::vector<uint8_t>(body.begin(), body.end()));
-    p->player->Advance();
+    for (int i = 0; i < 10; ++i) {
+        p->player->LoadDone(p->loads[i], true, std::vector<uint8_t>(body.begin(), body.end()));
+        p->player->Advance();
+    }
     const std::string small = text::GbkToUtf8("好=中");
     p->player->LoadDone(p->loads[10], true, std::vector<uint8_t>(small.begin(), small.end()));
     p->player->Advance();

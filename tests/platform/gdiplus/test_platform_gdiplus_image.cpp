@@ -13,8 +13,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QRgb>
 
 #include "platform/gdi/bitmap.h"
@@ -82,6 +85,78 @@ TEST(Images, FromFileWithResolution)
     g.DrawImage(none, 0, 0);
     EXPECT_TRUE(canvas.IsWhite(0, 0));
     delete none;
+}
+
+// Pictures of every kind a file holds give the pixels Qt's own reader gives, in ARGB:
+// those read straight into the bitmap (32-bit ones) and those converted (palette, grey,
+// 24-bit BMP) alike; a broken file and one past the reader's limit on what it makes fail.
+TEST(Images, PicturesOfEveryKindGiveTheReadersPixels)
+{
+    EnsureGuiApp();
+    QImage colours(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 0xFF, x % 3 ? 0xFF : (x * 40 + y) & 0xFF));
+    struct Kind {
+        const char* name;
+        QImage picture;
+        const char* format;
+    };
+    const std::vector<Kind> kinds = {
+        {u8"透明.png", colours, "PNG"},
+        {u8"不透明.png", colours.convertToFormat(QImage::Format_RGB32), "PNG"},
+        {u8"调色板.png", colours.convertToFormat(QImage::Format_Indexed8), "PNG"},
+        {u8"灰度.png", colours.convertToFormat(QImage::Format_Grayscale8), "PNG"},
+        {u8"照片.jpg", colours.convertToFormat(QImage::Format_RGB32), "JPEG"},
+        {u8"灰度照片.jpg", colours.convertToFormat(QImage::Format_Grayscale8), "JPEG"},
+        {u8"位图.bmp", colours.convertToFormat(QImage::Format_RGB888), "BMP"},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString path = QString::fromStdString(TempPath(kind.name));
+        ASSERT_TRUE(kind.picture.save(path, kind.format));
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        const std::u16string wide = path.toStdU16String();
+        std::unique_ptr<Bitmap> b(Bitmap::FromFile(reinterpret_cast<const WCHAR*>(wide.c_str())));
+        ASSERT_EQ(Ok, b->GetLastStatus());
+        ASSERT_EQ(static_cast<UINT>(expected.width()), b->GetWidth());
+        ASSERT_EQ(static_cast<UINT>(expected.height()), b->GetHeight());
+        int wrong = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                Color c;
+                b->GetPixel(x, y, &c);
+                wrong += c.GetValue() != expected.pixel(x, y);
+            }
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(PixelFormat32bppARGB, b->GetPixelFormat());
+    }
+
+    // Cut inside its pixel data.
+    const QString whole = QString::fromStdString(TempPath(u8"透明.png"));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = QString::fromStdString(TempPath(u8"断开.png"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    const std::u16string cutWide = cut.toStdU16String();
+    std::unique_ptr<Image> broken(Image::FromFile(reinterpret_cast<const WCHAR*>(cutWide.c_str())));
+    EXPECT_EQ(QImage(cut).isNull(), broken->GetLastStatus() != Ok);
+
+    // Past the limit: a 1 MB limit and a picture of 2 MB.
+    const QString large = QString::fromStdString(TempPath(u8"大图片.png"));
+    ASSERT_TRUE(colours.scaled(1024, 512).save(large, "PNG"));
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const std::u16string largeWide = large.toStdU16String();
+    std::unique_ptr<Image> refused(Image::FromFile(reinterpret_cast<const WCHAR*>(largeWide.c_str())));
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(UnknownImageFormat, refused->GetLastStatus());
+    EXPECT_EQ(0u, refused->GetWidth());
 }
 
 TEST(Images, OnlyRegularFilesAreReadAndAFifoNeverWaits)
