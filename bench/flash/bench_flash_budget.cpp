@@ -1,7 +1,8 @@
 // How long a movie's runaway script runs before its budget stops it: each form repeats one
 // call for good in a frame of its own (after a frame that sets up what it calls), and one
-// step of the movie is timed, against a step of an empty loop. Goal: at most 2 times, so
-// that a step costs about the same time whatever its script calls.
+// step of the movie is timed, against a step of an empty loop, the two in rounds
+// (bench/rounds.h). Goal: at most 2 times, so that a step costs about the same time
+// whatever its script calls.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "bench/brief.h"
-#include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
 #include "tests/platform/flash/avmasm.h"
@@ -56,8 +57,9 @@ std::string Clip(int tens, int side, const char* kind = "")
 
 const std::string kDraw = "push \"clip\"\ngetvariable\npush 1, \"bd\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n";
 
-// One step of a movie whose second frame runs body for good after the first ran setup.
-void StepOfForm(benchmark::State& state, const std::string& setup, const std::string& body)
+// The movie whose second frame runs body for good after the first ran setup; null when it
+// was not read.
+std::shared_ptr<const flash::Movie> FormMovie(const std::string& setup, const std::string& body)
 {
     swftest::Movie m;
     m.version = 8;
@@ -67,27 +69,52 @@ void StepOfForm(benchmark::State& state, const std::string& setup, const std::st
     m.Tag(12, swftest::ActionAssembler::Assemble("forever:\n" + body + "jump forever\n"));
     m.ShowFrame();
     const std::vector<uint8_t> bytes = m.Bytes();
-    const std::shared_ptr<const flash::Movie> movie = flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
-    if (!movie) {
+    return flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
+}
+
+// The thread's CPU time of one step of a new player of the movie (its making and its end
+// left out).
+double StepSeconds(const std::shared_ptr<const flash::Movie>& movie)
+{
+    auto player = std::make_unique<flash::Player>(movie);
+    const double start = bench::ThreadSeconds();
+    player->Advance();
+    const double spent = bench::ThreadSeconds() - start;
+    player.reset();
+    return spent;
+}
+
+// A step of the form's movie and one of the empty loop's in rounds (bench::Rounds), the
+// form first in every other round; the figure is the median of the rounds' ratios of the
+// form's step to the loop's.
+void StepAgainstEmptyLoop(benchmark::State& state, const std::string& setup, const std::string& body)
+{
+    const std::shared_ptr<const flash::Movie> movie = FormMovie(setup, body);
+    const std::shared_ptr<const flash::Movie> empty = FormMovie("", "");
+    if (!movie || !empty) {
         state.SkipWithError("the movie was not read");
         return;
     }
+    bench::Rounds rounds(2);
     for (auto _ : state) {
-        state.PauseTiming();
-        auto player = std::make_unique<flash::Player>(movie);
-        state.ResumeTiming();
-        player->Advance();
-        state.PauseTiming();
-        player.reset();
-        state.ResumeTiming();
+        const bool formFirst = !bench::Rounds::Reversed(rounds.Count());
+        double form = 0, loop = 0;
+        if (formFirst) form = StepSeconds(movie);
+        loop = StepSeconds(empty);
+        if (!formFirst) form = StepSeconds(movie);
+        state.SetIterationTime(form);
+        rounds.Add(0, form);
+        rounds.Add(1, loop);
     }
+    state.counters["loop_ms"] = rounds.Time(1).median * 1e3;
+    rounds.Counters(state, "ratio", 0, 1);
 }
 
-#define ZV_FORM(name, setup, body)                                                    \
-    void name(benchmark::State& state) { StepOfForm(state, setup, body); }           \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(3));
+// The time in the table is the form's own step (one a round).
+#define ZV_FORM(name, setup, body)                                                      \
+    void name(benchmark::State& state) { StepAgainstEmptyLoop(state, setup, body); }   \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(5));
 
-ZV_FORM(BM_EmptyLoop, "", "")
 ZV_FORM(BM_DrawTall60000, Clip(6000, 100), kDraw)
 ZV_FORM(BM_DrawTall6000, Clip(600, 100), kDraw)
 ZV_FORM(BM_DrawTall60000Wide, Clip(6000, 1000), kDraw)
@@ -136,30 +163,32 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     const char* goal = "at most 2";
-    return bench::RunWithRatios(
-        argc, argv,
-        {
-            {"BM_DrawTall60000", "BM_EmptyLoop", "draw of 60,000 edges across 100 rows each turn / an empty loop", goal},
-            {"BM_DrawTall6000", "BM_EmptyLoop", "draw of 6,000 edges across 100 rows each turn / an empty loop", goal},
-            {"BM_DrawTall60000Wide", "BM_EmptyLoop", "draw of 60,000 edges across 1000 rows each turn / an empty loop", goal},
-            {"BM_DrawRetraced6000", "BM_EmptyLoop", "draw of 6,000 edges, some twice, each turn / an empty loop", goal},
-            {"BM_DrawFlat60000", "BM_EmptyLoop", "draw of 60,000 edges along a line each turn / an empty loop", goal},
-            {"BM_DrawIntoLarge", "BM_EmptyLoop", "draw into 2880 x 2880 pixels each turn / an empty loop", goal},
-            {"BM_PushPop", "BM_EmptyLoop", "a push and a pop each turn / an empty loop", goal},
-            {"BM_RegisterCount", "BM_EmptyLoop", "a count in a register each turn / an empty loop", goal},
-            {"BM_Arithmetic", "BM_EmptyLoop", "three sums on the stack each turn / an empty loop", goal},
-            {"BM_GetVariable", "BM_EmptyLoop", "a variable read each turn / an empty loop", goal},
-            {"BM_SumLoop", "BM_EmptyLoop", "s += i with i counted in a variable each turn / an empty loop", goal},
-            {"BM_ReverseLarge", "BM_EmptyLoop", "reverse of a million elements each turn / an empty loop", goal},
-            {"BM_ShiftLarge", "BM_EmptyLoop", "shift of a million elements each turn / an empty loop", goal},
-            {"BM_ProtoOfLongChain", "BM_EmptyLoop", "__proto__ set to a chain of 20,000 each turn / an empty loop", goal},
-            {"BM_IndexOfLongText", "BM_EmptyLoop", "indexOf through a million characters each turn / an empty loop", goal},
-            {"BM_CharAtOfLongText", "BM_EmptyLoop", "charAt of a text of 32,768 characters each turn / an empty loop", goal},
-            {"BM_NewDate", "BM_EmptyLoop", "a Date made each turn / an empty loop", goal},
-            {"BM_DateToString", "BM_EmptyLoop", "a Date written as text each turn / an empty loop", goal},
-            {"BM_DateSetHours", "BM_EmptyLoop", "setHours of a Date with all four fields each turn / an empty loop", goal},
-            {"BM_MathAbs", "BM_EmptyLoop", "Math.abs each turn / an empty loop", goal},
-            {"BM_GetX", "BM_EmptyLoop", "clip._x each turn / an empty loop", goal},
-            {"BM_LineTo", "BM_EmptyLoop", "an edge drawn by lineTo each turn / an empty loop", goal},
-        });
+    benchmark::Initialize(&argc, argv);
+    bench::RoundsReporter<> reporter({
+        {"BM_DrawTall60000", "ratio", "draw of 60,000 edges across 100 rows each turn / an empty loop", goal},
+        {"BM_DrawTall6000", "ratio", "draw of 6,000 edges across 100 rows each turn / an empty loop", goal},
+        {"BM_DrawTall60000Wide", "ratio", "draw of 60,000 edges across 1000 rows each turn / an empty loop", goal},
+        {"BM_DrawRetraced6000", "ratio", "draw of 6,000 edges, some twice, each turn / an empty loop", goal},
+        {"BM_DrawFlat60000", "ratio", "draw of 60,000 edges along a line each turn / an empty loop", goal},
+        {"BM_DrawIntoLarge", "ratio", "draw into 2880 x 2880 pixels each turn / an empty loop", goal},
+        {"BM_PushPop", "ratio", "a push and a pop each turn / an empty loop", goal},
+        {"BM_RegisterCount", "ratio", "a count in a register each turn / an empty loop", goal},
+        {"BM_Arithmetic", "ratio", "three sums on the stack each turn / an empty loop", goal},
+        {"BM_GetVariable", "ratio", "a variable read each turn / an empty loop", goal},
+        {"BM_SumLoop", "ratio", "s += i with i counted in a variable each turn / an empty loop", goal},
+        {"BM_ReverseLarge", "ratio", "reverse of a million elements each turn / an empty loop", goal},
+        {"BM_ShiftLarge", "ratio", "shift of a million elements each turn / an empty loop", goal},
+        {"BM_ProtoOfLongChain", "ratio", "__proto__ set to a chain of 20,000 each turn / an empty loop", goal},
+        {"BM_IndexOfLongText", "ratio", "indexOf through a million characters each turn / an empty loop", goal},
+        {"BM_CharAtOfLongText", "ratio", "charAt of a text of 32,768 characters each turn / an empty loop", goal},
+        {"BM_NewDate", "ratio", "a Date made each turn / an empty loop", goal},
+        {"BM_DateToString", "ratio", "a Date written as text each turn / an empty loop", goal},
+        {"BM_DateSetHours", "ratio", "setHours of a Date with all four fields each turn / an empty loop", goal},
+        {"BM_MathAbs", "ratio", "Math.abs each turn / an empty loop", goal},
+        {"BM_GetX", "ratio", "clip._x each turn / an empty loop", goal},
+        {"BM_LineTo", "ratio", "an edge drawn by lineTo each turn / an empty loop", goal},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
