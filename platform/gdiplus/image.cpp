@@ -97,11 +97,13 @@ void Image::Load(const WCHAR* filename)
         last_ = reader.error() == QImageReader::FileNotFoundError ? FileNotFound : UnknownImageFormat;
         return;
     }
-    if (into && picture.constBits() == into->Bits()) {
+    if (into && picture.constBits() == into->Bits() &&
+        (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32)) {
         surface_ = std::move(into);
     } else {
-        into.reset();
+        // Converted before the bitmap made for it goes: the picture may still be its pixels.
         picture = picture.convertToFormat(QImage::Format_ARGB32);
+        into.reset();
         surface_ = gdi::Surface::Create(picture.width(), picture.height(), false);
         if (!surface_) {
             last_ = OutOfMemory;
