@@ -1,8 +1,9 @@
 // Cost of the frame loop when nothing changes: one idle frame of an 800 by 600 view (the
 // multimedia tick wakes the present thread, its present request is served, the frame tick
 // composes a page that draws nothing), measured as CPU time of the whole process, against
-// one full-view BitBlt of the back buffer to the window in the same run. Goal: the idle
-// frame costs at most 1.5 times the copy.
+// one full-view BitBlt of the back buffer to the window in the same run. The ratio is taken
+// in rounds of a number of each (bench/rounds.h). Goal: the idle frame costs at most 1.5
+// times the copy.
 #include <cstdio>
 #include <map>
 #include <set>
@@ -10,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/brief.h"
 #include "bench/frame_driver.h"
+#include "bench/rounds.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/paint.h"
@@ -63,6 +66,29 @@ void BM_FullViewBitBlt(benchmark::State& state)
 }
 BENCHMARK(BM_FullViewBitBlt)->MeasureProcessCPUTime()->UseRealTime();
 
+// Idle frames against full-view copies in rounds of kEach of each (a shared machine's drift
+// weighs on both alike). One benchmark after the other the ratio read 1.23 and 1.51 in two
+// full runs of every benchmark, the second beside other load.
+void BM_IdleFrameAgainstBitBlt(benchmark::State& state)
+{
+    Fixture& f = F();
+    HWND hwnd = f.control->GetSafeHwnd();
+    HDC back = f.control->GetBackDC();
+    HDC dc = GetDC(hwnd);
+    const int kEach = 200;
+    auto frames = [&] {
+        for (int i = 0; i < kEach; ++i) bench::FrameStep(f.clock->clock());
+    };
+    auto copies = [&] {
+        for (int i = 0; i < kEach; ++i) BitBlt(dc, 0, 0, kWidth, kHeight, back, 0, 0, SRCCOPY);
+    };
+    bench::Rounds rounds(2);
+    for (auto _ : state) rounds.Take(bench::ProcessSeconds, {frames, copies});
+    ReleaseDC(hwnd, dc);
+    rounds.Counters(state, "frame_over_blit", 0, 1);
+}
+BENCHMARK(BM_IdleFrameAgainstBitBlt)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(40));
+
 // Keeps the CPU time per iteration of each benchmark for the ratio at the end: the median
 // when repetitions are asked for, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -90,12 +116,14 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RoundsReporter<RatioReporter> reporter(
+        {{"BM_IdleFrameAgainstBitBlt", "frame_over_blit", "idle frame / full-view BitBlt (CPU time)", "at most 1.5"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto frame = reporter.cpu.find("BM_IdleFrame");
     auto blit = reporter.cpu.find("BM_FullViewBitBlt");
     if (frame != reporter.cpu.end() && blit != reporter.cpu.end() && blit->second > 0)
-        std::printf("idle frame / full-view BitBlt (CPU time): %.2f (goal: at most 1.5)\n", frame->second / blit->second);
+        std::printf("idle frame / full-view BitBlt, one benchmark after the other: %.2f (reported)\n",
+                    frame->second / blit->second);
     F().control->Close(OLECLOSE_NOSAVE);
     F().control->Release();
     benchmark::Shutdown();
