@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <climits>
@@ -133,6 +134,17 @@ FILE* PrepareCurlUpload(Fixture& f, CURL* curl, const std::string& dir, int i)
     return in;
 }
 
+// True when every file of the files is in the server's dir, whole.
+bool AllArrived(Fixture& f, const std::string& dir)
+{
+    for (int i = 0; i < kFiles; ++i) {
+        struct stat st;
+        const std::string path = f.server.root() + dir + "/f" + std::to_string(i) + ".bin";
+        if (stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != kFileSize) return false;
+    }
+    return true;
+}
+
 // libcurl's simplest upload loop; false when a file failed.
 bool CurlSimplestLoop(Fixture& f, CURL* curl, const std::string& dir)
 {
@@ -187,7 +199,11 @@ void BM_WorkerAgainstLoops(benchmark::State& state)
                                          [&] { ok = CurlSimplestLoop(f, curl, "/c" + n) && ok; },
                                          [&] { ok = CurlShortPollLoop(f, curl, multi, "/m" + n) && ok; }});
         state.PauseTiming();
-        for (const char* side : {"/w", "/c", "/m"}) testftp::RemoveTree(f.server.root() + side + n);
+        // A side that sent less than every file would read fast: the round counts for nothing.
+        for (const char* side : {"/w", "/c", "/m"}) {
+            ok = AllArrived(f, side + n) && ok;
+            testftp::RemoveTree(f.server.root() + side + n);
+        }
         state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("upload failed");

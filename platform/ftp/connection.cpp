@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/ftp/control.h"
@@ -187,8 +188,12 @@ int CloseSocket(void* user, curl_socket_t fd)
 
 size_t KeepReplyLine(char* data, size_t size, size_t count, void* user)
 {
-    KeepIfFinal(*static_cast<ConnectionImpl*>(user), std::string(data, size * count));
-    return size * count;
+    ConnectionImpl& impl = *static_cast<ConnectionImpl*>(user);
+    const size_t n = size * count;
+    if (n >= 4 && (std::memcmp(data, "227 ", 4) == 0 || std::memcmp(data, "229 ", 4) == 0))
+        impl.dataAddressGiven = true;
+    KeepIfFinal(impl, std::string(data, n));
+    return n;
 }
 
 void ReleaseHandle(ConnectionInfo& conn)
@@ -373,6 +378,7 @@ CURLcode PerformOnce(ConnectionInfo& conn)
     if (!impl.multi || curl_multi_add_handle(impl.multi, impl.curl) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode rc = CURLE_OK;
     int running = 1;
+    impl.dataAddressGiven = false;
     while (running) {
         if (curl_multi_perform(impl.multi, &running) != CURLM_OK) {
             rc = CURLE_FAILED_INIT;
@@ -383,6 +389,10 @@ CURLcode PerformOnce(ConnectionInfo& conn)
             impl.callbackAbort = kErrAborted;
             curl_multi_remove_handle(impl.multi, impl.curl);
             return CURLE_ABORTED_BY_CALLBACK;
+        }
+        if (running && impl.dataAddressGiven) {
+            impl.dataAddressGiven = false;
+            continue;
         }
         // libcurl can leave an FTP data connection waiting for the next wake-up without
         // asking for one; a short poll keeps small files from stalling up to a second.

@@ -36,6 +36,9 @@ struct ConnectionImpl {
     bool activeFallback = false;  // the server refused passive mode once
     int mlsd = -1;                // -1 not tried, 0 refused, 1 works
     int callbackAbort = 0;        // why a callback ended the last transfer (a code), 0 none
+    // The server has just told where to connect for data (227 or 229): libcurl makes that
+    // connection at its next turn but asks for no wake-up, so the turn is taken at once.
+    bool dataAddressGiven = false;
 
     // While a file is stored: the server's last reply line (UTF-8), also one read from the
     // control connection as it closes after a failed transfer, waiting up to replyWaitMs.

@@ -580,6 +580,8 @@ int PutPattern(PutContext& ctx, const CString& localPattern, const CString& remo
         int code = PutItem(ctx, item, dir, 0, onlyName.empty() ? BaseName(item) : onlyName, shown);
         if (code == kErrAborted) return code;
         if (!PutSucceeded(code)) last = code;
+        // A dry run asks only whether anything goes: the first item that would answers it.
+        if (ctx.dryRun && ctx.wouldSend) break;
     }
     return last;
 }

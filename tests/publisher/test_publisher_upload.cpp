@@ -1140,4 +1140,26 @@ TEST_F(UploadTest, OnlyFoldersWithSomethingToSendAreMade)
     EXPECT_EQ(failed, "甲");
 }
 
+TEST_F(UploadTest, AFolderWhoseFirstEntriesStayStillSendsTheRest)
+{
+    Connect();
+    // In name order a link outside the folder and a link loop come before the one file that
+    // goes; the folder has no page.
+    const std::string folder = local.path() + u8"/后来";
+    MakeDirs(folder);
+    WriteFile(local.path() + u8"/私人.txt", "private");
+    ASSERT_EQ(symlink((local.path() + u8"/私人.txt").c_str(), (folder + u8"/一外.png").c_str()), 0);
+    ASSERT_EQ(symlink(u8"三环", (folder + u8"/二环").c_str()), 0);
+    ASSERT_EQ(symlink(u8"二环", (folder + u8"/三环").c_str()), 0);
+    WriteFile(folder + u8"/五.png", "five");
+    const std::string gbkFolder = text::Utf8ToGbk(folder);
+    Upload(gbkFolder, "/后");
+    const std::string loop = "错误：链接循环，未上传! " + gbkFolder;
+    const std::string refused =
+        "错误：文件不在作品目录! " + gbkFolder + "/一外.png\r\n" + loop + "/三环\r\n" + loop + "/二环\r\n";
+    EXPECT_EQ(Log().substr(0, refused.size()), refused);
+    ExpectSame(u8"/后/五.png", folder + u8"/五.png");
+    EXPECT_FALSE(Exists(server.root() + u8"/后/一外.png"));
+}
+
 }  // namespace test_publisher_upload
