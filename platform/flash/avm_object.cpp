@@ -1,18 +1,128 @@
 // The script heap: allocation and mark and sweep.
 #include "platform/flash/avm_object.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace flash::avm {
 
 Heap::~Heap()
 {
-    for (Object* o : objects_) delete o;
+    for (Object* o : objects_) o->~Object();
+    for (Block* b : blocks_) FreeBlock(b);
+}
+
+Heap::Slot* Heap::Items(Block* b)
+{
+    constexpr size_t header = (sizeof(Block) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+    return reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(b) + header);
+}
+
+Heap::Block* Heap::MakeBlock(bool large)
+{
+    size_t bytes = kSmallBlockBytes;
+    void* at = nullptr;
+    if (large) {
+        // Aligned to its size, so that huge pages can back it whole.
+        bytes = kLargeBlockBytes;
+        void* mapped = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+        const uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
+        if (aligned > start) munmap(mapped, aligned - start);
+        munmap(reinterpret_cast<void*>(aligned + bytes), bytes - (aligned - start));
+        at = reinterpret_cast<void*>(aligned);
+        madvise(at, bytes, MADV_HUGEPAGE);
+    } else {
+        at = ::operator new(bytes);
+    }
+    // The slots are left uninitialised: they are written as they are taken.
+    Block* b = new (at) Block;
+    const size_t header = reinterpret_cast<unsigned char*>(Items(b)) - reinterpret_cast<unsigned char*>(b);
+    b->capacity = static_cast<uint32_t>((bytes - header) / sizeof(Slot));
+    b->mapped = large;
+    return b;
+}
+
+void Heap::FreeBlock(Block* b)
+{
+    if (b->mapped)
+        munmap(b, kLargeBlockBytes);
+    else
+        ::operator delete(b);
+}
+
+Heap::Slot* Heap::Take()
+{
+    while (!open_.empty()) {
+        Block* b = open_.back();
+        Slot* s = b->free;
+        if (s) {
+            b->free = s->next;
+        } else if (b->used < b->capacity) {
+            s = &Items(b)[b->used++];
+            s->block = b;
+        } else {
+            b->open = false;
+            open_.pop_back();
+            continue;
+        }
+        ++b->live;
+        return s;
+    }
+    // Room first, so that a block made is always listed.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
+    if (open_.size() == open_.capacity()) open_.reserve(2 * open_.size() + 16);
+    Block* b = MakeBlock(blocks_.size() >= kSmallBlocks);
+    blocks_.push_back(b);
+    b->open = true;
+    open_.push_back(b);
+    Slot* s = &Items(b)[b->used++];
+    s->block = b;
+    ++b->live;
+    return s;
+}
+
+void Heap::Free(Object* o)
+{
+    // The object is its slot's storage.
+    Slot* s = reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(o) - offsetof(Slot, object));
+    o->~Object();
+    Block* b = s->block;
+    s->next = b->free;
+    b->free = s;
+    --b->live;
+    if (!b->open) {
+        b->open = true;
+        open_.push_back(b);
+    }
+}
+
+void Heap::DropEmptyBlocks()
+{
+    size_t kept = 0, spare = 0;
+    for (Block* b : blocks_) {
+        if (b->live == 0 && ++spare > kSpareBlocks)
+            FreeBlock(b);
+        else
+            blocks_[kept++] = b;
+    }
+    blocks_.resize(kept);
+    open_.clear();
+    for (Block* b : blocks_) {
+        b->open = b->free || b->used < b->capacity;
+        if (b->open) open_.push_back(b);
+    }
 }
 
 Object* Heap::New(Object::Kind kind, Object* proto)
 {
-    auto* o = new Object(kind);
+    Object* o = new (Take()->object) Object(kind);
     o->proto = proto;
     objects_.push_back(o);
     ++cells_;
@@ -99,10 +209,11 @@ void Heap::Collect(const std::vector<Object*>& roots)
             o->marked = false;
             objects_[kept++] = o;
         } else {
-            delete o;
+            Free(o);
         }
     }
     objects_.resize(kept);
+    DropEmptyBlocks();
     cells_ = cells;
     text_ = text;
     collectAt_ = std::max<size_t>(4096, kept * 2);

@@ -268,6 +268,40 @@ private:
     // false when the budget cannot give them.
     bool Grant(size_t bytes);
 
+    // Objects are made in slots of the heap's own blocks, not one by one by the allocator: a
+    // slot a collection frees takes a later object of its block, and blocks a collection
+    // leaves empty are freed but for kSpareBlocks of them. The first kSmallBlocks blocks are
+    // of 64 KB; a heap holding more takes blocks of 2 MB, mapped on their own and backed by
+    // huge pages where the system gives them (filling a large heap takes a fault for each
+    // 2 MB, not for each page). The slots held are at most the most objects held at once,
+    // rounded up to whole blocks, and kSpareBlocks empty blocks.
+    struct Block;
+    struct Slot {
+        Block* block;
+        Slot* next;  // while free: the next free slot of its block
+        alignas(Object) unsigned char object[sizeof(Object)];
+    };
+    struct Block {
+        Slot* free = nullptr;  // freed by collections
+        uint32_t used = 0;     // slots handed out at least once
+        uint32_t live = 0;     // objects in it
+        uint32_t capacity = 0;
+        bool open = false;  // listed in open_
+        bool mapped = false;
+    };
+    static constexpr size_t kSmallBlockBytes = 64u << 10;
+    static constexpr size_t kLargeBlockBytes = 2u << 20;
+    static constexpr size_t kSmallBlocks = 128;
+    static constexpr size_t kSpareBlocks = 2;
+    static Block* MakeBlock(bool large);
+    static void FreeBlock(Block* b);
+    static Slot* Items(Block* b);
+    Slot* Take();
+    void Free(Object* o);
+    void DropEmptyBlocks();
+
+    std::vector<Block*> blocks_;
+    std::vector<Block*> open_;  // blocks with a slot to take, the last taken from first
     std::vector<Object*> objects_;
     size_t collectAt_ = 4096;
     size_t bytesAt_ = kFirstBytesAt;

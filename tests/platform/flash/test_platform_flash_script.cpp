@@ -818,6 +818,45 @@ TEST(FlashScript, LongLessonsKeepTheHeapBounded)
     EXPECT_LT(p->player->ScriptObjects(), first + 10000);
 }
 
+// Objects kept through many collections keep their members while the slots of those the
+// collections freed take new objects, which start with none of the freed ones' members.
+TEST(FlashScript, CollectionsFreeOnlyWhatNothingReaches)
+{
+    // Frame 1 keeps one object of every 100 of 3000 in "keep", each with n its number.
+    const std::string keep = "push \"keep\", 0, \"Array\"\nnewobject\nsetvariable\npush 0\nstoreregister 1\npop\n"
+                             "make:\npush 0, \"Object\"\nnewobject\nstoreregister 2\npop\npush r:2, \"n\", r:1\nsetmember\n"
+                             "push r:1, 100\nmodulo\npush 0\nequals2\nnot\nif skip\n"
+                             "push r:2, 1, \"keep\"\ngetvariable\npush \"push\"\ncallmethod\npop\nskip:\n"
+                             "push r:1\nincrement\nstoreregister 1\npush 3000\nless2\nif make\n";
+    // Frame 2 makes and drops 5000 objects, each given an n, and traces how many had one as
+    // made, then the sum of the kept ones' n; frame 3 goes back to frame 2.
+    const std::string churn = "push 0\nstoreregister 3\npop\npush 0\nstoreregister 1\npop\n"
+                              "churn:\npush 0, \"Object\"\nnewobject\nstoreregister 2\npush \"n\"\ngetmember\ntypeof\n"
+                              "push \"undefined\"\nstringequals\nif fresh\npush r:3\nincrement\nstoreregister 3\npop\n"
+                              "fresh:\npush r:2, \"n\", r:1\nsetmember\n"
+                              "push r:1\nincrement\nstoreregister 1\npush 5000\nless2\nif churn\n"
+                              "push 0\nstoreregister 0\npop\npush 0\nstoreregister 1\npop\n"
+                              "sum:\npush r:0, \"keep\"\ngetvariable\npush r:1\ngetmember\npush \"n\"\ngetmember\nadd2\n"
+                              "storeregister 0\npop\npush r:1\nincrement\nstoreregister 1\npush 30\nless2\nif sum\n"
+                              "push r:3\ntrace\npush r:0\ntrace\n";
+    swftest::Movie m;
+    m.Tag(12, ActionAssembler::Assemble(keep));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble(churn));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("gotoframe 1"));
+    m.ShowFrame();
+    auto p = Play(m);
+    for (int i = 0; i < 120; ++i) p->player->Advance();
+    ASSERT_GE(p->traces.size(), 100u);
+    for (size_t i = 0; i + 1 < p->traces.size(); i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p->traces[i], "0");
+        EXPECT_EQ(p->traces[i + 1], "43500");
+    }
+    EXPECT_LT(p->player->ScriptObjects(), 20000u);
+}
+
 TEST(FlashScript, TraceReachesTheErrorOutputWithScriptAlerts)
 {
     setenv("ZV_SCRIPT_ALERTS", "1", 1);
