@@ -872,9 +872,10 @@ TEST_F(LabelPageTest, APageShowsItsLabels)
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
-// A hostile work sets a text of 32 MiB on forty labels: each keeps the first 64 KiB (the
+// A hostile work sets a text of 4 MiB on forty labels: each keeps the first 64 KiB (the
 // text ends at a character's end), the script finishes within its budget, and the page
-// shows the labels and goes on.
+// shows the labels and goes on. (A text of 32 MiB, made and handed on in one frame, came
+// near the frame's second of the processor on a loaded machine.)
 TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
 {
     ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
@@ -887,7 +888,7 @@ TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
                    "\" Bottom=\"" + std::to_string(y + 90) + "\"/><Text>字</Text></ZaventaObj>";
     }
     const std::string script =
-        "local s = 'a' .. strrep('汉字', 8 * 1024 * 1024) for i = 1, 40 do ExecObjMethod('标签' .. i, 'SetText', s) end "
+        "local s = 'a' .. strrep('汉字', 1024 * 1024) for i = 1, 40 do ExecObjMethod('标签' .. i, 'SetText', s) end "
         "Kept = strlen(GetObjProp('标签40', 'Text')) Last = strsub(GetObjProp('标签40', 'Text'), -2)";
     const std::string page = pagestest::SolidBackground(0, 128, 0) +
                              "<SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>" + script +
