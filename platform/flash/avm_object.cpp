@@ -1,13 +1,13 @@
 // The script heap: allocation and mark and sweep.
 #include "platform/flash/avm_object.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+
+#include "platform/win/largepages.h"
 
 namespace flash::avm {
 
@@ -25,22 +25,10 @@ Heap::Slot* Heap::Items(Block* b)
 
 Heap::Block* Heap::MakeBlock(bool large)
 {
-    size_t bytes = kSmallBlockBytes;
-    void* at = nullptr;
-    if (large) {
-        // Aligned to its size, so that huge pages can back it whole.
-        bytes = kLargeBlockBytes;
-        void* mapped = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-        const uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
-        if (aligned > start) munmap(mapped, aligned - start);
-        munmap(reinterpret_cast<void*>(aligned + bytes), bytes - (aligned - start));
-        at = reinterpret_cast<void*>(aligned);
-        madvise(at, bytes, MADV_HUGEPAGE);
-    } else {
-        at = ::operator new(bytes);
-    }
+    // Large blocks on a large-page boundary, so that huge pages can back them whole.
+    const size_t bytes = large ? kLargeBlockBytes : kSmallBlockBytes;
+    void* at = large ? largepages::Allocate(bytes) : ::operator new(bytes);
+    if (!at) throw std::bad_alloc();
     // The slots are left uninitialised: they are written as they are taken.
     Block* b = new (at) Block;
     const size_t header = reinterpret_cast<unsigned char*>(Items(b)) - reinterpret_cast<unsigned char*>(b);
@@ -52,7 +40,7 @@ Heap::Block* Heap::MakeBlock(bool large)
 void Heap::FreeBlock(Block* b)
 {
     if (b->mapped)
-        munmap(b, kLargeBlockBytes);
+        largepages::Free(b, kLargeBlockBytes);
     else
         ::operator delete(b);
 }

@@ -271,9 +271,9 @@ private:
     // Objects are made in slots of the heap's own blocks, not one by one by the allocator: a
     // slot a collection frees takes a later object of its block, and blocks a collection
     // leaves empty are freed but for kSpareBlocks of them. The first kSmallBlocks blocks are
-    // of 64 KB; a heap holding more takes blocks of 2 MB, mapped on their own and backed by
-    // huge pages where the system gives them (filling a large heap takes a fault for each
-    // 2 MB, not for each page). The slots held are at most the most objects held at once,
+    // of 64 KB; a heap holding more takes blocks of 2 MB from largepages, backed by huge
+    // pages where the system gives them (filling a large heap takes a fault for each 2 MB,
+    // not for each page). The slots held are at most the most objects held at once,
     // rounded up to whole blocks, and kSpareBlocks empty blocks.
     struct Block;
     struct Slot {
