@@ -1323,7 +1323,8 @@ Status Graphics::DrawPicture(Image* image, const QRectF& dest, const QRectF& sou
     // One picture pixel on one surface pixel has nothing to interpolate; Qt would still
     // filter a picture turned upside down (a bottom-up surface) and round its colours.
     if (PixelForPixel(toImage, dest, source)) painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_->drawImage(dest, image->ToQt(), source);
+    // A picture drawn onto its own pixels is read from a copy.
+    painter_->drawImage(dest, image->Pixels() == surface_ ? image->ToQt() : image->DrawingView(), source);
     return Ok;
 }
 

@@ -155,6 +155,13 @@ QImage Image::ToQt() const
     return out;
 }
 
+QImage Image::DrawingView() const
+{
+    if (!surface_ || surface_->BottomUp() || format_ == PixelFormat32bppRGB) return ToQt();
+    return QImage(surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride(),
+                  Premultiplied(format_) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+}
+
 Bitmap::Bitmap(INT width, INT height, PixelFormat format)
 {
     format_ = format;

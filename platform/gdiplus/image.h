@@ -40,6 +40,9 @@ public:
     const std::shared_ptr<gdi::Surface>& Pixels() const { return surface_; }
     // The pixels as a premultiplied Qt image (a copy), null image when there are none.
     QImage ToQt() const;
+    // The pixels as Qt draws them, sharing the memory where they need no change: valid
+    // only while the image lives and its pixels stay as they are.
+    QImage DrawingView() const;
 
 protected:
     Image() = default;

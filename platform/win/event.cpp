@@ -31,7 +31,7 @@ BOOL SetState(HANDLE hEvent, bool signalled)
     }
     std::lock_guard<std::mutex> guard(zvkernel::Lock());
     event->Set(signalled);
-    if (signalled) zvkernel::StateChanged();
+    if (signalled && event->Awaited()) zvkernel::StateChanged();
     return TRUE;
 }
 

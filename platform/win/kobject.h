@@ -22,6 +22,12 @@ public:
     // A wait was satisfied by this object (an auto-reset event clears itself).
     virtual void OnWaitSatisfied() {}
 
+    // The waits that look at this object, counted while they run (Lock() held): a change
+    // that no wait looks at wakes no thread.
+    void AddWaiter() { ++waiters_; }
+    void RemoveWaiter() { --waiters_; }
+    bool Awaited() const { return waiters_ > 0; }
+
     void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
@@ -33,6 +39,7 @@ protected:
 
 private:
     std::atomic<long> refs_{1};
+    int waiters_ = 0;
 };
 
 // The lock over every signal state and the handle table.

@@ -28,6 +28,37 @@ struct Held {
     }
 };
 
+// The threads of the waits that look at their input (Lock() held).
+std::vector<DWORD>& InputWaiters()
+{
+    static std::vector<DWORD>* waiters = new std::vector<DWORD>;  // outlives detached threads
+    return *waiters;
+}
+
+// Counts the wait on each of its objects, and on its thread's input when it looks at it,
+// while it runs; made and ended with Lock() held.
+struct Watching {
+    const std::vector<zvkernel::Object*>& objects;
+    const bool input;
+    const DWORD threadId;
+    Watching(const std::vector<zvkernel::Object*>& objs, bool withInput, DWORD thread)
+        : objects(objs), input(withInput), threadId(thread)
+    {
+        for (zvkernel::Object* obj : objects) obj->AddWaiter();
+        if (input) InputWaiters().push_back(threadId);
+    }
+    ~Watching()
+    {
+        for (zvkernel::Object* obj : objects) obj->RemoveWaiter();
+        if (input) {
+            std::vector<DWORD>& waiters = InputWaiters();
+            waiters.erase(std::find(waiters.begin(), waiters.end(), threadId));
+        }
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+};
+
 DWORD Fail(DWORD error)
 {
     SetLastError(error);
@@ -89,6 +120,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, Until until, bool w
     const uint64_t start = zvclock::Current().NowMs();
 
     std::unique_lock<std::mutex> lock(zvkernel::Lock());
+    const Watching watching(objs, query != nullptr, threadId);
     for (;;) {
         DWORD result;
         if (TrySatisfy(objs, waitAll, &result)) return result;
@@ -181,10 +213,12 @@ DWORD WaitUntil(DWORD count, const HANDLE* handles, BOOL waitAll, uint64_t deadl
 
 void SetInputQuery(InputQuery query) { g_inputQuery.store(query); }
 
-void NotifyInput(DWORD)
+void NotifyInput(DWORD threadId)
 {
     std::lock_guard<std::mutex> guard(zvkernel::Lock());
-    zvkernel::StateChanged();
+    const std::vector<DWORD>& waiters = InputWaiters();
+    if (threadId == 0 ? !waiters.empty() : std::find(waiters.begin(), waiters.end(), threadId) != waiters.end())
+        zvkernel::StateChanged();
 }
 
 }  // namespace zvwait
