@@ -23,11 +23,12 @@ private:
 
 std::atomic<Clock*> g_current{nullptr};
 
-// Threads in zvwait::WaitUntil look at the clock again.
-void WakeClockWaiters()
+// Threads in zvwait::WaitUntil and timed waits look at the clock again: all waiting
+// threads when the clock is replaced, otherwise those whose wait looks at the clock.
+void WakeClockWaiters(bool replaced)
 {
     std::lock_guard<std::mutex> guard(zvkernel::Lock());
-    zvkernel::StateChanged();
+    if (replaced || zvkernel::ClockAwaited()) zvkernel::StateChanged();
 }
 
 }  // namespace
@@ -37,13 +38,13 @@ uint64_t ManualClock::NowMs() { return __atomic_load_n(&now_, __ATOMIC_ACQUIRE);
 void ManualClock::Advance(uint64_t ms)
 {
     __atomic_add_fetch(&now_, ms, __ATOMIC_ACQ_REL);
-    WakeClockWaiters();
+    WakeClockWaiters(false);
 }
 
 void ManualClock::Set(uint64_t ms)
 {
     __atomic_store_n(&now_, ms, __ATOMIC_RELEASE);
-    WakeClockWaiters();
+    WakeClockWaiters(false);
 }
 
 Clock& SystemClock()
@@ -61,7 +62,7 @@ Clock& Current()
 void SetClock(Clock* clock)
 {
     g_current.store(clock, std::memory_order_release);
-    WakeClockWaiters();
+    WakeClockWaiters(true);
 }
 
 ScopedManualClock::ScopedManualClock(uint64_t startMs)

@@ -12,6 +12,7 @@ struct State {
     std::mutex lock;
     std::condition_variable changed;
     uint64_t changes = 0;
+    int clockWaiters = 0;
     // Handle values are never reused, so a stale handle cannot reach a newer object.
     uintptr_t nextHandle = 0x1000;
     std::unordered_map<uintptr_t, Object*> table;
@@ -35,6 +36,10 @@ void StateChanged()
 }
 
 uint64_t ChangeCount() { return TheState().changes; }
+
+void CountClockWaiter(int delta) { TheState().clockWaiters += delta; }
+
+bool ClockAwaited() { return TheState().clockWaiters > 0; }
 
 std::condition_variable& Changed() { return TheState().changed; }
 

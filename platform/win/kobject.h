@@ -47,6 +47,10 @@ std::mutex& Lock();
 
 // Call with Lock() held after any change a waiter may be waiting for; wakes the waiters.
 void StateChanged();
+// The waits whose end depends on the clock (a deadline or a timeout), counted while they
+// run, with Lock() held: a manual clock's step that no wait looks at wakes no thread.
+void CountClockWaiter(int delta);
+bool ClockAwaited();
 // Bumped by every StateChanged; lets a waiter that dropped the lock see that it missed one.
 uint64_t ChangeCount();
 // Waiters sleep on this with Lock() held.

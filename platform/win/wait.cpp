@@ -35,21 +35,25 @@ std::vector<DWORD>& InputWaiters()
     return *waiters;
 }
 
-// Counts the wait on each of its objects, and on its thread's input when it looks at it,
-// while it runs; made and ended with Lock() held.
+// Counts the wait on each of its objects, on its thread's input when it looks at it and
+// on the clock when it has a deadline or a timeout, while it runs; made and ended with
+// Lock() held.
 struct Watching {
     const std::vector<zvkernel::Object*>& objects;
     const bool input;
     const DWORD threadId;
-    Watching(const std::vector<zvkernel::Object*>& objs, bool withInput, DWORD thread)
-        : objects(objs), input(withInput), threadId(thread)
+    const bool clock;
+    Watching(const std::vector<zvkernel::Object*>& objs, bool withInput, DWORD thread, bool timed)
+        : objects(objs), input(withInput), threadId(thread), clock(timed)
     {
         for (zvkernel::Object* obj : objects) obj->AddWaiter();
         if (input) InputWaiters().push_back(threadId);
+        if (clock) zvkernel::CountClockWaiter(1);
     }
     ~Watching()
     {
         for (zvkernel::Object* obj : objects) obj->RemoveWaiter();
+        if (clock) zvkernel::CountClockWaiter(-1);
         if (input) {
             std::vector<DWORD>& waiters = InputWaiters();
             waiters.erase(std::find(waiters.begin(), waiters.end(), threadId));
@@ -120,7 +124,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, Until until, bool w
     const uint64_t start = zvclock::Current().NowMs();
 
     std::unique_lock<std::mutex> lock(zvkernel::Lock());
-    const Watching watching(objs, query != nullptr, threadId);
+    const Watching watching(objs, query != nullptr, threadId, until.absolute || (ms != 0 && ms != INFINITE));
     for (;;) {
         DWORD result;
         if (TrySatisfy(objs, waitAll, &result)) return result;
