@@ -493,15 +493,19 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
     const COLORREF c = d.Current().textColor;
     const uint32_t cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
     const uint32_t solid = gdi::ColorToPixel(c);
+    // Only the rows of the ink hold coverage: the others are neither cleared nor read.
+    const QRect inkRows = frame.mapRect(ink.adjusted(-1, -1, 1, 1)).toAlignedRect();
     for (int left = box.left(); left <= box.right(); left += stretch) {
-        const QRect part(left, box.top(), std::min(stretch, box.right() + 1 - left), box.height());
+        const QRect whole(left, box.top(), std::min(stretch, box.right() + 1 - left), box.height());
+        const QRect part(whole.left(), std::max(whole.top(), inkRows.top()), whole.width(),
+                         std::min(whole.bottom(), inkRows.bottom()) + 1 - std::max(whole.top(), inkRows.top()));
         const QRegion area = limit.intersected(part);
-        if (area.isEmpty()) continue;
-        for (int row = 0; row < part.height(); ++row)
-            std::memset(mask.scanLine(row), 0, static_cast<size_t>(part.width()) * sizeof(uint32_t));
+        if (part.isEmpty() || area.isEmpty()) continue;
+        for (int row = part.top(); row <= part.bottom(); ++row)
+            std::memset(mask.scanLine(row - whole.top()), 0, static_cast<size_t>(part.width()) * sizeof(uint32_t));
         {
             QPainter p(&mask);
-            p.setTransform(frame * QTransform::fromTranslate(-part.left(), -part.top()));
+            p.setTransform(frame * QTransform::fromTranslate(-whole.left(), -whole.top()));
             p.setPen(QColor(255, 255, 255));
             for (const GlyphPiece& piece : line.pieces)
                 if (reaches(piece.ink, part)) p.drawGlyphRun(piece.origin, piece.glyphs);
@@ -511,7 +515,7 @@ void RenderLine(DeviceContext& d, const Font& font, const std::vector<Run>& runs
         for (const QRect& r : area) {
             for (int row = r.top(); row <= r.bottom(); ++row) {
                 const uint32_t* m =
-                    reinterpret_cast<const uint32_t*>(mask.constScanLine(row - part.top())) + (r.left() - part.left());
+                    reinterpret_cast<const uint32_t*>(mask.constScanLine(row - whole.top())) + (r.left() - whole.left());
                 uint32_t* out = s->Line(row) + r.left();
                 for (int i = 0; i < r.width(); ++i) {
                     const uint32_t a = m[i] >> 24;

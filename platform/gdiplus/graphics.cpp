@@ -8,6 +8,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZV_OPAQUE_AVX2 1
+#endif
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -165,27 +170,69 @@ Graphics::~Graphics()
         if (c.painter && c.painter->isActive()) c.painter->end();
 }
 
+namespace {
+
+// The n pixels of a row ANDed together, four at a time.
+uint32_t AndOfPixels(const uint8_t* line, int n)
+{
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    Quad quad = {~0u, ~0u, ~0u, ~0u};
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        Quad four;
+        std::memcpy(&four, line + static_cast<size_t>(x) * 4, sizeof(four));
+        quad &= four;
+    }
+    uint32_t all = quad[0] & quad[1] & quad[2] & quad[3];
+    for (; x < n; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, line + static_cast<size_t>(x) * 4, sizeof(pixel));
+        all &= pixel;
+    }
+    return all;
+}
+
+#ifdef ZV_OPAQUE_AVX2
+// The same, sixteen pixels at a time where the processor has AVX2.
+__attribute__((target("avx2"))) uint32_t AndOfPixelsAvx2(const uint8_t* line, int n)
+{
+    __m256i a = _mm256_set1_epi32(-1), b = a;
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const uint8_t* p = line + static_cast<size_t>(x) * 4;
+        a = _mm256_and_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+        b = _mm256_and_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+    }
+    a = _mm256_and_si256(a, b);
+    __m128i q = _mm_and_si128(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    q = _mm_and_si128(q, _mm_shuffle_epi32(q, 0x4E));
+    q = _mm_and_si128(q, _mm_shuffle_epi32(q, 0xB1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(q)) & AndOfPixels(line + static_cast<size_t>(x) * 4, n - x);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+}  // namespace
+
 bool Graphics::Opaque(const QRect& imageRect) const
 {
     const QRect r = imageRect.intersected(QRect(0, 0, surface_->Width(), surface_->Height()));
     const uint8_t* bits = surface_->Bits();
-    // Four pixels at a time: the alpha bytes of a row ANDed together.
-    using Quad = uint32_t __attribute__((vector_size(16)));
+#ifdef ZV_OPAQUE_AVX2
+    const bool avx2 = HaveAvx2();
+#endif
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        const uint8_t* line = bits + static_cast<size_t>(row) * surface_->Stride();
-        int x = r.left();
-        Quad quad = {~0u, ~0u, ~0u, ~0u};
-        for (; x + 4 <= r.right() + 1; x += 4) {
-            Quad four;
-            std::memcpy(&four, line + static_cast<size_t>(x) * 4, sizeof(four));
-            quad &= four;
-        }
-        uint32_t all = quad[0] & quad[1] & quad[2] & quad[3];
-        for (; x <= r.right(); ++x) {
-            uint32_t pixel;
-            std::memcpy(&pixel, line + static_cast<size_t>(x) * 4, sizeof(pixel));
-            all &= pixel;
-        }
+        const uint8_t* line = bits + static_cast<size_t>(row) * surface_->Stride() + static_cast<size_t>(r.left()) * 4;
+#ifdef ZV_OPAQUE_AVX2
+        const uint32_t all = avx2 ? AndOfPixelsAvx2(line, r.width()) : AndOfPixels(line, r.width());
+#else
+        const uint32_t all = AndOfPixels(line, r.width());
+#endif
         if ((all >> 24) != 0xFF) return false;
     }
     return true;
