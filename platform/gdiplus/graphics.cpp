@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPoint>
 #include <QRegion>
+#include <QTextLayout>
 #include <QTransform>
 
 #include "platform/gdi/bitmap.h"
@@ -1264,10 +1265,30 @@ Status Graphics::DrawText(const QString& str, const Font* font, const RectF& lay
     painter_->setFont(block.font);
     painter_->setPen(QPen(brush->ToQt(Space(WorldToImage().mapRect(block.box))), 0));
     const QTransform toImage = WorldToImage();
+    const QPaintDevice* device = painter_->device();
     for (const text::Line& line : block.lines) {
         if (line.text.isEmpty()) continue;
         painter_->setTransform(QTransform(block.scale, 0, 0, block.scale, line.x, line.baseline) * toImage);
-        painter_->drawText(QPointF(0, 0), line.text);
+        // Shaped once for the line's layout, font and device, not at every draw.
+        text::Glyphs& glyphs = *line.glyphs;
+        if (glyphs.font != block.font || glyphs.dpiX != device->logicalDpiX() || glyphs.dpiY != device->logicalDpiY()) {
+            QTextLayout shaping(line.text, block.font, device);
+            shaping.beginLayout();
+            QTextLine shaped = shaping.createLine();
+            shaping.endLayout();
+            glyphs.font = block.font;
+            glyphs.dpiX = device->logicalDpiX();
+            glyphs.dpiY = device->logicalDpiY();
+            glyphs.runs.clear();
+            if (shaped.isValid())
+                for (QGlyphRun run : shaped.glyphRuns()) {
+                    QList<QPointF> at = run.positions();
+                    for (QPointF& p : at) p.ry() -= shaped.ascent();
+                    run.setPositions(at);
+                    glyphs.runs.push_back(run);
+                }
+        }
+        for (const QGlyphRun& run : glyphs.runs) painter_->drawGlyphRun(QPointF(0, 0), run);
     }
     painter_->restore();
     return Ok;

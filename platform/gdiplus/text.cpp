@@ -259,7 +259,9 @@ Block Layout(const QString& str, const QFont& base, qreal em, const RectF& layou
     if (found != kept.end()) return found->second;
     Block block = LayOut(str, base, em, layout, format);
     size_t bytes = key.rest.size() + sizeof(LayoutKey) + sizeof(Block);
-    for (const Line& l : block.lines) bytes += sizeof(Line) + static_cast<size_t>(l.text.size()) * sizeof(char16_t);
+    // With the glyphs that drawing keeps: an index and a position a character.
+    for (const Line& l : block.lines)
+        bytes += sizeof(Line) + sizeof(Glyphs) + static_cast<size_t>(l.text.size()) * (sizeof(char16_t) + 24);
     if (bytes > kMostKeptLayoutBytes / 4) return block;
     if (keptBytes + bytes > kMostKeptLayoutBytes) {
         kept.clear();

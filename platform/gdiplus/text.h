@@ -4,9 +4,12 @@
 // shortens what does not fit).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
@@ -22,11 +25,19 @@ namespace text {
 // UTF-16 text of a given length; -1: up to the terminating zero.
 QString ToQString(const WCHAR* s, INT length);
 
+// A line's glyphs as Qt shaped them for a font on a device, kept with the line's layout.
+struct Glyphs {
+    QFont font;
+    int dpiX = 0, dpiY = 0;
+    QList<QGlyphRun> runs;  // placed with the baseline at 0
+};
+
 struct Line {
     QString text;
     qreal x = 0;         // left end of the glyphs
     qreal baseline = 0;  // in layout units
     qreal width = 0;
+    std::shared_ptr<Glyphs> glyphs = std::make_shared<Glyphs>();  // filled when first drawn
 };
 
 struct Block {
