@@ -16,9 +16,9 @@
 //                     backing store, as the player copies them.
 // Goal: a full frame of the page costs at most 5 ms CPU on one core (the figure is the CPU
 // time of all the process's threads, so it is no less than what one core would spend). The
-// bare QPainter frame is the least any frame drawn through Qt can cost, and on this machine
-// it alone costs 4-5 ms (its outlines, Qt's anti-aliased rasteriser on long diagonal edges,
-// most of it), so the figure that holds whatever the machine's speed is the ratio of the
+// bare QPainter frame is the least any frame drawn through Qt can cost (on this machine
+// about 1 ms, its outlines, Qt's anti-aliased rasteriser on long diagonal edges, about
+// half of it), so the figure that holds whatever the machine's speed is the ratio of the
 // two, which has the drawing benchmarks' goal of at most 1.5. Beside them, two parts of the
 // bare frame measured apart: its outlines and the three copies of the whole view.
 #include <png.h>
@@ -449,10 +449,11 @@ QImage Picture(int width, int height, QColor colour)
 }
 
 // The frame as a program drawing with bare QPainter would draw it: the background copied
-// into the view, the two pictures and the animation's frame at their places, each GDI+
-// outline stroked or filled with its transform, smoothing, pen and colour, each recorded
-// picture and text drawn at its place and size, each GDI line drawn aliased; then the view
-// copied to the window and the window to the backing store. What the recorder does not see
+// into the view, the two pictures (the second stretched to its box and filtered, as the
+// page stretches it) and the animation's frame at their places, each GDI+ outline stroked
+// or filled with its transform, smoothing, pen and colour, each recorded picture and text
+// drawn at its place and size, each GDI line drawn aliased; then the view copied to the
+// window and the window to the backing store. What the recorder does not see
 // (a button's face, a figure drawn pixel by pixel) is left out, so the yardstick errs low.
 struct BareFrame {
     enum Kind { kStroke, kFill, kImage, kText, kLine };
@@ -578,7 +579,10 @@ struct BareFrame {
         {
             QPainter p(&view);
             p.drawImage(QPointF(20, 56), pictures[0]);
+            // The page stretches the second picture to its box with bilinear filtering.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(QRectF(20, 400, 150, 112), pictures[1]);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             p.drawImage(QPointF(300, 56), pictures[2]);
             for (const Item& item : items) {
                 p.setTransform(item.transform);
