@@ -1269,7 +1269,12 @@ Status Graphics::DrawText(const QString& str, const Font* font, const RectF& lay
     for (const text::Line& line : block.lines) {
         if (line.text.isEmpty()) continue;
         painter_->setTransform(QTransform(block.scale, 0, 0, block.scale, line.x, line.baseline) * toImage);
-        // Shaped once for the line's layout, font and device, not at every draw.
+        // Shaped once for the line's layout, font and device, not at every draw; Qt lays a
+        // line's underline and strike-out where drawing its glyphs would not.
+        if (block.font.underline() || block.font.strikeOut() || block.font.overline()) {
+            painter_->drawText(QPointF(0, 0), line.text);
+            continue;
+        }
         text::Glyphs& glyphs = *line.glyphs;
         if (glyphs.font != block.font || glyphs.dpiX != device->logicalDpiX() || glyphs.dpiY != device->logicalDpiY()) {
             QTextLayout shaping(line.text, block.font, device);

@@ -1,9 +1,11 @@
 // Text: families by name through the face map ("宋体" renders with the mapped Song face),
 // the generic sans-serif family for unknown names, fonts from a LOGFONT, DrawString's
-// placement (top-left at the anchor, with padding) and alignment, MeasureString.
+// placement (top-left at the anchor, with padding) and alignment, MeasureString, and a
+// string drawn again (from its kept layout and glyphs) as it was drawn the first time.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include <QFontInfo>
 
@@ -119,6 +121,45 @@ TEST_F(Text, WorldTransformScalesText)
     }
     const RECT a = small.InkBox(), b = big.InkBox();
     EXPECT_NEAR(2.0, static_cast<double>(b.right - b.left) / (a.right - a.left), 0.2);
+}
+
+// The pixels of one string drawn into a fresh canvas.
+std::vector<uint32_t> Drawn(const Font& font, const char16_t* text, TextRenderingHint hint, REAL scale)
+{
+    Canvas c(320, 90);
+    {
+        Graphics g(c.dc);
+        g.SetTextRenderingHint(hint);
+        g.ScaleTransform(scale, scale);
+        SolidBrush ink(Color(255, 20, 40, 160));
+        g.DrawString(text, -1, &font, RectF(6.5f, 8.25f, 0, 0), nullptr, &ink);
+    }
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 320; ++x) pixels.push_back(c.At(x, y));
+    return pixels;
+}
+
+TEST_F(Text, AStringDrawnAgainLooksAsItDidAndKeepsItsStyle)
+{
+    const char16_t* text = u"力的分解 30° Fy";
+    std::vector<uint32_t> plain;
+    for (const int style : {FontStyleRegular, FontStyleUnderline, FontStyleStrikeout, FontStyleBold}) {
+        Font font(W(u"宋体"), 17, style, UnitPixel);
+        for (const TextRenderingHint hint : {TextRenderingHintAntiAlias, TextRenderingHintSingleBitPerPixel})
+            for (const REAL scale : {1.0f, 0.75f}) {
+                SCOPED_TRACE(testing::Message() << "style " << style << " hint " << hint << " scale " << scale);
+                const std::vector<uint32_t> first = Drawn(font, text, hint, scale);
+                EXPECT_EQ(first, Drawn(font, text, hint, scale));
+                if (style == FontStyleRegular && hint == TextRenderingHintAntiAlias && scale == 1.0f) plain = first;
+                if (hint == TextRenderingHintAntiAlias && scale == 1.0f && style != FontStyleRegular) {
+                    EXPECT_NE(plain, first);
+                }
+            }
+    }
+    // The same layout without antialiasing after with it: not the kept antialiased glyphs.
+    Font font(W(u"宋体"), 17, FontStyleRegular, UnitPixel);
+    EXPECT_NE(Drawn(font, text, TextRenderingHintAntiAlias, 1), Drawn(font, text, TextRenderingHintSingleBitPerPixel, 1));
 }
 
 }  // namespace test_platform_gdiplus_font
