@@ -335,6 +335,7 @@ Program* Program::Compile(FunctionInterpreter& interpreter)
         return nullptr;
     }
     program->single_ = program->code_[0].op != I_END && program->code_[1].op == I_END;
+    program->square_ = program->single_ && program->code_[0].op == OperatorOp(OP_POWER, FORM_AT_AT);
     program->one_ = program->code_[0];
     program->root_ = root;
     program->changes_ = TreeChanges();

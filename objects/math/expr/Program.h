@@ -52,7 +52,12 @@ public:
 
     bool IsCurrentFor(const Parser* root) const { return root == root_ && changes_ == TreeChanges(); }
     // A part the form leaves to the tree may throw as the tree does.
-    Outcome Run() const { return single_ ? RunOne() : RunLoop(); }
+    Outcome Run() const
+    {
+        // x^2, what every x*x becomes, without a call (the power's own first case).
+        if (square_ && *one_.b == 2) return Outcome{*one_.a * *one_.a, kNoError};
+        return single_ ? RunOne() : RunLoop();
+    }
     // Whether Run may throw: some part is evaluated by the tree.
     bool UsesTree() const { return usesTree_; }
 
@@ -67,6 +72,7 @@ private:
     unsigned long long changes_ = 0;
     bool usesTree_ = false;
     bool single_ = false;
+    bool square_ = false;  // a single power of two operands read in place
     Instruction one_{};  // the only instruction of a single one, near the fields read with it
 
     friend class ProgramBuilder;
