@@ -126,21 +126,26 @@ void EvaluateInRounds(benchmark::State& state, const Formula* formula)
     mu::Parser reference;
     reference.DefineVar("x", &x);
     reference.SetExpr(formula->muparser);
+    // The values go into four sums in turn: with one sum, each value waits for the sum
+    // before it, which a call in the loop keeps in memory, and the short formulas of both
+    // libraries measured that wait (about nine cycles) rather than themselves.
     auto enginePass = [&] {
-        double sum = 0;
+        double sums[4] = {0, 0, 0, 0};
+        size_t i = 0;
         for (double v : Values()) {
             engine.SetVariable(index, v);
-            sum += engine.Evaluate();
+            sums[i++ & 3] += engine.Evaluate();
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sums);
     };
     auto referencePass = [&] {
-        double sum = 0;
+        double sums[4] = {0, 0, 0, 0};
+        size_t i = 0;
         for (double v : Values()) {
             x = v;
-            sum += reference.Eval();
+            sums[i++ & 3] += reference.Eval();
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sums);
     };
     bench::Rounds rounds(2);
     for (auto _ : state) rounds.Take(bench::ThreadSeconds, {enginePass, referencePass});
