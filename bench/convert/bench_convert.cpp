@@ -2,9 +2,10 @@
 // third with a path animation) is converted by the job into an XML work; in the same run
 // the resulting work is loaded through the player's archive (parsed, then its header,
 // every page header and every object's common header read). The same for works of 1,000
-// and 2,500 pages that hold one object of every class each (BM_ConvertEveryClass,
-// BM_LoadEveryClass). Goal: converting costs at most twice the CPU time and twice the
-// peak memory of loading; the summary gives each side's milliseconds. Both free their
+// and 2,500 pages that hold one object of every class each, in rounds of one conversion
+// and one load (BM_ConvertAgainstLoadEveryClass). Goal: converting costs at most twice
+// the CPU time and twice the peak memory of loading; the summary gives each side's
+// milliseconds. Both free their
 // document inside the measured time, the converter with its blocks coalesced as they go,
 // so that none of its cost is left for later. Storing one large disk item into a new
 // library reports the peak memory above what the process held before (the library keeps
@@ -28,6 +29,7 @@
 
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
+#include "bench/rounds.h"
 #include "converter/Converter.h"
 #include "converter/MaterialBase.h"
 #include "docmodel/ProjectInfo.h"
@@ -193,19 +195,14 @@ void BM_LoadConvertedWork(benchmark::State& state)
 }
 BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Per page count: the process CPU seconds and peak MB of converting and of loading.
+// Per page count: the rounds' ratio of converting to loading (process CPU time), each
+// side's median seconds and its peak MB.
 struct EveryClassFigures {
+    bench::Spread ratio;
     double convertSeconds = 0, loadSeconds = 0;
     long convertMb = 0, loadMb = 0;
 };
 std::map<int, EveryClassFigures> g_everyClass;
-
-double ProcessSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Pages of one object of every class, side by side.
 Files& EveryClassFiles(int pages)
@@ -216,43 +213,48 @@ Files& EveryClassFiles(int pages)
     return *f;
 }
 
-void BM_ConvertEveryClass(benchmark::State& state)
-{
-    const int pages = static_cast<int>(state.range(0));
-    Files& files = EveryClassFiles(pages);
-    long peakMb = 0;
-    for (auto _ : state) {
-        PeakMemory peak;
-        const double start = ProcessSeconds();
-        Convert(files);
-        g_everyClass[pages].convertSeconds = ProcessSeconds() - start;
-        peakMb = std::max(peakMb, peak.AboveStart());
-    }
-    g_everyClass[pages].convertMb = peakMb;
-    state.counters["peak_MB"] = static_cast<double>(peakMb);
-}
-BENCHMARK(BM_ConvertEveryClass)->Arg(bench::Size(1000, 20))->Arg(bench::Size(2500, 40))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
-
-void BM_LoadEveryClass(benchmark::State& state)
+// Converting the work of every class and loading what it becomes, in rounds of one of
+// each, the order turned every other round: one after the other, a shared machine's drift
+// moved the ratio at 2,500 pages between 1.07 and 2.12 from run to run.
+void BM_ConvertAgainstLoadEveryClass(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
     Files& files = EveryClassFiles(pages);
     Convert(files);
     const std::string bytes = ReadAll(files.newWork);
-    long peakMb = 0;
+    EveryClassFigures& figures = g_everyClass[pages];
+    bench::Rounds rounds(2);
     for (auto _ : state) {
-        PeakMemory peak;
-        const double start = ProcessSeconds();
-        CProjectInfo info;
-        LoadConverted(bytes, &info);
-        g_everyClass[pages].loadSeconds = ProcessSeconds() - start;
-        peakMb = std::max(peakMb, peak.AboveStart());
+        double spent[2] = {0, 0};
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t side = bench::Rounds::Reversed(rounds.Count()) ? 1 - k : k;
+            PeakMemory peak;
+            CProjectInfo info;
+            const double start = bench::ProcessSeconds();
+            if (side == 0)
+                Convert(files);
+            else
+                LoadConverted(bytes, &info);
+            spent[side] = bench::ProcessSeconds() - start;
+            long& mb = side == 0 ? figures.convertMb : figures.loadMb;
+            mb = std::max(mb, peak.AboveStart());
+        }
+        rounds.Add(0, spent[0]);
+        rounds.Add(1, spent[1]);
     }
-    g_everyClass[pages].loadMb = peakMb;
-    state.counters["peak_MB"] = static_cast<double>(peakMb);
+    figures.ratio = rounds.Ratio(0, 1);
+    figures.convertSeconds = rounds.Time(0).median;
+    figures.loadSeconds = rounds.Time(1).median;
+    state.counters["convert_peak_MB"] = static_cast<double>(figures.convertMb);
+    state.counters["load_peak_MB"] = static_cast<double>(figures.loadMb);
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
-BENCHMARK(BM_LoadEveryClass)->Arg(bench::Size(1000, 20))->Arg(bench::Size(2500, 40))->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(1);
+BENCHMARK(BM_ConvertAgainstLoadEveryClass)
+    ->Arg(bench::Size(1000, 20))
+    ->Arg(bench::Size(2500, 40))
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(bench::Times(5));
 
 void BM_StoreLargeItem(benchmark::State& state)
 {
@@ -295,11 +297,11 @@ int main(int argc, char** argv)
                     static_cast<double>(g_convertPeakMb) / static_cast<double>(g_loadPeakMb), g_convertPeakMb,
                     g_loadPeakMb);
     for (const auto& [pages, f] : g_everyClass) {
-        if (f.loadSeconds <= 0 || f.convertSeconds <= 0 || f.loadMb <= 0) continue;
-        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (%.0f ms / %.0f ms), %.3f peak memory "
-                    "(%ld MB / %ld MB; goal: at most 2)\n",
-                    pages, f.convertSeconds / f.loadSeconds, 1000 * f.convertSeconds, 1000 * f.loadSeconds,
-                    static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
+        if (f.ratio.count == 0 || f.loadMb <= 0) continue;
+        std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (median of %zu rounds, each "
+                    "%.3f-%.3f; %.0f ms / %.0f ms), %.3f peak memory (%ld MB / %ld MB; goal: at most 2)\n",
+                    pages, f.ratio.median, f.ratio.count, f.ratio.low, f.ratio.high, 1000 * f.convertSeconds,
+                    1000 * f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
     }
     benchmark::Shutdown();
     return 0;
