@@ -1,15 +1,15 @@
 // Cost of a conversion: a generated old work of 1,000 pages with 30 objects each (every
-// third with a path animation) is converted by the job into an XML work; in the same run
-// the resulting work is loaded through the player's archive (parsed, then its header,
-// every page header and every object's common header read). The same for works of 1,000
-// and 2,500 pages that hold one object of every class each, in rounds of one conversion
-// and one load (BM_ConvertAgainstLoadEveryClass). Goal: converting costs at most twice
-// the CPU time and twice the peak memory of loading; the summary gives each side's
-// milliseconds. Both free their
-// document inside the measured time, the converter with its blocks coalesced as they go,
-// so that none of its cost is left for later. Storing one large disk item into a new
-// library reports the peak memory above what the process held before (the library keeps
-// the item's stream in memory until it commits; the copy itself goes a block at a time).
+// third with a path animation) is converted by the job into an XML work, and the
+// resulting work loaded through the player's archive (parsed, then its header, every page
+// header and every object's common header read), in rounds of one conversion and one
+// load (BM_ConvertAgainstLoadOldWork). The same for works of 1,000 and 2,500 pages that
+// hold one object of every class each (BM_ConvertAgainstLoadEveryClass). Goal: converting
+// costs at most twice the CPU time and twice the peak memory of loading; the summary gives
+// each side's milliseconds. Both free their document inside the measured time, the
+// converter with its blocks coalesced as they go, so that none of its cost is left for
+// later. Storing one large disk item into a new library reports the peak memory above what
+// the process held before (the library keeps the item's stream in memory until it commits;
+// the copy itself goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -118,9 +118,6 @@ private:
     long before_ = 0;
 };
 
-long g_convertPeakMb = 0;
-long g_loadPeakMb = 0;
-
 void Convert(const Files& files = TheFiles())
 {
     conv::tagConvertParam param;
@@ -138,20 +135,7 @@ void Convert(const Files& files = TheFiles())
         if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
 }
 
-void BM_ConvertOldWork(benchmark::State& state)
-{
-    TheFiles();  // the old work is written before timing starts
-    Convert();   // and converted once: the process's first run pays one-time costs
-    for (auto _ : state) {
-        PeakMemory peak;
-        Convert();
-        g_convertPeakMb = std::max(g_convertPeakMb, peak.AboveStart());
-    }
-    state.counters["peak_MB"] = static_cast<double>(g_convertPeakMb);
-}
-BENCHMARK(BM_ConvertOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-// Loads the converted work through the player's archive, as BM_LoadConvertedWork times it.
+// Loads the converted work through the player's archive.
 void LoadConverted(const std::string& bytes, CProjectInfo* info)
 {
     IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
@@ -179,30 +163,15 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-void BM_LoadConvertedWork(benchmark::State& state)
-{
-    Convert();
-    const std::string bytes = ReadAll(TheFiles().newWork);
-    for (auto _ : state) {
-        PeakMemory peak;
-        CProjectInfo info;
-        LoadConverted(bytes, &info);
-        benchmark::DoNotOptimize(info.PageTree.GetCount());
-        g_loadPeakMb = std::max(g_loadPeakMb, peak.AboveStart());
-    }
-    state.counters["peak_MB"] = static_cast<double>(g_loadPeakMb);
-    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
-}
-BENCHMARK(BM_LoadConvertedWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-// Per page count: the rounds' ratio of converting to loading (process CPU time), each
-// side's median seconds and its peak MB.
-struct EveryClassFigures {
+// A work's rounds: the ratio of converting to loading (process CPU time), each side's
+// median seconds and its peak MB.
+struct Figures {
     bench::Spread ratio;
     double convertSeconds = 0, loadSeconds = 0;
     long convertMb = 0, loadMb = 0;
 };
-std::map<int, EveryClassFigures> g_everyClass;
+Figures g_oldWork;
+std::map<int, Figures> g_everyClass;
 
 // Pages of one object of every class, side by side.
 Files& EveryClassFiles(int pages)
@@ -213,16 +182,14 @@ Files& EveryClassFiles(int pages)
     return *f;
 }
 
-// Converting the work of every class and loading what it becomes, in rounds of one of
-// each, the order turned every other round: one after the other, a shared machine's drift
-// moved the ratio at 2,500 pages between 1.07 and 2.12 from run to run.
-void BM_ConvertAgainstLoadEveryClass(benchmark::State& state)
+// Converting a work and loading what it becomes, in rounds of one of each, the order
+// turned every other round: one after the other, a shared machine's drift moved the
+// ratio at 2,500 pages of every class between 1.07 and 2.12, and that of the old work to
+// 2.48 beside a build, from run to run.
+void ConvertAgainstLoad(benchmark::State& state, Files& files, Figures& figures)
 {
-    const int pages = static_cast<int>(state.range(0));
-    Files& files = EveryClassFiles(pages);
-    Convert(files);
+    Convert(files);  // once before: the process's first run pays one-time costs
     const std::string bytes = ReadAll(files.newWork);
-    EveryClassFigures& figures = g_everyClass[pages];
     bench::Rounds rounds(2);
     for (auto _ : state) {
         double spent[2] = {0, 0};
@@ -236,6 +203,7 @@ void BM_ConvertAgainstLoadEveryClass(benchmark::State& state)
             else
                 LoadConverted(bytes, &info);
             spent[side] = bench::ProcessSeconds() - start;
+            benchmark::DoNotOptimize(info.PageTree.GetCount());
             long& mb = side == 0 ? figures.convertMb : figures.loadMb;
             mb = std::max(mb, peak.AboveStart());
         }
@@ -248,6 +216,15 @@ void BM_ConvertAgainstLoadEveryClass(benchmark::State& state)
     state.counters["convert_peak_MB"] = static_cast<double>(figures.convertMb);
     state.counters["load_peak_MB"] = static_cast<double>(figures.loadMb);
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+
+void BM_ConvertAgainstLoadOldWork(benchmark::State& state) { ConvertAgainstLoad(state, TheFiles(), g_oldWork); }
+BENCHMARK(BM_ConvertAgainstLoadOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(bench::Times(5));
+
+void BM_ConvertAgainstLoadEveryClass(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    ConvertAgainstLoad(state, EveryClassFiles(pages), g_everyClass[pages]);
 }
 BENCHMARK(BM_ConvertAgainstLoadEveryClass)
     ->Arg(bench::Size(1000, 20))
@@ -287,15 +264,17 @@ BENCHMARK(BM_StoreLargeItem)->Arg(bench::Size(400, 20))->Iterations(bench::Times
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    bench::RatiosReporter reporter({
-        {"BM_ConvertOldWork", "BM_LoadConvertedWork", "converting the old work / loading the converted work",
-         "at most 2"},
-    });
+    bench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_loadPeakMb > 0)
+    if (g_oldWork.ratio.count > 0 && g_oldWork.loadMb > 0) {
+        std::printf("ratio converting the old work / loading the converted work: %.3f (median of %zu rounds, each "
+                    "%.3f-%.3f; %.0f ms / %.0f ms; goal: at most 2)\n",
+                    g_oldWork.ratio.median, g_oldWork.ratio.count, g_oldWork.ratio.low, g_oldWork.ratio.high,
+                    1000 * g_oldWork.convertSeconds, 1000 * g_oldWork.loadSeconds);
         std::printf("ratio peak memory of converting / of loading: %.3f (%ld MB / %ld MB; goal: at most 2)\n",
-                    static_cast<double>(g_convertPeakMb) / static_cast<double>(g_loadPeakMb), g_convertPeakMb,
-                    g_loadPeakMb);
+                    static_cast<double>(g_oldWork.convertMb) / static_cast<double>(g_oldWork.loadMb),
+                    g_oldWork.convertMb, g_oldWork.loadMb);
+    }
     for (const auto& [pages, f] : g_everyClass) {
         if (f.ratio.count == 0 || f.loadMb <= 0) continue;
         std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (median of %zu rounds, each "
