@@ -12,7 +12,6 @@
 // the copy itself goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>

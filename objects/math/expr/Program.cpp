@@ -477,7 +477,7 @@ Outcome Program::RunOne() const
     const Instruction& only = one_;
     double result = 0;
     int failed = kNoError;
-    // x^2 (what every x*x becomes) by a direct branch rather than the table.
+    // Other powers than the square Run takes, by a direct branch rather than the table.
     if (only.op == OperatorOp(OP_POWER, FORM_AT_AT)) return Outcome{PowerValue(*only.a, *only.b), kNoError};
     switch (only.op) {
     case I_LOAD:
