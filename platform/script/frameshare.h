@@ -40,9 +40,11 @@ constexpr long long kStartWithin = 2;
 // script restarted again and again may take, would grow with the machine's load).
 constexpr long long kBackstopHalfShares = 5;
 // CPU time of the frame's thread the scripts of one frame may use, whatever their counts say:
-// a second less what the frame's own work (drawing, reading) takes, so that no frame holds
-// its thread a second where the counts bind later than the clock (a slower machine).
-constexpr double kFrameScriptSeconds = 0.95;
+// a second less what the frame's own work (making the page's objects, drawing, reading) takes
+// around them, which is a few hundredths here and more on a loaded machine, so that no frame
+// holds its thread a second where the counts bind later than the clock (a slower machine).
+// An honest page's scripts take under 0.4 s of a frame here.
+constexpr double kFrameScriptSeconds = 0.85;
 
 // The line a run ended by the backstop reports.
 constexpr const char* kOverTimeMessage = "the frame's scripts used a second of the processor";

@@ -11,7 +11,7 @@
 #include "platform/script/budget.h"
 #include "platform/script/frameshare.h"
 #include "platform/script/pattern.h"
-#include "platform/win/largepages.h"
+#include "platform/script/heap.h"
 
 namespace {
 
@@ -41,6 +41,10 @@ struct ScriptBudget {
     int reportRef = LUA_NOREF;  // CallErrorHandler in the registry
     int owedCycles = 0;         // collections owed since a run the memory bound stopped
     lua_State* L = nullptr;     // the state's only thread
+    // Its small blocks: the slabs map at most what the state may hold, so that however a
+    // script pins them with a few live blocks, the state takes at most twice its limit.
+    luacompat::SmallBlocks blocks{luacompat::kMemoryLimit};
+    luacompat::MappedBlocks mapped;
 };
 
 void CountHook(lua_State* L, lua_Debug* /*ar*/);
@@ -110,6 +114,49 @@ void GiveBackGrant(ScriptBudget& b)
     if (b.grant(keep)) b.granted = keep;
 }
 
+// Whether the block of osize bytes is one of the state's small blocks.
+bool Pooled(const ScriptBudget& b, const void* block, size_t osize)
+{
+    return block && osize <= luacompat::SmallBlocks::kLargest && b.blocks.Holds(block);
+}
+
+// Gives back a block of osize bytes, wherever it came from.
+void FreeBlock(ScriptBudget& b, void* block, size_t osize)
+{
+    if (Pooled(b, block, osize))
+        b.blocks.Free(block, osize);
+    else if (b.mapped.Holds(block))
+        b.mapped.Free(block);
+    else
+        std::free(block);
+}
+
+// The block of osize bytes resized to nsize (nsize > 0), or null (the block unchanged): small
+// blocks from the state's slabs (the C library's when they are full), blocks that grow large
+// (a big table's array) mapped (a mapped block stays one, growing and shrinking by moving its
+// pages), the others the C library's, which serves a fresh large block (a long string, often
+// made and dropped) from memory it already has.
+void* Resize(ScriptBudget& b, void* ptr, size_t osize, size_t nsize)
+{
+    constexpr size_t kLargest = luacompat::SmallBlocks::kLargest;
+    const bool pooled = Pooled(b, ptr, osize);
+    if (!pooled && ptr && b.mapped.Holds(ptr)) return b.mapped.Resize(ptr, nsize);
+    if (pooled && nsize <= kLargest && luacompat::SmallBlocks::SameClass(osize, nsize)) return ptr;
+    void* p = nsize <= kLargest                                   ? b.blocks.Allocate(nsize)
+              : ptr && nsize >= luacompat::MappedBlocks::kSmallest ? b.mapped.Allocate(nsize)
+                                                                   : nullptr;
+    if (!p) {
+        if (!pooled) return std::realloc(ptr, nsize);
+        p = std::malloc(nsize);
+        if (!p) return nullptr;
+    }
+    if (ptr) {
+        std::memcpy(p, ptr, std::min(osize, nsize));
+        FreeBlock(b, ptr, osize);
+    }
+    return p;
+}
+
 // Blocks are counted by what they hold; growth past the limit is refused (Lua raises a memory error).
 // Loading a chunk and reporting an error may go a reserve further, so that a script that
 // kept what it grabbed in a global does not silence every later event.
@@ -117,7 +164,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* b = static_cast<ScriptBudget*>(ud);
     if (nsize == 0) {
-        std::free(ptr);
+        FreeBlock(*b, ptr, osize);
         b->bytes -= Held(osize);
         GiveBackGrant(*b);
         if (b->bytes == 0) {
@@ -132,9 +179,7 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
         if (b->depth > 0 && b->stop == ScriptBudget::kNone) b->stop = ScriptBudget::kMemory;
         return nullptr;
     }
-    void* p = std::realloc(ptr, nsize);
-    // A large block (a big table's array, a long string) is made present in large pages.
-    if (p && nsize >= largepages::kLargePage && nsize > osize) largepages::Advise(p, nsize);
+    void* p = Resize(*b, ptr, osize, nsize);
     if (!p) {
         // Lua counts on a shrink never failing: the old block serves.
         if (nsize > osize) return nullptr;
@@ -239,6 +284,7 @@ void CollectOwed(lua_State* L, ScriptBudget* b)
     }
     while (b->owedCycles > 0 && !b->share->OverTime())
         if (lua_gc(L, LUA_GCSTEP, 0)) --b->owedCycles;
+    b->blocks.Trim();
 }
 
 // Marks a run for its whole length; the outermost one starts and ends a fresh budget.
@@ -255,6 +301,8 @@ public:
     ~RunScope()
     {
         if (b_ && --b_->depth == 0) {
+            // What the run's collections freed goes back to the system.
+            b_->blocks.Trim();
             Restart();
             if (b_->share) b_->share->RunEnds();
         }
@@ -1009,6 +1057,7 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes)
     if (!b) return;
     b->instructionLimit = instructions;
     b->byteLimit = bytes;
+    b->blocks.SetCap(bytes);
     if (b->depth == 0) RestartCount(L, b);
 }
 

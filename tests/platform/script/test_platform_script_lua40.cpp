@@ -3,7 +3,9 @@
 // instructions and memory for every run.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -379,21 +381,45 @@ TEST_F(Lua40, MemoryBudgetStopsGrowthAndTheStateGoesOn)
     EXPECT_EQ(Number("x = 4"), 4);
 }
 
-// The state counts what its blocks hold of the heap, so that its limit bounds the memory
-// the process gives it: many small tables take what the C library's allocator says.
-TEST_F(Lua40, MemoryInUseIsWhatTheHeapHolds)
+// Resident bytes of the process.
+size_t Resident()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The state counts what its blocks hold, so that its limit bounds the memory the process
+// gives it: many small tables take what the process's memory says. A heap whose slabs are
+// pinned by a few kept blocks, filled again with blocks of other sizes, round after round,
+// takes at most its limit again beside the slabs.
+TEST_F(Lua40, MemoryInUseIsWhatTheProcessGivesIt)
 {
     const size_t before = luacompat::MemoryInUse(L);
-    auto heap = [] {
-        const struct mallinfo2 m = mallinfo2();
-        return m.uordblks + m.hblkhd;
-    };
-    const size_t heapBefore = heap();
-    ASSERT_EQ(lua_dostring(L, "keep = {} for i = 1, 100000 do keep[i] = {} end"), LUA40_OK);
+    const size_t residentBefore = Resident();
+    ASSERT_EQ(lua_dostring(L, "keep = {} for i = 1, 1000000 do keep[i] = {} end"), LUA40_OK);
     const double counted = static_cast<double>(luacompat::MemoryInUse(L) - before);
-    const double held = static_cast<double>(heap() - heapBefore);
+    const double held = static_cast<double>(Resident() - residentBefore);
     EXPECT_GE(counted, held * 0.95) << counted << " counted of " << held;
-    EXPECT_EQ(lua_dostring(L, "keep = nil"), LUA40_OK);
+    EXPECT_EQ(lua_dostring(L, "keep = nil collectgarbage()"), LUA40_OK);
+
+    const size_t limit = size_t(32) << 20;
+    luacompat::SetBudget(L, luacompat::kInstructionLimit, limit);
+    const size_t start = Resident();
+    ASSERT_EQ(lua_dostring(L, "pins = {}"), LUA40_OK);
+    // Each round keeps one block in a thousand of what it made.
+    for (const char* made : {"{}", "strrep('a', 40) .. n", "strrep('b', 150) .. n", "{1, 2, 3, 4, 5, 6, 7, 8, 9}"}) {
+        const std::string round = std::string("local t, n = {}, 0 while 1 do n = n + 1 t[n] = ") + made +
+                                  " if mod(n, 1000) == 0 then tinsert(pins, t[n]) end end";
+        EXPECT_EQ(lua_dostring(L, round.c_str()), LUA40_ERRMEM) << made;
+        ASSERT_EQ(lua_dostring(L, "collectgarbage()"), LUA40_OK);
+    }
+    EXPECT_LT(Resident() - start, 2 * limit + (size_t(8) << 20));
+    EXPECT_EQ(lua_dostring(L, "pins = nil"), LUA40_OK);
 }
 
 // The owner's budget grants the state's memory ahead of its growth and takes it back as it
