@@ -149,10 +149,10 @@ void CMaterialBase::Opened(const CString& path, BOOL bCreate)
     }
 }
 
-CMaterialBase* CMaterialBase::OpenOnBytes(LPCTSTR lpszPath, std::vector<BYTE>&& bytes, std::shared_ptr<void> kept)
+CMaterialBase* CMaterialBase::OpenOnMemoryFile(LPCTSTR lpszPath, int fd, std::shared_ptr<void> kept)
 {
     auto base = std::make_unique<CMaterialBase>("", FALSE, 0, 0);
-    if (FAILED(cfb::OpenDocfileOnTakenBytes(std::move(bytes), &base->m_pRootStorage))) {
+    if (FAILED(cfb::OpenDocfileOnMemoryFile(fd, &base->m_pRootStorage))) {
         base->m_pRootStorage = nullptr;
         return nullptr;
     }

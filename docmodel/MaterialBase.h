@@ -23,14 +23,15 @@ public:
     // bCreate TRUE makes a new library file; FALSE opens an existing one. nOpenMode is 2
     // (read-write) or 0 (read-only). Whether the library is usable shows in m_pRootStorage.
     // A library that cannot be created raises CAtlException with the storage's error.
-    // A path on a site (http or https) opens nothing here: see OpenOnBytes.
+    // A path on a site (http or https) opens nothing here: see OpenOnMemoryFile.
     CMaterialBase(LPCTSTR lpszPath, BOOL bCreate, int nOpenMode, DWORD dwFlag);
     virtual ~CMaterialBase();
 
-    // A library fetched from a site, for reading only, opened on its bytes (taken over and
-    // held once); kept is the charge of them on their work's budget, held as long as the
-    // library lives. None when the bytes are no library.
-    static CMaterialBase* OpenOnBytes(LPCTSTR lpszPath, std::vector<BYTE>&& bytes, std::shared_ptr<void> kept);
+    // A library fetched from a site, for reading only, opened on the memory file fd holding
+    // its bytes (see cfb::MemoryFileOfTakenBytes; fd taken over); kept is the charge of them
+    // on their work's budget, held as long as the library lives. None when the bytes are no
+    // library.
+    static CMaterialBase* OpenOnMemoryFile(LPCTSTR lpszPath, int fd, std::shared_ptr<void> kept);
     // The library's bytes are charged to this from now on (the earlier charge is given back).
     void SetKept(std::shared_ptr<void> kept) { m_kept = std::move(kept); }
 

@@ -1,9 +1,12 @@
 #include "docmodel/SiteLibrary.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "docmodel/MaterialMoniker.h"
@@ -12,9 +15,11 @@
 #include "platform/com/comobject.h"
 #include "platform/net/bindctx.h"
 #include "platform/net/bindstatuscallback.h"
+#include "platform/net/offthread.h"
 #include "platform/net/storagemoniker.h"
 #include "platform/net/urlmoniker.h"
 #include "platform/picture/plbudget.h"
+#include "platform/storage/docfile.h"
 #include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
 
@@ -129,9 +134,20 @@ void BindItem(CMaterialBase* base, const Waiter& waiter)
     item->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
 }
 
-// The end of a library's download: the library joins the module's list (when anyone still
-// wants it) and every waiter hears of its item, or of the failure.
-void Arrived(const std::string& key, IStream* stream)
+// A library's memory file, closed unless taken (the finish that takes it may never run).
+struct LibraryFile {
+    int fd = -1;
+    ~LibraryFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    int Take() { return std::exchange(fd, -1); }
+};
+
+// The library ready (came: it was downloaded; file: its memory file, -1 when there is none):
+// it joins the module's list (when anyone still wants it) and every waiter hears of its item,
+// or of the failure.
+void Ready(const std::string& key, bool came, LibraryFile& file, std::shared_ptr<void> kept, uint64_t size)
 {
     auto& pending = PendingLibraries();
     auto it = pending.find(key);
@@ -141,14 +157,11 @@ void Arrived(const std::string& key, IStream* stream)
     // What came is kept for its work while the work's budget holds it, whether or not
     // anyone waits for it now: a page entered again finds it.
     CMaterialBase* base = nullptr;
-    if (stream) {
+    if (came) {
         CList<tagMaterialInfo>& list = GetMaterialLibraryList();
         base = FindMaterialLibrary(list, library->library);
-        std::vector<BYTE> bytes;
-        std::shared_ptr<void> kept;
-        if (!base && TakeMemStreamBytes(stream, &bytes, &kept)) {
-            const uint64_t size = bytes.size();
-            base = CMaterialBase::OpenOnBytes(library->library, std::move(bytes), std::move(kept));
+        if (!base && file.fd >= 0) {
+            base = CMaterialBase::OpenOnMemoryFile(library->library, file.Take(), std::move(kept));
             if (base) {
                 list.AddTail(tagMaterialInfo{library->library, base, 1});
                 KeptLibraries().push_back(Kept{base, library->gate, size, ++g_binds});
@@ -168,6 +181,32 @@ void Arrived(const std::string& key, IStream* stream)
         else
             w.callback->OnStopBinding(E_FAIL, nullptr);
     }
+}
+
+// The end of a library's download. Its bytes go into a memory file on a thread of their own
+// (a library of a hundred megabytes takes tens of milliseconds to write), and it is ready
+// when they are there; a binding that asks for it meanwhile waits with the others.
+void Arrived(const std::string& key, IStream* stream)
+{
+    auto& pending = PendingLibraries();
+    auto it = pending.find(key);
+    if (it == pending.end()) return;
+    auto file = std::make_shared<LibraryFile>();
+    std::vector<BYTE> bytes;
+    std::shared_ptr<void> kept;
+    if (stream && !FindMaterialLibrary(GetMaterialLibraryList(), it->second->library) &&
+        TakeMemStreamBytes(stream, &bytes, &kept)) {
+        const uint64_t size = bytes.size();
+        auto taken = std::make_shared<std::vector<BYTE>>(std::move(bytes));
+        if (zvnet::RunOffThread([taken, file] { file->fd = cfb::MemoryFileOfTakenBytes(std::move(*taken)); },
+                                [key, file, kept, size] { Ready(key, true, *file, kept, size); },
+                                "the library " + key))
+            return;
+        file->fd = cfb::MemoryFileOfTakenBytes(std::move(*taken));
+        Ready(key, true, *file, std::move(kept), size);
+        return;
+    }
+    Ready(key, stream != nullptr, *file, nullptr, 0);
 }
 
 class LibraryDownload final : public ComObject<IBindStatusCallback> {

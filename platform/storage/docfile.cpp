@@ -189,33 +189,38 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
 
 namespace {
 
-// Writes the bytes into a new memory file and opens it; with release, the pages of the bytes
-// already written are given back as it goes (their contents are lost).
-HRESULT OpenOnMemoryFile(BYTE* data, size_t size, bool release, IStorage** ppstgOpen)
+// Writes the bytes into a new memory file; with release, the pages of the bytes already
+// written are given back as it goes (their contents are lost). -1 with errno on failure.
+int MemoryFile(BYTE* data, size_t size, bool release)
 {
-    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
-    *ppstgOpen = nullptr;
-    if (!data && size) return STG_E_INVALIDPOINTER;
-    try {
-        int fd = ::memfd_create("compound file", MFD_CLOEXEC);
-        if (fd < 0) return FromErrno(errno);
-        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-        uintptr_t given = (start + page - 1) & ~(page - 1);  // pages before this are given back
-        constexpr size_t kPart = 1 << 20;
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, data + done, std::min(kPart, size - done));
-            if (n <= 0) {
-                ::close(fd);
-                return STG_E_WRITEFAULT;
-            }
-            done += static_cast<size_t>(n);
-            const uintptr_t upTo = (start + done) & ~(page - 1);
-            if (release && upTo > given) {
-                ::madvise(reinterpret_cast<void*>(given), upTo - given, MADV_DONTNEED);
-                given = upTo;
-            }
+    int fd = ::memfd_create("compound file", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    uintptr_t given = (start + page - 1) & ~(page - 1);  // pages before this are given back
+    constexpr size_t kPart = 1 << 20;
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, std::min(kPart, size - done));
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = error;
+            return -1;
         }
+        done += static_cast<size_t>(n);
+        const uintptr_t upTo = (start + done) & ~(page - 1);
+        if (release && upTo > given) {
+            ::madvise(reinterpret_cast<void*>(given), upTo - given, MADV_DONTNEED);
+            given = upTo;
+        }
+    }
+    return fd;
+}
+
+// Opens the compound file in the memory file fd for reading, taking fd over.
+HRESULT OpenOnFile(int fd, IStorage** ppstgOpen)
+{
+    try {
         struct stat st;
         if (::fstat(fd, &st) != 0) {
             ::close(fd);
@@ -227,6 +232,17 @@ HRESULT OpenOnMemoryFile(BYTE* data, size_t size, bool release, IStorage** ppstg
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
+}
+
+// Writes the bytes into a new memory file (see MemoryFile) and opens it.
+HRESULT OpenOnMemoryFile(BYTE* data, size_t size, bool release, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!data && size) return STG_E_INVALIDPOINTER;
+    const int fd = MemoryFile(data, size, release);
+    if (fd < 0) return errno == EIO ? STG_E_WRITEFAULT : FromErrno(errno);
+    return OpenOnFile(fd, ppstgOpen);
 }
 
 }  // namespace
@@ -241,6 +257,24 @@ HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen)
     std::vector<BYTE> taken;
     taken.swap(bytes);
     return OpenOnMemoryFile(taken.data(), taken.size(), true, ppstgOpen);
+}
+
+int MemoryFileOfTakenBytes(std::vector<BYTE>&& bytes)
+{
+    std::vector<BYTE> taken;
+    taken.swap(bytes);
+    return MemoryFile(taken.data(), taken.size(), true);
+}
+
+HRESULT OpenDocfileOnMemoryFile(int fd, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen) {
+        if (fd >= 0) ::close(fd);
+        return STG_E_INVALIDPOINTER;
+    }
+    *ppstgOpen = nullptr;
+    if (fd < 0) return STG_E_INVALIDHANDLE;
+    return OpenOnFile(fd, ppstgOpen);
 }
 
 }  // namespace cfb

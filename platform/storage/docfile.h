@@ -32,5 +32,11 @@ HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen);
 // system as soon as it is in the file, so that they are never held twice. bytes is empty
 // afterwards, whatever the result.
 HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen);
+// The two halves of OpenDocfileOnTakenBytes, so that the first may run on another thread: a
+// memory file holding the bytes (given back as they go in; bytes is empty afterwards), or -1
+// with errno; then the compound file in it opened for reading, the file descriptor taken
+// over (closed on failure).
+int MemoryFileOfTakenBytes(std::vector<BYTE>&& bytes);
+HRESULT OpenDocfileOnMemoryFile(int fd, IStorage** ppstgOpen);
 
 }  // namespace cfb

@@ -1,10 +1,13 @@
 // Work finished elsewhere comes back to the thread that expects it through that thread's
 // message loop, once, also on the Qt application's thread (where the hidden window is a
 // widget that is never shown), in the order it was expected; until then it is a pending
-// load; what a thread still expects when it ends is dropped.
+// load; what a thread still expects when it ends is dropped. Work run off the thread is
+// finished the same way.
 #include <gtest/gtest.h>
 
 #include "platform/net/completion.h"
+
+#include <future>
 
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "net_test_util.h"
+#include "platform/net/offthread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "platform/win/pendingload.h"
@@ -60,6 +64,29 @@ TEST(CompletionTest, FinishesOnceOnTheExpectingThreadOfTheQtApplication)
     EXPECT_NE(ticket.id, second.id);
     Post(second);
     ASSERT_TRUE(nettest::PumpUntil([&] { return nested == 1; }));
+    EXPECT_EQ(0u, ExpectedCount());
+}
+
+TEST(CompletionTest, WorkRunOffTheThreadIsFinishedOnItAndIsALoadUntilThen)
+{
+    const std::thread::id here = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id workedOn, finishedOn;
+    ASSERT_TRUE(zvnet::RunOffThread(
+        [&workedOn, released] {
+            released.wait();
+            workedOn = std::this_thread::get_id();
+        },
+        [&finishedOn] { finishedOn = std::this_thread::get_id(); }, "库.zvb"));
+    std::string late;
+    EXPECT_FALSE(zvclock::WaitForLoadArrivals(0, &late));
+    EXPECT_EQ("库.zvb", late);
+    release.set_value();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return finishedOn != std::thread::id(); }));
+    EXPECT_NE(workedOn, here);
+    EXPECT_EQ(finishedOn, here);
+    EXPECT_EQ(0u, zvclock::PendingLoads());
     EXPECT_EQ(0u, ExpectedCount());
 }
 
