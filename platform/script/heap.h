@@ -1,9 +1,9 @@
 // The heap of one script state. Its small blocks (tables, strings, closures) are carved from
 // slabs of a large page each: a heap of millions of them is made present a large page at a
-// time rather than a small one, and a block costs a pop from its size's list. Its large
-// blocks (a big table's array, a long string) are mappings of their own, in large pages, that
-// grow by moving their pages rather than copying them. Blocks between, and those the slabs
-// cannot hold, come from the C library.
+// time rather than a small one, and a block costs a pop from its size's list. Its blocks that
+// grow large (a big table's array) are mappings of their own, in large pages, that grow by
+// moving their pages rather than copying them. The others (a long string, made once), and
+// those the slabs cannot hold, come from the C library.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +77,7 @@ private:
     size_t freeAfterTrim_ = 0;  // free bytes the last Trim could not give back
 };
 
-// Blocks of kSmallest bytes and more, each a mapping of its own.
+// Blocks made with kSmallest bytes or more, each a mapping of its own (as it shrinks too).
 class MappedBlocks {
 public:
     static constexpr size_t kSmallest = size_t(1) << 20;
