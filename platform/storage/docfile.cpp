@@ -190,7 +190,8 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
 namespace {
 
 // Writes the bytes into a new memory file; with release, the pages of the bytes already
-// written are given back as it goes (their contents are lost). -1 with errno on failure.
+// written are given back as it goes (their contents are lost). -1 on failure, errno EIO when
+// the writing failed.
 int MemoryFile(BYTE* data, size_t size, bool release)
 {
     int fd = ::memfd_create("compound file", MFD_CLOEXEC);
@@ -202,9 +203,8 @@ int MemoryFile(BYTE* data, size_t size, bool release)
     for (size_t done = 0; done < size;) {
         const ssize_t n = ::write(fd, data + done, std::min(kPart, size - done));
         if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
             ::close(fd);
-            errno = error;
+            errno = EIO;
             return -1;
         }
         done += static_cast<size_t>(n);
