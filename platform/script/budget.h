@@ -35,8 +35,8 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes);
 using MemoryGrant = std::function<bool(size_t bytes)>;
 void SetMemoryGrant(lua_State* L, MemoryGrant grant);
 // The frame the runs on L belong to (none: each run has only its own bound). What a run
-// spends leaves the frame's share, and once the frame's scripts have used their second of
-// the processor, a run stops at its next step.
+// spends leaves the frame's share, and once the frame's scripts have used their time of
+// the processor (kFrameScriptSeconds), a run stops at its next step.
 void SetFrameShare(lua_State* L, scriptshare::FrameShare* share);
 // Whether a run on L may start now: false when the frame's share is spent, so that a run
 // which can wait (a timer's, a trigger's) waits for the next frame. A run started anyway

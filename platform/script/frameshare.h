@@ -1,9 +1,9 @@
 // The share of one frame that all the script runs of a page spend together (Lua runs and
 // Flash movies alike), in steps of the Lua machine, and the backstop that ends them once
-// they have held the frame's thread for a second. Nothing carries over from one frame to
-// the next but a stop's debt: each frame starts with the whole share, a run may spend all
-// that is left (and up to its own bound), and a run that finds half of it spent waits
-// for the next frame where it can.
+// they have held the frame's thread for kFrameScriptSeconds. Nothing carries over from one
+// frame to the next but a stop's debt: each frame starts with the whole share, a run may
+// spend all that is left (and up to its own bound), and a run that finds half of it spent
+// waits for the next frame where it can.
 #pragma once
 
 #include <time.h>
@@ -35,8 +35,8 @@ constexpr long long kMostDebtShares = 8;
 // (a half).
 constexpr long long kStartWithin = 2;
 // A run the backstop ended is owed for as if it had spent this many halves of a share at
-// least: it held the thread for the frame's second, two and a half shares of steps here, and
-// a slower or busier machine counts fewer steps in that second (its debt, and so what a
+// least: it held the thread for the frame's time, two and a half shares of steps here, and
+// a slower or busier machine counts fewer steps in that time (its debt, and so what a
 // script restarted again and again may take, would grow with the machine's load).
 constexpr long long kBackstopHalfShares = 5;
 // CPU time of the frame's thread the scripts of one frame may use, whatever their counts say:
@@ -46,8 +46,8 @@ constexpr long long kBackstopHalfShares = 5;
 // An honest page's scripts take under 0.4 s of a frame here.
 constexpr double kFrameScriptSeconds = 0.85;
 
-// The line a run ended by the backstop reports.
-constexpr const char* kOverTimeMessage = "the frame's scripts used a second of the processor";
+// The line a run ended by the backstop reports (its time is kFrameScriptSeconds).
+constexpr const char* kOverTimeMessage = "the frame's scripts used 0.85 s of the processor";
 
 class FrameShare {
 public:
@@ -105,7 +105,7 @@ public:
     {
         if (depth_ > 0 && --depth_ == 0) scriptSeconds_ += ThreadSeconds() - runStart_;
     }
-    // Whether the frame's scripts have used their second; cheap enough to ask at every step
+    // Whether the frame's scripts have used their time (kFrameScriptSeconds); cheap enough to ask at every step
     // that looks a name up or calls.
     bool OverTime()
     {

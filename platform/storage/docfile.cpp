@@ -234,29 +234,16 @@ HRESULT OpenOnFile(int fd, IStorage** ppstgOpen)
     }
 }
 
-// Writes the bytes into a new memory file (see MemoryFile) and opens it.
-HRESULT OpenOnMemoryFile(BYTE* data, size_t size, bool release, IStorage** ppstgOpen)
-{
-    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
-    *ppstgOpen = nullptr;
-    if (!data && size) return STG_E_INVALIDPOINTER;
-    const int fd = MemoryFile(data, size, release);
-    if (fd < 0) return errno == EIO ? STG_E_WRITEFAULT : FromErrno(errno);
-    return OpenOnFile(fd, ppstgOpen);
-}
-
 }  // namespace
 
 HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen)
 {
-    return OpenOnMemoryFile(static_cast<BYTE*>(const_cast<void*>(data)), size, false, ppstgOpen);
-}
-
-HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen)
-{
-    std::vector<BYTE> taken;
-    taken.swap(bytes);
-    return OpenOnMemoryFile(taken.data(), taken.size(), true, ppstgOpen);
+    if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!data && size) return STG_E_INVALIDPOINTER;
+    const int fd = MemoryFile(static_cast<BYTE*>(const_cast<void*>(data)), size, false);
+    if (fd < 0) return errno == EIO ? STG_E_WRITEFAULT : FromErrno(errno);
+    return OpenOnFile(fd, ppstgOpen);
 }
 
 int MemoryFileOfTakenBytes(std::vector<BYTE>&& bytes)

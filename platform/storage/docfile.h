@@ -28,14 +28,11 @@ HRESULT CreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, unsigned sectorShi
 // file's data is); the bytes are copied. Bytes that are no compound file give the error
 // StgOpenStorage gives for such a file.
 HRESULT OpenDocfileOnBytes(const void* data, size_t size, IStorage** ppstgOpen);
-// As OpenDocfileOnBytes, taking the bytes over: each part of them is given back to the
-// system as soon as it is in the file, so that they are never held twice. bytes is empty
-// afterwards, whatever the result.
-HRESULT OpenDocfileOnTakenBytes(std::vector<BYTE>&& bytes, IStorage** ppstgOpen);
-// The two halves of OpenDocfileOnTakenBytes, so that the first may run on another thread: a
-// memory file holding the bytes (given back as they go in; bytes is empty afterwards), or -1
-// with errno; then the compound file in it opened for reading, the file descriptor taken
-// over (closed on failure).
+// As OpenDocfileOnBytes, taking the bytes over, in two halves so that the first may run on
+// another thread: a memory file holding the bytes, each part of them given back to the
+// system as soon as it is in the file so that they are never held twice (bytes is empty
+// afterwards, whatever the result), or -1; then the compound file in it opened for reading,
+// the file descriptor taken over (closed on failure).
 int MemoryFileOfTakenBytes(std::vector<BYTE>&& bytes);
 HRESULT OpenDocfileOnMemoryFile(int fd, IStorage** ppstgOpen);
 
