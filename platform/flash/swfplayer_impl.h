@@ -60,7 +60,7 @@ constexpr size_t kHostUnitsPerStep = 16;
 // as much time as an action does: for each edge drawn, each row of pixels an edge crosses,
 // each pixel the shapes and bitmaps cover, and each of the bitmap's pixels (copied there
 // and back).
-constexpr double kEdgeSteps = 40, kEdgeRowSteps = 40, kCoveredPixelSteps = 0.25, kCopiedPixelSteps = 4;
+constexpr double kEdgeSteps = 40, kEdgeRowSteps = 60, kCoveredPixelSteps = 0.25, kCopiedPixelSteps = 4;
 constexpr int kMaxLevel = 999;
 
 // The state of the stage: placed instances, timelines and the actions they wait to run.
