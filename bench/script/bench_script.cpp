@@ -1,14 +1,17 @@
 // Cost of an object action called from a script: 10,000 calls of "ExecObjMethod" on a page
 // of 100 objects (the object found by name, its action rows checked, one number converted,
 // the common action run), against 10,000 calls of an empty registered C function with the
-// same arguments, both as one Lua loop on the control's state. Goal: at most 5 times.
+// same arguments, both as one Lua loop on the control's state. The ratios are taken in
+// rounds (bench/rounds.h): each round runs the call's loop and the empty function's, in
+// turn, on the thread's CPU time. Goal: at most 5 times.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/cputime_reporter.h"
+#include "bench/brief.h"
+#include "bench/rounds.h"
 #include "docmodel/ZVDTables.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -81,51 +84,95 @@ lua_State* ControlState()
     return control->Lua();
 }
 
-// Compiles the loop once; each iteration runs it.
-void RunLoop(benchmark::State& state, const char* function, const char* object,
-             lua_State* L = ControlState<BenchData>())
+// Compiles the loop of calls of function on object as the global name; false, with the
+// state's error, when it does not compile.
+bool Compile(benchmark::State& state, lua_State* L, const char* name, const char* function, const char* object)
 {
     char source[256];
     std::snprintf(source, sizeof(source), "for i = 1, %d do %s('%s', 'OffsetX', 1) end", kCalls, function, object);
     if (luaL_loadbuffer(L, source, std::strlen(source), "=bench") != 0) {
         state.SkipWithError("the loop does not compile");
-        return;
+        return false;
     }
-    lua_setglobal(L, "BenchLoop");
+    lua_setglobal(L, name);
+    return true;
+}
+
+// Runs the loop compiled as name; false, with the state's error, when it fails.
+bool Run(benchmark::State& state, lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    if (lua_pcall(L, 0, 0, 0) == 0) return true;
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return false;
+}
+
+// Each iteration runs the loop once.
+void RunLoop(benchmark::State& state, const char* function, const char* object)
+{
+    lua_State* L = ControlState<BenchData>();
+    if (!Compile(state, L, "BenchLoop", function, object)) return;
+    for (auto _ : state)
+        if (!Run(state, L, "BenchLoop")) return;
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+// Each iteration a round: the loop of ExecObjMethod on the object (on state L) and that
+// of the empty function, in turn; the iteration's time is that of ExecObjMethod's loop.
+void AgainstEmpty(benchmark::State& state, const char* object, lua_State* L)
+{
+    lua_State* empty = ControlState<BenchData>();
+    if (!Compile(state, L, "BenchLoop", "ExecObjMethod", object) ||
+        !Compile(state, empty, "EmptyLoop", "EmptyFunction", "对象99"))
+        return;
+    bench::Rounds rounds(2);
+    // The thread's CPU time of a run of the loop; negative when it failed.
+    auto timed = [&](lua_State* on, const char* name) {
+        const double start = bench::ThreadSeconds();
+        return Run(state, on, name) ? bench::ThreadSeconds() - start : -1.0;
+    };
     for (auto _ : state) {
-        lua_getglobal(L, "BenchLoop");
-        if (lua_pcall(L, 0, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            lua_pop(L, 1);
-            return;
-        }
+        const bool callFirst = !bench::Rounds::Reversed(rounds.Count());
+        double call = callFirst ? timed(L, "BenchLoop") : 0;
+        const double loop = timed(empty, "EmptyLoop");
+        if (!callFirst) call = timed(L, "BenchLoop");
+        if (call < 0 || loop < 0) return;
+        state.SetIterationTime(call);
+        rounds.Add(0, call);
+        rounds.Add(1, loop);
     }
     state.SetItemsProcessed(state.iterations() * kCalls);
+    rounds.Counters(state, "ratio", 0, 1);
 }
 
 void BM_EmptyFunction(benchmark::State& state) { RunLoop(state, "EmptyFunction", "对象99"); }
 void BM_ExecObjMethodFirst(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象0"); }
-void BM_ExecObjMethodMiddle(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象50"); }
-void BM_ExecObjMethodLast(benchmark::State& state) { RunLoop(state, "ExecObjMethod", "对象99"); }
+void BM_ExecObjMethodMiddle(benchmark::State& state) { AgainstEmpty(state, "对象50", ControlState<BenchData>()); }
+void BM_ExecObjMethodLast(benchmark::State& state) { AgainstEmpty(state, "对象99", ControlState<BenchData>()); }
 void BM_ExecObjMethodLastCopiedRows(benchmark::State& state)
 {
-    RunLoop(state, "ExecObjMethod", "对象99", ControlState<BenchCopiedData>());
+    AgainstEmpty(state, "对象99", ControlState<BenchCopiedData>());
 }
 
 BENCHMARK(BM_EmptyFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExecObjMethodFirst)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExecObjMethodMiddle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExecObjMethodLast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExecObjMethodLastCopiedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecObjMethodMiddle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(200));
+BENCHMARK(BM_ExecObjMethodLast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(200));
+BENCHMARK(BM_ExecObjMethodLastCopiedRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(200));
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv,
-                                {
-         {"BM_ExecObjMethodMiddle", "BM_EmptyFunction", "ExecObjMethod on the 50th of 100 objects / an empty function", "at most 5"},
-         {"BM_ExecObjMethodLast", "BM_EmptyFunction", "ExecObjMethod on the last of 100 objects / an empty function", "at most 5"},
-         {"BM_ExecObjMethodLastCopiedRows", "BM_EmptyFunction", "the same with rows handed out as copies / an empty function", "none, for comparison"},
-                                });
+    benchmark::Initialize(&argc, argv);
+    bench::RoundsReporter<> reporter({
+        {"BM_ExecObjMethodMiddle", "ratio", "ExecObjMethod on the 50th of 100 objects / an empty function", "at most 5"},
+        {"BM_ExecObjMethodLast", "ratio", "ExecObjMethod on the last of 100 objects / an empty function", "at most 5"},
+        {"BM_ExecObjMethodLastCopiedRows", "ratio", "the same with rows handed out as copies / an empty function",
+         "none, for comparison"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
