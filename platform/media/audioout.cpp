@@ -44,6 +44,9 @@ struct Shared {
     std::vector<VoiceCore*> live;  // attached, for SyncOutput
     uint64_t requested = 0, served = 0;
     bool stop = false;
+    // Set with stop: the thread's round ends before the outputs it has not fed yet, which
+    // may each wait on their decoding, so that the voice that ends it is not kept waiting.
+    std::atomic<bool> ending{false};
     HANDLE wake = nullptr;
     std::thread thread;
 };
@@ -216,7 +219,10 @@ void Loop()
             Open(outputs.back());
         }
         const uint64_t now = zvclock::Current().NowMs();
-        for (Output& o : outputs) Feed(o, now);
+        for (Output& o : outputs) {
+            if (s.ending.load(std::memory_order_relaxed)) break;
+            Feed(o, now);
+        }
         {
             std::lock_guard<std::mutex> hold(s.lock);
             s.served = ticket;
@@ -239,6 +245,7 @@ void AttachOutput(const std::shared_ptr<VoiceCore>& core)
     if (!s.wake) s.wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     if (!s.thread.joinable()) {
         s.stop = false;
+        s.ending = false;
         s.thread = std::thread(&Loop);
     }
     SetEvent(s.wake);
@@ -256,6 +263,7 @@ void DetachOutput(const std::shared_ptr<VoiceCore>& core)
         s.detach.push_back(core);
         if (s.live.empty()) {
             s.stop = true;
+            s.ending = true;
             ending.swap(s.thread);
         }
         SetEvent(s.wake);
