@@ -8,7 +8,6 @@
 #include "platform/net/completion.h"
 
 #include <future>
-
 #include <memory>
 #include <string>
 #include <thread>
