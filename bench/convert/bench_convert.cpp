@@ -5,11 +5,11 @@
 // load (BM_ConvertAgainstLoadOldWork). The same for works of 1,000 and 2,500 pages that
 // hold one object of every class each (BM_ConvertAgainstLoadEveryClass). Goal: converting
 // costs at most twice the CPU time and twice the peak memory of loading; the summary gives
-// each side's milliseconds. Both free their document inside the measured time, the
-// converter with its blocks coalesced as they go, so that none of its cost is left for
-// later. Storing one large disk item into a new library reports the peak memory above what
-// the process held before (the library keeps the item's stream in memory until it commits;
-// the copy itself goes a block at a time).
+// each side's milliseconds. Both free their document inside the measured time and merge
+// the blocks they freed, so that none of a side's cost is left for the other. Storing one
+// large disk item into a new library reports the peak memory above what the process held
+// before (the library keeps the item's stream in memory until it commits; the copy itself
+// goes a block at a time).
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -162,6 +162,13 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
+// Blocks freed into the C library's fast lists are merged with their neighbours now, by the
+// side that freed them (changing a setting merges them in glibc's main arena; the value is
+// glibc's own). The converter merges its tree's as it frees them; the load left its tree's
+// to the next large allocation, outside its time: at 1,000 pages 250 ms of an 870 ms load,
+// and the ratio read 1.59-1.65 where each side pays for its own 1.35-1.37.
+void MergeFreedMemory() { mallopt(M_MXFAST, 64 * sizeof(size_t) / 4); }
+
 // A work's rounds: the ratio of converting to loading (process CPU time), each side's
 // median seconds and its peak MB.
 struct Figures {
@@ -201,6 +208,7 @@ void ConvertAgainstLoad(benchmark::State& state, Files& files, Figures& figures)
                 Convert(files);
             else
                 LoadConverted(bytes, &info);
+            MergeFreedMemory();
             spent[side] = bench::ProcessSeconds() - start;
             benchmark::DoNotOptimize(info.PageTree.GetCount());
             long& mb = side == 0 ? figures.convertMb : figures.loadMb;
