@@ -569,14 +569,14 @@ private:
     }
 
     // Reads on for what is left of the frame's share (all of it without a share; a first
-    // slice at least as the movie is put, when anything is left); false when the reading
-    // failed. Once read, the movie is the arriving one.
+    // slice as the movie is put, when anything is left); false when the reading failed.
+    // Once read, the movie is the arriving one.
     bool ContinueReading(bool first)
     {
         IFlashWorkHost* host = WorkHost();
         scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
         long long units = std::numeric_limits<long long>::max();
-        if (frame) units = frame->Left() <= 0 ? 0 : first ? std::max(kFirstSlice, frame->Left()) : frame->Left();
+        if (frame) units = frame->Left() <= 0 ? 0 : first ? kFirstSlice : frame->Left();
         const long long spent = reading_->movie->Advance(units);
         if (frame) frame->Spend(spent);
         if (!reading_->movie->Done()) return true;
@@ -832,8 +832,9 @@ private:
         std::shared_ptr<void> share;
         std::unique_ptr<MovieReading> movie;
     };
-    // What a movie may read as it is put when anything of the frame's share is left, however
-    // little: a movie of a few megabytes arrives as it always did.
+    // What a movie reads as it is put when anything of the frame's share is left, however
+    // little: a movie of a few megabytes arrives at once, a larger one reads on in the
+    // frames after, which do not also open the page.
     static constexpr long long kFirstSlice = 16LL << 20;
     static constexpr size_t kMostFieldsAhead = 16;
     static constexpr size_t kMostFieldTextAhead = 1024;

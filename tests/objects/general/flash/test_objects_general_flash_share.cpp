@@ -121,6 +121,46 @@ TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
     EXPECT_GE(c->GetFrameShare()->Spent(), 3LL << 20);
 }
 
+// The frame a page opens in reads a first slice of each movie, however much of the share is
+// left: the rest of a movie that fits in a share is read in the frame after, not on top of
+// making the page.
+TEST_F(FlashShareTest, ThePagesFirstFrameReadsAFirstSliceOfAMovie)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
+    block.resize(30u << 20, 0x5A);
+    m.Tag(12, block);
+    m.ShowFrame();
+    const std::vector<uint8_t> bytes = m.Bytes('C');
+    pagestest::TempFolder dir;
+    dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
+    pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
+    Open(c, text::Utf8ToGbk(dir.WriteWork(
+                u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
+                                                  "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
+                                                  "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
+                                                  "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
+                                                "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    long long first = -1, rest = 0;
+    int later = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        Step();
+        const long long spent = c->GetFrameShare()->Spent();
+        if (first < 0) {
+            first = spent;
+            continue;
+        }
+        rest += spent;
+        later += spent > 0;
+    }
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 20LL << 20);
+    EXPECT_EQ(later, 1);  // the movie's first tick reads the rest
+    EXPECT_GE(first + rest, 2 * static_cast<long long>(block.size()));  // made, then parsed
+}
+
 // A movie that takes more reading than a frame's share is read a share a frame (a slice
 // past it at most, and its parsing in the frame it is whole), until all of it is read; one
 // whose data turns out damaged on the way is told in a line naming its object.
