@@ -56,7 +56,8 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 // Takes the decoded samples on the streaming thread, so that no buffer waits for
 // another thread on its way; without out it only counts them. The samples are kept in
 // blocks while they come and put together in out once at the end: growing one buffer
-// would copy them over and over.
+// would copy them over and over. The first block is as long as the stream says it is
+// (a little more), so that a sound that keeps to that is moved into out, not copied.
 struct Collector {
     Pcm* out = nullptr;
     uint64_t maxFrames = kMaxPcmFrames;
@@ -66,10 +67,24 @@ struct Collector {
     std::atomic<bool> refused{false};  // the budget had no room for more
     std::vector<std::vector<int16_t>> blocks;
     size_t blockCapacity = 0;  // of all blocks, held in out's share
+    size_t firstBlock = 0;     // samples the stream's length tells, before the first block
 
     static constexpr size_t kBlockSamples = size_t{1} << 17;
+    // The most the first block takes on a stream's word: a stream that claims more than
+    // three minutes holds no more of the budget until its samples come.
+    static constexpr size_t kMostFirstBlock = size_t{1} << 24;
 
     uint64_t Frames() const { return samples / kPcmChannels; }
+
+    // The first block's length from the length the pipeline tells (a 64th more, for the
+    // decoder's padding), at most the samples wanted.
+    void SizeFirstBlock(GstAppSink* sink, uint64_t most)
+    {
+        gint64 ns = -1;
+        if (!gst_element_query_duration(GST_ELEMENT(sink), GST_FORMAT_TIME, &ns) || ns <= 0) return;
+        const uint64_t told = gst_util_uint64_scale(static_cast<guint64>(ns), kPcmRate, GST_SECOND) * kPcmChannels;
+        firstBlock = static_cast<size_t>(std::min<uint64_t>({told + told / 64, most, kMostFirstBlock}));
+    }
 
     // False (nothing taken) when the budget has no room for them.
     bool Take(const int16_t* in, size_t n)
@@ -77,7 +92,7 @@ struct Collector {
         size_t room = blocks.empty() ? 0 : blocks.back().capacity() - blocks.back().size();
         if (room < n) {
             // A whole block when the budget has it, else room for these samples alone.
-            size_t block = std::max(n - room, kBlockSamples);
+            size_t block = std::max({n - room, kBlockSamples, blocks.empty() ? firstBlock : 0});
             if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) {
                 block = n - room;
                 if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) return false;
@@ -98,6 +113,13 @@ struct Collector {
     void Gather()
     {
         if (!out || blocks.empty()) return;
+        if (out->samples.empty() && blocks.size() == 1) {
+            out->samples = std::move(blocks.front());
+            blocks.clear();
+            blockCapacity = 0;
+            out->share.Hold(static_cast<long long>(out->samples.capacity() * sizeof(int16_t)));
+            return;
+        }
         size_t total = out->samples.size();
         for (const auto& b : blocks) total += b.size();
         out->samples.reserve(total);
@@ -116,6 +138,7 @@ struct Collector {
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const uint64_t most = self->maxFrames * kPcmChannels;
+            if (self->out && self->blocks.empty() && self->samples == 0) self->SizeFirstBlock(sink, most);
             const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
             if (self->out && n > 0 && !self->Take(reinterpret_cast<const int16_t*>(map.data), n)) self->refused = true;
             self->samples += n;
@@ -531,7 +554,8 @@ bool Pcm::Resize(uint64_t frames)
 
 void Pcm::Shrink()
 {
-    samples.shrink_to_fit();
+    // Room for a 32nd more is kept: a copy of all the samples costs more than it holds.
+    if (samples.capacity() - samples.size() > samples.size() / 32) samples.shrink_to_fit();
     share.Hold(static_cast<long long>(samples.capacity() * sizeof(int16_t)));
 }
 

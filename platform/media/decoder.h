@@ -31,7 +31,8 @@ struct Pcm {
     bool Append(const int16_t* in, size_t n, size_t most = SIZE_MAX);
     // Frames in all, new ones silent; false (unchanged) when the budget has no room.
     bool Resize(uint64_t frames);
-    // Capacity down to the samples, the share with it.
+    // Capacity down to the samples (when it holds more than a 32nd besides), the share
+    // with it.
     void Shrink();
 };
 

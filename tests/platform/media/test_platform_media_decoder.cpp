@@ -117,8 +117,10 @@ TEST(Decoder, ASoundHoldsItsSamplesInTheBudget)
             pcm.share.Reset(budget);
             EXPECT_EQ(c.fits, zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
             if (c.fits) {
+                // The share holds the samples' room, which keeps at most a 32nd more.
                 EXPECT_EQ(free.samples, pcm.samples);
-                EXPECT_EQ(need, pcm.share.Held());
+                EXPECT_EQ(static_cast<long long>(pcm.samples.capacity() * sizeof(int16_t)), pcm.share.Held());
+                EXPECT_LE(pcm.share.Held(), need + need / 32);
             } else {
                 EXPECT_TRUE(pcm.samples.empty());
                 EXPECT_EQ(0, pcm.share.Held());
@@ -127,6 +129,22 @@ TEST(Decoder, ASoundHoldsItsSamplesInTheBudget)
         }
         EXPECT_EQ(c.budget, budget->Left());
     }
+}
+
+// A stream cut short of the length its header tells: the room made for that length goes
+// once its samples are all there.
+TEST(Decoder, ASoundCutShortHoldsJustItsSamples)
+{
+    std::vector<uint8_t> bytes = zvtest::MakeSound(SoundKind::Wav, 3000);
+    ASSERT_FALSE(bytes.empty());
+    bytes.resize(bytes.size() / 3);
+    auto budget = std::make_shared<PLPictureBudget>(64LL << 20);
+    zvmedia::Pcm pcm;
+    pcm.share.Reset(budget);
+    ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+    EXPECT_LT(pcm.Frames(), zvmedia::kPcmRate * 3 / 2);
+    EXPECT_EQ(static_cast<long long>(pcm.samples.capacity() * sizeof(int16_t)), pcm.share.Held());
+    EXPECT_LE(pcm.samples.capacity(), pcm.samples.size() + pcm.samples.size() / 32);
 }
 
 TEST(Decoder, AStalledPipelineEndsAtTheStallLimit)
