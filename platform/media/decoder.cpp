@@ -56,10 +56,12 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 // Takes the decoded samples on the streaming thread, so that no buffer waits for
 // another thread on its way; without out it only counts them. The samples are kept in
 // blocks while they come and put together in out once at the end: growing one buffer
-// would copy them over and over. The first block is as long as the stream says it is
-// (a little more), so that a sound that keeps to that is moved into out, not copied.
+// would copy them over and over. The first block is made as long as the stream says it is
+// (a little more), as it starts or once it is full, so that a sound that keeps to that is
+// moved into out, not copied.
 struct Collector {
     Pcm* out = nullptr;
+    GstAppSink* sink = nullptr;  // asked for the stream's length
     uint64_t maxFrames = kMaxPcmFrames;
     uint64_t samples = 0;  // taken so far (streaming thread only)
     std::atomic<uint64_t> buffers{0};
@@ -67,32 +69,54 @@ struct Collector {
     std::atomic<bool> refused{false};  // the budget had no room for more
     std::vector<std::vector<int16_t>> blocks;
     size_t blockCapacity = 0;  // of all blocks, held in out's share
-    size_t firstBlock = 0;     // samples the stream's length tells, before the first block
+    bool lengthened = false;   // the first block was made as long as the stream, or could not be
 
     static constexpr size_t kBlockSamples = size_t{1} << 17;
     // The most the first block takes on a stream's word: a stream that claims more than
     // three minutes holds no more of the budget until its samples come.
-    static constexpr size_t kMostFirstBlock = size_t{1} << 24;
+    static constexpr size_t kMostToldSamples = size_t{1} << 24;
 
     uint64_t Frames() const { return samples / kPcmChannels; }
 
-    // The first block's length from the length the pipeline tells (a 64th more, for the
-    // decoder's padding), at most the samples wanted.
-    void SizeFirstBlock(GstAppSink* sink, uint64_t most)
+    // The samples the stream's length tells now (a 64th more, for the decoder's padding),
+    // at most those wanted; 0 when it tells none.
+    size_t ToldSamples() const
     {
         gint64 ns = -1;
-        if (!gst_element_query_duration(GST_ELEMENT(sink), GST_FORMAT_TIME, &ns) || ns <= 0) return;
+        if (!sink || !gst_element_query_duration(GST_ELEMENT(sink), GST_FORMAT_TIME, &ns) || ns <= 0) return 0;
         const uint64_t told = gst_util_uint64_scale(static_cast<guint64>(ns), kPcmRate, GST_SECOND) * kPcmChannels;
-        firstBlock = static_cast<size_t>(std::min<uint64_t>({told + told / 64, most, kMostFirstBlock}));
+        return static_cast<size_t>(std::min<uint64_t>({told + told / 64, maxFrames * kPcmChannels, kMostToldSamples}));
+    }
+
+    // The first block, full, made as long as the stream says it is when it says so and
+    // the budget has room: what it holds is copied once, early.
+    void Lengthen(size_t more)
+    {
+        lengthened = true;
+        std::vector<int16_t>& first = blocks.front();
+        const size_t told = ToldSamples();
+        if (told < first.size() + more ||
+            !out->share.Hold(static_cast<long long>((told + first.capacity()) * sizeof(int16_t))))
+            return;
+        std::vector<int16_t> longer;
+        longer.reserve(told);
+        longer.insert(longer.end(), first.begin(), first.end());
+        first.swap(longer);
+        blockCapacity = first.capacity();
+        out->share.Hold(static_cast<long long>(blockCapacity * sizeof(int16_t)));
     }
 
     // False (nothing taken) when the budget has no room for them.
     bool Take(const int16_t* in, size_t n)
     {
         size_t room = blocks.empty() ? 0 : blocks.back().capacity() - blocks.back().size();
+        if (room < n && blocks.size() == 1 && !lengthened) {
+            Lengthen(n - room);
+            room = blocks.back().capacity() - blocks.back().size();
+        }
         if (room < n) {
             // A whole block when the budget has it, else room for these samples alone.
-            size_t block = std::max({n - room, kBlockSamples, blocks.empty() ? firstBlock : 0});
+            size_t block = std::max({n - room, kBlockSamples, blocks.empty() ? ToldSamples() : 0});
             if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) {
                 block = n - room;
                 if (!out->share.Hold(static_cast<long long>((blockCapacity + block) * sizeof(int16_t)))) return false;
@@ -138,7 +162,6 @@ struct Collector {
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const uint64_t most = self->maxFrames * kPcmChannels;
-            if (self->out && self->blocks.empty() && self->samples == 0) self->SizeFirstBlock(sink, most);
             const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
             if (self->out && n > 0 && !self->Take(reinterpret_cast<const int16_t*>(map.data), n)) self->refused = true;
             self->samples += n;
@@ -237,6 +260,7 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
     gst_app_src_end_of_stream(GST_APP_SRC(p.source));
 
     collector.maxFrames = std::min(collector.maxFrames, kMaxPcmFrames);
+    collector.sink = GST_APP_SINK(p.sink);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &Collector::NewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(p.sink), &callbacks, &collector, nullptr);

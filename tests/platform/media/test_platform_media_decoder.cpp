@@ -90,44 +90,48 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
 
 // A decoder that takes the bytes and never answers: the decode gives up after the stall
 // limit with no sound and no load left pending.
-// A decoded sound holds in the work's budget just what its samples take, whatever pieces
-// they came in; one that does not fit fails and holds nothing.
+// A decoded sound holds in the work's budget just what its samples take (and at most a 32nd
+// more), whatever pieces they came in and whether its length is known from the start (a
+// wave file) or only as it is decoded (an MP3 stream); one that does not fit fails and
+// holds nothing.
 TEST(Decoder, ASoundHoldsItsSamplesInTheBudget)
 {
-    // Three seconds: several of the pieces the samples are gathered in.
-    const std::vector<uint8_t> bytes = zvtest::MakeSound(SoundKind::Wav, 3000);
-    ASSERT_FALSE(bytes.empty());
-    zvmedia::Pcm free;
-    ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), free));
-    const long long need = static_cast<long long>(free.samples.size() * sizeof(int16_t));
-    struct Case {
-        const char* what;
-        long long budget;
-        bool fits;
-    } cases[] = {
-        {"room to spare", 64LL << 20, true},
-        {"room for the samples alone", need, true},
-        {"a sample short", need - 2, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto budget = std::make_shared<PLPictureBudget>(c.budget);
-        {
-            zvmedia::Pcm pcm;
-            pcm.share.Reset(budget);
-            EXPECT_EQ(c.fits, zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
-            if (c.fits) {
-                // The share holds the samples' room, which keeps at most a 32nd more.
-                EXPECT_EQ(free.samples, pcm.samples);
-                EXPECT_EQ(static_cast<long long>(pcm.samples.capacity() * sizeof(int16_t)), pcm.share.Held());
-                EXPECT_LE(pcm.share.Held(), need + need / 32);
-            } else {
-                EXPECT_TRUE(pcm.samples.empty());
-                EXPECT_EQ(0, pcm.share.Held());
+    for (const SoundKind kind : {SoundKind::Wav, SoundKind::Mp3}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        // Three seconds: several of the pieces the samples are gathered in.
+        const std::vector<uint8_t> bytes = zvtest::MakeSound(kind, 3000);
+        ASSERT_FALSE(bytes.empty());
+        zvmedia::Pcm free;
+        ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), free));
+        const long long need = static_cast<long long>(free.samples.size() * sizeof(int16_t));
+        struct Case {
+            const char* what;
+            long long budget;
+            bool fits;
+        } cases[] = {
+            {"room to spare", 64LL << 20, true},
+            {"room for the samples alone", need, true},
+            {"a sample short", need - 2, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto budget = std::make_shared<PLPictureBudget>(c.budget);
+            {
+                zvmedia::Pcm pcm;
+                pcm.share.Reset(budget);
+                EXPECT_EQ(c.fits, zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+                if (c.fits) {
+                    EXPECT_EQ(free.samples, pcm.samples);
+                    EXPECT_EQ(static_cast<long long>(pcm.samples.capacity() * sizeof(int16_t)), pcm.share.Held());
+                    EXPECT_LE(pcm.share.Held(), need + need / 32);
+                } else {
+                    EXPECT_TRUE(pcm.samples.empty());
+                    EXPECT_EQ(0, pcm.share.Held());
+                }
+                EXPECT_EQ(c.budget - pcm.share.Held(), budget->Left());
             }
-            EXPECT_EQ(c.budget - pcm.share.Held(), budget->Left());
+            EXPECT_EQ(c.budget, budget->Left());
         }
-        EXPECT_EQ(c.budget, budget->Left());
     }
 }
 
