@@ -33,8 +33,37 @@ std::string Busy()
     return std::string(bytes.begin(), bytes.end());
 }
 
+// An action block of that many bytes that stops at once: the rest never runs.
+std::vector<uint8_t> Block(size_t size)
+{
+    std::vector<uint8_t> block{0x07, 0x00};
+    block.resize(size, 0x5A);
+    return block;
+}
+
+// A movie of one frame whose actions are the block.
+swftest::Movie BlockMovie(const std::vector<uint8_t>& block)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.width = 40 * 20, m.height = 30 * 20;
+    m.Tag(12, block);
+    m.ShowFrame();
+    return m;
+}
+
 class FlashShareTest : public pagestest::PagesTest {
 protected:
+    // A work of one page that shows the folder's 大.swf, opened in the control.
+    void OpenMoviePage(pagestest::PagesCtrl* c, pagestest::TempFolder& dir)
+    {
+        Open(c, text::Utf8ToGbk(dir.WriteWork(
+                    u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
+                                                      "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
+                                                      "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
+                                                      "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
+                                                    "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    }
     void SetUp() override
     {
         PagesTest::SetUp();
@@ -126,23 +155,12 @@ TEST_F(FlashShareTest, ReadingAPagesMoviesSpendsTheFramesShare)
 // making the page.
 TEST_F(FlashShareTest, ThePagesFirstFrameReadsAFirstSliceOfAMovie)
 {
-    swftest::Movie m;
-    m.version = 8;
-    m.width = 40 * 20, m.height = 30 * 20;
-    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
-    block.resize(30u << 20, 0x5A);
-    m.Tag(12, block);
-    m.ShowFrame();
-    const std::vector<uint8_t> bytes = m.Bytes('C');
+    const std::vector<uint8_t> block = Block(30u << 20);
+    const std::vector<uint8_t> bytes = BlockMovie(block).Bytes('C');
     pagestest::TempFolder dir;
     dir.WriteBytes(u8"大.swf", std::string(bytes.begin(), bytes.end()));
     pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
-    Open(c, text::Utf8ToGbk(dir.WriteWork(
-                u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
-                                                  "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
-                                                  "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
-                                                  "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
-                                                "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    OpenMoviePage(c, dir);
     long long first = -1, rest = 0;
     int later = 0;
     for (int frame = 0; frame < 10; ++frame) {
@@ -168,13 +186,8 @@ TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
 {
     // More than the slice a movie may read as it is put, whatever is left.
     constexpr long long kShare = 20000000;
-    swftest::Movie m;
-    m.version = 8;
-    m.width = 40 * 20, m.height = 30 * 20;
-    std::vector<uint8_t> block{0x07, 0x00};  // stop, and bytes that never run
-    block.resize(40u << 20, 0x5A);
-    m.Tag(12, block);
-    m.ShowFrame();
+    const std::vector<uint8_t> block = Block(40u << 20);
+    const swftest::Movie m = BlockMovie(block);
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged);
         std::vector<uint8_t> bytes = m.Bytes('C');
@@ -184,12 +197,7 @@ TEST_F(FlashShareTest, ALargeMovieIsReadOverFrames)
         pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 400, 300});
         c->GetFrameShare()->SetWhole(kShare);
         testing::internal::CaptureStderr();
-        Open(c, text::Utf8ToGbk(dir.WriteWork(
-                    u8"作品.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255),
-                                                      "<ZaventaObj Stamp=\"Zaventa.Flash\" name=\"动画\"><Location "
-                                                      "Left=\"0\" Top=\"0\" Right=\"40\" Bottom=\"30\"/><MaterialSource>"
-                                                      "<ELEMENT0>.\\大.swf</ELEMENT0></MaterialSource></ZaventaObj>"}},
-                                                    "", " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+        OpenMoviePage(c, dir);
         long long read = 0;
         int reading = 0, over = 0;
         for (int frame = 0; frame < 20; ++frame) {
