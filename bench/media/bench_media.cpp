@@ -1,7 +1,8 @@
 // The media layer's costs: decoding a 60-second MP3 through the layer against a bare
 // decodebin ! fakesink pipeline in rounds with it (bench/rounds.h; goal: a ratio of at most
-// 1.2; beside it the same bare pipeline converting to the player's 16-bit stereo, which any
-// decode into the player's samples pays and the yardstick does not), the process's CPU per
+// 1.2; beside it a bare pipeline of the decoder the layer puts first, mpg123, into the
+// player's 16-bit stereo: the decode the layer runs, with nothing of the layer's own), the
+// process's CPU per
 // 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
@@ -126,8 +127,9 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
         },
         [&] { DecodeBare(bytes); },
         [&] {
-            DecodeBare(bytes, "appsrc name=src ! decodebin ! audioconvert dithering=none ! audioresample ! "
-                              "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! fakesink sync=false");
+            DecodeBare(bytes, "appsrc name=src ! mpegaudioparse ! mpg123audiodec ! audioconvert dithering=none ! "
+                              "audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! "
+                              "fakesink sync=false");
         });
 }
 BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(30));
@@ -263,8 +265,8 @@ public:
         } kLines[] = {
             {"BM_DecodeMp3LayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 60 s MP3", "goal: at most 1.2"},
             {"BM_DecodeMp3LayerAgainstBare", "floor_ratio",
-             "of it, a bare decodebin into the player's 16-bit stereo at 44100 Hz / bare decodebin",
-             "the floor of any decode into the player's samples"},
+             "beside it, mpg123 bare into the player's 16-bit stereo at 44100 Hz / bare decodebin",
+             "the decode the layer runs: decodebin's own first choice takes about twice its CPU"},
             {"BM_DecodeMovieLayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie",
              "goal: at most 1.2"},
             {"BM_DecodeMovieLayerAgainstBare", "floor_ratio",
@@ -273,9 +275,9 @@ public:
             {"BM_PresentMovieFrameAgainstCopy", "ratio", "ratio presenting a movie frame / a full-frame copy",
              "goal: at most 1.5"},
         };
-        // The goal leaves the layer a fifth over a pipeline that delivers nothing: of that,
-        // turning the decoder's samples into the player's is paid by any decode into them
-        // (a movie's frames the layer converts straight into its surface).
+        // The goal leaves the layer a fifth over a pipeline that delivers nothing; the floor
+        // beside it is the decode the layer runs, bare (a movie's: copying each frame, which
+        // the layer converts straight into its surface instead).
         for (const auto& l : kLines) {
             const auto b = counters_.find(l.benchmark);
             if (b == counters_.end()) continue;

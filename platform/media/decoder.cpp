@@ -44,6 +44,21 @@ int SkipOtherSynths(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, 
     return std::strcmp(GST_OBJECT_NAME(factory), "wildmididec") == 0 ? kSkip : kTry;
 }
 
+// MPEG audio goes to mpg123 first where it is installed: it decodes an MP3 in about half the
+// CPU of the decoder ranked with it, and gives the 16-bit interleaved samples the player
+// keeps without a conversion. The others stay after it, should it fail. The list is
+// decodebin's own, put in order where it lies.
+GValueArray* DecodersInOrder(GstElement*, GstPad*, GstCaps*, GValueArray* factories, gpointer)
+{
+    for (guint i = 1; i < factories->n_values; ++i) {
+        auto* factory = static_cast<GstElementFactory*>(g_value_get_object(&factories->values[i]));
+        if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "mpg123audiodec") != 0) continue;
+        std::rotate(factories->values, factories->values + i, factories->values + i + 1);
+        break;
+    }
+    return nullptr;
+}
+
 void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 {
     GstElementFactory* f = gst_element_get_factory(element);
@@ -231,6 +246,7 @@ struct PcmStream::Pipeline {
         gst_util_set_object_arg(G_OBJECT(convert), "dithering", "none");
         g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), convert);
         g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
+        g_signal_connect(decode, "autoplug-sort", G_CALLBACK(&DecodersInOrder), nullptr);
         g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
         return ok;
     }
