@@ -2,8 +2,7 @@
 // decodebin ! fakesink pipeline in rounds with it (bench/rounds.h; goal: a ratio of at most
 // 1.2; beside it a bare pipeline of the decoder the layer puts first, mpg123, into the
 // player's 16-bit stereo: the decode the layer runs, with nothing of the layer's own), the
-// process's CPU per
-// 30 ms frame with a voice playing against a frame with none playing
+// process's CPU per 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
 // copying each frame into a surface, which a decode that converts every frame ahead pays on
@@ -212,7 +211,7 @@ void BM_DecodeMovieLayerAgainstBare(benchmark::State& state)
         state, [&] { DecodeMovieLayer(bytes, surface); }, [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes)); },
         [&] { benchmark::DoNotOptimize(DecodeMovieBare(bytes, &surface)); });
 }
-BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(5));
+BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(15));
 
 // The movie object's present: COLORONCOLOR StretchBlt of its 32-bit surface onto the back
 // buffer at the same size; against the player's plain copy of a frame of that size.

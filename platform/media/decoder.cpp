@@ -50,7 +50,7 @@ int SkipOtherSynths(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, 
 // decodebin's own, put in order where it lies.
 GValueArray* DecodersInOrder(GstElement*, GstPad*, GstCaps*, GValueArray* factories, gpointer)
 {
-    for (guint i = 1; i < factories->n_values; ++i) {
+    for (guint i = 1; factories && i < factories->n_values; ++i) {
         auto* factory = static_cast<GstElementFactory*>(g_value_get_object(&factories->values[i]));
         if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "mpg123audiodec") != 0) continue;
         std::rotate(factories->values, factories->values + i, factories->values + i + 1);
