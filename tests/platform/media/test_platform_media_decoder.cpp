@@ -88,8 +88,6 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
     EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
-// A decoder that takes the bytes and never answers: the decode gives up after the stall
-// limit with no sound and no load left pending.
 // A decoded sound holds in the work's budget just what its samples take (and at most a 32nd
 // more), whatever pieces they came in and whether its length is known from the start (a
 // wave file) or only as it is decoded (an MP3 stream); one that does not fit fails and
@@ -151,6 +149,8 @@ TEST(Decoder, ASoundCutShortHoldsJustItsSamples)
     EXPECT_LE(pcm.samples.capacity(), pcm.samples.size() + pcm.samples.size() / 32);
 }
 
+// A decoder that takes the bytes and never answers: the decode gives up after the stall
+// limit with no sound and no load left pending.
 TEST(Decoder, AStalledPipelineEndsAtTheStallLimit)
 {
     ASSERT_TRUE(zvtest::RegisterStallingDecoder());
