@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1619,6 +1620,7 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
     mkdir(dir.c_str(), 0700);
     nettest::HttpTestServer other;
     nettest::HttpTestServer server;
+    int watch = -1;
     const std::string workDir = dir + "/" + text::GbkToUtf8("教师的课件");
     if (site.localWork) mkdir(workDir.c_str(), 0700);
     if (site.reachOut) {
@@ -1635,6 +1637,9 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         write("本机.xzv", PageWork(ImageObject("本机图", 0, "本机.bmp") +
                                    ImageObject("本机库图", 1, "OLEBase://本机库.zvb;Image\\sun.bmp")));
         site.reachOut(site, outside);
+        // Whatever opens a file of that folder from now on is the player.
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch >= 0) inotify_add_watch(watch, local.c_str(), IN_OPEN | IN_ACCESS);
     }
     if (!site.buildFolder.empty()) {
         const std::filesystem::path root = std::filesystem::path(bin) / text::GbkToUtf8(site.buildFolder);
@@ -1739,6 +1744,16 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         p.requestSeconds.push_back(seen.at);
     }
     if (measure) ReadTimes(times, &p);
+    if (watch >= 0) {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                p.localOpened += std::string(e->len ? e->name : ".") + "\n";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        close(watch);
+    }
     if (site.reachOut) {
         p.otherRequests = other.Requests().size();
         for (const auto& seen : server.SeenRequests())

@@ -123,8 +123,9 @@ struct Played {
     // whether a request to the row's own site carried the secret.
     size_t otherRequests = 0;
     bool leaked = false;
-    // The addresses handed to the desktop's browser, a line each.
-    std::string opened;
+    // The addresses handed to the desktop's browser, a line each; and the files of this
+    // machine's folder (Outside::localDir) the player opened or read, a line each.
+    std::string opened, localOpened;
 };
 
 // The frame files a played row wrote, in order.

@@ -83,6 +83,7 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         if (site.reachOut) {
             EXPECT_EQ(p.otherRequests, 0u) << "the other site was asked";
             EXPECT_FALSE(p.leaked) << "the secret reached the site";
+            EXPECT_EQ(p.localOpened, "") << "files of this machine were opened";
         }
         if (!site.reachOut && site.shows.empty()) continue;
         const std::vector<std::string> files = hostile::FrameFiles(p);
