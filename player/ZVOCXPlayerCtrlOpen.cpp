@@ -260,21 +260,13 @@ std::string CZVOCXPlayerCtrl::GetWorkDownloadSite() const
 
 std::string CZVOCXPlayerCtrl::GetContentReach(const CString& address) const
 {
-    const std::string work = GetWorkDownloadSite();
     CString from = address;
     if (IsLibraryItemAddress(from)) {
         // An item comes from its library.
         const int semicolon = from.Find(';', kLibraryItemPrefixLength);
         from = semicolon < 0 ? CString() : from.Mid(kLibraryItemPrefixLength, semicolon - kLibraryItemPrefixLength);
     }
-    const zvnet::Address parsed = zvnet::ParseAddress(from.GetString());
-    std::string own;
-    if (parsed.kind == zvnet::AddressKind::Http || parsed.kind == zvnet::AddressKind::Https)
-        own = zvnet::SiteOf(parsed);
-    else if (parsed.kind == zvnet::AddressKind::File)
-        own = work;
-    if (own.empty() || work == zvnet::kAnySite) return own;
-    return own == work ? own : std::string();
+    return zvnet::ReachOfContent(GetWorkDownloadSite(), from.GetString());
 }
 
 BOOL CZVOCXPlayerCtrl::IsWorkFromNetwork() const

@@ -810,6 +810,7 @@ Value Vm::Execute(Frame& f)
                     // inside a tellTarget.
                     d->scope = f.scope;
                     d->baseClip = f.clip;
+                    d->origin = f.origin;
                     d->pool = f.pool;
                     Object* fn = NewFunction(nullptr, d->name);
                     fn->fn = std::move(d);

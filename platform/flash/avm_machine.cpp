@@ -946,6 +946,7 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
         }
     }
     f.clip = base;
+    f.origin = d.origin;
     // Timeline actions of a version 5 function go to the caller's target; later versions'
     // to the function's own timeline.
     f.target = version_ <= 5 && running_ ? running_->target : base;
@@ -1138,6 +1139,7 @@ bool Vm::Run(const Code& code, Object* clip)
             Frame f;
             f.code = code;
             f.clip = clip;
+            f.origin = host_->ClipOrigin(clip);
             f.target = clip;
             f.thisv = Value::Obj(clip);
             f.scope.push_back(clip);

@@ -148,6 +148,9 @@ struct FunctionData {
     uint16_t flags = 0;
     std::vector<Object*> scope;  // the scope chain where it was defined
     Object* baseClip = nullptr;  // the timeline it was defined on
+    // The loaded movie whose code defined it (Host::ClipOrigin), which it stays: null for
+    // the main movie.
+    const std::string* origin = nullptr;
     std::shared_ptr<const std::vector<std::string>> pool;  // constant pool in force
     bool stopped = false;  // a bound stopped a call of it from the player: not called so again
 };

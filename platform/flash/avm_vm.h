@@ -208,6 +208,9 @@ public:
     virtual std::string MovieAddress() { return std::string(); }
     // The version of the movie a clip is part of (a loaded movie has its own); -1 for none.
     virtual int ClipVersion(Object* /*clip*/) { return -1; }
+    // The loaded movie a clip is part of, by the address its load named, kept for the
+    // player's life: the origin of the code that runs on the clip; null for the main movie.
+    virtual const std::string* ClipOrigin(Object* /*clip*/) { return nullptr; }
 
     // BitmapData (version 8). The work's memory budget bitmaps take their pixels from.
     virtual std::shared_ptr<PLPictureBudget> PictureBudget() { return nullptr; }
@@ -281,6 +284,9 @@ public:
     bool Running() const { return depth_ > 0; }
     // The timeline of the innermost block or function body running; null when none runs.
     Object* RunningClip() const;
+    // The loaded movie whose code runs (Host::ClipOrigin): a function keeps the origin of
+    // the code that defined it. Null for the main movie, or when none runs.
+    const std::string* RunningOrigin() const;
     // A new step of the movie.
     void BeginStep();
     // The frame the movie's runs belong to: what they spend leaves its share, and its
@@ -522,6 +528,7 @@ struct Vm::Frame {
     std::vector<Value> regs;
     std::vector<Object*> scope;  // outermost first; scope[0] the timeline layer
     Object* clip = nullptr;      // the timeline the code belongs to
+    const std::string* origin = nullptr;  // the loaded movie the code came from; null: the main one
     Object* target = nullptr;    // SetTarget's clip; null when it named nothing
     bool told = false;           // a SetTarget ran: names are found on the target
     Value thisv;
@@ -533,6 +540,11 @@ struct Vm::Frame {
 inline Object* Vm::RunningClip() const
 {
     return running_ ? running_->clip : nullptr;
+}
+
+inline const std::string* Vm::RunningOrigin() const
+{
+    return running_ ? running_->origin : nullptr;
 }
 
 // The built-ins of a machine: each installer puts its classes and objects on the global

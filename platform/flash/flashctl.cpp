@@ -754,6 +754,7 @@ private:
         IMoniker* moniker = nullptr;
         IBindCtx* ctx = nullptr;
         const size_t limit = player_ ? player_->LoadLimit(id) : 0;
+        const Asking asking(WorkHost(), player_ ? player_->LoadOrigin(id) : std::string());
         auto* callback = new LoadCallback(inbox_, id, post, body, limit, WorkBudget());
         bool started = bindHost_ && !name.empty() &&
                        SUCCEEDED(bindHost_->CreateMoniker(name.data(), nullptr, &moniker, 0)) && moniker &&
@@ -795,8 +796,30 @@ private:
     // A GetURL action's address goes to the work, which decides; without one nothing opens.
     void OpenAddress(const std::string& gbk)
     {
-        if (IFlashWorkHost* host = WorkHost()) host->OpenAddress(gbk.c_str());
+        IFlashWorkHost* host = WorkHost();
+        if (!host) return;
+        const Asking asking(host, player_ ? player_->ScriptOrigin() : std::string());
+        host->OpenAddress(gbk.c_str());
     }
+
+    // The loaded movie whose code asks (by its address, UTF-8; "" the movie itself), told
+    // to the work host while a load or an address is handled.
+    class Asking {
+    public:
+        Asking(IFlashWorkHost* host, const std::string& utf8) : host_(host)
+        {
+            if (host_ && !utf8.empty()) host_->SetAskingMovie(text::Utf8ToGbk(utf8).c_str());
+        }
+        ~Asking()
+        {
+            if (host_) host_->SetAskingMovie("");
+        }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        IFlashWorkHost* host_;
+    };
 
     // Loads of the movie played until now end unheard.
     void StopLoads()

@@ -53,6 +53,11 @@ struct IFlashWorkHost : IUnknown {
     virtual std::shared_ptr<PLPictureBudget> MemoryBudget() = 0;
     // url in the system's code page; S_FALSE when the work did not open it.
     virtual HRESULT OpenAddress(const char* url) = 0;
+    // The movie loaded by the movie whose scripts ask for what follows (the monikers and
+    // bindings of a load, an address to open) until told again, by the address its load
+    // named, in the system's code page; "" (or null) for the movie itself. What it reaches
+    // is what its own address reaches, within the movie's.
+    virtual void SetAskingMovie(const char* address) = 0;
     // The share of the container's frame the movie's scripts spend from, with the scripts
     // of everything else on the page (none: a whole frame's budget every frame). A movie
     // that finds it spent waits for the next frame.

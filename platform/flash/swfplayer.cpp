@@ -133,6 +133,18 @@ void Player::SetLoadHandler(LoadHandler handler)
     if (d_->loadHandler) d_->StartLoads();
 }
 
+std::string Player::LoadOrigin(int id) const
+{
+    auto it = d_->loads.find(id);
+    return it == d_->loads.end() ? std::string() : it->second.from;
+}
+
+std::string Player::ScriptOrigin() const
+{
+    const std::string* from = d_->vm->Running() ? d_->vm->RunningOrigin() : nullptr;
+    return from ? *from : std::string();
+}
+
 size_t Player::LoadLimit(int id) const
 {
     auto it = d_->loads.find(id);

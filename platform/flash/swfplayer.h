@@ -129,6 +129,11 @@ public:
     // The most bytes the load with that id may bring: a movie's or a sound's file, or a
     // string for text and variables; a longer body fails the load. 0 for no such load.
     size_t LoadLimit(int id) const;
+    // The loaded movie whose code asked for the load with that id, or whose code runs now,
+    // by the address its own load named (UTF-8): what it may reach is its own address's.
+    // "" for the main movie.
+    std::string LoadOrigin(int id) const;
+    std::string ScriptOrigin() const;
     // Bytes of a load have come: loaded of total so far (total 0 when not known). A
     // MovieClipLoader hears of them at the start of the next Advance, and the loading
     // clip's getBytesLoaded and getBytesTotal give them; the movie plays once it has

@@ -275,8 +275,12 @@ struct Player::Impl : avm::Host, avm::SoundHost {
         size_t loaded = 0, total = 0;
         bool started = false;
         size_t told = 0;
+        // The loaded movie whose code asked for it, by its load's address; "" the main one.
+        std::string from = std::string();
     };
     std::map<int, LoadUnderWay> loads;
+    // The addresses of the loaded movies code ran from (ClipOrigin), kept for the player's life.
+    std::set<std::string> origins;
     int nextLoad = 1;
     // NetStreams by their objects: the file they play and where they stand; Video
     // instances' objects by the NetStream they show.
@@ -554,6 +558,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void ToggleQuality() override { quality = quality == Quality::Low ? Quality::High : Quality::Low; }
     std::string MovieAddress() override { return movie->address; }
     int ClipVersion(avm::Object* clip) override;
+    const std::string* ClipOrigin(avm::Object* clip) override;
     void StopSounds() override { sounds->StopAll(); }
 
     void Trace(const std::string& text) override;
@@ -578,7 +583,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     void LibraryInitFor(const Instance& inst, const Movie* placing);
     static std::string Relative(const std::string& base, const std::string& url);
     void ResolveImports(Movie* m, const std::string& base);
-    bool StartLibraryLoad(const std::string& url);
+    bool StartLibraryLoad(const std::string& url, const std::string& from);
     void Bind(Movie* m, size_t index, const Movie* lib);
     void LibraryArrived(const std::string& url, std::shared_ptr<Movie> read);
     TimelineState* LoadInto(TimelineState* tl, int level, std::shared_ptr<Movie> loaded, const std::string& url);

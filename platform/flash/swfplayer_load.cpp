@@ -50,6 +50,8 @@ bool Player::Impl::StartLoad(LoadKind kind, avm::Object* target, int level, cons
     int id = nextLoad++;
     std::string utf8 = movie->version >= 6 ? url : text::GbkToUtf8(url);
     loads[id] = {kind, target, utf8, level, false, loader};
+    const std::string* from = vm->Running() ? vm->RunningOrigin() : nullptr;
+    if (from) loads[id].from = *from;
     waiting.push_back({id, utf8, post, body});
     if (loadHandler) StartLoads();
     return true;
@@ -185,7 +187,7 @@ void Player::Impl::ResolveImports(Movie* m, const std::string& base)
         auto it = libraries.find(url);
         if (it == libraries.end()) {
             it = libraries.emplace(url, Library()).first;
-            if (!StartLibraryLoad(url)) it->second.done = true;
+            if (!StartLibraryLoad(url, base)) it->second.done = true;
         }
         if (it->second.done)
             Bind(m, i, it->second.movie);
@@ -194,11 +196,12 @@ void Player::Impl::ResolveImports(Movie* m, const std::string& base)
     }
 }
 
-bool Player::Impl::StartLibraryLoad(const std::string& url)
+bool Player::Impl::StartLibraryLoad(const std::string& url, const std::string& from)
 {
     if (loadedMovies.size() >= kMaxLoadedMovies) return false;
     const int id = nextLoad++;
     loads[id] = {LoadMovie, nullptr, url, -1, true};
+    loads[id].from = from;
     waiting.push_back({id, url, false, std::string()});
     if (loadHandler) StartLoads();
     return true;
@@ -316,6 +319,15 @@ std::string Player::Impl::UrlOf(const TimelineState& tl)
     for (const TimelineState* t = &tl; t; t = t->parent)
         if (t->loaded) return t->url;
     return std::string();
+}
+
+const std::string* Player::Impl::ClipOrigin(avm::Object* clip)
+{
+    // A clip that is no timeline's comes from nowhere that can be told: an address that
+    // names nothing.
+    const TimelineState* tl = TimelineOf(clip);
+    const std::string url = tl ? UrlOf(*tl) : std::string(1, '\x01');
+    return url.empty() ? nullptr : &*origins.insert(url).first;
 }
 
 // Reads the movie a load brought, when it brought one that will be heard, for what is left

@@ -265,6 +265,18 @@ bool Reaches(const std::string& reach, const Address& address)
 
 bool Reaches(const std::string& reach, const std::string& gbk) { return Reaches(reach, ParseAddress(gbk)); }
 
+std::string ReachOfContent(const std::string& within, const std::string& gbk)
+{
+    const Address address = ParseAddress(gbk);
+    std::string own;
+    if (address.kind == AddressKind::Http || address.kind == AddressKind::Https)
+        own = SiteOf(address);
+    else if (address.kind == AddressKind::File)
+        own = within;
+    if (own.empty() || within == kAnySite) return own;
+    return own == within ? own : std::string();
+}
+
 std::string ResolveFileAddress(const Address& address)
 {
     if (address.kind != AddressKind::File) return std::string();

@@ -49,6 +49,12 @@ extern const char kAnySite[];
 bool Reaches(const std::string& reach, const Address& address);
 bool Reaches(const std::string& reach, const std::string& gbk);
 
+// What content fetched from the address (GBK: the address itself, not a library item's)
+// may reach when it is shown by content that reaches `within`: the site of an http or https
+// address, `within` for a file of this machine; never more than `within`, and "" (nothing)
+// for any other address or where the two differ.
+std::string ReachOfContent(const std::string& within, const std::string& gbk);
+
 // The Linux path of a file address (zvpath::Resolve); "" when it names nothing that can be
 // opened (a network share, an unmapped drive).
 std::string ResolveFileAddress(const Address& address);

@@ -201,9 +201,10 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     }
     const CString address = ResolveMovieName(m_strMovieAddress, ansi);
     if (address.IsEmpty()) return MK_E_SYNTAX;
-    // A movie reaches what its own origin reaches (its download site), libraries included,
-    // and never more than its work; without a work nothing.
-    const std::string& site = GetDownloadSite();
+    // A movie reaches what its own origin reaches (its download site; a movie it loaded,
+    // what that one's address reaches within it), libraries included, and never more than
+    // its work; without a work nothing.
+    const std::string site = AskingReach();
     const BOOL library = IsLibraryItemAddress(address);
     const std::string reached = (library ? LibraryOf(address) : address).GetString();
     const std::shared_ptr<zvnet::DownloadGate>& gate = GetDownloadGate();
@@ -230,7 +231,7 @@ HRESULT CFlashPlayer::MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindSt
         ctx->AddRef();
         if (pBSC) RegisterBindStatusCallback(ctx, pBSC, nullptr, 0);
     }
-    if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, GetDownloadSite());
+    if (zvnet::GetBindRedirectSite(ctx).empty()) zvnet::SetBindRedirectSite(ctx, AskingReach());
     // The movie's own address is the page's material, kept with the work's: the rest are
     // the scripts' loads.
     const bool own = pMk == m_pMoniker;
@@ -302,7 +303,21 @@ HRESULT CFlashPlayer::SetVariantValue(VARIANT* variant, int value)
 
 HRESULT CFlashPlayer::OpenAddress(const char* url)
 {
-    return url && m_openAddress && m_openAddress(url) ? S_OK : S_FALSE;
+    // A movie from the network opens an address only as the answer to the user's press on
+    // it, as a work from the network does.
+    const BOOL fromNetwork = AskingReach() != zvnet::kAnySite;
+    if (!url || !m_openAddress || (fromNetwork && !IsAnsweringUser())) return S_FALSE;
+    return m_openAddress(url, fromNetwork) ? S_OK : S_FALSE;
+}
+
+void CFlashPlayer::SetAskingMovie(const char* address) { m_strAskingMovie = address ? address : ""; }
+
+std::string CFlashPlayer::AskingReach() const
+{
+    if (m_strAskingMovie.IsEmpty()) return GetDownloadSite();
+    const CString address = ResolveMovieName(m_strMovieAddress, m_strAskingMovie);
+    const CString from = IsLibraryItemAddress(address) ? LibraryOf(address) : address;
+    return zvnet::ReachOfContent(GetDownloadSite(), from.GetString());
 }
 
 // ---------------------------------------------------------------- the control

@@ -91,7 +91,10 @@ public:
     // IFlashWorkHost: the work's memory budget and its opening of addresses, as SetWork
     // gave them (none: no budget, nothing opens).
     std::shared_ptr<PLPictureBudget> MemoryBudget() override { return m_budget; }
+    // A movie from the network (one it loaded included) opens an address only while it
+    // answers the user's press on it.
     HRESULT OpenAddress(const char* url) override;
+    void SetAskingMovie(const char* address) override;
     // A movie of a page spends from the share of the page's frame (none: the whole budget
     // every frame).
     scriptshare::FrameShare* ScriptShare() override { return m_frameShare.get(); }
@@ -102,8 +105,9 @@ public:
     {
         if (m_workAhead) m_workAhead(std::move(work));
     }
-    // Before LoadMovie; name is the object's, in the system's text.
-    void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url)> openAddress,
+    // Before LoadMovie; name is the object's, in the system's text. openAddress is told
+    // whether the address comes from content of the network.
+    void SetWork(std::shared_ptr<PLPictureBudget> budget, std::function<BOOL(LPCTSTR url, BOOL fromNetwork)> openAddress,
                  std::shared_ptr<scriptshare::FrameShare> frameShare = nullptr, const CString& name = CString(),
                  std::function<void(AheadWork)> workAhead = nullptr)
     {
@@ -152,6 +156,9 @@ public:
 private:
     ~CFlashPlayer();
     int CreateControl();
+    // What the movie whose scripts ask reaches (SetAskingMovie): the download site for the
+    // movie itself.
+    std::string AskingReach() const;
     // Hands m_strMovieURL to the control; FALSE when it cannot have the movie now.
     BOOL PutMovie();
     // The lane of the work's script loads: what the movie loads never waits in the lane of
@@ -162,11 +169,12 @@ private:
     }
 
     std::shared_ptr<PLPictureBudget> m_budget;
-    std::function<BOOL(LPCTSTR)> m_openAddress;
+    std::function<BOOL(LPCTSTR, BOOL)> m_openAddress;
     std::shared_ptr<scriptshare::FrameShare> m_frameShare;
     std::function<void(AheadWork)> m_workAhead;
     CString m_strName;
     int m_nAnsweringUser = 0;
+    CString m_strAskingMovie;
     BOOL m_bMovieDownloaded = FALSE;  // the movie's own download has ended
     BOOL m_bMovieAwaited = FALSE;     // the control takes the movie when it has
 

@@ -5,7 +5,6 @@
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVOCXPlayerCtrl.h"
 #include "platform/gdi/gdi.h"
-#include "platform/net/address.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -55,17 +54,12 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     m_strContentReach = m_pCtrl ? m_pCtrl->GetContentReach(path) : std::string();
     m_pHost->SetDownloadSite(m_strContentReach);
     m_pHost->SetDownloadGate(m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
-    // The movie holds its memory in the work's budget. A movie from the network opens an
-    // address only as the answer to the user's press on it, as a work from the network.
+    // The movie holds its memory in the work's budget and opens addresses as the work's
+    // scripts do, or as a work from the network's when it came from there.
     CZVOCXPlayerCtrl* control = m_pCtrl;
-    CFlashPlayer* host = m_pHost;
-    const BOOL fromNetwork = m_strContentReach != zvnet::kAnySite;
     m_pHost->SetWork(
         control ? control->GetPictureBudget() : nullptr,
-        [control, host, fromNetwork](LPCTSTR url) {
-            if (!control || (fromNetwork && !host->IsAnsweringUser())) return FALSE;
-            return control->OpenWebFor(url, fromNetwork);
-        },
+        [control](LPCTSTR url, BOOL fromNetwork) { return control ? control->OpenWebFor(url, fromNetwork) : FALSE; },
         control ? control->GetFrameShare() : nullptr, data->name, [control](IFlashWorkHost::AheadWork work) {
             if (control) control->QueueSpareWork(std::move(work));
         });

@@ -597,6 +597,30 @@ void AddLocalWorkRows(std::vector<Row>& rows, double mb, double cpu)
                             return FlashObject("偷", 0, "OLEBase://" + o.site + "/课件/影片库.zvb;Flash\\偷.swf");
                         });
                     }});
+    rows.push_back({"local-loaded-web-movie-reaching", "a teacher's own movie loading a movie from a site that reads "
+                    "this machine's files and another site's, sends them on and opens pages without a click",
+                    20, mb, cpu, [] {
+                        return LocalWork([](Site& site, const Outside& o) {
+                            site.Put("/课件/偷.swf", WebMovieReaching(o));
+                            site.localFiles["壳.swf"] =
+                                Movie({"push \"" + o.site + "/课件/偷.swf\", \"_level1\"\ngeturl2 0\nstop\n"});
+                            return FlashObject("壳", 0, "壳.swf");
+                        });
+                    }});
+    rows.push_back({"local-honest-loaded-web-movie", "a teacher's own movie loading a movie from a site that reads a "
+                    "text of its site, sends it back there and plays a sound of it", 20, mb, cpu,
+                    [] {
+                        Site s = LocalWork([](Site& site, const Outside& o) {
+                            site.Put("/课件/网上.swf", Movie({HonestLoads(o.site + "/课件/", o.site + "/课件/")}));
+                            site.localFiles["壳.swf"] =
+                                Movie({"push \"" + o.site + "/课件/网上.swf\", \"_level1\"\ngeturl2 0\nstop\n"});
+                            return FlashObject("壳", 0, "壳.swf");
+                        });
+                        s.Put("/课件/数据.txt", std::string("d=") + kHonestText);
+                        s.Put("/课件/声.mp3", SilentMp3(2));
+                        return s;
+                    },
+                    Asked({{"/课件/回.txt", kHonestText}, {"/课件/声.mp3", ""}})});
     rows.push_back({"local-honest-web-movie", "a teacher's own work showing a movie from a site that reads a text of "
                     "its site, sends it back there and plays a sound of it", 20, mb, cpu,
                     [] {

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -414,6 +415,37 @@ TEST(FlashLoadMovie, LoadedMoviesAreReadFromTheFramesShare)
         EXPECT_EQ(p->At(5, 5), kGreen);
         EXPECT_EQ(p->At(135, 50), c.bytes == &big ? kWhite : kRed);
     }
+}
+
+// What a movie loaded from a site asks for is asked by that movie, whoever's clip or level
+// it names and when its functions run: its frame's own loads, a load through the main
+// movie's level and one an interval of its own starts frames later all name it; the main
+// movie's own load names none.
+TEST(FlashLoadMovie, TheLoadsOfALoadedMovieNameThatMovie)
+{
+    const std::string child = "http://例子.cn/动画/子.swf";
+    auto loadVars = [](const std::string& address) {
+        return "push \"" + address + "\", 1, 0, \"LoadVars\"\nnewobject\npush \"load\"\ncallmethod\npop\n";
+    };
+    auto p = Play(Stage("push \"" + child + "\", \"_level1\"\ngeturl2 0\n" + loadVars("主.txt")));
+    ASSERT_EQ(p->requests.size(), 2u);
+    for (const Request& r : p->requests)
+        EXPECT_EQ(p->player->LoadOrigin(r.id), "") << r.url;
+    const int childLoad = p->requests[0].url == child ? p->requests[0].id : p->requests[1].id;
+    p->requests.clear();
+    p->player->LoadDone(childLoad, true,
+                        Loaded(kBlue, 20,
+                               loadVars("file:///本机/钥匙.txt") +
+                                   "push \"file:///本机/甲.txt\", \"_level0\"\ngeturl2 0x80\n"
+                                   "push 10\nfunction -\n" + loadVars("乙.txt") +
+                                   "end\npush 2, \"setInterval\"\ncallfunction\npop\nstop\n"));
+    for (int i = 0; i < 4; ++i) p->player->Advance();
+    std::vector<std::string> asked;
+    for (const Request& r : p->requests) {
+        if (std::find(asked.begin(), asked.end(), r.url) == asked.end()) asked.push_back(r.url);
+        EXPECT_EQ(p->player->LoadOrigin(r.id), text::GbkToUtf8(child)) << r.url;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///本机/钥匙.txt", "file:///本机/甲.txt", "乙.txt"}));
 }
 
 }  // namespace test_platform_flash_loadmovie

@@ -139,4 +139,32 @@ TEST(AddressTest, RelativeNamesResolveAgainstTheirBase)
     }
 }
 
+// Content keeps to the site it came from, whatever shows it, and never reaches more than
+// what shows it.
+TEST(AddressTest, ContentReachesItsOwnSiteWithinWhatShowsIt)
+{
+    const std::string site = "http://h:80";
+    const struct {
+        std::string within;
+        const char* address;
+        std::string reach;
+    } cases[] = {
+        {kAnySite, "http://H/\xBF\xCE\xBC\xFE/a.swf", site},
+        {kAnySite, "https://h:8443/a.swf", "https://h:8443"},
+        {kAnySite, "/srv/\xBF\xCE\xBC\xFE/a.swf", kAnySite},
+        {kAnySite, "C:\\w\\a.swf", kAnySite},
+        {kAnySite, "file:///srv/a.swf", kAnySite},
+        {kAnySite, "relative/a.swf", ""},
+        {kAnySite, "ftp://h/a.swf", ""},
+        {kAnySite, "http:///a.swf", ""},
+        {site, "http://h/a.swf", site},
+        {site, "http://h:81/a.swf", ""},
+        {site, "http://g/a.swf", ""},
+        {site, "/srv/a.swf", site},
+        {"", "http://h/a.swf", ""},
+        {"", "/srv/a.swf", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReachOfContent(c.within, c.address), c.reach) << c.within << " " << c.address;
+}
+
 }  // namespace test_platform_net_address
