@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -276,34 +277,90 @@ TEST_F(DialogTest, AppFillsDialogFromCommandLineAndUploadsWork)
     EXPECT_EQ(std::string::npos, ini.find("secret"));
 }
 
-// An absolute path after /lfile is the file, as a new user writes it; what the command line
-// holds that the tool cannot read is said when the window opens (a key without a value
-// still gives its field what it held, "TRUE", which the port reads as 0).
-TEST_F(DialogTest, TheCommandLineTakesAbsolutePathsAndSaysWhatItCannotRead)
+// The command line as its keys are written: an argument that begins with one "/" is a key,
+// so an absolute path written so is named as a key the tool does not know, and the key
+// before it holds "TRUE"; written with the slash doubled it is the value. Arguments in GBK
+// are named, never read with "?" in place of their characters: their fields are left empty
+// and Upload sends nothing. Whatever could not be read is said when the window opens.
+TEST_F(DialogTest, TheCommandLineSaysWhatItCannotRead)
 {
-    const std::string lfile = local.path() + u8"/老师/课件/a.xzv";
-    std::vector<std::string> args = {"Pubrelay", "/lfile", lfile, "/rdir", u8"/发布/课件", "/HOST", "x", u8"多余", "-port"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    Script script;
-    bool ran = false;
-    script.main = [&](CPubrelayDlg& dlg) {
-        ran = true;
-        HWND hwnd = dlg.m_hWnd;
-        EXPECT_STREQ(text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
-        EXPECT_STREQ("/发布/课件", ItemText(hwnd, IDC_RDIR));
-        EXPECT_STREQ("0", ItemText(hwnd, IDC_PORT));
-        Click(hwnd, IDCANCEL);
+    StartServer();
+    const std::string teacher = local.path() + u8"/老师/课件";
+    MakeDirs(teacher);
+    WriteFile(teacher + "/a.xzv", "<ZaventaProject/>");
+    WriteFile(teacher + "/a.html", "page");
+    const std::string lfile = teacher + "/a.xzv";
+    const std::string login[] = {"/host", "127.0.0.1", "/port", port, "/user", "test", "/passwd", "secret"};
+    struct {
+        std::vector<std::string> args;
+        const char* lfileField;  // GBK
+        const char* rdirField;
+        const char* portField;
+        std::string message;
+        const char* uploadSays;  // what Upload answers, or null when it sends
+    } runs[] = {
+        {{"/lfile", lfile, "/rdir", u8"//发布/课件", "/HOST", "x", u8"多余", "-port"},
+         "TRUE", "/发布/课件", "0",
+         "命令行中有未能读取的参数：\n选项 /lfile 后面没有值\n不认识的选项 " + text::Utf8ToGbk(lfile) +
+             "\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值",
+         nullptr},
+        {{"/lfile", "/" + text::Utf8ToGbk(lfile), "/rdir", text::Utf8ToGbk(u8"//K/中文")},
+         "", "", nullptr,
+         "命令行中有未能读取的参数：\n参数 /" + local.path() +
+             "/\\xC0\\xCF\\xCA\\xA6/\\xBF\\xCE\\xBC\\xFE/a.xzv 不是 UTF-8 文字，或含有 GBK 没有的字符"
+             "\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
+         "服务器目录必须是绝对目录(以'/'开始)!"},
+        {{"/lfile", "/" + lfile, "/rdir", text::Utf8ToGbk(u8"//K/中文")},
+         nullptr, "", nullptr,
+         "命令行中有未能读取的参数：\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
+         "服务器目录必须是绝对目录(以'/'开始)!"},
     };
-    CPubrelayApp app;
-    app.m_argc = static_cast<int>(argv.size());
-    app.m_argv = argv.data();
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_TRUE(ran);
-    auto boxes = zvui::TakeMessageBoxLog();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("命令行中有未能读取的参数：\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值", boxes[0].text);
-    EXPECT_EQ("Pubrelay", boxes[0].caption);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args[1]);
+        CPubrelayApp app;
+        std::vector<std::string> args = {"Pubrelay"};
+        args.insert(args.end(), std::begin(login), std::end(login));
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        Script script;
+        bool ran = false;
+        std::vector<zvui::MessageBoxRecord> opening, upload;
+        script.main = [&](CPubrelayDlg& dlg) {
+            ran = true;
+            HWND hwnd = dlg.m_hWnd;
+            QuickDial(dlg);
+            opening = zvui::TakeMessageBoxLog();
+            EXPECT_STREQ(run.lfileField ? run.lfileField : text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
+            EXPECT_STREQ(run.rdirField, ItemText(hwnd, IDC_RDIR));
+            if (run.portField) {
+                EXPECT_STREQ(run.portField, ItemText(hwnd, IDC_PORT));
+            }
+            if (run.uploadSays) {
+                SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+                Click(hwnd, IDC_UPLOAD);
+                PumpUntil([&] { return !dlg.IsUploading(); });
+                PumpUntil([] { return true; });
+                upload = zvui::TakeMessageBoxLog();
+            }
+            Click(hwnd, IDCANCEL);
+        };
+        app.m_argc = static_cast<int>(argv.size());
+        app.m_argv = argv.data();
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(ran);
+        ASSERT_EQ(1u, opening.size());
+        EXPECT_EQ(run.message, opening[0].text);
+        EXPECT_EQ("Pubrelay", opening[0].caption);
+        if (run.uploadSays) {
+            ASSERT_EQ(1u, upload.size());
+            EXPECT_EQ(run.uploadSays, upload[0].text);
+        }
+    }
+    // Nothing went: no folder with "?" in its name, no work.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(server.root())) names.push_back(entry.path().filename());
+    EXPECT_TRUE(names.empty()) << names[0];
 }
 
 TEST_F(DialogTest, UploadRefusals)
