@@ -433,6 +433,8 @@ void CPubrelayDlg::StopWorker()
     }
 }
 
+void CPubrelayDlg::OnOK() { OnCancel(); }
+
 void CPubrelayDlg::OnCancel()
 {
     if (IsUploading() && m_workerPurpose != kDropConnection && AskToStop() == IDNO) return;

@@ -41,6 +41,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter in a field: the dialog has no OK button, so Enter takes Close's path (asked
+    // first while an upload runs).
+    void OnOK() override;
     void OnCancel() override;
 
     void OnSysCommand(UINT nID, LPARAM lParam);

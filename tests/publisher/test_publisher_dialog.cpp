@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTest>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "platform/ui/listview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/widget.h"
 #include "platform/win/event.h"
 #include "platform/win/wait.h"
 #include "publisher/PubrelayApp.h"
@@ -621,6 +624,60 @@ TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
     std::string log;
     ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
     EXPECT_NE(std::string::npos, log.find(ftp::ErrorText(ftp::kErrAborted))) << log;
+}
+
+// Enter typed into a field of the window during an upload takes Close's path: it asks, and
+// answered No the upload goes on to its end, every file whole. Without an upload, Enter
+// closes the window as Close does.
+TEST_F(DialogTest, EnterDuringAnUploadAsksAsCloseDoes)
+{
+    StartServer();
+    const std::string dir = local.path() + u8"/课 三";
+    MakeDirs(dir);
+    const std::string big(3 << 20, 'b');
+    WriteFile(dir + u8"/大.bin", big);
+    WriteFile(dir + u8"/小.txt", "small");
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& base) {
+        auto& dlg = static_cast<HeldDlg&>(base);
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/课程");
+        SetDlgItemText(hwnd, IDC_LFILE, text::Utf8ToGbk(dir).c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        zvui::TakeMessageBoxLog();
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(dlg.started, 0) == WAIT_OBJECT_0; }));
+        for (int field : {IDC_HOST, IDC_LFILE}) {
+            HWND edit = GetDlgItem(hwnd, field);
+            ::SetFocus(edit);
+            zvui::ScriptMessageBoxAnswer(IDNO);
+            QTest::keyClick(zvui::GetWindowWidget(edit), Qt::Key_Return);
+            PumpUntil([] { return true; });
+            ASSERT_TRUE(IsWindow(hwnd));
+            EXPECT_TRUE(IsWindowVisible(hwnd)) << field;
+            EXPECT_TRUE(dlg.IsUploading()) << field;
+        }
+        auto asked = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(2u, asked.size());
+        for (auto& box : asked) EXPECT_EQ("停止所有上传操作？", box.text);
+        SetEvent(dlg.gate);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+        HWND edit = GetDlgItem(hwnd, IDC_RDIR);
+        ::SetFocus(edit);
+        QTest::keyClick(zvui::GetWindowWidget(edit), Qt::Key_Return);
+        PumpUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); });
+        EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+    };
+    HeldDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    std::string bytes;
+    EXPECT_TRUE(ReadFile(server.root() + u8"/课程/大.bin", bytes));
+    EXPECT_EQ(big.size(), bytes.size());
+    EXPECT_TRUE(Exists(server.root() + u8"/课程/小.txt"));
 }
 
 // One dialog, one server that refuses active mode: an upload, the server gone (the next
