@@ -213,6 +213,8 @@ void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose
     m_pWorker = nullptr;
     m_workerPurpose = purpose;
     m_stopAsked = false;
+    m_stopRequested = false;
+    m_goAhead = purpose == kConnectToUpload ? kGoAheadPending : kGoAhead;
     m_resultKept = false;
     // A cancel given from now on ends the worker's open.
     m_conn.cancelRequested = 0;
@@ -243,8 +245,13 @@ void CPubrelayDlg::HandleConnectResult(int purpose, int code)
     const bool forUpload = purpose == kConnectToUpload;
     if (code == ftp::kNoErr) {
         // An upload has started, whatever was answered since: its settings are kept.
-        if (forUpload) {
+        if (forUpload && m_stopAsked) {
+            // Stopped before a byte went: the worker closes the connection it opened.
+            m_goAhead = kStopBeforeSending;
+        } else if (forUpload) {
+            // The upload starts now, and its settings are kept.
             WriteSettings(kSettingsFile);
+            m_goAhead = kGoAhead;
         } else if (m_stopAsked) {
             // The user said stop: the connection the dial opened is not wanted.
             StopWorker();
@@ -407,11 +414,15 @@ const char* CPubrelayDlg::StopQuestion() const
 int CPubrelayDlg::AskToStop()
 {
     BeginOwnModal();
+    // Nothing goes to the server while the user is asked.
+    m_conn.holdRequested = 1;
     const int answer = MessageBox(StopQuestion(), nullptr, MB_YESNO);
     if (answer == IDYES) {
         m_stopAsked = true;
+        m_stopRequested = true;
         m_conn.cancelRequested = 1;
     }
+    m_conn.holdRequested = 0;
     EndOwnModal();
     return answer;
 }

@@ -73,7 +73,8 @@ private:
     // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
     void RunServerBrowser();
     // Asks Stop's or Close's question. A result the worker sent meanwhile waited for the
-    // answer: Yes drops it (and a connection it opened), No goes on with it.
+    // answer: Yes drops it (and a connection it opened), No goes on with it. Nothing goes to
+    // the server while the question is open.
     int AskToStop();
     // Around every window the dialog runs modally: a result of the worker that arrives
     // while one is open waits until the last one closed.

@@ -1,6 +1,7 @@
 #include "publisher/PubrelaySession.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -37,6 +38,9 @@ const char kMsgCannotConnect[] = "无法连接服务器 %s（端口 %u）！";
 const char kMsgNoAnswer[] = "服务器 %s（端口 %u）没有应答！";
 const char kMsgHungUp[] = "服务器 %s（端口 %u）断开了连接！";
 const char kMsgLoginRefused[] = "服务器 %s（端口 %u）拒绝了用户 %s 的登录！";
+
+// How often the worker looks whether the window took the open's result.
+const useconds_t kGoAheadPollUs = 5000;
 
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
@@ -151,6 +155,13 @@ BOOL CPubrelaySession::PostUploadProgress(int mode) { return FALSE; }
 BOOL CPubrelaySession::PostRunEnded() { return FALSE; }
 
 BOOL CPubrelaySession::PostConnectResult(int, int) { return FALSE; }
+
+BOOL CPubrelaySession::WaitForGoAhead()
+{
+    while (m_goAhead.load() == kGoAheadPending && !m_conn.cancelRequested.load() && !m_stopRequested.load())
+        usleep(kGoAheadPollUs);
+    return m_goAhead.load() == kGoAhead && !m_conn.cancelRequested.load() && !m_stopRequested.load();
+}
 
 void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
 {

@@ -3,6 +3,7 @@
 // worker's upload steps. The dialog is this object's window.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -147,6 +148,17 @@ public:
     // kDropConnection is a worker that only closes it.
     enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1, kDropConnection = 2 };
     virtual BOOL PostConnectResult(int purpose, int code);
+
+    // Whether the upload may go on once the connection is open. A window that must take
+    // the open's result first (it may be asking whether to stop) sets kGoAheadPending before
+    // the worker starts, and kGoAhead or kStopBeforeSending once it took the result.
+    enum GoAhead { kGoAhead = 0, kGoAheadPending = 1, kStopBeforeSending = 2 };
+    std::atomic<int> m_goAhead{kGoAhead};
+    // Set when the user said stop: the worker starts nothing more (the FTP client clears its
+    // cancel flag whenever an operation starts).
+    std::atomic<bool> m_stopRequested{false};
+    // On the worker: waits for the go-ahead; FALSE when the upload is to stop instead.
+    BOOL WaitForGoAhead();
 
     // The fields of the dialog.
     CString m_host;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/com/objbase.h"
+#include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
 #include "publisher/PubrelaySession.h"
@@ -59,6 +60,13 @@ unsigned int UploadThreadProc(void* param)
         CoUninitialize();
         return 0;
     }
+    // Nothing goes before the window took the result: a question open meanwhile is answered
+    // first. Told to stop, the worker closes the connection it opened.
+    if (!dlg->WaitForGoAhead()) {
+        ftp::CloseHost(dlg->m_conn);
+        CoUninitialize();
+        return 0;
+    }
     dlg->m_uploadLfile = local;
     dlg->m_uploadNamed = named;
     dlg->m_uploadRdir = remote;
@@ -109,6 +117,11 @@ unsigned int UploadThreadProc(void* param)
             dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
             break;
         }
+        // Stopped between two steps: the step that did not start is the one cancelled.
+        if (dlg->m_stopRequested.load()) {
+            dlg->LogPutFailure(ftp::kErrAborted, local, remote);
+            break;
+        }
         // 8. Each failure names its file, a cancel too.
         std::vector<ftp::PutFailure> failures;
         code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
@@ -118,7 +131,7 @@ unsigned int UploadThreadProc(void* param)
             break;
         }
         // 9. The companion page; a file or folder without one is still sent whole.
-        if (pageRefused) break;
+        if (pageRefused || dlg->m_stopRequested.load()) break;
         failures.clear();
         code = ftp::PutFiles(dlg->m_conn, page, remote, pageOptions, &failures);
         dlg->LogPutFailure(code, page, remote, failures, true);

@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -60,10 +61,10 @@ public:
 };
 
 // Handles what waits in the queue, then once more after waiting a little, until done()
-// holds or about ten seconds passed.
-bool PumpUntil(const std::function<bool()>& done)
+// holds or about ten seconds (rounds of 5 ms) passed.
+bool PumpUntil(const std::function<bool()>& done, int rounds = 2000)
 {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (!AfxPreTranslateMessage(&msg)) {
@@ -984,14 +985,25 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
     EXPECT_TRUE(ended);
 }
 
+// Tells when the worker has posted how its open ended.
+class WatchedDlg : public CPubrelayDlg {
+public:
+    BOOL PostConnectResult(int purpose, int code) override
+    {
+        BOOL posted = CPubrelayDlg::PostConnectResult(purpose, code);
+        opened = true;
+        return posted;
+    }
+    std::atomic<bool> opened{false};
+};
+
 // A server slow to answer: Stop or Close is pressed while the worker dials, and the server
 // answers while the question is open. The answer waits for the question: Yes drops it (and
-// the connection it opened), No goes on with it (the browser, or the failure's message);
-// nothing opens over the question.
+// the connection it opened), No goes on with it (the browser, the failure's message, or the
+// upload); nothing opens over the question, and no file goes while it is open.
 TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
 {
     StartServer();
-    MakeDirs(server.root() + u8"/发布/课件");
     const std::string refused = "服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！";
     struct Case {
         int button;        // what dials
@@ -1001,21 +1013,30 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
         std::vector<std::string> boxes;  // in the order they were answered
         int browsed;
         bool stays;        // the dialog is still open after the answer
+        bool arrives;      // the work is on the server in the end
     } cases[] = {
-        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true},
-        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false},
-        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true},
-        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true},
-        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true, false},
+        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true, false},
+        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true, false},
+        {IDC_UPLOAD, IDC_STOP, "secret", IDYES, {"停止所有上传操作？"}, 0, true, false},
+        {IDC_UPLOAD, IDCANCEL, "secret", IDYES, {"停止所有上传操作？"}, 0, false, false},
+        {IDC_UPLOAD, IDC_STOP, "secret", IDNO, {"停止所有上传操作？"}, 0, true, true},
+        {IDC_UPLOAD, IDCANCEL, "secret", IDNO, {"停止所有上传操作？"}, 0, true, true},
     };
     CPubrelayApp app;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button == IDC_UPLOAD ? "upload" : "browse") + (c.stop == IDC_STOP ? " stop " : " close ") +
                      c.password + (c.answer == IDYES ? " yes" : " no"));
+        testftp::RemoveTree(server.root() + u8"/发布");
+        MakeDirs(server.root() + u8"/发布/课件");
         int browsed = 0, browsedDuringQuestion = -1;
+        std::vector<std::string> sentDuringQuestion;
+        const size_t commandsBefore = server.Commands().size();
         Script script;
         script.browser = [&](CServerDirDlg& dlg) {
             ++browsed;
@@ -1023,18 +1044,26 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
             Click(dlg.m_hWnd, IDCANCEL);
         };
         bool stillOpen = false;
-        script.main = [&](CPubrelayDlg& dlg) {
+        script.main = [&](CPubrelayDlg& base) {
+            auto& dlg = static_cast<WatchedDlg&>(base);
             HWND hwnd = dlg.m_hWnd;
             TypeLogin(hwnd, "/发布");
             SetDlgItemText(hwnd, IDC_PASSWD, c.password);
             SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
             zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
                 if (box.type != MB_YESNO) return 0;
-                // While the question is open, the server answers and the worker ends.
+                // While the question is open, the server answers: a failed open or a browse's
+                // dial ends the worker; an upload's waits for the answer. A worker that did
+                // not wait would have sent the work meanwhile.
                 server.Thaw();
-                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading() || dlg.opened; }));
+                PumpUntil([&] { return !dlg.IsUploading(); }, 100);
                 PumpUntil([] { return true; });
                 browsedDuringQuestion = browsed;
+                const std::vector<std::string> commands = server.Commands();
+                for (size_t i = commandsBefore; i < commands.size(); ++i)
+                    if (commands[i].find(" STOR ") != std::string::npos || commands[i].find(" MKD ") != std::string::npos)
+                        sentDuringQuestion.push_back(commands[i]);
                 return c.answer;
             });
             server.Freeze();
@@ -1054,16 +1083,22 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
             }
             Click(hwnd, IDCANCEL);
         };
-        CPubrelayDlg dlg;
+        WatchedDlg dlg;
         CPubrelayCommandLineInfo none;
         dlg.m_pCmdInfo = &none;
         EXPECT_EQ(IDCANCEL, dlg.DoModal());
         EXPECT_EQ(0, browsedDuringQuestion);
+        EXPECT_EQ(std::vector<std::string>(), sentDuringQuestion);
         EXPECT_EQ(c.browsed, browsed);
         EXPECT_EQ(c.stays, stillOpen);
         std::vector<std::string> texts;
         for (const auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
         EXPECT_EQ(c.boxes, texts);
+        for (const char* name : {u8"/发布/a.XZV", u8"/发布/a.html", u8"/发布/img/b.png"})
+            EXPECT_EQ(c.arrives, Exists(server.root() + name)) << name;
+        if (!c.arrives) {
+            EXPECT_FALSE(Exists(server.root() + u8"/发布/img"));
+        }
     }
 }
 
