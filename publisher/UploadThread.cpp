@@ -49,7 +49,8 @@ unsigned int UploadThreadProc(void* param)
     // 2. The worker's own copies. A work named by a link goes from the real work's folder,
     // under the names the user gave.
     const CString named = block->localPath;
-    CString local = CPubrelaySession::WorkBehindLink(named);
+    bool unnamable = false;
+    CString local = CPubrelaySession::WorkBehindLink(named, &unnamable);
     const bool linked = local != named;
     CString remote = block->remoteDir;
     // The connection is opened here, never on the window's thread: a server that does not
@@ -74,8 +75,10 @@ unsigned int UploadThreadProc(void* param)
     // 3. The log, truncated for this upload.
     dlg->m_log = CreateLog(kUploadLogName);
     if (linked) dlg->NoteLinkedWork(named, local);
+    if (unnamable) dlg->RefuseUnnamableLink(named);
 
     do {
+        if (unnamable) break;
         // 4. Directory or work file.
         bool isDirectory = CPubrelaySession::IsLocalDirectory(local);
         int dot = local.ReverseFind('.');
@@ -85,7 +88,7 @@ unsigned int UploadThreadProc(void* param)
             dlg->LoadWorkDocument(local);
             int code = dlg->UploadMaterials();
             if (code == ftp::kErrAborted || CPubrelaySession::ServerUnreachable(code)) {
-                dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+                dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
                 break;
             }
         }
@@ -114,7 +117,7 @@ unsigned int UploadThreadProc(void* param)
             code = dlg->EnterRemoteDir(remote);
         if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
         if (code != ftp::kNoErr) {
-            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
             break;
         }
         // Stopped between two steps: the step that did not start is the one cancelled.
@@ -127,7 +130,7 @@ unsigned int UploadThreadProc(void* param)
         code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
         dlg->LogPutFailure(code, pattern, remote, failures);
         if (CPubrelaySession::ServerUnreachable(code)) {
-            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
             break;
         }
         // 9. The companion page; a file or folder without one is still sent whole.

@@ -21,6 +21,8 @@
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/text.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/application.h"
@@ -86,6 +88,22 @@ CString ItemText(HWND dialog, int id)
 }
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// True when a label's text is no wider than the label.
+bool LabelHoldsItsText(HWND label)
+{
+    RECT room;
+    GetClientRect(label, &room);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+    char text[512];
+    const int length = GetWindowText(label, text, sizeof text);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return size.cx > 0 && size.cx <= room.right - room.left;
+}
 
 // The server browser shows the rows of its last listing (at least the parent row).
 bool Listed(CServerDirDlg& dlg) { return !dlg.IsListing() && dlg.m_list.GetItemCount() > 0; }
@@ -302,22 +320,29 @@ TEST_F(DialogTest, TheCommandLineSaysWhatItCannotRead)
         const char* portField;
         std::string message;
         const char* uploadSays;  // what Upload answers, or null when it sends
+        const char* portAfter;   // the port field after Upload
     } runs[] = {
         {{"/lfile", lfile, "/rdir", u8"//发布/课件", "/HOST", "x", u8"多余", "-port"},
          "TRUE", "/发布/课件", "0",
          "命令行中有未能读取的参数：\n选项 /lfile 后面没有值\n不认识的选项 " + text::Utf8ToGbk(lfile) +
              "\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值",
-         nullptr},
+         nullptr, nullptr},
         {{"/lfile", "/" + text::Utf8ToGbk(lfile), "/rdir", text::Utf8ToGbk(u8"//K/中文")},
          "", "", nullptr,
          "命令行中有未能读取的参数：\n参数 /" + local.path() +
              "/\\xC0\\xCF\\xCA\\xA6/\\xBF\\xCE\\xBC\\xFE/a.xzv 不是 UTF-8 文字，或含有 GBK 没有的字符"
              "\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
-         "服务器目录必须是绝对目录(以'/'开始)!"},
+         "服务器目录必须是绝对目录(以'/'开始)!", nullptr},
         {{"/lfile", "/" + lfile, "/rdir", text::Utf8ToGbk(u8"//K/中文")},
          nullptr, "", nullptr,
          "命令行中有未能读取的参数：\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
-         "服务器目录必须是绝对目录(以'/'开始)!"},
+         "服务器目录必须是绝对目录(以'/'开始)!", nullptr},
+        // "/2147" is a key: the port holds "TRUE", which reads as 0, the client's default
+        // port, which the field then shows as the message names it.
+        {{"/lfile", "/" + lfile, "/rdir", u8"//发布", "/port", "/2147"},
+         nullptr, "/发布", "0",
+         "命令行中有未能读取的参数：\n选项 /port 后面没有值\n不认识的选项 /2147",
+         "无法连接服务器 127.0.0.1（端口 21）！", "21"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args[1]);
@@ -346,6 +371,9 @@ TEST_F(DialogTest, TheCommandLineSaysWhatItCannotRead)
                 PumpUntil([&] { return !dlg.IsUploading(); });
                 PumpUntil([] { return true; });
                 upload = zvui::TakeMessageBoxLog();
+                if (run.portAfter) {
+                    EXPECT_STREQ(run.portAfter, ItemText(hwnd, IDC_PORT));
+                }
             }
             Click(hwnd, IDCANCEL);
         };
@@ -624,7 +652,7 @@ TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
     EXPECT_FALSE(Exists(server.root() + "/site/1.txt") && Exists(server.root() + "/site/2.txt"));
     std::string log;
     ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
-    EXPECT_NE(std::string::npos, log.find(ftp::ErrorText(ftp::kErrAborted))) << log;
+    EXPECT_NE(std::string::npos, log.find(CPubrelaySession::UploadErrorText(ftp::kErrAborted))) << log;
 }
 
 // Enter typed into a field of the window during an upload takes Close's path: it asks, and
@@ -751,7 +779,7 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
     std::string log = UploadWorkInDialog("/发布", label, percent);
     EXPECT_STREQ("服务器拒绝了文件：b.png", label);
     EXPECT_LT(percent, 100);
-    const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
+    const std::string refused = "错误：服务器拒绝保存文件 (451 Failure writing to local file.), ";
     EXPECT_EQ(refused + "本地文件：" + work + "/./img/b.png 上传目录/发布/img/!\r\n" + refused + "本地文件：" + work +
                   "/a.XZV 上传目录/发布!\r\n" + refused + "本地文件：" + work + "/a.html 上传目录/发布!\r\n",
               log);
@@ -1161,12 +1189,44 @@ TEST_F(DialogTest, ARefusedPageIsNamedNotDone)
     EXPECT_FALSE(Exists(server.root() + u8"/发布/a.html"));
 }
 
+// A work file that is a link to a work in a folder whose name GBK cannot hold: nothing of it
+// can be named, so nothing goes, and the log and the window say why.
+TEST_F(DialogTest, ALinkToAWorkGbkCannotNameIsNamedNotSent)
+{
+    StartServer();
+    const std::string far = local.path() + u8"/远处\U0001F4DA";
+    const std::string desk = local.path() + u8"/桌面";
+    MakeDirs(far);
+    MakeDirs(desk);
+    WriteFile(far + u8"/真作品.xzv", "<ZaventaProject/>");
+    WriteFile(far + u8"/真作品.html", "page");
+    ASSERT_EQ(0, symlink((far + u8"/真作品.xzv").c_str(), (desk + u8"/链作品.xzv").c_str()));
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/发布");
+        const std::string named = text::Utf8ToGbk(desk + u8"/链作品.xzv");
+        EXPECT_EQ("错误：作品 " + named + " 链接到的路径含有 GBK 没有的字符，未上传!\r\n", UploadAndWait(dlg, named));
+        EXPECT_STREQ("作品链接到的路径含有 GBK 没有的字符，未上传：链作品.xzv", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_TRUE(LabelHoldsItsText(GetDlgItem(hwnd, IDC_CURFILE)));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_FALSE(Exists(server.root() + u8"/发布"));
+}
+
 // What the window and the log say at the end of an upload that links lead. A work named by
 // a link keeps on the server the names the user gave, its bytes and materials come from the
 // real work's folder, and the window and the log say so; a page beside the link outside that
 // folder is named as not sent. A folder's page that is a link to a file of the user's
 // beside it, or that is a folder, is named as not sent; a folder named with a trailing
-// separator goes with its page by the folder's own name.
+// separator, or as "课 二/.", goes with its page by the folder's own name. The label holds
+// its whole text, and the bar is full whenever the work or the folder went.
 TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
 {
     StartServer();
@@ -1202,7 +1262,7 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
 
     const std::string real = text::Utf8ToGbk(elsewhere + u8"/真作品.xzv");
     // The window names the real work from the link's folder; the log by its full path.
-    auto fromReal = [](const char* path) { return "（作品是链接，取自 " + text::Utf8ToGbk(path) + "）"; };
+    auto fromReal = [](const char* path) { return "（作品链接到 " + text::Utf8ToGbk(path) + "）"; };
     auto isLink = [&](const std::string& link) {
         return "说明：作品 " + text::Utf8ToGbk(link) + " 是链接，内容取自 " + real + "\r\n";
     };
@@ -1222,7 +1282,8 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
           {u8"/外作品.html", elsewhere + u8"/真作品.html"}},
          {u8"/真作品.xzv", u8"/真作品.html"}},
         {text::Utf8ToGbk(desk + u8"/旁页.xzv"), "/旁",
-         "文件不在作品目录：旁页.html" + fromReal(u8"../别处/真作品.xzv"),
+         // The label holds the whole text only without the real work's folders.
+         "文件不在作品目录：旁页.html" + fromReal(u8"…/真作品.xzv"),
          isLink(desk + u8"/旁页.xzv") + "错误：文件不在作品目录! " + text::Utf8ToGbk(desk + u8"/旁页.html") + "\r\n",
          {{u8"/旁页.xzv", elsewhere + u8"/真作品.xzv"}},
          {u8"/旁页.html", u8"/真作品.xzv", u8"/真作品.html"}},
@@ -1245,6 +1306,10 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
          "上传完毕！", "",
          {{u8"/内容.txt", local.path() + u8"/课 二/内容.txt"}, {u8"/课 二.html", local.path() + u8"/课 二.html"}},
          {u8"/.html"}},
+        {text::Utf8ToGbk(local.path() + u8"/课 二/."), "/二点",
+         "上传完毕！", "",
+         {{u8"/内容.txt", local.path() + u8"/课 二/内容.txt"}, {u8"/课 二.html", local.path() + u8"/课 二.html"}},
+         {u8"/.html"}},
     };
     CPubrelayApp app;
     Script script;
@@ -1255,6 +1320,9 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
             TypeLogin(hwnd, run.rdir);
             EXPECT_EQ(run.log, UploadAndWait(dlg, run.lfile)) << run.rdir;
             EXPECT_STREQ(run.label.c_str(), ItemText(hwnd, IDC_CURFILE)) << run.rdir;
+            EXPECT_TRUE(LabelHoldsItsText(GetDlgItem(hwnd, IDC_CURFILE))) << run.rdir;
+            // The work or the folder went: the bar says so, whatever else was not sent.
+            EXPECT_EQ(100, dlg.m_progress.GetPos()) << run.rdir;
             // The field still names what the user gave.
             EXPECT_STREQ(run.lfile.c_str(), ItemText(hwnd, IDC_LFILE)) << run.rdir;
             const std::string remote = server.root() + text::GbkToUtf8(run.rdir);
