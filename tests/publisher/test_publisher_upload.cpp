@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <ftw.h>
+#include <thread>
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
@@ -363,6 +364,34 @@ TEST_F(UploadTest, CancelDuringAMaterialStopsEverything)
     EXPECT_FALSE(Exists(server.root() + "/pub/a.XZV"));
     EXPECT_FALSE(Exists(server.root() + "/pub/a.html"));
     EXPECT_EQ(Log(), "");
+}
+
+// While the window asks whether to stop, the worker sends nothing: no folder is made and no
+// file goes until the question is answered. Answered No, all goes; answered Yes, nothing.
+TEST_F(UploadTest, NothingGoesWhileTheWindowAsks)
+{
+    Connect();
+    WriteFile(work + u8"/课.txt", "lesson");
+    WriteFile(work + u8"/课.html", "page");
+    for (bool yes : {false, true}) {
+        const char* rdir = yes ? "/停下" : "/继续";
+        const size_t before = server.Commands().size();
+        session.m_conn.holdRequested = 1;
+        std::thread worker([&] { Upload(text::Utf8ToGbk(work + u8"/课.txt"), rdir); });
+        usleep(300000);
+        const std::vector<std::string> commands = server.Commands();
+        EXPECT_EQ(before, commands.size()) << commands.back();
+        if (yes) {
+            session.m_stopRequested = true;
+            session.m_conn.cancelRequested = 1;
+        }
+        session.m_conn.holdRequested = 0;
+        worker.join();
+        const std::string remote = server.root() + text::GbkToUtf8(rdir);
+        EXPECT_EQ(!yes, Exists(remote + u8"/课.txt")) << rdir;
+        EXPECT_EQ(!yes, Exists(remote + u8"/课.html")) << rdir;
+        EXPECT_EQ(!yes, Exists(remote)) << rdir;
+    }
 }
 
 TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
