@@ -248,7 +248,7 @@ void CPubrelayDlg::HandleConnectResult(int purpose, int code)
 {
     const bool forUpload = purpose == kConnectToUpload;
     if (code == ftp::kNoErr) {
-        // An upload has started, whatever was answered since: its settings are kept.
+        // The upload's worker waits for this: it goes on only when no stop was asked.
         if (forUpload && m_stopAsked) {
             // Stopped before a byte went: the worker closes the connection it opened.
             m_goAhead = kStopBeforeSending;
