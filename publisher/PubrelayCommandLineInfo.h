@@ -12,15 +12,20 @@ class CPubrelayCommandLineInfo : public CCommandLineInfo {
 public:
     ~CPubrelayCommandLineInfo() override = default;
 
-    // One argument, in order; a flag comes without its first "/" or "-". After a key, an
-    // argument that begins with "/" or "-" is its value (an absolute path), unless it names
-    // one of the tool's keys.
+    // One argument, in order; a flag comes without its first "/" or "-". A flag is a key
+    // (holding "TRUE" until a value follows); a plain argument, or one written with a doubled
+    // prefix ("//pub" gives "/pub"), is the value of the key before it.
     void ParseParam(const char* param, BOOL isFlag, BOOL isLast) override;
+    // An argument the system's text cannot hold as given (shown: its readable characters,
+    // every other byte as \xNN): listed as unread. As a value it empties its key's value;
+    // as a key (isKey) it is no key.
+    void RefuseParam(const char* shown, BOOL isKey, BOOL isLast);
 
     BOOL GetValue(const CString& key, CString& value) const;
     BOOL HasKey(const CString& key) const;
     // What the tool could not read, one line each (unknown keys, keys without a value,
-    // arguments no key waits for), in the system code page; empty when all was read.
+    // arguments no key waits for, arguments not in UTF-8 or with characters GBK lacks), in
+    // the system code page; empty when all was read.
     const std::vector<CString>& Unread() const { return m_unread; }
 
     // Keeps the arguments as written (system code page), so that a value keeps its first
@@ -45,8 +50,13 @@ bool IsPubrelayKey(const char* key);
 
 // The framework's walk over the arguments: each is passed to ParseParam, an argument that
 // begins with "/" or "-" as a flag without that character. Arguments are taken from the
-// UTF-8 command line into the system code page.
+// UTF-8 command line into the system code page; one that is not UTF-8, or holds a character
+// GBK lacks, goes to RefuseParam instead.
 void ParseCommandLine(int argc, char** argv, CPubrelayCommandLineInfo& info);
+
+// An argument of the UTF-8 command line in the system's text (gbk); FALSE when it is not
+// UTF-8 or a character of it is not in GBK. shown: the argument to name in a message.
+bool ArgumentInSystemText(const char* argument, CString& gbk, CString& shown);
 
 // Copies the arguments for the parser and blanks the password's value in the process's own
 // argument area, so that process listings do not show it. The copies stay valid for the

@@ -1,9 +1,11 @@
 #include "publisher/PubrelayDlg.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ftp/errors.h"
 #include "platform/gdi/syscolor.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CFileDialog.h"
 #include "platform/ui/queue.h"
@@ -24,11 +26,13 @@ const char* const kTextUploadDone = "上传完毕！";
 const char* const kTextServerRefused = "服务器拒绝了文件：";
 const char* const kTextOutsideWork = "文件不在作品目录：";
 const char* const kTextNotAFile = "网页是文件夹，未上传：";
-const char* const kTextLinkedWork = "（作品是链接，取自 %s）";
+const char* const kTextUnnamableLink = "作品链接到的路径含有 GBK 没有的字符，未上传：";
+const char* const kTextLinkedWork = "（作品链接到 %s）";
 const char* const kMsgUnreadArguments = "命令行中有未能读取的参数：";
 
 namespace {
 
+const char kEllipsis[] = "…";
 const char kSettingsFile[] = "ftp.ini";
 const char kFolderTitle[] = "选择目录";
 const char kOpenTitle[] = "打开作品文件";
@@ -213,6 +217,8 @@ void CPubrelayDlg::StartWorker(AFX_THREADPROC proc, LPVOID param, ConnectPurpose
     m_pWorker = nullptr;
     m_workerPurpose = purpose;
     m_stopAsked = false;
+    m_stopRequested = false;
+    m_goAhead = purpose == kConnectToUpload ? kGoAheadPending : kGoAhead;
     m_resultKept = false;
     // A cancel given from now on ends the worker's open.
     m_conn.cancelRequested = 0;
@@ -242,9 +248,14 @@ void CPubrelayDlg::HandleConnectResult(int purpose, int code)
 {
     const bool forUpload = purpose == kConnectToUpload;
     if (code == ftp::kNoErr) {
-        // An upload has started, whatever was answered since: its settings are kept.
-        if (forUpload) {
+        // The upload's worker waits for this: it goes on only when no stop was asked.
+        if (forUpload && m_stopAsked) {
+            // Stopped before a byte went: the worker closes the connection it opened.
+            m_goAhead = kStopBeforeSending;
+        } else if (forUpload) {
+            // The upload starts now, and its settings are kept.
             WriteSettings(kSettingsFile);
+            m_goAhead = kGoAhead;
         } else if (m_stopAsked) {
             // The user said stop: the connection the dial opened is not wanted.
             StopWorker();
@@ -339,6 +350,7 @@ void CPubrelayDlg::OnBrowseServer()
     EndOwnModal();
     if (!taken) return;
     CopyLoginToConnection(TRUE);
+    UpdateData(FALSE);
     // 2.
     if (m_host.IsEmpty()) {
         BeginOwnModal();
@@ -382,21 +394,74 @@ LRESULT CPubrelayDlg::OnUploadProgress(WPARAM wParam, LPARAM lParam)
         CString failed;
         int percent = 0, code = 0;
         BOOL incomplete = GetFailedFile(failed, percent, &code);
-        if (incomplete && code == ftp::kErrStoreRefused) failed = kTextServerRefused + failed;
-        if (incomplete && code == ftp::kErrOutsideFolder) failed = kTextOutsideWork + failed;
-        if (incomplete && code == ftp::kErrLocalNotRegular) failed = kTextNotAFile + failed;
-        m_currentFile = incomplete ? failed : CString(kTextUploadDone);
+        CString prefix = incomplete ? CString() : CString(kTextUploadDone);
+        if (incomplete && code == ftp::kErrStoreRefused) prefix = kTextServerRefused;
+        if (incomplete && code == ftp::kErrOutsideFolder) prefix = kTextOutsideWork;
+        if (incomplete && code == ftp::kErrLocalNotRegular) prefix = kTextNotAFile;
+        if (incomplete && code == kErrUnnamableLink) prefix = kTextUnnamableLink;
         // At the run's end: a work named by a link says whose bytes went.
         CString real;
-        if (wParam == 1 && GetLinkedWork(real)) {
-            CString note;
-            note.Format(kTextLinkedWork, real.GetString());
-            m_currentFile += note;
-        }
+        if (wParam == 1 && GetLinkedWork(real))
+            m_currentFile = FitCurrentFile(prefix, incomplete ? failed : CString(), real);
+        else
+            m_currentFile = prefix + (incomplete ? failed : CString());
         UpdateData(FALSE);
-        if (incomplete) m_progress.SetPos(percent);
+        // A file of which nothing went leaves the bar where the last file left it; a run
+        // that sent every file ends full (also when every file was already there).
+        if (incomplete && percent >= 0) m_progress.SetPos(percent);
+        if (wParam == 1 && !incomplete) m_progress.SetPos(100);
     }
     return 0;
+}
+
+bool CPubrelayDlg::FitsCurrentFile(const CString& text)
+{
+    CWnd* label = GetDlgItem(IDC_CURFILE);
+    if (!label) return true;
+    CRect room;
+    label->GetClientRect(&room);
+    CClientDC dc(label);
+    HGDIOBJ old = dc.SelectObject(reinterpret_cast<HGDIOBJ>(label->SendMessage(WM_GETFONT)));
+    const int width = dc.GetTextExtent(text).cx;
+    dc.SelectObject(old);
+    return width <= room.Width();
+}
+
+CString CPubrelayDlg::FitCurrentFile(const CString& prefix, const CString& name, const CString& real)
+{
+    auto compose = [&](const CString& first, const CString& from) {
+        CString note;
+        note.Format(kTextLinkedWork, from.GetString());
+        return prefix + first + note;
+    };
+    // The real work's folders go first, from the outside in, then the middle of the file's
+    // name; the words, the real work's own name and the brackets always show.
+    const CString elided = CString(kEllipsis) + "/";
+    CString from = real;
+    CString text = compose(name, from);
+    while (!FitsCurrentFile(text)) {
+        const int slash = from.Find('/', from.Left(elided.GetLength()) == elided ? elided.GetLength() : 0);
+        if (slash < 0) break;
+        from = elided + from.Mid(slash + 1);
+        text = compose(name, from);
+    }
+    std::vector<CString> chars;
+    for (int i = 0; i < name.GetLength();) {
+        const int n = static_cast<int>(text::CharLength(name.GetString(), static_cast<size_t>(i),
+                                                        static_cast<size_t>(name.GetLength())));
+        chars.push_back(name.Mid(i, n));
+        i += n;
+    }
+    for (size_t cut = 1; !FitsCurrentFile(text) && cut + 2 < chars.size(); ++cut) {
+        const size_t from1 = (chars.size() - cut) / 2;
+        CString first;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (i == from1) first += kEllipsis;
+            if (i < from1 || i >= from1 + cut) first += chars[i];
+        }
+        text = compose(first, from);
+    }
+    return text;
 }
 
 const char* CPubrelayDlg::StopQuestion() const
@@ -407,11 +472,15 @@ const char* CPubrelayDlg::StopQuestion() const
 int CPubrelayDlg::AskToStop()
 {
     BeginOwnModal();
+    // Nothing goes to the server while the user is asked.
+    m_conn.holdRequested = 1;
     const int answer = MessageBox(StopQuestion(), nullptr, MB_YESNO);
     if (answer == IDYES) {
         m_stopAsked = true;
+        m_stopRequested = true;
         m_conn.cancelRequested = 1;
     }
+    m_conn.holdRequested = 0;
     EndOwnModal();
     return answer;
 }
@@ -432,6 +501,8 @@ void CPubrelayDlg::StopWorker()
         zvui::WaitServicingSentMessages(m_pWorker->m_hThread, kStopSliceMs);
     }
 }
+
+void CPubrelayDlg::OnOK() { OnCancel(); }
 
 void CPubrelayDlg::OnCancel()
 {

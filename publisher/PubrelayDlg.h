@@ -41,6 +41,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter in a field: the dialog has no OK button, so Enter takes Close's path (asked
+    // first while an upload runs).
+    void OnOK() override;
     void OnCancel() override;
 
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -70,12 +73,18 @@ private:
     // Runs the server directory browser over the open connection (OnBrowseServer's step 4).
     void RunServerBrowser();
     // Asks Stop's or Close's question. A result the worker sent meanwhile waited for the
-    // answer: Yes drops it (and a connection it opened), No goes on with it.
+    // answer: Yes drops it (and a connection it opened), No goes on with it. Nothing goes to
+    // the server while the question is open.
     int AskToStop();
     // Around every window the dialog runs modally: a result of the worker that arrives
     // while one is open waits until the last one closed.
     void BeginOwnModal();
     void EndOwnModal();
+    // The text of the current file at the run's end that names the real work behind a link
+    // (prefix and name: what it says of the file not sent, or that all went): whole where
+    // the label holds it, else shortened inside the two paths, never at the end.
+    CString FitCurrentFile(const CString& prefix, const CString& name, const CString& real);
+    bool FitsCurrentFile(const CString& text);
     // How opening the connection ended, once no window of the dialog's own is open.
     void HandleConnectResult(int purpose, int code);
     // The worker's result that waited for a window, and whether the user asked to stop the
@@ -110,4 +119,5 @@ extern const char* const kTextUploadDone;     // "上传完毕！"
 extern const char* const kTextServerRefused;  // "服务器拒绝了文件：", followed by the file's name
 extern const char* const kTextOutsideWork;    // "文件不在作品目录：", followed by the file's name
 extern const char* const kTextNotAFile;       // "网页是文件夹，未上传：", followed by the page's name
-extern const char* const kTextLinkedWork;     // "（作品是链接，取自 %s）", the real work's path
+extern const char* const kTextUnnamableLink;  // "作品链接到的路径含有 GBK 没有的字符，未上传：", the work's name
+extern const char* const kTextLinkedWork;     // "（作品链接到 %s）", the real work's path

@@ -15,8 +15,10 @@ const char kUsage[] =
     "                [/rdir REMOTE-DIRECTORY] [/lfile WORK-FILE-OR-DIRECTORY]\n"
     "Uploads a work with its materials (or a file, or a folder) and its web page to an\n"
     "FTP server, in a dialog whose fields the arguments preset (\"-key\" works as \"/key\";\n"
-    "a value may begin with \"/\", /lfile /home/me/a.xzv, unless it is one of the keys,\n"
-    "which is written with the slash doubled: /rdir //host). What it cannot read, it says.\n"
+    "an argument that begins with \"/\" or \"-\" is a key, so a value that begins with \"/\"\n"
+    "is written with it doubled: /lfile //home/me/a.xzv, /rdir //pub). Arguments are UTF-8.\n"
+    "What it cannot read (an unknown key, a key without a value, an argument no key takes,\n"
+    "one that is not UTF-8), the window names when it opens.\n"
     "Its settings are kept in ftp.ini and its log in UpLoad.log, both in the current\n"
     "folder. It needs a display (DISPLAY or WAYLAND_DISPLAY).\n"
     "  --help, -h, /?  this text\n";

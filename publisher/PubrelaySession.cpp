@@ -1,6 +1,8 @@
 #include "publisher/PubrelaySession.h"
 
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -30,6 +32,7 @@ const char kLogLinkLoop[] = "错误：链接循环，未上传! %s\r\n";
 const char kLogPageIsFolder[] = "错误：网页是文件夹，未上传! %s\r\n";
 const char kLogWorkIsLink[] = "说明：作品 %s 是链接，内容取自 %s\r\n";
 const char kLogPageFrom[] = "说明：网页 %s 的内容取自 %s\r\n";
+const char kLogLinkUnnamable[] = "错误：作品 %s 链接到的路径含有 GBK 没有的字符，未上传!\r\n";
 
 // A connection that could not be opened, for the window.
 const char kMsgHostUnknown[] = "找不到服务器 %s！";
@@ -37,6 +40,9 @@ const char kMsgCannotConnect[] = "无法连接服务器 %s（端口 %u）！";
 const char kMsgNoAnswer[] = "服务器 %s（端口 %u）没有应答！";
 const char kMsgHungUp[] = "服务器 %s（端口 %u）断开了连接！";
 const char kMsgLoginRefused[] = "服务器 %s（端口 %u）拒绝了用户 %s 的登录！";
+
+// How often the worker looks whether the window took the open's result.
+const useconds_t kGoAheadPollUs = 5000;
 
 const char kLibraryScheme[] = "OLEBase://";
 const char kOwnLibrary[] = "*";
@@ -152,6 +158,13 @@ BOOL CPubrelaySession::PostRunEnded() { return FALSE; }
 
 BOOL CPubrelaySession::PostConnectResult(int, int) { return FALSE; }
 
+BOOL CPubrelaySession::WaitForGoAhead()
+{
+    while (m_goAhead.load() == kGoAheadPending && !m_conn.cancelRequested.load() && !m_stopRequested.load())
+        usleep(kGoAheadPollUs);
+    return m_goAhead.load() == kGoAhead && !m_conn.cancelRequested.load() && !m_stopRequested.load();
+}
+
 void CPubrelaySession::ApplyCommandLine(const CPubrelayCommandLineInfo& info)
 {
     CString value;
@@ -180,7 +193,9 @@ void CPubrelaySession::CopyLoginToConnection(BOOL forBrowse)
     if (!forBrowse || !m_user.IsEmpty()) m_conn.user = m_user;
     if (!forBrowse || !m_passwd.IsEmpty()) m_conn.pass = m_passwd;
     m_conn.host = m_host;
-    // The browse, too, goes to the port the dialog shows.
+    // Port 0 asks for the client's default port: the field shows the port dialled, as the
+    // messages name it. The browse, too, goes to the port the dialog shows.
+    if (m_port == 0) m_port = static_cast<int>(m_lib.defaultPort);
     m_conn.port = static_cast<unsigned>(m_port);
 }
 
@@ -200,6 +215,52 @@ int CPubrelaySession::OpenConnection()
     return code;
 }
 
+const char* CPubrelaySession::UploadErrorText(int code)
+{
+    static const struct {
+        int code;
+        const char* text;
+    } texts[] = {
+        {ftp::kErrGeneric, "未知错误"},
+        {ftp::kErrBadParameter, "参数错误"},
+        {ftp::kErrNotConnected, "没有连接服务器"},
+        {ftp::kErrHostUnknown, "找不到服务器的地址"},
+        {ftp::kErrConnectFailed, "无法连接服务器"},
+        {ftp::kErrLoginRefused, "服务器拒绝了登录"},
+        {ftp::kErrProxyUnsupported, "不支持这种代理"},
+        {ftp::kErrTimedOut, "服务器没有按时应答"},
+        {ftp::kErrConnectionClosed, "服务器断开了连接"},
+        {ftp::kErrBadHostName, "服务器地址无效"},
+        {ftp::kErrChangeDir, "无法进入服务器目录"},
+        {ftp::kErrCreateDir, "无法创建服务器目录"},
+        {ftp::kErrBadRemoteName, "服务器不接受这个名字"},
+        {ftp::kErrListFailed, "无法列出服务器目录"},
+        {ftp::kErrListTooLarge, "服务器目录的列表太大"},
+        {ftp::kErrLocalNotFound, "本地文件不存在"},
+        {ftp::kErrLocalOpen, "无法打开本地文件"},
+        {ftp::kErrLocalNotRegular, "本地路径既不是文件也不是目录"},
+        {ftp::kErrLocalRead, "无法读取本地文件"},
+        {ftp::kErrLocalDirRead, "无法读取本地目录"},
+        {ftp::kErrOutsideFolder, "本地文件不在上传的目录里"},
+        {ftp::kErrLinkLoop, "本地路径是指回自身的链接，未跟随"},
+        {ftp::kErrDataConnection, "无法建立数据连接"},
+        {ftp::kErrStoreRefused, "服务器拒绝保存文件"},
+        {ftp::kErrTransferFailed, "数据传输失败"},
+        {ftp::kErrSizeMismatch, "本地文件在上传时改变了大小"},
+        {ftp::kErrOutOfMemory, "内存不足"},
+        {ftp::kErrProtocol, "服务器的应答不合协议"},
+        {ftp::kErrNetStartup, "无法启动网络"},
+        {ftp::kErrAborted, "上传被用户取消"},
+        {ftp::kErrUpToDate, "服务器上的文件已是最新，未上传"},
+        {ftp::kErrNothingMatched, "没有相符的本地文件"},
+        {ftp::kErrNothingToDo, "没有要上传的文件"},
+        {kErrUnnamableLink, "作品链接到的路径含有 GBK 没有的字符"},
+    };
+    for (const auto& t : texts)
+        if (t.code == code) return t.text;
+    return "未知错误";
+}
+
 CString CPubrelaySession::ConnectFailureText(int code) const
 {
     const char* format = nullptr;
@@ -209,7 +270,7 @@ CString CPubrelaySession::ConnectFailureText(int code) const
     case ftp::kErrTimedOut: format = kMsgNoAnswer; break;
     case ftp::kErrConnectionClosed: format = kMsgHungUp; break;
     case ftp::kErrLoginRefused: format = kMsgLoginRefused; break;
-    default: return ftp::ErrorText(code);
+    default: return UploadErrorText(code);
     }
     unsigned port = m_conn.port != 0 ? m_conn.port : m_lib.defaultPort;
     CString text;
@@ -228,7 +289,7 @@ int CPubrelaySession::EnterRemoteDir(const CString& dir)
     if (code == ftp::kNoErr)
         m_enteredDirs.insert(dir);
     else if (ServerUnreachable(code))
-        LogLine(kLogKitError, ftp::ErrorText(code));
+        LogLine(kLogKitError, UploadErrorText(code));
     else if (code != ftp::kErrAborted)
         LogLine(kLogDirFailed, dir.GetString());
     return code;
@@ -242,6 +303,12 @@ void CPubrelaySession::BeginRun()
     ClearFailedFile();
     std::lock_guard<std::mutex> lock(m_failedMutex);
     m_linkedWork.Empty();
+}
+
+void CPubrelaySession::RefuseUnnamableLink(const CString& named)
+{
+    LogLine(kLogLinkUnnamable, named.GetString());
+    NoteFailedFile(LastName(named), kNeverStarted, kErrUnnamableLink);
 }
 
 void CPubrelaySession::NoteLinkedWork(const CString& named, const CString& real)
@@ -301,12 +368,12 @@ void CPubrelaySession::LogPutFailure(int code, const CString& local, const CStri
         const bool named = path == local;
         if (why == ftp::kErrLinkLoop && !named) return;
         if (missingIsFine && (why == ftp::kErrLocalNotFound || why == ftp::kErrLinkLoop)) return;
-        NoteFailedFile(LastName(path), 0, why);
+        NoteFailedFile(LastName(path), kNeverStarted, why);
     };
     if (failures.empty()) {
         if (code >= 0) return;
         note(local, code);
-        LogLine(kLogPutFailed, ftp::ErrorText(code), local.GetString(), remoteDir.GetString());
+        LogLine(kLogPutFailed, UploadErrorText(code), local.GetString(), remoteDir.GetString());
         return;
     }
     for (const ftp::PutFailure& f : failures) {
@@ -315,7 +382,7 @@ void CPubrelaySession::LogPutFailure(int code, const CString& local, const CStri
             LogLine(f.code == ftp::kErrLinkLoop ? kLogLinkLoop : kLogOutsideWork, f.localPath.GetString());
             continue;
         }
-        CString why = ftp::ErrorText(f.code);
+        CString why = UploadErrorText(f.code);
         if (!f.reply.IsEmpty()) why += " (" + f.reply + ")";
         LogLine(kLogPutFailed, why.GetString(), f.localPath.GetString(), f.remoteDir.GetString());
     }
@@ -476,8 +543,9 @@ BOOL CPubrelaySession::FolderHolds(const CString& folder, const CString& path, C
     return TRUE;
 }
 
-CString CPubrelaySession::WorkBehindLink(const CString& lfile)
+CString CPubrelaySession::WorkBehindLink(const CString& lfile, bool* unnamable)
 {
+    if (unnamable) *unnamable = false;
     if (!IsWorkFile(lfile)) return lfile;
     const std::string disk = zvpath::Resolve(lfile.str());
     struct stat st;
@@ -486,7 +554,16 @@ CString CPubrelaySession::WorkBehindLink(const CString& lfile)
     if (!realpath(disk.c_str(), buf) || stat(buf, &st) != 0 || !S_ISREG(st.st_mode)) return lfile;
     // Only a work leads to its own folder: a link to any other file stays where it was
     // named, as does a path the system's text cannot hold.
-    const CString real = text::Utf8ToGbk(buf).c_str();
+    const std::string gbk = text::Utf8ToGbk(buf);
+    if (text::GbkToUtf8(gbk) != buf) {
+        // A work there cannot be named in the system's text: nothing of it can be sent.
+        const std::string path = buf;
+        const size_t dot = path.rfind('.');
+        if (unnamable)
+            *unnamable = dot != std::string::npos && dot > path.rfind('/') && strcasecmp(path.c_str() + dot, ".xzv") == 0;
+        return lfile;
+    }
+    const CString real = gbk.c_str();
     if (!IsWorkFile(real) || zvpath::Resolve(real.str()) != buf) return lfile;
     return real;
 }
@@ -494,7 +571,12 @@ CString CPubrelaySession::WorkBehindLink(const CString& lfile)
 CString CPubrelaySession::CompanionPage(const CString& named)
 {
     CString path = named;
-    while (path.GetLength() > 1 && LastSeparator(path) == path.GetLength() - 1) path = path.Left(path.GetLength() - 1);
+    // Trailing separators and "." components ("夹丙/.") name the folder itself.
+    for (;;) {
+        while (path.GetLength() > 1 && LastSeparator(path) == path.GetLength() - 1) path = path.Left(path.GetLength() - 1);
+        if (path.GetLength() < 3 || path.Right(1) != "." || LastSeparator(path) != path.GetLength() - 2) break;
+        path = path.Left(path.GetLength() - 1);
+    }
     int dot = path.ReverseFind('.');
     return (dot > LastSeparator(path) ? path.Left(dot) : path) + ".html";
 }
@@ -520,7 +602,7 @@ BOOL CPubrelaySession::RefusePageThatIsAFolder(const CString& page)
 {
     if (!IsLocalDirectory(page)) return FALSE;
     LogLine(kLogPageIsFolder, page.GetString());
-    NoteFailedFile(LastName(page), 0, ftp::kErrLocalNotRegular);
+    NoteFailedFile(LastName(page), kNeverStarted, ftp::kErrLocalNotRegular);
     return TRUE;
 }
 
@@ -558,7 +640,7 @@ int CPubrelaySession::UploadMaterial(const CString& material)
     if (remoteName.IsEmpty()) remoteName = name;
     CString remoteDir, localPath, dirPart;
     if (!MapMaterialPath(path, remoteDir, localPath, dirPart)) {
-        NoteFailedFile(name, 0, ftp::kErrOutsideFolder);
+        NoteFailedFile(name, kNeverStarted, ftp::kErrOutsideFolder);
         LogLine(kLogOutsideWork, dirPart.GetString());
         return ftp::kErrGeneric;
     }
@@ -576,7 +658,7 @@ int CPubrelaySession::UploadMaterial(const CString& material)
     int code = EnterRemoteDir(remoteDir);
     if (code == ftp::kErrAborted || ServerUnreachable(code)) return code;
     if (code != ftp::kNoErr) {
-        NoteFailedFile(name, 0, code);
+        NoteFailedFile(name, kNeverStarted, code);
         return ftp::kErrGeneric;
     }
     // 5. Put L into R.

@@ -3,6 +3,7 @@
 // worker's upload steps. The dialog is this object's window.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -41,8 +42,9 @@ public:
     // Before an upload: "\" in rdir becomes "/"; the message to show when rdir is not
     // absolute or lfile is empty, else null.
     const char* CheckUploadFields();
-    // The login into the connection record: host and port, and user and password (for a
-    // server browse only when they are not empty).
+    // The login into the connection record: host and port (port 0 becomes the client's
+    // default port, in the field too), and user and password (for a server browse only
+    // when they are not empty).
     void CopyLoginToConnection(BOOL forBrowse);
     // The percentage of the current file: (sent + start) x 100 / size; 100 for an empty
     // file, 0 while the size is not known.
@@ -54,6 +56,8 @@ public:
     // Returns 0, or the FTP client's code with the connection closed. It dials and waits for
     // the server: the window calls it only on a worker thread, whose wait the cancel flag ends.
     int OpenConnection();
+    // The FTP client's code in the tool's words, for the log and the messages.
+    static const char* UploadErrorText(int code);
     // The message for a connection that could not be opened: the server that cannot be
     // reached or does not answer in the tool's words, any other failure in the client's.
     CString ConnectFailureText(int code) const;
@@ -95,7 +99,13 @@ public:
     static BOOL FolderHolds(const CString& folder, const CString& path, CString& rest);
     // The work a local work file is a link to, by its real path: the work's bytes and its
     // materials come from its own folder. Any other local path comes back as it is.
-    static CString WorkBehindLink(const CString& lfile);
+    // unnamable: set when lfile is a link to a work whose real path the system's text
+    // cannot hold (it then comes back as it is, and must not be sent).
+    static CString WorkBehindLink(const CString& lfile, bool* unnamable = nullptr);
+    // The tool's code for such a link.
+    enum { kErrUnnamableLink = -900 };
+    // Logs that the work named is such a link and keeps it as the file not sent.
+    void RefuseUnnamableLink(const CString& named);
     // The companion page of a local path as the user named it: the path with ".html" in
     // place of its extension; a folder's (a trailing separator or not) beside it, by the
     // folder's own name.
@@ -134,6 +144,8 @@ public:
     // Any thread.
     BOOL GetFailedFile(CString& name, int& percent, int* code = nullptr) const;
     // Kept by the worker when a file did not arrive whole; cleared when an upload starts.
+    // percent: what it reached, or kNeverStarted for a file of which nothing went.
+    enum { kNeverStarted = -1 };
     void NoteFailedFile(const CString& name, int percent, int code);
     void ClearFailedFile();
 
@@ -147,6 +159,17 @@ public:
     // kDropConnection is a worker that only closes it.
     enum ConnectPurpose { kConnectToUpload = 0, kConnectToBrowse = 1, kDropConnection = 2 };
     virtual BOOL PostConnectResult(int purpose, int code);
+
+    // Whether the upload may go on once the connection is open. A window that must take
+    // the open's result first (it may be asking whether to stop) sets kGoAheadPending before
+    // the worker starts, and kGoAhead or kStopBeforeSending once it took the result.
+    enum GoAhead { kGoAhead = 0, kGoAheadPending = 1, kStopBeforeSending = 2 };
+    std::atomic<int> m_goAhead{kGoAhead};
+    // Set when the user said stop: the worker starts nothing more (the FTP client clears its
+    // cancel flag whenever an operation starts).
+    std::atomic<bool> m_stopRequested{false};
+    // On the worker: waits for the go-ahead; FALSE when the upload is to stop instead.
+    BOOL WaitForGoAhead();
 
     // The fields of the dialog.
     CString m_host;

@@ -39,6 +39,8 @@ int CPubrelaySession::UploadMaterials()
         if (FAILED(item->get_nodeType(&type)) || type != NODE_ELEMENT) continue;
         _bstr_t text;
         if (FAILED(item->get_text(text.GetAddress())) || text.length() == 0) continue;
+        // Stopped between two materials: nothing more goes.
+        if (m_stopRequested.load()) return ftp::kErrAborted;
         code = UploadMaterial(CString(static_cast<const char*>(text)));
         if (code == ftp::kErrAborted || ServerUnreachable(code)) break;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/com/objbase.h"
+#include "platform/ftp/connection.h"
 #include "platform/ftp/errors.h"
 #include "platform/ftp/put.h"
 #include "publisher/PubrelaySession.h"
@@ -48,7 +49,8 @@ unsigned int UploadThreadProc(void* param)
     // 2. The worker's own copies. A work named by a link goes from the real work's folder,
     // under the names the user gave.
     const CString named = block->localPath;
-    CString local = CPubrelaySession::WorkBehindLink(named);
+    bool unnamable = false;
+    CString local = CPubrelaySession::WorkBehindLink(named, &unnamable);
     const bool linked = local != named;
     CString remote = block->remoteDir;
     // The connection is opened here, never on the window's thread: a server that does not
@@ -59,6 +61,13 @@ unsigned int UploadThreadProc(void* param)
         CoUninitialize();
         return 0;
     }
+    // Nothing goes before the window took the result: a question open meanwhile is answered
+    // first. Told to stop, the worker closes the connection it opened.
+    if (!dlg->WaitForGoAhead()) {
+        ftp::CloseHost(dlg->m_conn);
+        CoUninitialize();
+        return 0;
+    }
     dlg->m_uploadLfile = local;
     dlg->m_uploadNamed = named;
     dlg->m_uploadRdir = remote;
@@ -66,8 +75,10 @@ unsigned int UploadThreadProc(void* param)
     // 3. The log, truncated for this upload.
     dlg->m_log = CreateLog(kUploadLogName);
     if (linked) dlg->NoteLinkedWork(named, local);
+    if (unnamable) dlg->RefuseUnnamableLink(named);
 
     do {
+        if (unnamable) break;
         // 4. Directory or work file.
         bool isDirectory = CPubrelaySession::IsLocalDirectory(local);
         int dot = local.ReverseFind('.');
@@ -77,7 +88,7 @@ unsigned int UploadThreadProc(void* param)
             dlg->LoadWorkDocument(local);
             int code = dlg->UploadMaterials();
             if (code == ftp::kErrAborted || CPubrelaySession::ServerUnreachable(code)) {
-                dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+                dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
                 break;
             }
         }
@@ -106,7 +117,12 @@ unsigned int UploadThreadProc(void* param)
             code = dlg->EnterRemoteDir(remote);
         if (code == ftp::kErrAborted) dlg->LogPutFailure(code, local, remote);
         if (code != ftp::kNoErr) {
-            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
+            break;
+        }
+        // Stopped between two steps: the step that did not start is the one cancelled.
+        if (dlg->m_stopRequested.load()) {
+            dlg->LogPutFailure(ftp::kErrAborted, local, remote);
             break;
         }
         // 8. Each failure names its file, a cancel too.
@@ -114,11 +130,11 @@ unsigned int UploadThreadProc(void* param)
         code = ftp::PutFiles(dlg->m_conn, pattern, remote, options, &failures);
         dlg->LogPutFailure(code, pattern, remote, failures);
         if (CPubrelaySession::ServerUnreachable(code)) {
-            dlg->NoteFailedFile(CPubrelaySession::LastName(local), 0, code);
+            dlg->NoteFailedFile(CPubrelaySession::LastName(local), CPubrelaySession::kNeverStarted, code);
             break;
         }
         // 9. The companion page; a file or folder without one is still sent whole.
-        if (pageRefused) break;
+        if (pageRefused || dlg->m_stopRequested.load()) break;
         failures.clear();
         code = ftp::PutFiles(dlg->m_conn, page, remote, pageOptions, &failures);
         dlg->LogPutFailure(code, page, remote, failures, true);

@@ -365,6 +365,12 @@ void SetCommonOptions(ConnectionInfo& conn)
     impl.callbackAbort = 0;
 }
 
+void WaitWhileHeld(const ConnectionInfo& conn)
+{
+    while (conn.holdRequested.load() && !conn.cancelRequested.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
 CURLcode PerformOnce(ConnectionInfo& conn)
 {
     ConnectionImpl& impl = *conn.impl;
@@ -445,6 +451,7 @@ bool WaitBeforeRedial(const ConnectionInfo& conn)
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*), void* rewindArg)
 {
     ConnectionImpl& impl = *conn.impl;
+    WaitWhileHeld(conn);
     CURLcode rc = PerformOnce(conn);
     for (int dial = 1; dial < conn.maxDials && rc != CURLE_OK && impl.callbackAbort == 0 && SessionLost(conn, rc);
          ++dial) {

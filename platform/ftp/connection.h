@@ -61,6 +61,10 @@ struct ConnectionInfo {
     // Set by any thread to end the current step within a poll's time; cleared when an
     // operation (change directory, walk, put) starts. An open leaves it as it is.
     std::atomic<int> cancelRequested{0};
+    // Set by any thread while it asks the user whether to stop: no request of an operation
+    // goes (an open's login does) and no byte of a file is sent until it is cleared or the
+    // cancel flag is set. No operation clears it.
+    std::atomic<int> holdRequested{0};
     // 1 once OpenHost logged in, 0 after CloseHost.
     int connected = 0;
 

@@ -85,8 +85,12 @@ CURLcode PerformOnce(ConnectionInfo& conn);
 // closes it, saying 421 or nothing), it is dialled again like OpenHost dials, in the same
 // data port mode. A data connection the server refuses in passive mode is tried once more
 // in active mode (and active mode kept) when the record allows it. Before a retry, rewind
-// (when given) restores the request's source or sink.
+// (when given) restores the request's source or sink. It starts once the hold flag is clear
+// (the login of OpenHost does not wait for it).
 CURLcode Perform(ConnectionInfo& conn, bool usesDataConnection, void (*rewind)(void*) = nullptr, void* rewindArg = nullptr);
+
+// Returns once the hold flag is clear or the cancel flag is set.
+void WaitWhileHeld(const ConnectionInfo& conn);
 
 // Waits the record's redial delay; false, at once, when the cancel flag is set meanwhile.
 bool WaitBeforeRedial(const ConnectionInfo& conn);

@@ -97,6 +97,8 @@ size_t ReadSource(char* buffer, size_t size, size_t count, void* user)
 {
     UploadSource* src = static_cast<UploadSource*>(user);
     ConnectionImpl& impl = *src->conn->impl;
+    // Nothing more of the file goes while the user is asked whether to stop.
+    WaitWhileHeld(*src->conn);
     if (src->conn->cancelRequested.load()) {
         impl.callbackAbort = kErrAborted;
         return CURL_READFUNC_ABORT;
@@ -310,6 +312,7 @@ bool FindRemoteFile(PutContext& ctx, const std::vector<std::string>& dir, const 
     curl_easy_setopt(c, CURLOPT_URL, RemoteUrl(conn, dir, &name).c_str());
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    WaitWhileHeld(conn);
     if (PerformOnce(conn) != CURLE_OK) return state.listed;
     exists = true;
     curl_off_t length = -1;

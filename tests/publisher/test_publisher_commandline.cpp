@@ -53,9 +53,11 @@ TEST(PubrelayCommandLine, EdgeCases)
         {{"/port", "/user", "u"}, "port", "TRUE"},           // followed by another key
         {{"/HOST", "server1"}, "host", "<none>"},             // keys are case-sensitive
         {{"/HOST", "server1"}, "HOST", "server1"},
-        {{"/rdir", "/pub"}, "rdir", "/pub"},                 // after a key, a value as written
-        {{"/rdir", "/pub"}, "pub", "<none>"},
-        {{"/passwd", "-secret"}, "passwd", "-secret"},
+        {{"/rdir", "/pub"}, "rdir", "TRUE"},                 // "/pub" is a key of its own
+        {{"/rdir", "/pub"}, "pub", "TRUE"},
+        {{"-user", "-guest"}, "user", "TRUE"},
+        {{"-user", "-guest"}, "guest", "TRUE"},
+        {{"/passwd", "-secret"}, "passwd", "TRUE"},
         {{"/rdir", "/lfile", "x"}, "rdir", "TRUE"},          // the tool's keys start anew
         {{"/rdir", "/lfile", "x"}, "lfile", "x"},
         {{"/rdir", "//pub"}, "rdir", "/pub"},                // doubled prefix
@@ -78,12 +80,50 @@ TEST(PubrelayCommandLine, ArgumentsBecomeSystemCodePage)
     Parsed p;
     Parse(p, {"/lfile", "//works/\xe8\xaf\xbe\xe4\xbb\xb6.XZV"});  // "课件" in UTF-8
     EXPECT_EQ(p.Value("lfile"), "/works/课件.XZV");             // GBK bytes
-    // An absolute path after a key is that key's value, as written.
-    Parsed absolute;
-    Parse(absolute, {"-lfile", u8"/home/老师/课件/a.xzv", "/rdir", u8"/发布/课件"});
-    EXPECT_EQ(absolute.Value("lfile"), "/home/老师/课件/a.xzv");
-    EXPECT_EQ(absolute.Value("rdir"), "/发布/课件");
-    EXPECT_TRUE(absolute.info.Unread().empty());
+    // An absolute path is written with the slash doubled; written with one, it is a key the
+    // tool does not know, and the key before it keeps "TRUE".
+    Parsed doubled;
+    Parse(doubled, {"-lfile", u8"//home/老师/课件/a.xzv", "/rdir", u8"//发布/课件"});
+    EXPECT_EQ(doubled.Value("lfile"), "/home/老师/课件/a.xzv");
+    EXPECT_EQ(doubled.Value("rdir"), "/发布/课件");
+    EXPECT_TRUE(doubled.info.Unread().empty());
+    Parsed single;
+    Parse(single, {"-lfile", u8"/home/老师/课件/a.xzv"});
+    EXPECT_EQ(single.Value("lfile"), "TRUE");
+    EXPECT_EQ(single.Value("home/老师/课件/a.xzv"), "TRUE");
+}
+
+// Arguments in GBK (as older shortcuts give them) or with characters GBK lacks are named,
+// their bytes that cannot be read as \xNN, and never read with "?" in place of a character:
+// a key that waited for one is left empty. "老师" in GBK is no UTF-8; "中文" in GBK is (two
+// characters GBK lacks).
+TEST(PubrelayCommandLine, ArgumentsThatAreNotUtf8AreNamedNotGuessed)
+{
+    struct {
+        std::initializer_list<const char*> args;
+        std::vector<std::string> unread;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {{"/lfile", "//home/\xC0\xCF\xCA\xA6/a.xzv", "/host", "h"},
+         {"参数 //home/\\xC0\\xCF\\xCA\\xA6/a.xzv 不是 UTF-8 文字，或含有 GBK 没有的字符"}, "lfile", ""},
+        {{"/rdir", "//K/\xD6\xD0\xCE\xC4", "/host", "h"},
+         {"参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符"}, "rdir", ""},
+        {{"/rdir", u8"//发布/\U0001F600"},
+         {"参数 //发布/\\xF0\\x9F\\x98\\x80 不是 UTF-8 文字，或含有 GBK 没有的字符"}, "rdir", ""},
+        {{"/rdir", "/\xC0\xCF"},
+         {"选项 /rdir 后面没有值", "参数 /\\xC0\\xCF 不是 UTF-8 文字，或含有 GBK 没有的字符"}, "rdir", "TRUE"},
+        {{"/user", "u", "\xC0\xCF"},
+         {"参数 \\xC0\\xCF 不是 UTF-8 文字，或含有 GBK 没有的字符"}, "user", "u"},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        Parse(p, c.args);
+        std::vector<std::string> unread;
+        for (const CString& line : p.info.Unread()) unread.push_back(line.str());
+        EXPECT_EQ(unread, c.unread) << c.key;
+        EXPECT_EQ(p.Value(c.key), c.value) << c.key;
+    }
 }
 
 // What the tool cannot read is listed, in the user's spelling: keys it does not know, its
@@ -101,6 +141,8 @@ TEST(PubrelayCommandLine, WhatCannotBeReadIsListed)
         {{"/HOST", "server1"}, {"不认识的选项 /HOST"}, nullptr},
         {{u8"课件.xzv", "/host", "h", u8"多余"}, {"多余的参数 课件.xzv", "多余的参数 多余"}, nullptr},
         {{"/rdir", "/lfile"}, {"选项 /rdir 后面没有值", "选项 /lfile 后面没有值"}, "rdir"},
+        {{"-lfile", u8"/home/老师/a.xzv"}, {"选项 -lfile 后面没有值", "不认识的选项 /home/老师/a.xzv"}, "lfile"},
+        {{"/port", "/2147"}, {"选项 /port 后面没有值", "不认识的选项 /2147"}, "port"},
     };
     for (const auto& c : cases) {
         Parsed p;
@@ -128,8 +170,8 @@ TEST(PubrelayCommandLine, PasswordIsHiddenFromTheProcessListButStillTaken)
         {{"Pubrelay", "/passwd", "/user", "u"}, "TRUE", {"Pubrelay", "/passwd", "/user", "u"}},
         {{"Pubrelay", "/user", "passwd", "/passwd"}, "TRUE", {"Pubrelay", "/user", "passwd", "/passwd"}},
         {{"Pubrelay", "/PASSWD", "p"}, "<none>", {"Pubrelay", "/PASSWD", "p"}},
-        // A password that begins with "/" or "-" is a value too.
-        {{"Pubrelay", "/passwd", u8"/秘密"}, "/秘密", {"Pubrelay", "/passwd", "*******"}},
+        // A password written with a single "/" is read as a key, and still blanked.
+        {{"Pubrelay", "/passwd", u8"/秘密"}, "TRUE", {"Pubrelay", "/passwd", "*******"}},
     };
     for (auto& c : cases) {
         std::vector<std::string> store = c.args;

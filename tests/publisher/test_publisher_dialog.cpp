@@ -11,12 +11,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTest>
+
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
+#include "platform/gdi/dc.h"
+#include "platform/gdi/text.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/application.h"
@@ -24,6 +30,7 @@
 #include "platform/ui/listview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/queue.h"
+#include "platform/ui/widget.h"
 #include "platform/win/event.h"
 #include "platform/win/wait.h"
 #include "publisher/PubrelayApp.h"
@@ -56,10 +63,10 @@ public:
 };
 
 // Handles what waits in the queue, then once more after waiting a little, until done()
-// holds or about ten seconds passed.
-bool PumpUntil(const std::function<bool()>& done)
+// holds or about ten seconds (rounds of 5 ms) passed.
+bool PumpUntil(const std::function<bool()>& done, int rounds = 2000)
 {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (!AfxPreTranslateMessage(&msg)) {
@@ -81,6 +88,22 @@ CString ItemText(HWND dialog, int id)
 }
 
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// True when a label's text is no wider than the label.
+bool LabelHoldsItsText(HWND label)
+{
+    RECT room;
+    GetClientRect(label, &room);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(label, WM_GETFONT, 0, 0)));
+    char text[512];
+    const int length = GetWindowText(label, text, sizeof text);
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return size.cx > 0 && size.cx <= room.right - room.left;
+}
 
 // The server browser shows the rows of its last listing (at least the parent row).
 bool Listed(CServerDirDlg& dlg) { return !dlg.IsListing() && dlg.m_list.GetItemCount() > 0; }
@@ -276,34 +299,100 @@ TEST_F(DialogTest, AppFillsDialogFromCommandLineAndUploadsWork)
     EXPECT_EQ(std::string::npos, ini.find("secret"));
 }
 
-// An absolute path after /lfile is the file, as a new user writes it; what the command line
-// holds that the tool cannot read is said when the window opens (a key without a value
-// still gives its field what it held, "TRUE", which the port reads as 0).
-TEST_F(DialogTest, TheCommandLineTakesAbsolutePathsAndSaysWhatItCannotRead)
+// The command line as its keys are written: an argument that begins with one "/" is a key,
+// so an absolute path written so is named as a key the tool does not know, and the key
+// before it holds "TRUE"; written with the slash doubled it is the value. Arguments in GBK
+// are named, never read with "?" in place of their characters: their fields are left empty
+// and Upload sends nothing. Whatever could not be read is said when the window opens.
+TEST_F(DialogTest, TheCommandLineSaysWhatItCannotRead)
 {
-    const std::string lfile = local.path() + u8"/老师/课件/a.xzv";
-    std::vector<std::string> args = {"Pubrelay", "/lfile", lfile, "/rdir", u8"/发布/课件", "/HOST", "x", u8"多余", "-port"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    Script script;
-    bool ran = false;
-    script.main = [&](CPubrelayDlg& dlg) {
-        ran = true;
-        HWND hwnd = dlg.m_hWnd;
-        EXPECT_STREQ(text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
-        EXPECT_STREQ("/发布/课件", ItemText(hwnd, IDC_RDIR));
-        EXPECT_STREQ("0", ItemText(hwnd, IDC_PORT));
-        Click(hwnd, IDCANCEL);
+    StartServer();
+    const std::string teacher = local.path() + u8"/老师/课件";
+    MakeDirs(teacher);
+    WriteFile(teacher + "/a.xzv", "<ZaventaProject/>");
+    WriteFile(teacher + "/a.html", "page");
+    const std::string lfile = teacher + "/a.xzv";
+    const std::string login[] = {"/host", "127.0.0.1", "/port", port, "/user", "test", "/passwd", "secret"};
+    struct {
+        std::vector<std::string> args;
+        const char* lfileField;  // GBK
+        const char* rdirField;
+        const char* portField;
+        std::string message;
+        const char* uploadSays;  // what Upload answers, or null when it sends
+        const char* portAfter;   // the port field after Upload
+    } runs[] = {
+        {{"/lfile", lfile, "/rdir", u8"//发布/课件", "/HOST", "x", u8"多余", "-port"},
+         "TRUE", "/发布/课件", "0",
+         "命令行中有未能读取的参数：\n选项 /lfile 后面没有值\n不认识的选项 " + text::Utf8ToGbk(lfile) +
+             "\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值",
+         nullptr, nullptr},
+        {{"/lfile", "/" + text::Utf8ToGbk(lfile), "/rdir", text::Utf8ToGbk(u8"//K/中文")},
+         "", "", nullptr,
+         "命令行中有未能读取的参数：\n参数 /" + local.path() +
+             "/\\xC0\\xCF\\xCA\\xA6/\\xBF\\xCE\\xBC\\xFE/a.xzv 不是 UTF-8 文字，或含有 GBK 没有的字符"
+             "\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
+         "服务器目录必须是绝对目录(以'/'开始)!", nullptr},
+        {{"/lfile", "/" + lfile, "/rdir", text::Utf8ToGbk(u8"//K/中文")},
+         nullptr, "", nullptr,
+         "命令行中有未能读取的参数：\n参数 //K/\\xD6\\xD0\\xCE\\xC4 不是 UTF-8 文字，或含有 GBK 没有的字符",
+         "服务器目录必须是绝对目录(以'/'开始)!", nullptr},
+        // "/2147" is a key: the port holds "TRUE", which reads as 0, the client's default
+        // port, which the field then shows as the message names it.
+        {{"/lfile", "/" + lfile, "/rdir", u8"//发布", "/port", "/2147"},
+         nullptr, "/发布", "0",
+         "命令行中有未能读取的参数：\n选项 /port 后面没有值\n不认识的选项 /2147",
+         "无法连接服务器 127.0.0.1（端口 21）！", "21"},
     };
-    CPubrelayApp app;
-    app.m_argc = static_cast<int>(argv.size());
-    app.m_argv = argv.data();
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_TRUE(ran);
-    auto boxes = zvui::TakeMessageBoxLog();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("命令行中有未能读取的参数：\n不认识的选项 /HOST\n多余的参数 多余\n选项 -port 后面没有值", boxes[0].text);
-    EXPECT_EQ("Pubrelay", boxes[0].caption);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args[1]);
+        CPubrelayApp app;
+        std::vector<std::string> args = {"Pubrelay"};
+        args.insert(args.end(), std::begin(login), std::end(login));
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        Script script;
+        bool ran = false;
+        std::vector<zvui::MessageBoxRecord> opening, upload;
+        script.main = [&](CPubrelayDlg& dlg) {
+            ran = true;
+            HWND hwnd = dlg.m_hWnd;
+            QuickDial(dlg);
+            opening = zvui::TakeMessageBoxLog();
+            EXPECT_STREQ(run.lfileField ? run.lfileField : text::Utf8ToGbk(lfile).c_str(), ItemText(hwnd, IDC_LFILE));
+            EXPECT_STREQ(run.rdirField, ItemText(hwnd, IDC_RDIR));
+            if (run.portField) {
+                EXPECT_STREQ(run.portField, ItemText(hwnd, IDC_PORT));
+            }
+            if (run.uploadSays) {
+                SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+                Click(hwnd, IDC_UPLOAD);
+                PumpUntil([&] { return !dlg.IsUploading(); });
+                PumpUntil([] { return true; });
+                upload = zvui::TakeMessageBoxLog();
+                if (run.portAfter) {
+                    EXPECT_STREQ(run.portAfter, ItemText(hwnd, IDC_PORT));
+                }
+            }
+            Click(hwnd, IDCANCEL);
+        };
+        app.m_argc = static_cast<int>(argv.size());
+        app.m_argv = argv.data();
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(ran);
+        ASSERT_EQ(1u, opening.size());
+        EXPECT_EQ(run.message, opening[0].text);
+        EXPECT_EQ("Pubrelay", opening[0].caption);
+        if (run.uploadSays) {
+            ASSERT_EQ(1u, upload.size());
+            EXPECT_EQ(run.uploadSays, upload[0].text);
+        }
+    }
+    // Nothing went: no folder with "?" in its name, no work.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(server.root())) names.push_back(entry.path().filename());
+    EXPECT_TRUE(names.empty()) << names[0];
 }
 
 TEST_F(DialogTest, UploadRefusals)
@@ -563,7 +652,61 @@ TEST_F(DialogTest, StopAndCloseDuringUploadAskFirst)
     EXPECT_FALSE(Exists(server.root() + "/site/1.txt") && Exists(server.root() + "/site/2.txt"));
     std::string log;
     ASSERT_TRUE(ReadFile(cwd.path() + "/UpLoad.log", log));
-    EXPECT_NE(std::string::npos, log.find(ftp::ErrorText(ftp::kErrAborted))) << log;
+    EXPECT_NE(std::string::npos, log.find(CPubrelaySession::UploadErrorText(ftp::kErrAborted))) << log;
+}
+
+// Enter typed into a field of the window during an upload takes Close's path: it asks, and
+// answered No the upload goes on to its end, every file whole. Without an upload, Enter
+// closes the window as Close does.
+TEST_F(DialogTest, EnterDuringAnUploadAsksAsCloseDoes)
+{
+    StartServer();
+    const std::string dir = local.path() + u8"/课 三";
+    MakeDirs(dir);
+    const std::string big(3 << 20, 'b');
+    WriteFile(dir + u8"/大.bin", big);
+    WriteFile(dir + u8"/小.txt", "small");
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& base) {
+        auto& dlg = static_cast<HeldDlg&>(base);
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/课程");
+        SetDlgItemText(hwnd, IDC_LFILE, text::Utf8ToGbk(dir).c_str());
+        SendMessage(hwnd, WM_KICKIDLE, MSGF_DIALOGBOX, 0);
+        zvui::TakeMessageBoxLog();
+        Click(hwnd, IDC_UPLOAD);
+        ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(dlg.started, 0) == WAIT_OBJECT_0; }));
+        for (int field : {IDC_HOST, IDC_LFILE}) {
+            HWND edit = GetDlgItem(hwnd, field);
+            ::SetFocus(edit);
+            zvui::ScriptMessageBoxAnswer(IDNO);
+            QTest::keyClick(zvui::GetWindowWidget(edit), Qt::Key_Return);
+            PumpUntil([] { return true; });
+            ASSERT_TRUE(IsWindow(hwnd));
+            EXPECT_TRUE(IsWindowVisible(hwnd)) << field;
+            EXPECT_TRUE(dlg.IsUploading()) << field;
+        }
+        auto asked = zvui::TakeMessageBoxLog();
+        ASSERT_EQ(2u, asked.size());
+        for (auto& box : asked) EXPECT_EQ("停止所有上传操作？", box.text);
+        SetEvent(dlg.gate);
+        EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+        PumpUntil([] { return true; });
+        EXPECT_STREQ("上传完毕！", ItemText(hwnd, IDC_CURFILE));
+        HWND edit = GetDlgItem(hwnd, IDC_RDIR);
+        ::SetFocus(edit);
+        QTest::keyClick(zvui::GetWindowWidget(edit), Qt::Key_Return);
+        PumpUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); });
+        EXPECT_TRUE(zvui::TakeMessageBoxLog().empty());
+    };
+    HeldDlg dlg;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    std::string bytes;
+    EXPECT_TRUE(ReadFile(server.root() + u8"/课程/大.bin", bytes));
+    EXPECT_EQ(big.size(), bytes.size());
+    EXPECT_TRUE(Exists(server.root() + u8"/课程/小.txt"));
 }
 
 // One dialog, one server that refuses active mode: an upload, the server gone (the next
@@ -636,7 +779,7 @@ TEST_F(DialogTest, FullDiskIsShownAsRefusedNotDone)
     std::string log = UploadWorkInDialog("/发布", label, percent);
     EXPECT_STREQ("服务器拒绝了文件：b.png", label);
     EXPECT_LT(percent, 100);
-    const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
+    const std::string refused = "错误：服务器拒绝保存文件 (451 Failure writing to local file.), ";
     EXPECT_EQ(refused + "本地文件：" + work + "/./img/b.png 上传目录/发布/img/!\r\n" + refused + "本地文件：" + work +
                   "/a.XZV 上传目录/发布!\r\n" + refused + "本地文件：" + work + "/a.html 上传目录/发布!\r\n",
               log);
@@ -870,14 +1013,25 @@ TEST_F(DialogTest, TheWindowNeverWaitsForTheServer)
     EXPECT_TRUE(ended);
 }
 
+// Tells when the worker has posted how its open ended.
+class WatchedDlg : public CPubrelayDlg {
+public:
+    BOOL PostConnectResult(int purpose, int code) override
+    {
+        BOOL posted = CPubrelayDlg::PostConnectResult(purpose, code);
+        opened = true;
+        return posted;
+    }
+    std::atomic<bool> opened{false};
+};
+
 // A server slow to answer: Stop or Close is pressed while the worker dials, and the server
 // answers while the question is open. The answer waits for the question: Yes drops it (and
-// the connection it opened), No goes on with it (the browser, or the failure's message);
-// nothing opens over the question.
+// the connection it opened), No goes on with it (the browser, the failure's message, or the
+// upload); nothing opens over the question, and no file goes while it is open.
 TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
 {
     StartServer();
-    MakeDirs(server.root() + u8"/发布/课件");
     const std::string refused = "服务器 127.0.0.1（端口 " + port + "）拒绝了用户 test 的登录！";
     struct Case {
         int button;        // what dials
@@ -887,21 +1041,30 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
         std::vector<std::string> boxes;  // in the order they were answered
         int browsed;
         bool stays;        // the dialog is still open after the answer
+        bool arrives;      // the work is on the server in the end
     } cases[] = {
-        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true},
-        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false},
-        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true},
-        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true},
-        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true},
-        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDYES, {"停止连接服务器？"}, 0, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "secret", IDNO, {"停止连接服务器？"}, 1, true, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDYES, {"停止连接服务器？"}, 0, false, false},
+        {IDC_BROWSE_SERVER, IDCANCEL, "secret", IDNO, {"停止连接服务器？"}, 1, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDNO, {"停止连接服务器？", refused}, 0, true, false},
+        {IDC_BROWSE_SERVER, IDC_STOP, "wrong", IDYES, {"停止连接服务器？"}, 0, true, false},
+        {IDC_UPLOAD, IDC_STOP, "wrong", IDYES, {"停止所有上传操作？"}, 0, true, false},
+        {IDC_UPLOAD, IDCANCEL, "wrong", IDNO, {"停止所有上传操作？", refused}, 0, true, false},
+        {IDC_UPLOAD, IDC_STOP, "secret", IDYES, {"停止所有上传操作？"}, 0, true, false},
+        {IDC_UPLOAD, IDCANCEL, "secret", IDYES, {"停止所有上传操作？"}, 0, false, false},
+        {IDC_UPLOAD, IDC_STOP, "secret", IDNO, {"停止所有上传操作？"}, 0, true, true},
+        {IDC_UPLOAD, IDCANCEL, "secret", IDNO, {"停止所有上传操作？"}, 0, true, true},
     };
     CPubrelayApp app;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button == IDC_UPLOAD ? "upload" : "browse") + (c.stop == IDC_STOP ? " stop " : " close ") +
                      c.password + (c.answer == IDYES ? " yes" : " no"));
+        testftp::RemoveTree(server.root() + u8"/发布");
+        MakeDirs(server.root() + u8"/发布/课件");
         int browsed = 0, browsedDuringQuestion = -1;
+        std::vector<std::string> sentDuringQuestion;
+        const size_t commandsBefore = server.Commands().size();
         Script script;
         script.browser = [&](CServerDirDlg& dlg) {
             ++browsed;
@@ -909,18 +1072,26 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
             Click(dlg.m_hWnd, IDCANCEL);
         };
         bool stillOpen = false;
-        script.main = [&](CPubrelayDlg& dlg) {
+        script.main = [&](CPubrelayDlg& base) {
+            auto& dlg = static_cast<WatchedDlg&>(base);
             HWND hwnd = dlg.m_hWnd;
             TypeLogin(hwnd, "/发布");
             SetDlgItemText(hwnd, IDC_PASSWD, c.password);
             SetDlgItemText(hwnd, IDC_LFILE, (work + "/a.XZV").c_str());
             zvui::SetMessageBoxHandler([&](const zvui::MessageBoxRecord& box) {
                 if (box.type != MB_YESNO) return 0;
-                // While the question is open, the server answers and the worker ends.
+                // While the question is open, the server answers: a failed open or a browse's
+                // dial ends the worker; an upload's waits for the answer. A worker that did
+                // not wait would have sent the work meanwhile.
                 server.Thaw();
-                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading(); }));
+                EXPECT_TRUE(PumpUntil([&] { return !dlg.IsUploading() || dlg.opened; }));
+                PumpUntil([&] { return !dlg.IsUploading(); }, 100);
                 PumpUntil([] { return true; });
                 browsedDuringQuestion = browsed;
+                const std::vector<std::string> commands = server.Commands();
+                for (size_t i = commandsBefore; i < commands.size(); ++i)
+                    if (commands[i].find(" STOR ") != std::string::npos || commands[i].find(" MKD ") != std::string::npos)
+                        sentDuringQuestion.push_back(commands[i]);
                 return c.answer;
             });
             server.Freeze();
@@ -940,16 +1111,22 @@ TEST_F(DialogTest, AServerAnswerWaitsForTheQuestion)
             }
             Click(hwnd, IDCANCEL);
         };
-        CPubrelayDlg dlg;
+        WatchedDlg dlg;
         CPubrelayCommandLineInfo none;
         dlg.m_pCmdInfo = &none;
         EXPECT_EQ(IDCANCEL, dlg.DoModal());
         EXPECT_EQ(0, browsedDuringQuestion);
+        EXPECT_EQ(std::vector<std::string>(), sentDuringQuestion);
         EXPECT_EQ(c.browsed, browsed);
         EXPECT_EQ(c.stays, stillOpen);
         std::vector<std::string> texts;
         for (const auto& box : zvui::TakeMessageBoxLog()) texts.push_back(box.text);
         EXPECT_EQ(c.boxes, texts);
+        for (const char* name : {u8"/发布/a.XZV", u8"/发布/a.html", u8"/发布/img/b.png"})
+            EXPECT_EQ(c.arrives, Exists(server.root() + name)) << name;
+        if (!c.arrives) {
+            EXPECT_FALSE(Exists(server.root() + u8"/发布/img"));
+        }
     }
 }
 
@@ -1012,12 +1189,44 @@ TEST_F(DialogTest, ARefusedPageIsNamedNotDone)
     EXPECT_FALSE(Exists(server.root() + u8"/发布/a.html"));
 }
 
+// A work file that is a link to a work in a folder whose name GBK cannot hold: nothing of it
+// can be named, so nothing goes, and the log and the window say why.
+TEST_F(DialogTest, ALinkToAWorkGbkCannotNameIsNamedNotSent)
+{
+    StartServer();
+    const std::string far = local.path() + u8"/远处\U0001F4DA";
+    const std::string desk = local.path() + u8"/桌面";
+    MakeDirs(far);
+    MakeDirs(desk);
+    WriteFile(far + u8"/真作品.xzv", "<ZaventaProject/>");
+    WriteFile(far + u8"/真作品.html", "page");
+    ASSERT_EQ(0, symlink((far + u8"/真作品.xzv").c_str(), (desk + u8"/链作品.xzv").c_str()));
+    CPubrelayApp app;
+    Script script;
+    script.main = [&](CPubrelayDlg& dlg) {
+        HWND hwnd = dlg.m_hWnd;
+        QuickDial(dlg);
+        TypeLogin(hwnd, "/发布");
+        const std::string named = text::Utf8ToGbk(desk + u8"/链作品.xzv");
+        EXPECT_EQ("错误：作品 " + named + " 链接到的路径含有 GBK 没有的字符，未上传!\r\n", UploadAndWait(dlg, named));
+        EXPECT_STREQ("作品链接到的路径含有 GBK 没有的字符，未上传：链作品.xzv", ItemText(hwnd, IDC_CURFILE));
+        EXPECT_TRUE(LabelHoldsItsText(GetDlgItem(hwnd, IDC_CURFILE)));
+        Click(hwnd, IDCANCEL);
+    };
+    CPubrelayDlg dlg;
+    CPubrelayCommandLineInfo none;
+    dlg.m_pCmdInfo = &none;
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_FALSE(Exists(server.root() + u8"/发布"));
+}
+
 // What the window and the log say at the end of an upload that links lead. A work named by
 // a link keeps on the server the names the user gave, its bytes and materials come from the
 // real work's folder, and the window and the log say so; a page beside the link outside that
 // folder is named as not sent. A folder's page that is a link to a file of the user's
 // beside it, or that is a folder, is named as not sent; a folder named with a trailing
-// separator goes with its page by the folder's own name.
+// separator, or as "课 二/.", goes with its page by the folder's own name. The label holds
+// its whole text, and the bar is full whenever the work or the folder went.
 TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
 {
     StartServer();
@@ -1053,7 +1262,7 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
 
     const std::string real = text::Utf8ToGbk(elsewhere + u8"/真作品.xzv");
     // The window names the real work from the link's folder; the log by its full path.
-    auto fromReal = [](const char* path) { return "（作品是链接，取自 " + text::Utf8ToGbk(path) + "）"; };
+    auto fromReal = [](const char* path) { return "（作品链接到 " + text::Utf8ToGbk(path) + "）"; };
     auto isLink = [&](const std::string& link) {
         return "说明：作品 " + text::Utf8ToGbk(link) + " 是链接，内容取自 " + real + "\r\n";
     };
@@ -1073,7 +1282,8 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
           {u8"/外作品.html", elsewhere + u8"/真作品.html"}},
          {u8"/真作品.xzv", u8"/真作品.html"}},
         {text::Utf8ToGbk(desk + u8"/旁页.xzv"), "/旁",
-         "文件不在作品目录：旁页.html" + fromReal(u8"../别处/真作品.xzv"),
+         // The label holds the whole text only without the real work's folders.
+         "文件不在作品目录：旁页.html" + fromReal(u8"…/真作品.xzv"),
          isLink(desk + u8"/旁页.xzv") + "错误：文件不在作品目录! " + text::Utf8ToGbk(desk + u8"/旁页.html") + "\r\n",
          {{u8"/旁页.xzv", elsewhere + u8"/真作品.xzv"}},
          {u8"/旁页.html", u8"/真作品.xzv", u8"/真作品.html"}},
@@ -1096,6 +1306,10 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
          "上传完毕！", "",
          {{u8"/内容.txt", local.path() + u8"/课 二/内容.txt"}, {u8"/课 二.html", local.path() + u8"/课 二.html"}},
          {u8"/.html"}},
+        {text::Utf8ToGbk(local.path() + u8"/课 二/."), "/二点",
+         "上传完毕！", "",
+         {{u8"/内容.txt", local.path() + u8"/课 二/内容.txt"}, {u8"/课 二.html", local.path() + u8"/课 二.html"}},
+         {u8"/.html"}},
     };
     CPubrelayApp app;
     Script script;
@@ -1106,6 +1320,9 @@ TEST_F(DialogTest, TheWindowSaysWhatALinkedWorkOrPageSent)
             TypeLogin(hwnd, run.rdir);
             EXPECT_EQ(run.log, UploadAndWait(dlg, run.lfile)) << run.rdir;
             EXPECT_STREQ(run.label.c_str(), ItemText(hwnd, IDC_CURFILE)) << run.rdir;
+            EXPECT_TRUE(LabelHoldsItsText(GetDlgItem(hwnd, IDC_CURFILE))) << run.rdir;
+            // The work or the folder went: the bar says so, whatever else was not sent.
+            EXPECT_EQ(100, dlg.m_progress.GetPos()) << run.rdir;
             // The field still names what the user gave.
             EXPECT_STREQ(run.lfile.c_str(), ItemText(hwnd, IDC_LFILE)) << run.rdir;
             const std::string remote = server.root() + text::GbkToUtf8(run.rdir);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <ftw.h>
+#include <thread>
 
 #include "platform/ftp/credentials.h"
 #include "platform/ftp/errors.h"
@@ -215,7 +216,7 @@ TEST_F(UploadTest, WorkWithoutMaterialsAndLowerCaseExtension)
     session.names.clear();
     Upload(work + "/notes.txt", "/pub/docs");
     EXPECT_EQ(session.names, (std::vector<std::string>{"notes.txt"}));
-    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + work + "/notes.html 上传目录/pub/docs!\r\n");
+    EXPECT_EQ(Log(), "错误：本地文件不存在, 本地文件：" + work + "/notes.html 上传目录/pub/docs!\r\n");
 }
 
 TEST_F(UploadTest, MaterialsWrittenForACaseBlindDisk)
@@ -227,7 +228,7 @@ TEST_F(UploadTest, MaterialsWrittenForACaseBlindDisk)
     Upload(work + "/a.xzv", "/pub");  // found without regard to letter case
     ExpectSame("/pub/img/b.png", work + "/img/b.png");  // as the player asks for it
     ExpectSame("/pub/A.XZV", work + "/A.XZV");
-    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + work + "/a.html 上传目录/pub!\r\n");
+    EXPECT_EQ(Log(), "错误：本地文件不存在, 本地文件：" + work + "/a.html 上传目录/pub!\r\n");
 }
 
 TEST_F(UploadTest, WholeDirectoryAndItsPage)
@@ -291,9 +292,9 @@ TEST_F(UploadTest, MissingAndUnreadableMaterialsAreLoggedAndTheRestGoes)
     WriteFile(work + "/a.XZV", WorkXml({"img/missing.png", "img/fifo.png", "img/dangling.png", "img/ok.png"}));
     Upload(work + "/a.XZV", "/pub");
     const std::string img = work + "/img";
-    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + img + "/missing.png 上传目录/pub/img/!\r\n" +
-                         "错误：the local path is neither a file nor a directory, 本地文件：" + img +
-                         "/fifo.png 上传目录/pub/img/!\r\n" + "错误：the local file does not exist, 本地文件：" + img +
+    EXPECT_EQ(Log(), "错误：本地文件不存在, 本地文件：" + img + "/missing.png 上传目录/pub/img/!\r\n" +
+                         "错误：本地路径既不是文件也不是目录, 本地文件：" + img +
+                         "/fifo.png 上传目录/pub/img/!\r\n" + "错误：本地文件不存在, 本地文件：" + img +
                          "/dangling.png 上传目录/pub/img/!\r\n");
     ExpectSame("/pub/img/ok.png", img + "/ok.png");
     ExpectSame("/pub/a.XZV", work + "/a.XZV");
@@ -365,6 +366,34 @@ TEST_F(UploadTest, CancelDuringAMaterialStopsEverything)
     EXPECT_EQ(Log(), "");
 }
 
+// While the window asks whether to stop, the worker sends nothing: no folder is made and no
+// file goes until the question is answered. Answered No, all goes; answered Yes, nothing.
+TEST_F(UploadTest, NothingGoesWhileTheWindowAsks)
+{
+    Connect();
+    WriteFile(work + u8"/课.txt", "lesson");
+    WriteFile(work + u8"/课.html", "page");
+    for (bool yes : {false, true}) {
+        const char* rdir = yes ? "/停下" : "/继续";
+        const size_t before = server.Commands().size();
+        session.m_conn.holdRequested = 1;
+        std::thread worker([&] { Upload(text::Utf8ToGbk(work + u8"/课.txt"), rdir); });
+        usleep(300000);
+        const std::vector<std::string> commands = server.Commands();
+        EXPECT_EQ(before, commands.size()) << commands.back();
+        if (yes) {
+            session.m_stopRequested = true;
+            session.m_conn.cancelRequested = 1;
+        }
+        session.m_conn.holdRequested = 0;
+        worker.join();
+        const std::string remote = server.root() + text::GbkToUtf8(rdir);
+        EXPECT_EQ(!yes, Exists(remote + u8"/课.txt")) << rdir;
+        EXPECT_EQ(!yes, Exists(remote + u8"/课.html")) << rdir;
+        EXPECT_EQ(!yes, Exists(remote)) << rdir;
+    }
+}
+
 TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
 {
     zvclock::ScopedManualClock clock;
@@ -378,7 +407,7 @@ TEST_F(UploadTest, CancelDuringTheMainPutIsLoggedAndThePageStillGoes)
     session.cancelOn = "2.txt";
     Upload(lesson, "/pub");
     EXPECT_EQ(session.names, (std::vector<std::string>{"1.txt", "2.txt", "lesson.html"}));
-    EXPECT_EQ(Log(), "错误：data transfer aborted by local user, 本地文件：" + lesson + "/2.txt 上传目录/pub!\r\n");
+    EXPECT_EQ(Log(), "错误：上传被用户取消, 本地文件：" + lesson + "/2.txt 上传目录/pub!\r\n");
     EXPECT_FALSE(Exists(server.root() + "/pub/3.txt"));
     ExpectSame("/pub/lesson.html", work + "/lesson.html");
 }
@@ -583,7 +612,7 @@ TEST_F(UploadTest, FullDiskNamesEachRefusedFileAndLeavesNothingEmpty)
     const std::string gbkFolder = text::Utf8ToGbk(folder);
     Upload(gbkFolder + "/课件.XZV", "/pub");
 
-    const std::string refused = "错误：the remote host refused to store the file (451 Failure writing to local file.), ";
+    const std::string refused = "错误：服务器拒绝保存文件 (451 Failure writing to local file.), ";
     EXPECT_EQ(Log(), refused + "本地文件：" + gbkFolder + "/图片/大图.png 上传目录/pub/图片/!\r\n" + refused +
                          "本地文件：" + gbkFolder + "/课件.XZV 上传目录/pub!\r\n" + refused + "本地文件：" + gbkFolder +
                          "/课件.html 上传目录/pub!\r\n");
@@ -804,8 +833,8 @@ TEST_F(UploadTest, EveryFileGoesOnlyFromInsideTheWorksRealFolder)
                                                              "/链接.html\r\n", "链接.XZV"},
         {"folder's page", gbkLocal + "/课 一", false, {"lesson"}, outside + gbkLocal + "/课 一.html\r\n", "课 一.html"},
         {"bare", "裸.XZV", true, {bare, "bare page", "flower"},
-         "错误：the local file does not exist, 本地文件：./etc/hostname 上传目录/r3/etc/!\r\n"
-         "错误：could not read the local directory, 本地文件：./etc/host* 上传目录/r3/etc/!\r\n" +
+         "错误：本地文件不存在, 本地文件：./etc/hostname 上传目录/r3/etc/!\r\n"
+         "错误：无法读取本地目录, 本地文件：./etc/host* 上传目录/r3/etc/!\r\n" +
              outside + gbkLocal + "/别处/\r\n",
          "hostname"},
     };
@@ -870,7 +899,7 @@ TEST_F(UploadTest, LinkedFoldersInsideAndNamesThatCannotForgeLines)
     WriteFile(folder + u8"/课件.XZV", WorkXml({"./缺/坏&#13;&#10;错误：伪造.png", "./秘密/链接.png", "./图片/更多/动画/帧.gif"}));
     WriteFile(folder + u8"/课件.html", "page");
     Upload(gbkFolder + "/课件.XZV", "/pub");
-    EXPECT_EQ(Log(), "错误：the local file does not exist, 本地文件：" + gbkFolder +
+    EXPECT_EQ(Log(), "错误：本地文件不存在, 本地文件：" + gbkFolder +
                          "/./缺/坏\\r\\n错误：伪造.png 上传目录/pub/缺/!\r\n"
                          "错误：文件不在作品目录! " + gbkFolder + "/./秘密/链接.png\r\n");
     ExpectSame(u8"/pub/图片/更多/动画/帧.gif", folder + u8"/素材/动画/帧.gif");
