@@ -3,7 +3,7 @@
 // lua_dostring and lua_dobuffer refuse a binary chunk (LUA40_ERRSYNTAX), and so do the
 // loadstring, load and dostring that scripts see; string.dump is gone. The outermost run
 // on a state starts a fresh budget of VM instructions; the state as a whole has a memory
-// limit. A run that exceeds either, or that the frame's backstop ends, is stopped
+// limit. A run that exceeds either, or that the backstop of its processor time ends, is stopped
 // (LUA40_ERRRUN for instructions and time, LUA40_ERRMEM for memory), its message goes to
 // _ALERT as any error's does, and the state stays usable.
 #pragma once
