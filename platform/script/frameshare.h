@@ -3,7 +3,8 @@
 // with the whole share, a run may spend all that is left (and up to its own bound), a run
 // that can wait and finds half of it spent waits for the next frame, and those that wait
 // take turns in the order they began to wait. What the stopped runs of one owner (an object,
-// a movie) take is owed by that owner alone, at a sixteenth of a share a frame. The one
+// a movie) take is owed by that owner alone, and the page pays back a sixteenth of a share a
+// frame, one owner after another. The one
 // clock is a backstop of the processor's user time per run, far above what any run the
 // count allows takes: a run that reaches it shows a price that is wrong.
 #pragma once
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 namespace scriptshare {
 
@@ -41,10 +43,11 @@ constexpr long long kFrameShare = 150000000;
 // Runs that can wait start only while the frame has spent less than this part of its share
 // (a half).
 constexpr long long kStartWithin = 2;
-// What an owner's stopped runs took is paid back at a share / kStopRepayment a frame (about
-// a frame's time of 30 ms): until then its runs that can wait wait, so that a script
-// restarted after every stop holds the thread at most about as long as the frames take
-// beside it, and the page plays at half its speed at least.
+// What owners' stopped runs took is paid back at a share / kStopRepayment a frame (about a
+// frame's time of 30 ms), the first stopped first: until its stops are paid back an owner's
+// runs that can wait wait, so that scripts restarted after every stop hold the thread at
+// most about as long as the frames take beside them, and the page plays at half its speed
+// at least.
 constexpr long long kStopRepayment = 16;
 // The backstop: user time of the frame's thread one outermost run may use, whatever its
 // count says. The most a run may count (a Lua run's bound, two shares) takes about a second
@@ -67,8 +70,12 @@ public:
         left_ = whole_;
         spent_ = 0;
         ++frame_;
-        for (auto it = owed_.begin(); it != owed_.end();)
-            it = (it->second -= whole_ / kStopRepayment) <= 0 ? owed_.erase(it) : std::next(it);
+        long long repaid = whole_ / kStopRepayment;
+        while (repaid > 0 && !owed_.empty()) {
+            const long long part = std::min(repaid, owed_.front().second);
+            repaid -= part;
+            if ((owed_.front().second -= part) <= 0) owed_.pop_front();
+        }
         waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const Waiter& w) { return !w.asked; }),
                        waiting_.end());
         for (Waiter& w : waiting_) w.asked = false;
@@ -90,8 +97,9 @@ public:
     // What the stopped runs of an owner still owe.
     long long Owed(const void* who) const
     {
-        const auto it = owed_.find(who);
-        return it == owed_.end() ? 0 : it->second;
+        for (const auto& [owner, steps] : owed_)
+            if (owner == who) return steps;
+        return 0;
     }
 
     // Whether a run of who (an object, a movie; none: the owner of the turn under way) that
@@ -146,7 +154,13 @@ public:
     {
         if (!debts_ || !owner_) return;
         if (byBackstop) spent = std::max(spent, 2 * whole_);
-        owed_[owner_] += std::max(0LL, spent);
+        if (spent <= 0) return;
+        for (auto& [owner, steps] : owed_)
+            if (owner == owner_) {
+                steps += spent;
+                return;
+            }
+        owed_.emplace_back(owner_, spent);
     }
     // An outermost run starts or ends: their user time is what the backstop counts.
     void RunStarts()
@@ -226,7 +240,10 @@ private:
     long long spent_ = 0;
     long long frame_ = 0;
     const void* owner_ = nullptr;
-    std::unordered_map<const void*, long long> owed_;
+    // Owners whose stops are not paid back, in the order they were first stopped: the page
+    // pays back one owner after another, kStopRepayment a frame in all, so that however
+    // many scripts never end, their restarts take no more.
+    std::deque<std::pair<const void*, long long>> owed_;
     std::unordered_map<const void*, Owner> owners_;
     std::deque<Waiter> waiting_;
     int depth_ = 0;

@@ -52,6 +52,21 @@ TEST(FrameShare, AStopIsOwedForByItsOwnerAlone)
     }
     EXPECT_EQ(waited, 24);
     EXPECT_EQ(share.Owed(&runaway), 0);
+    // Two owners stopped: the page pays back the first, then the second, so that their
+    // restarts together take no more than one's.
+    const int other = 0;
+    for (const int* who : {&runaway, &other}) {
+        const FrameShare::Turn turn(&share, who);
+        share.RunStopped(1000);
+    }
+    int first = 0, second = 0;
+    for (int frame = 1; frame <= 20; ++frame) {
+        share.BeginFrame();
+        if (!first && share.MayStart(&runaway)) first = frame;
+        if (!second && share.MayStart(&other)) second = frame;
+    }
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(second, 20);
     // A run the backstop ended is owed for as two shares at least, however few steps it
     // counted; more when it counted more.
     for (const long long counted : {100LL, 6400LL}) {
