@@ -63,8 +63,8 @@ public:
     // played alone owes nothing.
     explicit FrameShare(long long whole = kFrameShare, bool debts = true) : whole_(whole), left_(whole), debts_(debts) {}
 
-    // A frame starts: the whole share. Stops are paid back a frame's part; a waiter that did
-    // not ask in the frame that ended has gone and loses its place.
+    // A frame starts: the whole share. Stops are paid back a frame's part; a waiter that has
+    // not asked for a few frames has gone and loses its place.
     void BeginFrame()
     {
         left_ = whole_;
@@ -76,9 +76,9 @@ public:
             repaid -= part;
             if ((owed_.front().second -= part) <= 0) owed_.pop_front();
         }
-        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const Waiter& w) { return !w.asked; }),
+        waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(),
+                                      [this](const Waiter& w) { return frame_ - w.asked > kWaiterGoneFrames; }),
                        waiting_.end());
-        for (Waiter& w : waiting_) w.asked = false;
         for (auto it = owners_.begin(); it != owners_.end();)
             it = frame_ - it->second.seen > kForgetFrames ? owners_.erase(it) : std::next(it);
     }
@@ -123,7 +123,7 @@ public:
         if (o.turn == frame_) return true;
         const auto self = Find(who);
         for (auto it = waiting_.begin(); it != self; ++it) {
-            if (it->asked) continue;
+            if (it->asked == frame_) continue;
             // One that waited longer and has not asked in this frame yet.
             if ((spent_ + (o.last < 0 ? whole_ : o.last)) * kStartWithin >= whole_) {
                 Wait(who);
@@ -211,7 +211,7 @@ public:
 private:
     struct Waiter {
         const void* who;
-        bool asked;  // in this frame
+        long long asked;  // the frame it last asked in
     };
     struct Owner {
         long long turn = -1;  // the frame of its last turn
@@ -220,6 +220,9 @@ private:
     };
     // An owner not heard of for this many frames is forgotten.
     static constexpr long long kForgetFrames = 64;
+    // A waiter that has not asked for this many frames has gone and loses its place (a movie
+    // of a slower frame rate than the page's asks every few frames).
+    static constexpr long long kWaiterGoneFrames = 4;
 
     std::deque<Waiter>::iterator Find(const void* who)
     {
@@ -229,9 +232,9 @@ private:
     {
         const auto it = Find(who);
         if (it == waiting_.end())
-            waiting_.push_back({who, true});
+            waiting_.push_back({who, frame_});
         else
-            it->asked = true;
+            it->asked = frame_;
     }
 
     long long whole_;

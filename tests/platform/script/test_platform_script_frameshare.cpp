@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/script/frameshare.h"
@@ -130,7 +131,31 @@ TEST(FrameShare, WaitingRunsTakeTurnsInTheOrderTheyWaited)
     FrameShare light(1000);
     const auto all = Play(light, {100, 10, 10, 10, 10}, 30);
     for (const auto& frames : all) EXPECT_EQ(frames.size(), 30u);
-    // One that stopped asking loses its place: the next in line goes.
+    // One that asks every third frame (a movie slower than the page) keeps its place; one
+    // that stopped asking loses it after a few frames, and the next in line goes.
+    FrameShare slow(1000);
+    const auto slowly = [](FrameShare& share, int frames) {
+        const long long fast = 700, lagging = 700;
+        int ran = 0, lastRan = -1, longest = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            share.BeginFrame();
+            if (share.MayStart(&fast)) {
+                const FrameShare::Turn turn(&share, &fast);
+                share.Spend(fast);
+            }
+            if (frame % 3 == 0 && share.MayStart(&lagging)) {
+                const FrameShare::Turn turn(&share, &lagging);
+                share.Spend(lagging);
+                ++ran;
+                if (lastRan >= 0) longest = std::max(longest, frame - lastRan);
+                lastRan = frame;
+            }
+        }
+        return std::pair{ran, longest};
+    };
+    const auto [ran, longest] = slowly(slow, 30);
+    EXPECT_GE(ran, 4);
+    EXPECT_LE(longest, 6);
     FrameShare gone(1000);
     const int a = 0, b = 0, c = 0;
     gone.BeginFrame();
@@ -138,10 +163,9 @@ TEST(FrameShare, WaitingRunsTakeTurnsInTheOrderTheyWaited)
     gone.Spend(900);
     EXPECT_FALSE(gone.MayStart(&b));
     EXPECT_FALSE(gone.MayStart(&c));
-    gone.BeginFrame();  // b does not ask again
-    EXPECT_FALSE(gone.MayStart(&c));  // b waited longer
-    gone.BeginFrame();
-    EXPECT_TRUE(gone.MayStart(&c));
+    int waited = 0;
+    for (gone.BeginFrame(); !gone.MayStart(&c); gone.BeginFrame()) ++waited;  // b asks no more
+    EXPECT_EQ(waited, 4);
 }
 
 }  // namespace test_platform_script_frameshare
