@@ -852,7 +852,7 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
          }});
     // Three runs each spending more than half a frame's share, asking in the same order every
     // frame: they take turns, and each finishes its work.
-    add({"honest-turns", "a movie summing 100,000 numbers beside two periodic timers each summing 20,000,000", 30,
+    add({"honest-turns", "a movie summing 100,000 numbers beside two periodic timers each summing 20,000,000", 20,
          mb, cpu, [sum] {
              Site s = HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(100000, sum), {kDone});
              std::string timers;
