@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "docmodel/SharedHelpers.h"
+#include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/script/lua40.h"
 #include "player/ZVScriptRunName.h"
 #include "platform/win/clock.h"
@@ -118,7 +120,8 @@ BOOL CZVDPlayMObject::OnEvent(int kind, POINT* point)
 bool CZVDPlayMObject::RaiseRepeatingEvent(int kind)
 {
     lua_State* L = m_pCtrl ? m_pCtrl->GetLuaState() : nullptr;
-    if (L && !luacompat::MayRun(L)) return false;
+    if (L && !luacompat::MayRun(L, this)) return false;
+    const scriptshare::FrameShare::Turn turn(L ? luacompat::FrameShareOf(L) : nullptr, this);
     const BudgetStopWatch watch(L);
     OnEvent(kind, nullptr);
     if (watch.Stopped()) m_bEventStopped = true;
@@ -173,8 +176,9 @@ BOOL CZVDPlayMObject::CheckTriggers()
     for (POSITION pos = m_pData->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& e = m_pData->CustomEvents.GetNext(pos);
         if (!e.DefineEvent || !TriggerArmed(e.Enable) || !e.DefineAction || !L) continue;
-        // Once the frame's share is spent, the triggers wait for the next frame.
-        if (!luacompat::MayRun(L)) break;
+        // Once the frame's share is spent, the triggers wait for a later frame, each in its turn.
+        if (!luacompat::MayRun(L, &e)) continue;
+        const scriptshare::FrameShare::Turn turn(luacompat::FrameShareOf(L), &e);
         const std::string what = ScriptRunName("object", m_pData->name, "custom event");
         luacompat::ScopedRunName name(L, what);
         // Checked every frame: one the budget stopped would get a fresh budget each time.

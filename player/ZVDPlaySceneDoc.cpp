@@ -8,6 +8,8 @@
 #include "platform/gdi/clip.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/script/lua40.h"
 #include "player/ZVScriptRunName.h"
 #include "platform/win/clock.h"
@@ -241,8 +243,9 @@ void CZVDPlaySceneDoc::EvaluateCustomEvents()
     for (POSITION pos = m_pPageObject->CustomEvents.GetHeadPosition(); pos;) {
         tagCustomEventInfo& custom = m_pPageObject->CustomEvents.GetNext(pos);
         if (custom.DefineEvent == 0 || !TriggerArmed(custom.Enable) || custom.DefineAction == 0) continue;
-        // Once the frame's share is spent, the triggers wait for the next frame.
-        if (!luacompat::MayRun(L)) break;
+        // Once the frame's share is spent, the triggers wait for a later frame, each in its turn.
+        if (!luacompat::MayRun(L, &custom)) continue;
+        const scriptshare::FrameShare::Turn turn(luacompat::FrameShareOf(L), &custom);
         luacompat::ScopedRunName name(L, ScriptRunName("page", GetSceneName(), "custom event"));
         // Checked every frame: one the budget stopped would get a fresh budget each time.
         const BudgetStopWatch watch(L);

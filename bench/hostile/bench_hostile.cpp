@@ -3,7 +3,8 @@
 // (tests/apps/zvxhost/hostile_works.h), one at a time, against the row's bounds, with the
 // longest time between two frames (real time, and the CPU time of the frame's thread, which
 // a loaded machine disturbs less) and the time Close took.
-// Goal: every row within its bounds (at most about 5 s of CPU and 700 MB), no frame taking
+// Goal: every row within its bounds (at most about 5 s of CPU and 700 MB; 9 s for the 300
+// frames of a page restarting a script after every stop, the frames' own time), no frame taking
 // a second of the frame thread's CPU, the player playing on to its last frame (that the
 // honest rows finished their work is the test's to check, from their last frames). A brief run
 // plays the first row only; names of rows as arguments play those alone. With ZV_KEEP_SCRATCH

@@ -1075,7 +1075,7 @@ Vm::RunBudget::RunBudget(Vm& vm, bool outer, bool hostCall) : vm_(vm), outer_(ou
 {
     if (!outer_) return;
     // A run may spend the whole share, whatever the runs before it left: one that passes
-    // it is stopped, and the frames after it owe for it (FrameShare::RunStopped).
+    // it is stopped, and its owner owes for it (FrameShare::RunStopped).
     vm_.runBound_ = vm_.share_ ? static_cast<long>(vm_.share_->Whole() / kShareUnitsPerStep) : kStepBudget;
     vm_.budget_ = vm_.runBound_;
     vm_.hostCall_ = hostCall;

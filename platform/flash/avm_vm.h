@@ -27,7 +27,7 @@ class SharedObjects;
 constexpr long kShareUnitsPerStep = 3;
 // One run of the movie's scripts may spend the frame's whole share.
 constexpr long kStepBudget = static_cast<long>(scriptshare::kFrameShare / kShareUnitsPerStep);
-// Steps between two looks at the frame's backstop.
+// Steps between two looks at the run's backstop.
 constexpr long kStepsPerBackstopLook = 4096;
 // Lines a step writes for runs a bound stopped; the rest are counted in one more.
 constexpr int kStopLinesPerStep = 4;
@@ -260,7 +260,7 @@ public:
 
     // The one way in from the player: body runs as a run of scripts, which may spend the
     // frame's whole share when no script runs yet. A bound it passes (instructions, memory,
-    // nesting, the frame's backstop) or a value thrown and not caught ends that run, and
+    // nesting, the run's backstop) or a value thrown and not caught ends that run, and
     // only it; inside a running script the bound ends the outer run instead. False when a
     // bound ended it; the host is told (Host::ScriptStopped) with what names the run (what,
     // as of the object when one is given). The script function a bound stopped, when the

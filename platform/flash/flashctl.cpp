@@ -494,10 +494,11 @@ public:
         // for it, wait for the next.
         IFlashWorkHost* host = WorkHost();
         scriptshare::FrameShare* frame = host ? host->ScriptShare() : nullptr;
-        if (frame && !frame->MayStart()) {
+        if (frame && !frame->MayStart(this)) {
             RaiseCommands();
             return S_OK;
         }
+        const scriptshare::FrameShare::Turn turn(frame, this);
         if (reading_) ContinueReading(false);
         if (player_)
             for (; !inbox_->progress.empty(); inbox_->progress.pop_front()) {

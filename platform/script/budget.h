@@ -3,7 +3,7 @@
 // lua_dostring and lua_dobuffer refuse a binary chunk (LUA40_ERRSYNTAX), and so do the
 // loadstring, load and dostring that scripts see; string.dump is gone. The outermost run
 // on a state starts a fresh budget of VM instructions; the state as a whole has a memory
-// limit. A run that exceeds either, or that the frame's backstop ends, is stopped
+// limit. A run that exceeds either, or that the backstop of its processor time ends, is stopped
 // (LUA40_ERRRUN for instructions and time, LUA40_ERRMEM for memory), its message goes to
 // _ALERT as any error's does, and the state stays usable.
 #pragma once
@@ -35,13 +35,16 @@ void SetBudget(lua_State* L, long long instructions, size_t bytes);
 using MemoryGrant = std::function<bool(size_t bytes)>;
 void SetMemoryGrant(lua_State* L, MemoryGrant grant);
 // The frame the runs on L belong to (none: each run has only its own bound). What a run
-// spends leaves the frame's share, and once the frame's scripts have used their time of
-// the processor (kFrameScriptSeconds), a run stops at its next step.
+// spends leaves the frame's share, and a run that has used the backstop's time of the
+// processor (kRunScriptSeconds) stops at its next step.
 void SetFrameShare(lua_State* L, scriptshare::FrameShare* share);
-// Whether a run on L may start now: false when the frame's share is spent, so that a run
-// which can wait (a timer's, a trigger's) waits for the next frame. A run started anyway
-// may still spend its whole bound.
-bool MayRun(lua_State* L);
+scriptshare::FrameShare* FrameShareOf(lua_State* L);
+// Whether a run of who (the object or trigger it is for) on L may start now: false when the
+// frame's share is spent, when others waited longer, or while who's stopped runs are owed
+// for (FrameShare::MayStart), so that a run which can wait (a timer's, a trigger's) waits
+// for a later frame. A run started anyway may still spend its whole bound; one that starts
+// runs in who's turn (FrameShare::Turn).
+bool MayRun(lua_State* L, const void* who = nullptr);
 // Bytes the state holds; 0 for a state not made by lua_open.
 size_t MemoryInUse(lua_State* L);
 // Whether the run whose error is being reported was stopped by its budget.

@@ -1081,10 +1081,16 @@ void SetFrameShare(lua_State* L, scriptshare::FrameShare* share)
     if (ScriptBudget* b = BudgetOf(L)) b->share = share;
 }
 
-bool MayRun(lua_State* L)
+scriptshare::FrameShare* FrameShareOf(lua_State* L)
 {
     const ScriptBudget* b = BudgetOf(L);
-    return !b || !b->share || b->share->MayStart();
+    return b ? b->share : nullptr;
+}
+
+bool MayRun(lua_State* L, const void* who)
+{
+    const ScriptBudget* b = BudgetOf(L);
+    return !b || !b->share || b->share->MayStart(who);
 }
 
 long long StoppedRuns(lua_State* L)

@@ -348,8 +348,8 @@ TEST_F(PageDocTest, CustomEventsFireOnceOrOnEveryFrame)
 }
 
 // A page's custom event whose condition or script the budget stopped is checked no more,
-// so that it does not get a fresh budget each frame; the others go on: once the frames the
-// stops owe for have passed, the one beside them fires on every frame.
+// so that it does not get a fresh budget each frame; the others go on: the stops are owed
+// for by their own events, and the one beside them fires on every frame once its turn came.
 TEST_F(PageDocTest, CustomEventsStoppedByTheBudgetAreCheckedNoMore)
 {
     const std::string custom =
@@ -368,7 +368,7 @@ TEST_F(PageDocTest, CustomEventsStoppedByTheBudgetAreCheckedNoMore)
     lua_dostring(c->Lua(), "function spin() spins = (spins or 0) + 1 while 1 do end end");
     testing::internal::CaptureStderr();
     Open(c, dir_.WriteWork("w.xzv", WorkXml({{"P", custom, ""}, {"Q", "", ""}})));
-    Steps(3 * scriptshare::kSharesPerStop);
+    Steps(3);
     const std::string before = c->LuaGlobal("every");
     Steps(4);
     testing::internal::GetCapturedStderr();

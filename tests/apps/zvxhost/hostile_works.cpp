@@ -900,8 +900,9 @@ std::string LuaTimer(const std::string& name, int delay, bool oneShot, const std
 
 void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
 {
-    const auto add = [&rows](Row row) {
+    const auto add = [&rows](Row row, bool runaways = false) {
         row.honest = true;
+        row.runaways = runaways;
         rows.push_back(std::move(row));
     };
     const std::string sum = "push \"s\", \"s\"\ngetvariable\npush \"i\"\ngetvariable\nadd2\nsetvariable\n";
@@ -998,6 +999,57 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                         s.shows = {kDone};
                         return s;
                     }});
+    add({"honest-lua-strings", "a timer making 2,000,000 strings of a word and a number", 10, mb, cpu, [] {
+             Site s;
+             s.Put(s.work, PageWork(Marker("完", kDone, s) +
+                                    LuaTimer("甲", 100, true,
+                                             "for i = 1, 2000000 do t = \"step \" .. i end "
+                                             "ExecObjMethod('完', 'MoveTo', 400, 300)")));
+             s.shows = {kDone};
+             return s;
+         }});
+    // Three runs each spending more than half a frame's share, asking in the same order every
+    // frame: they take turns, and each finishes its work.
+    add({"honest-turns", "a movie summing 100,000 numbers beside two periodic timers each summing 20,000,000", 20,
+         mb, cpu, [sum] {
+             Site s = HonestMovies("push \"s\", 0\nsetvariable\n" + CountedLoop(100000, sum), {kDone});
+             std::string timers;
+             struct Timer {
+                 const char *name, *count, *marker;
+                 uint32_t colour;
+                 int x;
+             };
+             for (const Timer& t : {Timer{"甲", "a", "甲完", kDone2, 400}, Timer{"乙", "b", "乙完", kDone3, 500}}) {
+                 const std::string name = t.name, count = t.count, marker = t.marker;
+                 const int x = t.x;
+                 timers += Marker(marker, t.colour, s) +
+                           LuaTimer(name, 0, false,
+                                    std::string("local s, i = 0, 0 while i &lt; 20000000 do i = i + 1 s = s + i end ") +
+                                        count + " = (" + count + " or 0) + 1 if " + count +
+                                        " == 3 then ExecObjMethod('" + marker + "', 'MoveTo', " + std::to_string(x) +
+                                        ", 300) end");
+             }
+             const std::string page = s.files[s.work].body;
+             s.Put(s.work, page.substr(0, page.find("</ZaventaScene>")) + timers + page.substr(page.find("</ZaventaScene>")));
+             s.shows = {kDone, kDone2, kDone3};
+             return s;
+         }});
+    // A timer restarted after every stop of its loop beside a timer counting the frames: the
+    // counting one keeps its rhythm (each stop of the loop is owed by it alone), and the
+    // loop's runs hold the thread at most as long as the page's 300 frames of 30 ms take (its
+    // CPU bound), so that the page plays at half its speed at least.
+    add({"honest-beside-restarts", "a periodic timer counting beside a timer restarted after every stop of its loop",
+         300, mb, 9, [] {
+                     Site s;
+                     s.Put(s.work,
+                           PageWork(Marker("完", kDone, s) + LuaTimer("钟", 0, false, "while 1 do end") +
+                                    LuaTimer("启", 90, false, "ExecObjMethod('钟', 'ObjEnter')") +
+                                    LuaTimer("计数", 30, false,
+                                             "m = (m or 0) + 1 if m == 270 then ExecObjMethod('完', 'MoveTo', 400, 300) end")));
+                     s.shows = {kDone};
+                     return s;
+         }},
+        true);
     add({"honest-lua-counter", "a periodic timer counting beside two one-shot timers that never end", 40, mb,
                     cpu, [] {
                         Site s;
@@ -1007,7 +1059,8 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                                                         "m = (m or 0) + 1 if m == 10 then ExecObjMethod('完', 'MoveTo', 400, 300) end")));
                         s.shows = {kDone};
                         return s;
-                    }});
+                    }},
+        true);
 }
 
 // The sample works the build makes, served from a site each as they lie in the build: every

@@ -92,6 +92,7 @@ struct Row {
     std::function<std::string(const std::vector<std::string>& requests, const std::vector<double>& seconds)> timing =
         {};
     bool honest = false;  // what a teacher or a movie's author writes: it must finish (Site::shows)
+    bool runaways = false;  // an honest row beside scripts that never end, whose stops it expects
     // What a row whose pages have colours of their own (a sample's) needs of its run in
     // place of the page colour: "" when it holds, else what went wrong.
     std::function<std::string(const Played&)> finished = {};

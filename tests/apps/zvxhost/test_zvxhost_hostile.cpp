@@ -1,16 +1,25 @@
 // Every row of the table of hostile works played by zvxhost: the player never ends, plays
 // to its last frame and still shows the page. Rows run side by side, each in a process of
-// its own.
+// its own. The honest rows of scripts also play beside busy processes on every processor,
+// and finish all the same.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/script/frameshare.h"
 
 #include "tests/apps/zvxhost/hostile_works.h"
 
@@ -104,6 +113,82 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
                 for (uint32_t rgb : site.shows) EXPECT_TRUE(has(rgb)) << files[f] << " lacks " << std::hex << rgb;
             }
         }
+    }
+    std::system(("rm -rf '" + scratch + "'").c_str());
+}
+
+// "" when the last frame a row wrote shows every colour its site names, else what it lacks.
+std::string LastFrameShows(const hostile::Row& row, const hostile::Played& p)
+{
+    const std::vector<std::string> files = hostile::FrameFiles(p);
+    if (files.empty()) return "no frame";
+    const QImage last = QImage(QString::fromStdString(files.back())).convertToFormat(QImage::Format_RGB32);
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < last.height(); ++y)
+        for (int x = 0; x < last.width(); ++x) shown.push_back(last.pixel(x, y) & 0xFFFFFFu);
+    std::sort(shown.begin(), shown.end());
+    std::string lacks;
+    for (uint32_t rgb : row.build().shows)
+        if (!std::binary_search(shown.begin(), shown.end(), rgb)) lacks += files.back() + " lacks " + std::to_string(rgb) + "\n";
+    return lacks;
+}
+
+// The honest rows of scripts (the sample works aside) with a busy process writing through
+// memory on every processor: the count decides whether a run ends, so each finishes its work
+// as on a quiet machine, however slowly, and no run reaches the processor-time backstop. The
+// rows' own runaways are stopped all the same.
+TEST(HostileWorks, HonestScriptsFinishOnABusyMachine)
+{
+    const char* bin = std::getenv("ZV_BINARY_DIR");
+    ASSERT_NE(bin, nullptr) << "ZV_BINARY_DIR is set by the test runner";
+    char pattern[] = "/tmp/hostileXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string scratch = pattern;
+
+    std::vector<size_t> honest;
+    const std::vector<hostile::Row>& rows = hostile::Rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].honest && std::strncmp(rows[r].name, "honest-sample-", 14) != 0) honest.push_back(r);
+    ASSERT_FALSE(honest.empty());
+
+    std::vector<pid_t> busy;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    std::fflush(nullptr);
+    for (unsigned i = 0; i < processors; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            std::vector<char> memory(32u << 20);
+            for (char c = 0;; ++c) std::memset(memory.data(), c, memory.size());
+        }
+        ASSERT_GT(pid, 0);
+        busy.push_back(pid);
+    }
+    std::vector<hostile::Played> played(honest.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < 4; ++i)
+        pool.emplace_back([&] {
+            for (size_t k; (k = next++) < honest.size();) played[k] = hostile::Play(rows[honest[k]], bin, scratch);
+        });
+    for (std::thread& t : pool) t.join();
+    for (const pid_t pid : busy) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
+    for (size_t k = 0; k < honest.size(); ++k) {
+        const hostile::Row& row = rows[honest[k]];
+        const hostile::Played& p = played[k];
+        SCOPED_TRACE(std::string(row.name) + ": " + row.attack);
+        EXPECT_FALSE(p.signalled) << p.err;
+        EXPECT_EQ(p.exitCode, 0) << p.err;
+        EXPECT_NE(p.out.find(" of " + std::to_string(row.frames) + " frames"), std::string::npos) << p.out;
+        EXPECT_EQ(p.err.find(scriptshare::kOverTimeMessage), std::string::npos) << p.err;
+        if (!row.runaways) {
+            EXPECT_EQ(p.err.find("script stopped"), std::string::npos) << p.err;
+        }
+        EXPECT_EQ(LastFrameShows(row, p), "");
     }
     std::system(("rm -rf '" + scratch + "'").c_str());
 }

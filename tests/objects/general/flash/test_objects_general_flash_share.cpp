@@ -111,11 +111,11 @@ TEST_F(FlashShareTest, APagesMoviesShareOneBudgetAFrame)
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_GE(most, kShare - flash::avm::kShareUnitsPerStep);
         // Each line names the movie's object; a frame stops one movie at most, and the
-        // frames after a stop owe for it.
+        // movie owes for it.
         int stops = 0;
         for (size_t at = 0; (at = told.find("script stopped", at)) != std::string::npos; ++at) ++stops;
         EXPECT_GE(stops, 1) << told;
-        EXPECT_LE(stops, movies == 1 ? 1 : kFrames / static_cast<int>(scriptshare::kSharesPerStop) + 1) << told;
+        EXPECT_LE(stops, movies == 1 ? 1 : kFrames) << told;
         const std::string line = u8"\", Flash: the actions of _level0: script stopped: the script ran too long\n";
         EXPECT_NE(told.find(movies == 1 ? u8"object \"动画0" + line : line), std::string::npos) << told;
         EXPECT_EQ(told.find(u8"object \"动画"), told.find("object")) << told;

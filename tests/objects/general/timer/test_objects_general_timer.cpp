@@ -13,6 +13,7 @@
 #include "objects/general/timer/ZVDPlayMTimer.h"
 #include "objects/general/timer/ZVDTimer.h"
 #include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/text/codepage.h"
 #include "platform/win/clock.h"
 #include "tests/docmodel/xml_fixture.h"
@@ -290,7 +291,7 @@ TEST_F(TimerTest, EdgeDelays)
 
 // A timer whose run the script budget stopped fires no more by itself, so that it does not
 // get a fresh budget at every period; other timers go on. Entered again from outside, it
-// fires again.
+// fires again once its stop is paid back.
 TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMoreByItself)
 {
     luacompat::SetBudget(ctrl.GetLuaState(), 1000000, luacompat::kMemoryLimit);
@@ -317,7 +318,13 @@ TEST_F(TimerTest, TimerStoppedByTheBudgetFiresNoMoreByItself)
 
         EXPECT_EQ(looping->ExecuteMethod("ObjEnter", nullptr), 1);
         testing::internal::CaptureStderr();
-        for (DWORD t = 1630; t <= 2000; t += 30) looping->UpdateFrame(t, 0, nullptr);
+        // It fires again once its stop is paid back (a sixteenth of a share a frame).
+        scriptshare::FrameShare* share = luacompat::FrameShareOf(ctrl.GetLuaState());
+        ASSERT_NE(share, nullptr);
+        for (DWORD t = 1630; t <= 2000; t += 30) {
+            share->BeginFrame();
+            looping->UpdateFrame(t, 0, nullptr);
+        }
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(Fired(), 2);
         ctrl.Run("m = nil");

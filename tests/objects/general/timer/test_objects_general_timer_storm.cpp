@@ -1,16 +1,19 @@
 // All the script runs of a page spend one share a frame together: a timer that restarts a
-// looping timer spends no more than a frame's share in any frame, and a periodic timer
-// beside looping ones is never stopped for what they spent: it waits for a frame with
-// share left and keeps ticking.
+// looping timer spends no more than a frame's share in any frame, and what the looping
+// timer's stops take is owed for by it alone; a periodic timer beside looping ones is never
+// stopped for what they spent: it waits for a frame with share left and keeps ticking; and
+// timers that each spend more than half a share take turns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "docmodel/ObjTypeRegistry.h"
 #include "objects/general/timer/ZVDTimer.h"
 #include "platform/script/budget.h"
+#include "platform/script/frameshare.h"
 #include "platform/text/codepage.h"
 #include "tests/player/pages_fixture.h"
 
@@ -51,7 +54,7 @@ pagestest::PagesCtrl* Share(pagestest::PagesCtrl* c)
 
 TEST_F(TimerStormTest, RestartsSpendAtMostAShareAFrame)
 {
-    constexpr int kFrames = 20;
+    constexpr int kFrames = 40;
     pagestest::TempFolder dir;
     for (const bool storm : {false, true}) {
         SCOPED_TRACE(storm);
@@ -81,9 +84,9 @@ TEST_F(TimerStormTest, RestartsSpendAtMostAShareAFrame)
             // Stopped once, and not fired again by itself.
             EXPECT_EQ(runs, 1);
         } else {
-            // Each restart runs it again, once the frames its last stop took are over.
+            // Each restart runs it again, once its last stop is paid back.
             EXPECT_GE(runs, 2);
-            EXPECT_LE(runs, kFrames / scriptshare::kSharesPerStop + 1);
+            EXPECT_LE(runs, kFrames / scriptshare::kStopRepayment + 1);
         }
     }
 }
@@ -115,8 +118,60 @@ TEST_F(TimerStormTest, APeriodicTimerBesideRunawaysKeepsTicking)
                   std::string::npos)
             << told;
     EXPECT_EQ(told.find(u8"计数"), std::string::npos) << told;
-    // It lost the frames the runaways' stops took, and no more.
-    EXPECT_GE(std::atoi(c->LuaGlobal("m").c_str()), kFrames - 2 * scriptshare::kSharesPerStop - 4);
+    // It lost the frames the runaways took, and no more.
+    EXPECT_GE(std::atoi(c->LuaGlobal("m").c_str()), kFrames - 4);
+}
+
+// A timer restarted after every stop of its loop, beside a periodic timer counting: the
+// counting one fires in nearly every frame, and the loop's stops take a sixteenth of a share
+// a frame over time.
+TEST_F(TimerStormTest, ARestartedRunawayLeavesItsNeighbourItsRhythm)
+{
+    constexpr int kFrames = 200;
+    pagestest::TempFolder dir;
+    const std::string objects = Timer("钟", 0, "while 1 do end") + Timer("启", 90, "ExecObjMethod('钟', 'ObjEnter')") +
+                                Timer("计数", 30, "m = (m or 0) + 1");
+    pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(c->Lua());
+    Open(c, text::Utf8ToGbk(dir.WriteWork(
+                u8"重启.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                                 " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    testing::internal::CaptureStderr();
+    long long spent = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Step();
+        spent += c->GetFrameShare()->Spent();
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    int stops = 0;
+    for (size_t at = 0; (at = told.find("script stopped", at)) != std::string::npos; ++at) ++stops;
+    EXPECT_GE(stops, 2) << told;
+    EXPECT_LE(stops, kFrames / scriptshare::kStopRepayment + 1) << told;
+    EXPECT_LE(spent, (kFrames / scriptshare::kStopRepayment + 1) * kShare + kFrames * kShare / 20);
+    EXPECT_GE(std::atoi(c->LuaGlobal("m").c_str()), kFrames - kFrames / 10);
+}
+
+// Three periodic timers each spending more than half a share: each runs every third frame,
+// whichever the page ticks first.
+TEST_F(TimerStormTest, WaitingTimersTakeTurns)
+{
+    constexpr int kFrames = 30;
+    pagestest::TempFolder dir;
+    const std::pair<const char*, const char*> timers[] = {{"甲", "a"}, {"乙", "b"}, {"丙", "c"}};
+    std::string objects;
+    for (const auto& [name, count] : timers)
+        objects += Timer(name, 0, (std::string("local s = 0 for i = 1, 300000 do s = s + i end ") + count + " = (" +
+                                   count + " or 0) + 1")
+                                      .c_str());
+    pagestest::PagesCtrl* c = Share(NewControl(RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(c->Lua());
+    Open(c, text::Utf8ToGbk(dir.WriteWork(
+                u8"轮流.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(255, 255, 255), objects}}, "",
+                                                 " ScreenWidth=\"400\" ScreenHeight=\"300\""))));
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < kFrames; ++frame) Step();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const auto& [name, count] : timers) EXPECT_GE(std::atoi(c->LuaGlobal(count).c_str()), kFrames / 3 - 1) << count;
 }
 
 }  // namespace test_objects_general_timer_storm
