@@ -251,9 +251,9 @@ std::string LoadEach(const std::string& cls, const std::string& method, const st
            "stop\n";
 }
 
-// A material library (a compound file): "BaseInfo" and one item, "Image\\sun.bmp", a
-// picture of 2 x 2 pixels of the grey shade; empty when it cannot be made.
-std::string SmallLibrary(char shade = '\x7F')
+}  // namespace
+
+std::string SmallLibrary(char shade)
 {
     char path[] = "/tmp/hostile-libXXXXXX";
     const int fd = mkstemp(path);
@@ -297,6 +297,8 @@ std::string SmallLibrary(char shade = '\x7F')
     unlink(path);
     return bytes;
 }
+
+namespace {
 
 // The movie's actions doubling the string in the variable, from the text given, times
 // times.
@@ -529,13 +531,16 @@ std::string TimerRunning(const std::string& name, int ms, const std::string& scr
                       "</Script></SimpleEvent>");
 }
 
-// A picture object showing the item of a library on the work's site.
+}  // namespace
+
 std::string LibraryPicture(const std::string& name, int i, const std::string& library)
 {
     const int x = 10 + (i % 8) * 90, y = 10 + (i / 8) * 70;
     return Object("Zaventa.Image", name, x, y, x + 80, y + 60,
                   "<MaterialSource><ELEMENT0>OLEBase://" + library + ";Image\\sun.bmp</ELEMENT0></MaterialSource>");
 }
+
+namespace {
 
 // Checks that no path of the site was asked for twice.
 std::string NoSecondDownload(const std::vector<std::string>& requests)
