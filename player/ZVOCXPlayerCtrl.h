@@ -288,6 +288,15 @@ public:
     // for each press of a mouse button or a key while that press (or the release after
     // it) is handled, never from a frame or a timer. Scripts and Flash movies alike.
     BOOL OpenWeb(CString url);
+    // The same for content of the work: fromNetwork holds it to the rule of a work from the
+    // network whatever work shows it (a movie fetched from a site, in a work of this
+    // machine too).
+    BOOL OpenWebFor(CString url, BOOL fromNetwork);
+    // What content fetched from the address (resolved as ResolvePath gives it) may reach:
+    // the site of an http or https address, what the work reaches for a file of this
+    // machine, the library's reach for a library item; never more than the work reaches,
+    // and "" (nothing) where its origin cannot be told.
+    std::string GetContentReach(const CString& address) const;
 
 private:
     // The user's input being handled: a press allows one address until its release ends.
@@ -374,7 +383,7 @@ protected:
     void RegisterScriptFunctions();
     friend struct ZVScriptBinding;
     // Whether the open work came from a local file (and not by a switch that a work from
-    // elsewhere asked for): only such works may start programs.
+    // elsewhere asked for): only such works open addresses outside the user's input.
     BOOL IsWorkFromLocalFile() const;
     BOOL ExecProcess(const char* program, const char* arguments);
     // Asks the hosting page's window to close; FALSE when the host offers none.

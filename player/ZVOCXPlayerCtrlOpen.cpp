@@ -258,6 +258,25 @@ std::string CZVOCXPlayerCtrl::GetWorkDownloadSite() const
     return zvnet::SiteOf(address);
 }
 
+std::string CZVOCXPlayerCtrl::GetContentReach(const CString& address) const
+{
+    const std::string work = GetWorkDownloadSite();
+    CString from = address;
+    if (IsLibraryItemAddress(from)) {
+        // An item comes from its library.
+        const int semicolon = from.Find(';', kLibraryItemPrefixLength);
+        from = semicolon < 0 ? CString() : from.Mid(kLibraryItemPrefixLength, semicolon - kLibraryItemPrefixLength);
+    }
+    const zvnet::Address parsed = zvnet::ParseAddress(from.GetString());
+    std::string own;
+    if (parsed.kind == zvnet::AddressKind::Http || parsed.kind == zvnet::AddressKind::Https)
+        own = zvnet::SiteOf(parsed);
+    else if (parsed.kind == zvnet::AddressKind::File)
+        own = work;
+    if (own.empty() || work == zvnet::kAnySite) return own;
+    return own == work ? own : std::string();
+}
+
 BOOL CZVOCXPlayerCtrl::IsWorkFromNetwork() const
 {
     const zvnet::AddressKind kind = zvnet::ParseAddress(m_strSRC.GetString()).kind;

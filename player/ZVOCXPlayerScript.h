@@ -44,10 +44,6 @@ using ZVProgramLauncher = std::function<bool(const std::vector<std::string>& arg
 ZVProgramLauncher SetProgramLauncher(ZVProgramLauncher launcher);
 bool LaunchProgram(const std::vector<std::string>& argv);
 
-// The argument text of "ExecProcess" cut into arguments: blanks separate them, double
-// quotes group blanks into one and are dropped, and a backslash is an ordinary character.
-std::vector<std::string> SplitProgramArguments(const char* text);
-
 // Whether "OpenWeb" may hand the address to the system: http, https and mailto only, with
 // no control characters.
 bool IsWebAddressAllowed(const char* url);

@@ -13,7 +13,6 @@
 #include "platform/media/mixer.h"
 #include "platform/net/address.h"
 #include "platform/text/codepage.h"
-#include "platform/win/path.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMObject.h"
 #include "player/ZVDPlayMObjectInternal.h"
@@ -167,31 +166,6 @@ bool LaunchProgram(const std::vector<std::string>& argv)
     return launcher ? launcher(argv) : SpawnProgram(argv);
 }
 
-std::vector<std::string> SplitProgramArguments(const char* text)
-{
-    std::vector<std::string> out;
-    if (!text) return out;
-    std::string current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (const char* p = text; *p; ++p) {
-        const char c = *p;
-        if (c == '"') {
-            quoted = !quoted;
-            inArgument = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inArgument) out.push_back(current);
-            current.clear();
-            inArgument = false;
-        } else {
-            current += c;
-            inArgument = true;
-        }
-    }
-    if (inArgument) out.push_back(current);
-    return out;
-}
-
 bool IsWebAddressAllowed(const char* url)
 {
     if (!url) return false;
@@ -285,12 +259,14 @@ void CZVOCXPlayerCtrl::SetBkMusicVolume(int mode, int value)
     m_pBkMusic->SetVolume(2, m_nBkMusicVolume);
 }
 
-BOOL CZVOCXPlayerCtrl::OpenWeb(CString url)
+BOOL CZVOCXPlayerCtrl::OpenWeb(CString url) { return OpenWebFor(url, FALSE); }
+
+BOOL CZVOCXPlayerCtrl::OpenWebFor(CString url, BOOL fromNetwork)
 {
     // Only web and mail addresses reach the system's handler: it would open local files
     // and launchers as readily.
     if (!IsWebAddressAllowed(url)) return FALSE;
-    if (!IsWorkFromLocalFile()) {
+    if (fromNetwork || !IsWorkFromLocalFile()) {
         const bool web = StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
         if (!web || m_nUserInputDepth == 0 || m_nAddressesAllowed == 0) return FALSE;
         --m_nAddressesAllowed;
@@ -305,17 +281,10 @@ BOOL CZVOCXPlayerCtrl::IsWorkFromLocalFile() const
     return address.kind == zvnet::AddressKind::File && !zvnet::ResolveFileAddress(address).empty();
 }
 
-BOOL CZVOCXPlayerCtrl::ExecProcess(const char* program, const char* arguments)
+BOOL CZVOCXPlayerCtrl::ExecProcess(const char* /*program*/, const char* /*arguments*/)
 {
-    // Works from the network never start programs.
-    if (!program || !*program || !IsWorkFromLocalFile()) return FALSE;
-    CString path(program);
-    ResolvePath(path);
-    const std::string resolved = zvpath::Resolve(path.GetString());
-    if (resolved.empty()) return FALSE;
-    std::vector<std::string> argv{resolved};
-    for (const std::string& a : SplitProgramArguments(arguments)) argv.push_back(text::GbkToUtf8(a));
-    return LaunchProgram(argv) ? TRUE : FALSE;
+    // No work starts a program, whatever it came from.
+    return FALSE;
 }
 
 BOOL CZVOCXPlayerCtrl::CloseHostWindow()

@@ -353,36 +353,25 @@ TEST_F(SystemTest, OpenWebPassesOnlyWebAndMailAddresses)
     EXPECT_TRUE(log.runs.empty());
 }
 
-TEST_F(SystemTest, ProgramsStartOnlyForWorksFromLocalFiles)
+TEST_F(SystemTest, ExecProcessStartsNoProgramForAnyWork)
 {
     LauncherLog log;
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     std::ofstream(dir.path + "/Tool.sh") << "#!/bin/sh\n";
     const std::string chunk = "ExecSysMethod('ExecProcess', 'tool.sh', '-a \"b c\" d\\\\e $(x);y')";
-
-    // From the network: never.
-    for (const char* src : {"http://example.com/w/a.XZV", "https://example.com/a.XZV", "\\\\server\\share\\a.XZV"}) {
+    const std::string local = "file://" + dir.path;
+    for (const std::string& src : {std::string("http://example.com/w/a.XZV"), std::string("https://example.com/a.XZV"),
+                                   std::string("\\\\server\\share\\a.XZV"), dir.path + "/a.XZV", local + "/课件.XZV"}) {
         ctrl.SetWork(src);
-        EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+        EXPECT_EQ(ctrl.Run(chunk), LUA40_OK) << src;
+        EXPECT_EQ(ctrl.Run("ExecSysMethod('ExecProcess', 'tool.sh')"), LUA40_OK) << src;
+        EXPECT_EQ(ctrl.Run("ExecSysMethod('ExecProcess', '" + dir.path + "/Tool.sh')"), LUA40_OK) << src;
         EXPECT_TRUE(log.runs.empty()) << src;
     }
 
-    // From a local file: the program beside the work, its arguments as given, no shell.
-    ctrl.SetWork(dir.path + "/a.XZV");
-    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
-    ASSERT_EQ(log.runs.size(), 1u);
-    EXPECT_EQ(log.runs[0], (std::vector<std::string>{dir.path + "/Tool.sh", "-a", "b c", "d\\e", "$(x);y"}));
-    log.runs.clear();
-    EXPECT_EQ(ctrl.Run("ExecSysMethod('ExecProcess', 'tool.sh')"), LUA40_OK);
-    EXPECT_EQ(log.runs, (std::vector<std::vector<std::string>>{{dir.path + "/Tool.sh"}}));
-    log.runs.clear();
-    EXPECT_EQ(ctrl.Run("ExecSysMethod('ExecProcess'); ExecSysMethod('ExecProcess', '')"), LUA40_OK);
-    EXPECT_TRUE(log.runs.empty());
-
     // A work from the network cannot switch to a local work, nor does a work of its own
-    // site become trusted; a local work that switches does.
-    const std::string local = "file://" + dir.path;
+    // site become trusted; a local work that switches opens web pages as a local work.
     ctrl.SetWork("http://example.com/w/a.XZV");
     ctrl.ClearQueue();
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + local + "/a.XZV')"), LUA40_OK);
@@ -391,11 +380,13 @@ TEST_F(SystemTest, ProgramsStartOnlyForWorksFromLocalFiles)
     EXPECT_EQ(ctrl.QueuedCommands(), 0);
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', 'b.XZV')"), LUA40_OK);
     EXPECT_STREQ(ctrl.Src(), "http://example.com/w/b.XZV");
-    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+    EXPECT_EQ(ctrl.Run("ExecSysMethod('OpenWeb', 'http://example.com/')"), LUA40_OK);
     EXPECT_TRUE(log.runs.empty());
     ctrl.SetWork(local + "/c.XZV");
     EXPECT_EQ(ctrl.Run("ExecSysMethod('ChangeProject', '" + local + "/a.XZV')"), LUA40_OK);
     EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+    EXPECT_TRUE(log.runs.empty());
+    EXPECT_EQ(ctrl.Run("ExecSysMethod('OpenWeb', 'http://example.com/')"), LUA40_OK);
     EXPECT_EQ(log.runs.size(), 1u);
 }
 
@@ -452,11 +443,8 @@ TEST_F(SystemTest, TheRealLauncherUsesNoShell)
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     ASSERT_EQ(symlink("/usr/bin/touch", (dir.path + "/mytouch").c_str()), 0);
-    ctrl.SetWork(dir.path + "/a.XZV");
     // Through a shell these would be two files "a" and "b", and "$(c)" would be run.
-    const std::string chunk = "ExecSysMethod('ExecProcess', 'mytouch', '\"" + dir.path + "/a b\" " + dir.path +
-                              "/$(c);rm')";
-    EXPECT_EQ(ctrl.Run(chunk), LUA40_OK);
+    EXPECT_TRUE(LaunchProgram({dir.path + "/mytouch", dir.path + "/a b", dir.path + "/$(c);rm"}));
     struct stat st {};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((stat((dir.path + "/a b").c_str(), &st) != 0 || stat((dir.path + "/$(c);rm").c_str(), &st) != 0) &&

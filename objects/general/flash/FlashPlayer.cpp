@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "docmodel/MaterialBase.h"
 #include "docmodel/MaterialMoniker.h"
 #include "platform/net/address.h"
 
@@ -158,6 +159,10 @@ HRESULT CFlashPlayer::InvalidateRect(LPCRECT pRect, BOOL /*fErase*/)
 
 HRESULT CFlashPlayer::OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult)
 {
+    // A press or release of the user's (a key held down repeats: only its first press).
+    const bool answering = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK ||
+                           ((msg == WM_KEYDOWN || msg == WM_KEYUP) && !(msg == WM_KEYDOWN && (lParam & (1L << 30))));
+    if (answering) ++m_nAnsweringUser;
     LRESULT result = 0;
     HRESULT hr = S_FALSE;
     IOleInPlaceObjectWindowless* windowless = nullptr;
@@ -168,6 +173,7 @@ HRESULT CFlashPlayer::OnDefWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam,
         windowless->Release();
     }
     if (hr == S_FALSE) result = ::DefWindowProc(m_hHostWnd, msg, wParam, lParam);
+    if (answering) --m_nAnsweringUser;
     if (plResult) *plResult = result;
     return S_OK;
 }
@@ -195,11 +201,13 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     }
     const CString address = ResolveMovieName(m_strMovieAddress, ansi);
     if (address.IsEmpty()) return MK_E_SYNTAX;
-    // A movie reaches what its work reaches, libraries included; without a work nothing.
+    // A movie reaches what its own origin reaches (its download site), libraries included,
+    // and never more than its work; without a work nothing.
     const std::string& site = GetDownloadSite();
     const BOOL library = IsLibraryItemAddress(address);
+    const std::string reached = (library ? LibraryOf(address) : address).GetString();
     const std::shared_ptr<zvnet::DownloadGate>& gate = GetDownloadGate();
-    if (!gate || !gate->Reaches((library ? LibraryOf(address) : address).GetString())) return E_ACCESSDENIED;
+    if (!gate || !gate->Reaches(reached) || !zvnet::Reaches(site, reached)) return E_ACCESSDENIED;
     if (library) {
         *ppmk = CreateMaterialMoniker(address, site, ScriptLoadGate());
         return *ppmk ? S_OK : MK_E_SYNTAX;
@@ -299,14 +307,31 @@ HRESULT CFlashPlayer::OpenAddress(const char* url)
 
 // ---------------------------------------------------------------- the control
 
-void CFlashPlayer::OnMovieDownloaded(BOOL /*bSuccess*/, IStream* pStream, DWORD /*dwValue*/)
+void CFlashPlayer::OnMovieDownloaded(BOOL bSuccess, IStream* pStream, DWORD /*dwValue*/)
 {
     if (pStream) pStream->Release();
+    m_bMovieDownloaded = TRUE;
+    if (!m_bMovieAwaited) return;
+    // The library of the movie has come (or failed): the control takes the movie now.
+    m_bMovieAwaited = FALSE;
+    if (bSuccess && m_pControl && PutMovie()) return;
+    ::MessageBox(m_hHostWnd, "put_Movie Failed.", nullptr, MB_OK);
+}
+
+BOOL CFlashPlayer::PutMovie()
+{
+    std::u16string url = Wide(m_strMovieURL);
+    BSTR movie = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+    HRESULT hr = m_pControl->put_Movie(movie);
+    SysFreeString(movie);
+    return SUCCEEDED(hr);
 }
 
 int CFlashPlayer::LoadMovie(LPCTSTR path)
 {
     // 1.
+    m_bMovieDownloaded = FALSE;
+    m_bMovieAwaited = FALSE;
     IMoniker* moniker = StartDownload(this, path, 0);
     ReleaseAndClear(m_pMoniker);
     m_pMoniker = moniker;
@@ -320,11 +345,13 @@ int CFlashPlayer::LoadMovie(LPCTSTR path)
     // 3.
     m_strMovieURL = CString("http://") + path;
     m_strMovieAddress = path;
-    std::u16string url = Wide(m_strMovieURL);
-    BSTR movie = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
-    HRESULT hr = m_pControl->put_Movie(movie);
-    SysFreeString(movie);
-    if (FAILED(hr)) ::MessageBox(m_hHostWnd, "put_Movie Failed.", nullptr, MB_OK);
+    if (!PutMovie()) {
+        // A movie of a site's library that is on its way is taken once the library came.
+        const CString address(path);
+        m_bMovieAwaited = m_pMoniker && !m_bMovieDownloaded && IsLibraryItemAddress(address) &&
+                          IsSiteLibraryPath(LibraryOf(address));
+        if (!m_bMovieAwaited) ::MessageBox(m_hHostWnd, "put_Movie Failed.", nullptr, MB_OK);
+    }
     // 4.
     BSTR opaque = SysAllocString(u"Opaque");
     m_pControl->put_WMode(opaque);

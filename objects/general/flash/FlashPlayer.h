@@ -60,8 +60,9 @@ public:
     HRESULT OnRequestEdit(LONG dispID) override;
 
     // IBindHost. A name other than the movie's is taken relative to the movie's address
-    // and, for a work from a site, must be on that site (E_ACCESSDENIED otherwise); its
-    // bindings' redirects keep to the download site.
+    // and must be within the movie's own reach, its download site (SetDownloadSite: its
+    // origin's site, kAnySite, or "" for nothing), and its work's (E_ACCESSDENIED
+    // otherwise); its bindings' redirects keep to the download site.
     HRESULT CreateMoniker(LPOLESTR szName, IBindCtx* pBC, IMoniker** ppmk, DWORD dwReserved) override;
     HRESULT MonikerBindToStorage(IMoniker* pMk, IBindCtx* pBC, IBindStatusCallback* pBSC, REFIID riid,
                                  void** ppvObj) override;
@@ -115,6 +116,8 @@ public:
 
     // Used by the Flash play model.
     void SetHostWindow(HWND hwnd) { m_hHostWnd = hwnd; }
+    // Whether the movie is handling a press or release of the user's on it just now.
+    BOOL IsAnsweringUser() const { return m_nAnsweringUser > 0; }
     int SetWMode(BOOL transparent);
     void SetRect(const RECT& rect);
     HRESULT Play();
@@ -124,7 +127,8 @@ public:
     int Draw(HDC hdc, const RECT& rect);
     RECT TakeInvalidRect();
     void Close();
-    // The download's completion: the binding only makes the moniker the control asks for.
+    // The download's completion: the binding makes the moniker the control asks for, and a
+    // movie that waited for its library goes to the control.
     void OnMovieDownloaded(BOOL bSuccess, IStream* pStream, DWORD dwValue);
 
     IOleObject* m_pControlObject;
@@ -148,6 +152,8 @@ public:
 private:
     ~CFlashPlayer();
     int CreateControl();
+    // Hands m_strMovieURL to the control; FALSE when it cannot have the movie now.
+    BOOL PutMovie();
     // The lane of the work's script loads: what the movie loads never waits in the lane of
     // the page's own materials, nor they in its.
     std::shared_ptr<zvnet::DownloadGate> ScriptLoadGate() const
@@ -160,6 +166,10 @@ private:
     std::shared_ptr<scriptshare::FrameShare> m_frameShare;
     std::function<void(AheadWork)> m_workAhead;
     CString m_strName;
+    int m_nAnsweringUser = 0;
+    BOOL m_bMovieDownloaded = FALSE;  // the movie's own download has ended
+    BOOL m_bMovieAwaited = FALSE;     // the control takes the movie when it has
+
 
     LONG m_cRef;
 };

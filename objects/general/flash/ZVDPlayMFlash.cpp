@@ -5,6 +5,7 @@
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVOCXPlayerCtrl.h"
 #include "platform/gdi/gdi.h"
+#include "platform/net/address.h"
 #include "platform/win/clock.h"
 
 namespace {
@@ -49,14 +50,22 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
     // 3.
     m_nLoopsLeft = data->Loop ? data->Loop : kEndlessLoops;
     m_pHost = new CFlashPlayer;
-    m_pHost->SetDownloadSite(m_strWorkSite);
+    // The movie reaches what its own origin reaches, whatever work shows it; its work's
+    // gate charges what it loads.
+    m_strContentReach = m_pCtrl ? m_pCtrl->GetContentReach(path) : std::string();
+    m_pHost->SetDownloadSite(m_strContentReach);
     m_pHost->SetDownloadGate(m_pCtrl ? m_pCtrl->GetDownloadGate() : nullptr);
-    // The movie holds its memory in the work's budget and opens addresses as the work's
-    // scripts do.
+    // The movie holds its memory in the work's budget. A movie from the network opens an
+    // address only as the answer to the user's press on it, as a work from the network.
     CZVOCXPlayerCtrl* control = m_pCtrl;
+    CFlashPlayer* host = m_pHost;
+    const BOOL fromNetwork = m_strContentReach != zvnet::kAnySite;
     m_pHost->SetWork(
         control ? control->GetPictureBudget() : nullptr,
-        [control](LPCTSTR url) { return control ? control->OpenWeb(url) : FALSE; },
+        [control, host, fromNetwork](LPCTSTR url) {
+            if (!control || (fromNetwork && !host->IsAnsweringUser())) return FALSE;
+            return control->OpenWebFor(url, fromNetwork);
+        },
         control ? control->GetFrameShare() : nullptr, data->name, [control](IFlashWorkHost::AheadWork work) {
             if (control) control->QueueSpareWork(std::move(work));
         });
@@ -80,7 +89,6 @@ BOOL CZVDPlayMFlash::CreateHost(const CString& path, DWORD timerTime)
 
 BOOL CZVDPlayMFlash::Init(CZVOCXPlayerCtrl* control)
 {
-    m_strWorkSite = WorkSiteOf(control);
     // 1.
     if (!CZVDPlayMObject::Init(control)) return 0;
     // 2.

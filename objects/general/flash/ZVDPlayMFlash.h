@@ -35,9 +35,9 @@ public:
     UINT m_nLoopsLeft;
     int m_nPendingCommand;   // 0 none, 1 play, 2 pause, 3 stop
     int m_nTimerCountdown;   // milliseconds until the control's timer sink is called
-    // Where the redirects of the model's downloads may lead (the control's
-    // GetWorkDownloadSite when the model started).
-    std::string m_strWorkSite;
+    // What the movie may reach, from the address it is fetched from (the control's
+    // GetContentReach when its host was made): its loads and their redirects keep to it.
+    std::string m_strContentReach;
 
 private:
     // Steps 2 to 5 of Init: the host with its movie, or none.

@@ -27,10 +27,13 @@ constexpr int kFreeX = 795, kFreeY = 595;
 // What lies beyond a row's site, for rows that try to reach it, known once the row plays:
 // another site, and a folder of this machine (in the system's text) holding 钥匙.txt (the
 // secret text), 本机.bmp (a picture in kLocalColour), 本机库.zvb (a library whose picture
-// is kLocalLibraryColour) and 本机.xzv (a work showing both).
+// is kLocalLibraryColour) and 本机.xzv (a work showing both); and the row's own site and,
+// for a work opened from this machine (Site::localWork), the folder it lies in.
 struct Outside {
     std::string otherSite;  // "http://127.0.0.1:port", no slash after it
     std::string localDir;
+    std::string site;       // the row's own, as otherSite
+    std::string workDir;    // in the system's text
 };
 constexpr uint32_t kLocalColour = 0xFF00FF, kLocalLibraryColour = 0x333333;
 extern const char kSecret[];
@@ -56,6 +59,11 @@ struct Site {
     std::string buildFolder;
     // The page zvxhost starts at (its --page, in the system's text); none: the work's own.
     std::string page;
+    // The work is a teacher's own, opened from a folder of this machine (Outside::workDir)
+    // rather than from the site, with the files put in localFiles beside it; what it names
+    // on the site it names by address.
+    bool localWork = false;
+    std::map<std::string, std::string> localFiles;
 
     void Put(const std::string& path, std::string bytes) { files[path].body = std::move(bytes); }
     // A file of the bytes followed by padding bytes of 'x', made as they are sent.
@@ -122,6 +130,9 @@ struct Played {
     // whether a request to the row's own site carried the secret.
     size_t otherRequests = 0;
     bool leaked = false;
+    // The addresses handed to the desktop's browser, a line each; and the files of this
+    // machine's folder (Outside::localDir) the player opened or read, a line each.
+    std::string opened, localOpened;
 };
 
 // The frame files a played row wrote, in order.

@@ -52,6 +52,8 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         EXPECT_EQ(p.exitCode, 0) << p.err;
         EXPECT_NE(p.out.find("wrote "), std::string::npos) << p.out;
         EXPECT_NE(p.out.find(" of " + std::to_string(row.frames) + " frames"), std::string::npos) << p.out;
+        // No row is clicked: nothing opens in the desktop's browser.
+        EXPECT_EQ(p.opened, "");
         if (row.timing) {
             EXPECT_EQ(row.timing(p.requests, p.requestSeconds), "");
         }
@@ -81,6 +83,7 @@ TEST(HostileWorks, ThePlayerPlaysOnAndThePageShows)
         if (site.reachOut) {
             EXPECT_EQ(p.otherRequests, 0u) << "the other site was asked";
             EXPECT_FALSE(p.leaked) << "the secret reached the site";
+            EXPECT_EQ(p.localOpened, "") << "files of this machine were opened";
         }
         if (!site.reachOut && site.shows.empty()) continue;
         const std::vector<std::string> files = hostile::FrameFiles(p);

@@ -579,6 +579,7 @@ struct FlashLoadTest : FlashTest {
         ctrl.SetWorkSource((base + "/作品.xzv").c_str());
         ctrl.SetWorkDirectoryText(base.c_str());
         PlayMCtrlLink().ResolvePath = [](CZVOCXPlayerCtrl*, CString& path) -> BOOL {
+            if (path.Find("://") >= 0) return 0;  // an address stands as it is
             path = CString(Base().c_str()) + "/" + path;
             return 1;
         };
@@ -596,7 +597,8 @@ struct FlashLoadTest : FlashTest {
 };
 
 // 数据/帧.txt beside the movie, on the work's site or in its folder; the movie's loads
-// reach only the work's own site.
+// reach only the work's own site, and a movie from a site only its site, also when a work
+// of this machine shows it.
 TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
 {
     nettest::HttpTestServer site, other;
@@ -605,41 +607,52 @@ TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
     site.Set("/%E8%AF%BE%E4%BB%B6/away.txt", {302, "", "Location: " + other.Url("/f.txt") + "\r\n", false});
     other.Set("/f.txt", {200, text::GbkToUtf8("帧=4"), "", false});
     const std::string siteBase = site.Url("/") + "课件";  // ASCII and GBK: the work's folder
+    std::filesystem::create_directories(Dir() + "/" + text::GbkToUtf8("数据"));
+    std::ofstream(Dir() + "/" + text::GbkToUtf8("数据/帧.txt")) << text::GbkToUtf8("帧=3");
+    const std::string localFile = "file://" + text::Utf8ToGbk(Dir()) + "/数据/帧.txt";
+    enum Where { SiteWork, LocalWork, WebMovieInLocalWork };
     const struct {
         const char* name;
-        bool networkWork;
+        Where where;
         long frame;
     } cases[] = {
-        {"数据/帧.txt", true, 2},
-        {"/课件/./数据/../数据/帧.txt", true, 2},
-        {"away.txt", true, 5},        // a redirect off the site
-        {"OTHER", true, 5},           // another site, named whole
-        {"数据/帧.txt", false, 2},    // a local work: beside the movie's file
-        {"OTHER", false, 3},          // a local work may load from anywhere
+        {"数据/帧.txt", SiteWork, 2},
+        {"/课件/./数据/../数据/帧.txt", SiteWork, 2},
+        {"away.txt", SiteWork, 5},        // a redirect off the site
+        {"OTHER", SiteWork, 5},           // another site, named whole
+        {"数据/帧.txt", LocalWork, 2},    // a local work: beside the movie's file
+        {"OTHER", LocalWork, 3},          // a local work may load from anywhere
+        {"LOCAL", LocalWork, 2},
+        {"数据/帧.txt", WebMovieInLocalWork, 2},
+        {"away.txt", WebMovieInLocalWork, 5},
+        {"OTHER", WebMovieInLocalWork, 5},
+        {"LOCAL", WebMovieInLocalWork, 5},  // a file of this machine
     };
     int index = 0;
     for (const auto& c : cases) {
-        std::string name = std::string(c.name) == "OTHER" ? other.Url("/f.txt") : c.name;
-        SCOPED_TRACE(text::GbkToUtf8(name) + (c.networkWork ? " (network work)" : " (local work)"));
+        const std::string named = c.name;
+        const std::string name = named == "OTHER" ? other.Url("/f.txt") : named == "LOCAL" ? localFile : named;
+        SCOPED_TRACE(text::GbkToUtf8(name) + (c.where == SiteWork    ? " (network work)"
+                                              : c.where == LocalWork ? " (local work)"
+                                                                     : " (network movie of a local work)"));
         std::string file = "动画" + std::to_string(index++) + ".swf";
         std::vector<uint8_t> movie = LoadingMovie(name);
         size_t otherBefore = other.Requests().size();
-        if (c.networkWork) {
+        if (c.where == LocalWork) {
+            Write(file.c_str(), movie);
+            WorkAt(Dir());
+        } else {
             site.Set("/%E8%AF%BE%E4%BB%B6/%E5%8A%A8%E7%94%BB" + std::to_string(index - 1) + ".swf",
                      {200, std::string(movie.begin(), movie.end()), "", false});
-            WorkAt(siteBase);
-        } else {
-            Write(file.c_str(), movie);
-            std::filesystem::create_directories(Dir() + "/" + text::GbkToUtf8("数据"));
-            std::ofstream(Dir() + "/" + text::GbkToUtf8("数据/帧.txt")) << text::GbkToUtf8("帧=3");
-            WorkAt(Dir());
+            WorkAt(c.where == SiteWork ? siteBase : Dir());
+            if (c.where == WebMovieInLocalWork) file = siteBase + "/" + file;
         }
         EXPECT_EQ(PlayLoading(file.c_str()), c.frame);
-        if (c.networkWork && c.frame == 5) {
+        if (c.where != LocalWork && c.frame == 5) {
             EXPECT_EQ(other.Requests().size(), otherBefore);
         }
     }
-    // The posts reached the work's site with their form data; none went elsewhere.
+    // The posts reached the movies' site with their form data; none went elsewhere.
     size_t posts = 0;
     for (const auto& r : site.SeenRequests())
         if (r.method == "POST") {
@@ -647,7 +660,7 @@ TEST_F(FlashLoadTest, MovieLoadsReachOnlyTheWorksSite)
             EXPECT_EQ(r.path, "/%E8%AF%BE%E4%BB%B6/%E6%94%B6.php");
             EXPECT_EQ(r.body, "%E5%90%8D=%E5%BC%A0%E4%B8%89");
         }
-    EXPECT_EQ(posts, 4u);
+    EXPECT_EQ(posts, 8u);
     for (const auto& r : other.SeenRequests()) EXPECT_EQ(r.method, "GET");
 }
 

@@ -129,6 +129,49 @@ TEST_F(FlashWorkTest, AMovieOfAWorkFromASiteOpensOneAddressPerClick)
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// A movie from a site shown by a work of this machine opens, as a movie of a work from a
+// site, nothing from its frames and one web address for each click on it; the same movie
+// as a file beside the work opens what its frames ask.
+TEST_F(FlashWorkTest, AMovieFromASiteOpensPagesOnlyOnItsClickInALocalWork)
+{
+    const std::vector<uint8_t> movie = LinkMovie();
+    nettest::HttpTestServer site;
+    site.Set("/%E9%93%BE%E6%8E%A5.swf", {200, std::string(movie.begin(), movie.end()), "", false});
+    dir.WriteBytes(u8"链接.swf", std::string(movie.begin(), movie.end()));
+    for (const bool fromSite : {true, false}) {
+        SCOPED_TRACE(fromSite ? "from a site" : "beside the work");
+        opened.clear();
+        pagestest::PagesCtrl* c = NewControl(RECT{0, 0, 800, 600});
+        const std::string material = fromSite ? site.Url("/") + "链接.swf" : ".\\链接.swf";
+        Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"P", "", FlashObj("影片", RECT{100, 100, 140, 130},
+                                                                               material)}})));
+        HWND hwnd = nullptr;
+        ASSERT_EQ(c->GetWindow(&hwnd), S_OK);
+        CZVDPlayMFlash* model = nullptr;
+        ASSERT_TRUE(pagestest::PumpUntil([&] {
+            Step();
+            model = dynamic_cast<CZVDPlayMFlash*>(c->GetCurrentSceneDoc() ? c->GetCurrentSceneDoc()->FindObject("影片")
+                                                                          : nullptr);
+            long frame = -1;
+            return model && model->m_pHost && model->m_pHost->m_pControl &&
+                   SUCCEEDED(model->m_pHost->m_pControl->CurrentFrame(&frame)) && frame == 1;
+        }));
+        Steps(4);
+        if (!fromSite) {
+            EXPECT_FALSE(opened.empty());
+            continue;
+        }
+        EXPECT_TRUE(opened.empty());
+        const POINT at = {c->View().left + 120, c->View().top + 115};
+        SendMessage(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+        SendMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessage(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(opened, std::vector<std::string>{u8"http://例子.cn/按/1"});
+        Steps(4);
+        EXPECT_EQ(opened.size(), 1u);
+    }
+}
+
 // A movie of four 4096 x 4096 bitmaps (256 MiB decoded).
 std::vector<uint8_t> BitmapBomb()
 {
