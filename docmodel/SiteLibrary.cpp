@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <deque>
 #include <map>
 #include <thread>
 #include <utility>
@@ -37,7 +39,13 @@ struct Pending {
     CString library;  // as the first address named it
     std::vector<Waiter> waiters;
     std::weak_ptr<zvnet::DownloadGate> gate;  // of the work that fetched it
+    std::string site;                         // where its redirects may lead
+    bool fetching = false;                    // its download runs
+    bool queued = false;                      // it waits its turn
 };
+
+// The line on the error output for a library the work's memory cannot hold.
+const char kMessageOverBudget[] = "素材库 %s 不能打开：作品的内存放不下它\n";
 
 // A library that came from a site and is in the module's list: the work whose budget holds
 // its bytes (through that work's gate) and the charge itself.
@@ -117,6 +125,53 @@ std::string KeyOf(const CString& library)
     return key.str();
 }
 
+// Libraries waiting for their download to start, by key, in the order they were asked for.
+// A work fetches one library at a time: libraries fetched side by side would each take a
+// part of the work's budget as they arrive, and one that fits could fail for the part the
+// others held.
+std::deque<std::string>& QueuedLibraries()
+{
+    static auto* queued = new std::deque<std::string>;
+    return *queued;
+}
+
+bool FetchingFor(const zvnet::DownloadGate* gate)
+{
+    for (const auto& [key, library] : PendingLibraries())
+        if (library->fetching && library->gate.lock().get() == gate) return true;
+    return false;
+}
+
+// Whether a binding's text is that text (ASCII).
+bool Says(LPCWSTR said, const char* text)
+{
+    if (!said) return false;
+    size_t i = 0;
+    for (; text[i]; ++i)
+        if (said[i] != static_cast<WCHAR>(static_cast<unsigned char>(text[i]))) return false;
+    return said[i] == 0;
+}
+
+// The download of a library asked for, started now, the library entered in the pending
+// list under key (where it stays when the download cannot start).
+HRESULT StartDownload(const std::string& key, const std::shared_ptr<Pending>& library);
+// Starts the download of each queued library whose work fetches none now; a library whose
+// work has closed, or whose download cannot start, fails its waiters.
+void StartQueued();
+
+// Tells once for each work that its memory cannot hold the library.
+void TellOverBudget(const std::string& key, const CString& library, const std::weak_ptr<zvnet::DownloadGate>& gate)
+{
+    static auto* told = new std::map<std::string, std::weak_ptr<zvnet::DownloadGate>>;
+    const std::shared_ptr<zvnet::DownloadGate> work = gate.lock();
+    auto it = told->find(key);
+    if (it != told->end() && it->second.lock() == work) return;
+    (*told)[key] = gate;
+    CString line;
+    line.Format(kMessageOverBudget, library.GetString());
+    std::fputs(text::GbkToUtf8(line.GetString()).c_str(), stderr);
+}
+
 // The binding of a waiter once its library is there: the item's own binding, which tells
 // the waiter's callback everything in the call.
 void BindItem(CMaterialBase* base, const Waiter& waiter)
@@ -186,11 +241,17 @@ void Ready(const std::string& key, bool came, LibraryFile& file, std::shared_ptr
 // The end of a library's download. Its bytes go into a memory file on a thread of their own
 // (a library of a hundred megabytes takes tens of milliseconds to write), and it is ready
 // when they are there; a binding that asks for it meanwhile waits with the others.
-void Arrived(const std::string& key, IStream* stream)
+void Arrived(const std::string& key, IStream* stream, bool overBudget)
 {
     auto& pending = PendingLibraries();
     auto it = pending.find(key);
     if (it == pending.end()) return;
+    it->second->fetching = false;
+    if (overBudget) TellOverBudget(key, it->second->library, it->second->gate);
+    // The work's next library starts once this one's bytes have been taken over.
+    struct Next {
+        ~Next() { StartQueued(); }
+    } next;
     auto file = std::make_shared<LibraryFile>();
     std::vector<BYTE> bytes;
     std::shared_ptr<void> kept;
@@ -217,11 +278,12 @@ public:
     HRESULT GetPriority(LONG*) override { return S_OK; }
     HRESULT OnLowResource(DWORD) override { return S_OK; }
     HRESULT OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override { return S_OK; }
-    HRESULT OnStopBinding(HRESULT hresult, LPCWSTR) override
+    HRESULT OnStopBinding(HRESULT hresult, LPCWSTR error) override
     {
         CComPtr<IStream> stream;
         stream.Attach(stream_.Detach());
-        Arrived(key_, hresult == S_OK ? stream.p : nullptr);
+        const bool overBudget = FAILED(hresult) && Says(error, zvnet::kOverBudgetText);
+        Arrived(key_, hresult == S_OK ? stream.p : nullptr, overBudget);
         return S_OK;
     }
     HRESULT GetBindInfo(DWORD* flags, BINDINFO* info) override
@@ -247,6 +309,62 @@ private:
     CComPtr<IStream> stream_;
 };
 
+HRESULT StartDownload(const std::string& key, const std::shared_ptr<Pending>& library)
+{
+    const std::shared_ptr<zvnet::DownloadGate> gate = library->gate.lock();
+    if (!gate || gate->IsClosed()) return E_FAIL;
+    const std::u16string wide = text::GbkToUtf16(library->library.str());
+    CComPtr<IMoniker> url;
+    HRESULT hr = zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), gate, library->site, &url);
+    if (FAILED(hr)) return hr;
+    auto* download = new LibraryDownload(key);
+    CComPtr<IBindCtx> context;
+    hr = CreateAsyncBindCtx(0, download, nullptr, &context);
+    download->Release();
+    if (FAILED(hr)) return hr;
+    auto& pending = PendingLibraries();
+    pending[key] = library;
+    library->fetching = true;
+    CComPtr<IStream> direct;
+    hr = url->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&direct));
+    if (hr != MK_S_ASYNCHRONOUS) {
+        library->fetching = false;
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    return S_OK;
+}
+
+void StartQueued()
+{
+    std::deque<std::string>& queued = QueuedLibraries();
+    auto& pending = PendingLibraries();
+    // Failing a library tells its waiters, who may ask for more: the queue is looked at
+    // again from its head after each.
+    for (bool again = true; again;) {
+        again = false;
+        for (auto at = queued.begin(); at != queued.end(); ++at) {
+            const std::string key = *at;
+            auto it = pending.find(key);
+            if (it == pending.end()) {
+                queued.erase(at);
+                again = true;
+                break;
+            }
+            const std::shared_ptr<Pending> library = it->second;
+            const std::shared_ptr<zvnet::DownloadGate> gate = library->gate.lock();
+            if (gate && !gate->IsClosed() && FetchingFor(gate.get())) continue;
+            queued.erase(at);
+            library->queued = false;
+            if (FAILED(StartDownload(key, library))) {
+                LibraryFile none;
+                Ready(key, false, none, nullptr, 0);
+            }
+            again = true;
+            break;
+        }
+    }
+}
+
 class SiteItemMoniker final : public zvnet::StorageMoniker {
 public:
     SiteItemMoniker(const CString& library, const CString& item, const std::string& site,
@@ -263,6 +381,7 @@ public:
         if (CMaterialBase* base = FindMaterialLibrary(GetMaterialLibraryList(), library_)) {
             if (Kept* kept = KeptOf(base); kept && !Claim(*kept, gate_)) {
                 // This work's budget cannot hold the library another work fetched.
+                TellOverBudget(KeyOf(library_), library_, gate_);
                 CComPtr<IBindStatusCallback> callback;
                 callback.Attach(zvnet::RegisteredCallback(pbc));
                 if (callback) callback->OnStopBinding(E_FAIL, nullptr);
@@ -293,7 +412,8 @@ public:
 private:
     ~SiteItemMoniker() override = default;
 
-    // The library's download, started now unless it is on its way.
+    // The library's download, started now unless it is on its way or another library of
+    // the work is (then it waits its turn).
     HRESULT Fetch(std::shared_ptr<Pending>* out)
     {
         auto& pending = PendingLibraries();
@@ -301,26 +421,36 @@ private:
         auto it = pending.find(key);
         if (it != pending.end()) {
             *out = it->second;
-            return S_OK;
+            Pending& library = *it->second;
+            // Waiting for a work that has closed, or for another: it is this work's now.
+            if (!library.queued || library.gate.lock() == gate_) return S_OK;
+            library.gate = gate_;
+            library.site = site_;
+            if (FetchingFor(gate_.get())) return S_OK;
+            std::deque<std::string>& queued = QueuedLibraries();
+            queued.erase(std::find(queued.begin(), queued.end(), key));
+            library.queued = false;
+            const HRESULT hr = StartDownload(key, *out);
+            if (FAILED(hr)) {
+                // Those who waited for it hear as they would have of its download.
+                const std::vector<Waiter> waiters = std::move(library.waiters);
+                pending.erase(key);
+                for (const Waiter& w : waiters)
+                    if (!w.token.IsCancelled()) w.callback->OnStopBinding(E_FAIL, nullptr);
+            }
+            return hr;
         }
-        const std::u16string wide = text::GbkToUtf16(library_.str());
-        CComPtr<IMoniker> url;
-        HRESULT hr = zvnet::CreateWorkURLMoniker(reinterpret_cast<LPCWSTR>(wide.c_str()), gate_, site_, &url);
-        if (FAILED(hr)) return hr;
-        auto* download = new LibraryDownload(key);
-        CComPtr<IBindCtx> context;
-        hr = CreateAsyncBindCtx(0, download, nullptr, &context);
-        download->Release();
-        if (FAILED(hr)) return hr;
         auto library = std::make_shared<Pending>();
         library->library = library_;
         library->gate = gate_;
-        pending[key] = library;
-        CComPtr<IStream> direct;
-        hr = url->BindToStorage(context, nullptr, IID_IStream, reinterpret_cast<void**>(&direct));
-        if (hr != MK_S_ASYNCHRONOUS) {
+        library->site = site_;
+        if (FetchingFor(gate_.get())) {
+            library->queued = true;
+            pending[key] = library;
+            QueuedLibraries().push_back(key);
+        } else if (const HRESULT hr = StartDownload(key, library); FAILED(hr)) {
             pending.erase(key);
-            return FAILED(hr) ? hr : E_FAIL;
+            return hr;
         }
         *out = library;
         return S_OK;

@@ -1,9 +1,11 @@
 // Material libraries on a work's site: fetched whole through the work's gate, never in the
-// caller's call, and kept in the module's list once they have come, their bytes held once
+// caller's call, one at a time for a work (the others wait their turn, in the order they
+// were asked for), and kept in the module's list once they have come, their bytes held once
 // and charged to the budget of the work that last bound an item of them (another work's
 // library is charged to a work when it binds one of its items, and fails the binding when
-// that work's budget cannot hold it). A library no open work holds is kept only while the
-// process's ceiling has room: it is dropped first when memory is asked for.
+// that work's budget cannot hold it). A library the work's budget cannot hold is told of
+// once for the work by a line on the error output. A library no open work holds is kept
+// only while the process's ceiling has room: it is dropped first when memory is asked for.
 #pragma once
 
 #include <memory>

@@ -196,7 +196,7 @@ Value GetBounds(Vm& vm, const Value& self, std::vector<Value>& args)
     if (!self.IsObject()) return Value();
     Value space = Arg(args, 0);
     Object* in = space.IsObject() ? space.o : space.IsUndefined() ? self.o : vm.ResolveTarget(self.o, vm.ToString(space));
-    const double none = vm.host().NoBounds(vm.RunningClip(), self.o);
+    const double none = vm.host().NoBounds(vm.RunningVersion(), !in || in == self.o);
     double box[4] = {none, none, none, none};
     vm.host().BoundsIn(self.o, in ? in : self.o, box, Strokes);
     Object* r = vm.NewObject();

@@ -570,10 +570,11 @@ bool Vm::Delete(Object* o, const std::string& name)
 bool Vm::Sees(const Property& p) const
 {
     const uint16_t f = p.flags;
-    return !(f & VersionFlags) ||
-           !(((f & SinceVersion6) && version_ < 6) || ((f & SinceVersion7) && version_ < 7) ||
-             ((f & SinceVersion8) && version_ < 8) || ((f & SinceVersion9) && version_ < 9) ||
-             ((f & SinceVersion10) && version_ < 10));
+    if (!(f & VersionFlags)) return true;
+    const int version = RunningVersion();
+    return !(((f & SinceVersion6) && version < 6) || ((f & SinceVersion7) && version < 7) ||
+             ((f & SinceVersion8) && version < 8) || ((f & SinceVersion9) && version < 9) ||
+             ((f & SinceVersion10) && version < 10));
 }
 
 Property* Vm::Own(Object* o, const std::string& key) const
@@ -947,6 +948,9 @@ Value Vm::CallScript(Object* fnObj, const Value& self, std::vector<Value>& args,
     }
     f.clip = base;
     f.origin = d.origin;
+    // The function's code is of the movie it came from; one whose timeline has gone runs as
+    // its caller's.
+    f.version = gone ? (running_ ? running_->version : 0) : host_->ClipVersion(base);
     // Timeline actions of a version 5 function go to the caller's target; later versions'
     // to the function's own timeline.
     f.target = version_ <= 5 && running_ ? running_->target : base;
@@ -1140,6 +1144,7 @@ bool Vm::Run(const Code& code, Object* clip)
             f.code = code;
             f.clip = clip;
             f.origin = host_->ClipOrigin(clip);
+            f.version = host_->ClipVersion(clip);
             f.target = clip;
             f.thisv = Value::Obj(clip);
             f.scope.push_back(clip);

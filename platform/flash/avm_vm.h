@@ -120,8 +120,8 @@ public:
     // xmin, xmax, ymin, ymax; without strokes: the area the edges cover (getRect).
     virtual bool BoundsIn(Object* o, Object* space, double* box, bool strokes = true) = 0;
     // What each side of the bounds of a clip without any reads as, to getBounds or getRect
-    // asked by code of the clip given (null: none runs) for the bounds of the clip of.
-    virtual double NoBounds(Object* /*asker*/, Object* /*of*/) { return 6710886.35; }
+    // asked by code of a movie of that version, in the clip's own space or another's.
+    virtual double NoBounds(int /*askerVersion*/, bool /*ownSpace*/) { return 6710886.35; }
     virtual bool HitsPoint(Object* o, double x, double y, bool shape) = 0;  // stage pixels
     virtual void SetMask(Object* clip, Object* mask) = 0;
     // The drawing API: op 0 clear, 1 lineStyle, 2 beginFill, 3 endFill, 4 moveTo, 5 lineTo, 6 curveTo,
@@ -354,8 +354,11 @@ public:
     bool HasProperty(Object* o, const std::string& name);
     // An own property by key, unless the movie's version does not see it.
     Property* Own(Object* o, const std::string& key) const;
-    // Whether the movie's version sees a property.
+    // Whether the running code's movie (the machine's, when none runs) sees a property.
     bool Sees(const Property& p) const;
+    // The version of the movie whose code runs (a loaded movie has its own); the machine's
+    // when none runs or it is not known.
+    int RunningVersion() const;
     bool HasOwn(Object* o, const std::string& name);
     // Names of the enumerable properties along the chain, newest first.
     std::vector<std::string> EnumerableNames(Object* o);
@@ -529,6 +532,7 @@ struct Vm::Frame {
     std::vector<Object*> scope;  // outermost first; scope[0] the timeline layer
     Object* clip = nullptr;      // the timeline the code belongs to
     const std::string* origin = nullptr;  // the loaded movie the code came from; null: the main one
+    int version = 0;             // of the movie the code came from; 0: not known
     Object* target = nullptr;    // SetTarget's clip; null when it named nothing
     bool told = false;           // a SetTarget ran: names are found on the target
     Value thisv;
@@ -545,6 +549,11 @@ inline Object* Vm::RunningClip() const
 inline const std::string* Vm::RunningOrigin() const
 {
     return running_ ? running_->origin : nullptr;
+}
+
+inline int Vm::RunningVersion() const
+{
+    return running_ && running_->version > 0 ? running_->version : version_;
 }
 
 // The built-ins of a machine: each installer puts its classes and objects on the global

@@ -754,16 +754,15 @@ bool Player::Impl::BoundsIn(avm::Object* o, avm::Object* space, double* box, boo
     return true;
 }
 
-// The player answers 6710886.4 for no bounds while level 0 holds a movie of version 8 or
-// later, and for the rest of its life once code of such a movie has asked for bounds;
-// 6710886.35 otherwise. Code asking for its own clip's bounds hears the answer of before.
-double Player::Impl::NoBounds(avm::Object* asker, avm::Object* of)
+// In another clip's space the player answers 6710886.4 for no bounds while level 0 holds a
+// movie of version 8 or later, and for the rest of its life once code of such a movie has
+// asked for bounds; 6710886.35 otherwise. In the clip's own space it always answers
+// 6710886.35 (such a call still counts as having asked).
+double Player::Impl::NoBounds(int askerVersion, bool ownSpace)
 {
-    const bool later = ClipVersion(asker) >= 8;
-    if (later && asker != of) noBoundsRounded = true;
-    const double answer = noBoundsRounded || ClipVersion(root.object) >= 8 ? 6710886.4 : 6710886.35;
-    if (later) noBoundsRounded = true;
-    return answer;
+    if (askerVersion >= 8) noBoundsRounded = true;
+    if (ownSpace) return 6710886.35;
+    return noBoundsRounded || ClipVersion(root.object) >= 8 ? 6710886.4 : 6710886.35;
 }
 
 SwfMatrix Player::Impl::Inverse(const SwfMatrix& m)

@@ -466,7 +466,7 @@ struct Player::Impl : avm::Host, avm::SoundHost {
     bool ToStage(avm::Object* clip, double* x, double* y) override;
     bool FromStage(avm::Object* clip, double* x, double* y) override;
     bool BoundsIn(avm::Object* o, avm::Object* space, double* box, bool strokes = true) override;
-    double NoBounds(avm::Object* asker, avm::Object* of) override;
+    double NoBounds(int askerVersion, bool ownSpace) override;
     bool noBoundsRounded = false;  // the answer for no bounds is rounded from now on
     static SwfMatrix Inverse(const SwfMatrix& m);
     bool HitsPoint(avm::Object* o, double x, double y, bool shape) override;

@@ -34,6 +34,10 @@ namespace zvnet {
 class KeptMaterials;
 std::shared_ptr<KeptMaterials> MakeKeptMaterials();
 
+// The text a binding ends with (OnStopBinding) when the work's budget could not hold what
+// it fetches, or could not when it was fetched before and still cannot.
+constexpr char kOverBudgetText[] = "the work's memory cannot hold it";
+
 class DownloadGate {
 public:
     // Takes bytes from the work's budget: a share that gives them back when it goes, or

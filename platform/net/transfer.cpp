@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -20,39 +24,63 @@ namespace detail {
 
 namespace {
 
-// Reserves room in the transfer's data for more bytes; with a gate, the memory reserved is
-// taken from the work's budget first (while the old block is copied both are held).
-// expected: the length the resource is said to have, 0 when not said. False when the
-// budget cannot hold the bytes.
+// Takes bytes more from the work's budget into the transfer's charge; false when they are
+// not left.
+bool ChargeMore(Transfer& t, uint64_t bytes)
+{
+    std::shared_ptr<void> share = t.gate->Take(bytes);
+    if (!share) return false;
+    if (t.charge)
+        t.charge = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(std::move(t.charge),
+                                                                                            std::move(share));
+    else
+        t.charge = std::move(share);
+    t.charged += bytes;
+    return true;
+}
+
+// Makes room in the transfer's data for more bytes; with a gate, the work's budget holds
+// them first. expected: the length the resource is said to have, 0 when not said. A body
+// said to be longer than what is left never fits: its whole length is taken at once, or it
+// fails before taking any. One of no said length takes its bytes as they come, an eighth
+// more than it holds at a time (64 KiB to 1 MiB), and while its block moves to a larger
+// one the bytes copied are held twice. False when the budget cannot hold the bytes.
 bool MakeRoom(Transfer& t, size_t more, uint64_t expected)
 {
     std::vector<BYTE>& data = t.data;
     const uint64_t need = static_cast<uint64_t>(data.size()) + more;
-    if (need <= data.capacity()) return true;
     if (!t.gate) return true;  // the vector grows as it needs
-    constexpr uint64_t kFirstBlock = 64 * 1024;
-    uint64_t want = expected >= need ? expected : std::max<uint64_t>(2 * data.capacity(), kFirstBlock);
-    want = std::max(need, std::min<uint64_t>(want, t.settings.maxBytes));
-    std::shared_ptr<void> share = t.gate->Take(want);
-    // A body said to be longer than what is left never fits. One of no said length grows by
-    // less, down to an eighth of what it holds, never a chunk at a time (each step copies it
-    // all); past that it fails as it would a little later.
-    if (!share && expected >= need) {
-        t.refusedBytes = expected;
-        return false;
+    constexpr uint64_t kFirstBlock = 64 * 1024, kMostStep = 1 << 20;
+    const bool said = expected >= need;
+    if (need > t.charged) {
+        if (said) {
+            if (!ChargeMore(t, expected - t.charged)) {
+                t.refusedBytes = expected;
+                return false;
+            }
+        } else {
+            const uint64_t step = std::clamp(t.charged / 8, kFirstBlock, kMostStep);
+            const uint64_t want = std::max(need, std::min<uint64_t>(t.charged + step, t.settings.maxBytes));
+            if (!ChargeMore(t, want - t.charged) && !ChargeMore(t, need - t.charged)) {
+                t.refusedBytes = need;
+                return false;
+            }
+        }
     }
-    for (uint64_t more = data.capacity() / 2; !share && more > 0 && more >= data.capacity() / 8; more /= 2)
-        share = t.gate->Take(want = std::max(need, data.capacity() + more));
-    if (!share) {
+    if (need <= data.capacity()) return true;
+    uint64_t block = said ? expected : std::max<uint64_t>(2 * data.capacity(), kFirstBlock);
+    block = std::max(need, std::min<uint64_t>(block, t.settings.maxBytes));
+    // The bytes held so far are copied into the new block.
+    std::shared_ptr<void> copied;
+    if (!data.empty() && !(copied = t.gate->Take(data.size()))) {
         t.refusedBytes = need;
         return false;
     }
     try {
-        data.reserve(static_cast<size_t>(want));
+        data.reserve(static_cast<size_t>(block));
     } catch (const std::exception&) {
         return false;
     }
-    t.charge = std::move(share);
     return true;
 }
 
@@ -125,10 +153,11 @@ void Fail(Transfer& t, HRESULT hr, const std::string& why)
     t.error = why;
     std::vector<BYTE>().swap(t.data);
     t.charge.reset();
+    t.charged = 0;
 }
 
 // The text of a transfer the work's budget could not hold.
-const char kOverBudget[] = "the work's memory cannot hold it";
+const char* const kOverBudget = kOverBudgetText;
 
 // Reads a file address whole. Only a regular file is read: it is opened without waiting
 // (a FIFO would block the open) and checked on the open descriptor, so that a FIFO, a

@@ -37,11 +37,12 @@ struct Transfer {
     HRESULT result = E_PENDING;
     std::vector<BYTE> data;
     std::string error;
-    // The gate of the work the transfer is for: the memory of data (all it has reserved)
-    // is taken from the work's budget before it grows, and charge holds it. None: the
-    // byte cap alone holds data.
+    // The gate of the work the transfer is for: the bytes of data are taken from the work's
+    // budget before they are written (a said length all at once), and charge holds them.
+    // None: the byte cap alone holds data.
     std::shared_ptr<DownloadGate> gate;
     std::shared_ptr<void> charge;
+    uint64_t charged = 0;  // bytes charge holds
     // Set when the budget could not hold the resource: the bytes it was known to need.
     uint64_t refusedBytes = 0;
     // Looks at the resource's first bytes (see SetBindHeadCheck); none: every resource is

@@ -77,7 +77,7 @@ IStream* Deliver(IBindStatusCallback* callback, Transfer& t, const std::u16strin
 }
 
 // The text of a material the work's budget could not hold, asked for again.
-const char kStillOverBudget[] = "the work's memory cannot hold it";
+const char* const kStillOverBudget = zvnet::kOverBudgetText;
 
 // What a kept material gives a binding: its stream (counted), or a failure when it is
 // longer than the binding may bring or not what the binding's head check wants.

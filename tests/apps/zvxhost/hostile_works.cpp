@@ -295,9 +295,9 @@ std::string LibraryOf(const char16_t* storage, const char16_t* stream, const std
     return bytes;
 }
 
-// A material library whose one item, "Image\\sun.bmp", is a picture of 2 x 2 pixels of the
-// grey shade.
-std::string SmallLibrary(char shade = '\x7F')
+}  // namespace
+
+std::string SmallLibrary(char shade)
 {
     std::string bmp = "BM";
     bmp += std::string("\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0", 28);
@@ -305,6 +305,8 @@ std::string SmallLibrary(char shade = '\x7F')
     bmp += std::string(16, shade);
     return LibraryOf(u"Image", u"sun.bmp", bmp);
 }
+
+namespace {
 
 // The movie's actions doubling the string in the variable, from the text given, times
 // times.
@@ -687,13 +689,16 @@ std::string TimerRunning(const std::string& name, int ms, const std::string& scr
                       "</Script></SimpleEvent>");
 }
 
-// A picture object showing the item of a library on the work's site.
+}  // namespace
+
 std::string LibraryPicture(const std::string& name, int i, const std::string& library)
 {
     const int x = 10 + (i % 8) * 90, y = 10 + (i / 8) * 70;
     return Object("Zaventa.Image", name, x, y, x + 80, y + 60,
                   "<MaterialSource><ELEMENT0>OLEBase://" + library + ";Image\\sun.bmp</ELEMENT0></MaterialSource>");
 }
+
+namespace {
 
 // Checks that no path of the site was asked for twice.
 std::string NoSecondDownload(const std::vector<std::string>& requests)

@@ -107,6 +107,13 @@ std::string PageWork(const std::string& objects, const std::string& enterScript 
 std::string Object(const std::string& stamp, const std::string& name, int left, int top, int right, int bottom,
                    const std::string& children = "");
 
+// A material library (a compound file): "BaseInfo" and one item, "Image\\sun.bmp", a
+// picture of 2 x 2 pixels of the grey shade; empty when it cannot be made.
+std::string SmallLibrary(char shade = '\x7F');
+// A picture object showing that item of a library on the work's site, the i-th of a page's
+// grid of them.
+std::string LibraryPicture(const std::string& name, int i, const std::string& library);
+
 struct Played {
     int exitCode = -1;
     bool signalled = false;

@@ -349,12 +349,21 @@ TEST(FlashClip, EmptyClipsDrawWhatTheDrawingMethodsDraw)
     EXPECT_EQ(p->At(20, 20), kWhite);
 }
 
-// An empty clip has no bounds: each side is the player's large number, 6710886.4 while
-// level 0 holds a movie of version 8 or later, and for the rest of the player's life once
-// code of such a movie asked for bounds (code asking for its own clip's bounds hears the
-// answer of before), else 6710886.35. Here the movie in level 1 asks for its empty clip's
-// bounds (or its own, being empty), then level 0's function for its own empty clip's (by
-// getRect, which version 7 movies do not have), then level 1 for its empty clip's again.
+// of.method(space).side, of and space named by paths (as a script reads them).
+std::string BoundsSide(const std::string& of, const std::string& space, const std::string& side = "xMin",
+                       const std::string& method = "getBounds")
+{
+    return Get(space) + "push 1\n" + Get(of) + "push \"" + method + "\"\ncallmethod\npush \"" + side +
+           "\"\ngetmember\n";
+}
+
+// An empty clip has no bounds: each side is the player's large number. In the clip's own
+// space it is 6710886.35; in another's, 6710886.4 while level 0 holds a movie of version 8
+// or later, and for the rest of the player's life once code of such a movie asked for
+// bounds (in any space), else 6710886.35. Here the movie in level 1 asks for its empty
+// clip's bounds in its own space (or for its own, being empty, in its own space), then
+// level 0's function for its own empty clip's (by getRect, which version 7 movies do not
+// have), then level 1 for its empty clip's again, and in the clip's own space.
 TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
 {
     const std::string kept = "6710886.35", rounded = "6710886.4";
@@ -363,36 +372,96 @@ TEST(FlashClip, AnEmptyClipsBoundsAreTheLargeNumber)
         bool ownFirst;  // level 1 asks first for its own bounds
         Lines expected;
     } cases[] = {
-        {8, 8, false, {rounded, rounded, rounded}},
-        {7, 7, false, {kept, kept, kept}},  // a player of its own: the one before has no say
-        {8, 7, false, {rounded, rounded, rounded}},
-        {7, 8, false, {rounded, rounded, rounded}},
-        {7, 8, true, {kept, rounded, rounded}},
-        {7, 7, true, {kept, kept, kept}},
-        {8, 8, true, {rounded, rounded, rounded}},
+        {8, 8, false, {rounded, rounded, rounded, kept}},
+        {7, 7, false, {kept, kept, kept, kept}},  // a player of its own: the one before has no say
+        {8, 7, false, {rounded, rounded, rounded, kept}},
+        {7, 8, false, {rounded, rounded, rounded, kept}},
+        {7, 8, true, {kept, rounded, rounded, kept}},
+        {7, 7, true, {kept, kept, kept, kept}},
+        {8, 8, true, {kept, rounded, rounded, kept}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "level 0 version " << c.level0 << ", level 1 version " << c.level1
                                         << (c.ownFirst ? ", its own bounds first" : ""));
         swftest::Movie loaded;
         loaded.version = c.level1;
-        const std::string xMin = "push \"xMin\"\ngetmember\ntrace\n", yMax = "push \"yMax\"\ngetmember\ntrace\n";
         Script(loaded, Call("this", "createEmptyMovieClip", {"\"e\"", "1"}) + "pop\n" +
-                           Call(c.ownFirst ? "this" : "e", "getBounds") + xMin + Call("_level0", "ask") + "pop\n" +
-                           Call("e", "getBounds") + yMax + "stop");
+                           BoundsSide(c.ownFirst ? "this" : "e", "this") + "trace\n" + Call("_level0", "ask") +
+                           "pop\n" + BoundsSide("e", "this", "yMax") + "trace\n" + BoundsSide("e", "e") +
+                           "trace\nstop");
         loaded.ShowFrame();
         swftest::Movie m;
         m.version = c.level0;
         Script(m, Call("_root", "createEmptyMovieClip", {"\"r\"", "5"}) + "pop\npush \"ask\"\nfunction -\n" +
-                      Call("r", c.level0 >= 8 ? "getRect" : "getBounds") + xMin +
-                      "end\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
+                      BoundsSide("r", "_level0", "xMin", c.level0 >= 8 ? "getRect" : "getBounds") +
+                      "trace\nend\nsetvariable\npush \"l.swf\", \"_level1\"\ngeturl2 0\nstop");
         m.ShowFrame();
         auto p = swftest::PlayLoading(m);
         EXPECT_TRUE(p->Take().empty());
         p->Answer("l.swf", true, loaded.Bytes());
         EXPECT_EQ(p->Take(), c.expected);
     }
+}
 
+// A movie loaded into a clip of another movie by MovieClipLoader, as the player's recordings
+// have it: the parent asks for its empty clip's bounds in its own space before the load,
+// as the load ends and two frames later; between the last two the child, at its first
+// frame after loading, asks in the clip's space for an empty clip's bounds or its own.
+// Members a version added are those of the version of the movie whose code asks, wherever
+// it was loaded: getRect (version 8) is there for code of a version 8 child of a version 7
+// parent, and not for code of a version 7 child of a version 8 parent.
+TEST(FlashClip, ALoadedMovieAsksForBoundsByItsOwnVersion)
+{
+    const std::string kept = "6710886.35", rounded = "6710886.4";
+    const struct {
+        int parent, child;
+        const char* of;      // the clip whose bounds the child asks for
+        const char* space;   // in which clip's space
+        const char* method;
+        std::string parentBefore, parentAfter, asked;
+    } cases[] = {
+        {7, 8, "this", "内", "getBounds", kept, rounded, rounded},
+        {7, 8, "this", "内", "getRect", kept, rounded, rounded},
+        {7, 8, "this", "this", "getBounds", kept, rounded, kept},
+        {7, 7, "this", "内", "getBounds", kept, kept, kept},
+        {7, 7, "this", "内", "getRect", kept, kept, "undefined"},
+        {8, 7, "this", "内", "getRect", rounded, rounded, "undefined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parent " << c.parent << ", child " << c.child << ": " << c.of << "."
+                                        << c.method << "(" << text::GbkToUtf8(c.space) << ")");
+        const std::string parent = "Parent (" + std::to_string(c.parent) + ") ";
+        const std::string child = "Child (" + std::to_string(c.child) + ") ";
+        swftest::Movie loaded;
+        loaded.version = c.child;
+        // Names in the scripts are UTF-8 from version 6 on.
+        Script(loaded, text::GbkToUtf8("push \"" + child + "loaded\"\ntrace\n" +
+                                       Call("this", "createEmptyMovieClip", {"\"内\"", "1"}) + "pop\n" + Get("this") +
+                                       "push \"onEnterFrame\"\nfunction -\npush \"" + child + "\"\n" +
+                                       BoundsSide(c.of, c.space, "xMin", c.method) + "add2\ntrace\n" + Get("this") +
+                                       "push \"onEnterFrame\", null\nsetmember\nend\nsetmember\nstop"));
+        loaded.ShowFrame();
+        swftest::Movie m;
+        m.version = c.parent;
+        const std::string ask = "push 0\n" + Get("this") + "push \"问\"\ncallmethod\npop\n";
+        Script(m, text::GbkToUtf8(
+                      Call("_root", "createEmptyMovieClip", {"\"片\"", "1"}) + "pop\npush \"n\", 0\nsetvariable\n" +
+                      "push \"问\"\nfunction -\npush \"" + parent + "\"\n" + BoundsSide("片", "this") +
+                      "add2\ntrace\nend\nsetvariable\n" + ask +
+                      "push 0, \"MovieClipLoader\"\nnewobject\nstoreregister 1\npop\n" + Get("this") +
+                      "push 1, r:1, \"addListener\"\ncallmethod\npop\n" + Get("this") +
+                      "push \"onLoadInit\"\nfunction - mc\n" + ask + Get("this") +
+                      "push \"onEnterFrame\"\nfunction -\npush \"n\"\n" + Get("n") + "increment\nsetvariable\n" +
+                      Get("n") + "push 2\nequals2\nnot\nif later\n" + ask + Get("this") +
+                      "push \"onEnterFrame\", null\nsetmember\nlater:\nend\nsetmember\nend\nsetmember\n"
+                      "push \"片\", \"子片.swf\", 2, r:1, \"loadClip\"\ncallmethod\npop\nstop"));
+        m.ShowFrame();
+        auto p = swftest::PlayLoading(m);
+        EXPECT_EQ(p->Take(), (Lines{parent + c.parentBefore}));
+        p->Answer("子片.swf", true, loaded.Bytes());
+        for (int frame = 0; frame < 4; ++frame) p->player->Advance();
+        EXPECT_EQ(p->Take(), (Lines{child + "loaded", parent + c.parentBefore, child + c.asked, parent + c.parentAfter}));
+    }
 }
 
 TEST(FlashClip, ClipsOfScriptsOutliveTheTimelineGoingBack)

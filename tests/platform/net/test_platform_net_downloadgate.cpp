@@ -202,6 +202,47 @@ TEST(DownloadGateTest, BytesAreChargedAsTheyArriveAndGivenBackWithTheStream)
     }
 }
 
+// A body of no said length is charged as its bytes come (not the room its block has past
+// them), and while its block moves to a larger one the bytes copied are charged twice: two
+// of 1.5 MiB fetched one after the other fit a budget of 4 MiB, the first kept while the
+// second comes. A third does not: it fails, leaving the budget as it was before it.
+TEST(DownloadGateTest, ABodyOfNoSaidLengthIsChargedForItsBytes)
+{
+    constexpr long long kBudget = 4 << 20;
+    nettest::HttpTestServer server;
+    const std::vector<std::string> names = {"/课件/第一段.bin", "/课件/第二段.bin", "/课件/第三段.bin"};
+    for (const std::string& name : names) {
+        nettest::HttpTestServer::Response body{200, std::string((3 << 20) / 2, 'a'), "", false};
+        body.noLength = true;
+        server.Set(OnTheWire(name), body);
+    }
+    Budget budget(kBudget, "work");
+    const std::shared_ptr<zvnet::DownloadGate> gate = budget.Gate();
+    std::vector<CComPtr<IStream>> kept;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(text::GbkToUtf8(names[i]));
+        const long long before = budget.Left();
+        CComPtr<IMoniker> pmk = Moniker(server.Url(names[i]));
+        auto* callback = new RecordingCallback;
+        ASSERT_EQ(MK_S_ASYNCHRONOUS, StartBinding(pmk, callback, gate));
+        ASSERT_TRUE(PumpUntil([&] { return callback->Stopped(); }));
+        const HRESULT stop = callback->stopResult;
+        CComPtr<IStream> stream = callback->stream;
+        callback->Release();
+        if (i < 2) {
+            ASSERT_EQ(S_OK, stop);
+            ASSERT_TRUE(stream);
+            kept.push_back(stream);
+        } else {
+            EXPECT_EQ(INET_E_DATA_NOT_AVAILABLE, stop);
+            EXPECT_FALSE(stream);
+            EXPECT_EQ(before, budget.Left());
+        }
+    }
+    kept.clear();
+    EXPECT_EQ(kBudget, budget.Left());
+}
+
 // Of a work's downloads kMaxLoadsInFlight run; the next waits for one of them to end,
 // while another work's downloads go on. Files are read when their download starts, so a
 // file's charge shows whether its download has started.
