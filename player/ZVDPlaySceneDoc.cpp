@@ -571,6 +571,14 @@ void CZVDPlaySceneDoc::PaintColorBackground(PLBmp* bitmap, const CSceneInfo& inf
             break;
         }
         case 4: {
+            // From one colour to itself the fill is that colour: filled so, none of its pixels
+            // is left to the gradient's anti-aliased edge, which the top row and left column
+            // came out of a level or two off.
+            if (c1.GetValue() == c2.GetValue()) {
+                SolidBrush brush(c1);
+                graphics.FillRectangle(&brush, rect);
+                break;
+            }
             const REAL w = static_cast<REAL>(width * kRadialScale);
             const REAL h = static_cast<REAL>(height * kRadialScale);
             GraphicsPath path;

@@ -252,11 +252,12 @@ HWND CreateFrame(const std::string& title, bool visible, const WorkScreen& scree
                           screen.width, screen.height, nullptr, nullptr, nullptr, nullptr);
 }
 
-// The page's side of the control: it hears when the work cannot be played, says so on
-// the error output and makes the run fail.
+// The page's side of the control: it hears when a work cannot be played, says so on the
+// error output and makes the run fail.
 class HostSite final : public IOleClientSite, public IServiceProvider, public IZVPlayerHostReport {
 public:
-    explicit HostSite(std::string src) : src_(std::move(src)) {}
+    // given: SRC as the command line gave it; src: as the control was given it (GBK).
+    HostSite(std::string given, std::string src) : given_(std::move(given)), src_(std::move(src)) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
         if (riid == IID_IUnknown || riid == IID_IOleClientSite)
@@ -278,15 +279,26 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    HRESULT OnWorkFailed(LPCOLESTR, LPCOLESTR message) override
+    HRESULT OnWorkFailed(LPCOLESTR source, LPCOLESTR message) override
     {
-        std::fprintf(stderr, "zvxhost: %s: %s\n", src_.c_str(), text::GbkToUtf8(text::Utf16ToGbk(message)).c_str());
+        // The work that failed: SRC in the words it was given, or the work a switch
+        // ("ChangeProject") opened in its place.
+        const std::string work = source ? text::Utf16ToGbk(source) : std::string();
+        std::string name = given_;
+        if (!work.empty() && work != src_) {
+            // A work of this machine as its disk names it, an address as it stands.
+            name = IsUrl(work) ? std::string() : zvpath::Resolve(work);
+            if (name.empty()) name = text::GbkToUtf8(work);
+        }
+        std::fprintf(stderr, "zvxhost: %s: %s\n", name.c_str(),
+                     text::GbkToUtf8(message ? text::Utf16ToGbk(message) : std::string()).c_str());
         failed = true;
         return S_OK;
     }
     bool failed = false;
 
 private:
+    std::string given_;
     std::string src_;
 };
 
@@ -402,7 +414,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvxhost: cannot create the host window\n");
         return 1;
     }
-    HostSite site(o.src);
+    HostSite site(o.src, src);
     g_control = CreateControl(library, o, src, frame, &site);
     if (!g_control) {
         DestroyWindow(frame);

@@ -18,6 +18,8 @@ namespace reg {
 namespace {
 
 const char kHeader[] = "; Zaventa registry store 1";
+// How every version's header begins.
+const char kHeaderStart[] = "; Zaventa registry store ";
 // A store this large did not come from the programs that write it.
 const size_t kMaxFileSize = 64u << 20;
 
@@ -294,10 +296,10 @@ bool ParseStore(const std::string& text, Store* store, std::string* error)
         start = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNo == 1) {
-            if (line != kHeader) return fail("not a registry store (the first line is not the store's header)");
-            continue;
-        }
+        // The header the store writes may be left out of a store written by hand: its
+        // lines are keys, values and comments all the same. Another version's is not read.
+        if (lineNo == 1 && line != kHeader && line.compare(0, sizeof kHeaderStart - 1, kHeaderStart) == 0)
+            return fail("a registry store of another version");
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             if (line.back() != ']') return fail("a key line must end with ']'");

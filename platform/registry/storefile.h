@@ -10,7 +10,8 @@
 //   "Other"=hex(7):61,00,00
 //
 // Text is UTF-8. Names and strings that do not survive the trip through UTF-8 keep their
-// bytes as \xHH in quotes and %HH in key names.
+// bytes as \xHH in quotes and %HH in key names. The first line, which the store writes, may
+// be left out of a file written by hand.
 #pragma once
 
 #include <string>

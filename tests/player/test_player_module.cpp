@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -279,6 +280,20 @@ TEST(PlayerModule, TheMemoryCeilingIsASetting)
         theApp.ExitInstance();
     }
     RegDeleteKey(HKEY_CURRENT_USER, key);
+    PLPictureBudget::SetProcessCeiling(before);
+}
+
+// A settings store written by hand as the README shows it (a key line, then the value; no
+// header line) sets the memory ceiling when the module starts.
+TEST_F(RegistrationTest, ASettingsStoreWrittenByHandSetsTheMemoryCeiling)
+{
+    playertest::App();
+    const long long before = PLPictureBudget::ProcessCeiling();
+    std::ofstream(dir_ + "/registry") << u8"[HKEY_CURRENT_USER\\Software\\Quenlu软件\\Zaventa\\Player]\n"
+                                         u8"\"MemoryCeilingMB\"=dword:000003e8\n";
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_EQ(PLPictureBudget::ProcessCeiling(), 1000LL << 20);
+    theApp.ExitInstance();
     PLPictureBudget::SetProcessCeiling(before);
 }
 

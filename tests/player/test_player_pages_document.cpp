@@ -447,6 +447,28 @@ TEST_F(PageDocTest, ColourFillStyles)
     }
 }
 
+// A radial fill of one colour is that colour on every pixel, the edges and corners too,
+// and leaves the excluded rectangle alone.
+TEST_F(PageDocTest, ARadialFillOfOneColourIsThatColour)
+{
+    CSceneInfo info;
+    info.ColorFillStyle = 4;
+    info.BkColor1 = info.BkColor2 = RGB(214, 232, 255);
+    PLDIBSection bmp;
+    bmp.Create(200, 100, 32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) bmp.SetPixel(x, y, 0xFF123456u);
+    const RECT keep{150, 70, 170, 90};
+    CZVDPlaySceneDoc::PaintColorBackground(&bmp, info, 200, 100, &keep);
+    int other = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const POINT at{x, y};
+            other += bmp.GetPixel(x, y) != (PtInRect(&keep, at) ? 0xFF123456u : 0xFFD6E8FFu);
+        }
+    EXPECT_EQ(other, 0);
+}
+
 // Pages whose colour backgrounds look the same (style, the colours it paints, the view's
 // size) show one image; another look, or a picture that arrives, gives a page its own, and
 // the image the others show stays as it was.

@@ -1,5 +1,6 @@
 // zvxhost, the control's host, run as a program: headless frames of a work that cannot be
-// opened (an error line and a failed run), a missing file, and its command line.
+// opened (an error line and a failed run), a switch to a work that cannot be, a missing
+// file, and its command line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,7 +10,9 @@
 
 #include <QImage>
 
+#include "platform/text/codepage.h"
 #include "tests/apps/zvxhost/host_fixture.h"
+#include "tests/platform/net/http_test_server.h"
 
 namespace test_player_zvxhost {
 
@@ -60,6 +63,68 @@ TEST_F(ZvxhostTest, ARecordingInReplayModeShowsTheMessageTextToo)
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(u8"该作品无法下载..."), std::string::npos) << r.err;
     ExpectMessageText(QImage(QString::fromStdString(out + "/frame-0001.png")));
+}
+
+// A work whose page switches at once to the work named (GBK).
+std::string Switching(const std::string& to)
+{
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo><SceneTreeNodeList>"
+           "<SceneTreeNode Level=\"0\" SceneName=\"页\"/></SceneTreeNodeList></ProjectInfo><ZaventaScene name=\"页\">"
+           "<SceneInfo><SceneName>页</SceneName><SimpleEventMap>64</SimpleEventMap><SimpleEvent Seq=\"6\"><Script>"
+           "ExecSysMethod('ChangeProject', '" +
+           to + "')</Script></SimpleEvent></SceneInfo></ZaventaScene></ZaventaProject>\n";
+}
+
+// A URL path as it goes on the wire: UTF-8, bytes outside ASCII as %XX.
+std::string Escaped(const std::string& utf8)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// A switch to a work that cannot be fetched fails the run naming that work, not the one
+// that asked: a work of this machine that is not there, a work of the site that is not
+// there, and one whose address leads off the site. The control shows its message.
+TEST_F(ZvxhostTest, AFailedSwitchNamesTheWorkSwitchedTo)
+{
+    nettest::HttpTestServer server;
+    server.Set(Escaped(u8"/课件/第一.xzv"), {200, Switching("第二.xzv"), ""});
+    server.Set(Escaped(u8"/课件/外出.xzv"), {200, Switching("跳转.xzv"), ""});
+    server.Set(Escaped(u8"/课件/跳转.xzv"),
+               {302, "", "Location: http://127.0.0.2:" + std::to_string(server.Port()) + "/x.xzv\r\n"});
+    const struct {
+        std::string work, failed;  // UTF-8
+    } cases[] = {
+        {WriteFile(u8"第一.xzv", Switching("第二.xzv")), dir_ + u8"/第二.xzv"},
+        {server.Url(u8"/课件/第一.xzv"), server.Url(u8"/课件/第二.xzv")},
+        {server.Url(u8"/课件/外出.xzv"), server.Url(u8"/课件/跳转.xzv")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        const std::string out = dir_ + "/frames";
+        HostRun r = Host("--headless --frames 5 --out '" + out + "' '" + c.work + "'");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("zvxhost: " + c.failed + u8": 该作品无法下载..."), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.work + ":"), std::string::npos) << r.err;
+        // The last frame written shows the control's message.
+        std::string last;
+        for (int i = 1; i <= 5; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%04d.png", i);
+            if (access((out + name).c_str(), F_OK) == 0) last = out + name;
+        }
+        ExpectMessageText(QImage(QString::fromStdString(last)));
+    }
 }
 
 TEST_F(ZvxhostTest, AMissingFileIsReported)

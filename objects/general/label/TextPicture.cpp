@@ -58,10 +58,16 @@ CTextPicture::~CTextPicture() = default;
 
 RECT CTextPicture::GetFrame() const
 {
-    if (IsEmptyBox(m_rcFill)) return m_rcText;
-    if (IsEmptyBox(m_rcText)) return m_rcFill;
-    return RECT{std::min(m_rcFill.left, m_rcText.left), std::min(m_rcFill.top, m_rcText.top),
-                std::max(m_rcFill.right, m_rcText.right), std::max(m_rcFill.bottom, m_rcText.bottom)};
+    // A filled box holds the text: the fill covers all that the picture shows.
+    return IsEmptyBox(m_rcFill) ? m_rcText : m_rcFill;
+}
+
+RECT CTextPicture::TextBox() const
+{
+    if (IsEmptyBox(m_rcFill) || IsEmptyBox(m_rcText)) return m_rcText;
+    RECT box;
+    if (!IntersectRect(&box, &m_rcText, &m_rcFill)) return RECT{0, 0, 0, 0};
+    return box;
 }
 
 void CTextPicture::FillRect(const RECT& box, COLORREF color)
@@ -90,9 +96,8 @@ void CTextPicture::Lay(SIZE shown) const
 {
     m_text.reset();
     m_shown = shown;
-    const RECT& box = m_rcText;
-    const long long boxWidth = static_cast<long long>(box.right) - box.left;
-    const long long boxHeight = static_cast<long long>(box.bottom) - box.top;
+    const long long boxWidth = static_cast<long long>(m_rcText.right) - m_rcText.left;
+    const long long boxHeight = static_cast<long long>(m_rcText.bottom) - m_rcText.top;
     const double sx = shown.cx > 0 && shown.cx < boxWidth ? static_cast<double>(shown.cx) / boxWidth : 1.0;
     const double sy = shown.cy > 0 && shown.cy < boxHeight ? static_cast<double>(shown.cy) / boxHeight : 1.0;
     m_laid = m_font;
@@ -116,8 +121,9 @@ void CTextPicture::Lay(SIZE shown) const
         layWidth = std::max<long long>(1, laidBox.right - laidBox.left);
         layHeight = std::max<long long>(1, laidBox.bottom - laidBox.top);
     }
-    // The laid-out text fills the recorded box.
-    const double ky = static_cast<double>(boxHeight) / static_cast<double>(layHeight);
+    // The laid-out text fills the box it shows in.
+    const RECT box = TextBox();
+    const double ky = static_cast<double>(static_cast<long long>(box.bottom) - box.top) / static_cast<double>(layHeight);
     // Glyph ink may reach a little above or below the font's cell, and so the box.
     m_margin = gdi::Font(m_laid).Metrics().height() / 4 + 1;
     m_layWidth = layWidth;
@@ -218,14 +224,16 @@ void CTextPicture::Draw(HDC dc, int x, int y, int width, int height, bool lay) c
         Gdiplus::SolidBrush brush(fill);
         graphics.FillRectangle(&brush, place(m_rcFill));
     }
-    if (m_strText.IsEmpty()) return;
-    // The size the text box shows at: its glyphs are laid out for it when it is smaller.
-    const long long boxWidth = static_cast<long long>(m_rcText.right) - m_rcText.left;
-    const long long boxHeight = static_cast<long long>(m_rcText.bottom) - m_rcText.top;
+    const RECT box = TextBox();
+    if (m_strText.IsEmpty() || IsEmptyBox(box)) return;
+    // The size the text shows at: its glyphs are laid out for it when it is smaller than
+    // the text's own.
+    const long long showsWidth = std::max(1LL, std::llround((static_cast<double>(box.right) - box.left) * sx));
+    const long long showsHeight = std::max(1LL, std::llround((static_cast<double>(box.bottom) - box.top) * sy));
     SIZE shown = {0, 0};
-    if (lay && (sx < 1 || sy < 1))
-        shown = SIZE{static_cast<LONG>(std::max(1LL, std::llround(static_cast<double>(boxWidth) * sx))),
-                     static_cast<LONG>(std::max(1LL, std::llround(static_cast<double>(boxHeight) * sy)))};
+    if (lay && (showsWidth < static_cast<long long>(m_rcText.right) - m_rcText.left ||
+                showsHeight < static_cast<long long>(m_rcText.bottom) - m_rcText.top))
+        shown = SIZE{static_cast<LONG>(showsWidth), static_cast<LONG>(showsHeight)};
     if (shown.cx != m_shown.cx || shown.cy != m_shown.cy) Lay(shown);
     if (m_layWidth <= 0) return;
     // At its own size only the columns within the clip are rendered: a long line's glyphs

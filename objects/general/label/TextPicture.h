@@ -1,6 +1,7 @@
 // CTextPicture: a recorded text, what the label's enhanced-metafile recording of a filled
-// box and one DrawText holds. Its frame is the bounds of what was recorded; replaying it
-// into a rectangle scales the frame onto that rectangle, through GDI+.
+// box and one DrawText holds. Its frame is the filled box, which holds the text (a text
+// larger than the box is squeezed into it), or the text's box when nothing was filled;
+// replaying it into a rectangle scales the frame onto that rectangle, through GDI+.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,7 @@ public:
     // their own size only the columns the clip lets show.
     void DrawText(const CString& text, const RECT& box, UINT format, const LOGFONT& font, COLORREF color);
 
-    // Union of the boxes recorded; empty when nothing was.
+    // The filled box, else the text's box; empty when nothing was recorded.
     RECT GetFrame() const;
     // Replays the recording with its frame scaled onto (x, y, width, height), within the
     // device context's clip. Nothing for an empty frame or destination. A text drawn
@@ -38,7 +39,9 @@ public:
     long long GlyphPixels() const;
 
 private:
-    // Lays the glyphs out for the text box shown at shown ({0, 0}: at its own size).
+    // Where the text shows in the recording: its box, within the filled box when there is one.
+    RECT TextBox() const;
+    // Lays the glyphs out for the text shown at shown ({0, 0}: at its own size).
     void Lay(SIZE shown) const;
     // The glyphs of the columns [left, right) of the laid-out text, its whole height; null
     // when the work's budget has no room for them.

@@ -144,6 +144,25 @@ UINT CZVDPlayMLabel::MeasureFormat() const
     return ((data ? data->Format : 0) & DT_SINGLELINE) | DT_NOPREFIX | DT_CALCRECT;
 }
 
+bool CZVDPlayMLabel::Effect() const
+{
+    return m_nEffectState == ZVD_EFFECT_ENTER_TRANSITION || m_nEffectState == ZVD_EFFECT_EXIT_TRANSITION;
+}
+
+RECT CZVDPlayMLabel::DrawnBox() const
+{
+    const CZVDLabel* data = GetLabelData();
+    long long w = playm::Width(m_rcStep), h = playm::Height(m_rcStep);
+    if (data && data->BackMode == ZVD_LABEL_BACK_OPAQUE && !Effect()) {
+        w = playm::Width(data->Location);
+        h = playm::Height(data->Location);
+    }
+    const RECT R = CurrentBox();
+    const long long left = static_cast<long long>(R.left) + m_rcOffset.left;
+    const long long top = static_cast<long long>(R.top) + m_rcOffset.top;
+    return RECT{playm::Saturate(left), playm::Saturate(top), playm::Saturate(left + w), playm::Saturate(top + h)};
+}
+
 // ---------------------------------------------------------------------------------------
 // The recorded text.
 
@@ -496,6 +515,11 @@ HRGN CZVDPlayMLabel::GetClipRegion(int /*unused*/)
             RECT visible = m_rcOffset;
             playm::Offset(visible, R.left, R.top);
             if (!IntersectRect(&box, &box, &visible)) SetRectEmpty(&box);
+        } else if (Effect()) {
+            // The opaque box covers what it paints: an effect's step draws the picture at the
+            // step box's size, and what the box covered before shows what lies beneath.
+            const RECT drawn = DrawnBox();
+            if (!IntersectRect(&box, &box, &drawn)) SetRectEmpty(&box);
         }
         return CreateRectRgnIndirect(&box);
     }
@@ -599,17 +623,10 @@ int CZVDPlayMLabel::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
                 DrawRelief(dc, m_hOutlineRgn);
             }
         } else if (m_pTextPicture) {
-            long long w = playm::Width(m_rcStep), h = playm::Height(m_rcStep);
-            const bool effect =
-                m_nEffectState == ZVD_EFFECT_ENTER_TRANSITION || m_nEffectState == ZVD_EFFECT_EXIT_TRANSITION;
-            if (data->BackMode == ZVD_LABEL_BACK_OPAQUE && !effect) {
-                w = playm::Width(data->Location);
-                h = playm::Height(data->Location);
-            }
+            const RECT box = DrawnBox();
             // An effect's steps scale the glyphs of the text at rest.
-            m_pTextPicture->Draw(dc, playm::Saturate(static_cast<long long>(R.left) + m_rcOffset.left),
-                                 playm::Saturate(static_cast<long long>(R.top) + m_rcOffset.top), playm::Saturate(w),
-                                 playm::Saturate(h), !effect);
+            m_pTextPicture->Draw(dc, box.left, box.top, playm::Saturate(playm::Width(box)),
+                                 playm::Saturate(playm::Height(box)), !Effect());
         }
     }
     if (m_hOutlineRgn) DeleteObject(m_hOutlineRgn);

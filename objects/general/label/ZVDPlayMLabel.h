@@ -64,6 +64,11 @@ private:
     RECT CurrentBox() const;
     // The DrawText format of measuring: single line kept, nothing drawn.
     UINT MeasureFormat() const;
+    // Whether an enter or exit effect of the label's own runs.
+    bool Effect() const;
+    // Where the text picture is drawn: at the drawing offset, the step box's size, or the
+    // Location's when opaque outside the effects.
+    RECT DrawnBox() const;
     void ZoomStep(UINT subType, bool entering);
     void SlideStep(UINT subType, float p);
     void DrawRelief(HDC dc, HRGN within);

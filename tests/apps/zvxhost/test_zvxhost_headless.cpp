@@ -266,6 +266,73 @@ TEST_F(HeadlessTest, PageChoosesTheStartPage)
     }
 }
 
+// A work of one page with the page header's children and objects given (GBK).
+std::string OnePage(const std::string& sceneInfo, const std::string& objects)
+{
+    return "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject><ProjectInfo><SceneTreeNodeList>"
+           "<SceneTreeNode Level=\"0\" SceneName=\"页\"/></SceneTreeNodeList></ProjectInfo><ZaventaScene name=\"页\">"
+           "<SceneInfo><SceneName>页</SceneName>" +
+           sceneInfo + "</SceneInfo>" + objects + "</ZaventaScene></ZaventaProject>\n";
+}
+
+// A picture-filled opaque label whose text is wider than its box, on a green page: the
+// frames drawn while its picture comes paint all of its Location (the back buffer there is
+// black until something draws it), and so do those after, when the letters show the picture.
+TEST_F(HeadlessTest, APictureFilledLabelWiderThanItsBoxLeavesNothingUnpainted)
+{
+    WriteFile(u8"格子.png", Png(4, 4, qRgb(255, 0, 0)));
+    const std::string label =
+        "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"标签\"><Location Left=\"40\" Top=\"40\" Right=\"300\" "
+        "Bottom=\"100\"/><Text>比标签宽得多的一行长长的标签文字</Text>"
+        "<TextColor Red=\"0\" Green=\"0\" Blue=\"255\" Alpha=\"0\"/><BackMode>2</BackMode>"
+        "<TextBkColor Red=\"255\" Green=\"255\" Blue=\"0\" Alpha=\"0\"/><DrawMode>2</DrawMode>"
+        "<MaterialSource><ELEMENT0>格子.png</ELEMENT0></MaterialSource></ZaventaObj>";
+    const std::string work = WriteFile(
+        u8"图案标签.xzv",
+        OnePage("<BkColor1 Red=\"0\" Green=\"128\" Blue=\"0\" Alpha=\"0\"/><ColorFillStyle>5</ColorFillStyle>", label));
+    const FramesRun run = Play(work, 6, "label");
+    ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+    ASSERT_GE(run.frames.size(), 2u) << "the label's picture comes after the first frame";
+    for (size_t i = 0; i < run.frames.size(); ++i) {
+        const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames[i]));
+        int unpainted = 0, picture = 0;
+        for (int y = 40; y < 100; ++y)
+            for (int x = 40; x < 300; ++x) {
+                unpainted += (frame.pixel(x, y) & 0xFFFFFFu) == 0;
+                picture += (frame.pixel(x, y) & 0xFFFFFFu) == 0xFF0000u;
+            }
+        EXPECT_EQ(unpainted, 0) << "frame file " << i;
+        if (i + 1 == run.frames.size()) {
+            EXPECT_GT(picture, 100);
+        }
+    }
+}
+
+// A radial page background of one colour is that colour to its last pixel, edges and
+// corners too.
+TEST_F(HeadlessTest, ARadialBackgroundOfOneColourIsOneColour)
+{
+    for (const QRgb colour : {qRgb(214, 232, 255), qRgb(0, 128, 0), qRgb(255, 255, 255)}) {
+        SCOPED_TRACE(colour);
+        auto element = [&](const char* name) {
+            return std::string("<") + name + " Red=\"" + std::to_string(qRed(colour)) + "\" Green=\"" +
+                   std::to_string(qGreen(colour)) + "\" Blue=\"" + std::to_string(qBlue(colour)) + "\" Alpha=\"0\"/>";
+        };
+        const std::string work = WriteFile(
+            u8"径向.xzv", OnePage(element("BkColor1") + element("BkColor2") + "<ColorFillStyle>4</ColorFillStyle>", ""));
+        const FramesRun run = Play(work, 2, "radial");
+        ASSERT_EQ(0, run.run.exitCode) << run.run.err;
+        ASSERT_EQ(run.frames.size(), 1u);
+        const QImage frame = QImage::fromData(QByteArray::fromStdString(run.frames[0]));
+        ASSERT_EQ(frame.size(), QSize(800, 600));
+        int other = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) other += (frame.pixel(x, y) & 0xFFFFFFu) != (colour & 0xFFFFFFu);
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(frame.pixel(0, 0) & 0xFFFFFFu, colour & 0xFFFFFFu);
+    }
+}
+
 // The frames (and a window) have the work's screen size; a side missing or too large
 // keeps 800 or 600 (the control's view then spans that side).
 TEST_F(HeadlessTest, FramesHaveTheWorksScreenSize)

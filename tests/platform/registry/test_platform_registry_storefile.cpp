@@ -1,6 +1,7 @@
 // The store file holds what a store holds, readably: every name and value survives the text
 // form (Chinese text, quotes, backslashes, bytes that are not valid GBK), a damaged file is
-// refused with the line at fault, and a save replaces the file whole.
+// refused with the line at fault (a file written by hand may leave out the header), and a
+// save replaces the file whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -85,7 +86,9 @@ TEST(RegistryStoreFile, DamagedTextIsRefusedWithItsLine)
         std::string text;
         const char* where;
     } bad[] = {
-        {"[HKEY_LOCAL_MACHINE\\a]\n", "line 1"},
+        {"; Zaventa registry store 2\n[HKEY_LOCAL_MACHINE\\a]\n", "line 1"},
+        {"\"v\"=\"x\"\n[HKEY_LOCAL_MACHINE\\a]\n", "line 1"},
+        {"[HKEY_LOCAL_MACHINE\\a]\nv=\"x\"\n", "line 2"},
         {head + "\"v\"=\"x\"\n", "line 2"},
         {head + "[HKEY_NOWHERE\\a]\n", "line 2"},
         {head + "[HKEY_LOCAL_MACHINE\\a\n", "line 2"},
@@ -119,6 +122,27 @@ TEST(RegistryStoreFile, DamagedTextIsRefusedWithItsLine)
     EXPECT_TRUE(reg::ParseStore("", &s, &error));
     EXPECT_TRUE(reg::ParseStore(head + "; a comment\r\n\r\n[HKEY_USERS\\a]\r\n@=\"x\"\r\n", &s, &error)) << error;
     EXPECT_NE(nullptr, s.roots[3].Find("A")->FindValue(""));
+}
+
+// A store written by hand may leave out the header the store writes: a key line first, or
+// a comment or an empty line, reads as it would below the header.
+TEST(RegistryStoreFile, TheHeaderMayBeLeftOut)
+{
+    // The file is UTF-8; the names it holds are GBK in the store.
+    const std::string body = u8"[HKEY_CURRENT_USER\\Software\\Quenlu软件\\Zaventa\\Player]\n\"MemoryCeilingMB\"=dword:000003e8\n";
+    for (const std::string& text : {body, "; written by hand\n" + body, "\r\n" + body, "; Zaventa registry store 1\n" + body}) {
+        SCOPED_TRACE(text);
+        reg::Store s;
+        std::string error;
+        ASSERT_TRUE(reg::ParseStore(text, &s, &error)) << error;
+        const reg::Key* key = s.roots[1].Find("Software");
+        for (const char* name : {"Quenlu软件", "Zaventa", "Player"}) key = key ? key->Find(name) : nullptr;
+        ASSERT_NE(nullptr, key);
+        const reg::Value* v = key->FindValue("MemoryCeilingMB");
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(v->type, 4u);
+        EXPECT_EQ(v->data, (std::vector<uint8_t>{0xe8, 0x03, 0, 0}));
+    }
 }
 
 TEST(RegistryStoreFile, SaveReplacesTheFileWhole)

@@ -916,9 +916,8 @@ TEST_F(LabelPageTest, AHugeTextSetOnFortyLabelsIsKeptToWhatALabelCanShow)
 // here), an opaque label squeezes its text picture into its Location, whether the text came
 // with the label or from a script, in a large font too (more glyph pixels than a label
 // keeps). The texts are a bar at each end with spaces between: both bars show, at the box's
-// two ends, and nothing beyond it. The opaque picture is the filled box united with the
-// text: squeezed with the text, the fill covers as much of the box as the box is of the
-// text's width, and the page shows in the rest.
+// two ends, and nothing beyond it. The opaque label's fill covers its whole Location, the
+// text squeezed into it.
 TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
 {
     ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
@@ -983,13 +982,12 @@ TEST_F(LabelPageTest, ALongerTextIsDrawnIntoTheOldTextBoxOrTheOpaqueBox)
         EXPECT_GT(atRight, 2);
         EXPECT_EQ(beyond, 0);
         if (c.opaque) {
-            const int boxWidth = c.right - left, textWidth = m->m_pTextPicture->GetFrame().right;
-            ASSERT_GT(textWidth, 2 * boxWidth);
-            const int filled = boxWidth * boxWidth / textWidth;
+            int page = 0;
+            for (int y = top; y < top + h; ++y)
+                for (int x = left; x < c.right; ++x) page += BackPixel(ctl, x, y) == 0x008000u;
+            EXPECT_EQ(page, 0);
             EXPECT_EQ(BackPixel(ctl, left, top), 0xFFFF00u);
-            EXPECT_EQ(BackPixel(ctl, left + filled - 2, top + h - 1), 0xFFFF00u);
-            EXPECT_EQ(BackPixel(ctl, left + filled + 2, top + h - 1), 0x008000u);
-            EXPECT_EQ(BackPixel(ctl, c.right - 1, top + h - 1), 0x008000u);
+            EXPECT_EQ(BackPixel(ctl, c.right - 1, top + h - 1), 0xFFFF00u);
         }
     }
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
@@ -1183,6 +1181,104 @@ TEST_F(LabelPageTest, GlyphsTakeTheirMemoryFromTheWorksBudget)
     Steps(2);
     EXPECT_STREQ(c->CurrentPage(), "下一页");
     EXPECT_EQ(held->Left(), budget);
+    ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
+}
+
+// An opaque label on a green page, its Location (40, 40, 300, 90), yellow behind blue (or
+// red) text.
+std::string OpaqueLabel(const std::string& text, const std::string& more = "", bool red = false)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Label\" name=\"签\"><Location Left=\"40\" Top=\"40\" Right=\"300\" "
+           "Bottom=\"90\"/><Text>" +
+           text + "</Text><TextColor Red=\"" + (red ? "255" : "0") + "\" Green=\"0\" Blue=\"" + (red ? "0" : "255") +
+           "\" Alpha=\"0\"/><BackMode>2</BackMode><TextBkColor Red=\"255\" Green=\"255\" Blue=\"0\" Alpha=\"0\"/>" +
+           more + "</ZaventaObj>";
+}
+
+std::string Effect(const char* which, int mainType, int subType)
+{
+    const std::string name = which;
+    return "<" + name + "Effect>1</" + name + "Effect><" + name + "EffectParam><MainType>" + std::to_string(mainType) +
+           "</MainType><SubType>" + std::to_string(subType) + "</SubType><Speed>10</Speed></" + name + "EffectParam>";
+}
+
+// An opaque label shows on every frame what it is then, never what it was: after a text
+// set wider or narrower than its box, a new colour, hiding and showing, and its own enter
+// effects, the page shows what a label that started that way shows; while an effect runs,
+// what the Location holds beyond the box the step draws is the page; after an exit effect
+// only the page is left.
+TEST_F(LabelPageTest, AnOpaqueLabelShowsWhatItIsNowNeverWhatItWas)
+{
+    ASSERT_EQ(ZVDRegisterLabelTypes(), 1);
+    const std::string wide = "比标签宽得多的一行长长的标签文字", other = "又一行不同的也比标签宽得多的文字";
+    auto set = [](const std::string& text) { return "ExecObjMethod('签', 'SetText', '" + text + "')"; };
+    const struct {
+        const char* what;
+        std::string label;                 // as the page starts
+        std::vector<std::string> scripts;  // each followed by four frames
+        std::string now;                   // the label that started as it ends; "" none
+    } cases[] = {
+        {"a wider text", OpaqueLabel("标题"), {set(wide)}, OpaqueLabel(wide)},
+        {"another wide text", OpaqueLabel(wide), {set(other)}, OpaqueLabel(other)},
+        {"wide, then narrow", OpaqueLabel("标题"), {set(wide), set("短")}, OpaqueLabel("短")},
+        {"a new colour", OpaqueLabel(wide), {"ExecObjMethod('签', 'SetTextColor', 255)"}, OpaqueLabel(wide, "", true)},
+        {"hidden and shown", OpaqueLabel("标题"), {set(wide), "ExecObjMethod('签', 'ObjExit')", "ExecObjMethod('签', 'ObjEnter')"}, OpaqueLabel(wide)},
+        {"zoom in", OpaqueLabel(wide, Effect("Enter", 0, 0)), {}, OpaqueLabel(wide)},
+        {"zoom in from the bottom", OpaqueLabel("标题", Effect("Enter", 0, 1)), {}, OpaqueLabel("标题")},
+        {"slide in from the bottom", OpaqueLabel(wide, Effect("Enter", 1, 0)), {}, OpaqueLabel(wide)},
+        {"slide in from the right", OpaqueLabel("标题", Effect("Enter", 1, 2)), {}, OpaqueLabel("标题")},
+        {"slide in from the left", OpaqueLabel(wide, Effect("Enter", 1, 3)), {}, OpaqueLabel(wide)},
+        {"zoom out", OpaqueLabel("标题", Effect("Exit", 0, 0)), {"ExecObjMethod('签', 'ObjExit')"}, ""},
+        {"slide out to the right", OpaqueLabel(wide, Effect("Exit", 1, 2)), {"ExecObjMethod('签', 'ObjExit')"}, ""},
+    };
+    // The pixels round the label, (0, 0) to (340, 130), of the last frame.
+    auto around = [](pagestest::PagesCtrl* c) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 340; ++x) pixels.push_back(BackPixel(c, x, y));
+        return pixels;
+    };
+    const int frames = 16;  // an effect's ten steps and more
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pagestest::TempFolder dir;
+        pagestest::PagesCtrl* played = NewControl();
+        Open(played, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), c.label}})));
+        Step();
+        auto* m = dynamic_cast<CZVDPlayMLabel*>(played->FindObject("签"));
+        ASSERT_NE(m, nullptr);
+        int left = frames - 1;
+        auto step = [&](int n) {
+            for (int i = 0; i < n && left > 0; ++i, --left) {
+                Step();
+                if (m->m_nEffectState != ZVD_EFFECT_ENTER_TRANSITION && m->m_nEffectState != ZVD_EFFECT_EXIT_TRANSITION)
+                    continue;
+                const RECT drawn = {40 + m->m_rcOffset.left, 40 + m->m_rcOffset.top,
+                                    40 + m->m_rcOffset.left + m->m_rcStep.right, 40 + m->m_rcOffset.top + m->m_rcStep.bottom};
+                int stale = 0;
+                for (int y = 40; y < 90; ++y)
+                    for (int x = 40; x < 300; ++x) {
+                        const POINT at = {x, y};
+                        stale += !PtInRect(&drawn, at) && BackPixel(played, x, y) != 0x008000u;
+                    }
+                EXPECT_EQ(stale, 0) << "frame " << frames - left + 1;
+            }
+        };
+        step(1);
+        for (const std::string& script : c.scripts) {
+            ASSERT_EQ(lua_dostring(played->Lua(), script.c_str()), LUA40_OK) << script;
+            step(4);
+        }
+        step(left);
+
+        pagestest::PagesCtrl* fresh = NewControl();
+        Open(fresh, dir.WriteWork("now.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 128, 0), c.now}})));
+        Steps(4);
+        const std::vector<uint32_t> shown = around(played), now = around(fresh);
+        int differ = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differ += shown[i] != now[i];
+        EXPECT_EQ(differ, 0);
+    }
     ZVDRegisterCreateFunction("Zaventa.Label", nullptr);
 }
 
