@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -26,10 +27,9 @@ namespace flash::avm {
 
 namespace fs = std::filesystem;
 
-// The shared objects a movie asked for: where its origin's store is, and each object
-// with its data and file.
-class SharedObjects {
-public:
+// The shared objects asked for by one movie (the movie itself, or one it loaded): where its
+// origin's store is, and each object with its data and file.
+struct OriginStore {
     struct Entry {
         Object* so;
         Object* data;
@@ -39,6 +39,13 @@ public:
     fs::path origin;                   // the origin's folder; empty: no store
     std::vector<std::string> path;     // the movie's path, by parts
     std::vector<Entry> entries;
+};
+
+// The shared objects of a movie's machine, by the movie whose code asked for them: a movie
+// it loaded keeps those of its own origin.
+class SharedObjects {
+public:
+    std::map<std::string, OriginStore> stores;  // by the asking movie's load address; "" the movie's own
 };
 
 namespace {
@@ -99,12 +106,22 @@ size_t FindNoCase(const std::string& s, const char* what)
     return std::string::npos;
 }
 
+// The address (UTF-8) of the movie that loaded as `asking` named it, taken against the main
+// movie's own; "" when it cannot be told.
+std::string AddressOf(Vm& vm, const std::string& asking)
+{
+    const std::string main = vm.host().MovieAddress();
+    if (asking.empty()) return main;
+    const std::string resolved = zvnet::ResolveRelative(text::Utf8ToGbk(main), text::Utf8ToGbk(asking));
+    return resolved.empty() ? std::string() : text::GbkToUtf8(resolved);
+}
+
 // The origin's folder and the movie's path from its address: a site for an http or https
 // address (a library item's address included), "localhost" and the file's path otherwise.
-void Locate(Vm& vm, SharedObjects* so)
+void Locate(Vm& vm, OriginStore* so, const std::string& asking)
 {
     so->known = true;
-    const std::string address = vm.host().MovieAddress();
+    const std::string address = AddressOf(vm, asking);
     if (address.empty()) return;
     std::string domain, path;
     size_t web = FindNoCase(address, "http://");
@@ -492,7 +509,7 @@ size_t RemoveFile(const fs::path& origin, const fs::path& file)
 // Writes an object's data (or takes its file away when it holds nothing); false when the
 // origin's store has no room for it or the write failed. tally: the store's bytes, used and
 // kept up to date in place of a walk when known.
-bool Save(Vm& vm, SharedObjects& store, const SharedObjects::Entry& e, size_t reserve = 0, size_t* made = nullptr,
+bool Save(Vm& vm, OriginStore& store, const OriginStore::Entry& e, size_t reserve = 0, size_t* made = nullptr,
           Tally* tally = nullptr)
 {
     std::string bytes;
@@ -549,11 +566,16 @@ void Load(Vm& vm, const fs::path& file, Object* data)
     if (!r.Data(data)) data->props.clear();
 }
 
-SharedObjects::Entry* EntryOf(Vm& vm, const Value& self)
+// The entry of a shared object, and the store it is in.
+OriginStore::Entry* EntryOf(Vm& vm, const Value& self, OriginStore** in = nullptr)
 {
     if (!self.IsObject() || !vm.sharedObjects) return nullptr;
-    for (auto& e : vm.sharedObjects->entries)
-        if (e.so == self.o) return &e;
+    for (auto& [asking, store] : vm.sharedObjects->stores)
+        for (auto& e : store.entries)
+            if (e.so == self.o) {
+                if (in) *in = &store;
+                return &e;
+            }
     return nullptr;
 }
 
@@ -562,8 +584,10 @@ SharedObjects::Entry* EntryOf(Vm& vm, const Value& self)
 Value GetLocal(Vm& vm, const Value&, std::vector<Value>& args)
 {
     if (!vm.sharedObjects) vm.sharedObjects = std::make_shared<SharedObjects>();
-    SharedObjects& store = *vm.sharedObjects;
-    if (!store.known) Locate(vm, &store);
+    const std::string* from = vm.RunningOrigin();
+    const std::string asking = from ? *from : std::string();
+    OriginStore& store = vm.sharedObjects->stores[asking];
+    if (!store.known) Locate(vm, &store, asking);
     if (store.origin.empty() || Arg(args, 0).IsNullish()) return Value::NullValue();
     const std::vector<std::string> name = NameParts(vm.ToString(args[0]));
     if (name.empty()) return Value::NullValue();
@@ -597,30 +621,32 @@ Value GetLocal(Vm& vm, const Value&, std::vector<Value>& args)
 
 Value Flush(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    SharedObjects::Entry* e = EntryOf(vm, self);
+    OriginStore* store = nullptr;
+    OriginStore::Entry* e = EntryOf(vm, self, &store);
     if (!e) return Value::Bool(false);
     const double reserve = vm.ToNumber(Arg(args, 0));
     size_t want = std::isfinite(reserve) && reserve > 0 ? static_cast<size_t>(std::min(reserve, 1e9)) : 0;
     vm.Spend(kFileCost);
     size_t written = 0;
-    const bool ok = Save(vm, *vm.sharedObjects, *e, want, &written);
+    const bool ok = Save(vm, *store, *e, want, &written);
     vm.SpendOnText(written);
     return Value::Bool(ok);
 }
 
 Value Clear(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    SharedObjects::Entry* e = EntryOf(vm, self);
+    OriginStore* store = nullptr;
+    OriginStore::Entry* e = EntryOf(vm, self, &store);
     if (!e) return Value();
     e->data->props.clear();
     e->data->watches.clear();
-    RemoveFile(vm.sharedObjects->origin, e->file);
+    RemoveFile(store->origin, e->file);
     return Value();
 }
 
 Value GetSize(Vm& vm, const Value& self, std::vector<Value>&)
 {
-    SharedObjects::Entry* e = EntryOf(vm, self);
+    OriginStore::Entry* e = EntryOf(vm, self);
     if (!e) return Value::Num(0);
     Writer w(vm, nullptr);
     w.Data(e->data);
@@ -657,11 +683,13 @@ void EndSharedObjects(Vm& vm)
         // One walk for them all. A store so full that no object could be written beside what it
         // holds is walked again by each write, as at a flush.
         using namespace sharedobject;
-        Tally tally;
         const size_t most = kStoreCap + kMaxFileBytes + kEntryBytes;
-        const size_t held = StoreBytes(vm, vm.sharedObjects->origin, fs::path(), most);
-        if (held <= most) tally.bytes = held;
-        for (const auto& e : vm.sharedObjects->entries) Save(vm, *vm.sharedObjects, e, 0, nullptr, &tally);
+        for (auto& [asking, store] : vm.sharedObjects->stores) {
+            Tally tally;
+            const size_t held = StoreBytes(vm, store.origin, fs::path(), most);
+            if (held <= most) tally.bytes = held;
+            for (const auto& e : store.entries) Save(vm, store, e, 0, nullptr, &tally);
+        }
     } catch (...) {
         // The movie ends all the same.
     }

@@ -295,6 +295,31 @@ TEST_F(FlashSystem, OriginsAndPathsKeepTheirOwnObjects)
     EXPECT_EQ(Traces(GetLocal(1, "名") + Trace("r:1")), Lines{"null"});
 }
 
+// A movie loaded from a site keeps the objects of its own origin, not those of the movie
+// that loaded it; the movie's own code still reads its own.
+TEST_F(FlashSystem, ALoadedMovieKeepsTheObjectsOfItsOwnOrigin)
+{
+    Traces(GetLocal(1, "名") + "push r:1, \"data\"\ngetmember\npush \"v\", \"甲\"\nsetmember\n" +
+               Call("r:1", "flush") + "pop\n",
+           8, kMovie);
+    const std::string read = GetLocal(1, "名") + Trace("r:1.data.v");
+    auto p = Play("push \"http://127.0.0.1:8080/课件/子.swf\", \"_level1\"\ngeturl2 0\n" + read, 8, kMovie);
+    p->player->Advance();
+    ASSERT_EQ(p->loads.size(), 1u);
+    swftest::Movie child;
+    child.version = 8;
+    child.Tag(12, ActionAssembler::Assemble(
+                      text::GbkToUtf8(read + "push r:1, \"data\"\ngetmember\npush \"v\", \"乙\"\nsetmember\n" +
+                                      Call("r:1", "flush") + "pop\nstop")));
+    child.ShowFrame();
+    p->player->LoadDone(p->loads[0], true, child.Bytes());
+    for (int i = 0; i < 3; ++i) p->player->Advance();
+    EXPECT_EQ(p->traces, (Lines{"甲", "undefined"}));
+    p->player.reset();
+    EXPECT_EQ(Traces(read, 8, kMovie), Lines{"甲"});
+    EXPECT_EQ(Traces(read, 8, "http://127.0.0.1:8080/课件/子.swf"), Lines{"乙"});
+}
+
 TEST_F(FlashSystem, HostileNamesMakeNoPathOutsideTheStore)
 {
     const char* refused[] = {"../x", "a/../../b", "..", ".", "a\\b", "a b", "a:b", "%2e%2e", "a//b", "/a", "a/",
