@@ -421,6 +421,7 @@ void CFlashPlayer::Close()
     ReleaseAndClear(m_pControl);
     m_pTimerSink = nullptr;
     m_bCreated = FALSE;
+    m_bMovieAwaited = FALSE;  // a library that comes later has no control to go to
     m_frameShare.reset();
     m_workAhead = nullptr;
 }
