@@ -15,7 +15,12 @@
 //                              once they played, as their players end.
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
-//                              measured once).
+//                              measured once, as the row was set: the page before played
+//                              a second, the frame thread's CPU the figure).
+//   BM_Fresh3DText/next        the first 3D text of a fresh player in a process of its own,
+//                              entered in the frame after the page before showed; /open: the
+//                              work opened at the 3D text's page. The entering frame and the
+//                              worst of the ten after it, the process's CPU beside each.
 //   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
 //                              cover from the last page): the entering frame and the worst
 //                              of the ten frames after it, the first entry of the process
@@ -471,13 +476,49 @@ int RunColdPage(const std::string& page)
     return 0;
 }
 
-// In the benchmark: the child's figures for the page (UTF-8).
-ColdCost ColdPage(const std::string& page)
+// The first 3D text of a fresh player, in a process of its own: entered in the frame after
+// the page before it shows ("next"), or shown as the work opens at its page ("open").
+const char kFresh3DOption[] = "--fresh-3d=";
+
+int RunFresh3D(const std::string& how)
+{
+    Setting& s = TheSetting();
+    ColdCost cost;
+    EnterControl* control = nullptr;
+    if (how == "open") {
+        // The same pages, the 3D text's first.
+        std::vector<PageSpec> pages = KindPages();
+        const auto text3d = std::find_if(pages.begin(), pages.end(), [](const PageSpec& p) { return p.name == "立体文字页"; });
+        std::rotate(pages.begin(), text3d, text3d + 1);
+        const std::string work = s.folder + u8"/立体文字在前.xzv";
+        std::ofstream(work, std::ios::binary) << WorkXml(pages);
+        control = Open(text::Utf8ToGbk(work), &cost.entering);
+    } else if (how == "next") {
+        control = Open(s.kindsWork);
+        Enter(control, text::Utf8ToGbk(u8"标签页"));
+        cost.entering = Enter(control, text::Utf8ToGbk(u8"立体文字页"));
+    } else {
+        Fail("no such first 3D text: " + how);
+    }
+    for (int i = 0; i < kFramesAfter; ++i) {
+        const FrameCost after = Step();
+        cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
+        cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+    }
+    std::printf("cold %.6f %.6f %.6f %.6f\n", cost.entering.thread, cost.entering.process, cost.worstAfter.thread,
+                cost.worstAfter.process);
+    std::fflush(stdout);
+    Close(control);
+    return 0;
+}
+
+// In the benchmark: the figures a child started with the option printed (what: for a
+// failure's message).
+ColdCost ColdChild(const std::string& option, const std::string& what)
 {
     // The page's name goes as one argument, never through a shell.
     int out[2];
     if (pipe(out) != 0) Fail("no pipe");
-    const std::string option = kColdOption + page;
     const pid_t child = fork();
     if (child < 0) Fail("no child process");
     if (child == 0) {
@@ -504,9 +545,30 @@ ColdCost ColdPage(const std::string& page)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos ||
         std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
                     &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
-        Fail("the page " + page + " did not play cold");
+        Fail(what + " did not play cold");
     return cost;
 }
+
+ColdCost ColdPage(const std::string& page) { return ColdChild(kColdOption + page, "the page " + page); }
+
+void BM_Fresh3DText(benchmark::State& state, const std::string& how)
+{
+    for (auto _ : state) {
+        const ColdCost cost = ColdChild(kFresh3DOption + how, "the first 3D text (" + how + ")");
+        state.SetIterationTime(cost.entering.thread);
+        state.counters["process_ms"] = cost.entering.process * 1000;
+        state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
+        state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
+    }
+}
+BENCHMARK_CAPTURE(BM_Fresh3DText, next, std::string("next"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Fresh3DText, open, std::string("open"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ColdSamplePage(benchmark::State& state, const std::string& page)
 {
@@ -562,6 +624,17 @@ public:
                 if (yardstick > 0 && shown.find("solid") == std::string::npos)
                     std::printf(", %.2f times %s", f.ms / yardstick, threeD ? "its page with labels" : "a solid page's");
                 std::printf("\n");
+            } else if (shown.find("BM_Fresh3DText/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
+                            "%.2f ms) frame-thread CPU, %s (goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess,
+                            shown.find("/open") != std::string::npos
+                                ? "a fresh player opening the work at the page"
+                                : "a fresh player entering the page in the frame after the page before",
+                            kTickMs);
             } else if (shown.find("BM_ColdSamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double worstProcess =
@@ -596,6 +669,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strncmp(argv[1], kColdOption, std::strlen(kColdOption)) == 0)
         return RunColdPage(argv[1] + std::strlen(kColdOption));
+    if (argc == 2 && std::strncmp(argv[1], kFresh3DOption, std::strlen(kFresh3DOption)) == 0)
+        return RunFresh3D(argv[1] + std::strlen(kFresh3DOption));
     benchmark::Initialize(&argc, argv);
     Setting& s = TheSetting();
     if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);
