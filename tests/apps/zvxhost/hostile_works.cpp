@@ -26,6 +26,7 @@
 
 #include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
+#include "tests/apps/zvxhost/child_peak.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 
@@ -1536,7 +1537,10 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Settings and what movies keep on disk stay in the row's folder.
         setenv("ZV_REGISTRY", (dir + "/registry").c_str(), 1);
-        if (measure) setenv("ZV_FRAME_TIMES", times.c_str(), 1);
+        if (measure) {
+            setenv("ZV_FRAME_TIMES", times.c_str(), 1);
+            zvtest::TraceMe();
+        }
         // The host and the control library both carry the window layer, which an
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
@@ -1552,22 +1556,24 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
                   static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
     double sampled = 0;
-    pid_t ended = 0;
+    zvtest::TracedChild played(child);
     if (child > 0 && measure) {
-        while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0) {
+        while (!played.Wait(false)) {
             sampled = std::max(sampled, MemoryNow(child));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     } else if (child > 0) {
-        ended = wait4(child, &status, 0, &usage);
+        played.Wait(true);
     }
-    if (child > 0 && ended == child) {
+    if (child > 0 && !played.failed) {
+        const int status = played.status;
+        const rusage& usage = played.usage;
         p.signalled = WIFSIGNALED(status);
         p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        p.peakMb = std::max(usage.ru_maxrss / 1024.0, sampled / (1 << 20));
+        // Its own peak, which wait4's would not be (it counts this process's memory); the
+        // samples add the memory files it held without mapping them.
+        p.peakMb = std::max(played.peakMb, sampled / (1 << 20));
         p.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
