@@ -1,10 +1,9 @@
 #include "objects/general/animpic/ZVDPlayMAnimate.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,42 +34,35 @@ struct CZVDPlayMAnimate::Ahead {
 
 namespace {
 
-// Animations' decoding jobs run one at a time, in the order the frame's thread started
-// them, so that what each takes from a work's budget comes in the same order on every run.
-class AnimTurns {
-public:
-    // The frame's thread: the place of a job about to start.
-    uint64_t Next()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return issued_++;
-    }
-    // Any thread: runs the job in its place.
-    void Run(uint64_t ticket, const std::function<void()>& job)
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        turn_.wait(hold, [&] { return serving_ == ticket; });
-        hold.unlock();
-        try {
-            job();
-        } catch (...) {
-            // A job leaves what failed unfinished (its frame not ready); the turns go on.
-        }
-        hold.lock();
-        ++serving_;
-        turn_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable turn_;
-    uint64_t issued_ = 0, serving_ = 0;
+// Animations' decoding jobs run one at a time, each on a thread of its own, in the order
+// the frame's thread started them: what each takes from a work's budget comes in the same
+// order on every run, and a page of many animations starts no more than one thread.
+struct AnimQueue {
+    std::deque<std::function<void()>> waiting;
+    bool running = false;
+    bool draining = false;
 };
 
-AnimTurns& Turns()
+AnimQueue& Queue()
 {
-    static AnimTurns* turns = new AnimTurns;  // jobs may still run as the process ends
-    return *turns;
+    thread_local AnimQueue queue;
+    return queue;
+}
+
+// Starts the next job waiting, unless one runs (a job run here, for want of a thread, is
+// done when it returns).
+void RunNextAhead()
+{
+    AnimQueue& q = Queue();
+    if (q.draining) return;
+    q.draining = true;
+    while (!q.running && !q.waiting.empty()) {
+        std::function<void()> job = std::move(q.waiting.front());
+        q.waiting.pop_front();
+        q.running = true;
+        job();
+    }
+    q.draining = false;
 }
 
 // Copies the decoder's frame into slot, made at its size and held in the decoder's budget;
@@ -132,12 +124,23 @@ void StartAhead(const std::shared_ptr<CZVDPlayMAnimate::Ahead>& ahead, void (*wo
                 std::function<void()> finish)
 {
     ahead->busy = true;
-    const uint64_t ticket = Turns().Next();
-    auto job = [ahead, ticket, work] { Turns().Run(ticket, [&] { work(*ahead); }); };
-    if (!zvnet::RunOffThread(job, finish, "decoding " + ahead->name)) {
-        job();
-        finish();
-    }
+    Queue().waiting.push_back([ahead, work, finish = std::move(finish)] {
+        auto done = [finish] {
+            finish();
+            Queue().running = false;
+            RunNextAhead();
+        };
+        // An object gone before its turn has nothing to decode.
+        if (!ahead->owner) {
+            done();
+            return;
+        }
+        if (!zvnet::RunOffThread([ahead, work] { work(*ahead); }, done, "decoding " + ahead->name)) {
+            work(*ahead);
+            done();
+        }
+    });
+    RunNextAhead();
 }
 
 // The whole stream, read from its start; false when it cannot be.
