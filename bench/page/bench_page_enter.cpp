@@ -529,6 +529,7 @@ const char kColdOption[] = "--cold-page=";
 
 struct ColdCost {
     FrameCost entering, worstAfter;
+    double processInAll = 0;  // the process's CPU over the entering frame and those after it, seconds
 };
 
 // In the child: the page (UTF-8) cold, printed on one line.
@@ -586,11 +587,14 @@ int RunFresh3D(const std::string& how)
     } else {
         Fail("no such first 3D text: " + how);
     }
+    cost.processInAll = cost.entering.process;
     for (int i = 0; i < kFramesAfter; ++i) {
         const FrameCost after = Step();
         cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
         cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+        cost.processInAll += after.process;
     }
+    std::printf("in all %.6f\n", cost.processInAll);
     std::printf("cold %.6f %.6f %.6f %.6f\n", cost.entering.thread, cost.entering.process, cost.worstAfter.thread,
                 cost.worstAfter.process);
     std::fflush(stdout);
@@ -632,6 +636,8 @@ ColdCost ColdChild(const std::string& option, const std::string& what)
         std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
                     &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
         Fail(what + " did not play cold");
+    const size_t all = text.rfind("in all ");
+    if (all != std::string::npos) std::sscanf(text.c_str() + all, "in all %lf", &cost.processInAll);
     return cost;
 }
 
@@ -642,6 +648,7 @@ void BM_Fresh3DText(benchmark::State& state, const std::string& how)
     for (auto _ : state) {
         const ColdCost cost = ColdChild(kFresh3DOption + how, "the first 3D text (" + how + ")");
         state.SetIterationTime(cost.entering.thread);
+        state.counters["process_in_all_ms"] = cost.processInAll * 1000;
         state.counters["process_ms"] = cost.entering.process * 1000;
         state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
         state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
@@ -723,9 +730,11 @@ public:
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double worstProcess =
                     f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                const double inAll = f.counters.count("process_in_all_ms") ? f.counters.at("process_in_all_ms") : 0;
                 std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
-                            "%.2f ms) frame-thread CPU, %s (goal: each within the %.0f ms tick)\n",
-                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess,
+                            "%.2f ms; the process in all these frames %.2f ms) frame-thread CPU, %s (goal: each "
+                            "within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, inAll,
                             shown.find("/open") != std::string::npos
                                 ? "a fresh player opening the work at the page"
                                 : "a fresh player entering the page in the frame after the page before",
