@@ -15,6 +15,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,9 +64,9 @@ public:
             int pass = 0;
             if (sig == SIGTRAP && event == PTRACE_EVENT_EXIT) {
                 peakMb = OwnPeakMb(pid_);
-            } else if (sig == SIGTRAP && !traced_) {
+            } else if (sig == SIGTRAP && !execed) {
                 // The stop at its exec: from here on it stops as it exits.
-                traced_ = true;
+                execed = true;
                 ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
             } else if (sig != SIGTRAP || event == 0) {
                 pass = sig;  // a signal for the child itself
@@ -78,10 +79,12 @@ public:
     rusage usage{};
     double peakMb = -1;
     bool failed = false;  // no child to wait for
+    // Whether it has run its exec: before, its memory is a copy of its parent's. Read by
+    // any thread.
+    std::atomic<bool> execed{false};
 
 private:
     pid_t pid_;
-    bool traced_ = false;
 };
 
 }  // namespace zvtest

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1559,10 +1560,19 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
     double sampled = 0;
     zvtest::TracedChild played(child);
     if (child > 0 && measure) {
-        while (!played.Wait(false)) {
-            sampled = std::max(sampled, MemoryNow(child));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Sampled beside, so that the child's stops are answered at once (this thread
+        // traces it), and only once it runs the player: before its exec its pages are
+        // this process's.
+        std::atomic<bool> ended{false};
+        std::thread sampler([&] {
+            while (!ended) {
+                if (played.execed) sampled = std::max(sampled, MemoryNow(child));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        played.Wait(true);
+        ended = true;
+        sampler.join();
     } else if (child > 0) {
         played.Wait(true);
     }
@@ -1571,9 +1581,10 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         const rusage& usage = played.usage;
         p.signalled = WIFSIGNALED(status);
         p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        // Its own peak, which wait4's would not be (it counts this process's memory); the
-        // samples add the memory files it held without mapping them.
-        p.peakMb = std::max(played.peakMb, sampled / (1 << 20));
+        // Its own peak, which wait4's is not (it counts this process's memory, and is all
+        // there is when the child was not traced); the samples add the memory files it held
+        // without mapping them.
+        p.peakMb = played.peakMb >= 0 ? std::max(played.peakMb, sampled / (1 << 20)) : usage.ru_maxrss / 1024.0;
         p.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
