@@ -1538,14 +1538,13 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Settings and what movies keep on disk stay in the row's folder.
         setenv("ZV_REGISTRY", (dir + "/registry").c_str(), 1);
-        if (measure) {
-            setenv("ZV_FRAME_TIMES", times.c_str(), 1);
-            zvtest::TraceMe();
-        }
+        if (measure) setenv("ZV_FRAME_TIMES", times.c_str(), 1);
         // The host and the control library both carry the window layer, which an
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
+        // Measured, it is traced, to read its own peak as it exits.
+        if (measure) zvtest::TraceMe();
         const std::string mode = site.mode.empty() ? "Normal" : site.mode;
         const std::string page = text::GbkToUtf8(site.page);
         if (page.empty())
