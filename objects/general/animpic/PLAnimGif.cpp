@@ -271,20 +271,26 @@ void PLAnimGif::FillRect(int left, int top, int width, int height, DWORD colour)
 int PLAnimGif::NextFrame(int /*unused*/)
 {
     if (!m_bOpened || !m_pGif) return 0;
-    // 2a. The next image, read from the file; past the last one the file is read again.
-    if (m_nFrame >= m_nImages) {
+    // 2a. The next image, read from the file; past the last one the file is read again (a
+    // file of one image keeps it).
+    const bool kept = m_nImages == 1 && m_pGif && m_pGif->ImageCount == 1 && m_pGif->SavedImages[0].RasterBits;
+    if (m_nFrame >= m_nImages && !kept) {
         m_pGif = Reopen();
         m_nFrame = 0;
+    } else if (kept) {
+        m_nFrame = 0;
     }
-    long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (m_pGif && m_pGif->ImageCount > 0) DropRaster(m_pGif->SavedImages[m_pGif->ImageCount - 1], m_share);
-    // The file was read whole at the opening; what fails now (the budget) holds the frame,
-    // and the next call starts the file again.
-    if (!m_pGif || ReadToImage(m_pGif, pixelsLeft, m_share, type) != GIF_OK || type != IMAGE_DESC_RECORD_TYPE ||
-        m_pGif->ImageCount != m_nFrame + 1) {
-        m_nFrame = m_nImages;
-        return 1;
+    if (!kept) {
+        long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (m_pGif && m_pGif->ImageCount > 0) DropRaster(m_pGif->SavedImages[m_pGif->ImageCount - 1], m_share);
+        // The file was read whole at the opening; what fails now (the budget) holds the
+        // frame, and the next call starts the file again.
+        if (!m_pGif || ReadToImage(m_pGif, pixelsLeft, m_share, type) != GIF_OK || type != IMAGE_DESC_RECORD_TYPE ||
+            m_pGif->ImageCount != m_nFrame + 1) {
+            m_nFrame = m_nImages;
+            return 1;
+        }
     }
     const SavedImage& cur = m_pGif->SavedImages[m_nFrame];
     const SavedImage& prev = m_pGif->SavedImages[m_nFrame ? m_nFrame - 1 : 0];
