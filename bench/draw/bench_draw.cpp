@@ -172,11 +172,8 @@ public:
         ConsoleReporter::Finalize();
         const auto layer = times_.find("BM_GdiplusLayer"), bare = times_.find("BM_BareQPainter");
         if (layer != times_.end() && bare != times_.end() && bare->second > 0) {
-            // A thousand figures are past a 30 ms frame for Qt itself: the frame's goal is
-            // bench_page's, this bench's the ratio.
-            printf("CPU time of a frame of %d vessels: layer %.2f ms, bare QPainter %.2f ms (no frame goal here: bare "
-                   "QPainter drawing the same figures is the floor, %.1f times 30 ms in this run)\n",
-                   kVessels, layer->second, bare->second, bare->second / 30.0);
+            printf("CPU time of a frame of %d vessels: layer %.2f ms, bare QPainter %.2f ms (goal: well inside 30 ms)\n",
+                   kVessels, layer->second, bare->second);
             printf("ratio layer / bare QPainter: %.3f (goal: at most 1.5)\n", layer->second / bare->second);
         }
     }

@@ -15,15 +15,11 @@
 //                          star's fill that is Qt's, whatever the colours cost. The least of
 //                          each is kept, as their difference is the figure. The passes run
 //                          on one of Qt's pooled threads, where Qt fills its spans itself.
-// Goal: a fresh gradient of a full view within a few milliseconds (at most 5 ms CPU). Elsewhere
-// Qt hands each batch of a fill's spans (a few hundred, along anti-aliased edges) to its
-// pooled threads and waits for them: on this machine that costs three to five times the
-// fill's own work, mostly the virtual machine's wakes, and moves with the machine's load. So
-// the star, whose edges make thousands of spans, is measured where Qt does not hand them on.
-// There QPainter's own anti-aliased fill of the star's outline (912 edges once flattened)
-// is 1.6 to 2 ms, which any fill of that star pays whatever its colours, and the whole fill
-// 4.3 to 5.5 ms with the machine's load: the goal of a few milliseconds holds on what the
-// gradient adds, the star's fill less QPainter's fill of its outline.
+// Goal: a fresh gradient of a full view within a few milliseconds (at most 5 ms CPU), the
+// star's as a page fills it included (the whole process's CPU, Qt's pooled threads that it
+// hands spans to counted). Beside it, BM_StarAgainstOutline's figures show where the star's
+// time goes: QPainter's own anti-aliased fill of its outline (912 edges once flattened),
+// which any fill of that star pays, and the gradient's part on top of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,7 +27,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -234,22 +229,17 @@ public:
                                  "BM_StarGradientBottomUp", "BM_OneColourGradient"}) {
             const double t = Time(name);
             if (t <= 0) continue;
-            const bool star = std::strstr(name, "Star") != nullptr;
-            std::printf("%s of a full view: %.2f ms CPU (%s)", name + 3, t,
-                        star ? "Qt handing its spans on; the goal holds where it does not, below" : "goal: at most 5 ms");
+            std::printf("%s of a full view: %.2f ms CPU (goal: at most 5 ms)", name + 3, t);
             if (bare > 0) std::printf(", %.1f times a bare QPainter radial gradient (%.2f ms)", t / bare, bare);
             std::printf("\n");
         }
         if (starLeast_ > 0 && outlineLeast_ > 0) {
-            std::printf("StarGradient of a full view, Qt filling its spans itself (least): %.2f ms CPU (QPainter's fill "
-                        "of the outline and the gradient's own part, below)\n",
-                        starLeast_);
-            std::printf("StarGradientBottomUp the same: %.2f ms CPU\n", bottomUpLeast_);
-            std::printf("StarGradient less QPainter's own fill of its outline with a ready picture (least: %.2f ms, "
-                        "the limit no gradient goes below): %.2f ms CPU (goal: at most 5 ms)\n",
-                        outlineLeast_, starLeast_ - outlineLeast_);
-            std::printf("StarGradientBottomUp less the same: %.2f ms CPU (goal: at most 5 ms)\n",
-                        bottomUpLeast_ - outlineLeast_);
+            std::printf("beside it, StarGradient on one of Qt's pooled threads, where Qt fills its spans itself "
+                        "(least): %.2f ms CPU, BottomUp %.2f ms\n",
+                        starLeast_, bottomUpLeast_);
+            std::printf("of that, QPainter's own fill of its outline with a ready picture (least): %.2f ms; the "
+                        "gradient's part %.2f ms, BottomUp %.2f ms\n",
+                        outlineLeast_, starLeast_ - outlineLeast_, bottomUpLeast_ - outlineLeast_);
         }
     }
 

@@ -1,9 +1,9 @@
 // Draws a frame of a SWF movie of 500 gradient-filled curved shapes (circles of four
 // curves, each with a linear or radial gradient) at 800 by 600 through the SWF player,
 // and in the same run the same paths with bare QPainter calls; prints the CPU time of a
-// frame of each and their ratio. The CPU time is the whole process's: Qt's painter fills
-// large spans of gradients and textures on threads of its own, so that the painting
-// thread's time alone leaves most of a bare gradient fill uncounted.
+// frame of each and their ratio, in the painting thread's CPU time (the figure as it was
+// set) and in the whole process's beside it: Qt's painter fills large spans of gradients
+// and textures on threads of its own, which the painting thread's time leaves uncounted.
 // Also makes and frees a movie's script machine (of a version 8 movie, and of a version 6
 // one), as each movie of a page does, and prints what one takes.
 #include <benchmark/benchmark.h>
@@ -86,16 +86,19 @@ std::shared_ptr<flash::Movie> MakeMovie()
     return flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
 }
 
-void BM_SwfPlayer(benchmark::State& state)
+void SwfPlayerFrames(benchmark::State& state)
 {
     bench::BackBuffer buffer(kWidth, kHeight);
     flash::Player player(MakeMovie());
     for (auto _ : state) player.Draw(buffer.dc, RECT{0, 0, kWidth, kHeight}, false);
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_SwfPlayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+void BM_SwfPlayer(benchmark::State& state) { SwfPlayerFrames(state); }
+BENCHMARK(BM_SwfPlayer)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+void BM_SwfPlayerProcess(benchmark::State& state) { SwfPlayerFrames(state); }
+BENCHMARK(BM_SwfPlayerProcess)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
-void BM_BareQPainter(benchmark::State& state)
+void BareQPainterFrames(benchmark::State& state)
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -132,7 +135,10 @@ void BM_BareQPainter(benchmark::State& state)
     }
     state.counters["shapes"] = kShapes;
 }
-BENCHMARK(BM_BareQPainter)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+void BM_BareQPainter(benchmark::State& state) { BareQPainterFrames(state); }
+BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
+void BM_BareQPainterProcess(benchmark::State& state) { BareQPainterFrames(state); }
+BENCHMARK(BM_BareQPainterProcess)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(2.0));
 
 // A movie's script machine made and freed, with its global object and built-in classes.
 void BM_ScriptMachine(benchmark::State& state)
@@ -150,11 +156,18 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto swf = times_.find("BM_SwfPlayer"), bare = times_.find("BM_BareQPainter");
-        if (swf != times_.end() && bare != times_.end() && bare->second > 0) {
-            printf("CPU time of a frame of %d gradient shapes: player %.2f ms, bare QPainter %.2f ms\n", kShapes,
+        static const struct {
+            const char* player;
+            const char* bare;
+            const char* clock;
+        } kClocks[] = {{"BM_SwfPlayer", "BM_BareQPainter", "the painting thread's CPU"},
+                       {"BM_SwfPlayerProcess", "BM_BareQPainterProcess", "the whole process's CPU"}};
+        for (const auto& k : kClocks) {
+            const auto swf = times_.find(k.player), bare = times_.find(k.bare);
+            if (swf == times_.end() || bare == times_.end() || bare->second <= 0) continue;
+            printf("a frame of %d gradient shapes, %s: player %.2f ms, bare QPainter %.2f ms\n", kShapes, k.clock,
                    swf->second, bare->second);
-            printf("ratio player / bare QPainter: %.3f (goal: at most 1.5)\n", swf->second / bare->second);
+            printf("ratio player / bare QPainter, %s: %.3f (goal: at most 1.5)\n", k.clock, swf->second / bare->second);
         }
         const auto machine = machines_.find(8), machine6 = machines_.find(6);
         if (machine != machines_.end() && machine6 != machines_.end())

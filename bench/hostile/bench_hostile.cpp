@@ -1,4 +1,4 @@
-// Peak memory (resident and shared, memory files included) and CPU time of zvxhost playing
+// Peak memory (zvxhost's own, resident and shared, memory files included) and CPU time of zvxhost playing
 // each row of the tests' table of hostile works and of the honest works beside them
 // (tests/apps/zvxhost/hostile_works.h), one at a time, against the row's bounds, with the
 // longest time between two frames (real time, and the CPU time of the frame's thread, which

@@ -1,7 +1,8 @@
 // The media layer's costs: decoding a 60-second MP3 through the layer against a bare
-// decodebin ! fakesink pipeline in rounds with it (bench/rounds.h; goal: a ratio of at most
-// 1.2; beside it a bare pipeline of the decoder the layer puts first, mpg123, into the
-// player's 16-bit stereo: the decode the layer runs, with nothing of the layer's own), the
+// pipeline of the decoder the layer runs, mpg123, into a fakesink, in rounds with it
+// (bench/rounds.h; goal: a ratio of at most 1.2; beside it the yardstick as the goal was set,
+// a bare decodebin ! fakesink, whose own first choice is libav's decoder at about twice
+// mpg123's CPU, and the same bare mpg123 into the player's 16-bit stereo), the
 // process's CPU per 30 ms frame with a voice playing against a frame with none playing
 // (goal: at most 0.1 ms more), decoding a 640 by 480 MPEG-1 movie through the layer against
 // a bare decodebin ! appsink pipeline (goal: at most 1.2; beside it the same bare pipeline
@@ -118,18 +119,36 @@ void BM_DecodeMp3LayerAgainstBare(benchmark::State& state)
         state.SkipWithError("no MP3 encoder");
         return;
     }
-    LayerAgainstBare(
-        state,
-        [&] {
-            zvmedia::Pcm pcm;
-            benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
-        },
-        [&] { DecodeBare(bytes); },
-        [&] {
-            DecodeBare(bytes, "appsrc name=src ! mpegaudioparse ! mpg123audiodec ! audioconvert dithering=none ! "
-                              "audioresample ! audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! "
-                              "fakesink sync=false");
-        });
+    if (GstElementFactory* mpg123 = gst_element_factory_find("mpg123audiodec")) {
+        gst_object_unref(mpg123);
+    } else {
+        state.SkipWithError("no mpg123 decoder");
+        return;
+    }
+    // The layer, the bare decode of the decoder it runs (the yardstick), decodebin bare (the
+    // yardstick as the goal was set, when decodebin's choice was the layer's too) and the
+    // decoder the layer runs bare into the player's samples.
+    bench::Rounds rounds(4);
+    for (auto _ : state) {
+        rounds.Take(ProcessSeconds,
+                    {[&] {
+                         zvmedia::Pcm pcm;
+                         benchmark::DoNotOptimize(zvmedia::DecodeSound(bytes.data(), bytes.size(), pcm));
+                     },
+                     [&] { DecodeBare(bytes, "appsrc name=src ! mpegaudioparse ! mpg123audiodec ! fakesink sync=false"); },
+                     [&] { DecodeBare(bytes); },
+                     [&] {
+                         DecodeBare(bytes, "appsrc name=src ! mpegaudioparse ! mpg123audiodec ! audioconvert "
+                                           "dithering=none ! audioresample ! "
+                                           "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2 ! "
+                                           "fakesink sync=false");
+                     }});
+    }
+    state.counters["layer_ms"] = rounds.Time(0).median * 1000;
+    state.counters["bare_ms"] = rounds.Time(1).median * 1000;
+    rounds.Counters(state, "decodebin_ratio", 0, 2);
+    rounds.Counters(state, "floor_ratio", 3, 1);
+    rounds.Counters(state, "ratio", 0, 1);
 }
 BENCHMARK(BM_DecodeMp3LayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(30));
 
@@ -262,10 +281,14 @@ public:
             const char* line;
             const char* after;
         } kLines[] = {
-            {"BM_DecodeMp3LayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 60 s MP3", "goal: at most 1.2"},
+            {"BM_DecodeMp3LayerAgainstBare", "ratio",
+             "ratio layer / bare mpg123 (the decoder the layer runs), CPU time of a 60 s MP3", "goal: at most 1.2"},
+            {"BM_DecodeMp3LayerAgainstBare", "decodebin_ratio",
+             "beside it, the line as it was set: ratio layer / bare decodebin (libav's decoder, its first choice)",
+             "goal: at most 1.2"},
             {"BM_DecodeMp3LayerAgainstBare", "floor_ratio",
-             "beside it, mpg123 bare into the player's 16-bit stereo at 44100 Hz / bare decodebin",
-             "the decode the layer runs: decodebin's own first choice takes about twice its CPU"},
+             "of it, mpg123 bare into the player's 16-bit stereo at 44100 Hz / bare mpg123",
+             "the floor of any decode into the player's samples"},
             {"BM_DecodeMovieLayerAgainstBare", "ratio", "ratio layer / bare decodebin, CPU time of a 640x480 MPEG-1 movie",
              "goal: at most 1.2"},
             {"BM_DecodeMovieLayerAgainstBare", "floor_ratio",

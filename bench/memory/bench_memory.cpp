@@ -1,7 +1,9 @@
 // Peak memory of zvxhost playing works headless (two frames), as the largest resident size
-// of the child process, each beside its goal:
+// of the child process (its own: traced, and read as it exits), each beside its goal:
 //   empty work     a page and nothing on it: what every work costs (OSMesa and the LLVM it
-//                  brings are loaded only by a work with 3D text), and a work of one 3D text
+//                  brings are loaded only by a work with 3D text), and a work of one 3D text,
+//                  after the frames that make and draw it and, as the row stood, after two
+//                  (before it is made)
 //   six pictures   six picture objects naming one 119-byte progressive JPEG that declares
 //                  4096 x 4096 (decoded within the work's budget) or 8192 x 8192 (beyond it)
 //   labels         10^4 and 10^5 bare labels on one page (a name and a place each), and
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bench/brief.h"
+#include "tests/apps/zvxhost/child_peak.h"
 
 namespace {
 
@@ -59,26 +62,33 @@ void Write(const std::string& path, const std::string& bytes) { std::ofstream(pa
 
 bool g_failed = false;
 
-// Largest resident size of zvxhost playing the work, in MB; -1 when it fails.
-double PeakMb(const std::string& host, const std::string& work, const std::string& out)
+// Largest resident size of zvxhost playing the work's frames, in MB; -1 when it fails.
+double PeakMb(const std::string& host, const std::string& work, const std::string& out, int frames = 2)
 {
+    const std::string count = std::to_string(frames);
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         // Its report of the frames it wrote would break up the table.
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDOUT_FILENO);
-        execl(host.c_str(), host.c_str(), "--headless", "--frames", "2", "--out", out.c_str(), work.c_str(),
+        zvtest::TraceMe();
+        execl(host.c_str(), host.c_str(), "--headless", "--frames", count.c_str(), "--out", out.c_str(), work.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    zvtest::TracedChild played(child);
+    if (child < 0 || !played.Wait(true) || played.failed || !WIFEXITED(played.status) ||
+        WEXITSTATUS(played.status) != 0) {
         std::fprintf(stderr, "bench_memory: zvxhost failed on %s\n", work.c_str());
         g_failed = true;
         return -1;
     }
-    return usage.ru_maxrss / 1024.0;
+    if (played.peakMb < 0) {
+        std::fprintf(stderr, "bench_memory: zvxhost could not be traced; its peak is wait4's, this program's included\n");
+        return played.usage.ru_maxrss / 1024.0;
+    }
+    return played.peakMb;
 }
 
 // One line of the table: the work, its peak and its goal (empty when it has none).
@@ -109,7 +119,9 @@ int main()
     Row("empty work", PeakMb(host, dir + "/empty.xzv", dir + "/out"), "< 70");
     Write(dir + "/text3d.xzv", Work("<ZaventaObj Stamp=\"Zaventa.3DText\" name=\"t\">" + Box(10, 10, 210, 110) +
                                     "<Text>3D</Text></ZaventaObj>"));
-    Row("one 3D text", PeakMb(host, dir + "/text3d.xzv", dir + "/out"));
+    // Made in the frame after the page shows, drawn from the one after that.
+    Row("one 3D text, made and drawn (10 frames)", PeakMb(host, dir + "/text3d.xzv", dir + "/out", 10));
+    Row("  as the row stood: 2 frames, not yet made", PeakMb(host, dir + "/text3d.xzv", dir + "/out"));
     for (int side : {4096, 8192}) {
         const std::string jpeg = dir + "/p" + std::to_string(side) + ".jpg";
         Write(jpeg, ProgressiveJpeg(side));

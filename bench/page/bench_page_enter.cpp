@@ -15,7 +15,17 @@
 //                              once they played, as their players end.
 //   BM_EnterPage/text3d        a page with two 3D texts, entered again (the first entry of
 //                              the process, from the page before it, is BM_First3DTextEntry,
-//                              measured once).
+//                              measured once, as the row was set: the page before played
+//                              a second, the frame thread's CPU the figure).
+//   BM_Fresh3DText/next        the first 3D text of a fresh player in a process of its own,
+//                              entered in the frame after the page before showed; /open: the
+//                              work opened at the 3D text's page. The entering frame and the
+//                              worst of the ten after it, the process's CPU beside each.
+//   BM_GifPage/one, /four      a page of one animated GIF (49 KB, 18 frames of 1500 by 1500)
+//                              and one of four, entered from a page of labels: the entering
+//                              frame and the worst of the frames after it until every GIF has
+//                              shown its first frame and ten more (each step waits for what
+//                              is decoded off the frame's thread, as a headless run does).
 //   BM_SamplePage/<page>       the sample work's pages, each entered from the cover page (the
 //                              cover from the last page): the entering frame and the worst
 //                              of the ten frames after it, the first entry of the process
@@ -51,13 +61,16 @@
 #include "bench/brief.h"
 #include "bench/frame_driver.h"
 #include "docmodel/MaterialBase.h"
+#include "objects/general/animpic/ZVDPlayMAnimate.h"
 #include "platform/gdi/gdi.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/application.h"
 #include "platform/win/clock.h"
 #include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerCtrl.h"
+#include "tests/objects/general/animpic/animpic_files.h"
 
 namespace {
 
@@ -69,6 +82,10 @@ const int kPageFramesAfter = 3;
 const int kMovies = 40;
 // The sample's material library, by its name beside the work (GBK).
 const char kLibrary[] = "演示素材.zvb";
+// The animated GIF of the GIF pages, beside the work (GBK).
+const char kGif[] = "大动画.gif";
+const int kGifSide = 1500;
+const int kGifFrames = 18;
 
 [[noreturn]] void Fail(const std::string& why)
 {
@@ -115,6 +132,30 @@ std::string Flash(const std::string& name, int left, int top, const char* movie)
            "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(left + 96) + "\" Bottom=\"" +
            std::to_string(top + 72) + "\"/><MaterialSource><ELEMENT0>OLEBase://.\\" + kLibrary + ";Flash\\" + movie +
            "</ELEMENT0></MaterialSource><Loop>0</Loop><SizeStyle>0</SizeStyle><Transparent>0</Transparent></ZaventaObj>";
+}
+
+std::string AnimatedGif(const std::string& name, int left, int top)
+{
+    return "<ZaventaObj Stamp=\"Zaventa.Gif\" name=\"" + name + "\"><Location Left=\"" + std::to_string(left) +
+           "\" Top=\"" + std::to_string(top) + "\" Right=\"" + std::to_string(left + 300) + "\" Bottom=\"" +
+           std::to_string(top + 240) + "\"/><MaterialSource><ELEMENT0>.\\" + kGif +
+           "</ELEMENT0></MaterialSource><Transparent>0</Transparent></ZaventaObj>";
+}
+
+// Frames of one colour with a bar that moves down them, a tenth of a second each: about
+// 49 KB.
+std::string GifBytes()
+{
+    std::vector<animtest::GifFrame> frames(kGifFrames);
+    for (int i = 0; i < kGifFrames; ++i) {
+        animtest::GifFrame& f = frames[static_cast<size_t>(i)];
+        f.width = f.height = kGifSide;
+        f.delay = 10;
+        f.pixels.assign(static_cast<size_t>(kGifSide) * kGifSide, static_cast<uint8_t>(i % 3));
+        for (int y = i * kGifSide / kGifFrames; y < (i + 1) * kGifSide / kGifFrames; ++y)
+            std::fill_n(f.pixels.begin() + static_cast<long>(y) * kGifSide, kGifSide, uint8_t{3});
+    }
+    return animtest::Gif(kGifSide, kGifSide, {0xFFFFFF, 0xE0F0FF, 0xFFF0E0, 0x2060C0}, 0, frames);
 }
 
 struct PageSpec {
@@ -168,6 +209,10 @@ std::vector<PageSpec> KindPages()
         {"标签页", Radial(20, 30, 60, 90, 120, 180), Labels() + labels3d},
         {"立体文字页", Radial(20, 30, 60, 90, 120, 180), Labels() + texts3d},
         {"动画页", Solid(255, 255, 255), Labels() + movies},
+        {"动图一", Solid(255, 255, 255), Labels() + AnimatedGif("动图", 250, 180)},
+        {"动图四", Solid(255, 255, 255),
+         Labels() + AnimatedGif("动图0", 50, 50) + AnimatedGif("动图1", 450, 50) + AnimatedGif("动图2", 50, 320) +
+             AnimatedGif("动图3", 450, 320)},
     };
 }
 
@@ -209,6 +254,7 @@ struct Setting {
         const std::filesystem::path sample(ZV_SAMPLE_WORK);
         std::filesystem::copy_file(sample.parent_path() / text::GbkToUtf8(kLibrary), folder + "/" + text::GbkToUtf8(kLibrary),
                                    copied);
+        std::ofstream(folder + "/" + text::GbkToUtf8(kGif), std::ios::binary) << GifBytes();
 
         std::ifstream in(ZV_SAMPLE_WORK, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -371,6 +417,51 @@ void BM_LeaveMovies(benchmark::State& state)
 }
 BENCHMARK(BM_LeaveMovies)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(bench::Seconds(0.5));
 
+// The page of GIFs (UTF-8 name) entered from a page of labels, each step waiting for what
+// is decoded off the frame's thread: the entering frame, then the worst frame until all
+// its GIFs show a frame and ten after.
+void BM_GifPage(benchmark::State& state, const std::string& page, int gifs)
+{
+    EnterControl* control = Open(TheSetting().kindsWork);
+    double worst = 0, worstProcess = 0, process = 0, firstShown = 0;
+    for (auto _ : state) {
+        Enter(control, text::Utf8ToGbk(u8"纯色一"));
+        const FrameCost cost = Enter(control, text::Utf8ToGbk(page));
+        state.SetIterationTime(cost.thread);
+        process += cost.process;
+        CZVDPlaySceneDoc* doc = control->GetCurrentSceneDoc();
+        int frames = 0, after = -1;
+        for (; frames < 1000 && after < kFramesAfter; ++frames) {
+            if (!zvui::SettleLoads(60000)) Fail("the GIFs did not decode");
+            const FrameCost step = Step();
+            worst = std::max(worst, step.thread);
+            worstProcess = std::max(worstProcess, step.process);
+            int shown = 0;
+            for (int i = 0; i < gifs; ++i) {
+                const std::string name = gifs == 1 ? "动图" : "动图" + std::to_string(i);
+                auto* gif = dynamic_cast<CZVDPlayMAnimate*>(doc ? doc->FindObject(name.c_str()) : nullptr);
+                shown += gif && gif->ShownFrame() ? 1 : 0;
+            }
+            if (after >= 0) ++after;
+            else if (shown == gifs) after = 0, firstShown = std::max(firstShown, static_cast<double>(frames + 1));
+        }
+        if (after < 0) Fail("the GIFs of " + page + " showed no frame");
+    }
+    state.counters["process_ms"] = benchmark::Counter(process * 1000 / static_cast<double>(state.iterations()));
+    state.counters["worst_after_ms"] = worst * 1000;
+    state.counters["worst_after_process_ms"] = worstProcess * 1000;
+    state.counters["first_shown_frame"] = firstShown;
+    Close(control);
+}
+BENCHMARK_CAPTURE(BM_GifPage, one, std::string(u8"动图一"), 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Times(3));
+BENCHMARK_CAPTURE(BM_GifPage, four, std::string(u8"动图四"), 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Times(3));
+
 void BM_EnterPage(benchmark::State& state, std::vector<std::string> pages, std::vector<bool> timed)
 {
     EnterInTurn(state, pages, timed);
@@ -438,6 +529,7 @@ const char kColdOption[] = "--cold-page=";
 
 struct ColdCost {
     FrameCost entering, worstAfter;
+    double processInAll = 0;  // the process's CPU over the entering frame and those after it, seconds
 };
 
 // In the child: the page (UTF-8) cold, printed on one line.
@@ -471,13 +563,52 @@ int RunColdPage(const std::string& page)
     return 0;
 }
 
-// In the benchmark: the child's figures for the page (UTF-8).
-ColdCost ColdPage(const std::string& page)
+// The first 3D text of a fresh player, in a process of its own: entered in the frame after
+// the page before it shows ("next"), or shown as the work opens at its page ("open").
+const char kFresh3DOption[] = "--fresh-3d=";
+
+int RunFresh3D(const std::string& how)
+{
+    Setting& s = TheSetting();
+    ColdCost cost;
+    EnterControl* control = nullptr;
+    if (how == "open") {
+        // The same pages, the 3D text's first.
+        std::vector<PageSpec> pages = KindPages();
+        const auto text3d = std::find_if(pages.begin(), pages.end(), [](const PageSpec& p) { return p.name == "立体文字页"; });
+        std::rotate(pages.begin(), text3d, text3d + 1);
+        const std::string work = s.folder + u8"/立体文字在前.xzv";
+        std::ofstream(work, std::ios::binary) << WorkXml(pages);
+        control = Open(text::Utf8ToGbk(work), &cost.entering);
+    } else if (how == "next") {
+        control = Open(s.kindsWork);
+        Enter(control, text::Utf8ToGbk(u8"标签页"));
+        cost.entering = Enter(control, text::Utf8ToGbk(u8"立体文字页"));
+    } else {
+        Fail("no such first 3D text: " + how);
+    }
+    cost.processInAll = cost.entering.process;
+    for (int i = 0; i < kFramesAfter; ++i) {
+        const FrameCost after = Step();
+        cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
+        cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+        cost.processInAll += after.process;
+    }
+    std::printf("in all %.6f\n", cost.processInAll);
+    std::printf("cold %.6f %.6f %.6f %.6f\n", cost.entering.thread, cost.entering.process, cost.worstAfter.thread,
+                cost.worstAfter.process);
+    std::fflush(stdout);
+    Close(control);
+    return 0;
+}
+
+// In the benchmark: the figures a child started with the option printed (what: for a
+// failure's message).
+ColdCost ColdChild(const std::string& option, const std::string& what)
 {
     // The page's name goes as one argument, never through a shell.
     int out[2];
     if (pipe(out) != 0) Fail("no pipe");
-    const std::string option = kColdOption + page;
     const pid_t child = fork();
     if (child < 0) Fail("no child process");
     if (child == 0) {
@@ -504,9 +635,33 @@ ColdCost ColdPage(const std::string& page)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos ||
         std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
                     &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
-        Fail("the page " + page + " did not play cold");
+        Fail(what + " did not play cold");
+    const size_t all = text.rfind("in all ");
+    if (all != std::string::npos) std::sscanf(text.c_str() + all, "in all %lf", &cost.processInAll);
     return cost;
 }
+
+ColdCost ColdPage(const std::string& page) { return ColdChild(kColdOption + page, "the page " + page); }
+
+void BM_Fresh3DText(benchmark::State& state, const std::string& how)
+{
+    for (auto _ : state) {
+        const ColdCost cost = ColdChild(kFresh3DOption + how, "the first 3D text (" + how + ")");
+        state.SetIterationTime(cost.entering.thread);
+        state.counters["process_in_all_ms"] = cost.processInAll * 1000;
+        state.counters["process_ms"] = cost.entering.process * 1000;
+        state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
+        state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
+    }
+}
+BENCHMARK_CAPTURE(BM_Fresh3DText, next, std::string("next"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Fresh3DText, open, std::string("open"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ColdSamplePage(benchmark::State& state, const std::string& page)
 {
@@ -562,6 +717,28 @@ public:
                 if (yardstick > 0 && shown.find("solid") == std::string::npos)
                     std::printf(", %.2f times %s", f.ms / yardstick, threeD ? "its page with labels" : "a solid page's");
                 std::printf("\n");
+            } else if (shown.find("BM_GifPage/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                const double first = f.counters.count("first_shown_frame") ? f.counters.at("first_shown_frame") : 0;
+                std::printf("%s: entering %.2f ms (process %.2f ms), worst frame until the GIFs' first frame (at "
+                            "frame %.0f after the entering one, at the latest) and %d after it %.2f ms (process "
+                            "%.2f ms) frame-thread CPU (goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, first, kFramesAfter, worst, worstProcess, kTickMs);
+            } else if (shown.find("BM_Fresh3DText/") == 0) {
+                const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
+                const double worstProcess =
+                    f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
+                const double inAll = f.counters.count("process_in_all_ms") ? f.counters.at("process_in_all_ms") : 0;
+                std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
+                            "%.2f ms; the process in all these frames %.2f ms) frame-thread CPU, %s (goal: each "
+                            "within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, inAll,
+                            shown.find("/open") != std::string::npos
+                                ? "a fresh player opening the work at the page"
+                                : "a fresh player entering the page in the frame after the page before",
+                            kTickMs);
             } else if (shown.find("BM_ColdSamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double worstProcess =
@@ -596,6 +773,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strncmp(argv[1], kColdOption, std::strlen(kColdOption)) == 0)
         return RunColdPage(argv[1] + std::strlen(kColdOption));
+    if (argc == 2 && std::strncmp(argv[1], kFresh3DOption, std::strlen(kFresh3DOption)) == 0)
+        return RunFresh3D(argv[1] + std::strlen(kFresh3DOption));
     benchmark::Initialize(&argc, argv);
     Setting& s = TheSetting();
     if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);

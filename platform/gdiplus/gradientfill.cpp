@@ -20,6 +20,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 
 #include "platform/gdiplus/paintspace.h"
@@ -28,6 +31,29 @@ namespace Gdiplus {
 namespace detail {
 
 namespace {
+
+// Qt's raster painter hands a fill's spans to its global thread pool in batches and waits
+// for each batch, unless it runs on one of that pool's threads. An anti-aliased outline of
+// many edges makes thousands of spans, whose hand-overs cost several times the fill's own
+// work; the fill is handed over once instead, when a pooled thread is free at once.
+template <class Fill>
+void FillOnPooledThread(Fill fill)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        fill();
+        return;
+    }
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            fill();
+            done.release();
+        })) {
+        fill();
+        return;
+    }
+    done.acquire();
+}
 
 std::atomic<bool> coveredFills{true};
 thread_local unsigned fillsDone = 0;
@@ -669,7 +695,8 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     painter.setTransform(QTransform());
     painter.setClipRegion(edge);
     painter.setTransform(toImage);
-    painter.fillPath(area, DeviceAlignedTexture(tile, space, box.topLeft()));
+    const QBrush texture = DeviceAlignedTexture(tile, space, box.topLeft());
+    FillOnPooledThread([&] { painter.fillPath(area, texture); });
     return true;
 }
 

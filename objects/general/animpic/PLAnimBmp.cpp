@@ -41,12 +41,16 @@ BOOL PLAnimBmp::OpenFile(const char* path)
 {
     std::ifstream in(path ? path : "", std::ios::binary);
     if (!in) return FALSE;
-    std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() > 0x7FFFFFFFu) return FALSE;
+    return OpenBytes(std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), path);
+}
+
+BOOL PLAnimBmp::OpenBytes(std::vector<BYTE> bytes, const char* name)
+{
+    if (bytes.size() > 0x7FFFFFFFu) return FALSE;
     Close();
-    m_fileData.swap(data);
+    m_fileData.swap(bytes);
     auto* source = new PLMemSource;
-    source->Open(m_fileData.data(), static_cast<int>(m_fileData.size()), path);
+    source->Open(m_fileData.data(), static_cast<int>(m_fileData.size()), name);
     return OpenSource(source);
 }
 

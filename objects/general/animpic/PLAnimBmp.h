@@ -24,6 +24,8 @@ public:
     // played (a frame bitmap exists).
     virtual BOOL Open(IStream* stream, const char* name);
     virtual BOOL OpenFile(const char* path);
+    // Reads bytes it keeps, named name (any thread: nothing but the decoder is touched).
+    BOOL OpenBytes(std::vector<BYTE> bytes, const char* name);
     // Reads the format's header and makes the frame bitmap; takes the source over.
     virtual BOOL OpenSource(PLDataSource* source) = 0;
     // Frees the source, the frame bitmap and the format's own state.
@@ -37,6 +39,8 @@ public:
 
     PLDIBSection* GetFrameBitmap() const { return m_pFrameBmp; }
     DWORD GetFrameDelay() const { return m_dwFrameDelay; }
+    // The budget what it decodes is taken from.
+    const std::shared_ptr<PLPictureBudget>& Budget() const { return m_share.Budget(); }
 
     // Members in the order of the decoder's description.
     DWORD m_dwFrameDelay;  // ms the current frame stays
@@ -58,6 +62,6 @@ protected:
     BYTE* FrameLine(int y) const;
 
 private:
-    std::vector<BYTE> m_fileData;  // what OpenFile's memory source reads
+    std::vector<BYTE> m_fileData;  // what the memory source of OpenFile and OpenBytes reads
     PLBudgetShare m_frameShare{m_share.Budget()};
 };

@@ -12,25 +12,26 @@ int PLAnimDecoder::MakeAnimFromStream(IStream* stream, const char* name, int kin
     *out = nullptr;
     if (!stream) return 0;
     stream->AddRef();
-    std::unique_ptr<PLAnimBmp> anim;
-    switch (kind) {
-        case PL_ANIM_MNG:
-            anim = std::make_unique<PLAnimMNG>();
-            break;
-        case PL_ANIM_GIF:
-            anim = std::make_unique<PLAnimGif>();
-            break;
-        case PL_ANIM_FLIC:
-            anim = std::make_unique<PLAnimFLIC>();
-            break;
-        default:
-            break;
-    }
+    std::unique_ptr<PLAnimBmp> anim = MakeAnim(kind);
     const BOOL opened = anim && anim->Open(stream, name);
     stream->Release();
     if (!opened) return 0;
     *out = anim.release();
     return 1;
+}
+
+std::unique_ptr<PLAnimBmp> PLAnimDecoder::MakeAnim(int kind)
+{
+    switch (kind) {
+        case PL_ANIM_MNG:
+            return std::make_unique<PLAnimMNG>();
+        case PL_ANIM_GIF:
+            return std::make_unique<PLAnimGif>();
+        case PL_ANIM_FLIC:
+            return std::make_unique<PLAnimFLIC>();
+        default:
+            return nullptr;
+    }
 }
 
 PLAnimDecoder& GetAnimDecoder()

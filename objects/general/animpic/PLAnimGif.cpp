@@ -1,5 +1,6 @@
 #include "objects/general/animpic/PLAnimGif.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,7 +59,8 @@ int ReadExtension(GifFileType* gif)
     }
 }
 
-// One image's raster, interlaced rows put in their places, its bytes taken from share first.
+// One image's raster, interlaced rows put in their places, its bytes held by share (which
+// holds no other).
 int ReadImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share)
 {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return GIF_ERROR;
@@ -68,7 +70,7 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share)
     const long long size = static_cast<long long>(w) * h;
     if (size > pixelsLeft) return GIF_ERROR;
     pixelsLeft -= size;
-    if (!share.Add(size)) return GIF_ERROR;
+    if (!share.Hold(size)) return GIF_ERROR;
     image.RasterBits = static_cast<GifByteType*>(std::malloc(static_cast<size_t>(size)));
     if (!image.RasterBits) return GIF_ERROR;
     if (image.ImageDesc.Interlace) {
@@ -89,19 +91,27 @@ int ReadImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share)
     return GIF_OK;
 }
 
-// giflib's DGifSlurp, with each image held to the still pictures' limit before its raster
-// is allocated and all of them together to the memory of the largest still picture and to
-// what the work's budget has left.
-int Slurp(GifFileType* gif, PLBudgetShare& share)
+// Reads records up to the next image (its raster read, its extension blocks its own) or to
+// the end of the file (type TERMINATE_RECORD_TYPE). Each image is held to the still
+// pictures' limit before its raster is allocated, and all of a pass together to the memory
+// of the largest still picture.
+int ReadToImage(GifFileType* gif, long long& pixelsLeft, PLBudgetShare& share, GifRecordType& type)
 {
-    long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
     do {
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GIF_ERROR;
-        if (type == IMAGE_DESC_RECORD_TYPE && ReadImage(gif, pixelsLeft, share) == GIF_ERROR) return GIF_ERROR;
+        if (type == IMAGE_DESC_RECORD_TYPE) return ReadImage(gif, pixelsLeft, share);
         if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif) == GIF_ERROR) return GIF_ERROR;
     } while (type != TERMINATE_RECORD_TYPE);
-    return gif->ImageCount > 0 ? GIF_OK : GIF_ERROR;
+    return GIF_OK;
+}
+
+// Frees the image's raster and gives its bytes back.
+void DropRaster(SavedImage& image, PLBudgetShare& share)
+{
+    if (!image.RasterBits) return;
+    std::free(image.RasterBits);
+    image.RasterBits = nullptr;
+    share.Hold(0);
 }
 
 // The image's graphic control extension, or null.
@@ -119,10 +129,11 @@ int DisposalOf(const ExtensionBlock* gce)
 }
 
 // What a GIF's images hold once read, from their descriptors alone, their codes skipped:
-// the bytes of all their pixels, and whether one is to be undone (the canvas is kept for
-// it then). Damaged data ends the count there; reading finds the damage.
+// the bytes of all their pixels and of the largest, and whether one is to be undone (the
+// canvas is kept for it then). Damaged data ends the count there; reading finds the damage.
 struct Needs {
     long long images = 0;
+    long long largest = 0;
     bool restores = false;
 };
 
@@ -143,7 +154,9 @@ Needs Measure(const BYTE* d, long long n)
             ++at;
             skipBlocks();
         } else if (record == 0x2C && at + 9 <= n) {
-            needs.images += static_cast<long long>(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
+            const long long image = static_cast<long long>(d[at + 4] | d[at + 5] << 8) * (d[at + 6] | d[at + 7] << 8);
+            needs.images += image;
+            needs.largest = std::max(needs.largest, image);
             const BYTE flags = d[at + 8];
             at += 9 + ((flags & 0x80) ? 3LL << ((flags & 7) + 1) : 0) + 1;
             skipBlocks();
@@ -168,37 +181,71 @@ BOOL PLAnimGif::OpenSource(PLDataSource* source)
     Close();
     m_pDataSource = source;
     // 1.
-    int error = 0;
     const long long size = source->GetBytesLeft();
     const Needs needs = size > 0 && size <= 0x7FFFFFFF ? Measure(source->GetBufferPtr(static_cast<int>(size)), size) : Needs{};
-    m_pGif = DGifOpen(source, ReadFromSource, &error);
+    m_pGif = Reopen();
     // What the file will hold is known before any image is decoded: one the work's budget
-    // has no room for decodes nothing.
+    // has no room for decodes nothing. One image is held at a time.
     const long long canvas = m_pGif ? static_cast<long long>(m_pGif->SWidth) * m_pGif->SHeight * 4 : 0;
     const std::shared_ptr<PLPictureBudget>& budget = m_share.Budget();
-    if (budget && !PLPictureBudget::Take(budget, 0, canvas + needs.images + (needs.restores ? canvas : 0))) {
+    if (budget && !PLPictureBudget::Take(budget, 0, canvas + needs.largest + (needs.restores ? canvas : 0))) {
         Close();
         return FALSE;
     }
-    if (!m_pGif || !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0) ||
-        Slurp(m_pGif, m_share) != GIF_OK || m_pGif->ImageCount <= 0 || !m_pGif->SavedImages) {
+    if (!m_pGif || !CreateFrameBitmap(m_pGif->SWidth, m_pGif->SHeight, 32, TRUE, FALSE, 0)) {
+        Close();
+        return FALSE;
+    }
+    // The whole file is read once, each image dropped as the next is read, so that a
+    // damaged file does not open; frames read it again, an image at a time.
+    long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
+    bool restores = false;
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    do {
+        if (ReadToImage(m_pGif, pixelsLeft, m_share, type) != GIF_OK) {
+            Close();
+            return FALSE;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            SavedImage& image = m_pGif->SavedImages[m_pGif->ImageCount - 1];
+            restores = restores || DisposalOf(ControlOf(image)) == kDisposePrevious;
+            DropRaster(image, m_share);
+        }
+    } while (type != TERMINATE_RECORD_TYPE);
+    m_nImages = m_pGif->ImageCount;
+    m_pGif = Reopen();
+    if (m_nImages <= 0 || !m_pGif) {
         Close();
         return FALSE;
     }
     // An image to be undone needs the canvas kept from before it.
-    for (int i = 0; i < m_pGif->ImageCount; ++i) {
-        if (DisposalOf(ControlOf(m_pGif->SavedImages[i])) != kDisposePrevious) continue;
-        if (!m_share.Add(static_cast<long long>(m_nWidth) * m_nHeight * 4)) {
-            Close();
-            return FALSE;
-        }
-        break;
+    if (restores && !m_previousShare.Hold(static_cast<long long>(m_nWidth) * m_nHeight * 4)) {
+        Close();
+        return FALSE;
     }
     m_nFrame = 0;
     m_nLastDisposal = -1;
     m_previous.clear();
     m_bOpened = 1;
     return TRUE;
+}
+
+GifFileType* PLAnimGif::Reopen()
+{
+    if (m_pGif) {
+        int error = 0;
+        DGifCloseFile(m_pGif, &error);
+        m_pGif = nullptr;
+    }
+    m_share.Hold(0);
+    if (!m_pDataSource) return nullptr;
+    try {
+        m_pDataSource->Seek(0, 0);
+    } catch (...) {
+        return nullptr;
+    }
+    int error = 0;
+    return DGifOpen(m_pDataSource, ReadFromSource, &error);
 }
 
 void PLAnimGif::Close()
@@ -209,6 +256,8 @@ void PLAnimGif::Close()
         m_pGif = nullptr;
     }
     std::vector<BYTE>().swap(m_previous);
+    m_previousShare.Hold(0);
+    m_nImages = 0;
     PLAnimBmp::Close();
 }
 
@@ -222,8 +271,27 @@ void PLAnimGif::FillRect(int left, int top, int width, int height, DWORD colour)
 int PLAnimGif::NextFrame(int /*unused*/)
 {
     if (!m_bOpened || !m_pGif) return 0;
-    // 2a.
-    if (m_nFrame >= m_pGif->ImageCount) m_nFrame = 0;
+    // 2a. The next image, read from the file; past the last one the file is read again (a
+    // file of one image keeps it).
+    const bool kept = m_nImages == 1 && m_pGif && m_pGif->ImageCount == 1 && m_pGif->SavedImages[0].RasterBits;
+    if (m_nFrame >= m_nImages && !kept) {
+        m_pGif = Reopen();
+        m_nFrame = 0;
+    } else if (kept) {
+        m_nFrame = 0;
+    }
+    if (!kept) {
+        long long pixelsLeft = PLPicDecoder::kMaxPixels * 4;
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (m_pGif && m_pGif->ImageCount > 0) DropRaster(m_pGif->SavedImages[m_pGif->ImageCount - 1], m_share);
+        // The file was read whole at the opening; what fails now (the budget) holds the
+        // frame, and the next call starts the file again.
+        if (!m_pGif || ReadToImage(m_pGif, pixelsLeft, m_share, type) != GIF_OK || type != IMAGE_DESC_RECORD_TYPE ||
+            m_pGif->ImageCount != m_nFrame + 1) {
+            m_nFrame = m_nImages;
+            return 1;
+        }
+    }
     const SavedImage& cur = m_pGif->SavedImages[m_nFrame];
     const SavedImage& prev = m_pGif->SavedImages[m_nFrame ? m_nFrame - 1 : 0];
     const bool first = m_nFrame == 0;
@@ -254,14 +322,14 @@ int PLAnimGif::NextFrame(int /*unused*/)
     }
     const int disposal = DisposalOf(gce);
     if (disposal == kDisposePrevious) {
-        // Its bytes were taken at the opening.
+        // Its bytes were taken at the opening (m_previousShare).
         const size_t line = static_cast<size_t>(m_nWidth) * 4;
         m_previous.resize(line * static_cast<size_t>(m_nHeight));
         for (int y = 0; y < m_nHeight; ++y)
             std::memcpy(m_previous.data() + static_cast<size_t>(y) * line, FrameLine(y), line);
     }
 
-    // 2d. Slurp has already put interlaced rows in their places. Pixels
+    // 2d. ReadImage has already put interlaced rows in their places. Pixels
     // outside the canvas are dropped.
     const GifImageDesc& d = cur.ImageDesc;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : m_pGif->SColorMap;

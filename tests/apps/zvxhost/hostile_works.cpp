@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,7 @@
 
 #include "platform/storage/docfile.h"
 #include "platform/text/codepage.h"
+#include "tests/apps/zvxhost/child_peak.h"
 #include "tests/platform/flash/avmasm.h"
 #include "tests/platform/flash/swfwriter.h"
 
@@ -1778,6 +1780,8 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
         // address-sanitized build would report as twin definitions.
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_odr_violation=0").c_str(), 1);
+        // Measured, it is traced, to read its own peak as it exits.
+        if (measure) zvtest::TraceMe();
         const std::string mode = site.mode.empty() ? "Normal" : site.mode;
         const std::string page = text::GbkToUtf8(site.page);
         if (page.empty())
@@ -1789,22 +1793,34 @@ Played Play(const Row& row, const std::string& bin, const std::string& scratch, 
                   static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    rusage usage{};
     double sampled = 0;
-    pid_t ended = 0;
+    zvtest::TracedChild played(child);
     if (child > 0 && measure) {
-        while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0) {
-            sampled = std::max(sampled, MemoryNow(child));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // Sampled beside, so that the child's stops are answered at once (this thread
+        // traces it), and only once it runs the player: before its exec its pages are
+        // this process's.
+        std::atomic<bool> ended{false};
+        std::thread sampler([&] {
+            while (!ended) {
+                if (played.execed) sampled = std::max(sampled, MemoryNow(child));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        played.Wait(true);
+        ended = true;
+        sampler.join();
     } else if (child > 0) {
-        ended = wait4(child, &status, 0, &usage);
+        played.Wait(true);
     }
-    if (child > 0 && ended == child) {
+    if (child > 0 && !played.failed) {
+        const int status = played.status;
+        const rusage& usage = played.usage;
         p.signalled = WIFSIGNALED(status);
         p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        p.peakMb = std::max(usage.ru_maxrss / 1024.0, sampled / (1 << 20));
+        // Its own peak, which wait4's is not (it counts this process's memory, and is all
+        // there is when the child was not traced); the samples add the memory files it held
+        // without mapping them.
+        p.peakMb = played.peakMb >= 0 ? std::max(played.peakMb, sampled / (1 << 20)) : usage.ru_maxrss / 1024.0;
         p.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }

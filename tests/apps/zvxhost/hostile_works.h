@@ -118,7 +118,7 @@ struct Played {
     int exitCode = -1;
     bool signalled = false;
     std::string out, err;
-    double peakMb = 0;
+    double peakMb = 0;  // measured only when asked for: the player's own peak, memory files included
     double cpuSeconds = 0;
     std::string frames;  // the folder of the frames written
     std::vector<std::string> requests;  // the paths the site was asked for, in order

@@ -315,10 +315,15 @@ TEST(AnimGif, InterlacingOddImagesAndDamagedFiles)
     il.width = 1, il.height = 9, il.interlace = true;
     for (int y = 0; y < 9; ++y) il.pixels.push_back(static_cast<uint8_t>(y % 4));
     auto d = OpenOn<PLAnimGif>(Gif(1, 9, {kWhite, kRed, kGreen, kBlue}, 0, {il}));
-    d->NextFrame(0);
-    std::string column;
-    for (int y = 0; y < 9; ++y) column += Row(*d, y);
-    EXPECT_EQ(column, "WRGBWRGBW");
+    // A file of one image draws it again at each round, from the image it keeps.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(d->NextFrame(0), 1);
+        std::string column;
+        for (int y = 0; y < 9; ++y) column += Row(*d, y);
+        EXPECT_EQ(column, "WRGBWRGBW");
+        EXPECT_EQ(d->m_nFrame, 1);
+    }
 
     // Without a control extension a frame stays 100 ms and has no transparent colour; an
     // image reaching past the screen is cut.

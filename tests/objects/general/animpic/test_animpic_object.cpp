@@ -19,6 +19,7 @@
 #include "tests/objects/general/animpic/animpic_files.h"
 #include "tests/player/pages_fixture.h"
 #include "tests/player/playmobject_fixture.h"
+#include "platform/ui/clockdriver.h"
 #include "platform/ui/queue.h"
 
 namespace test_animpic_object {
@@ -109,7 +110,7 @@ protected:
 
     // A model of the material at 10,10 - 14,14, initialised, made under a type name.
     std::unique_ptr<CZVDPlayMAnimate> Make(const std::string& material, BOOL transparent = 0,
-                                           const char* typeName = "Zaventa.Animate")
+                                           const char* typeName = "Zaventa.Animate", bool settle = true)
     {
         ZVDRegisterAnimPicTypes();
         auto* data = dynamic_cast<CZVDAnimate*>(CreateObjectByStamp(typeName));
@@ -120,15 +121,25 @@ protected:
         data->Transparent = transparent;
         std::unique_ptr<CZVDPlayMAnimate> model(static_cast<CZVDPlayMAnimate*>(data->CreatePlayModel()));
         initResult = model->Init(&ctrl);
+        if (settle) Settle();
         return model;
+    }
+
+    // What is decoded off the frame's thread, handed over, as a frame step waits for it.
+    static void Settle() { EXPECT_TRUE(zvui::SettleLoads(60000)); }
+
+    static DWORD Tick(CZVDPlayMObject& m, DWORD t)
+    {
+        Settle();
+        return m.Tick(t);
     }
 
     // Reset and the ticks that take it in.
     static void Enter(CZVDPlayMObject& m, DWORD t = 0)
     {
         m.Reset();
-        m.Tick(t);
-        m.Tick(t);
+        Tick(m, t);
+        Tick(m, t);
     }
 
     uint32_t Shown(CZVDPlayMAnimate& m, int dx = 1, int dy = 1)
@@ -230,7 +241,7 @@ TEST_F(AnimateTest, TheContentChoosesTheDecoderWhateverTheTypeName)
 {
     auto gif = Make(Item("two.gif"), 0, "Zaventa.Flic");
     ASSERT_EQ(initResult, 1);
-    EXPECT_NE(dynamic_cast<PLAnimGif*>(gif->m_pAnim), nullptr);  // arrived inside Init
+    EXPECT_NE(dynamic_cast<PLAnimGif*>(gif->m_pAnim), nullptr);  // arrived inside Init, decoded off the thread
     EXPECT_EQ(gif->m_nEffectState, ZVD_EFFECT_WAITING);
     EXPECT_NE(gif->m_pMoniker, nullptr);
     auto fli = Make(Item("blue.fli"), 0, "Zaventa.Gif");
@@ -239,9 +250,9 @@ TEST_F(AnimateTest, TheContentChoosesTheDecoderWhateverTheTypeName)
     // An FLI decodes its first frame once its own delay has passed; stretched, solid blue.
     Enter(*fli);
     EXPECT_EQ(fli->m_pAnim->GetFrameDelay(), 100u);
-    fli->Tick(99);
+    Tick(*fli, 99);
     EXPECT_EQ(Shown(*fli), 0u);  // the frame bitmap, still black
-    fli->Tick(100);
+    Tick(*fli, 100);
     EXPECT_EQ(Shown(*fli, 0, 0), kBlue);
     EXPECT_EQ(Shown(*fli, 3, 3), kBlue);
 
@@ -253,7 +264,7 @@ TEST_F(AnimateTest, TheContentChoosesTheDecoderWhateverTheTypeName)
         EXPECT_EQ(initResult, 1);
         EXPECT_EQ(m->m_pAnim, nullptr);
         m->Reset();
-        EXPECT_EQ(m->Tick(0), ZVD_DRAW_HIDDEN);
+        EXPECT_EQ(Tick(*m, 0), ZVD_DRAW_HIDDEN);
         EXPECT_EQ(Shown(*m), kGround);
     }
     // No material, or one that cannot be found: Init fails.
@@ -270,33 +281,84 @@ TEST_F(AnimateTest, FramesFollowTheirOwnDelaysAndAreStretchedWithTheKey)
     Enter(*m);
     ASSERT_EQ(m->m_nEffectState, ZVD_EFFECT_SHOWN);
     // The first tick (at 0) decoded the first frame; the object is dirty every frame while shown.
-    EXPECT_NE(m->Tick(10) & ZVD_DRAW_DIRTY, 0u);
+    EXPECT_NE(Tick(*m, 10) & ZVD_DRAW_DIRTY, 0u);
     EXPECT_EQ(Shown(*m, 0, 0), kRed);
     EXPECT_EQ(Shown(*m, 3, 3), kRed);
-    m->Tick(99);
+    Tick(*m, 99);
     EXPECT_EQ(Shown(*m), kRed);
-    m->Tick(100);  // 100 ms after the last advance
+    Tick(*m, 100);  // 100 ms after the last advance
     EXPECT_EQ(Shown(*m, 3, 3), kGreen);
     EXPECT_EQ(Shown(*m, 0, 0), kWhite);
-    m->Tick(299);
+    Tick(*m, 299);
     EXPECT_EQ(Shown(*m, 3, 3), kGreen);
-    m->Tick(300);
+    Tick(*m, 300);
     EXPECT_EQ(Shown(*m, 3, 3), kRed);
     EXPECT_TRUE(m->NeedsRepaint(4));
 
     // With the key, the top-left pixel's colour is left out.
     auto keyed = Make(Item("two.gif"), 1);
     Enter(*keyed);
-    keyed->Tick(100);
+    Tick(*keyed, 100);
     EXPECT_EQ(Shown(*keyed, 0, 0), kGround);
     EXPECT_EQ(Shown(*keyed, 3, 3), kGreen);
+}
+
+// A large GIF is decoded off the frame's thread a frame ahead; each frame still comes at the
+// object time its delay says (the stamp taken at each advance), and the file loops.
+TEST_F(AnimateTest, ALargeGifsFramesComeAtTheirTimesDecodedAhead)
+{
+    constexpr int kW = 900, kH = 600;
+    const int delays[] = {5, 12, 3, 20};  // hundredths of a second
+    std::vector<GifFrame> frames(4);
+    for (int i = 0; i < 4; ++i) {
+        frames[i].width = kW;
+        frames[i].height = kH;
+        frames[i].delay = delays[i];
+        frames[i].pixels.assign(static_cast<size_t>(kW) * kH, static_cast<uint8_t>(i));
+        // A stripe of the next colour, so that no two frames' pixels are alike.
+        for (int x = 0; x < kW; ++x) frames[i].pixels[x] = static_cast<uint8_t>((i + 1) % 4);
+    }
+    pagestest::TempFolder dir;
+    const std::string library = dir.Path() + "/Big.zvb";
+    ASSERT_TRUE(mattest::WriteLibrary(library, {{"A\\大图动画.gif", Gif(kW, kH, {kRed, kGreen, kBlue, kWhite}, 0, frames)}}));
+    auto m = Make("OLEBase://" + library + ";A\\大图动画.gif", 0, "Zaventa.Animate", false);
+    ASSERT_NE(m, nullptr);
+    // Until the frame's thread hears that the opening is done the object is loading: the
+    // frame's thread neither waits nor decodes.
+    m->Reset();
+    EXPECT_EQ(m->m_pAnim, nullptr);
+    EXPECT_EQ(m->Tick(0), ZVD_DRAW_HIDDEN);
+    EXPECT_EQ(m->ShownFrame(), nullptr);
+    Enter(*m);  // the first tick, at 0, shows the first frame
+    ASSERT_NE(dynamic_cast<PLAnimGif*>(m->m_pAnim), nullptr);
+    EXPECT_EQ(Shown(*m, 2, 2), kRed);
+    const struct {
+        DWORD t;
+        uint32_t shown;
+    } steps[] = {{0, kRed},    {49, kRed},   {50, kGreen}, {169, kGreen}, {170, kBlue}, {199, kBlue},
+                 {200, kWhite}, {399, kWhite}, {400, kRed},  {449, kRed},   {450, kGreen},
+                 // A late tick shows the next frame then, and times the one after from it.
+                 {700, kBlue}, {729, kBlue},  {730, kWhite}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.t);
+        Tick(*m, step.t);
+        EXPECT_EQ(Shown(*m, 2, 2), step.shown);
+        ASSERT_NE(m->ShownFrame(), nullptr);
+        EXPECT_EQ(m->ShownFrame()->GetWidth(), kW);
+    }
+    // The next frame, due at 930, is not taken before the frame's thread has heard it is
+    // ready: the frame before stays, and it comes with the first tick after.
+    m->Tick(930);
+    EXPECT_EQ(Shown(*m, 2, 2), kWhite);
+    Tick(*m, 931);
+    EXPECT_EQ(Shown(*m, 2, 2), kRed);
 }
 
 TEST_F(AnimateTest, StopHoldsTheFramePlayContinuesFromIt)
 {
     auto m = Make(Item("two.gif"));
     Enter(*m);
-    m->Tick(100);
+    Tick(*m, 100);
     ASSERT_EQ(Shown(*m, 3, 3), kGreen);
     m->m_dwPendingFlags = 0;
     EXPECT_TRUE(Call(*m, "stop"));
@@ -425,8 +487,9 @@ TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
     pagestest::TempFolder dir;
     const std::string gif = Gif(kSide, kSide, {kWhite, kRed, kGreen}, 0, frames);
     dir.WriteBytes(u8"大动画.gif", gif);
-    // The images, the frame bitmap and the canvas kept for restoring.
-    constexpr long long kEach = (kFrames + 4 + 4) * kSide * kSide;
+    // The image read last, the frame bitmap, the canvas kept for restoring, and the frames
+    // shown and ready.
+    constexpr long long kEach = (1 + 4 + 4 + 8) * kSide * kSide;
     std::string objects;
     for (int i = 0; i < 8; ++i)
         objects += "<ZaventaObj Stamp=\"Zaventa.Gif\" name=\"a" + std::to_string(i) + "\"><Location Left=\"" +
@@ -437,6 +500,8 @@ TEST_F(AnimatePageTest, AnimationsTakeTheirFramesFromTheWorksBudget)
     c->SetPictureBudget(kEach * 5 / 2);
     Open(c, dir.WriteWork("w.xzv", pagestest::WorkXml({{"页", pagestest::SolidBackground(0, 0, 128), objects}})));
     Steps(20);
+    // The frames the last step started decoding, in.
+    ASSERT_TRUE(zvui::SettleLoads(60000));
     CZVDPlaySceneDoc* page = c->GetCurrentSceneDoc();
     ASSERT_NE(page, nullptr);
     const std::shared_ptr<PLPictureBudget> budget = c->GetPictureBudget();
