@@ -269,6 +269,18 @@ void Charge(lua_State* L, long long cost)
     if (why != ScriptBudget::kNone) StopRun(L, b, why);
 }
 
+// Charges a library call its price before it does its work: price in all, of which its
+// allocations of allocated bytes in blocks charge their part as they are made. A call the run
+// cannot pay for stops here, before it allocates.
+void ChargeBefore(lua_State* L, long long price, size_t allocated, int blocks)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return;
+    if (b->instructions + price > b->runLimit) Charge(L, price);
+    const long long byAllocations = static_cast<long long>(allocated / kAllocatedBytesPerStep) + blocks * kStepsPerBlock;
+    Charge(L, std::max(0LL, price - byAllocations));
+}
+
 // A run the memory bound stopped leaves its heap as garbage. It is collected while the frame's
 // scripts have time left, a step at a time (a heap of a few hundred megabytes takes a fifth of
 // a second here), and whatever is left at the start of the next run on the state. Two whole
@@ -484,9 +496,10 @@ int LoadText(lua_State* L)
 }
 
 // string.rep, its result made a copy of memory at a time (what is made so far, doubled) in
-// a block of the state, then made a string: its work is the characters it writes, which
-// the allocations charge. Nothing to repeat costs nothing, and a result larger than the
-// state may hold is refused before it is built.
+// a block of the state, then made a string: the characters it writes and its two blocks are
+// charged before it starts, so that a run that cannot pay for them stops before they are
+// allocated. Nothing to repeat costs nothing, and a result larger than the state may hold is
+// refused before it is built.
 int RepeatString(lua_State* L)
 {
     size_t n = 0;
@@ -500,7 +513,10 @@ int RepeatString(lua_State* L)
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
     const size_t total = n * static_cast<size_t>(times);
-    Charge(L, static_cast<long long>(total / kBytesPerInstruction));
+    // Its block and the string: what they allocate, and the bytes written into the block.
+    ChargeBefore(L, static_cast<long long>(total / kBytesPerInstruction + 2 * (total / kAllocatedBytesPerStep)) +
+                        2 * kStepsPerBlock,
+                 2 * total, 2);
     char* out = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(out, piece, n);
     for (size_t made = n; made < total;) {
@@ -557,7 +573,8 @@ void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
 }
 
 // string.upper, string.lower and string.reverse, a step charged for every
-// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string.
+// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string,
+// both charged before the call starts.
 constexpr long long kBytesPerMappedStep = 1;
 
 template <typename Map>
@@ -565,7 +582,8 @@ int MapString(lua_State* L, Map map)
 {
     size_t n = 0;
     const char* s = luaL_checklstring(L, 1, &n);
-    Charge(L, static_cast<long long>(n / kBytesPerMappedStep));
+    ChargeBefore(L, static_cast<long long>(n / kBytesPerMappedStep + 2 * (n / kAllocatedBytesPerStep)) + 2 * kStepsPerBlock,
+                 2 * n, 2);
     char* out = static_cast<char*>(lua_newuserdata(L, n > 0 ? n : 1));
     map(s, n, out);
     lua_pushlstring(L, out, n);
