@@ -841,11 +841,14 @@ Value ParseInt(Vm& vm, const Value&, std::vector<Value>& args)
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number the longest prefix of the text reads as, after blanks: [sign] digits [. digits]
-// [e [sign] digits], a digit at least before the exponent. The text is read once.
+// [e [sign] digits], a digit at least before the exponent. The text is read once, where it
+// is, and the call pays for what it read (the number's characters twice: the C library reads
+// them again).
 Value ParseFloat(Vm& vm, const Value&, std::vector<Value>& args)
 {
-    const std::string s = vm.ToString(Arg(args, 0));
-    vm.SpendOnUnits(s.size());
+    const Value text = Arg(args, 0);
+    std::string held;
+    const std::string& s = text.type == Value::String ? text.s.str() : (held = vm.ToString(text));
     const size_t n = s.size();
     size_t i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\f' || s[i] == '\v')) ++i;
@@ -854,7 +857,10 @@ Value ParseFloat(Vm& vm, const Value&, std::vector<Value>& args)
     for (; k < n && IsDecimalDigit(s[k]); ++k) ++digits;
     if (k < n && s[k] == '.')
         for (++k; k < n && IsDecimalDigit(s[k]); ++k) ++digits;
-    if (digits == 0) return Value::Num(std::nan(""));
+    if (digits == 0) {
+        vm.SpendOnUnits(k);
+        return Value::Num(std::nan(""));
+    }
     if (k < n && (s[k] == 'e' || s[k] == 'E')) {
         size_t m = k + 1;
         if (m < n && (s[m] == '+' || s[m] == '-')) ++m;
@@ -863,6 +869,7 @@ Value ParseFloat(Vm& vm, const Value&, std::vector<Value>& args)
             k = m;
         }
     }
+    vm.SpendOnUnits(k + (k - i));
     return Value::Num(std::strtod(s.substr(i, k - i).c_str(), nullptr));
 }
 

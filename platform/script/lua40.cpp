@@ -531,7 +531,7 @@ int RepeatString(lua_State* L)
 // What going through one element of a table costs a library function, in instructions
 // (comparing two, for sorting).
 constexpr long long kElementSteps = 8;
-constexpr long long kCompareSteps = 16;
+constexpr long long kCompareSteps = 8;
 
 // A library function (upvalue 1) that goes through its first argument, a string or a
 // table, charged per byte or element first (n log n comparisons when upvalue 2 says it
@@ -690,10 +690,13 @@ int UnpackTable(lua_State* L)
     return static_cast<int>(count);
 }
 
-// collectgarbage (upvalue 1) charged what a full collection costs: the state's bytes.
+// collectgarbage (upvalue 1) charged what a full collection costs: a step for every
+// kCollectedBytesPerStep bytes the state holds (it marks and sweeps them).
+constexpr size_t kCollectedBytesPerStep = 8;
+
 int CollectGarbage(lua_State* L)
 {
-    Charge(L, static_cast<long long>(luacompat::MemoryInUse(L) / kBytesPerInstruction));
+    Charge(L, static_cast<long long>(luacompat::MemoryInUse(L) / kCollectedBytesPerStep));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
