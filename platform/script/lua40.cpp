@@ -531,6 +531,8 @@ int RepeatString(lua_State* L)
 // What going through one element of a table costs a library function, in instructions
 // (comparing two, for sorting).
 constexpr long long kElementSteps = 8;
+// The most bytes a number joined as text takes.
+constexpr size_t kNumberTextBytes = 24;
 constexpr long long kCompareSteps = 8;
 
 // A library function (upvalue 1) that goes through its first argument, a string or a
@@ -548,6 +550,32 @@ int ChargedCall(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     if (lua_type(L, 1) == LUA_TSTRING) Charge(L, static_cast<long long>(lua_objlen(L, 1) / kBytesPerInstruction));
+    return lua_gettop(L);
+}
+
+// table.concat (upvalue 1): its elements charged first, as ChargedCall does, then the bytes it
+// will join, its separators included, before it joins them (a few elements of megabytes each
+// are as dear as their bytes).
+int ConcatTable(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        const size_t separator = lua_type(L, 2) == LUA_TSTRING ? lua_objlen(L, 2) : 0;
+        const int first = luaL_optint(L, 3, 1);
+        const int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
+        Charge(L, first <= last ? (static_cast<long long>(last) - first + 1) * kElementSteps : 0);
+        size_t bytes = 0;
+        for (int i = first; i <= last && i >= first; ++i) {
+            lua_rawgeti(L, 1, i);
+            bytes += (lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : kNumberTextBytes) + separator;
+            lua_pop(L, 1);
+        }
+        // The joined text and the pieces the library's buffer joins on its way.
+        ChargeBefore(L, static_cast<long long>(bytes / kBytesPerInstruction + 2 * (bytes / kAllocatedBytesPerStep)),
+                     2 * bytes, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
 
@@ -878,7 +906,8 @@ void lua_baselibopen(lua_State* L)
     OpenLibrary(L, luaopen_base, "");
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     lua_getglobal(L, LUA_TABLIBNAME);
-    for (const char* name : {"insert", "remove", "maxn", "concat"}) WrapCharged(L, name, false);
+    for (const char* name : {"insert", "remove", "maxn"}) WrapCharged(L, name, false);
+    WrapField(L, lua_gettop(L), "concat", ConcatTable);
     WrapCharged(L, "sort", true);
     lua_pop(L, 1);
     // Scripts come with works from anywhere: no file access, text chunks only, and

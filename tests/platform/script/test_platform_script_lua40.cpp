@@ -595,6 +595,7 @@ TEST_F(Lua40, DearCallsStopBeforeTheyAllocate)
         "x = strrep('ab', 33554432)",
         "local s = strrep('a', 1048576) x = 0 while 1 do x = x + 1 local t = strupper(s) end",
         "local s = strrep('a', 1048576) x = 0 while 1 do x = x + 1 local t = string.reverse(s) end",
+        "local s = strrep('a', 4194304) x = table.concat({s, s, s, s, s, s, s, s})",
     };
     for (const char* chunk : dear) {
         std::vector<double> turns;
