@@ -219,6 +219,8 @@ std::vector<Form> Forms()
          {16, 4096, 1 << 20}},
         {"LuaLoad", "loadstring of %ld bytes", Machine::Lua,
          [](long n) { return Lua("src = strrep('x = 1 ', $N / 6)", n); }, LUA("local f = loadstring(src)"), {256, 65536, 1 << 20}},
+        {"LuaToNumber", "a text of %ld digits read as a number", Machine::Lua,
+         [](long n) { return Lua("s = strrep('1', $N)", n); }, LUA("local x = s + 0"), {4, 4096, 1 << 20}},
         {"LuaToString", "tostring of a number", Machine::Lua, none, LUA("local x = tostring(1.5)"), {1}},
         {"LuaCall", "a call of an empty function", Machine::Lua, [](long) { return std::string("function f() end"); },
          LUA("f()"), {1}},

@@ -63,6 +63,10 @@ constexpr size_t kAllocatedBytesPerStep = 4;
 // writes (and compares with a string the state may already hold).
 constexpr long long kStepsPerJoin = 24;
 constexpr size_t kJoinedBytesPerStep = 16;
+// Reading a string as a number (the C library's conversion): steps for each, and a step for
+// each so many bytes.
+constexpr long long kNumberReadSteps = 12;
+constexpr size_t kNumberBytesPerStep = 2;
 
 // Bytes the state may still take: loading a chunk and reporting an error may go a reserve
 // past the limit.
@@ -1168,4 +1172,16 @@ ScopedRunName::~ScopedRunName()
 extern "C" void zv_lua_concat_work(lua_State* L, int operands, size_t bytes)
 {
     Charge(L, kStepsPerJoin * operands + static_cast<long long>(bytes / kJoinedBytesPerStep));
+}
+
+// The VM's readings of strings as numbers tell their work here before they read, and none
+// is read once the run is past its bound (the next instruction stops it). Nothing is raised here: the library reads numbers where it may not.
+extern "C" int zv_lua_number_work(lua_State* L, size_t bytes)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return 1;
+    b->instructions += kNumberReadSteps + static_cast<long long>(bytes / kNumberBytesPerStep);
+    if (b->instructions <= b->runLimit) return 1;
+    if (b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
+    return 0;
 }

@@ -909,6 +909,8 @@ void AddPriceRows(std::vector<Row>& rows, double mb, double cpu)
                     [page] { return page("while 1 do local x = strrep('a', 67108864) end"); }});
     rows.push_back({"lua-strupper-200m", "strrep('ab', 1e8), then strupper of it, for good", 10, mb, cpu,
                     [page] { return page("local s = strrep('ab', 100000000) while 1 do local x = strupper(s) end"); }});
+    rows.push_back({"lua-tonumber-16m", "a text of 16 Mi digits read as a number, for good", 10, mb, cpu,
+                    [page] { return page("local s = strrep('1', 16777216) while 1 do local x = s + 0 end"); }});
     rows.push_back({"lua-date-2m", "date of 2,000,000 conversions, for good", 10, mb, cpu,
                     [page] { return page("local f = strrep('%c', 2000000) while 1 do local x = date(f) end"); }});
 
@@ -931,13 +933,15 @@ void AddPriceRows(std::vector<Row>& rows, double mb, double cpu)
                                                           TextCall("s", "substr", "1", 1)),
                                  {kDone});
          }});
-    add({"honest-lua-strings", "a lesson repeating, changing and formatting text 1,000 times", 10, mb, cpu, [] {
+    add({"honest-lua-strings", "a lesson repeating, changing, joining, reading and formatting text 1,000 times", 10, mb, cpu, [] {
              Site s;
-             s.Put(s.work, PageWork(Marker("完", kDone, s),
-                                    "local s = '' for i = 1, 1000 do local t = strrep('ab', 5000) local u = strupper(t) "
-                                    "local v = gsub(u, 'A', 'c') local d = date('%c %x') "
-                                    "s = format('%s %d %5.2f', d, i, i / 3) .. strsub(v, 1, 10) end "
-                                    "ExecObjMethod('完', 'MoveTo', 400, 300)"));
+             s.Put(s.work, PageWork(Marker("完", kDone, s) +
+                                    LuaTimer("甲", 100, true,
+                                             "local s = '' for i = 1, 1000 do local t = strrep('ab', 5000) "
+                                             "local u = strupper(t) local v = gsub(u, 'A', 'c') local d = date('%c %x') "
+                                             "local k = tonumber('3.25') + ('1e3' + 0) "
+                                             "s = format('%s %d %5.2f', d, i, i / 3) .. strsub(v, 1, 10) .. "
+                                             "table.concat({t, u, v}) end ExecObjMethod('完', 'MoveTo', 400, 300)")));
              s.shows = {kDone};
              return s;
          }});

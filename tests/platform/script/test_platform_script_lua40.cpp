@@ -565,6 +565,8 @@ TEST_F(Lua40, LibraryWorkCountsAgainstTheBudget)
         "local t = {} for i = 1, 100000 do t[i] = i end while 1 do sort(t) end",
         "local t = {} for i = 1, 100000 do t[i] = 'x' end while 1 do local s = table.concat(t) end",
         "local t = {} for i = 1, 100000 do t[i] = i end while 1 do table.maxn(t) end",
+        "local s = strrep('1', 65536) while 1 do local x = s + 0 end",
+        "local s = strrep('1', 65536) while 1 do local x = tonumber(s) end",
     };
     for (const char* chunk : hostile) {
         g_alerts.clear();
