@@ -671,6 +671,7 @@ double Vm::ToNumber(const Value& v)
     case Value::Number:
         return v.n;
     case Value::String:
+        Spend(static_cast<long>(2 * (v.s.size() / kUnitsPerStep)));  // its copy and its reading
         return TextToNumber(v.s, version_);
     case Value::ObjectRef: {
         if (v.o->OnStage()) return std::nan("");

@@ -899,6 +899,9 @@ void AddPriceRows(std::vector<Row>& rows, double mb, double cpu)
                         return movie(Doubled("s", "a", 20) +
                                      "again:\npush \"s\"\ngetvariable\npush \"x\"\nadd2\npop\njump again\n");
                     }});
+    rows.push_back({"flash-tonumber-8m", "a text of 8 Mi digits read as a number, for good", 10, mb, cpu, [movie] {
+                        return movie(Doubled("s", "1", 23) + "again:\npush \"s\"\ngetvariable\npush 0\nsubtract\npop\njump again\n");
+                    }});
     rows.push_back({"flash-goto", "a movie changing frames back and forth, for good", 10, mb, cpu, [] {
                         Site s;
                         s.Put("/课件/价.swf", Movie({"again:\ngotoframe 1\ngotoframe 0\njump again\n", ""}));

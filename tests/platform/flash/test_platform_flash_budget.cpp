@@ -198,6 +198,27 @@ TEST(FlashHostCalls, ParseFloatReadsItsTextOnce)
     EXPECT_EQ(p->traces, (Lines{"-150", "next"}));
 }
 
+// A text read as a number pays for its length: a loop subtracting 0 from a text of 2^20
+// digits ends with its budget (at four steps a turn it ran for minutes), and the next frame runs.
+TEST(FlashHostCalls, TextsReadAsNumbersPayForTheirLength)
+{
+    const std::string build = "push \"s\", \"1\"\nsetvariable\n" +
+                              Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                                   "grow");
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(build + Loop(3, 100000, "push \"s\"\ngetvariable\npush 0\nsubtract\npop\n", "read") +
+                                        "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->traces.empty());
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"next"});
+}
+
 // hitTest against the shape of a drawing of 65,536 edges goes through all of them, and
 // pays for it: a loop of 100,000 such tests ends with the run's budget, and the next frame
 // runs.
