@@ -355,7 +355,8 @@ int main(int argc, char** argv)
     std::vector<bench::RoundsRatio> ratios;
     const char* sizeNames[] = {"small", "medium", "large"};
     for (const Form& form : forms) {
-        for (size_t k = 0; k < form.sizes.size(); ++k) {
+        // A brief run takes each form's first size only.
+        for (size_t k = 0; k < (bench::Brief() ? 1 : form.sizes.size()); ++k) {
             const long n = form.sizes[k];
             names.push_back(std::string("BM_") + form.name + (form.sizes.size() > 1 ? std::string("/") + sizeNames[k] : ""));
             char what[160];

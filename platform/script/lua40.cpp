@@ -1175,7 +1175,8 @@ extern "C" void zv_lua_concat_work(lua_State* L, int operands, size_t bytes)
 }
 
 // The VM's readings of strings as numbers tell their work here before they read, and none
-// is read once the run is past its bound (the next instruction stops it). Nothing is raised here: the library reads numbers where it may not.
+// is read once the run is past its bound (the next instruction stops it). Nothing is raised
+// here: the library reads numbers where it may not raise.
 extern "C" int zv_lua_number_work(lua_State* L, size_t bytes)
 {
     ScriptBudget* b = BudgetOf(L);
