@@ -573,9 +573,9 @@ int ConcatTable(lua_State* L)
             bytes += (lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : kNumberTextBytes) + separator;
             lua_pop(L, 1);
         }
-        // The joined text and the pieces the library's buffer joins on its way.
-        ChargeBefore(L, static_cast<long long>(bytes / kBytesPerInstruction + 2 * (bytes / kAllocatedBytesPerStep)),
-                     2 * bytes, 2);
+        // The joined text (the library's buffer tells its joins on its way as concatenations do).
+        ChargeBefore(L, static_cast<long long>(bytes / kBytesPerInstruction + bytes / kAllocatedBytesPerStep) + kStepsPerBlock,
+                     bytes, 1);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
