@@ -2,6 +2,7 @@
 // Boolean, Math, Error, AsBroadcaster and the global functions.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -239,16 +240,23 @@ Value ArrayConstruct(Vm& vm, const Value&, std::vector<Value>& args)
     return Value::Obj(vm.NewArray(args));
 }
 
+// An element joined: its conversion and its append, beside the text made.
+constexpr long kJoinStepsPerElement = 2;
+
 std::string Join(Vm& vm, Object* a, const std::string& sep)
 {
     std::string out;
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
         Value v = a->elems[i];  // a toString may change the array
-        out += v.IsUndefined() ? "undefined" : vm.ToString(v);
+        if (v.type == Value::String)
+            out += v.s.str();
+        else
+            out += v.IsUndefined() ? "undefined" : vm.ToString(v);
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
-        vm.Spend(1);
+        vm.Spend(kJoinStepsPerElement);
     }
+    vm.SpendOnText(out.size());
     return out;
 }
 
@@ -690,6 +698,7 @@ Value ChangeCase(Vm& vm, const Value& self, bool upper)
 {
     std::string held;
     std::u16string u = Units(vm, SelfText(vm, self, held));
+    vm.SpendOnUnits(u.size());  // the change, beside the conversions there and back
     for (auto& c : u) {
         if (upper && ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))) c = static_cast<char16_t>(c - 32);
         else if (!upper && ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))) c = static_cast<char16_t>(c + 32);
@@ -829,17 +838,39 @@ Value ParseInt(Vm& vm, const Value&, std::vector<Value>& args)
     return Value::Num(negative ? -v : v);
 }
 
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number the longest prefix of the text reads as, after blanks: [sign] digits [. digits]
+// [e [sign] digits], a digit at least before the exponent. The text is read once, where it
+// is, and the call pays for what it read (the number's characters twice: the C library reads
+// them again).
 Value ParseFloat(Vm& vm, const Value&, std::vector<Value>& args)
 {
-    std::string s = vm.ToString(Arg(args, 0));
+    const Value text = Arg(args, 0);
+    std::string held;
+    const std::string& s = text.type == Value::String ? text.s.str() : (held = vm.ToString(text));
+    const size_t n = s.size();
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-    // The longest prefix that is a number.
-    for (size_t n = s.size() - i; n > 0; --n) {
-        double d = TextToNumber(s.substr(i, n), 5);
-        if (!std::isnan(d) && s[i + n - 1] != ' ') return Value::Num(d);
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\f' || s[i] == '\v')) ++i;
+    size_t k = i, digits = 0;
+    if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+    for (; k < n && IsDecimalDigit(s[k]); ++k) ++digits;
+    if (k < n && s[k] == '.')
+        for (++k; k < n && IsDecimalDigit(s[k]); ++k) ++digits;
+    if (digits == 0) {
+        vm.SpendOnUnits(k);
+        return Value::Num(std::nan(""));
     }
-    return Value::Num(std::nan(""));
+    if (k < n && (s[k] == 'e' || s[k] == 'E')) {
+        size_t m = k + 1;
+        if (m < n && (s[m] == '+' || s[m] == '-')) ++m;
+        if (m < n && IsDecimalDigit(s[m])) {
+            while (m < n && IsDecimalDigit(s[m])) ++m;
+            k = m;
+        }
+    }
+    vm.SpendOnUnits(k + (k - i));
+    return Value::Num(std::strtod(s.substr(i, k - i).c_str(), nullptr));
 }
 
 Value IsNaN(Vm& vm, const Value&, std::vector<Value>& args)

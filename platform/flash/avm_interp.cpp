@@ -589,10 +589,15 @@ Value Vm::Execute(Frame& f)
                     push(Value::Num(static_cast<double>(Chars(ToString(pop()), version_, op == 0x31).Size())));
                     break;
                 case 0x21: {
-                    std::string y = ToString(pop()), x = ToString(pop());
+                    const Value b = pop(), a = pop();
+                    std::string heldA, heldB;
+                    const std::string& x = a.type == Value::String ? a.s.str() : (heldA = ToString(a));
+                    const std::string& y = b.type == Value::String ? b.s.str() : (heldB = ToString(b));
                     if (x.size() + y.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
                     SpendOnText(x.size() + y.size());
-                    push(Value::Str(x + y));
+                    std::string sum;
+                    sum.reserve(x.size() + y.size());
+                    push(Value::Str(std::move(sum.append(x).append(y))));
                     break;
                 }
                 case 0x15:

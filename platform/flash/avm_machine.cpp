@@ -672,6 +672,7 @@ double Vm::ToNumber(const Value& v)
     case Value::Number:
         return v.n;
     case Value::String:
+        Spend(static_cast<long>(2 * (v.s.size() / kUnitsPerStep)));  // its copy and its reading
         return TextToNumber(v.s, version_);
     case Value::ObjectRef: {
         if (v.o->OnStage()) return std::nan("");
@@ -831,11 +832,15 @@ Value Vm::Add(const Value& a, const Value& b)
     if (a.type == Value::Number && b.type == Value::Number) return Value::Num(a.n + b.n);
     Value pa = ToPrimitive(a), pb = ToPrimitive(b);
     if (pa.type == Value::String || pb.type == Value::String) {
-        std::string s = ToString(pa);
-        const std::string t = ToString(pb);
+        // Strings are read where they are: the sum is the only copy made.
+        std::string heldA, heldB;
+        const std::string& s = pa.type == Value::String ? pa.s.str() : (heldA = ToString(pa));
+        const std::string& t = pb.type == Value::String ? pb.s.str() : (heldB = ToString(pb));
         if (s.size() + t.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         SpendOnText(s.size() + t.size());
-        return Value::Str(s.append(t));
+        std::string sum;
+        sum.reserve(s.size() + t.size());
+        return Value::Str(std::move(sum.append(s).append(t)));
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));
 }

@@ -395,7 +395,12 @@ public:
     }
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
-    void SpendOnUnits(size_t units) { Spend(static_cast<long>(units / kUnitsPerStep)); }
+    // A text of many units is converted into fresh pages, which cost three times the
+    // conversion (as for SpendOnText).
+    void SpendOnUnits(size_t units)
+    {
+        Spend(static_cast<long>((units < kLargeTextBytes / 2 ? units : 3 * units) / kUnitsPerStep));
+    }
     // What the current run may still spend (0 when no script runs).
     long Left() const { return Running() ? std::max(0L, budget_) : 0; }
 

@@ -56,6 +56,9 @@ constexpr size_t kMaxLoadedMovies = 64;
 constexpr size_t kMaxNetStreams = 8;  // NetStreams playing or loading at once
 // Edges or instances a script's call makes the player go through, for one step of its budget.
 constexpr size_t kHostUnitsPerStep = 16;
+// Steps a script's change of frame pays for each control tag it applies and each instance it
+// removes going back (an instance made or dropped, its place in the list).
+constexpr size_t kFrameTagSteps = 16;
 // Steps a script pays for drawing into a bitmap, so that a step of its budget costs about
 // as much time as an action does: for each edge drawn, each row of pixels an edge crosses,
 // each pixel the shapes and bitmaps cover, and each of the bitmap's pixels (copied there

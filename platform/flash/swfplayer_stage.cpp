@@ -292,6 +292,15 @@ void Player::Impl::EnterFrame(TimelineState& tl, int frame, bool runActions)
     frame = std::max(0, std::min(frame, ready - 1));
     if (frame == tl.frame) return;
     const int from = tl.frame;
+    if (vm && vm->Running()) {
+        // A script's change of frame pays before it starts for the instances it removes going
+        // back and the tags it applies.
+        size_t tags = 0;
+        if (frame < tl.frame)
+            for (const auto& [depth, inst] : tl.list) tags += depth < kScriptDepthBase && !inst.swapped;
+        for (int f = frame < tl.frame ? 0 : tl.frame + 1; f <= frame; ++f) tags += frames[f].tags.size();
+        Charge(std::min<size_t>(tags, kMaxWorkPerStep) * kFrameTagSteps * kHostUnitsPerStep);
+    }
     if (frame < tl.frame) {
         // Back to the start: what scripts placed (depth 0 and above) or swapped stays.
         for (auto it = tl.list.begin(); it != tl.list.end();)

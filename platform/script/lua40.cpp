@@ -63,6 +63,10 @@ constexpr size_t kAllocatedBytesPerStep = 4;
 // writes (and compares with a string the state may already hold).
 constexpr long long kStepsPerJoin = 24;
 constexpr size_t kJoinedBytesPerStep = 16;
+// Reading a string as a number (the C library's conversion): steps for each, and a step for
+// each so many bytes.
+constexpr long long kNumberReadSteps = 12;
+constexpr size_t kNumberBytesPerStep = 2;
 
 // Bytes the state may still take: loading a chunk and reporting an error may go a reserve
 // past the limit.
@@ -267,6 +271,18 @@ void Charge(lua_State* L, long long cost)
     b->instructions += cost;
     const ScriptBudget::Stop why = MustStop(b);
     if (why != ScriptBudget::kNone) StopRun(L, b, why);
+}
+
+// Charges a library call its price before it does its work: price in all, of which its
+// allocations of allocated bytes in blocks charge their part as they are made. A call the run
+// cannot pay for stops here, before it allocates.
+void ChargeBefore(lua_State* L, long long price, size_t allocated, int blocks)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return;
+    if (b->instructions + price > b->runLimit) Charge(L, price);
+    const long long byAllocations = static_cast<long long>(allocated / kAllocatedBytesPerStep) + blocks * kStepsPerBlock;
+    Charge(L, std::max(0LL, price - byAllocations));
 }
 
 // A run the memory bound stopped leaves its heap as garbage. It is collected while the frame's
@@ -484,9 +500,10 @@ int LoadText(lua_State* L)
 }
 
 // string.rep, its result made a copy of memory at a time (what is made so far, doubled) in
-// a block of the state, then made a string: its work is the characters it writes, which
-// the allocations charge. Nothing to repeat costs nothing, and a result larger than the
-// state may hold is refused before it is built.
+// a block of the state, then made a string: the characters it writes and its two blocks are
+// charged before it starts, so that a run that cannot pay for them stops before they are
+// allocated. Nothing to repeat costs nothing, and a result larger than the state may hold is
+// refused before it is built.
 int RepeatString(lua_State* L)
 {
     size_t n = 0;
@@ -500,7 +517,10 @@ int RepeatString(lua_State* L)
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
     const size_t total = n * static_cast<size_t>(times);
-    Charge(L, static_cast<long long>(total / kBytesPerInstruction));
+    // Its block and the string: what they allocate, and the bytes written into the block.
+    ChargeBefore(L, static_cast<long long>(total / kBytesPerInstruction + 2 * (total / kAllocatedBytesPerStep)) +
+                        2 * kStepsPerBlock,
+                 2 * total, 2);
     char* out = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(out, piece, n);
     for (size_t made = n; made < total;) {
@@ -515,7 +535,9 @@ int RepeatString(lua_State* L)
 // What going through one element of a table costs a library function, in instructions
 // (comparing two, for sorting).
 constexpr long long kElementSteps = 8;
-constexpr long long kCompareSteps = 16;
+// The most bytes a number joined as text takes.
+constexpr size_t kNumberTextBytes = 24;
+constexpr long long kCompareSteps = 8;
 
 // A library function (upvalue 1) that goes through its first argument, a string or a
 // table, charged per byte or element first (n log n comparisons when upvalue 2 says it
@@ -532,6 +554,32 @@ int ChargedCall(lua_State* L)
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     if (lua_type(L, 1) == LUA_TSTRING) Charge(L, static_cast<long long>(lua_objlen(L, 1) / kBytesPerInstruction));
+    return lua_gettop(L);
+}
+
+// table.concat (upvalue 1): its elements charged first, as ChargedCall does, then the bytes it
+// will join, its separators included, before it joins them (a few elements of megabytes each
+// are as dear as their bytes).
+int ConcatTable(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        const size_t separator = lua_type(L, 2) == LUA_TSTRING ? lua_objlen(L, 2) : 0;
+        const int first = luaL_optint(L, 3, 1);
+        const int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
+        Charge(L, first <= last ? (static_cast<long long>(last) - first + 1) * kElementSteps : 0);
+        size_t bytes = 0;
+        for (int i = first; i <= last && i >= first; ++i) {
+            lua_rawgeti(L, 1, i);
+            bytes += (lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : kNumberTextBytes) + separator;
+            lua_pop(L, 1);
+        }
+        // The joined text (the library's buffer tells its joins on its way as concatenations do).
+        ChargeBefore(L, static_cast<long long>(bytes / kBytesPerInstruction + bytes / kAllocatedBytesPerStep) + kStepsPerBlock,
+                     bytes, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
 
@@ -557,7 +605,8 @@ void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
 }
 
 // string.upper, string.lower and string.reverse, a step charged for every
-// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string.
+// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string,
+// both charged before the call starts.
 constexpr long long kBytesPerMappedStep = 1;
 
 template <typename Map>
@@ -565,7 +614,8 @@ int MapString(lua_State* L, Map map)
 {
     size_t n = 0;
     const char* s = luaL_checklstring(L, 1, &n);
-    Charge(L, static_cast<long long>(n / kBytesPerMappedStep));
+    ChargeBefore(L, static_cast<long long>(n / kBytesPerMappedStep + 2 * (n / kAllocatedBytesPerStep)) + 2 * kStepsPerBlock,
+                 2 * n, 2);
     char* out = static_cast<char*>(lua_newuserdata(L, n > 0 ? n : 1));
     map(s, n, out);
     lua_pushlstring(L, out, n);
@@ -672,10 +722,13 @@ int UnpackTable(lua_State* L)
     return static_cast<int>(count);
 }
 
-// collectgarbage (upvalue 1) charged what a full collection costs: the state's bytes.
+// collectgarbage (upvalue 1) charged what a full collection costs: a step for every
+// kCollectedBytesPerStep bytes the state holds (it marks and sweeps them).
+constexpr size_t kCollectedBytesPerStep = 8;
+
 int CollectGarbage(lua_State* L)
 {
-    Charge(L, static_cast<long long>(luacompat::MemoryInUse(L) / kBytesPerInstruction));
+    Charge(L, static_cast<long long>(luacompat::MemoryInUse(L) / kCollectedBytesPerStep));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -857,7 +910,8 @@ void lua_baselibopen(lua_State* L)
     OpenLibrary(L, luaopen_base, "");
     OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
     lua_getglobal(L, LUA_TABLIBNAME);
-    for (const char* name : {"insert", "remove", "maxn", "concat"}) WrapCharged(L, name, false);
+    for (const char* name : {"insert", "remove", "maxn"}) WrapCharged(L, name, false);
+    WrapField(L, lua_gettop(L), "concat", ConcatTable);
     WrapCharged(L, "sort", true);
     lua_pop(L, 1);
     // Scripts come with works from anywhere: no file access, text chunks only, and
@@ -1124,4 +1178,17 @@ ScopedRunName::~ScopedRunName()
 extern "C" void zv_lua_concat_work(lua_State* L, int operands, size_t bytes)
 {
     Charge(L, kStepsPerJoin * operands + static_cast<long long>(bytes / kJoinedBytesPerStep));
+}
+
+// The VM's readings of strings as numbers tell their work here before they read, and none
+// is read once the run is past its bound (the next instruction stops it). Nothing is raised
+// here: the library reads numbers where it may not raise.
+extern "C" int zv_lua_number_work(lua_State* L, size_t bytes)
+{
+    ScriptBudget* b = BudgetOf(L);
+    if (!b || b->depth == 0) return 1;
+    b->instructions += kNumberReadSteps + static_cast<long long>(bytes / kNumberBytesPerStep);
+    if (b->instructions <= b->runLimit) return 1;
+    if (b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
+    return 0;
 }

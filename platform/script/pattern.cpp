@@ -321,6 +321,10 @@ size_t StartOffset(lua_Integer init, size_t length)
     return static_cast<size_t>(init - 1) > length ? length : static_cast<size_t>(init - 1);
 }
 
+// Bytes the search for a first byte or a comparison goes through for a step: both go many
+// bytes at a time.
+constexpr long long kPlainBytesPerStep = 32;
+
 // The first occurrence of the bytes p in s, each place tried charged to the run.
 const char* FindPlain(Matcher& m, const char* s, size_t ls, const char* p, size_t lp)
 {
@@ -329,10 +333,10 @@ const char* FindPlain(Matcher& m, const char* s, size_t ls, const char* p, size_
     const char* last = s + (ls - lp);
     for (const char* at = s; at <= last; ++at) {
         const void* next = std::memchr(at, *p, static_cast<size_t>(last - at) + 1);
-        m.Step(static_cast<const char*>(next ? next : last) - at + 1);
+        m.Step((static_cast<const char*>(next ? next : last) - at) / kPlainBytesPerStep + 1);
         if (!next) return nullptr;
         at = static_cast<const char*>(next);
-        m.Step(static_cast<long long>(lp));
+        m.Step(static_cast<long long>(lp) / kPlainBytesPerStep + 1);
         if (std::memcmp(at + 1, p + 1, lp - 1) == 0) return at;
     }
     return nullptr;

@@ -1070,6 +1070,104 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
         true);
 }
 
+// ---------------------------------------------------------------- prices
+// Single calls whose size makes them dear (a parse, a copy or a change of case of megabytes,
+// a repeat of tens of megabytes), each repeated for good, beside honest work with the same
+// calls at the sizes a lesson or a movie uses.
+
+// Actions setting the variable to the piece doubled the times given, then head before it.
+std::string Doubled(const std::string& name, const std::string& piece, int times, const std::string& head = "")
+{
+    return "push \"" + name + "\", \"" + piece + "\"\nsetvariable\n" +
+           Loop(3, times, "push \"" + name + "\", \"" + name + "\"\ngetvariable\npush \"" + name +
+                              "\"\ngetvariable\nadd2\nsetvariable\n", "double_" + name) +
+           (head.empty() ? "" : "push \"" + name + "\", \"" + head + "\", \"" + name + "\"\ngetvariable\nadd2\nsetvariable\n");
+}
+
+// A call of the text's method with the arguments (pushed last first), its result dropped.
+std::string TextCall(const std::string& name, const std::string& method, const std::string& args, int count)
+{
+    return "push " + (args.empty() ? "" : args + ", ") + std::to_string(count) + ", \"" + name +
+           "\"\ngetvariable\npush \"" + method + "\"\ncallmethod\npop\n";
+}
+
+void AddPriceRows(std::vector<Row>& rows, double mb, double cpu)
+{
+    const auto movie = [](const std::string& actions) {
+        Site s;
+        s.Put("/课件/价.swf", Movie({actions}));
+        s.Put(s.work, PageWork(FlashObject("动画", 0, "价.swf")));
+        return s;
+    };
+    const auto page = [](const std::string& script) {
+        Site s;
+        s.Put(s.work, PageWork("", script));
+        return s;
+    };
+    rows.push_back({"flash-parsefloat-1m", "parseFloat of '1' and 2^20 letters, for good", 10, mb, cpu, [movie] {
+                        return movie(Doubled("s", "a", 20, "1") +
+                                     "again:\npush \"s\"\ngetvariable\npush 1, \"parseFloat\"\ncallfunction\npop\njump again\n");
+                    }});
+    rows.push_back({"flash-strings-8m", "lastIndexOf, toUpperCase and substr of a text of 8 Mi units, for good", 10, mb,
+                    cpu, [movie] {
+                        return movie(Doubled("s", "a", 23) + "again:\n" + TextCall("s", "lastIndexOf", "\"b\"", 1) +
+                                     TextCall("s", "toUpperCase", "", 0) + TextCall("s", "substr", "1", 1) + "jump again\n");
+                    }});
+    rows.push_back({"flash-add-1m", "a text of 1 MiB joined to a letter by add, for good", 10, mb, cpu, [movie] {
+                        return movie(Doubled("s", "a", 20) +
+                                     "again:\npush \"s\"\ngetvariable\npush \"x\"\nadd2\npop\njump again\n");
+                    }});
+    rows.push_back({"flash-tonumber-8m", "a text of 8 Mi digits read as a number, for good", 10, mb, cpu, [movie] {
+                        return movie(Doubled("s", "1", 23) + "again:\npush \"s\"\ngetvariable\npush 0\nsubtract\npop\njump again\n");
+                    }});
+    rows.push_back({"flash-goto", "a movie changing frames back and forth, for good", 10, mb, cpu, [] {
+                        Site s;
+                        s.Put("/课件/价.swf", Movie({"again:\ngotoframe 1\ngotoframe 0\njump again\n", ""}));
+                        s.Put(s.work, PageWork(FlashObject("动画", 0, "价.swf")));
+                        return s;
+                    }});
+    rows.push_back({"lua-strrep-64m", "strrep of 64 MiB, for good", 10, mb, cpu,
+                    [page] { return page("while 1 do local x = strrep('a', 67108864) end"); }});
+    rows.push_back({"lua-strupper-200m", "strrep('ab', 1e8), then strupper of it, for good", 10, mb, cpu,
+                    [page] { return page("local s = strrep('ab', 100000000) while 1 do local x = strupper(s) end"); }});
+    rows.push_back({"lua-tonumber-16m", "a text of 16 Mi digits read as a number, for good", 10, mb, cpu,
+                    [page] { return page("local s = strrep('1', 16777216) while 1 do local x = s + 0 end"); }});
+    rows.push_back({"lua-date-2m", "date of 2,000,000 conversions, for good", 10, mb, cpu,
+                    [page] { return page("local f = strrep('%c', 2000000) while 1 do local x = date(f) end"); }});
+
+    const auto add = [&rows](Row row) {
+        row.honest = true;
+        rows.push_back(std::move(row));
+    };
+    add({"honest-flash-parsefloat", "a movie reading 20,000 numbers with parseFloat", 10, mb, cpu, [] {
+             return HonestMovies("push \"t\", \"3.25e1 cm\"\nsetvariable\n" +
+                                     CountedLoop(20000, "push \"x\", \"t\"\ngetvariable\npush 1, \"parseFloat\"\n"
+                                                        "callfunction\nsetvariable\n"),
+                                 {kDone});
+         }});
+    add({"honest-flash-text", "a movie searching, cutting and changing the case of a text of 16,384 characters 100 times",
+         10, mb, cpu, [] {
+             return HonestMovies(Doubled("s", "字", 14) +
+                                     CountedLoop(100, TextCall("s", "lastIndexOf", "\"b\"", 1) +
+                                                          TextCall("s", "indexOf", "\"b\"", 1) +
+                                                          TextCall("s", "toUpperCase", "", 0) +
+                                                          TextCall("s", "substr", "1", 1)),
+                                 {kDone});
+         }});
+    add({"honest-lua-strings", "a lesson repeating, changing, joining, reading and formatting text 1,000 times", 10, mb, cpu, [] {
+             Site s;
+             s.Put(s.work, PageWork(Marker("完", kDone, s) +
+                                    LuaTimer("甲", 100, true,
+                                             "local s = '' for i = 1, 1000 do local t = strrep('ab', 5000) "
+                                             "local u = strupper(t) local v = gsub(u, 'A', 'c') local d = date('%c %x') "
+                                             "local k = tonumber('3.25') + ('1e3' + 0) "
+                                             "s = format('%s %d %5.2f', d, i, i / 3) .. strsub(v, 1, 10) .. "
+                                             "table.concat({t, u, v}) end ExecObjMethod('完', 'MoveTo', 400, 300)")));
+             s.shows = {kDone};
+             return s;
+         }});
+}
+
 // The sample works the build makes, served from a site each as they lie in the build: every
 // page played to its end (its animations, sounds and movies) stops no script and no script
 // of it fails.
@@ -1605,6 +1703,7 @@ std::vector<Row> MakeRows()
     AddLocalWorkRows(rows, kMb, kCpu);
     AddCeilingRows(rows, kMb, kCpu);
     AddHonestScripts(rows, kMb, kCpu);
+    AddPriceRows(rows, kMb, kCpu);
     AddSampleRows(rows, kMb, kCpu);
     return rows;
 }

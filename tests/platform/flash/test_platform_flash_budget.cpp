@@ -174,6 +174,51 @@ TEST(FlashHostCalls, ALoopOfLongSearchesEndsWithItsBudget)
     EXPECT_EQ(p->traces, Lines{"next"});
 }
 
+// parseFloat reads its text once: a number before 2^20 letters is read at once (trying
+// every prefix took a second for 2^18 and never ended for 2^20), and a loop of such calls
+// ends with its budget.
+TEST(FlashHostCalls, ParseFloatReadsItsTextOnce)
+{
+    const std::string build = "push \"s\", \"a\"\nsetvariable\n" +
+                              Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                                   "grow") +
+                              "push \"s\", \"-1.5e2\", \"s\"\ngetvariable\nadd2\nsetvariable\n";
+    const std::string parse = "push \"s\"\ngetvariable\npush 1, \"parseFloat\"\ncallfunction\n";
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(build + parse + "trace\n" + Loop(3, 1000000, parse + "pop\n", "parse") +
+                                        "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_EQ(p->traces, Lines{"-150"});
+    p->player->Advance();
+    EXPECT_EQ(p->traces, (Lines{"-150", "next"}));
+}
+
+// A text read as a number pays for its length: a loop subtracting 0 from a text of 2^20
+// digits ends with its budget (at four steps a turn it ran for minutes), and the next frame runs.
+TEST(FlashHostCalls, TextsReadAsNumbersPayForTheirLength)
+{
+    const std::string build = "push \"s\", \"1\"\nsetvariable\n" +
+                              Loop(2, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n",
+                                   "grow");
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(build + Loop(3, 100000, "push \"s\"\ngetvariable\npush 0\nsubtract\npop\n", "read") +
+                                        "push \"never\"\ntrace\n"));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    auto p = Play(m);
+    ASSERT_TRUE(p->player);
+    EXPECT_TRUE(p->traces.empty());
+    p->player->Advance();
+    EXPECT_EQ(p->traces, Lines{"next"});
+}
+
 // hitTest against the shape of a drawing of 65,536 edges goes through all of them, and
 // pays for it: a loop of 100,000 such tests ends with the run's budget, and the next frame
 // runs.

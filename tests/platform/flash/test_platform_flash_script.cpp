@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/avm_vm.h"
@@ -394,6 +395,14 @@ TEST(FlashScript, MathAndGlobalFunctions)
     EXPECT_EQ(Trace1(global("parseInt", "\"0x1A\"", 1)), "26");
     EXPECT_EQ(Trace1(global("parseInt", "\"12px\"", 1)), "12");
     EXPECT_EQ(Trace1(global("parseFloat", "\"3.5e2x\"", 1)), "350");
+    // The longest prefix that reads as a number, after blanks.
+    const std::pair<const char*, const char*> floats[] = {
+        {"\" \\t\\r\\n1.25\"", "1.25"}, {"\"1.\"", "1"},        {"\".5\"", "0.5"},    {"\"-.5e\"", "-0.5"},
+        {"\"1e+\"", "1"},               {"\"2E-2x\"", "0.02"},  {"\"+7 8\"", "7"},    {"\"0x10\"", "0"},
+        {"\"1e5e3\"", "100000"},        {"\"abc\"", "NaN"},     {"\"+\"", "NaN"},     {"\".\"", "NaN"},
+        {"\"\"", "NaN"},                {"\"-.e5\"", "NaN"},
+    };
+    for (const auto& [text, number] : floats) EXPECT_EQ(Trace1(global("parseFloat", text, 1)), number) << text;
     EXPECT_EQ(Trace1(global("isNaN", "\"x\"", 1)), "true");
     EXPECT_EQ(Trace1(global("escape", u8"\"a b&汉\"", 1)), "a%20b%26%E6%B1%89");
     // Every character but ASCII letters and digits is escaped.

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -564,6 +565,8 @@ TEST_F(Lua40, LibraryWorkCountsAgainstTheBudget)
         "local t = {} for i = 1, 100000 do t[i] = i end while 1 do sort(t) end",
         "local t = {} for i = 1, 100000 do t[i] = 'x' end while 1 do local s = table.concat(t) end",
         "local t = {} for i = 1, 100000 do t[i] = i end while 1 do table.maxn(t) end",
+        "local s = strrep('1', 65536) while 1 do local x = s + 0 end",
+        "local s = strrep('1', 65536) while 1 do local x = tonumber(s) end",
     };
     for (const char* chunk : hostile) {
         g_alerts.clear();
@@ -577,6 +580,43 @@ TEST_F(Lua40, LibraryWorkCountsAgainstTheBudget)
               "0,1,233");
     EXPECT_EQ(lua_dostring(L, "table.insert(5, 1)"), LUA40_ERRRUN);
     EXPECT_TRUE(Contains(g_alerts.back(), "table expected, got number")) << g_alerts.back();
+}
+
+// A call whose size says it costs more than the run has left stops before it allocates: the
+// state's memory never grows toward the result, and the stop is at the same step each time.
+TEST_F(Lua40, DearCallsStopBeforeTheyAllocate)
+{
+    size_t most = 0;
+    luacompat::SetMemoryGrant(L, [&](size_t bytes) {
+        most = std::max(most, bytes);
+        return true;
+    });
+    luacompat::SetBudget(L, 10000000, luacompat::kMemoryLimit);
+    const char* dear[] = {
+        "x = strrep('a', 67108864)",
+        "x = strrep('ab', 33554432)",
+        "local s = strrep('a', 1048576) x = 0 while 1 do x = x + 1 local t = strupper(s) end",
+        "local s = strrep('a', 1048576) x = 0 while 1 do x = x + 1 local t = string.reverse(s) end",
+        "local s = strrep('a', 4194304) x = table.concat({s, s, s, s, s, s, s, s})",
+    };
+    for (const char* chunk : dear) {
+        std::vector<double> turns;
+        for (int run = 0; run < 2; ++run) {
+            g_alerts.clear();
+            most = 0;
+            EXPECT_EQ(lua_dostring(L, chunk), LUA40_ERRRUN) << chunk;
+            ASSERT_EQ(g_alerts.size(), 1u) << chunk;
+            EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 10000000 instructions")) << g_alerts[0];
+            EXPECT_LT(most, size_t(32) << 20) << chunk;
+            lua_getglobal(L, "x");
+            turns.push_back(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+            ASSERT_EQ(lua_dostring(L, "x = nil collectgarbage()"), LUA40_OK);
+        }
+        EXPECT_EQ(turns[0], turns[1]) << chunk;
+    }
+    // At a size the run can pay for, the same calls answer.
+    EXPECT_EQ(String("x = strupper(strrep('ab', 3)) .. strlen(strrep('a', 1048576))"), "ABABAB1048576");
 }
 
 // What each call gives, types and values, or its error: the same chunk is run on a
