@@ -191,9 +191,10 @@ HRESULT CFlashPlayer::CreateMoniker(LPOLESTR szName, IBindCtx* /*pBC*/, IMoniker
     std::u16string name;
     for (const OLECHAR* p = szName; *p; ++p) name.push_back(*p);
     CString ansi(text::Utf16ToGbk(name).c_str());
-    if (!m_strMovieURL.IsEmpty() && ansi.CompareNoCase(m_strMovieURL) == 0) {
+    if (!m_strMovieURL.IsEmpty() && ansi.CompareNoCase(m_strMovieURL) == 0 && m_strAskingMovie.IsEmpty()) {
         // The movie's address is made up of its path: without the download's moniker it
-        // names nothing on the network.
+        // names nothing on the network. A movie it loaded that names it fetches nothing by
+        // it.
         if (!m_pMoniker) return MK_E_SYNTAX;
         m_pMoniker->AddRef();
         *ppmk = m_pMoniker;

@@ -178,7 +178,6 @@ private:
     BOOL m_bMovieDownloaded = FALSE;  // the movie's own download has ended
     BOOL m_bMovieAwaited = FALSE;     // the control takes the movie when it has
 
-
     LONG m_cRef;
 };
 

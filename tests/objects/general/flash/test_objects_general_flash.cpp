@@ -266,6 +266,10 @@ TEST_F(FlashTest, HostAnswersTheControl)
     ASSERT_EQ(host->CreateMoniker(wide.data(), nullptr, &mk, 0), S_OK);
     EXPECT_EQ(mk, host->m_pMoniker);
     mk->Release();
+    // A movie it loaded from a site that names it gets neither its bytes nor its file.
+    host->SetAskingMovie("http://例子.cn/子.swf");
+    EXPECT_NE(host->CreateMoniker(wide.data(), nullptr, &mk, 0), S_OK);
+    host->SetAskingMovie("");
     EXPECT_EQ(host->CreateMoniker(nullptr, nullptr, &mk, 0), E_INVALIDARG);
     // Capture and invalidation.
     EXPECT_EQ(host->GetCapture(), S_FALSE);
