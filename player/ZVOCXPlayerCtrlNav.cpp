@@ -147,8 +147,10 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     if (!element || !text) return nullptr;
     auto* doc = new CZVDPlaySceneDoc(this);
     doc->LoadText(element, *text);
-    // OpenGL's libraries open meanwhile for a 3D text on the page after it in the work, the
-    // likely next one: a work whose pages show none never opens them.
+    // OpenGL's libraries open meanwhile for a 3D text on this page (shown without a page
+    // before that made it ready: the start page, a jump) or else on the page after it in the
+    // work, the likely next one: a work whose pages show none never opens them.
+    CZVDPlayM3DText::OpenAheadFor(*text);
     if (const std::string* next = PageText(index + 1)) CZVDPlayM3DText::OpenAheadFor(*next);
     // The glyphs of the rich texts of that page are made ready while this one plays.
     m_aheadKept = std::move(m_aheadWork);

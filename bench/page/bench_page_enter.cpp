@@ -35,6 +35,10 @@
 //                              process of its own: entered from the page before it (the
 //                              cover as the work opens), the entering frame and the worst of
 //                              the ten frames after it, with the process's CPU alongside.
+//   BM_OpenedSamplePage/<page> each sample page opened directly (as the start page), in a
+//                              process of its own: the frame that shows it, the next one
+//                              (a 3D text draws from its second) and the worst of the ten
+//                              after, with the process's CPU alongside.
 // Goal: every page change, and every frame of a sample page the first included, within the
 // 30 ms frame tick of one core.
 #include <errno.h>
@@ -227,6 +231,7 @@ public:
         return SUCCEEDED(DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, nullptr, &rc));
     }
     int PlayState() const { return m_nPlayState; }
+    void SetStartPage(const std::string& page) { m_strStartPage = page.c_str(); }
 };
 
 struct Setting {
@@ -284,11 +289,13 @@ struct FrameCost {
 
 FrameCost Step();
 
-// A control playing the work from its first page, and what the frame that showed it cost.
-EnterControl* Open(const std::string& work, FrameCost* showing = nullptr)
+// A control playing the work from its first page (or the start page given, GBK), and what
+// the frame that showed it cost.
+EnterControl* Open(const std::string& work, FrameCost* showing = nullptr, const std::string& startPage = {})
 {
     auto* control = new EnterControl;
     if (!control->Create()) Fail("the control could not be created");
+    if (!startPage.empty()) control->SetStartPage(startPage);
     control->SetSRC(work.c_str());
     for (int i = 0; i < 2000 && control->PlayState() != PLAYSTATE_PLAYING; ++i) {
         zvui::PumpMessages();
@@ -602,9 +609,40 @@ int RunFresh3D(const std::string& how)
     return 0;
 }
 
-// In the benchmark: the figures a child started with the option printed (what: for a
-// failure's message).
-ColdCost ColdChild(const std::string& option, const std::string& what)
+const char kOpenedOption[] = "--opened-page=";
+
+struct OpenedCost {
+    FrameCost showing, second, worstAfter;
+};
+
+// In the child: the sample work opened at the page (UTF-8), printed on one line.
+int RunOpenedPage(const std::string& page)
+{
+    Setting& s = TheSetting();
+    if (s.sampleWork.empty()) Fail("no sample work");
+    const std::string gbk = text::Utf8ToGbk(page);
+    if (std::find(s.samplePages.begin(), s.samplePages.end(), gbk) == s.samplePages.end())
+        Fail("no page " + page + " in the sample work");
+    OpenedCost cost;
+    EnterControl* control = Open(s.sampleWork, &cost.showing, gbk);
+    CZVDPlaySceneDoc* doc = control->GetCurrentSceneDoc();
+    if (!doc || std::string(static_cast<const char*>(doc->GetSceneName())) != gbk)
+        Fail("the work did not open at " + page);
+    cost.second = Step();
+    for (int i = 0; i < kFramesAfter; ++i) {
+        const FrameCost after = Step();
+        cost.worstAfter.thread = std::max(cost.worstAfter.thread, after.thread);
+        cost.worstAfter.process = std::max(cost.worstAfter.process, after.process);
+    }
+    std::printf("opened %.6f %.6f %.6f %.6f %.6f %.6f\n", cost.showing.thread, cost.showing.process, cost.second.thread,
+                cost.second.process, cost.worstAfter.thread, cost.worstAfter.process);
+    std::fflush(stdout);
+    Close(control);
+    return 0;
+}
+
+// In a child process given the option: what it prints.
+std::string ChildOutput(const std::string& option)
 {
     // The page's name goes as one argument, never through a shell.
     int out[2];
@@ -630,9 +668,38 @@ ColdCost ColdChild(const std::string& option, const std::string& what)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return text;
+}
+
+void BM_OpenedSamplePage(benchmark::State& state, const std::string& page)
+{
+    for (auto _ : state) {
+        const std::string text = ChildOutput(kOpenedOption + text::GbkToUtf8(page));
+        OpenedCost cost;
+        const size_t at = text.rfind("opened ");
+        if (at == std::string::npos ||
+            std::sscanf(text.c_str() + at, "opened %lf %lf %lf %lf %lf %lf", &cost.showing.thread,
+                        &cost.showing.process, &cost.second.thread, &cost.second.process, &cost.worstAfter.thread,
+                        &cost.worstAfter.process) != 6)
+            Fail("the work did not open at " + text::GbkToUtf8(page));
+        state.SetIterationTime(cost.showing.thread);
+        state.counters["process_ms"] = cost.showing.process * 1000;
+        state.counters["second_ms"] = cost.second.thread * 1000;
+        state.counters["second_process_ms"] = cost.second.process * 1000;
+        state.counters["worst_after_ms"] = cost.worstAfter.thread * 1000;
+        state.counters["worst_after_process_ms"] = cost.worstAfter.process * 1000;
+    }
+}
+
+// In the benchmark: the figures a child started with the option printed (what: for a
+// failure's message).
+ColdCost ColdChild(const std::string& option, const std::string& what)
+{
+    const std::string text = ChildOutput(option);
     ColdCost cost;
     const size_t at = text.rfind("cold ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos ||
+    if (at == std::string::npos ||
         std::sscanf(text.c_str() + at, "cold %lf %lf %lf %lf", &cost.entering.thread, &cost.entering.process,
                     &cost.worstAfter.thread, &cost.worstAfter.process) != 4)
         Fail(what + " did not play cold");
@@ -747,6 +814,13 @@ public:
                             "%.2f ms) frame-thread CPU, the page first shown in a process (goal: each within the "
                             "%.0f ms tick)\n",
                             shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, kTickMs);
+            } else if (shown.find("BM_OpenedSamplePage/") == 0) {
+                auto counter = [&](const char* key) { return f.counters.count(key) ? f.counters.at(key) : 0.0; };
+                std::printf("%s: first frame %.2f ms (process %.2f ms), second %.2f ms (process %.2f ms), worst of the "
+                            "%d frames after %.2f ms (process %.2f ms) frame-thread CPU, the work opened at the page "
+                            "(goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, counter("second_ms"), counter("second_process_ms"),
+                            kFramesAfter, counter("worst_after_ms"), counter("worst_after_process_ms"), kTickMs);
             } else if (shown.find("BM_SamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double worstFirst =
@@ -775,6 +849,8 @@ int main(int argc, char** argv)
         return RunColdPage(argv[1] + std::strlen(kColdOption));
     if (argc == 2 && std::strncmp(argv[1], kFresh3DOption, std::strlen(kFresh3DOption)) == 0)
         return RunFresh3D(argv[1] + std::strlen(kFresh3DOption));
+    if (argc == 2 && std::strncmp(argv[1], kOpenedOption, std::strlen(kOpenedOption)) == 0)
+        return RunOpenedPage(argv[1] + std::strlen(kOpenedOption));
     benchmark::Initialize(&argc, argv);
     Setting& s = TheSetting();
     if (s.sampleWork.empty()) std::fprintf(stderr, "bench_page_enter: no sample work at %s\n", ZV_SAMPLE_WORK);
@@ -785,6 +861,12 @@ int main(int argc, char** argv)
             ->Iterations(bench::Times(5));
     for (const std::string& page : s.samplePages)
         benchmark::RegisterBenchmark(("BM_ColdSamplePage/" + text::GbkToUtf8(page)).c_str(), BM_ColdSamplePage, page)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (const std::string& page : s.samplePages)
+        benchmark::RegisterBenchmark(("BM_OpenedSamplePage/" + text::GbkToUtf8(page)).c_str(), BM_OpenedSamplePage,
+                                     page)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);

@@ -14,6 +14,10 @@ namespace gl {
 void OpenInBackground(int contexts, int depthBits, std::function<void()> then = {});
 // Whether the thread of OpenInBackground has done all it was given.
 bool OpenedInBackground();
+// Whether that thread was started and has not done so yet.
+bool OpeningInBackground();
+// Waits until that thread has done all it was given (at once when none was started).
+void WaitOpenedInBackground();
 // How many contexts of that depth are ready and not yet handed out.
 int ReadyContexts(int depthBits);
 

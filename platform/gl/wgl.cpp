@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -134,6 +135,25 @@ std::atomic<bool>& OpenerDone()
     return done;
 }
 
+std::atomic<bool>& OpenerStarted()
+{
+    static std::atomic<bool> started{false};
+    return started;
+}
+
+// Told when the opener is done.
+std::mutex& OpenerDoneLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& OpenerDoneSignal()
+{
+    static std::condition_variable signal;
+    return signal;
+}
+
 // A new context that has drawn lit, shaded, depth-tested and culled triangles and lines
 // in perspective, as a 3D text does, holding the state of a new one as a kept one does.
 HGLRC__* MakeReadyContext(const gl::OsMesaEntries& osmesa, BYTE depthBits)
@@ -210,6 +230,7 @@ void OpenInBackground(int contexts, int depthBits, std::function<void()> then)
     {
         std::lock_guard<std::mutex> hold(joining);
         if (opener) return;
+        OpenerStarted().store(true);
         opener = new std::thread([contexts, depthBits, join, then = std::move(then)] {
             const OsMesaEntries* osmesa = OsMesa();
             if (osmesa && Glu() && depthBits >= 0 && depthBits <= kMaxDepthBits) {
@@ -221,7 +242,11 @@ void OpenInBackground(int contexts, int depthBits, std::function<void()> then)
                 }
                 if (then) then();
             }
-            OpenerDone().store(true);
+            {
+                std::lock_guard<std::mutex> holdDone(OpenerDoneLock());
+                OpenerDone().store(true);
+            }
+            OpenerDoneSignal().notify_all();
             std::atexit(join);
         });
     }
@@ -230,6 +255,15 @@ void OpenInBackground(int contexts, int depthBits, std::function<void()> then)
 }
 
 bool OpenedInBackground() { return OpenerDone().load(); }
+
+bool OpeningInBackground() { return OpenerStarted().load() && !OpenerDone().load(); }
+
+void WaitOpenedInBackground()
+{
+    if (!OpenerStarted().load()) return;
+    std::unique_lock<std::mutex> holdDone(OpenerDoneLock());
+    OpenerDoneSignal().wait(holdDone, [] { return OpenerDone().load(); });
+}
 
 int ReadyContexts(int depthBits)
 {

@@ -14,7 +14,6 @@
 #include "platform/net/urlmoniker.h"
 #include "platform/ui/messagebox.h"
 #include "platform/win/clock.h"
-#include "platform/win/wait.h"
 #include "player/Geometry.h"
 #include "player/ZVDPlayMObjectInternal.h"
 #include "player/ZVOCXPlayerCtrl.h"
@@ -24,7 +23,6 @@ namespace {
 constexpr DWORD kEndless = 0xFFFFFFFFu;
 constexpr int kMaxLevel = 10;
 constexpr DWORD kPChannels = 64;
-constexpr DWORD kStopWaitMs = 1000;
 // Master volume of levels 0..10 (hundredths of a decibel).
 const long kMasterVolumeOfLevel[11] = {-6000, -3000, -2000, -1400, -1200, -1000, -800, -700, -600, -300, 0};
 const char kResumeFailed[] = "StopSegment failed";
@@ -342,9 +340,10 @@ int CZVDPlayMSound::Resume()
 int CZVDPlayMSound::Stop()
 {
     CZVDPlayMObject::Stop();
+    // Halted and closed, nothing of the sound is left playing: the page that ends is not
+    // held up waiting for the output to wind down (a second of a frozen page otherwise).
     Halt();
     CloseSegment();
-    Sleep(kStopWaitMs);
     return 0;
 }
 

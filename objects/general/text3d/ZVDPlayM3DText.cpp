@@ -21,6 +21,7 @@
 #include "platform/gl/openahead.h"
 #include "platform/gl/wgl.h"
 #include "platform/picture/plbmp.h"
+#include "platform/win/clock.h"
 #include "platform/xml/xmldom.h"
 #include "player/PicDecoder.h"
 #include "player/ZVDPlayMCtrlLink.h"
@@ -470,11 +471,21 @@ int CZVDPlayM3DText::Draw(DWORD /*objectTime*/, DWORD /*frameFlags*/)
     const int x = m_rcCurrent.left, y = m_rcCurrent.top;
     const int w = playm::Saturate(static_cast<long long>(m_rcCurrent.right) - x);
     const int h = playm::Saturate(static_cast<long long>(m_rcCurrent.bottom) - y);
-    // 2.
-    if (m_hGLRC)
+    // 2. While OpenGL is still being made ready on its thread, a page playing in real time
+    //    goes on without the text, which draws once it is ready; on a manual clock the
+    //    frame waits for it, so that it shows at the same frame each time.
+    if (m_hGLRC) {
         SetupLights();
-    else
+    } else {
+        if (gl::OpeningInBackground()) {
+            if (!zvclock::Current().IsManual()) {
+                m_dwPendingFlags |= ZVD_DRAW_DIRTY;
+                return kDrawn;
+            }
+            gl::WaitOpenedInBackground();
+        }
         CreateContext();
+    }
     // 3, 4.
     if (!Render(w, h)) return kDrawn;
     if (w <= 0 || h <= 0) return kDrawn;

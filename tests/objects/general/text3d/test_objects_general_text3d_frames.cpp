@@ -9,10 +9,8 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "docmodel/MaterialBase.h"
@@ -21,6 +19,7 @@
 #include "platform/gl/fontoutlines.h"
 #include "platform/gl/glproc.h"
 #include "platform/gl/openahead.h"
+#include "platform/win/clock.h"
 #include "tests/docmodel/material_fixture.h"
 #include "tests/docmodel/xml_fixture.h"
 #include "tests/platform/gl/gl_support.h"
@@ -353,9 +352,12 @@ TEST_F(Text3DTest, AfterTheWarmUpFramesStillMatchTheDirectRendering)
 }
 
 // A page about to show has its texts drawn once on OpenGL's opening thread; the page's
-// models then draw what a model draws in a context of its own.
+// models then draw what a model draws in a context of its own. On a manual clock a model
+// drawn while that thread still works waits for it: its frame is the same however soon it
+// comes.
 TEST_F(Text3DTest, TextsMadeReadyAheadOfTheirPageDrawAsNew)
 {
+    zvclock::ScopedManualClock clock(0);
     const std::string head = u8R"(<ZaventaObj Stamp="Zaventa.3DText" CLSID="{D6270200-A8C7-11D6-85D4-00AA006CBFCC}")"
                              u8R"( name="立体"><Location Left="20" Top="30" Right="180" Bottom="110"/>)"
                              u8R"(<InitPosition X="-1.25" Y="-0.25" Z="-1.5" W="1"/>)";
@@ -372,10 +374,6 @@ TEST_F(Text3DTest, TextsMadeReadyAheadOfTheirPageDrawAsNew)
     std::string page = u8R"(<ZaventaScene name="文字"><SceneInfo><SceneName>文字</SceneName></SceneInfo>)";
     for (const Case& c : cases) page += c.object;
     CZVDPlayM3DText::OpenAheadFor(page + "</ZaventaScene>");
-    // However busy the machine, the thread ends.
-    for (int i = 0; i < 120000 && !gl::OpenedInBackground(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(gl::OpenedInBackground());
 
     std::vector<std::unique_ptr<CZVDPlayM3DText>> models;
     for (const Case& c : cases) {
@@ -386,6 +384,7 @@ TEST_F(Text3DTest, TextsMadeReadyAheadOfTheirPageDrawAsNew)
         models.push_back(Make(d));
         CZVDPlayM3DText& m = *models.back();
         EXPECT_EQ(m.Draw(0, 0), 2);
+        EXPECT_TRUE(gl::OpenedInBackground());
         ASSERT_NE(m.m_hGLRC, nullptr);
         const auto [differ, lit] = Compare(m, c.text, false);
         EXPECT_EQ(differ, 0);
