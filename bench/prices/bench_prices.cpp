@@ -195,6 +195,8 @@ std::vector<Form> Forms()
         {"LuaSub", "strsub of %ld bytes from the second", Machine::Lua, text, LUA("local x = strsub(s, 2)"), kLuaText},
         {"LuaFormat", "format('%%s.') of %ld bytes", Machine::Lua, text, LUA("local x = format('%s.', s)"), kLuaText},
         {"LuaConcat", "%ld bytes joined by '..'", Machine::Lua, text, LUA("local x = s .. 'a'"), kLuaText},
+        {"LuaConcatNew", "a word joined by '..' with a number of %ld digits, a new string each turn", Machine::Lua,
+         LUA("n = 1e$N"), LUA("n = n + 1 local x = 'step ' .. n"), {6}},
         {"LuaGsub", "gsub through %ld bytes", Machine::Lua, text, LUA("local x = gsub(s, 'y', 'z')"), kLuaText},
         {"LuaFind", "strfind of a pattern through %ld bytes", Machine::Lua, text, LUA("local x = strfind(s, 'x+y')"),
          {256, 65536, 1 << 20}},

@@ -1006,7 +1006,7 @@ void AddHonestScripts(std::vector<Row>& rows, double mb, double cpu)
                         s.shows = {kDone};
                         return s;
                     }});
-    add({"honest-lua-strings", "a timer making 2,000,000 strings of a word and a number", 10, mb, cpu, [] {
+    add({"honest-lua-strings-2m", "a timer making 2,000,000 strings of a word and a number", 10, mb, cpu, [] {
              Site s;
              s.Put(s.work, PageWork(Marker("完", kDone, s) +
                                     LuaTimer("甲", 100, true,
@@ -1154,7 +1154,7 @@ void AddPriceRows(std::vector<Row>& rows, double mb, double cpu)
                                                           TextCall("s", "substr", "1", 1)),
                                  {kDone});
          }});
-    add({"honest-lua-strings", "a lesson repeating, changing, joining, reading and formatting text 1,000 times", 10, mb, cpu, [] {
+    add({"honest-lua-text-lesson", "a lesson repeating, changing, joining, reading and formatting text 1,000 times", 10, mb, cpu, [] {
              Site s;
              s.Put(s.work, PageWork(Marker("完", kDone, s) +
                                     LuaTimer("甲", 100, true,
