@@ -12,6 +12,8 @@ const char kUnknownKey[] = "不认识的选项 %s";
 const char kNoValue[] = "选项 %s 后面没有值";
 const char kStray[] = "多余的参数 %s";
 const char kUnreadable[] = "参数 %s 不是 UTF-8 文字，或含有 GBK 没有的字符";
+// What follows the password's key is not shown, even when it cannot be read as its value.
+const char kUnreadPassword[] = "选项 %s 后面的参数不能读取（不显示）";
 
 bool IsPrefix(char c) { return c == '/' || c == '-'; }
 
@@ -48,13 +50,17 @@ void CPubrelayCommandLineInfo::ParseParam(const char* param, BOOL isFlag, BOOL i
     ++m_next;
     // 1. A key: it holds "TRUE" until a value follows.
     if (isFlag && !IsPrefix(param[0])) {
+        const CString password = m_pendingKey == "passwd" ? m_pendingWritten : CString();
         NoteKeyWithoutValue();
         m_params[param] = "TRUE";
         m_pendingKey = param;
         m_pendingWritten = written;
         if (!IsPubrelayKey(param)) {
             CString line;
-            line.Format(kUnknownKey, written.GetString());
+            if (password.IsEmpty())
+                line.Format(kUnknownKey, written.GetString());
+            else
+                line.Format(kUnreadPassword, password.GetString());
             m_unread.push_back(line);
         }
         CCommandLineInfo::ParseParam(param, TRUE, isLast);
@@ -76,9 +82,13 @@ void CPubrelayCommandLineInfo::ParseParam(const char* param, BOOL isFlag, BOOL i
 void CPubrelayCommandLineInfo::RefuseParam(const char* shown, BOOL isKey, BOOL isLast)
 {
     ++m_next;
+    const CString password = m_pendingKey == "passwd" ? m_pendingWritten : CString();
     if (isKey) NoteKeyWithoutValue();
     CString line;
-    line.Format(kUnreadable, shown);
+    if (password.IsEmpty())
+        line.Format(kUnreadable, shown);
+    else
+        line.Format(kUnreadPassword, password.GetString());
     m_unread.push_back(line);
     if (!isKey && !m_pendingKey.IsEmpty()) {
         // The key that waited for it gets no value it was not given: its field is emptied.

@@ -143,6 +143,11 @@ TEST(PubrelayCommandLine, WhatCannotBeReadIsListed)
         {{"/rdir", "/lfile"}, {"选项 /rdir 后面没有值", "选项 /lfile 后面没有值"}, "rdir"},
         {{"-lfile", u8"/home/老师/a.xzv"}, {"选项 -lfile 后面没有值", "不认识的选项 /home/老师/a.xzv"}, "lfile"},
         {{"/port", "/2147"}, {"选项 /port 后面没有值", "不认识的选项 /2147"}, "port"},
+        // What follows the password's key is never shown, read or not.
+        {{"/passwd", u8"/秘密"}, {"选项 /passwd 后面没有值", "选项 /passwd 后面的参数不能读取（不显示）"}, "passwd"},
+        {{"-passwd", "/\xC3\xDC"}, {"选项 -passwd 后面没有值", "选项 -passwd 后面的参数不能读取（不显示）"},
+         "passwd"},
+        {{"/passwd", "\xC3\xDC", "/host", "h"}, {"选项 /passwd 后面的参数不能读取（不显示）"}, nullptr},
     };
     for (const auto& c : cases) {
         Parsed p;
