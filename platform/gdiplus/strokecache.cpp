@@ -23,7 +23,7 @@ namespace detail {
 namespace {
 
 // What the cache holds at most, pixels and keys; the least recently drawn go first.
-constexpr size_t kMostBytes = size_t{24} << 20;
+constexpr size_t kMostBytes = size_t{16} << 20;
 // Strokes remembered as drawn once; forgotten all together when there are more.
 constexpr size_t kMostSeen = 16384;
 
