@@ -29,6 +29,7 @@
 #include "platform/gdiplus/gradientfill.h"
 #include "platform/gdiplus/paintspace.h"
 #include "platform/gdiplus/stroke.h"
+#include "platform/gdiplus/strokecache.h"
 #include "platform/gdiplus/text.h"
 
 namespace Gdiplus {
@@ -132,6 +133,7 @@ struct Graphics::Canvas {
     QImage image;
     std::unique_ptr<QPainter> painter;
     bool clipDirty = true;
+    QRegion imageClip;  // the painter's clip in image pixels
 };
 
 struct Graphics::Drawing {
@@ -262,6 +264,7 @@ bool Graphics::Ready(const QRectF& imageBounds, bool mayUseOpaqueView)
     }
     if (c.clipDirty) ApplyClip(c);
     painter_ = c.painter.get();
+    canvas_ = &c;
     return true;
 }
 
@@ -299,12 +302,11 @@ void Graphics::ApplyClip(Canvas& canvas)
     QPainter& p = *canvas.painter;
     p.setTransform(surface_->ImageTransform());
     // Clipping is never anti-aliased: whole pixels of the grid.
-    if (clip_.Infinite()) {
-        p.setClipRegion(qt_->deviceClip);
-    } else {
-        p.setClipRegion(qt_->deviceClip &
-                        clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin), qt_->deviceClip.boundingRect()));
-    }
+    const QRegion clip = clip_.Infinite() ? qt_->deviceClip
+                                          : qt_->deviceClip & clip_.Pixels(GraphicsPixelGrid(pixelOffset_, qt_->origin),
+                                                                           qt_->deviceClip.boundingRect());
+    p.setClipRegion(clip);
+    canvas.imageClip = surface_->ImageTransform().map(clip);
     canvas.clipDirty = false;
 }
 
@@ -671,7 +673,11 @@ Status Graphics::Stroke(const char* op, const Pen* pen, const GraphicsPath& path
     Prepare();
     const QPen qpen = QtPen(*pen, bounds);
     if (qpen.isCosmetic() || stroke::QtStrokesAlike(*pen)) {
-        painter_->strokePath(q, qpen);
+        // A stroke drawn as before, over opaque pixels, is laid again as it was then.
+        const detail::Pixels pixels{surface_->Bits(), surface_->Width(), surface_->Height(), surface_->Stride()};
+        if (canvas_->image.format() != QImage::Format_ARGB32_Premultiplied ||
+            !detail::CachedStroke(*painter_, pixels, canvas_->imageClip, q, qpen, bounds.toAlignedRect()))
+            painter_->strokePath(q, qpen);
     } else {
         // Caps, dash caps or alignment Qt's stroke cannot give: the outline, filled.
         GraphicsPath outline(path);

@@ -307,6 +307,7 @@ private:
     std::unique_ptr<Drawing> qt_;
     bool premultiplied_ = false;  // a premultiplied bitmap's: always the premultiplied view
     QPainter* painter_ = nullptr;
+    Canvas* canvas_ = nullptr;  // painter_'s
     Region clip_;          // device space; infinite when none
 
     Matrix world_;

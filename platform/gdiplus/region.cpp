@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
@@ -116,6 +120,81 @@ QRect Reach(const Node& n, const QTransform& t)
     default: return Reach(*n.a, t).united(Reach(*n.b, t));
     }
 }
+
+// Everything a tree's pixels follow from, as bytes: its operations, fill rules and points.
+template <class T>
+void PutBytes(std::string& key, T v)
+{
+    key.append(reinterpret_cast<const char*>(&v), sizeof(v));
+}
+
+void PutTree(std::string& key, const Node& n)
+{
+    PutBytes(key, static_cast<char>(n.kind));
+    if (n.kind == Kind::Area) {
+        PutBytes(key, static_cast<char>(n.area.fillRule()));
+        PutBytes(key, n.area.elementCount());
+        for (int i = 0; i < n.area.elementCount(); ++i) {
+            const QPainterPath::Element e = n.area.elementAt(i);
+            PutBytes(key, static_cast<char>(e.type));
+            PutBytes(key, e.x);
+            PutBytes(key, e.y);
+        }
+    } else if (n.a && n.b) {
+        PutTree(key, *n.a);
+        PutTree(key, *n.b);
+    }
+}
+
+// The pixels of regions made again as they were (a page redrawn every frame, each
+// drawing making its regions anew), the least recently asked for going first.
+class SharedPixels {
+public:
+    bool Find(const std::string& key, QRegion* pixels)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) return false;
+        order_.splice(order_.begin(), order_, found->second);
+        *pixels = found->second->second;
+        return true;
+    }
+    void Keep(std::string key, const QRegion& pixels)
+    {
+        const size_t bytes = Bytes(key, pixels);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index_.count(key)) return;
+        while (bytes_ + bytes > kMostBytes && !order_.empty()) {
+            bytes_ -= Bytes(order_.back().first, order_.back().second);
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        order_.emplace_front(std::move(key), pixels);
+        index_.emplace(order_.front().first, order_.begin());
+        bytes_ += bytes;
+    }
+
+private:
+    static constexpr size_t kMostBytes = size_t{8} << 20;
+    static size_t Bytes(const std::string& key, const QRegion& pixels)
+    {
+        return key.size() + static_cast<size_t>(pixels.rectCount()) * sizeof(QRect) + 96;
+    }
+    std::mutex mutex_;
+    using Entry = std::pair<std::string, QRegion>;
+    std::list<Entry> order_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+    size_t bytes_ = 0;
+};
+
+SharedPixels& TheSharedPixels()
+{
+    static SharedPixels* shared = new SharedPixels;  // lives as long as the process
+    return *shared;
+}
+
+// Trees with more points than this are not kept: their key would cost more to make.
+constexpr size_t kMostKeyBytes = size_t{1} << 16;
 
 QRegion Evaluate(const Node& n, const QTransform& t, const QRect& limit)
 {
@@ -321,7 +400,15 @@ QRegion Region::Pixels(const QTransform& toPixels, const QRect& limit) const
     memo->root = root_;
     std::copy(m, m + 9, memo->m);
     memo->limit = limit;
-    memo->pixels = Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
+    std::string key;
+    for (double v : m) PutBytes(key, v);
+    for (int v : {limit.left(), limit.top(), limit.right(), limit.bottom()}) PutBytes(key, v);
+    PutTree(key, *root_);
+    const bool shareable = key.size() <= kMostKeyBytes;
+    if (!shareable || !TheSharedPixels().Find(key, &memo->pixels)) {
+        memo->pixels = Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
+        if (shareable && memo->pixels.rectCount() <= kMemoRects) TheSharedPixels().Keep(std::move(key), memo->pixels);
+    }
     std::atomic_store(&memo_, memo->pixels.rectCount() <= kMemoRects ? std::shared_ptr<const PixelsMemo>(memo)
                                                                       : std::shared_ptr<const PixelsMemo>());
     return memo->pixels;

@@ -95,7 +95,8 @@ public:
     // The pixels the region covers within limit: those whose centres, taken through
     // toPixels, fall on integer coordinates inside (left and top edges in). The last
     // answer (of at most 4,096 rectangles, 64 KB) is kept, so that a region filled again
-    // unchanged is not scanned again.
+    // unchanged is not scanned again, and shared (8 MB of them at most) with regions made
+    // the same afterwards.
     QRegion Pixels(const QTransform& toPixels, const QRect& limit) const;
 
     struct Node;

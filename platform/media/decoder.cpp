@@ -203,6 +203,24 @@ size_t MidiLength(const uint8_t* data, size_t size)
     return at < size ? static_cast<size_t>(at) : size;
 }
 
+// MPEG audio, as its first frame's header tells after any ID3v2 tag: layer I to III, a
+// bitrate from the table (not free format) and a known sampling rate.
+bool MpegAudio(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) {
+        for (int i = 6; i < 10; ++i)
+            if (data[i] & 0x80) return false;
+        at = 10 + (size_t{data[6]} << 21 | size_t{data[7]} << 14 | size_t{data[8]} << 7 | data[9]);
+        if (data[5] & 0x10) at += 10;  // a footer
+    }
+    if (at > size || size - at < 4) return false;
+    const uint8_t* h = data + at;
+    const int version = h[1] >> 3 & 3, layer = h[1] >> 1 & 3, bitrate = h[2] >> 4, rate = h[2] >> 2 & 3;
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && version != 1 && layer != 0 && bitrate != 0 && bitrate != 15 &&
+           rate != 3;
+}
+
 }  // namespace
 
 uint32_t StallLimitMs() { return g_stallLimitMs.load(); }
@@ -221,33 +239,56 @@ struct PcmStream::Pipeline {
     ~Pipeline() { Close(); }
 
     // The sink holds at most maxBuffers decoded buffers; the decoder waits while it is full.
-    bool Build(guint maxBuffers)
+    // MPEG audio goes straight to mpg123 where it is installed (decodebin's own choice for
+    // it, without its type finding and plugging); anything else, or MPEG audio without
+    // mpg123, through decodebin.
+    bool Build(guint maxBuffers, bool mpegAudio = false)
     {
         pipeline = gst_pipeline_new(nullptr);
         source = gst_element_factory_make("appsrc", nullptr);
-        GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+        GstElement* parse = mpegAudio ? gst_element_factory_make("mpegaudioparse", nullptr) : nullptr;
+        GstElement* mpg123 = parse ? gst_element_factory_make("mpg123audiodec", nullptr) : nullptr;
+        const bool direct = parse && mpg123;
+        if (!direct) {
+            for (GstElement* e : {parse, mpg123})
+                if (e) gst_object_unref(gst_object_ref_sink(e));
+            parse = mpg123 = nullptr;
+        }
+        GstElement* decode = direct ? nullptr : gst_element_factory_make("decodebin", nullptr);
         GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
         GstElement* resample = gst_element_factory_make("audioresample", nullptr);
         sink = gst_element_factory_make("appsink", nullptr);
-        if (!pipeline || !source || !decode || !convert || !resample || !sink) {
-            for (GstElement* e : {source, decode, convert, resample, sink})
+        if (!pipeline || !source || !(direct || decode) || !convert || !resample || !sink) {
+            for (GstElement* e : {source, parse, mpg123, decode, convert, resample, sink})
                 if (e) gst_object_unref(gst_object_ref_sink(e));
             if (pipeline) gst_object_unref(pipeline);
             pipeline = source = sink = nullptr;
             return false;
         }
-        gst_bin_add_many(GST_BIN(pipeline), source, decode, convert, resample, sink, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, sink, nullptr);
+        bool ok = true;
+        if (direct) {
+            gst_bin_add_many(GST_BIN(pipeline), parse, mpg123, nullptr);
+            GstCaps* mpeg = gst_caps_from_string("audio/mpeg,mpegversion=(int)1");
+            gst_app_src_set_caps(GST_APP_SRC(source), mpeg);
+            gst_caps_unref(mpeg);
+            ok = gst_element_link_many(source, parse, mpg123, convert, nullptr);
+        } else {
+            gst_bin_add(GST_BIN(pipeline), decode);
+            ok = gst_element_link(source, decode);
+        }
         GstCaps* caps = gst_caps_from_string(kPcmCaps);
-        const bool ok = gst_element_link(source, decode) && gst_element_link(convert, resample) &&
-                        gst_element_link_filtered(resample, sink, caps);
+        ok = ok && gst_element_link(convert, resample) && gst_element_link_filtered(resample, sink, caps);
         gst_caps_unref(caps);
         g_object_set(sink, "sync", FALSE, "max-buffers", maxBuffers, nullptr);
         // Plain rounding to 16 bits: dither noise would cost more than the decoding.
         gst_util_set_object_arg(G_OBJECT(convert), "dithering", "none");
-        g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), convert);
-        g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
-        g_signal_connect(decode, "autoplug-sort", G_CALLBACK(&DecodersInOrder), nullptr);
-        g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
+        if (decode) {
+            g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), convert);
+            g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
+            g_signal_connect(decode, "autoplug-sort", G_CALLBACK(&DecodersInOrder), nullptr);
+            g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), nullptr);
+        }
         return ok;
     }
 
@@ -266,11 +307,11 @@ namespace {
 // collector; false when the pipeline fails. With durationNs, what the pipeline tells of
 // the stream's length there (-1: nothing).
 template <class Feed>
-bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullptr)
+bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullptr, bool mpegAudio = false)
 {
     ScopedLoad load;
     PcmStream::Pipeline p;
-    bool ok = p.Build(64);
+    bool ok = p.Build(64, mpegAudio);
     if (!p.pipeline) return false;
     ok = ok && feed(GST_APP_SRC(p.source));
     gst_app_src_end_of_stream(GST_APP_SRC(p.source));
@@ -289,6 +330,20 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
     p.Close();
     collector.Gather();
     return ok && !collector.refused;
+}
+
+// Bytes through DecodeThrough; MPEG audio straight to mpg123 first and, should that decode
+// nothing, through decodebin as any other.
+template <class Feed>
+bool DecodeBytes(Collector& collector, const uint8_t* data, size_t size, Feed feed, int64_t* durationNs = nullptr)
+{
+    if (MpegAudio(data, size)) {
+        const bool ok = DecodeThrough(collector, feed, durationNs, true);
+        if (ok || collector.samples > 0 || collector.refused) return ok;
+        collector.buffers = 0;
+        collector.full = false;
+    }
+    return DecodeThrough(collector, feed, durationNs);
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -364,7 +419,7 @@ bool DecodeSound(const uint8_t* data, size_t size, Pcm& out, uint64_t maxFrames)
     Collector collector;
     collector.out = &out;
     collector.maxFrames = maxFrames;
-    return Kept(DecodeThrough(collector, BytesFeed(data, size)), out);
+    return Kept(DecodeBytes(collector, data, size, BytesFeed(data, size)), out);
 }
 
 namespace {
@@ -410,7 +465,7 @@ bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFr
         Collector probe;
         probe.maxFrames = kLengthProbeFrames;
         int64_t durationNs = -1;
-        if (DecodeThrough(probe, BytesFeed(data, size), &durationNs) && probe.full && durationNs > 0)
+        if (DecodeBytes(probe, data, size, BytesFeed(data, size), &durationNs) && probe.full && durationNs > 0)
             told = gst_util_uint64_scale(static_cast<guint64>(durationNs), kPcmRate, GST_SECOND);
         if (told > keepFrames) {
             *length = std::min(told, kMaxPcmFrames);
@@ -421,7 +476,7 @@ bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFr
     head.out = &out;
     head.maxFrames = keepFrames;
     int64_t durationNs = -1;
-    if (!Kept(DecodeThrough(head, BytesFeed(data, size), &durationNs), out)) return false;
+    if (!Kept(DecodeBytes(head, data, size, BytesFeed(data, size), &durationNs), out)) return false;
     if (!head.full) {
         *length = out.Frames();
         return true;
@@ -432,7 +487,7 @@ bool DecodeSoundHead(const uint8_t* data, size_t size, Pcm& out, uint64_t keepFr
         frames = gst_util_uint64_scale(static_cast<guint64>(durationNs), kPcmRate, GST_SECOND);
     } else {
         Collector count;
-        if (DecodeThrough(count, BytesFeed(data, size))) frames = count.Frames();
+        if (DecodeBytes(count, data, size, BytesFeed(data, size))) frames = count.Frames();
     }
     *length = std::min(std::max(frames, out.Frames()), kMaxPcmFrames);
     return true;

@@ -460,4 +460,51 @@ TEST(Regions, FilledAgainAfterAChangeFillsWhatANewRegionFills)
     EXPECT_GT(out, 10);
 }
 
+// Regions made again as they were share their pixels; regions that differ only in an
+// operation, a fill rule, a point, the transform or the limit each get their own.
+TEST(Regions, OnlyTheSameRegionSharesItsPixels)
+{
+    const auto star = [](FillMode mode, float tip) {
+        GraphicsPath p(mode);
+        const PointF pts[] = {{20, 2}, {32, tip}, {2, 14}, {38, 14}, {8, 38}};
+        p.AddPolygon(pts, 5);
+        return p;
+    };
+    const auto combined = [&](CombineMode mode) {
+        GraphicsPath p = star(FillModeAlternate, 38);
+        Region r(Rect(10, 0, 30, 25));
+        if (mode == CombineModeIntersect) r.Intersect(&p);
+        if (mode == CombineModeExclude) r.Exclude(&p);
+        if (mode == CombineModeUnion) r.Union(&p);
+        return r;
+    };
+    const QTransform turned = QTransform().rotate(30).translate(10, -5);
+    struct Case {
+        const char* name;
+        std::function<Region()> make;
+        QTransform t;
+    } cases[] = {
+        {"alternate", [&] { GraphicsPath p = star(FillModeAlternate, 38); return Region(&p); }, QTransform()},
+        {"winding", [&] { GraphicsPath p = star(FillModeWinding, 38); return Region(&p); }, QTransform()},
+        {"a point moved", [&] { GraphicsPath p = star(FillModeWinding, 36); return Region(&p); }, QTransform()},
+        {"turned", [&] { GraphicsPath p = star(FillModeWinding, 38); return Region(&p); }, turned},
+        {"intersect", [&] { return combined(CombineModeIntersect); }, QTransform()},
+        {"exclude", [&] { return combined(CombineModeExclude); }, QTransform()},
+        {"union", [&] { return combined(CombineModeUnion); }, QTransform()},
+    };
+    const QRect limit(-100, -100, 300, 300);
+    std::vector<QRegion> alone;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        // A limit of each case's own, that cuts nothing: none of them can be shared yet.
+        alone.push_back(cases[i].make().Pixels(cases[i].t, limit.adjusted(0, 0, static_cast<int>(i) + 1, 0)));
+        ASSERT_FALSE(alone.back().isEmpty()) << cases[i].name;
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(cases[i].make().Pixels(cases[i].t, limit), alone[i]) << cases[i].name << ", pass " << pass;
+    // A limit that cuts the pixels is a region of its own too.
+    const QRect cut(0, 0, 20, 20);
+    EXPECT_EQ(cases[1].make().Pixels(QTransform(), cut), alone[1].intersected(cut));
+}
+
 }  // namespace test_platform_gdiplus_region

@@ -88,6 +88,37 @@ TEST(Decoder, WhatIsNoSoundFailsCleanly)
     EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
+// MPEG audio goes straight to its decoder: the samples are those decodebin gives (a stream
+// still decodes through it), with an ID3 tag before the frames or not; bytes that only
+// start as an MPEG frame header does are still decoded for what they are.
+TEST(Decoder, MpegAudioStraightToItsDecoderGivesDecodebinsSamples)
+{
+    const std::vector<uint8_t> mp3 = zvtest::MakeSound(SoundKind::Mp3, 1500);
+    ASSERT_FALSE(mp3.empty());
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+    tagged.resize(tagged.size() + 20, 0);
+    tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+    for (const std::vector<uint8_t>* bytes : {&mp3, static_cast<const std::vector<uint8_t>*>(&tagged)}) {
+        zvmedia::Pcm whole;
+        ASSERT_TRUE(zvmedia::DecodeSound(bytes->data(), bytes->size(), whole));
+        zvmedia::PcmStream stream(std::make_shared<const std::vector<uint8_t>>(*bytes), whole.Frames(), nullptr);
+        std::vector<int16_t> streamed;
+        uint64_t run = 0;
+        while (const int16_t* at = stream.Read(streamed.size() / zvmedia::kPcmChannels, 4096, &run))
+            streamed.insert(streamed.end(), at, at + run * zvmedia::kPcmChannels);
+        EXPECT_TRUE(streamed == whole.samples) << (bytes == &mp3 ? "plain" : "tagged");
+    }
+    // A WAV file whose first bytes were overwritten by an MPEG frame header: no MPEG audio,
+    // and decodebin finds no sound in it either.
+    std::vector<uint8_t> posing = zvtest::MakeSound(SoundKind::Wav, 300);
+    const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+    std::memcpy(posing.data(), header, sizeof(header));
+    zvmedia::Pcm pcm;
+    EXPECT_FALSE(zvmedia::DecodeSound(posing.data(), posing.size(), pcm));
+    EXPECT_EQ(pcm.Frames(), 0u);
+    EXPECT_EQ(zvclock::PendingLoads(), 0u);
+}
+
 // A decoded sound holds in the work's budget just what its samples take (and at most a 32nd
 // more), whatever pieces they came in and whether its length is known from the start (a
 // wave file) or only as it is decoded (an MP3 stream); one that does not fit fails and
