@@ -480,6 +480,10 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
     // 2. Replay.
     if (m_nMode == PLAYMODE_REPLAY) RunReplayStep();
 
+    // A work read on its thread opens once its reading has ended; its start page is then
+    // queued.
+    TakeWorkRead();
+
     // 3. Queued commands.
     DrainCommandQueue();
 

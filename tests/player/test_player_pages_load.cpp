@@ -244,4 +244,73 @@ TEST_F(PageLoadTest, AWorkFromASiteReachesOnlyItsOwnSite)
     unsetenv("ZV_DRIVES");
 }
 
+// A work of pages "第N页", each with one label "标签N" whose text makes the work larger
+// than a frame's reading: read on its own thread.
+std::string LargeWork(int pages)
+{
+    std::vector<PageSpec> specs;
+    const std::string text(4000, 'x');
+    for (int p = 1; p <= pages; ++p) {
+        const std::string n = std::to_string(p);
+        specs.push_back({"第" + n + "页", SolidBackground(0, 0, 128),
+                         Obj("Stamp=\"Zaventa.Label\" name=\"标签" + n + "\"", "<Text>page" + n + "-" + text + "</Text>")});
+    }
+    return WorkXml(specs, "第2页");
+}
+
+TEST_F(PageLoadTest, ALargeWorkIsReadOnItsThreadAndGivesEachPageItsOwnText)
+{
+    const int kPages = 400;
+    const std::string work = LargeWork(kPages);
+    ASSERT_GT(work.size(), 1u << 20);
+    TempFolder dir;
+    std::ofstream(dir.Path() + u8"/大作品.xzv", std::ios::binary) << work;
+    std::ofstream(dir.Path() + u8"/小作品.xzv", std::ios::binary) << WorkXml({{"小页", SolidBackground(0, 128, 0), ""}});
+    const std::string large = dir.Path() + "/大作品.xzv";
+
+    // The frames go on while the work is read; the tick after the reading ended opens it
+    // at its start page.
+    PagesCtrl* c = NewControl();
+    c->SetSRC(large.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return c->IsReadingWork() || c->PlayState() != PLAYSTATE_NOTPLAYING; }));
+    ASSERT_TRUE(c->IsReadingWork());
+    EXPECT_EQ(c->PlayState(), PLAYSTATE_NOTPLAYING);
+    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING || (Step(), false); }, 60));
+    EXPECT_FALSE(c->IsReadingWork());
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "第2页");
+    EXPECT_EQ(c->SceneNames().GetCount(), kPages);
+    EXPECT_EQ(BackPixel(c, 5, 5), 0x000080u);
+
+    // Every page's text holds its own header and object, and no other's.
+    for (long i = 0; i < kPages; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string* page = c->PageText(i);
+        ASSERT_NE(page, nullptr) << i;
+        EXPECT_NE(page->find(u8"<SceneName>第" + n + u8"页</SceneName>"), std::string::npos) << i;
+        EXPECT_NE(page->find("<Text>page" + n + "-x"), std::string::npos) << i;
+        size_t objects = 0;
+        for (size_t at = page->find("<ZaventaObj"); at != std::string::npos; at = page->find("<ZaventaObj", at + 1))
+            ++objects;
+        EXPECT_EQ(objects, 1u) << i;
+    }
+    EXPECT_EQ(c->PageText(kPages), nullptr);
+    c->QueueNavigation(1, ("第" + std::to_string(kPages) + "页").c_str());
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), ("第" + std::to_string(kPages) + "页").c_str());
+
+    // A work opened while another is still being read plays, and the reading that ends
+    // after it leaves it alone.
+    PagesCtrl* d = NewControl();
+    d->SetSRC(large.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return d->IsReadingWork(); }));
+    Open(d, dir.Path() + "/小作品.xzv");
+    Step();
+    EXPECT_STREQ(d->CurrentPage(), "小页");
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_FALSE(d->IsReadingWork());
+    EXPECT_STREQ(d->CurrentPage(), "小页");
+    EXPECT_EQ(d->SceneNames().GetCount(), 1);
+}
+
 }  // namespace test_player_pages_load
