@@ -1,8 +1,8 @@
 // Page loading: objects made by type name or class id, objects that cannot be made or
 // fail on the way left out while the rest of the page loads, groups gathered where their
 // first member stood, page elements found by name without regard to case, background
-// pictures that arrive after the page has started, and a work from a site that reaches
-// nothing but its site.
+// pictures that arrive after the page has started, a work from a site that reaches
+// nothing but its site, and a large work read on its own thread.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -252,8 +252,9 @@ std::string LargeWork(int pages)
     const std::string text(4000, 'x');
     for (int p = 1; p <= pages; ++p) {
         const std::string n = std::to_string(p);
-        specs.push_back({"第" + n + "页", SolidBackground(0, 0, 128),
-                         Obj("Stamp=\"Zaventa.Label\" name=\"标签" + n + "\"", "<Text>page" + n + "-" + text + "</Text>")});
+        const std::string label =
+            Obj("Stamp=\"Zaventa.Label\" name=\"标签" + n + "\"", "<Text>page" + n + "-" + text + "</Text>");
+        specs.push_back({"第" + n + "页", SolidBackground(0, 0, 128), label});
     }
     return WorkXml(specs, "第2页");
 }
@@ -265,7 +266,8 @@ TEST_F(PageLoadTest, ALargeWorkIsReadOnItsThreadAndGivesEachPageItsOwnText)
     ASSERT_GT(work.size(), 1u << 20);
     TempFolder dir;
     std::ofstream(dir.Path() + u8"/大作品.xzv", std::ios::binary) << work;
-    std::ofstream(dir.Path() + u8"/小作品.xzv", std::ios::binary) << WorkXml({{"小页", SolidBackground(0, 128, 0), ""}});
+    const std::string small = WorkXml({{"小页", SolidBackground(0, 128, 0), ""}});
+    std::ofstream(dir.Path() + u8"/小作品.xzv", std::ios::binary) << small;
     const std::string large = dir.Path() + "/大作品.xzv";
 
     // The frames go on while the work is read; the tick after the reading ended opens it
