@@ -71,6 +71,9 @@ struct SceneDocBuffer {
 #define WM_VIDEOPLAYSTATE 0x2B15
 #define WM_VIDEOPOSITION 0x2B16
 
+// The reading of a work on its thread has ended.
+#define WM_WORKREAD 0x2B17
+
 // Context-menu commands of the page navigation.
 #define ID_NEXTPAGE 32768
 #define ID_PREVPAGE 32769
@@ -358,6 +361,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
     LRESULT OnPresentFrame(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWorkRead(WPARAM wParam, LPARAM lParam);
     void OnMouseMove(UINT nFlags, POINT point);
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnLButtonUp(UINT nFlags, POINT point);

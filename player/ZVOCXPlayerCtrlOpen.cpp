@@ -17,7 +17,9 @@
 #include "platform/net/address.h"
 #include "platform/net/settings.h"
 #include "platform/storage/memstream.h"
+#include "platform/win/pendingload.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/queue.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -136,8 +138,12 @@ constexpr size_t kWorkReadAsideBytes = 1u << 20;
 }  // namespace
 
 // The reading of a work on its thread: the document and the page texts are the thread's
-// until done is set, the frame thread's after.
+// until done is set, the frame thread's after. Its end is posted to the control's window
+// and is a load that headless runs wait for, so that the work opens in the same frame on
+// every run.
 struct CZVOCXPlayerCtrl::WorkRead {
+    HWND window = nullptr;
+    uint64_t load = 0;
     IXMLDOMDocumentPtr doc;
     std::shared_ptr<const std::vector<BYTE>> bytes;
     size_t from = 0;
@@ -158,10 +164,13 @@ struct CZVOCXPlayerCtrl::WorkRead {
         }
         bytes.reset();
         done = true;
+        if (window) ::PostMessage(window, WM_WORKREAD, 0, 0);
+        zvclock::LoadArrived(load);
     }
     ~WorkRead()
     {
         if (thread.joinable()) thread.join();
+        zvclock::EndLoad(load);
     }
 };
 
@@ -431,9 +440,18 @@ void CZVOCXPlayerCtrl::CloseWork()
     m_nHistoryLimit = 0;
     m_nHistoryIndex = -1;
     // A work still being read is not waited for: its reading ends on its own.
-    if (m_workRead) m_closedReads.push_back(std::move(m_workRead));
+    if (m_workRead) {
+        zvclock::EndLoad(m_workRead->load);
+        m_closedReads.push_back(std::move(m_workRead));
+    }
     m_workRead = nullptr;
     EndClosedReads(false);
+}
+
+LRESULT CZVOCXPlayerCtrl::OnWorkRead(WPARAM, LPARAM)
+{
+    TakeWorkRead();
+    return 0;
 }
 
 void CZVOCXPlayerCtrl::EndClosedReads(bool wait)
@@ -487,7 +505,10 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     m_pRootElement = nullptr;
     m_pXMLDoc = nullptr;
     m_pageTexts.clear();
-    if (m_workRead) m_closedReads.push_back(std::move(m_workRead));
+    if (m_workRead) {
+        zvclock::EndLoad(m_workRead->load);
+        m_closedReads.push_back(std::move(m_workRead));
+    }
     m_workRead = nullptr;
     IXMLDOMDocumentPtr doc;
     if (FAILED(doc.CreateInstance(CLSID_DOMDocument)) || !doc) return;
@@ -508,6 +529,8 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
             read->doc = doc;
             read->bytes = bytes;
             read->from = static_cast<size_t>(at.QuadPart);
+            read->window = m_hWnd;
+            read->load = zvclock::BeginLoad(text::GbkToUtf8(m_strSRC.GetString()));
             WorkRead* reading = read.get();
             try {
                 read->thread = std::thread([reading] { reading->Run(); });

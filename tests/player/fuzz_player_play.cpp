@@ -48,8 +48,6 @@ public:
         m_strSRC = work.c_str();
         m_strWorkDir = dir.c_str();
         OnWorkLoaded(stream, 1);
-        // A large work read on its thread opens on the first frame, whatever the load.
-        while (IsReadingWork() && !WorkReadEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     lua_State* Lua() const { return m_pLuaState; }
     MMRESULT Timer() const { return m_nMMTimerID; }

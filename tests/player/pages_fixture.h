@@ -92,8 +92,6 @@ public:
     const CString& StartPageRequest() const { return m_strStartPage; }
 
     void Drain() { DrainCommandQueue(); }
-    using CZVOCXPlayerCtrl::TakeWorkRead;
-    using CZVOCXPlayerCtrl::WorkReadEnded;
     using CZVOCXPlayerCtrl::OnNextPage;
     using CZVOCXPlayerCtrl::OnPageList;
     using CZVOCXPlayerCtrl::OnPrevPage;
@@ -233,16 +231,13 @@ protected:
     }
 
     // Opens the work file and waits until its download has been handled (a work of tens
-    // of megabytes may take longer than the usual seconds on a busy machine). A large work
-    // read on its thread is opened once its reading has ended, as the next tick would.
+    // of megabytes may take longer than the usual seconds on a busy machine).
     void Open(PagesCtrl* c, const std::string& path, int seconds = 10)
     {
         c->SetSRC(path.c_str());
-        ASSERT_TRUE(PumpUntil(
-            [&] { return c->PlayState() != PLAYSTATE_NOTPLAYING || c->QueuedCommands() > 0 || c->WorkReadEnded(); },
-            seconds))
+        ASSERT_TRUE(PumpUntil([&] { return c->PlayState() != PLAYSTATE_NOTPLAYING || c->QueuedCommands() > 0; },
+                              seconds))
             << "the work did not load: " << path;
-        c->TakeWorkRead();
     }
 
     // One frame: once what the controls fetched has arrived and been handed over, the

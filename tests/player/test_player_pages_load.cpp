@@ -270,16 +270,11 @@ TEST_F(PageLoadTest, ALargeWorkIsReadOnItsThreadAndGivesEachPageItsOwnText)
     std::ofstream(dir.Path() + u8"/小作品.xzv", std::ios::binary) << small;
     const std::string large = dir.Path() + "/大作品.xzv";
 
-    // The frames go on while the work is read; the tick after the reading ended opens it
-    // at its start page.
+    // Read on its thread, the work opens once its reading has ended, at its start page.
     PagesCtrl* c = NewControl();
-    c->SetSRC(large.c_str());
-    ASSERT_TRUE(PumpUntil([&] { return c->IsReadingWork() || c->PlayState() != PLAYSTATE_NOTPLAYING; }));
-    ASSERT_TRUE(c->IsReadingWork());
-    EXPECT_EQ(c->PlayState(), PLAYSTATE_NOTPLAYING);
-    ASSERT_TRUE(PumpUntil([&] { return c->PlayState() == PLAYSTATE_PLAYING || (Step(), false); }, 60));
-    EXPECT_FALSE(c->IsReadingWork());
+    Open(c, large, 60);
     Step();
+    EXPECT_FALSE(c->IsReadingWork());
     EXPECT_STREQ(c->CurrentPage(), "第2页");
     EXPECT_EQ(c->SceneNames().GetCount(), kPages);
     EXPECT_EQ(BackPixel(c, 5, 5), 0x000080u);
@@ -301,11 +296,11 @@ TEST_F(PageLoadTest, ALargeWorkIsReadOnItsThreadAndGivesEachPageItsOwnText)
     Step();
     EXPECT_STREQ(c->CurrentPage(), ("第" + std::to_string(kPages) + "页").c_str());
 
-    // A work opened while another is still being read plays, and the reading that ends
-    // after it leaves it alone.
+    // A work opened while another is still being read (or just after) plays, and a reading
+    // that ends after it leaves it alone.
     PagesCtrl* d = NewControl();
     d->SetSRC(large.c_str());
-    ASSERT_TRUE(PumpUntil([&] { return d->IsReadingWork(); }));
+    ASSERT_TRUE(PumpUntil([&] { return d->IsReadingWork() || d->PlayState() != PLAYSTATE_NOTPLAYING; }, 60));
     Open(d, dir.Path() + "/小作品.xzv");
     Step();
     EXPECT_STREQ(d->CurrentPage(), "小页");
