@@ -226,8 +226,8 @@ public:
     BOOL IsWorkFromNetwork() const;
     void OnDownloadComplete(BOOL ok, IStream* stream, int value);
     virtual void OnWorkLoaded(IStream* stream, int value);
-    // Whether a work is still being read on its thread (a large work is: its frames go on
-    // meanwhile, and the tick after the reading ends opens it).
+    // Whether a work is still being read on its thread (a large work is: the frames go on
+    // meanwhile, and it opens once its reading has ended).
     BOOL IsReadingWork() const { return m_workRead != nullptr; }
     // The page element of that name (index: its place among the pages), or none.
     IXMLDOMElementPtr FindSceneElement(CString name, long* index = nullptr);
@@ -478,18 +478,18 @@ protected:
     // The header and objects of each page as text (UTF-8, by page index), taken out of the
     // work's tree as it was read; each visit to a page reads its objects from here.
     std::vector<std::string> m_pageTexts;
-    // A work read on a thread of its own, taken by the tick after its reading ends; the
-    // readings of works closed before they ended, until they end.
+    // A work read on a thread of its own, opened when its end is posted (or by the tick
+    // that finds it ended first); the readings of works closed before they ended, until
+    // they end.
     struct WorkRead;
     std::shared_ptr<WorkRead> m_workRead;
     std::vector<std::shared_ptr<WorkRead>> m_closedReads;
-    // Whether the reading of the work on its thread has ended (it opens on the next tick).
+    // Whether the reading of the work on its thread has ended.
     bool WorkReadEnded() const;
     // The work read on its thread, opened when its reading has ended.
     void TakeWorkRead();
-    // The readings of closed works that have ended are let go (all of them, waiting, when
-    // wait is set).
-    void EndClosedReads(bool wait);
+    // The readings of closed works that have ended are let go.
+    void EndClosedReads();
     // Opens the work from its document, read (a document that did not parse has no root).
     void OpenReadWork(const IXMLDOMDocumentPtr& doc);
     // The work queued for the page after the current one, and whether each piece is done;

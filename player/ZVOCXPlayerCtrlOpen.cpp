@@ -17,9 +17,9 @@
 #include "platform/net/address.h"
 #include "platform/net/settings.h"
 #include "platform/storage/memstream.h"
-#include "platform/win/pendingload.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/queue.h"
+#include "platform/win/pendingload.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -445,7 +445,7 @@ void CZVOCXPlayerCtrl::CloseWork()
         m_closedReads.push_back(std::move(m_workRead));
     }
     m_workRead = nullptr;
-    EndClosedReads(false);
+    EndClosedReads();
 }
 
 LRESULT CZVOCXPlayerCtrl::OnWorkRead(WPARAM, LPARAM)
@@ -454,9 +454,9 @@ LRESULT CZVOCXPlayerCtrl::OnWorkRead(WPARAM, LPARAM)
     return 0;
 }
 
-void CZVOCXPlayerCtrl::EndClosedReads(bool wait)
+void CZVOCXPlayerCtrl::EndClosedReads()
 {
-    auto ended = [wait](const std::shared_ptr<WorkRead>& read) { return wait || read->done.load(); };
+    auto ended = [](const std::shared_ptr<WorkRead>& read) { return read->done.load(); };
     m_closedReads.erase(std::remove_if(m_closedReads.begin(), m_closedReads.end(), ended), m_closedReads.end());
 }
 
@@ -464,7 +464,7 @@ bool CZVOCXPlayerCtrl::WorkReadEnded() const { return m_workRead && m_workRead->
 
 void CZVOCXPlayerCtrl::TakeWorkRead()
 {
-    EndClosedReads(false);
+    EndClosedReads();
     if (!WorkReadEnded()) return;
     std::shared_ptr<WorkRead> read = std::move(m_workRead);
     m_workRead = nullptr;
@@ -519,7 +519,7 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     // A work of this machine is read at any size; one from a site within the reader's limit.
     if (GetWorkDownloadSite() == zvnet::kAnySite) doc->put_maxInputBytes(kXmlMaxLocalInputBytes);
     // A large work in memory is read where its bytes are, on a thread of its own, so that
-    // the frames go on meanwhile; the tick after its reading ends opens it.
+    // the frames go on meanwhile; it opens once its reading has ended.
     if (std::shared_ptr<const std::vector<BYTE>> bytes = ShareMemStreamBytes(stream)) {
         ULARGE_INTEGER at{};
         LARGE_INTEGER zero{};
