@@ -80,6 +80,7 @@ BEGIN_MESSAGE_MAP(CZVOCXPlayerCtrl, COleControl)
     ON_WM_TIMER()
     ON_WM_PAINT()
     ON_MESSAGE(WM_PRESENTFRAME, &CZVOCXPlayerCtrl::OnPresentFrame)
+    ON_MESSAGE(WM_WORKREAD, &CZVOCXPlayerCtrl::OnWorkRead)
     ON_MESSAGE(WM_QUEUENAVIGATION, &CZVOCXPlayerCtrl::OnQueueNavigation)
     ON_MESSAGE(WM_VIDEOPLAYSTATE, &CZVOCXPlayerCtrl::OnVideoPlayState)
     ON_MESSAGE(WM_VIDEOPOSITION, &CZVOCXPlayerCtrl::OnVideoPosition)
@@ -479,6 +480,10 @@ void CZVOCXPlayerCtrl::OnTimer(UINT_PTR nIDEvent)
 
     // 2. Replay.
     if (m_nMode == PLAYMODE_REPLAY) RunReplayStep();
+
+    // A work read on its thread opens once its reading has ended (its message may not have
+    // been handled yet); its start page is then queued.
+    TakeWorkRead();
 
     // 3. Queued commands.
     DrainCommandQueue();

@@ -71,6 +71,9 @@ struct SceneDocBuffer {
 #define WM_VIDEOPLAYSTATE 0x2B15
 #define WM_VIDEOPOSITION 0x2B16
 
+// The reading of a work on its thread has ended.
+#define WM_WORKREAD 0x2B17
+
 // Context-menu commands of the page navigation.
 #define ID_NEXTPAGE 32768
 #define ID_PREVPAGE 32769
@@ -223,6 +226,9 @@ public:
     BOOL IsWorkFromNetwork() const;
     void OnDownloadComplete(BOOL ok, IStream* stream, int value);
     virtual void OnWorkLoaded(IStream* stream, int value);
+    // Whether a work is still being read on its thread (a large work is: the frames go on
+    // meanwhile, and it opens once its reading has ended).
+    BOOL IsReadingWork() const { return m_workRead != nullptr; }
     // The page element of that name (index: its place among the pages), or none.
     IXMLDOMElementPtr FindSceneElement(CString name, long* index = nullptr);
     // The text a page's objects are made from (the page at that index), or none.
@@ -355,6 +361,7 @@ protected:
     void OnTimer(UINT_PTR nIDEvent);
     void OnPaint();
     LRESULT OnPresentFrame(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWorkRead(WPARAM wParam, LPARAM lParam);
     void OnMouseMove(UINT nFlags, POINT point);
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnLButtonUp(UINT nFlags, POINT point);
@@ -471,6 +478,20 @@ protected:
     // The header and objects of each page as text (UTF-8, by page index), taken out of the
     // work's tree as it was read; each visit to a page reads its objects from here.
     std::vector<std::string> m_pageTexts;
+    // A work read on a thread of its own, opened when its end is posted (or by the tick
+    // that finds it ended first); the readings of works closed before they ended, until
+    // they end.
+    struct WorkRead;
+    std::shared_ptr<WorkRead> m_workRead;
+    std::vector<std::shared_ptr<WorkRead>> m_closedReads;
+    // Whether the reading of the work on its thread has ended.
+    bool WorkReadEnded() const;
+    // The work read on its thread, opened when its reading has ended.
+    void TakeWorkRead();
+    // The readings of closed works that have ended are let go.
+    void EndClosedReads();
+    // Opens the work from its document, read (a document that did not parse has no root).
+    void OpenReadWork(const IXMLDOMDocumentPtr& doc);
     // The work queued for the page after the current one, and whether each piece is done;
     // the pieces queued for the page before it are kept (what they made stays ready) until
     // the next page is made.

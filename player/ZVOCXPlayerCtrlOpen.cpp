@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "docmodel/MaterialMoniker.h"
@@ -13,7 +16,10 @@
 #include "platform/com/variant_t.h"
 #include "platform/net/address.h"
 #include "platform/net/settings.h"
+#include "platform/storage/memstream.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/queue.h"
+#include "platform/win/pendingload.h"
 #include "player/HostServices.h"
 #include "player/ZVDPlayMCtrlLink.h"
 #include "player/ZVDPlaySceneDoc.h"
@@ -125,7 +131,48 @@ private:
     bool haveHeader_ = false;
 };
 
+// A work from this many bytes on is read on a thread of its own: a smaller one parses well
+// inside a frame.
+constexpr size_t kWorkReadAsideBytes = 1u << 20;
+
 }  // namespace
+
+// The reading of a work on its thread: the document and the page texts are the thread's
+// until done is set, the frame thread's after. Its end is posted to the control's window
+// and is a load that headless runs wait for, so that the work opens in the same frame on
+// every run.
+struct CZVOCXPlayerCtrl::WorkRead {
+    HWND window = nullptr;
+    uint64_t load = 0;
+    IXMLDOMDocumentPtr doc;
+    std::shared_ptr<const std::vector<BYTE>> bytes;
+    size_t from = 0;
+    std::vector<std::string> texts;
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    void Run()
+    {
+        try {
+            PageSplitter splitter(texts);
+            doc->putref_elementSink(&splitter, 3);
+            doc->raw_loadFromBuffer(bytes->data() + from, bytes->size() - from, &loaded);
+            doc->putref_elementSink(nullptr, 0);
+        } catch (...) {
+            loaded = VARIANT_FALSE;
+        }
+        bytes.reset();
+        done = true;
+        if (window) ::PostMessage(window, WM_WORKREAD, 0, 0);
+        zvclock::LoadArrived(load);
+    }
+    ~WorkRead()
+    {
+        if (thread.joinable()) thread.join();
+        zvclock::EndLoad(load);
+    }
+};
 
 int CZVOCXPlayerCtrl::SetWorkDirectory()
 {
@@ -392,6 +439,41 @@ void CZVOCXPlayerCtrl::CloseWork()
     m_history.RemoveAll();
     m_nHistoryLimit = 0;
     m_nHistoryIndex = -1;
+    // A work still being read is not waited for: its reading ends on its own.
+    if (m_workRead) {
+        zvclock::EndLoad(m_workRead->load);
+        m_closedReads.push_back(std::move(m_workRead));
+    }
+    m_workRead = nullptr;
+    EndClosedReads();
+}
+
+LRESULT CZVOCXPlayerCtrl::OnWorkRead(WPARAM, LPARAM)
+{
+    TakeWorkRead();
+    return 0;
+}
+
+void CZVOCXPlayerCtrl::EndClosedReads()
+{
+    auto ended = [](const std::shared_ptr<WorkRead>& read) { return read->done.load(); };
+    m_closedReads.erase(std::remove_if(m_closedReads.begin(), m_closedReads.end(), ended), m_closedReads.end());
+}
+
+bool CZVOCXPlayerCtrl::WorkReadEnded() const { return m_workRead && m_workRead->done.load(); }
+
+void CZVOCXPlayerCtrl::TakeWorkRead()
+{
+    EndClosedReads();
+    if (!WorkReadEnded()) return;
+    std::shared_ptr<WorkRead> read = std::move(m_workRead);
+    m_workRead = nullptr;
+    read->thread.join();
+    m_pageTexts = std::move(read->texts);
+    if (read->loaded != VARIANT_TRUE) m_pageTexts.clear();
+    const IXMLDOMDocumentPtr doc = read->doc;
+    read.reset();
+    OpenReadWork(doc);
 }
 
 void CZVOCXPlayerCtrl::OnDownloadComplete(BOOL ok, IStream* stream, int value)
@@ -423,15 +505,45 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
     m_pRootElement = nullptr;
     m_pXMLDoc = nullptr;
     m_pageTexts.clear();
+    if (m_workRead) {
+        zvclock::EndLoad(m_workRead->load);
+        m_closedReads.push_back(std::move(m_workRead));
+    }
+    m_workRead = nullptr;
     IXMLDOMDocumentPtr doc;
     if (FAILED(doc.CreateInstance(CLSID_DOMDocument)) || !doc) return;
-    m_pXMLDoc = doc;
 
     // 3. A document that does not parse has no root and stops at the next step. The pages
     // leave the tree as text while it is read: a page is only ever held whole as objects.
     doc->put_async(VARIANT_FALSE);
     // A work of this machine is read at any size; one from a site within the reader's limit.
     if (GetWorkDownloadSite() == zvnet::kAnySite) doc->put_maxInputBytes(kXmlMaxLocalInputBytes);
+    // A large work in memory is read where its bytes are, on a thread of its own, so that
+    // the frames go on meanwhile; it opens once its reading has ended.
+    if (std::shared_ptr<const std::vector<BYTE>> bytes = ShareMemStreamBytes(stream)) {
+        ULARGE_INTEGER at{};
+        LARGE_INTEGER zero{};
+        if (SUCCEEDED(stream->Seek(zero, STREAM_SEEK_CUR, &at)) && at.QuadPart < bytes->size() &&
+            bytes->size() - at.QuadPart >= kWorkReadAsideBytes) {
+            auto read = std::make_shared<WorkRead>();
+            read->doc = doc;
+            read->bytes = bytes;
+            read->from = static_cast<size_t>(at.QuadPart);
+            read->window = m_hWnd;
+            read->load = zvclock::BeginLoad(text::GbkToUtf8(m_strSRC.GetString()));
+            WorkRead* reading = read.get();
+            try {
+                read->thread = std::thread([reading] { reading->Run(); });
+            } catch (const std::system_error&) {
+                read = nullptr;  // no thread to be had: read here
+            }
+            if (read) {
+                stream->Seek(zero, STREAM_SEEK_END, nullptr);
+                m_workRead = std::move(read);
+                return;
+            }
+        }
+    }
     _variant_t source;
     source.vt = VT_UNKNOWN;
     source.punkVal = stream;
@@ -444,6 +556,12 @@ void CZVOCXPlayerCtrl::OnWorkLoaded(IStream* stream, int value)
         doc->putref_elementSink(nullptr, 0);
     }
     if (loaded != VARIANT_TRUE) m_pageTexts.clear();
+    OpenReadWork(doc);
+}
+
+void CZVOCXPlayerCtrl::OpenReadWork(const IXMLDOMDocumentPtr& doc)
+{
+    m_pXMLDoc = doc;
 
     // 4, 5.
     IXMLDOMElementPtr root;

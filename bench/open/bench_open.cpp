@@ -7,14 +7,26 @@
 // Beside it, an old work of 4,000 pages holding one object of every class on each, converted
 // by the converter's job (about 68 MiB, over the XML reader's limit for works from a site),
 // is opened the same way from this machine.
+// A large work is read on a thread of its own while the frames go on: each open above ticks
+// until the start page shows. BM_FirstFrameThread gives the frame thread's time in frame 0
+// (the bytes handed over and the first tick) and in the largest frame until the start page
+// shows, opening works of 2,000 and 6,000 pages from this machine. Goal: within the 30 ms
+// tick. BM_ConvertAgainstOpen converts old works of 1,000 and 2,500 pages of every class by
+// the job and opens each result as above, in rounds (process CPU time). Goal: converting
+// costs at most twice opening.
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -41,16 +53,16 @@ const int kPages = static_cast<int>(bench::Size(2000, 200));
 const int kObjectsPerPage = 50;
 
 // Objects as the converter writes them: the common header of a text object.
-std::string GenerateWork()
+std::string GenerateWork(int pages = kPages)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<ZaventaProject>\n"
                       "<ProjectInfo VERSION=\"3\" ProjectName=\"生成的作品\" ScreenHeight=\"600\" ScreenWidth=\"800\">"
                       "<CreateTime>2024-03-01T09:30:00+08:00</CreateTime><BackGroundSound></BackGroundSound>"
                       "<StartScene>页面1</StartScene><Description>作品说明</Description><SceneTreeNodeList>";
-    for (int p = 1; p <= kPages; ++p)
+    for (int p = 1; p <= pages; ++p)
         xml += "<SceneTreeNode Level=\"0\" SceneName=\"页面" + std::to_string(p) + "\"/>";
     xml += "</SceneTreeNodeList></ProjectInfo>\n";
-    for (int p = 1; p <= kPages; ++p) {
+    for (int p = 1; p <= pages; ++p) {
         const std::string page = "页面" + std::to_string(p);
         xml += "<ZaventaScene name=\"" + page + "\" VERSION=\"3\"><SceneInfo><SceneName>" + page +
                "</SceneName><VERSION>3</VERSION><CreateTime>2024-03-01T09:30:00+08:00</CreateTime>"
@@ -111,6 +123,20 @@ public:
     {
         SetEvent(m_hFramePresented);
         OnTimer(FRAME_TIMER_ID);
+    }
+    // Ticks after the first until a work read on its thread has opened, a millisecond apart
+    // (a tick meanwhile only looks whether the reading has ended); the frame thread's
+    // seconds of the largest tick.
+    double TickUntilRead()
+    {
+        double largest = 0;
+        while (IsReadingWork()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double start = bench::ThreadSeconds();
+            Tick();
+            largest = std::max(largest, bench::ThreadSeconds() - start);
+        }
+        return largest;
     }
     bool ShowsStartPage() const
     {
@@ -188,6 +214,7 @@ bool OpenOnce(Fixture& f)
     IStream* stream = f.Stream();
     f.control->Loaded(stream);
     f.control->Tick();
+    f.control->TickUntilRead();
     stream->Release();
     return f.control->ShowsStartPage();
 }
@@ -223,6 +250,7 @@ void BM_OpenAgainstBareParse(benchmark::State& state)
             const double start = bench::ProcessSeconds();
             f.control->Loaded(stream);
             f.control->Tick();
+            f.control->TickUntilRead();
             MergeFreedMemory();
             open = bench::ProcessSeconds() - start;
             stream->Release();
@@ -262,12 +290,13 @@ void BM_OpenAgainstBareParse(benchmark::State& state)
 // The old work written by the converter's tests' writer and converted by the job; 25 pages
 // in a brief run.
 struct ConvertedWork {
-    const int pages = static_cast<int>(bench::Size(4000, 25));
+    const int pages;
     std::string dir;
     std::string bytes;
-    std::string path;  // of the converted work, GBK
+    std::string path;     // of the converted work, GBK
+    std::string oldPath;  // of the old work, UTF-8
 
-    ConvertedWork()
+    explicit ConvertedWork(int pageCount = static_cast<int>(bench::Size(4000, 25))) : pages(pageCount)
     {
         char tmpl[] = "/tmp/zvbenchopenXXXXXX";
         dir = mkdtemp(tmpl);
@@ -280,21 +309,10 @@ struct ConvertedWork {
                 if (object.className != "CZVDFlash") page.objects.push_back(object);
             work.pages.push_back(page);
         }
-        const std::string oldPath = dir + u8"/旧作品.zvn", newPath = dir + u8"/新作品.XZV";
+        oldPath = dir + u8"/旧作品.zvn";
+        const std::string newPath = dir + u8"/新作品.XZV";
         oldwork::WriteWork(oldPath, work);
-        conv::tagConvertParam param;
-        param.OldPath = text::Utf8ToGbk(oldPath);
-        param.NewPath = text::Utf8ToGbk(newPath);
-        param.ConvertWork = 1;
-        param.ConvertLibrary = 0;
-        {
-            conv::CConverter converter;
-            const int result = converter.Run(param);
-            if (result != 0) std::fprintf(stderr, "bench_open: the old work did not convert (%d)\n", result);
-        }
-        MSG msg;
-        while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
-            if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
+        Convert();
         path = text::Utf8ToGbk(newPath);
         std::ifstream in(newPath, std::ios::binary);
         std::stringstream s;
@@ -305,6 +323,25 @@ struct ConvertedWork {
     {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+    }
+
+    // The old work converted by the job again, as the converter's dialog runs it.
+    void Convert() const
+    {
+        conv::tagConvertParam param;
+        param.OldPath = text::Utf8ToGbk(oldPath);
+        param.NewPath = text::Utf8ToGbk(dir + u8"/新作品.XZV");
+        param.ConvertWork = 1;
+        param.ConvertLibrary = 0;
+        {
+            conv::CConverter converter;
+            const int result = converter.Run(param);
+            if (result != 0) std::fprintf(stderr, "bench_open: the old work did not convert (%d)\n", result);
+        }
+        // The dialog takes the posted progress and frees its texts.
+        MSG msg;
+        while (PeekMessage(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE))
+            if (msg.message == WM_CONVERT_PROGRESS) std::free(reinterpret_cast<char*>(msg.lParam));
     }
 };
 
@@ -319,6 +356,7 @@ void BM_OpenConvertedOldWork(benchmark::State& state)
     IStream* first = Fixture::StreamOf(work->bytes);
     f.control->Loaded(first);
     f.control->Tick();
+    f.control->TickUntilRead();
     first->Release();
     for (auto _ : state) {
         state.PauseTiming();
@@ -327,6 +365,7 @@ void BM_OpenConvertedOldWork(benchmark::State& state)
         state.ResumeTiming();
         f.control->Loaded(stream);
         f.control->Tick();
+        f.control->TickUntilRead();
         state.PauseTiming();
         stream->Release();
         if (!f.control->Plays(work->pages)) {
@@ -338,9 +377,125 @@ void BM_OpenConvertedOldWork(benchmark::State& state)
     state.counters["MiB"] = static_cast<double>(work->bytes.size()) / (1 << 20);
 }
 
+// The frame thread's seconds opening a work, by pages: frame 0 (the bytes handed over and
+// the first tick), and the largest frame until the start page shows.
+struct FrameFigures {
+    std::vector<double> first, largest, shown;
+};
+std::map<int, FrameFigures> g_frames;
+
+// A generated work of that many pages, opened as a file of this machine (read at any size).
+void BM_FirstFrameThread(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const int pages = static_cast<int>(state.range(0));
+    const std::string bytes = pages == kPages ? f.gbk : text::Utf8ToGbk(GenerateWork(pages));
+    f.control->SetSource(text::Utf8ToGbk(u8"/tmp/生成的作品.XZV"));
+    FrameFigures& figures = g_frames[pages];
+    for (auto _ : state) {
+        f.control->CloseWork();
+        IStream* stream = Fixture::StreamOf(bytes);
+        const double wall = bench::WallSeconds();
+        const double start = bench::ThreadSeconds();
+        f.control->Loaded(stream);
+        f.control->Tick();
+        const double first = bench::ThreadSeconds() - start;
+        const double later = f.control->TickUntilRead();
+        // The tick that opened the work has loaded its start page; the next draws it.
+        const double drawStart = bench::ThreadSeconds();
+        f.control->Tick();
+        const double drawn = bench::ThreadSeconds() - drawStart;
+        figures.shown.push_back(bench::WallSeconds() - wall);
+        stream->Release();
+        figures.first.push_back(first);
+        figures.largest.push_back(std::max({first, later, drawn}));
+        state.SetIterationTime(first);
+        if (!f.control->ShowsStartPage()) {
+            state.SkipWithError("the start page did not load");
+            break;
+        }
+    }
+    f.control->CloseWork();
+    f.control->SetSource("");
+    state.counters["frame0_ms"] = bench::SpreadOf(figures.first).median * 1e3;
+    state.counters["largest_frame_ms"] = bench::SpreadOf(figures.largest).median * 1e3;
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// Converting an old work and opening what it becomes, by pages of every class.
+struct ConvertFigures {
+    bench::Spread ratio;
+    double convertSeconds = 0, openSeconds = 0;
+};
+std::map<int, ConvertFigures> g_converts;
+
+void BM_ConvertAgainstOpen(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const int pages = static_cast<int>(state.range(0));
+    ConvertedWork work(pages);
+    f.control->SetSource(work.path);
+    auto open = [&] {
+        f.control->CloseWork();
+        IStream* stream = Fixture::StreamOf(work.bytes);
+        f.control->Loaded(stream);
+        f.control->Tick();
+        f.control->TickUntilRead();
+        stream->Release();
+        return f.control->Plays(pages);
+    };
+    // Once each before: the first run pays one-time costs.
+    work.Convert();
+    bool opened = open();
+    bench::Rounds rounds(2);
+    for (auto _ : state) {
+        double spent[2] = {0, 0};
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t side = bench::Rounds::Reversed(rounds.Count()) ? 1 - k : k;
+            f.control->CloseWork();
+            MergeFreedMemory();
+            const double start = bench::ProcessSeconds();
+            if (side == 0)
+                work.Convert();
+            else
+                opened = open() && opened;
+            MergeFreedMemory();
+            spent[side] = bench::ProcessSeconds() - start;
+        }
+        rounds.Add(0, spent[0]);
+        rounds.Add(1, spent[1]);
+        state.SetIterationTime(spent[0]);
+        if (!opened) {
+            state.SkipWithError("the converted work did not open");
+            break;
+        }
+    }
+    f.control->CloseWork();
+    f.control->SetSource("");
+    ConvertFigures& figures = g_converts[pages];
+    figures.ratio = rounds.Ratio(0, 1);
+    figures.convertSeconds = rounds.Time(0).median;
+    figures.openSeconds = rounds.Time(1).median;
+    state.counters["MiB"] = static_cast<double>(work.bytes.size()) / (1 << 20);
+}
+
 // Both sides run the same number of times, so that neither figure rests on fewer passes.
 constexpr int64_t kPasses = 12;
 BENCHMARK(BM_OpenAgainstBareParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::Times(kPasses));
+
+BENCHMARK(BM_FirstFrameThread)
+    ->Arg(bench::Size(2000, 200))
+    ->Arg(bench::Size(6000, 300))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::Times(5));
+
+BENCHMARK(BM_ConvertAgainstOpen)
+    ->Arg(bench::Size(1000, 20))
+    ->Arg(bench::Size(2500, 40))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::Times(5));
 
 // Last, so that the memory it leaves behind falls on neither side of the ratio.
 BENCHMARK(BM_OpenConvertedOldWork)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(bench::Times(2));
@@ -354,6 +509,22 @@ int main(int argc, char** argv)
         {"BM_OpenAgainstBareParse", "ratio", "opening the work and its first frame / bare libxml2 parse", "at most 1.3"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& [pages, f] : g_frames) {
+        if (f.first.empty()) continue;
+        const bench::Spread first = bench::SpreadOf(f.first), largest = bench::SpreadOf(f.largest);
+        std::printf("frame 0 of opening %d pages, frame thread: %.1f ms (median of %zu, each %.1f-%.1f; the largest "
+                    "frame until the start page shows %.1f ms, each %.1f-%.1f; shown after %.0f ms; goal: within the "
+                    "30 ms tick)\n",
+                    pages, 1e3 * first.median, first.count, 1e3 * first.low, 1e3 * first.high, 1e3 * largest.median,
+                    1e3 * largest.low, 1e3 * largest.high, 1e3 * bench::SpreadOf(f.shown).median);
+    }
+    for (const auto& [pages, f] : g_converts) {
+        if (f.ratio.count == 0) continue;
+        std::printf("ratio converting / opening its result, %d pages of every class: %.3f CPU (median of %zu rounds, "
+                    "each %.3f-%.3f; %.0f ms / %.0f ms; goal: at most 2)\n",
+                    pages, f.ratio.median, f.ratio.count, f.ratio.low, f.ratio.high, 1e3 * f.convertSeconds,
+                    1e3 * f.openSeconds);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include "platform/storage/memstream.h"
 #include "platform/xml/domimpl.h"
 #include "platform/xml/gbkwriter.h"
 #include "platform/xml/xmllib.h"
@@ -416,11 +417,32 @@ HRESULT DomObject::raw_load(VARIANT source, VARIANT_BOOL* ok)
         void* p = nullptr;
         if (FAILED(source.punkVal->QueryInterface(IID_IStream, &p)) || !p) return E_INVALIDARG;
         IStream* stream = static_cast<IStream*>(p);
-        HRESULT hr = LoadFromReader(ReadStream, stream, BytesLeft(stream), ok);
+        HRESULT hr = LoadFromMemStream(stream, ok);
+        if (hr == E_NOTIMPL) hr = LoadFromReader(ReadStream, stream, BytesLeft(stream), ok);
         stream->Release();
         return hr;
     }
     return E_INVALIDARG;
+}
+
+HRESULT DomObject::LoadFromMemStream(IStream* stream, VARIANT_BOOL* ok)
+{
+    // A stream on memory is parsed where its bytes are, from where it stands to its end,
+    // which it is left at as if read.
+    const std::shared_ptr<const std::vector<BYTE>> bytes = ShareMemStreamBytes(stream);
+    if (!bytes) return E_NOTIMPL;
+    ULARGE_INTEGER at{};
+    LARGE_INTEGER zero{};
+    if (FAILED(stream->Seek(zero, STREAM_SEEK_CUR, &at))) return E_NOTIMPL;
+    const size_t from = at.QuadPart < bytes->size() ? static_cast<size_t>(at.QuadPart) : bytes->size();
+    const size_t size = bytes->size() - from;
+    stream->Seek(zero, STREAM_SEEK_END, nullptr);
+    if (size > maxInputBytes_) {
+        *ok = FinishLoad(TooLarge(maxInputBytes_), std::string());
+        return S_FALSE;
+    }
+    *ok = Load(reinterpret_cast<const char*>(bytes->data()) + from, size, false, std::string());
+    return *ok ? S_OK : S_FALSE;
 }
 
 HRESULT DomObject::raw_loadXML(BSTR xml, VARIANT_BOOL* ok)

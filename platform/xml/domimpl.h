@@ -19,6 +19,8 @@
 #include "platform/xml/domdocument.h"
 #include "platform/xml/xmlparser.h"
 
+struct IStream;
+
 namespace xmldom {
 
 class XmlTree {
@@ -194,6 +196,8 @@ private:
     VARIANT_BOOL Load(const char* data, size_t size, bool unicodeText, const std::string& url);
     // Reads the reader whole (expected bytes, 0 when not known) and loads what it gave.
     HRESULT LoadFromReader(XmlByteReader reader, void* context, size_t expected, VARIANT_BOOL* ok);
+    // Parses the bytes of a stream on memory where they are; E_NOTIMPL for any other stream.
+    HRESULT LoadFromMemStream(IStream* stream, VARIANT_BOOL* ok);
     VARIANT_BOOL FinishLoad(ParseOutcome&& outcome, const std::string& url, XmlTree* built = nullptr);
     HRESULT Serialize(std::string& bytes);
     // Sets the attribute (name checked) to the UTF-8 value.

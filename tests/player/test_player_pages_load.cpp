@@ -1,8 +1,8 @@
 // Page loading: objects made by type name or class id, objects that cannot be made or
 // fail on the way left out while the rest of the page loads, groups gathered where their
 // first member stood, page elements found by name without regard to case, background
-// pictures that arrive after the page has started, and a work from a site that reaches
-// nothing but its site.
+// pictures that arrive after the page has started, a work from a site that reaches
+// nothing but its site, and a large work read on its own thread.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -242,6 +242,72 @@ TEST_F(PageLoadTest, AWorkFromASiteReachesOnlyItsOwnSite)
     const std::vector<std::string> requests = server.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), picture), 1);
     unsetenv("ZV_DRIVES");
+}
+
+// A work of pages "第N页", each with one label "标签N" whose text makes the work larger
+// than a frame's reading: read on its own thread.
+std::string LargeWork(int pages)
+{
+    std::vector<PageSpec> specs;
+    const std::string text(4000, 'x');
+    for (int p = 1; p <= pages; ++p) {
+        const std::string n = std::to_string(p);
+        const std::string label =
+            Obj("Stamp=\"Zaventa.Label\" name=\"标签" + n + "\"", "<Text>page" + n + "-" + text + "</Text>");
+        specs.push_back({"第" + n + "页", SolidBackground(0, 0, 128), label});
+    }
+    return WorkXml(specs, "第2页");
+}
+
+TEST_F(PageLoadTest, ALargeWorkIsReadOnItsThreadAndGivesEachPageItsOwnText)
+{
+    const int kPages = 400;
+    const std::string work = LargeWork(kPages);
+    ASSERT_GT(work.size(), 1u << 20);
+    TempFolder dir;
+    std::ofstream(dir.Path() + u8"/大作品.xzv", std::ios::binary) << work;
+    const std::string small = WorkXml({{"小页", SolidBackground(0, 128, 0), ""}});
+    std::ofstream(dir.Path() + u8"/小作品.xzv", std::ios::binary) << small;
+    const std::string large = dir.Path() + "/大作品.xzv";
+
+    // Read on its thread, the work opens once its reading has ended, at its start page.
+    PagesCtrl* c = NewControl();
+    Open(c, large, 60);
+    Step();
+    EXPECT_FALSE(c->IsReadingWork());
+    EXPECT_STREQ(c->CurrentPage(), "第2页");
+    EXPECT_EQ(c->SceneNames().GetCount(), kPages);
+    EXPECT_EQ(BackPixel(c, 5, 5), 0x000080u);
+
+    // Every page's text holds its own header and object, and no other's.
+    for (long i = 0; i < kPages; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const std::string* page = c->PageText(i);
+        ASSERT_NE(page, nullptr) << i;
+        EXPECT_NE(page->find(u8"<SceneName>第" + n + u8"页</SceneName>"), std::string::npos) << i;
+        EXPECT_NE(page->find("<Text>page" + n + "-x"), std::string::npos) << i;
+        size_t objects = 0;
+        for (size_t at = page->find("<ZaventaObj"); at != std::string::npos; at = page->find("<ZaventaObj", at + 1))
+            ++objects;
+        EXPECT_EQ(objects, 1u) << i;
+    }
+    EXPECT_EQ(c->PageText(kPages), nullptr);
+    c->QueueNavigation(1, ("第" + std::to_string(kPages) + "页").c_str());
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), ("第" + std::to_string(kPages) + "页").c_str());
+
+    // A work opened while another is still being read (or just after) plays, and a reading
+    // that ends after it leaves it alone.
+    PagesCtrl* d = NewControl();
+    d->SetSRC(large.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return d->IsReadingWork() || d->PlayState() != PLAYSTATE_NOTPLAYING; }, 60));
+    Open(d, dir.Path() + "/小作品.xzv");
+    Step();
+    EXPECT_STREQ(d->CurrentPage(), "小页");
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_FALSE(d->IsReadingWork());
+    EXPECT_STREQ(d->CurrentPage(), "小页");
+    EXPECT_EQ(d->SceneNames().GetCount(), 1);
 }
 
 }  // namespace test_player_pages_load
