@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "platform/gdi/raster.h"
 #include "platform/gdi/regionobj.h"
 #include "platform/gdiplus/conventions.h"
 #include "platform/gdiplus/graphics.h"
+#include "platform/gdiplus/keptcache.h"
 #include "platform/gdiplus/matrix.h"
 #include "platform/gdiplus/path.h"
 
@@ -146,50 +144,11 @@ void PutTree(std::string& key, const Node& n)
     }
 }
 
-// The pixels of regions made again as they were (a page redrawn every frame, each
-// drawing making its regions anew), the least recently asked for going first.
-class SharedPixels {
-public:
-    bool Find(const std::string& key, QRegion* pixels)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = index_.find(key);
-        if (found == index_.end()) return false;
-        order_.splice(order_.begin(), order_, found->second);
-        *pixels = found->second->second;
-        return true;
-    }
-    void Keep(std::string key, const QRegion& pixels)
-    {
-        const size_t bytes = Bytes(key, pixels);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (index_.count(key)) return;
-        while (bytes_ + bytes > kMostBytes && !order_.empty()) {
-            bytes_ -= Bytes(order_.back().first, order_.back().second);
-            index_.erase(order_.back().first);
-            order_.pop_back();
-        }
-        order_.emplace_front(std::move(key), pixels);
-        index_.emplace(order_.front().first, order_.begin());
-        bytes_ += bytes;
-    }
-
-private:
-    static constexpr size_t kMostBytes = size_t{8} << 20;
-    static size_t Bytes(const std::string& key, const QRegion& pixels)
-    {
-        return key.size() + static_cast<size_t>(pixels.rectCount()) * sizeof(QRect) + 96;
-    }
-    std::mutex mutex_;
-    using Entry = std::pair<std::string, QRegion>;
-    std::list<Entry> order_;
-    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
-    size_t bytes_ = 0;
-};
-
-SharedPixels& TheSharedPixels()
+// The pixels of regions made again as they were (a page redrawn every frame, each drawing
+// making its regions anew), 8 MB of them at most.
+detail::KeptCache<QRegion>& TheSharedPixels()
 {
-    static SharedPixels* shared = new SharedPixels;  // lives as long as the process
+    static auto* shared = new detail::KeptCache<QRegion>(size_t{8} << 20);  // lives as long as the process
     return *shared;
 }
 
@@ -407,7 +366,10 @@ QRegion Region::Pixels(const QTransform& toPixels, const QRect& limit) const
     const bool shareable = key.size() <= kMostKeyBytes;
     if (!shareable || !TheSharedPixels().Find(key, &memo->pixels)) {
         memo->pixels = Evaluate(*root_, toPixels, limit.intersected(Reach(*root_, toPixels)));
-        if (shareable && memo->pixels.rectCount() <= kMemoRects) TheSharedPixels().Keep(std::move(key), memo->pixels);
+        if (shareable && memo->pixels.rectCount() <= kMemoRects) {
+            const size_t bytes = key.size() + static_cast<size_t>(memo->pixels.rectCount()) * sizeof(QRect) + 96;
+            TheSharedPixels().Keep(std::move(key), memo->pixels, bytes);
+        }
     }
     std::atomic_store(&memo_, memo->pixels.rectCount() <= kMemoRects ? std::shared_ptr<const PixelsMemo>(memo)
                                                                       : std::shared_ptr<const PixelsMemo>());

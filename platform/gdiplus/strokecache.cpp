@@ -1,5 +1,7 @@
 #include "platform/gdiplus/strokecache.h"
 
+#include "platform/gdiplus/keptcache.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,20 +40,9 @@ struct Kept {
 };
 
 struct Store {
-    std::mutex mutex;
-    using Entry = std::pair<std::string, std::shared_ptr<const Kept>>;
-    std::list<Entry> order;  // most recently drawn first
-    std::unordered_map<std::string, std::list<Entry>::iterator> index;
+    KeptCache<std::shared_ptr<const Kept>> kept{kMostBytes};
+    std::mutex mutex;  // of seen
     std::unordered_set<size_t> seen;
-    size_t bytes = 0;
-
-    void Forget()
-    {
-        order.clear();
-        index.clear();
-        seen.clear();
-        bytes = 0;
-    }
 };
 
 Store& TheStore()
@@ -190,53 +180,32 @@ bool CachedStroke(QPainter& painter, const Pixels& image, const QRegion& clip, c
     std::string key = KeyOf(painter, image, path, pen);
     Store& store = TheStore();
     std::shared_ptr<const Kept> kept;
-    {
-        std::lock_guard<std::mutex> lock(store.mutex);
-        const auto found = store.index.find(key);
-        if (found != store.index.end()) {
-            store.order.splice(store.order.begin(), store.order, found->second);
-            kept = found->second->second;
-        } else {
-            const size_t hash = std::hash<std::string>{}(key);
-            if (store.seen.insert(hash).second) {
+    if (!store.kept.Find(key, &kept)) {
+        {
+            std::lock_guard<std::mutex> lock(store.mutex);
+            if (store.seen.insert(std::hash<std::string>{}(key)).second) {
                 if (store.seen.size() > kMostSeen) store.seen.clear();
                 return false;
             }
         }
-    }
-    if (!kept) {
         std::shared_ptr<Kept> drawn = Draw(painter, image, path, pen, reach);
         if (!drawn) return false;
         const size_t bytes = drawn->Bytes(key.size());
-        std::lock_guard<std::mutex> lock(store.mutex);
-        if (bytes <= kMostBytes / 4 && !store.index.count(key)) {
-            while (store.bytes + bytes > kMostBytes && !store.order.empty()) {
-                store.bytes -= store.order.back().second->Bytes(store.order.back().first.size());
-                store.index.erase(store.order.back().first);
-                store.order.pop_back();
-            }
-            store.order.emplace_front(std::move(key), drawn);
-            store.index.emplace(store.order.front().first, store.order.begin());
-            store.bytes += bytes;
-        }
+        store.kept.Keep(std::move(key), drawn, bytes);
         kept = std::move(drawn);
     }
     Lay(*kept, image, QRect(0, 0, image.width, image.height));
     return true;
 }
 
-size_t KeptStrokes()
-{
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    return store.index.size();
-}
+size_t KeptStrokes() { return TheStore().kept.Count(); }
 
 void ForgetCachedStrokes()
 {
     Store& store = TheStore();
+    store.kept.Clear();
     std::lock_guard<std::mutex> lock(store.mutex);
-    store.Forget();
+    store.seen.clear();
 }
 
 }  // namespace detail
