@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/brief.h"
+#include "bench/form_movie.h"
 #include "bench/rounds.h"
 #include "platform/flash/swf.h"
 #include "platform/flash/swfplayer.h"
@@ -57,20 +58,7 @@ std::string Clip(int tens, int side, const char* kind = "")
 
 const std::string kDraw = "push \"clip\"\ngetvariable\npush 1, \"bd\"\ngetvariable\npush \"draw\"\ncallmethod\npop\n";
 
-// The movie whose second frame runs body for good after the first ran setup; null when it
-// was not read.
-std::shared_ptr<const flash::Movie> FormMovie(const std::string& setup, const std::string& body)
-{
-    swftest::Movie m;
-    m.version = 8;
-    m.width = 200 * 20, m.height = 150 * 20;
-    if (!setup.empty()) m.Tag(12, swftest::ActionAssembler::Assemble(setup));
-    m.ShowFrame();
-    m.Tag(12, swftest::ActionAssembler::Assemble("forever:\n" + body + "jump forever\n"));
-    m.ShowFrame();
-    const std::vector<uint8_t> bytes = m.Bytes();
-    return flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
-}
+using bench::FormMovie;
 
 // The thread's CPU time of one step of a new player of the movie (its making and its end
 // left out).

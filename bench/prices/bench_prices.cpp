@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/brief.h"
+#include "bench/form_movie.h"
 #include "bench/rounds.h"
 #include "platform/flash/avm_vm.h"
 #include "platform/flash/swf.h"
@@ -107,20 +108,7 @@ std::string Call(const std::string& object, const std::string& method, const std
            "\"\ngetvariable\npush \"" + method + "\"\ncallmethod\npop\n";
 }
 
-// The movie whose first frame runs setup and whose second runs body for good; null when it
-// was not read.
-std::shared_ptr<const flash::Movie> FormMovie(const std::string& setup, const std::string& body)
-{
-    swftest::Movie m;
-    m.version = 8;
-    m.width = 200 * 20, m.height = 150 * 20;
-    if (!setup.empty()) m.Tag(12, swftest::ActionAssembler::Assemble(setup));
-    m.ShowFrame();
-    m.Tag(12, swftest::ActionAssembler::Assemble("forever:\n" + body + "jump forever\n"));
-    m.ShowFrame();
-    const std::vector<uint8_t> bytes = m.Bytes();
-    return flash::ReadMovie(bytes.data(), bytes.size(), nullptr);
-}
+using bench::FormMovie;
 
 // A movie whose second frame changes frames for good: to the fourth, which removes the n
 // shapes the third placed, and back to the third, which places them again.
