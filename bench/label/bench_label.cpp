@@ -27,6 +27,7 @@
 #include "bench/brief.h"
 #include "bench/cputime_reporter.h"
 #include "bench/frame_driver.h"
+#include "bench/tempfolder.h"
 #include "objects/general/label/ZVDLabel.h"
 #include "objects/general/label/ZVDPlayMLabel.h"
 #include "platform/gdi/font.h"
@@ -113,14 +114,8 @@ struct Setting {
         (void)app;
         if (!theApp.InitInstance()) Fail("the module did not start");
         clock = std::make_unique<zvclock::ScopedManualClock>(0);
-        char folder[] = "/tmp/zvbenchlabelXXXXXX";
-        if (!mkdtemp(folder)) Fail("no temporary folder");
-        dir = g_tempPath = folder;
-    }
-    ~Setting()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        dir = g_tempPath = bench::TempFolder("zvbenchlabel");
+        if (dir.empty()) Fail("no temporary folder");
     }
 };
 

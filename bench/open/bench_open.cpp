@@ -33,6 +33,7 @@
 
 #include "bench/brief.h"
 #include "bench/rounds.h"
+#include "bench/tempfolder.h"
 #include "converter/Converter.h"
 #include "docmodel/ObjTypeRegistry.h"
 #include "platform/gdi/font.h"
@@ -298,8 +299,11 @@ struct ConvertedWork {
 
     explicit ConvertedWork(int pageCount = static_cast<int>(bench::Size(4000, 25))) : pages(pageCount)
     {
-        char tmpl[] = "/tmp/zvbenchopenXXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = bench::TempFolder("zvbenchopen");
+        if (dir.empty()) {
+            std::fprintf(stderr, "bench_open: no temporary folder\n");
+            std::exit(1);
+        }
         oldwork::Work work;
         for (int p = 1; p <= pages; ++p) {
             oldwork::Page page;

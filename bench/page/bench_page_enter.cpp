@@ -64,6 +64,7 @@
 
 #include "bench/brief.h"
 #include "bench/frame_driver.h"
+#include "bench/tempfolder.h"
 #include "docmodel/MaterialBase.h"
 #include "objects/general/animpic/ZVDPlayMAnimate.h"
 #include "platform/gdi/gdi.h"
@@ -248,9 +249,8 @@ struct Setting {
         (void)app;
         if (!theApp.InitInstance()) Fail("the module did not start");
         clock = std::make_unique<zvclock::ScopedManualClock>(0);
-        char dir[] = "/tmp/zvbenchenterXXXXXX";
-        if (!mkdtemp(dir)) Fail("no temporary folder");
-        folder = dir;
+        folder = bench::TempFolder("zvbenchenter");
+        if (folder.empty()) Fail("no temporary folder");
         const std::string work = folder + u8"/页面种类.xzv";
         std::ofstream(work, std::ios::binary) << WorkXml(KindPages());
         kindsWork = text::Utf8ToGbk(work);
@@ -269,11 +269,6 @@ struct Setting {
             const size_t from = at + marker.size(), to = xml.find('"', from);
             if (to != std::string::npos) samplePages.push_back(xml.substr(from, to - from));
         }
-    }
-    ~Setting()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

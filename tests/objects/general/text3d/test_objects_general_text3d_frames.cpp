@@ -8,9 +8,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <filesystem>
 
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "docmodel/MaterialBase.h"
@@ -567,12 +569,18 @@ TEST_F(Text3DTest, TexturesThatCannotBeHad)
 
 // Without OSMesa (opened by the first context) the warm-up warms nothing and a 3D text
 // draws an empty area, textured or not, its script actions still answering; the process
-// goes on. In a fresh process: a library once opened stays open.
+// goes on. In a fresh process: a library once opened stays open; that process made its own
+// folder for the suite and removes it before it leaves.
 TEST_F(Text3DTest, WithoutOSMesaATextDrawsNothingAndNothingFails)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            const auto leave = [](int code) {
+                std::error_code ignored;
+                std::filesystem::remove_all(s_dir->Path(), ignored);
+                std::_Exit(code);
+            };
             gl::UseLibraries("libZvNoSuchOSMesa.so.8", nullptr);
             const std::string object =
                 u8R"(<ZaventaScene name="页"><SceneInfo><SceneName>页</SceneName></SceneInfo><ZaventaObj )"
@@ -585,15 +593,15 @@ TEST_F(Text3DTest, WithoutOSMesaATextDrawsNothingAndNothingFails)
             textured->MaterialSource.Add(("OLEBase://" + s_library + ";" + kTextureItem).c_str());
             for (CZVD3DText* d : {plain, textured}) {
                 auto m = Make(d);
-                if (m->Draw(0, 0) != 2 || m->m_hGLRC || m->m_nGlyphCount != 0) std::_Exit(1);
+                if (m->Draw(0, 0) != 2 || m->m_hGLRC || m->m_nGlyphCount != 0) leave(1);
                 char text[] = "新的内容";
                 void* args[] = {text};
-                if (!m->ExecuteMethod("SetText", args) || m->Draw(0, 0) != 2) std::_Exit(2);
+                if (!m->ExecuteMethod("SetText", args) || m->Draw(0, 0) != 2) leave(2);
                 for (int y = 0; y < 150; ++y)
                     for (int x = 0; x < 200; ++x)
-                        if (Back(x, y) != kGround) std::_Exit(3);
+                        if (Back(x, y) != kGround) leave(3);
             }
-            std::_Exit(0);
+            leave(0);
         },
         ::testing::ExitedWithCode(0), "3D text is not drawn");
 }
