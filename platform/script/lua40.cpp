@@ -245,12 +245,12 @@ void StopRun(lua_State* L, ScriptBudget* b, ScriptBudget::Stop why)
 }
 
 // Whether the run must stop now, and why (kNone: it goes on). The backstop is not asked
-// while a stop is reported.
-ScriptBudget::Stop MustStop(ScriptBudget* b)
+// while a stop is reported, nor where askClock is false.
+ScriptBudget::Stop MustStop(ScriptBudget* b, bool askClock = true)
 {
     if (b->stop == ScriptBudget::kInstructions || b->stop == ScriptBudget::kTime) return b->stop;
     if (b->instructions > b->runLimit) return ScriptBudget::kInstructions;
-    if (b->share && !b->reporting && b->share->OverTime()) return ScriptBudget::kTime;
+    if (askClock && b->share && !b->reporting && b->share->OverTime()) return ScriptBudget::kTime;
     return ScriptBudget::kNone;
 }
 
@@ -268,8 +268,12 @@ void Charge(lua_State* L, long long cost)
 {
     ScriptBudget* b = BudgetOf(L);
     if (!b || b->depth == 0) return;
+    const long long before = b->instructions;
     b->instructions += cost;
-    const ScriptBudget::Stop why = MustStop(b);
+    // The backstop's clock is asked once in a hook interval's steps, as the count hook asks it:
+    // small charges (a join of a few bytes) come many times an interval.
+    const bool askClock = before / kHookInterval != b->instructions / kHookInterval;
+    const ScriptBudget::Stop why = MustStop(b, askClock);
     if (why != ScriptBudget::kNone) StopRun(L, b, why);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <string>
@@ -124,6 +125,22 @@ TEST_F(Lua40, StringFunctions)
     EXPECT_TRUE(g_alerts.back().find("bad argument #2 to 'strsub' (number expected, got no value)") !=
                 std::string::npos)
         << g_alerts.back();
+}
+
+// A number becomes the text "%.14g" makes of it, joined or asked for, whole numbers too.
+TEST_F(Lua40, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const double cases[] = {0.0, -0.0, 1, -1, 7, 10, -10, 123456789, -2147483648.0, 4294967296.0,
+                            99999999999999.0, -99999999999999.0, 1e14, -1e14, 123456789012345.0, 9007199254740993.0,
+                            1e300, 0.5, -2.25, 1e-7, 0.1, 3.0000000000001, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double n : cases) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14g", n);
+        lua_pushnumber(L, n);
+        lua_setglobal(L, "n");
+        EXPECT_EQ(String("x = '<' .. n .. '>'"), std::string("<") + expected + ">") << expected;
+        EXPECT_EQ(String("x = tostring(n)"), expected);
+    }
 }
 
 TEST_F(Lua40, UpvaluesAreRead)
