@@ -20,10 +20,21 @@ const int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
 
 std::shared_ptr<Surface> Surface::Create(int width, int height, bool bottomUp)
 {
+    return Make(width, height, bottomUp, true);
+}
+
+std::shared_ptr<Surface> Surface::CreateForOverwrite(int width, int height, bool bottomUp)
+{
+    return Make(width, height, bottomUp, false);
+}
+
+std::shared_ptr<Surface> Surface::Make(int width, int height, bool bottomUp, bool clear)
+{
     if (width <= 0 || height <= 0) return nullptr;
     const int64_t bytes = static_cast<int64_t>(width) * height * 4;
     if (bytes > kMaxBytes) return nullptr;
-    void* memory = largepages::Allocate(static_cast<size_t>(bytes));
+    void* memory = clear ? largepages::Allocate(static_cast<size_t>(bytes))
+                         : largepages::AllocateForOverwrite(static_cast<size_t>(bytes));
     if (!memory) return nullptr;
     return std::shared_ptr<Surface>(new Surface(width, height, bottomUp, static_cast<uint8_t*>(memory)));
 }

@@ -16,6 +16,9 @@ class Surface {
 public:
     // Zeroed memory (black, alpha 0). Null when the size is not positive or too large.
     static std::shared_ptr<Surface> Create(int width, int height, bool bottomUp);
+    // Memory that may hold old pixels, for a surface whose every pixel is written before any
+    // is read.
+    static std::shared_ptr<Surface> CreateForOverwrite(int width, int height, bool bottomUp);
 
     ~Surface();
     Surface(const Surface&) = delete;
@@ -50,6 +53,7 @@ public:
 
 private:
     Surface(int width, int height, bool bottomUp, uint8_t* bits);
+    static std::shared_ptr<Surface> Make(int width, int height, bool bottomUp, bool clear);
 
     int width_;
     int height_;

@@ -12,9 +12,20 @@ void PLBmp::Create(int width, int height, int bitsPerPixel, bool hasAlpha)
     if (bitsPerPixel != 32)
         throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "only 32 bits per pixel are supported");
     share_.reset();
-    auto surface = gdi::Surface::Create(width, height, true);
+    Adopt(gdi::Surface::Create(width, height, true), hasAlpha);
+}
+
+void PLBmp::CreateForOverwrite(int width, int height, bool hasAlpha)
+{
+    share_.reset();
+    Adopt(gdi::Surface::CreateForOverwrite(width, height, true), hasAlpha);
+}
+
+void PLBmp::Adopt(std::shared_ptr<gdi::Surface> surface, bool hasAlpha)
+{
     if (!surface) throw PLTextException(PL_ERRDIB_TOO_LARGE, "bitmap size out of range");
     surface_ = std::move(surface);
+    const int height = surface_->Height();
     lines_.resize(static_cast<size_t>(height));
     for (int r = 0; r < height; ++r) lines_[static_cast<size_t>(r)] = surface_->Bits() + static_cast<size_t>(r) * surface_->Stride();
     hasAlpha_ = hasAlpha;

@@ -65,6 +65,12 @@ protected:
     virtual void OnChanged() {}
 
 private:
+    friend class PLPicDecoder;
+    // Create without clearing: the pixels may be old ones until a decoder that writes every
+    // pixel has written them.
+    void CreateForOverwrite(int width, int height, bool hasAlpha);
+    void Adopt(std::shared_ptr<gdi::Surface> surface, bool hasAlpha);
+
     std::shared_ptr<gdi::Surface> surface_;
     std::vector<BYTE*> lines_;
     std::shared_ptr<void> share_;

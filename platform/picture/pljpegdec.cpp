@@ -112,6 +112,9 @@ void PLJPEGDecoder::DecodeImage(PLBmp* bmp)
     std::vector<JSAMPLE> cmykLine(cmyk ? static_cast<size_t>(w) * 4 : 0);
     if (setjmp(s->jump)) throw PLTextException(s->code, s->message);
     jpeg_start_decompress(&s->info);
+    // The bitmap is not cleared: each of its lines is one output line.
+    if (static_cast<int>(s->info.output_width) != w || static_cast<int>(s->info.output_height) != GetHeight())
+        throw PLTextException(PL_ERRINTERNAL, "JPEG: output size differs from the picture's");
     while (s->info.output_scanline < s->info.output_height) {
         const int y = static_cast<int>(s->info.output_scanline);
         JSAMPROW row = cmyk ? cmykLine.data() : reinterpret_cast<JSAMPROW>(Line(bmp, y));

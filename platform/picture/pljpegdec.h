@@ -17,6 +17,8 @@ protected:
     void Reset() override;
     // A progressive picture's coefficients, kept whole until its last scan.
     long long WorkingBytes() const override;
+    // Every line is written or the decode fails.
+    bool WritesEveryPixel() const override { return true; }
 
 private:
     State* state_ = nullptr;

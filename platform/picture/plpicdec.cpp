@@ -69,7 +69,8 @@ void PLPicDecoder::MakeBmp(PLBmp* bmp, int bitsWanted)
         }
     }
     try {
-        bmp->Create(width_, height_, 32, hasAlpha_);
+        if (WritesEveryPixel()) bmp->CreateForOverwrite(width_, height_, hasAlpha_);
+        else bmp->Create(width_, height_, 32, hasAlpha_);
         DecodeImage(bmp);
         bmp->HoldShare(std::move(share));
     } catch (...) {

@@ -65,6 +65,9 @@ protected:
     // After ReadHeader: the memory DecodeImage needs beside the bitmap, in bytes, when it
     // grows with the picture.
     virtual long long WorkingBytes() const { return 0; }
+    // Whether DecodeImage writes every pixel whenever it returns, so that the bitmap need not
+    // be cleared first.
+    virtual bool WritesEveryPixel() const { return false; }
 
     void SetSize(long long width, long long height, bool hasAlpha);
     // The source's bytes from its read position to the end, for parsing in memory.

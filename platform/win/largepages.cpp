@@ -87,15 +87,15 @@ KeptBlocks& Kept()
     return *kept;
 }
 
-}  // namespace
-
-void* Allocate(size_t bytes)
+// A block of bytes; a kept one given again is cleared when clear says so (a new mapping
+// comes cleared by the system).
+void* Obtain(size_t bytes, bool clear)
 {
-    if (bytes < kMapped) return std::calloc(bytes ? bytes : 1, 1);
+    if (bytes < kMapped) return clear ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     const size_t length = MappedLength(bytes);
     if (length < bytes || length > SIZE_MAX - kLargePage) return nullptr;
     if (void* kept = Kept().Take(length)) {
-        std::memset(kept, 0, bytes);
+        if (clear) std::memset(kept, 0, bytes);
         return kept;
     }
     // Mapped with a large page to spare, then trimmed to start on a large-page boundary.
@@ -109,6 +109,12 @@ void* Allocate(size_t bytes)
     Advise(reinterpret_cast<void*>(aligned), length);
     return reinterpret_cast<void*>(aligned);
 }
+
+}  // namespace
+
+void* Allocate(size_t bytes) { return Obtain(bytes, true); }
+
+void* AllocateForOverwrite(size_t bytes) { return Obtain(bytes, false); }
 
 void Free(void* memory, size_t bytes)
 {

@@ -15,6 +15,9 @@ constexpr size_t kLargePage = size_t(2) << 20;
 // asked to be backed by large pages (rounded up to whole large pages when that adds at most
 // an eighth); smaller blocks come from the C library.
 void* Allocate(size_t bytes);
+// The same without clearing a kept block given again (it may hold what it held), for a
+// buffer whose every byte is written before any is read.
+void* AllocateForOverwrite(size_t bytes);
 // Gives back what Allocate gave for the same bytes. The last few mapped blocks given back
 // (four, 32 MB together) stay mapped for Allocate to clear and give again for the same length.
 void Free(void* memory, size_t bytes);

@@ -1,6 +1,6 @@
 // Large buffers: from 1 MB on mapped on a large-page boundary, zeroed, and marked for large
 // pages (the kernel lists the mark with the mapping); small ones from the C library. The
-// last few given back stay mapped and come back cleared.
+// last few given back stay mapped and come back cleared, unless asked for overwriting.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -97,6 +97,33 @@ TEST(LargePages, BlockGivenBackComesBackCleared)
         EXPECT_NE(other, p);
         EXPECT_TRUE(AllZero(other, c.first + (size_t(2) << 20)));
         largepages::Free(other, c.first + (size_t(2) << 20));
+    }
+}
+
+TEST(LargePages, BlockForOverwritingComesBackAsItWas)
+{
+    // A kept block is given for overwriting without clearing it; Allocate clears it again.
+    const size_t bytes = 1024 * 768 * 4;
+    auto* p = static_cast<uint8_t*>(largepages::Allocate(bytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xAB, bytes);
+    largepages::Free(p, bytes);
+    auto* again = static_cast<uint8_t*>(largepages::AllocateForOverwrite(bytes));
+    ASSERT_EQ(again, p);
+    EXPECT_EQ(again[bytes - 1], 0xAB);
+    largepages::Free(again, bytes);
+    auto* cleared = static_cast<uint8_t*>(largepages::Allocate(bytes));
+    ASSERT_EQ(cleared, p);
+    EXPECT_TRUE(AllZero(cleared, bytes));
+    largepages::Free(cleared, bytes);
+
+    // A new mapping and a small block serve as well.
+    for (size_t n : {(size_t(6) << 20) + 4096, size_t(4000)}) {
+        SCOPED_TRACE(n);
+        auto* q = static_cast<uint8_t*>(largepages::AllocateForOverwrite(n));
+        ASSERT_NE(q, nullptr);
+        std::memset(q, 0xCD, n);
+        largepages::Free(q, n);
     }
 }
 
