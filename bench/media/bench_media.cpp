@@ -233,16 +233,29 @@ void BM_DecodeMovieLayerAgainstBare(benchmark::State& state)
 BENCHMARK(BM_DecodeMovieLayerAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(bench::Times(15));
 
 // The movie object's present: COLORONCOLOR StretchBlt of its 32-bit surface onto the back
-// buffer at the same size; against the player's plain copy of a frame of that size.
-void BM_PresentMovieFrameAgainstCopy(benchmark::State& state)
-{
-    bench::BackBuffer back(kMovieWidth, kMovieHeight), surface(kMovieWidth, kMovieHeight);
+// buffer at the same size; against the player's plain copy of a frame of that size. Every
+// side's pixels are written first, as a decoded frame and a drawn page are: memory never
+// written reads as the system's one page of zeros, which no frame of a movie is. The row as
+// it stood, on such memory, is taken beside it.
+struct PresentSides {
+    bench::BackBuffer back{kMovieWidth, kMovieHeight}, surface{kMovieWidth, kMovieHeight};
     PLWinBmp from, to;
-    from.Create(kMovieWidth, kMovieHeight, 32, FALSE);
-    to.Create(kMovieWidth, kMovieHeight, 32, FALSE);
-    SetStretchBltMode(back.dc, COLORONCOLOR);
     double present = 1e9, copy = 1e9;
-    for (auto _ : state) {
+
+    explicit PresentSides(bool written)
+    {
+        from.Create(kMovieWidth, kMovieHeight, 32, FALSE);
+        to.Create(kMovieWidth, kMovieHeight, 32, FALSE);
+        SetStretchBltMode(back.dc, COLORONCOLOR);
+        if (!written) return;
+        back.Clear();
+        surface.Clear();
+        for (PLWinBmp* bmp : {&from, &to})
+            for (int y = 0; y < kMovieHeight; ++y)
+                std::memset(bmp->GetLineArray()[y], 0xFF, static_cast<size_t>(kMovieWidth) * 4);
+    }
+    void Round()
+    {
         const double t0 = ProcessSeconds();
         StretchBlt(back.dc, 0, 0, kMovieWidth, kMovieHeight, surface.dc, 0, 0, kMovieWidth, kMovieHeight, SRCCOPY);
         const double t1 = ProcessSeconds();
@@ -252,9 +265,20 @@ void BM_PresentMovieFrameAgainstCopy(benchmark::State& state)
         present = std::min(present, t1 - t0);
         copy = std::min(copy, t2 - t1);
     }
-    state.counters["present_us"] = present * 1e6;
-    state.counters["copy_us"] = copy * 1e6;
-    state.counters["ratio"] = copy > 0 ? present / copy : 0;
+    double Ratio() const { return copy > 0 ? present / copy : 0; }
+};
+
+void BM_PresentMovieFrameAgainstCopy(benchmark::State& state)
+{
+    PresentSides written(true), unwritten(false);
+    for (auto _ : state) {
+        written.Round();
+        unwritten.Round();
+    }
+    state.counters["present_us"] = written.present * 1e6;
+    state.counters["copy_us"] = written.copy * 1e6;
+    state.counters["ratio"] = written.Ratio();
+    state.counters["unwritten_ratio"] = unwritten.Ratio();
 }
 BENCHMARK(BM_PresentMovieFrameAgainstCopy)->Unit(benchmark::kMicrosecond)->Iterations(bench::Times(200));
 
@@ -296,6 +320,9 @@ public:
              "the floor of a decode that converts every frame ahead"},
             {"BM_PresentMovieFrameAgainstCopy", "ratio", "ratio presenting a movie frame / a full-frame copy",
              "goal: at most 1.5"},
+            {"BM_PresentMovieFrameAgainstCopy", "unwritten_ratio",
+             "beside it, the line as it stood, every side's pixels never written (the system's page of zeros)",
+             "no goal: no frame of a movie is such memory"},
         };
         // The goal leaves the layer a fifth over a pipeline that delivers nothing; the floor
         // beside it is the decode the layer runs, bare (a movie's: copying each frame, which
