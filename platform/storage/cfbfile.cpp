@@ -841,6 +841,40 @@ bool CfbFile::TreeValid(uint32_t storage)
 
 // ---- Commit -----------------------------------------------------------------
 
+HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
+{
+    if (offset < tailBase_) {
+        const size_t below = static_cast<size_t>(std::min<uint64_t>(len, tailBase_ - offset));
+        HRESULT hr = data_->WriteAt(offset, p, below);
+        if (FAILED(hr) || below == len) return hr;
+        offset += below;
+        p += below;
+        len -= below;
+    }
+    // A large piece with nothing gathered before it goes straight to the file.
+    if (tail_.empty() && offset == tailBase_ && len >= kMaxRunBytes) {
+        HRESULT hr = data_->WriteAt(offset, p, len);
+        if (FAILED(hr)) return hr;
+        tailBase_ += len;
+        return S_OK;
+    }
+    const size_t at = static_cast<size_t>(offset - tailBase_);
+    if (tail_.capacity() == 0) tail_.reserve(kMaxRunBytes);
+    if (tail_.size() < at + len) tail_.resize(at + len, 0);  // what is not written yet stays zero
+    std::memcpy(&tail_[at], p, len);
+    return tail_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
+}
+
+HRESULT CfbFile::FlushTail()
+{
+    if (tail_.empty()) return S_OK;
+    HRESULT hr = data_->WriteAt(tailBase_, tail_.data(), tail_.size());
+    if (FAILED(hr)) return hr;
+    tailBase_ += tail_.size();
+    tail_.clear();
+    return S_OK;
+}
+
 HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claimed)
 {
     std::shared_ptr<Content> c = n->content;
@@ -877,6 +911,11 @@ HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claim
         size_t padded = static_cast<size_t>((k1 - k) * unit);
         const uint8_t* src;
         if (c->inFile() || len < padded) {
+            // A content written earlier in this commit may still be gathered.
+            if (c->inFile()) {
+                HRESULT hr = FlushTail();
+                if (FAILED(hr)) return hr;
+            }
             buf.assign(padded, 0);
             HRESULT hr = c->Read(off, buf.data(), len);
             if (FAILED(hr)) return hr;
@@ -884,7 +923,7 @@ HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claim
         } else {
             src = c->data() + off;
         }
-        HRESULT hr = data_->WriteAt(pos0, src, padded);
+        HRESULT hr = Put(pos0, src, padded);
         if (FAILED(hr)) return hr;
         k = k1;
     }
@@ -917,7 +956,7 @@ HRESULT CfbFile::WriteDirty()
                 size_t i = static_cast<size_t>(k) * perSector + j;
                 Put32(&buf[4 * j], i < table.size() ? table[i] : FREESECT);
             }
-            HRESULT hr = data_->WriteAt(data_->SectorOffset(where[k]), buf.data(), ss_);
+            HRESULT hr = Put(data_->SectorOffset(where[k]), buf.data(), ss_);
             if (FAILED(hr)) return hr;
         }
         return S_OK;
@@ -928,7 +967,7 @@ HRESULT CfbFile::WriteDirty()
     for (uint32_t k : order) {
         if (k >= dirSectors_.size()) continue;
         for (uint32_t j = 0; j < perDir; ++j) EncodeDirEntry(dir_[k * perDir + j], &buf[j * kDirEntrySize]);
-        HRESULT hr = data_->WriteAt(data_->SectorOffset(dirSectors_[k]), buf.data(), ss_);
+        HRESULT hr = Put(data_->SectorOffset(dirSectors_[k]), buf.data(), ss_);
         if (FAILED(hr)) return hr;
     }
     HRESULT hr = writeTable(miniFat_, miniFatSectors_, dirtyMiniFat_);
@@ -945,7 +984,7 @@ HRESULT CfbFile::WriteDirty()
             Put32(&buf[4 * j], i < fatSectors_.size() ? fatSectors_[i] : FREESECT);
         }
         Put32(&buf[4 * (perSector - 1)], k + 1 < difatSectors_.size() ? difatSectors_[k + 1] : ENDOFCHAIN);
-        hr = data_->WriteAt(data_->SectorOffset(difatSectors_[k]), buf.data(), ss_);
+        hr = Put(data_->SectorOffset(difatSectors_[k]), buf.data(), ss_);
         if (FAILED(hr)) return hr;
     }
 
@@ -958,6 +997,9 @@ HRESULT CfbFile::WriteDirty()
     header_.numDirSectors = header_.majorVersion == 4 ? static_cast<uint32_t>(dirSectors_.size()) : 0;
     header_.firstMiniFatSector = miniFatSectors_.empty() ? ENDOFCHAIN : miniFatSectors_[0];
     header_.numMiniFatSectors = static_cast<uint32_t>(miniFatSectors_.size());
+    hr = FlushTail();
+    if (FAILED(hr)) return hr;
+    std::vector<uint8_t>().swap(tail_);
     uint8_t hb[kHeaderSize];
     EncodeHeader(header_, hb);
     hr = data_->WriteAt(0, hb, sizeof hb);
@@ -1053,6 +1095,8 @@ uint64_t NewSerial()
 HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
 {
     DrainUnpinned();
+    tailBase_ = data_->SectorOffset(numSectors_);
+    tail_.clear();
     const uint64_t serial = NewSerial();
     auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
     auto kept = [&](const Node* n) { return n->keptBy == serial; };

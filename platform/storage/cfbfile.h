@@ -83,6 +83,11 @@ private:
 
     HRESULT WriteContent(Node* n, std::unordered_set<const Content*>& claimed);
     HRESULT WriteDirty();
+    // Writes of a commit; those past the end the file had when it began are gathered and
+    // written in large pieces (a file written in small pieces sits in the page cache in
+    // small pages, which read back slower).
+    HRESULT Put(uint64_t offset, const uint8_t* p, size_t len);
+    HRESULT FlushTail();
     void MarkDir(uint32_t e);
 
 public:
@@ -114,6 +119,9 @@ private:
     std::vector<int8_t> treeState_;  // per storage entry: -1 unknown, 0 not left-leaning, 1 valid
 
     std::unordered_set<uint32_t> dirtyFat_, dirtyMiniFat_, dirtyDir_, dirtyDifat_;
+    // The gathered bytes, from tailBase_ on; below tailBase_ writes go straight to the file.
+    uint64_t tailBase_ = 0;
+    std::vector<uint8_t> tail_;
     bool dirtyHeader_ = false;
 
     std::shared_ptr<Node> root_;
