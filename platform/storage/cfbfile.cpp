@@ -51,19 +51,18 @@ public:
           numSectors_(numSectors),
           entries_(new uint32_t[fatSectors_.size() * perSector_]),  // filled as read
           loaded_(fatSectors_.size(), 0),
-          claimed_(static_cast<uint8_t*>(std::calloc(numSectors > 0 ? numSectors : 1, 1)))
+          claimed_((static_cast<size_t>(numSectors) + 63) / 64, 0)
     {
-        if (!claimed_) throw std::bad_alloc();
     }
 
     size_t size() const { return fatSectors_.size() * perSector_; }
     const uint32_t* entries() const { return entries_.get(); }
-    bool Claimed(uint32_t s) const { return claimed_.get()[s] != 0; }
+    bool Claimed(uint32_t s) const { return (claimed_[s / 64] >> (s % 64)) & 1; }
     // False when the sector does not exist or belongs to a chain already.
     bool Claim(uint32_t s)
     {
-        if (s >= numSectors_ || claimed_.get()[s]) return false;
-        claimed_.get()[s] = 1;
+        if (s >= numSectors_ || Claimed(s)) return false;
+        claimed_[s / 64] |= uint64_t{1} << (s % 64);
         return true;
     }
 
@@ -75,7 +74,7 @@ public:
         for (uint32_t cur = start; cur != ENDOFCHAIN;) {
             if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
             chain.push_back(cur);
-            HRESULT hr = Next(cur, &cur);
+            HRESULT hr = Peek(cur, &cur);
             if (FAILED(hr)) return hr;
         }
         return S_OK;
@@ -136,6 +135,22 @@ private:
         return S_OK;
     }
 
+    // The entry alone when its table sector is not read yet: a chain of the tables or the
+    // directory meets most table sectors once, for one entry.
+    HRESULT Peek(uint32_t s, uint32_t* next)
+    {
+        const size_t k = s / perSector_;  // s < numSectors_, which the table covers
+        if (loaded_[k]) {
+            *next = entries_[s];
+            return S_OK;
+        }
+        uint8_t entry[4];
+        HRESULT hr = data_->ReadAt(data_->SectorOffset(fatSectors_[k]) + 4 * (s % perSector_), entry, sizeof entry);
+        if (FAILED(hr)) return hr;
+        *next = Get32(entry);
+        return S_OK;
+    }
+
     HRESULT Next(uint32_t s, uint32_t* next)
     {
         const size_t k = s / perSector_;  // s < numSectors_, which the table covers
@@ -147,15 +162,12 @@ private:
         return S_OK;
     }
 
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     std::shared_ptr<FileData> data_;
     const std::vector<uint32_t> fatSectors_;
     const uint32_t shift_, perSector_, numSectors_;
     std::unique_ptr<uint32_t[]> entries_;
     std::vector<uint8_t> loaded_;
-    std::unique_ptr<uint8_t, FreeBytes> claimed_;  // zero pages until a chain reaches them
+    std::vector<uint64_t> claimed_;  // a bit per sector
     std::mutex lock_;
 };
 
@@ -259,11 +271,21 @@ HRESULT CfbFile::LoadAll(bool writable)
     dir_.assign(dirSectors_.size() * perDirSector, DirEntry());
     std::vector<uint8_t> nameOk(dir_.size(), 0);
     {
-        std::vector<uint8_t> bytes(dirSectors_.size() * ss_);
-        hr = ReadSectors(dirSectors_, bytes.data());
-        if (FAILED(hr)) return hr;
-        for (size_t e = 0; e < dir_.size(); ++e)
-            nameOk[e] = DecodeDirEntry(&bytes[e * kDirEntrySize], dir_[e]) ? 1 : 0;
+        // A run of consecutive sectors at a time, decoded from one small buffer.
+        constexpr size_t kDirRunBytes = 32 * 1024;
+        const size_t maxRun = std::max<size_t>(1, kDirRunBytes >> shift_);
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < dirSectors_.size();) {
+            size_t j = i + 1;
+            while (j < dirSectors_.size() && j - i < maxRun && dirSectors_[j] == dirSectors_[j - 1] + 1) ++j;
+            bytes.resize((j - i) << shift_);
+            hr = data_->ReadAt(data_->SectorOffset(dirSectors_[i]), bytes.data(), bytes.size());
+            if (FAILED(hr)) return hr;
+            const size_t first = i * perDirSector;
+            for (size_t e = first; e < j * perDirSector; ++e)
+                nameOk[e] = DecodeDirEntry(&bytes[(e - first) * kDirEntrySize], dir_[e]) ? 1 : 0;
+            i = j;
+        }
     }
 
     // Mini FAT.

@@ -56,6 +56,34 @@ void EncodeHeader(const Header& h, uint8_t* p)
     for (uint32_t i = 0; i < kHeaderDifatCount; ++i) Put32(p + 76 + 4 * i, h.difat[i]);
 }
 
+namespace {
+
+// Simple (one-to-one) Unicode upper-casing, as the format asks; the C.UTF-8 tables hold it.
+struct Upcaser {
+    locale_t loc;
+    Upcaser() : loc(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
+    char16_t operator()(char16_t c) const
+    {
+        if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+        if (c >= 0xD800 && c <= 0xDFFF) return c;
+        if (loc) {
+            wint_t u = towupper_l(static_cast<wint_t>(c), loc);
+            return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+        }
+        if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
+        if (c == 0xFF) return 0x178;
+        return c;
+    }
+};
+
+const Upcaser& TheUpcaser()
+{
+    static const Upcaser upcaser;
+    return upcaser;
+}
+
+}  // namespace
+
 static void GetGuid(const uint8_t* p, GUID& g)
 {
     g.Data1 = Get32(p);
@@ -88,17 +116,24 @@ bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
     e.mtime.dwHighDateTime = Get32(p + 112);
     e.start = Get32(p + 116);
     e.size = Get64(p + 120);
-    e.name.Reset(0);
-    e.key.Reset(0);
-    if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1)) return false;
     size_t n = nameBytes / 2 - 1;
-    if (Get16(p + 2 * n) != 0) return false;
+    if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1) || Get16(p + 2 * n) != 0) {
+        e.name.Reset(0);
+        e.key.Reset(0);
+        return false;
+    }
     char16_t* name = e.name.Reset(n);
+    char16_t* key = e.key.Reset(n);
+    const Upcaser& up = TheUpcaser();
     for (size_t i = 0; i < n; ++i) {
         name[i] = static_cast<char16_t>(Get16(p + 2 * i));
-        if (name[i] == 0) return false;
+        if (name[i] == 0) {
+            e.name.Reset(0);
+            e.key.Reset(0);
+            return false;
+        }
+        key[i] = up(name[i]);
     }
-    e.key = NameKey(e.name);
     return true;
 }
 
@@ -123,33 +158,6 @@ void EncodeDirEntry(const DirEntry& e, uint8_t* p)
     Put64(p + 120, e.size);
 }
 
-namespace {
-
-// Simple (one-to-one) Unicode upper-casing, as the format asks; the C.UTF-8 tables hold it.
-struct Upcaser {
-    locale_t loc;
-    Upcaser() : loc(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {}
-    char16_t operator()(char16_t c) const
-    {
-        if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-        if (c >= 0xD800 && c <= 0xDFFF) return c;
-        if (loc) {
-            wint_t u = towupper_l(static_cast<wint_t>(c), loc);
-            return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
-        }
-        if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 0x20);
-        if (c == 0xFF) return 0x178;
-        return c;
-    }
-};
-
-const Upcaser& TheUpcaser()
-{
-    static const Upcaser upcaser;
-    return upcaser;
-}
-
-}  // namespace
 
 char16_t UpcaseChar(char16_t c) { return TheUpcaser()(c); }
 
