@@ -310,10 +310,9 @@ HRESULT CfbFile::LoadAll(bool writable)
     uint64_t miniCount = (rootSize + kMiniSectorSize - 1) / kMiniSectorSize;
     miniSectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(miniCount, miniFat_.size()));
     data_->miniContainer = container;
-    if (!nameOk[0]) {
-        rootEntry.name = kRootName;
-        rootEntry.key = NameKey(rootEntry.name);
-    }
+    if (!nameOk[0]) rootEntry.name = kRootName;
+    // Keys of the directory's own entries are made when the image becomes writable
+    // (Complete); the nodes have theirs.
 
     // The tree of storages and streams.
     reached_.assign(dir_.size(), 0);
@@ -332,7 +331,8 @@ HRESULT CfbFile::LoadAll(bool writable)
 
     root_ = std::allocate_shared<Node>(nodeAlloc);
     root_->name = rootEntry.name;
-    root_->key = rootEntry.key;
+    root_->key = rootEntry.name;
+    MakeKey(root_->key);
     root_->type = kTypeRoot;
     root_->clsid = rootEntry.clsid;
     root_->stateBits = rootEntry.stateBits;
@@ -370,7 +370,8 @@ HRESULT CfbFile::LoadAll(bool writable)
             if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
             node->name = d.name;
-            node->key = d.key;
+            node->key = d.name;
+            MakeKey(node->key);
             node->type = d.type;
             node->entry = e;
             if (d.type == kTypeStorage) {
@@ -434,6 +435,10 @@ HRESULT CfbFile::LoadAll(bool writable)
 HRESULT CfbFile::Complete()
 {
     if (!table_) return S_OK;
+    for (DirEntry& d : dir_) {
+        d.key = d.name;
+        MakeKey(d.key);
+    }
     FatOnDemand& table = *table_;
     HRESULT hr = table.LoadEverything();
     if (FAILED(hr)) return hr;

@@ -119,20 +119,15 @@ bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
     size_t n = nameBytes / 2 - 1;
     if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1) || Get16(p + 2 * n) != 0) {
         e.name.Reset(0);
-        e.key.Reset(0);
         return false;
     }
     char16_t* name = e.name.Reset(n);
-    char16_t* key = e.key.Reset(n);
-    const Upcaser& up = TheUpcaser();
     for (size_t i = 0; i < n; ++i) {
         name[i] = static_cast<char16_t>(Get16(p + 2 * i));
         if (name[i] == 0) {
             e.name.Reset(0);
-            e.key.Reset(0);
             return false;
         }
-        key[i] = up(name[i]);
     }
     return true;
 }
@@ -172,10 +167,15 @@ std::u16string NameKey(std::u16string&& name)
 
 EntryName NameKey(const EntryName& name)
 {
-    const Upcaser& up = TheUpcaser();
     EntryName key(name);
-    for (char16_t& c : key) c = up(c);
+    MakeKey(key);
     return key;
+}
+
+void MakeKey(EntryName& name)
+{
+    const Upcaser& up = TheUpcaser();
+    for (char16_t& c : name) c = up(c);
 }
 
 int CompareKeys(std::u16string_view a, std::u16string_view b)

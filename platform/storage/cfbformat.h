@@ -115,7 +115,8 @@ struct DirEntry {
     uint64_t size = 0;
 };
 
-// False when the stored name length is not a terminated name of 1 to 31 characters.
+// False when the stored name length is not a terminated name of 1 to 31 characters. The
+// key is left to the caller.
 bool DecodeDirEntry(const uint8_t* p, DirEntry& e);
 void EncodeDirEntry(const DirEntry& e, uint8_t* p);
 
@@ -124,6 +125,7 @@ char16_t UpcaseChar(char16_t c);
 std::u16string NameKey(const std::u16string& name);
 std::u16string NameKey(std::u16string&& name);  // upper-cased in place
 EntryName NameKey(const EntryName& name);
+void MakeKey(EntryName& name);  // upper-cased in place
 int CompareKeys(std::u16string_view a, std::u16string_view b);
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
