@@ -267,26 +267,13 @@ HRESULT CfbFile::LoadAll(bool writable)
     hr = table.Chain(header_.firstDirSector, dirSectors_);
     if (FAILED(hr)) return hr;
     if (dirSectors_.empty()) return STG_E_DOCFILECORRUPT;
-    const uint32_t perDirSector = ss_ / kDirEntrySize;
-    dir_.assign(dirSectors_.size() * perDirSector, DirEntry());
-    std::vector<uint8_t> nameOk(dir_.size(), 0);
-    {
-        // A run of consecutive sectors at a time, decoded from one small buffer.
-        constexpr size_t kDirRunBytes = 32 * 1024;
-        const size_t maxRun = std::max<size_t>(1, kDirRunBytes >> shift_);
-        std::vector<uint8_t> bytes;
-        for (size_t i = 0; i < dirSectors_.size();) {
-            size_t j = i + 1;
-            while (j < dirSectors_.size() && j - i < maxRun && dirSectors_[j] == dirSectors_[j - 1] + 1) ++j;
-            bytes.resize((j - i) << shift_);
-            hr = data_->ReadAt(data_->SectorOffset(dirSectors_[i]), bytes.data(), bytes.size());
-            if (FAILED(hr)) return hr;
-            const size_t first = i * perDirSector;
-            for (size_t e = first; e < j * perDirSector; ++e)
-                nameOk[e] = DecodeDirEntry(&bytes[(e - first) * kDirEntrySize], dir_[e]) ? 1 : 0;
-            i = j;
-        }
-    }
+    // Its entries are decoded as the tree reaches them; only an image for writing keeps
+    // them all (dir_, made by Complete).
+    const size_t entries = dirSectors_.size() * (ss_ / kDirEntrySize);
+    std::unique_ptr<uint8_t[]> dirBytes(new uint8_t[dirSectors_.size() << shift_]);
+    hr = ReadSectors(dirSectors_, dirBytes.get());
+    if (FAILED(hr)) return hr;
+    auto raw = [&](uint32_t e) { return &dirBytes[static_cast<size_t>(e) * kDirEntrySize]; };
 
     // Mini FAT.
     if (header_.firstMiniFatSector != ENDOFCHAIN && header_.firstMiniFatSector != FREESECT) {
@@ -298,7 +285,8 @@ HRESULT CfbFile::LoadAll(bool writable)
     if (FAILED(hr)) return hr;
 
     // Root entry and the mini stream.
-    DirEntry& rootEntry = dir_[0];
+    DirEntry rootEntry;
+    if (!DecodeDirEntry(raw(0), rootEntry)) rootEntry.name = kRootName;
     if (rootEntry.type != kTypeRoot) return STG_E_DOCFILECORRUPT;
     uint64_t rootSize = v3 ? (rootEntry.size & 0xFFFFFFFFull) : rootEntry.size;
     std::vector<uint32_t> container;
@@ -310,15 +298,12 @@ HRESULT CfbFile::LoadAll(bool writable)
     uint64_t miniCount = (rootSize + kMiniSectorSize - 1) / kMiniSectorSize;
     miniSectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(miniCount, miniFat_.size()));
     data_->miniContainer = container;
-    if (!nameOk[0]) rootEntry.name = kRootName;
-    // Keys of the directory's own entries are made when the image becomes writable
-    // (Complete); the nodes have theirs.
 
     // The tree of storages and streams.
-    reached_.assign(dir_.size(), 0);
+    reached_.assign(entries, 0);
     reached_[0] = 1;
-    entryNode_.assign(dir_.size(), nullptr);
-    treeState_.assign(dir_.size(), -1);
+    entryNode_.assign(entries, nullptr);
+    treeState_.assign(entries, -1);
     std::vector<uint8_t> miniClaimed(miniSectorCount_, 0);
 
     // The nodes and contents made here share a few blocks of memory.
@@ -348,6 +333,7 @@ HRESULT CfbFile::LoadAll(bool writable)
     };
     std::vector<Work> work{{0, root_.get(), 0}};
     std::vector<uint32_t> pending;
+    DirEntry d;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
@@ -355,19 +341,19 @@ HRESULT CfbFile::LoadAll(bool writable)
         // The siblings in order (left subtree, entry, right subtree), so that a sound tree
         // gives them sorted.
         pending.clear();
-        uint32_t next = dir_[w.entry].child;
+        uint32_t next = Get32(raw(w.entry) + kDirChildAt);
         while (next != NOSTREAM || !pending.empty()) {
-            for (; next != NOSTREAM; next = dir_[next].left) {
+            for (; next != NOSTREAM; next = Get32(raw(next) + kDirLeftAt)) {
                 // An entry reached twice is a cycle or a shared subtree.
-                if (next >= dir_.size() || reached_[next]) return STG_E_DOCFILECORRUPT;
+                if (next >= entries || reached_[next]) return STG_E_DOCFILECORRUPT;
                 reached_[next] = 1;
                 pending.push_back(next);
             }
             uint32_t e = pending.back();
             pending.pop_back();
-            next = dir_[e].right;
-            const DirEntry& d = dir_[e];
-            if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
+            const bool nameOk = DecodeDirEntry(raw(e), d);
+            next = d.right;
+            if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
             node->name = d.name;
             node->key = d.name;
@@ -382,11 +368,8 @@ HRESULT CfbFile::LoadAll(bool writable)
                 node->mtime = d.mtime;
                 work.push_back({e, node.get(), w.depth + 1});
             } else {
-                uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
-                if (size != d.size) {
-                    dir_[e].size = size;  // cleared by the next commit
-                    MarkDir(e);
-                }
+                // (dir_ gets the same size when it is made: DecodeDirectory.)
+                const uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
                 if (size == 0) {
                     node->content = std::allocate_shared<Content>(ArenaAllocator<Content>(arena), 0);
                 } else if (size < kMiniStreamCutoff) {
@@ -427,17 +410,38 @@ HRESULT CfbFile::LoadAll(bool writable)
     // What is free: mini sectors and entries nothing reaches (sectors once complete).
     for (uint32_t m = miniSectorCount_; m-- > 0;)
         if (miniFat_[m] == FREESECT && !miniClaimed[m]) freeMini_.push_back(m);
-    for (size_t e = dir_.size(); e-- > 1;)
+    for (size_t e = entries; e-- > 1;)
         if (!reached_[e]) freeEntries_.push_back(static_cast<uint32_t>(e));
-    return writable ? Complete() : S_OK;
+    if (!writable) return S_OK;
+    DecodeDirectory(dirBytes.get());
+    return Complete();
+}
+
+void CfbFile::DecodeDirectory(const uint8_t* bytes)
+{
+    const bool v3 = header_.majorVersion == 3;
+    dir_.assign(dirSectors_.size() * (ss_ / kDirEntrySize), DirEntry());
+    for (size_t e = 0; e < dir_.size(); ++e) {
+        DirEntry& d = dir_[e];
+        if (!DecodeDirEntry(bytes + e * kDirEntrySize, d) && e == 0) d.name = kRootName;
+        d.key = d.name;
+        MakeKey(d.key);
+        // A version 3 stream's size has no high half; cleared by the next commit.
+        if (v3 && reached_[e] && d.type == kTypeStream && (d.size >> 32) != 0) {
+            d.size &= 0xFFFFFFFFull;
+            MarkDir(static_cast<uint32_t>(e));
+        }
+    }
 }
 
 HRESULT CfbFile::Complete()
 {
     if (!table_) return S_OK;
-    for (DirEntry& d : dir_) {
-        d.key = d.name;
-        MakeKey(d.key);
+    if (dir_.empty()) {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[dirSectors_.size() << shift_]);
+        HRESULT hr = ReadSectors(dirSectors_, bytes.get());
+        if (FAILED(hr)) return hr;
+        DecodeDirectory(bytes.get());
     }
     FatOnDemand& table = *table_;
     HRESULT hr = table.LoadEverything();

@@ -49,6 +49,8 @@ private:
     // A FAT or mini FAT from its sectors; table has room for them.
     HRESULT ReadTable(const std::vector<uint32_t>& sectors, std::vector<uint32_t>& table) const;
     HRESULT BuildTree();
+    // dir_ from the directory's bytes, with keys and the fixes loading found.
+    void DecodeDirectory(const uint8_t* bytes);
 
     // Allocation.
     void DrainUnpinned();
@@ -111,7 +113,7 @@ private:
     std::vector<uint32_t> miniFat_;
     std::vector<uint32_t> miniFatSectors_;
     uint32_t miniSectorCount_ = 0;  // mini sectors in use by the mini stream
-    std::vector<DirEntry> dir_;
+    std::vector<DirEntry> dir_;  // once writable
     std::vector<uint32_t> dirSectors_;
     std::vector<uint8_t> reached_;  // directory entries that belong to the tree
 

@@ -115,6 +115,10 @@ struct DirEntry {
     uint64_t size = 0;
 };
 
+// Where an entry holds its left sibling and its first child.
+constexpr size_t kDirLeftAt = 68;
+constexpr size_t kDirChildAt = 76;
+
 // False when the stored name length is not a terminated name of 1 to 31 characters. The
 // key is left to the caller.
 bool DecodeDirEntry(const uint8_t* p, DirEntry& e);
