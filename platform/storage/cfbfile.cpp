@@ -316,8 +316,7 @@ HRESULT CfbFile::LoadAll(bool writable)
 
     root_ = std::allocate_shared<Node>(nodeAlloc);
     root_->name = rootEntry.name;
-    root_->key = rootEntry.name;
-    MakeKey(root_->key);
+    MakeKey(root_->name, root_->key);
     root_->type = kTypeRoot;
     root_->clsid = rootEntry.clsid;
     root_->stateBits = rootEntry.stateBits;
@@ -351,13 +350,12 @@ HRESULT CfbFile::LoadAll(bool writable)
             }
             uint32_t e = pending.back();
             pending.pop_back();
-            const bool nameOk = DecodeDirEntry(raw(e), d);
+            DecodeDirFields(raw(e), d);
             next = d.right;
-            if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk) return STG_E_DOCFILECORRUPT;
+            if (d.type != kTypeStorage && d.type != kTypeStream) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
-            node->name = d.name;
-            node->key = d.name;
-            MakeKey(node->key);
+            if (!DecodeDirName(raw(e), node->name)) return STG_E_DOCFILECORRUPT;
+            MakeKey(node->name, node->key);
             node->type = d.type;
             node->entry = e;
             if (d.type == kTypeStorage) {
@@ -424,8 +422,7 @@ void CfbFile::DecodeDirectory(const uint8_t* bytes)
     for (size_t e = 0; e < dir_.size(); ++e) {
         DirEntry& d = dir_[e];
         if (!DecodeDirEntry(bytes + e * kDirEntrySize, d) && e == 0) d.name = kRootName;
-        d.key = d.name;
-        MakeKey(d.key);
+        MakeKey(d.name, d.key);
         // A version 3 stream's size has no high half; cleared by the next commit.
         if (v3 && reached_[e] && d.type == kTypeStream && (d.size >> 32) != 0) {
             d.size &= 0xFFFFFFFFull;

@@ -100,9 +100,8 @@ static void PutGuid(uint8_t* p, const GUID& g)
     std::memcpy(p + 8, g.Data4, 8);
 }
 
-bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
+void DecodeDirFields(const uint8_t* p, DirEntry& e)
 {
-    uint16_t nameBytes = Get16(p + 64);
     e.type = p[66];
     e.color = p[67];
     e.left = Get32(p + 68);
@@ -116,20 +115,31 @@ bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
     e.mtime.dwHighDateTime = Get32(p + 112);
     e.start = Get32(p + 116);
     e.size = Get64(p + 120);
-    size_t n = nameBytes / 2 - 1;
+}
+
+bool DecodeDirName(const uint8_t* p, EntryName& out)
+{
+    const uint16_t nameBytes = Get16(p + 64);
+    const size_t n = nameBytes / 2 - 1;
     if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1) || Get16(p + 2 * n) != 0) {
-        e.name.Reset(0);
+        out.Reset(0);
         return false;
     }
-    char16_t* name = e.name.Reset(n);
+    char16_t* name = out.Reset(n);
     for (size_t i = 0; i < n; ++i) {
         name[i] = static_cast<char16_t>(Get16(p + 2 * i));
         if (name[i] == 0) {
-            e.name.Reset(0);
+            out.Reset(0);
             return false;
         }
     }
     return true;
+}
+
+bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
+{
+    DecodeDirFields(p, e);
+    return DecodeDirName(p, e.name);
 }
 
 void EncodeDirEntry(const DirEntry& e, uint8_t* p)
@@ -167,15 +177,16 @@ std::u16string NameKey(std::u16string&& name)
 
 EntryName NameKey(const EntryName& name)
 {
-    EntryName key(name);
-    MakeKey(key);
+    EntryName key;
+    MakeKey(name, key);
     return key;
 }
 
-void MakeKey(EntryName& name)
+void MakeKey(const EntryName& name, EntryName& key)
 {
     const Upcaser& up = TheUpcaser();
-    for (char16_t& c : name) c = up(c);
+    char16_t* out = key.Reset(name.size());
+    for (size_t i = 0; i < name.size(); ++i) out[i] = up(name[i]);
 }
 
 int CompareKeys(std::u16string_view a, std::u16string_view b)
