@@ -526,26 +526,38 @@ TEST(CfbFileTest, TolerableOddities)
         // ... or end the file with part of a sector.
         [](Layout& l) { l.bytes.resize(l.bytes.size() + 100, 0xAB); },
     };
-    for (const auto& odd : oddities) {
-        Layout l = BaseFile(base);
-        odd(l);
-        std::string file = dir.File("odd.cfb");
-        WriteFile(file, l.bytes);
-        std::u16string path = U16(file);
-        {
-            Ptr<IStorage> root;
-            ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
-            std::vector<uint8_t> got;
-            ASSERT_EQ(S_OK, GetStream(root.get(), u"x", &got));
-            EXPECT_EQ(Bytes(5000, 1), got);
-            ASSERT_EQ(S_OK, PutStream(root.get(), u"added", Bytes(70000, 9)));
-            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    // Opened for writing at once, or first for reading (the image is made writable later).
+    for (bool readerFirst : {false, true}) {
+        for (const auto& odd : oddities) {
+            Layout l = BaseFile(base);
+            odd(l);
+            std::string file = dir.File("odd.cfb");
+            WriteFile(file, l.bytes);
+            std::u16string path = U16(file);
+            {
+                Ptr<IStorage> reader;
+                if (readerFirst) {
+                    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &reader));
+                }
+                Ptr<IStorage> root;
+                ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+                std::vector<uint8_t> got;
+                ASSERT_EQ(S_OK, GetStream(root.get(), u"x", &got));
+                EXPECT_EQ(Bytes(5000, 1), got);
+                ASSERT_EQ(S_OK, PutStream(root.get(), u"added", Bytes(70000, 9)));
+                ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            }
+            Layout after;
+            after.bytes = ReadFile(file);
+            after.cf = CheckCompoundFile(after.bytes);
+            EXPECT_EQ("", after.cf.error);
+            // A size's high half is cleared by the commit.
+            EXPECT_EQ(0u, ::stgtest::detail::Le32(after.bytes, after.EntryOff(after.Find(u"x")) + 124));
+            std::map<std::u16string, std::vector<uint8_t>> got;
+            ASSERT_EQ(S_OK, DumpFile(path, &got));
+            EXPECT_TRUE(got[u"S/big"] == Bytes(130000, 3));
+            EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
         }
-        EXPECT_EQ("", CheckCompoundFile(ReadFile(file)).error);
-        std::map<std::u16string, std::vector<uint8_t>> got;
-        ASSERT_EQ(S_OK, DumpFile(path, &got));
-        EXPECT_TRUE(got[u"S/big"] == Bytes(130000, 3));
-        EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
     }
 }
 
