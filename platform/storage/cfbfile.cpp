@@ -51,19 +51,18 @@ public:
           numSectors_(numSectors),
           entries_(new uint32_t[fatSectors_.size() * perSector_]),  // filled as read
           loaded_(fatSectors_.size(), 0),
-          claimed_(static_cast<uint8_t*>(std::calloc(numSectors > 0 ? numSectors : 1, 1)))
+          claimed_((static_cast<size_t>(numSectors) + 63) / 64, 0)
     {
-        if (!claimed_) throw std::bad_alloc();
     }
 
     size_t size() const { return fatSectors_.size() * perSector_; }
     const uint32_t* entries() const { return entries_.get(); }
-    bool Claimed(uint32_t s) const { return claimed_.get()[s] != 0; }
+    bool Claimed(uint32_t s) const { return (claimed_[s / 64] >> (s % 64)) & 1; }
     // False when the sector does not exist or belongs to a chain already.
     bool Claim(uint32_t s)
     {
-        if (s >= numSectors_ || claimed_.get()[s]) return false;
-        claimed_.get()[s] = 1;
+        if (s >= numSectors_ || Claimed(s)) return false;
+        claimed_[s / 64] |= uint64_t{1} << (s % 64);
         return true;
     }
 
@@ -75,7 +74,7 @@ public:
         for (uint32_t cur = start; cur != ENDOFCHAIN;) {
             if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
             chain.push_back(cur);
-            HRESULT hr = Next(cur, &cur);
+            HRESULT hr = Peek(cur, &cur);
             if (FAILED(hr)) return hr;
         }
         return S_OK;
@@ -136,6 +135,22 @@ private:
         return S_OK;
     }
 
+    // The entry alone when its table sector is not read yet: a chain of the tables or the
+    // directory meets most table sectors once, for one entry.
+    HRESULT Peek(uint32_t s, uint32_t* next)
+    {
+        const size_t k = s / perSector_;  // s < numSectors_, which the table covers
+        if (loaded_[k]) {
+            *next = entries_[s];
+            return S_OK;
+        }
+        uint8_t entry[4];
+        HRESULT hr = data_->ReadAt(data_->SectorOffset(fatSectors_[k]) + 4 * (s % perSector_), entry, sizeof entry);
+        if (FAILED(hr)) return hr;
+        *next = Get32(entry);
+        return S_OK;
+    }
+
     HRESULT Next(uint32_t s, uint32_t* next)
     {
         const size_t k = s / perSector_;  // s < numSectors_, which the table covers
@@ -147,15 +162,12 @@ private:
         return S_OK;
     }
 
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     std::shared_ptr<FileData> data_;
     const std::vector<uint32_t> fatSectors_;
     const uint32_t shift_, perSector_, numSectors_;
     std::unique_ptr<uint32_t[]> entries_;
     std::vector<uint8_t> loaded_;
-    std::unique_ptr<uint8_t, FreeBytes> claimed_;  // zero pages until a chain reaches them
+    std::vector<uint64_t> claimed_;  // a bit per sector
     std::mutex lock_;
 };
 
@@ -255,16 +267,13 @@ HRESULT CfbFile::LoadAll(bool writable)
     hr = table.Chain(header_.firstDirSector, dirSectors_);
     if (FAILED(hr)) return hr;
     if (dirSectors_.empty()) return STG_E_DOCFILECORRUPT;
-    const uint32_t perDirSector = ss_ / kDirEntrySize;
-    dir_.assign(dirSectors_.size() * perDirSector, DirEntry());
-    std::vector<uint8_t> nameOk(dir_.size(), 0);
-    {
-        std::vector<uint8_t> bytes(dirSectors_.size() * ss_);
-        hr = ReadSectors(dirSectors_, bytes.data());
-        if (FAILED(hr)) return hr;
-        for (size_t e = 0; e < dir_.size(); ++e)
-            nameOk[e] = DecodeDirEntry(&bytes[e * kDirEntrySize], dir_[e]) ? 1 : 0;
-    }
+    // Its entries are decoded as the tree reaches them; only an image for writing keeps
+    // them all (dir_, made by Complete).
+    const size_t entries = dirSectors_.size() * (ss_ / kDirEntrySize);
+    std::unique_ptr<uint8_t[]> dirBytes(new uint8_t[dirSectors_.size() << shift_]);
+    hr = ReadSectors(dirSectors_, dirBytes.get());
+    if (FAILED(hr)) return hr;
+    auto raw = [&](uint32_t e) { return &dirBytes[static_cast<size_t>(e) * kDirEntrySize]; };
 
     // Mini FAT.
     if (header_.firstMiniFatSector != ENDOFCHAIN && header_.firstMiniFatSector != FREESECT) {
@@ -276,7 +285,8 @@ HRESULT CfbFile::LoadAll(bool writable)
     if (FAILED(hr)) return hr;
 
     // Root entry and the mini stream.
-    DirEntry& rootEntry = dir_[0];
+    DirEntry rootEntry;
+    if (!DecodeDirEntry(raw(0), rootEntry)) rootEntry.name = kRootName;
     if (rootEntry.type != kTypeRoot) return STG_E_DOCFILECORRUPT;
     uint64_t rootSize = v3 ? (rootEntry.size & 0xFFFFFFFFull) : rootEntry.size;
     std::vector<uint32_t> container;
@@ -288,16 +298,12 @@ HRESULT CfbFile::LoadAll(bool writable)
     uint64_t miniCount = (rootSize + kMiniSectorSize - 1) / kMiniSectorSize;
     miniSectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(miniCount, miniFat_.size()));
     data_->miniContainer = container;
-    if (!nameOk[0]) {
-        rootEntry.name = kRootName;
-        rootEntry.key = NameKey(rootEntry.name);
-    }
 
     // The tree of storages and streams.
-    reached_.assign(dir_.size(), 0);
+    reached_.assign(entries, 0);
     reached_[0] = 1;
-    entryNode_.assign(dir_.size(), nullptr);
-    treeState_.assign(dir_.size(), -1);
+    entryNode_.assign(entries, nullptr);
+    treeState_.assign(entries, -1);
     std::vector<uint8_t> miniClaimed(miniSectorCount_, 0);
 
     // The nodes and contents made here share a few blocks of memory.
@@ -310,7 +316,7 @@ HRESULT CfbFile::LoadAll(bool writable)
 
     root_ = std::allocate_shared<Node>(nodeAlloc);
     root_->name = rootEntry.name;
-    root_->key = rootEntry.key;
+    MakeKey(root_->name, root_->key);
     root_->type = kTypeRoot;
     root_->clsid = rootEntry.clsid;
     root_->stateBits = rootEntry.stateBits;
@@ -326,6 +332,7 @@ HRESULT CfbFile::LoadAll(bool writable)
     };
     std::vector<Work> work{{0, root_.get(), 0}};
     std::vector<uint32_t> pending;
+    DirEntry d;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
@@ -333,22 +340,22 @@ HRESULT CfbFile::LoadAll(bool writable)
         // The siblings in order (left subtree, entry, right subtree), so that a sound tree
         // gives them sorted.
         pending.clear();
-        uint32_t next = dir_[w.entry].child;
+        uint32_t next = Get32(raw(w.entry) + kDirChildAt);
         while (next != NOSTREAM || !pending.empty()) {
-            for (; next != NOSTREAM; next = dir_[next].left) {
+            for (; next != NOSTREAM; next = Get32(raw(next) + kDirLeftAt)) {
                 // An entry reached twice is a cycle or a shared subtree.
-                if (next >= dir_.size() || reached_[next]) return STG_E_DOCFILECORRUPT;
+                if (next >= entries || reached_[next]) return STG_E_DOCFILECORRUPT;
                 reached_[next] = 1;
                 pending.push_back(next);
             }
             uint32_t e = pending.back();
             pending.pop_back();
-            next = dir_[e].right;
-            const DirEntry& d = dir_[e];
-            if ((d.type != kTypeStorage && d.type != kTypeStream) || !nameOk[e]) return STG_E_DOCFILECORRUPT;
+            DecodeDirFields(raw(e), d);
+            next = d.right;
+            if (d.type != kTypeStorage && d.type != kTypeStream) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
-            node->name = d.name;
-            node->key = d.key;
+            if (!DecodeDirName(raw(e), node->name)) return STG_E_DOCFILECORRUPT;
+            MakeKey(node->name, node->key);
             node->type = d.type;
             node->entry = e;
             if (d.type == kTypeStorage) {
@@ -359,11 +366,8 @@ HRESULT CfbFile::LoadAll(bool writable)
                 node->mtime = d.mtime;
                 work.push_back({e, node.get(), w.depth + 1});
             } else {
-                uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
-                if (size != d.size) {
-                    dir_[e].size = size;  // cleared by the next commit
-                    MarkDir(e);
-                }
+                // (dir_ gets the same size when it is made: DecodeDirectory.)
+                const uint64_t size = v3 ? (d.size & 0xFFFFFFFFull) : d.size;
                 if (size == 0) {
                     node->content = std::allocate_shared<Content>(ArenaAllocator<Content>(arena), 0);
                 } else if (size < kMiniStreamCutoff) {
@@ -404,14 +408,38 @@ HRESULT CfbFile::LoadAll(bool writable)
     // What is free: mini sectors and entries nothing reaches (sectors once complete).
     for (uint32_t m = miniSectorCount_; m-- > 0;)
         if (miniFat_[m] == FREESECT && !miniClaimed[m]) freeMini_.push_back(m);
-    for (size_t e = dir_.size(); e-- > 1;)
+    for (size_t e = entries; e-- > 1;)
         if (!reached_[e]) freeEntries_.push_back(static_cast<uint32_t>(e));
-    return writable ? Complete() : S_OK;
+    if (!writable) return S_OK;
+    DecodeDirectory(dirBytes.get());
+    return Complete();
+}
+
+void CfbFile::DecodeDirectory(const uint8_t* bytes)
+{
+    const bool v3 = header_.majorVersion == 3;
+    dir_.assign(dirSectors_.size() * (ss_ / kDirEntrySize), DirEntry());
+    for (size_t e = 0; e < dir_.size(); ++e) {
+        DirEntry& d = dir_[e];
+        if (!DecodeDirEntry(bytes + e * kDirEntrySize, d) && e == 0) d.name = kRootName;
+        MakeKey(d.name, d.key);
+        // A version 3 stream's size has no high half; cleared by the next commit.
+        if (v3 && reached_[e] && d.type == kTypeStream && (d.size >> 32) != 0) {
+            d.size &= 0xFFFFFFFFull;
+            MarkDir(static_cast<uint32_t>(e));
+        }
+    }
 }
 
 HRESULT CfbFile::Complete()
 {
     if (!table_) return S_OK;
+    if (dir_.empty()) {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[dirSectors_.size() << shift_]);
+        HRESULT hr = ReadSectors(dirSectors_, bytes.get());
+        if (FAILED(hr)) return hr;
+        DecodeDirectory(bytes.get());
+    }
     FatOnDemand& table = *table_;
     HRESULT hr = table.LoadEverything();
     if (FAILED(hr)) return hr;
@@ -841,6 +869,40 @@ bool CfbFile::TreeValid(uint32_t storage)
 
 // ---- Commit -----------------------------------------------------------------
 
+HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
+{
+    if (offset < tailBase_) {
+        const size_t below = static_cast<size_t>(std::min<uint64_t>(len, tailBase_ - offset));
+        HRESULT hr = data_->WriteAt(offset, p, below);
+        if (FAILED(hr) || below == len) return hr;
+        offset += below;
+        p += below;
+        len -= below;
+    }
+    // A large piece with nothing gathered before it goes straight to the file.
+    if (tail_.empty() && offset == tailBase_ && len >= kMaxRunBytes) {
+        HRESULT hr = data_->WriteAt(offset, p, len);
+        if (FAILED(hr)) return hr;
+        tailBase_ += len;
+        return S_OK;
+    }
+    const size_t at = static_cast<size_t>(offset - tailBase_);
+    if (tail_.capacity() == 0) tail_.reserve(kMaxRunBytes);
+    if (tail_.size() < at + len) tail_.resize(at + len, 0);  // what is not written yet stays zero
+    std::memcpy(&tail_[at], p, len);
+    return tail_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
+}
+
+HRESULT CfbFile::FlushTail()
+{
+    if (tail_.empty()) return S_OK;
+    HRESULT hr = data_->WriteAt(tailBase_, tail_.data(), tail_.size());
+    if (FAILED(hr)) return hr;
+    tailBase_ += tail_.size();
+    tail_.clear();
+    return S_OK;
+}
+
 HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claimed)
 {
     std::shared_ptr<Content> c = n->content;
@@ -877,6 +939,11 @@ HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claim
         size_t padded = static_cast<size_t>((k1 - k) * unit);
         const uint8_t* src;
         if (c->inFile() || len < padded) {
+            // A content written earlier in this commit may still be gathered.
+            if (c->inFile()) {
+                HRESULT hr = FlushTail();
+                if (FAILED(hr)) return hr;
+            }
             buf.assign(padded, 0);
             HRESULT hr = c->Read(off, buf.data(), len);
             if (FAILED(hr)) return hr;
@@ -884,7 +951,7 @@ HRESULT CfbFile::WriteContent(Node* n, std::unordered_set<const Content*>& claim
         } else {
             src = c->data() + off;
         }
-        HRESULT hr = data_->WriteAt(pos0, src, padded);
+        HRESULT hr = Put(pos0, src, padded);
         if (FAILED(hr)) return hr;
         k = k1;
     }
@@ -917,7 +984,7 @@ HRESULT CfbFile::WriteDirty()
                 size_t i = static_cast<size_t>(k) * perSector + j;
                 Put32(&buf[4 * j], i < table.size() ? table[i] : FREESECT);
             }
-            HRESULT hr = data_->WriteAt(data_->SectorOffset(where[k]), buf.data(), ss_);
+            HRESULT hr = Put(data_->SectorOffset(where[k]), buf.data(), ss_);
             if (FAILED(hr)) return hr;
         }
         return S_OK;
@@ -928,7 +995,7 @@ HRESULT CfbFile::WriteDirty()
     for (uint32_t k : order) {
         if (k >= dirSectors_.size()) continue;
         for (uint32_t j = 0; j < perDir; ++j) EncodeDirEntry(dir_[k * perDir + j], &buf[j * kDirEntrySize]);
-        HRESULT hr = data_->WriteAt(data_->SectorOffset(dirSectors_[k]), buf.data(), ss_);
+        HRESULT hr = Put(data_->SectorOffset(dirSectors_[k]), buf.data(), ss_);
         if (FAILED(hr)) return hr;
     }
     HRESULT hr = writeTable(miniFat_, miniFatSectors_, dirtyMiniFat_);
@@ -945,7 +1012,7 @@ HRESULT CfbFile::WriteDirty()
             Put32(&buf[4 * j], i < fatSectors_.size() ? fatSectors_[i] : FREESECT);
         }
         Put32(&buf[4 * (perSector - 1)], k + 1 < difatSectors_.size() ? difatSectors_[k + 1] : ENDOFCHAIN);
-        hr = data_->WriteAt(data_->SectorOffset(difatSectors_[k]), buf.data(), ss_);
+        hr = Put(data_->SectorOffset(difatSectors_[k]), buf.data(), ss_);
         if (FAILED(hr)) return hr;
     }
 
@@ -958,6 +1025,9 @@ HRESULT CfbFile::WriteDirty()
     header_.numDirSectors = header_.majorVersion == 4 ? static_cast<uint32_t>(dirSectors_.size()) : 0;
     header_.firstMiniFatSector = miniFatSectors_.empty() ? ENDOFCHAIN : miniFatSectors_[0];
     header_.numMiniFatSectors = static_cast<uint32_t>(miniFatSectors_.size());
+    hr = FlushTail();
+    if (FAILED(hr)) return hr;
+    std::vector<uint8_t>().swap(tail_);
     uint8_t hb[kHeaderSize];
     EncodeHeader(header_, hb);
     hr = data_->WriteAt(0, hb, sizeof hb);
@@ -1053,6 +1123,8 @@ uint64_t NewSerial()
 HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
 {
     DrainUnpinned();
+    tailBase_ = data_->SectorOffset(numSectors_);
+    tail_.clear();
     const uint64_t serial = NewSerial();
     auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
     auto kept = [&](const Node* n) { return n->keptBy == serial; };

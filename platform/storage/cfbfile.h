@@ -49,6 +49,8 @@ private:
     // A FAT or mini FAT from its sectors; table has room for them.
     HRESULT ReadTable(const std::vector<uint32_t>& sectors, std::vector<uint32_t>& table) const;
     HRESULT BuildTree();
+    // dir_ from the directory's bytes, with keys and the fixes loading found.
+    void DecodeDirectory(const uint8_t* bytes);
 
     // Allocation.
     void DrainUnpinned();
@@ -83,6 +85,11 @@ private:
 
     HRESULT WriteContent(Node* n, std::unordered_set<const Content*>& claimed);
     HRESULT WriteDirty();
+    // Writes of a commit; those past the end the file had when it began are gathered and
+    // written in large pieces (a file written in small pieces sits in the page cache in
+    // small pages, which read back slower).
+    HRESULT Put(uint64_t offset, const uint8_t* p, size_t len);
+    HRESULT FlushTail();
     void MarkDir(uint32_t e);
 
 public:
@@ -106,7 +113,7 @@ private:
     std::vector<uint32_t> miniFat_;
     std::vector<uint32_t> miniFatSectors_;
     uint32_t miniSectorCount_ = 0;  // mini sectors in use by the mini stream
-    std::vector<DirEntry> dir_;
+    std::vector<DirEntry> dir_;  // once writable
     std::vector<uint32_t> dirSectors_;
     std::vector<uint8_t> reached_;  // directory entries that belong to the tree
 
@@ -114,6 +121,9 @@ private:
     std::vector<int8_t> treeState_;  // per storage entry: -1 unknown, 0 not left-leaning, 1 valid
 
     std::unordered_set<uint32_t> dirtyFat_, dirtyMiniFat_, dirtyDir_, dirtyDifat_;
+    // The gathered bytes, from tailBase_ on; below tailBase_ writes go straight to the file.
+    uint64_t tailBase_ = 0;
+    std::vector<uint8_t> tail_;
     bool dirtyHeader_ = false;
 
     std::shared_ptr<Node> root_;

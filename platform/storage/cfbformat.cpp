@@ -56,73 +56,6 @@ void EncodeHeader(const Header& h, uint8_t* p)
     for (uint32_t i = 0; i < kHeaderDifatCount; ++i) Put32(p + 76 + 4 * i, h.difat[i]);
 }
 
-static void GetGuid(const uint8_t* p, GUID& g)
-{
-    g.Data1 = Get32(p);
-    g.Data2 = Get16(p + 4);
-    g.Data3 = Get16(p + 6);
-    std::memcpy(g.Data4, p + 8, 8);
-}
-
-static void PutGuid(uint8_t* p, const GUID& g)
-{
-    Put32(p, g.Data1);
-    Put16(p + 4, g.Data2);
-    Put16(p + 6, g.Data3);
-    std::memcpy(p + 8, g.Data4, 8);
-}
-
-bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
-{
-    uint16_t nameBytes = Get16(p + 64);
-    e.type = p[66];
-    e.color = p[67];
-    e.left = Get32(p + 68);
-    e.right = Get32(p + 72);
-    e.child = Get32(p + 76);
-    GetGuid(p + 80, e.clsid);
-    e.stateBits = Get32(p + 96);
-    e.ctime.dwLowDateTime = Get32(p + 100);
-    e.ctime.dwHighDateTime = Get32(p + 104);
-    e.mtime.dwLowDateTime = Get32(p + 108);
-    e.mtime.dwHighDateTime = Get32(p + 112);
-    e.start = Get32(p + 116);
-    e.size = Get64(p + 120);
-    e.name.Reset(0);
-    e.key.Reset(0);
-    if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1)) return false;
-    size_t n = nameBytes / 2 - 1;
-    if (Get16(p + 2 * n) != 0) return false;
-    char16_t* name = e.name.Reset(n);
-    for (size_t i = 0; i < n; ++i) {
-        name[i] = static_cast<char16_t>(Get16(p + 2 * i));
-        if (name[i] == 0) return false;
-    }
-    e.key = NameKey(e.name);
-    return true;
-}
-
-void EncodeDirEntry(const DirEntry& e, uint8_t* p)
-{
-    std::memset(p, 0, kDirEntrySize);
-    size_t n = e.name.size() > kMaxNameLength ? kMaxNameLength : e.name.size();
-    for (size_t i = 0; i < n; ++i) Put16(p + 2 * i, static_cast<uint16_t>(e.name[i]));
-    Put16(p + 64, static_cast<uint16_t>(n ? 2 * (n + 1) : 0));
-    p[66] = e.type;
-    p[67] = e.color;
-    Put32(p + 68, e.left);
-    Put32(p + 72, e.right);
-    Put32(p + 76, e.child);
-    PutGuid(p + 80, e.clsid);
-    Put32(p + 96, e.stateBits);
-    Put32(p + 100, e.ctime.dwLowDateTime);
-    Put32(p + 104, e.ctime.dwHighDateTime);
-    Put32(p + 108, e.mtime.dwLowDateTime);
-    Put32(p + 112, e.mtime.dwHighDateTime);
-    Put32(p + 116, e.start);
-    Put64(p + 120, e.size);
-}
-
 namespace {
 
 // Simple (one-to-one) Unicode upper-casing, as the format asks; the C.UTF-8 tables hold it.
@@ -151,6 +84,86 @@ const Upcaser& TheUpcaser()
 
 }  // namespace
 
+static void GetGuid(const uint8_t* p, GUID& g)
+{
+    g.Data1 = Get32(p);
+    g.Data2 = Get16(p + 4);
+    g.Data3 = Get16(p + 6);
+    std::memcpy(g.Data4, p + 8, 8);
+}
+
+static void PutGuid(uint8_t* p, const GUID& g)
+{
+    Put32(p, g.Data1);
+    Put16(p + 4, g.Data2);
+    Put16(p + 6, g.Data3);
+    std::memcpy(p + 8, g.Data4, 8);
+}
+
+void DecodeDirFields(const uint8_t* p, DirEntry& e)
+{
+    e.type = p[66];
+    e.color = p[67];
+    e.left = Get32(p + 68);
+    e.right = Get32(p + 72);
+    e.child = Get32(p + 76);
+    GetGuid(p + 80, e.clsid);
+    e.stateBits = Get32(p + 96);
+    e.ctime.dwLowDateTime = Get32(p + 100);
+    e.ctime.dwHighDateTime = Get32(p + 104);
+    e.mtime.dwLowDateTime = Get32(p + 108);
+    e.mtime.dwHighDateTime = Get32(p + 112);
+    e.start = Get32(p + 116);
+    e.size = Get64(p + 120);
+}
+
+bool DecodeDirName(const uint8_t* p, EntryName& out)
+{
+    const uint16_t nameBytes = Get16(p + 64);
+    const size_t n = nameBytes / 2 - 1;
+    if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1) || Get16(p + 2 * n) != 0) {
+        out.Reset(0);
+        return false;
+    }
+    char16_t* name = out.Reset(n);
+    for (size_t i = 0; i < n; ++i) {
+        name[i] = static_cast<char16_t>(Get16(p + 2 * i));
+        if (name[i] == 0) {
+            out.Reset(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
+{
+    DecodeDirFields(p, e);
+    return DecodeDirName(p, e.name);
+}
+
+void EncodeDirEntry(const DirEntry& e, uint8_t* p)
+{
+    std::memset(p, 0, kDirEntrySize);
+    size_t n = e.name.size() > kMaxNameLength ? kMaxNameLength : e.name.size();
+    for (size_t i = 0; i < n; ++i) Put16(p + 2 * i, static_cast<uint16_t>(e.name[i]));
+    Put16(p + 64, static_cast<uint16_t>(n ? 2 * (n + 1) : 0));
+    p[66] = e.type;
+    p[67] = e.color;
+    Put32(p + 68, e.left);
+    Put32(p + 72, e.right);
+    Put32(p + 76, e.child);
+    PutGuid(p + 80, e.clsid);
+    Put32(p + 96, e.stateBits);
+    Put32(p + 100, e.ctime.dwLowDateTime);
+    Put32(p + 104, e.ctime.dwHighDateTime);
+    Put32(p + 108, e.mtime.dwLowDateTime);
+    Put32(p + 112, e.mtime.dwHighDateTime);
+    Put32(p + 116, e.start);
+    Put64(p + 120, e.size);
+}
+
+
 char16_t UpcaseChar(char16_t c) { return TheUpcaser()(c); }
 
 std::u16string NameKey(const std::u16string& name) { return NameKey(std::u16string(name)); }
@@ -164,10 +177,16 @@ std::u16string NameKey(std::u16string&& name)
 
 EntryName NameKey(const EntryName& name)
 {
-    const Upcaser& up = TheUpcaser();
-    EntryName key(name);
-    for (char16_t& c : key) c = up(c);
+    EntryName key;
+    MakeKey(name, key);
     return key;
+}
+
+void MakeKey(const EntryName& name, EntryName& key)
+{
+    const Upcaser& up = TheUpcaser();
+    char16_t* out = key.Reset(name.size());
+    for (size_t i = 0; i < name.size(); ++i) out[i] = up(name[i]);
 }
 
 int CompareKeys(std::u16string_view a, std::u16string_view b)

@@ -115,8 +115,16 @@ struct DirEntry {
     uint64_t size = 0;
 };
 
-// False when the stored name length is not a terminated name of 1 to 31 characters.
+// Where an entry holds its left sibling and its first child.
+constexpr size_t kDirLeftAt = 68;
+constexpr size_t kDirChildAt = 76;
+
+// False when the stored name length is not a terminated name of 1 to 31 characters. The
+// key is left to the caller.
 bool DecodeDirEntry(const uint8_t* p, DirEntry& e);
+// The two halves of it: everything but the name, and the name (into an empty name when false).
+void DecodeDirFields(const uint8_t* p, DirEntry& e);
+bool DecodeDirName(const uint8_t* p, EntryName& name);
 void EncodeDirEntry(const DirEntry& e, uint8_t* p);
 
 // Names are ordered shorter first, then by their upper-cased UTF-16 units.
@@ -124,6 +132,7 @@ char16_t UpcaseChar(char16_t c);
 std::u16string NameKey(const std::u16string& name);
 std::u16string NameKey(std::u16string&& name);  // upper-cased in place
 EntryName NameKey(const EntryName& name);
+void MakeKey(const EntryName& name, EntryName& key);  // NameKey into key
 int CompareKeys(std::u16string_view a, std::u16string_view b);
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -198,6 +198,35 @@ TEST(CfbFileTest, EachCommitWritesOnlyWhatChanged)
     EXPECT_EQ("", CheckCompoundFile(before).error);
 }
 
+// A commit writes what it appends to the file in large pieces; a copy made in the same
+// transaction shares its source's bytes and is written from the file, after its source,
+// so it must find them there (and not what the file held before).
+TEST(CfbFileTest, CopiesCommittedWithTheirSourceReadBackTheSame)
+{
+    TempDir dir;
+    std::u16string path = U16(dir.File("copies.cfb"));
+    Ptr<IStorage> root;
+    ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+    // Mini stream, a few sectors, pieces below and above what is gathered at once; one
+    // commit each.
+    const size_t sizes[] = {100, 5000, 300000, 700000, 1600000};
+    std::map<std::u16string, std::vector<uint8_t>> want;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const std::u16string source = u"素材" + U16(std::to_string(i));
+        const std::u16string copy = u"副本" + U16(std::to_string(i));
+        want[source] = Bytes(sizes[i], static_cast<uint32_t>(i + 1));
+        want[copy] = want[source];
+        ASSERT_EQ(S_OK, PutStream(root.get(), source, want[source]));
+        ASSERT_EQ(S_OK, root->MoveElementTo(source.c_str(), root.get(), copy.c_str(), STGMOVE_COPY));
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    }
+    root.reset();
+    std::map<std::u16string, std::vector<uint8_t>> got;
+    ASSERT_EQ(S_OK, DumpFile(path, &got));
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ("", CheckCompoundFile(ReadFile(dir.File("copies.cfb"))).error);
+}
+
 TEST(CfbFileTest, LargeFileWithDifatSectorsAndVersion4)
 {
     TempDir dir;
@@ -497,26 +526,38 @@ TEST(CfbFileTest, TolerableOddities)
         // ... or end the file with part of a sector.
         [](Layout& l) { l.bytes.resize(l.bytes.size() + 100, 0xAB); },
     };
-    for (const auto& odd : oddities) {
-        Layout l = BaseFile(base);
-        odd(l);
-        std::string file = dir.File("odd.cfb");
-        WriteFile(file, l.bytes);
-        std::u16string path = U16(file);
-        {
-            Ptr<IStorage> root;
-            ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
-            std::vector<uint8_t> got;
-            ASSERT_EQ(S_OK, GetStream(root.get(), u"x", &got));
-            EXPECT_EQ(Bytes(5000, 1), got);
-            ASSERT_EQ(S_OK, PutStream(root.get(), u"added", Bytes(70000, 9)));
-            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    // Opened for writing at once, or first for reading (the image is made writable later).
+    for (bool readerFirst : {false, true}) {
+        for (const auto& odd : oddities) {
+            Layout l = BaseFile(base);
+            odd(l);
+            std::string file = dir.File("odd.cfb");
+            WriteFile(file, l.bytes);
+            std::u16string path = U16(file);
+            {
+                Ptr<IStorage> reader;
+                if (readerFirst) {
+                    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &reader));
+                }
+                Ptr<IStorage> root;
+                ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &root));
+                std::vector<uint8_t> got;
+                ASSERT_EQ(S_OK, GetStream(root.get(), u"x", &got));
+                EXPECT_EQ(Bytes(5000, 1), got);
+                ASSERT_EQ(S_OK, PutStream(root.get(), u"added", Bytes(70000, 9)));
+                ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+            }
+            Layout after;
+            after.bytes = ReadFile(file);
+            after.cf = CheckCompoundFile(after.bytes);
+            EXPECT_EQ("", after.cf.error);
+            // A size's high half is cleared by the commit.
+            EXPECT_EQ(0u, ::stgtest::detail::Le32(after.bytes, after.EntryOff(after.Find(u"x")) + 124));
+            std::map<std::u16string, std::vector<uint8_t>> got;
+            ASSERT_EQ(S_OK, DumpFile(path, &got));
+            EXPECT_TRUE(got[u"S/big"] == Bytes(130000, 3));
+            EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
         }
-        EXPECT_EQ("", CheckCompoundFile(ReadFile(file)).error);
-        std::map<std::u16string, std::vector<uint8_t>> got;
-        ASSERT_EQ(S_OK, DumpFile(path, &got));
-        EXPECT_TRUE(got[u"S/big"] == Bytes(130000, 3));
-        EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
     }
 }
 
