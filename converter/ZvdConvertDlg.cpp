@@ -55,8 +55,8 @@ const char kTipBrowse[] = "浏览";
 const UINT_PTR kProgressTimer = 1;
 const UINT kStepMs = 20;
 // Progress messages taken together at most, so that a job posting faster than they are
-// taken cannot hold the window in one handler.
-const int kMaxProgressTaken = 256;
+// taken cannot hold the window in one handler; more than a fast job posts in a step.
+const int kMaxProgressTaken = 4096;
 // The job's status is shown at most once per step of the bar: each showing repaints the
 // dialog, and the job posts once per object, more often than anyone reads.
 const UINT_PTR kStatusTimer = 2;
@@ -409,8 +409,12 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     TakeProgress(static_cast<int>(wParam), text);
-    // The job posts once per object, faster than a window can show each one: the progress
-    // waiting behind this message is taken with it and shown once.
+    // The job posts once per object, faster than a window can show each one. Once a status
+    // was shown, the rest of the bar's step is waited out, and the progress that gathered
+    // meanwhile is taken with this message and shown once: the window wakes once a step,
+    // not once an object (each waking cost the program as much as the object's conversion).
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(m_dwNextStatusAt - now) > 0) Sleep(m_dwNextStatusAt - now);
     MSG next;
     for (int i = 0; i < kMaxProgressTaken &&
                     PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE);
