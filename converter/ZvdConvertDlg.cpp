@@ -417,7 +417,7 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
     if (static_cast<LONG>(m_dwNextStatusAt - now) > 0) Sleep(m_dwNextStatusAt - now);
     MSG next;
     for (int i = 0; i < kMaxProgressTaken &&
-                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE);
+                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE | PM_NOYIELD);
          ++i)
         TakeProgress(static_cast<int>(next.wParam), reinterpret_cast<char*>(next.lParam));
     ShowProgressStatus();
