@@ -308,14 +308,21 @@ void BM_ProgramConvertAgainstOpen(benchmark::State& state)
     const std::string newWork = files.dir + u8"/程序转换.XZV";
     const std::vector<std::string> convert = {self.string(), kAsConverterProgram, files.oldWork, newWork};
     const std::vector<std::string> open = {host, "--headless", "--frames", "1", "--out", files.dir + "/frames", newWork};
+    // Each conversion starts afresh, as the old work's first: the new library would
+    // otherwise hold every earlier round's items and grow from round to round.
+    const std::string library = files.dir + u8"/_程序转换.zvb";
+    auto convertAfresh = [&] {
+        std::remove(library.c_str());
+        return RunProgram(convert);
+    };
     bench::Rounds rounds(2);
     double peak[2] = {0, 0};
-    bool ok = RunProgram(convert).ok;  // the file the opening reads
+    bool ok = convertAfresh().ok;  // the file the opening reads
     for (auto _ : state) {
         double spent[2] = {0, 0};
         for (size_t k = 0; k < 2 && ok; ++k) {
             const size_t side = bench::Rounds::Reversed(rounds.Count()) ? 1 - k : k;
-            const ProgramRun run = RunProgram(side == 0 ? convert : open);
+            const ProgramRun run = side == 0 ? convertAfresh() : RunProgram(open);
             ok = run.ok;
             spent[side] = run.seconds;
             peak[side] = std::max(peak[side], run.peakMb);
