@@ -203,6 +203,8 @@ int CConverter::Run(const tagConvertParam& param)
             if (result != kConvertDone) return Finish(result, true);
             m_pNewLibrary = new CMaterialBase(m_strNewLibraryPath, 2, 0);
             m_nPercent = 8;
+            // Each page is written as soon as it is converted, where the file allows.
+            m_pWorkDocument->BeginSave(m_strNewPath);
             ConvertPages();
             stopped = StopRequested();
             if (!stopped) {
@@ -402,6 +404,7 @@ int CConverter::ConvertPages()
             m_nPercent = static_cast<int>(objAcc);
             PostProgress(workName + ">>" + pageName + ">>" + obj->Name);
         }
+        m_pWorkDocument->SavePage(scene);
         pageAcc += 90.0f / n;
         m_nPercent = static_cast<int>(pageAcc);
         Report(kPageDone, pageName.GetString());

@@ -1,9 +1,12 @@
 #include "converter/XMLWorkDocument.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "converter/DiskPath.h"
@@ -105,6 +108,52 @@ HRESULT WriteWorkFile(const CString& path, const std::string& gbk)
     return hr;
 }
 
+// The root's tags as the document writes them, each on a line of its own once the root
+// holds elements.
+const char kRootStartTag[] = "<ZaventaProject>\n";
+const char kRootEndTag[] = "</ZaventaProject>\n";
+
+bool EndsWithText(const std::string& s, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+constexpr mode_t kNoMode = static_cast<mode_t>(-1);
+
+// Whether the work may be written under another name and renamed over path: nothing is
+// there yet, or a regular file this process may write (whose permissions the new one
+// takes, else kNoMode). A link, a folder or a file that cannot be written is left to the plain write,
+// which answers as it does.
+bool MayReplace(const std::string& disk, mode_t* mode)
+{
+    struct stat st {};
+    if (::lstat(disk.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || ::access(disk.c_str(), W_OK) != 0) return false;
+    *mode = st.st_mode & 07777;
+    return true;
+}
+
+// A new file beside disk for writing, hidden and named after it and this process.
+int CreateBeside(const std::string& disk, std::string* made)
+{
+    static std::atomic<unsigned> s_made{0};
+    const size_t slash = disk.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : disk.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? disk : disk.substr(slash + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate =
+            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(++s_made) + ".part";
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            *made = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
 IXMLDOMDocumentPtr NewDocument()
 {
     IXMLDOMDocumentPtr doc;
@@ -117,6 +166,8 @@ CXMLWorkDocument::~CXMLWorkDocument() { Clear(); }
 
 void CXMLWorkDocument::Clear()
 {
+    if (m_nSaveFile >= 0) EndSave(E_FAIL);  // an unfinished work is not left behind
+    m_bHeaderSaved = false;
     m_ProjectInfo.Clear();
     m_pRoot = nullptr;
     if (!m_pDocument) return;
@@ -150,14 +201,75 @@ BOOL CXMLWorkDocument::Create(int* pErrorCount, CString* pReportText)
     return FALSE;
 }
 
+BOOL CXMLWorkDocument::BeginSave(const CString& path)
+{
+    if (m_nSaveFile >= 0 || !m_pDocument || !m_pRoot || !m_ProjectInfo.Element) return FALSE;
+    const std::string disk = DiskPath(path);
+    mode_t mode = kNoMode;
+    if (disk.empty() || !MayReplace(disk, &mode)) return FALSE;
+    m_ProjectInfo.SaveXML();
+    m_bHeaderSaved = true;
+    // The document so far, but for the root's end tag, begins the file.
+    std::string head;
+    if (FAILED(m_pDocument->raw_saveToBuffer(&head)) || !EndsWithText(head, kRootEndTag)) return FALSE;
+    head.resize(head.size() - std::strlen(kRootEndTag));
+    const size_t root = head.find(kRootStartTag);
+    if (root == std::string::npos) return FALSE;
+    std::string saving;
+    const int fd = CreateBeside(disk, &saving);
+    if (fd < 0) return FALSE;
+    m_nSaveFile = fd;
+    m_strSavePath = disk;
+    m_strSavingPath = std::move(saving);
+    m_strRootHead = head.substr(0, root + std::strlen(kRootStartTag));
+    m_hrSave = mode != kNoMode && ::fchmod(fd, mode) != 0 ? FromErrno(errno) : S_OK;
+    if (SUCCEEDED(m_hrSave)) m_hrSave = WriteAll(fd, Gb2312Text(head.data(), head.size()));
+    // From here on the root holds one page at a time.
+    m_pRoot->raw_removeChild(m_ProjectInfo.Element, nullptr);
+    return TRUE;
+}
+
+void CXMLWorkDocument::SavePage(IXMLDOMElement* pageElement)
+{
+    if (m_nSaveFile < 0 || !pageElement) return;
+    if (SUCCEEDED(m_hrSave)) {
+        // The root holds this page alone: the page is what the document writes between
+        // the root's tags.
+        std::string bytes;
+        m_hrSave = m_pDocument->raw_saveToBuffer(&bytes);
+        const size_t from = m_strRootHead.size(), end = std::strlen(kRootEndTag);
+        if (SUCCEEDED(m_hrSave) &&
+            (bytes.compare(0, from, m_strRootHead) != 0 || bytes.size() < from + end || !EndsWithText(bytes, kRootEndTag)))
+            m_hrSave = E_FAIL;
+        if (SUCCEEDED(m_hrSave)) m_hrSave = WriteAll(m_nSaveFile, Gb2312Text(bytes.data() + from, bytes.size() - from - end));
+    }
+    m_pRoot->raw_removeChild(pageElement, nullptr);
+}
+
+HRESULT CXMLWorkDocument::EndSave(HRESULT hr)
+{
+    if (::close(m_nSaveFile) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
+    m_nSaveFile = -1;
+    if (SUCCEEDED(hr) && ::rename(m_strSavingPath.c_str(), m_strSavePath.c_str()) != 0) hr = FromErrno(errno);
+    if (FAILED(hr)) ::unlink(m_strSavingPath.c_str());
+    return hr;
+}
+
 BOOL CXMLWorkDocument::Save(const CString& path)
 {
-    m_ProjectInfo.SaveXML();
-    // The document's own save writes it indented, as an identity stylesheet would, without
-    // the stylesheet's copies of a work that can run to thousands of pages.
-    std::string bytes;
-    HRESULT hr = m_pDocument->raw_saveToBuffer(&bytes);
-    if (SUCCEEDED(hr)) hr = WriteWorkFile(path, bytes);
+    HRESULT hr = S_OK;
+    if (m_nSaveFile >= 0) {
+        hr = m_hrSave;
+        if (SUCCEEDED(hr)) hr = WriteAll(m_nSaveFile, kRootEndTag);
+        hr = EndSave(hr);
+    } else {
+        if (!m_bHeaderSaved) m_ProjectInfo.SaveXML();
+        // The document's own save writes it indented, as an identity stylesheet would,
+        // without the stylesheet's copies of a work that can run to thousands of pages.
+        std::string bytes;
+        hr = m_pDocument->raw_saveToBuffer(&bytes);
+        if (SUCCEEDED(hr)) hr = WriteWorkFile(path, bytes);
+    }
     if (FAILED(hr)) {
         CString text;
         text.Format(kXmlSaveFailed, static_cast<unsigned>(hr));

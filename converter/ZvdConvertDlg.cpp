@@ -21,6 +21,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/shellapi.h"
 #include "platform/ui/sysmetrics.h"
+#include "platform/win/clock.h"
 #include "platform/win/event.h"
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
@@ -54,8 +55,11 @@ const char kTipBrowse[] = "浏览";
 const UINT_PTR kProgressTimer = 1;
 const UINT kStepMs = 20;
 // Progress messages taken together at most, so that a job posting faster than they are
-// taken cannot hold the window in one handler.
-const int kMaxProgressTaken = 256;
+// taken cannot hold the window in one handler; more than a fast job posts in a step.
+const int kMaxProgressTaken = 4096;
+// The job's status is shown at most once per step of the bar: each showing repaints the
+// dialog, and the job posts once per object, more often than anyone reads.
+const UINT_PTR kStatusTimer = 2;
 
 bool DlgEndsWith(const CString& s, const char* tail)
 {
@@ -356,6 +360,7 @@ BOOL CZvdConvertDlg::ToggleRunning()
     if (MessageBox(kMsgStopRunning, nullptr, MB_YESNO) != IDYES) return FALSE;
     m_bRunning = FALSE;
     SetInputsEnabled(TRUE);
+    DropWaitingStatus();
     m_strStatus = kTextStopped;
     ShowMembers();
     StopProgress(TRUE);
@@ -404,15 +409,37 @@ LRESULT CZvdConvertDlg::OnProgress(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     TakeProgress(static_cast<int>(wParam), text);
-    // The job posts once per object, faster than a window can show each one: the progress
-    // waiting behind this message is taken with it and shown once.
+    // The job posts once per object, faster than a window can show each one. Once a status
+    // was shown, the rest of the bar's step is waited out, and the progress that gathered
+    // meanwhile is taken with this message and shown once: the window wakes once a step,
+    // not once an object (each waking cost the program as much as the object's conversion).
+    const DWORD now = GetTickCount();
+    if (static_cast<LONG>(m_dwNextStatusAt - now) > 0) Sleep(m_dwNextStatusAt - now);
     MSG next;
     for (int i = 0; i < kMaxProgressTaken &&
-                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE);
+                    PeekMessage(&next, m_hWnd, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE | PM_NOYIELD);
          ++i)
         TakeProgress(static_cast<int>(next.wParam), reinterpret_cast<char*>(next.lParam));
-    ShowMembers();
+    ShowProgressStatus();
     return 1;
+}
+
+void CZvdConvertDlg::ShowProgressStatus()
+{
+    const DWORD now = GetTickCount();
+    if (!m_bStatusWaiting && static_cast<LONG>(now - m_dwNextStatusAt) >= 0) {
+        ShowMembers();
+        m_dwNextStatusAt = now + kStepMs;
+        return;
+    }
+    if (!m_bStatusWaiting) SetTimer(kStatusTimer, static_cast<UINT>(m_dwNextStatusAt - now), nullptr);
+    m_bStatusWaiting = true;
+}
+
+void CZvdConvertDlg::DropWaitingStatus()
+{
+    KillTimer(kStatusTimer);
+    m_bStatusWaiting = false;
 }
 
 void CZvdConvertDlg::TakeProgress(int percent, char* text)
@@ -431,6 +458,12 @@ void CZvdConvertDlg::TakeProgress(int percent, char* text)
 
 void CZvdConvertDlg::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kStatusTimer) {
+        DropWaitingStatus();
+        ShowMembers();
+        m_dwNextStatusAt = GetTickCount() + kStepMs;
+        return;
+    }
     if (nIDEvent != kProgressTimer) {
         CDialog::OnTimer(nIDEvent);
         return;
@@ -459,6 +492,7 @@ void CZvdConvertDlg::StopProgress(BOOL bReset)
 LRESULT CZvdConvertDlg::OnConvertDone(WPARAM wParam, LPARAM)
 {
     // 1. A job that could not write its work or read the old one says so.
+    DropWaitingStatus();
     StopProgress(TRUE);
     const int result = static_cast<int>(wParam);
     m_strStatus = result == kConvertNoDocument || result == kConvertNoOldWork ? kTextFailed : kTextDone;

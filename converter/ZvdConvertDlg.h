@@ -73,8 +73,15 @@ private:
     void StopProgress(BOOL bReset);
     // One progress message's percent and text (freed here).
     void TakeProgress(int percent, char* text);
+    // Shows the job's newest status now, or at the next step when one was shown lately.
+    void ShowProgressStatus();
+    // Forgets a status waiting to be shown.
+    void DropWaitingStatus();
 
     bool m_bShowingMembers = false;
+    // When the job's status may be shown again (clock ticks), and whether one waits for it.
+    DWORD m_dwNextStatusAt = 0;
+    bool m_bStatusWaiting = false;
     void JoinJob();
 };
 

@@ -10,10 +10,20 @@
 // large disk item into a new library reports the peak memory above what the process held
 // before (the library keeps the item's stream in memory until it commits; the copy itself
 // goes a block at a time).
+// BM_ProgramConvertAgainstOpen measures the same works as their user meets them, each
+// side a program of its own from its start to its end: the converter's program (its
+// dialog, the job on its thread taking the job's progress) converting the old work, and
+// zvxhost opening what it becomes to its first frame, headless; in rounds, by the
+// programs' CPU time and own peak memory. Goal: at most 2 each.
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,18 +41,26 @@
 #include "bench/rounds.h"
 #include "converter/Converter.h"
 #include "converter/MaterialBase.h"
+#include "converter/MaterialBaseList.h"
+#include "converter/ZvdConvertApp.h"
+#include "converter/ZvdConvertDlg.h"
+#include "converter/resource.h"
 #include "docmodel/ProjectInfo.h"
 #include "docmodel/ZVDObjData.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/queue.h"
 #include "platform/xml/domdocument.h"
 #include "tests/converter/old_objects.h"
+#include "tests/apps/zvxhost/child_peak.h"
 #include "tests/converter/old_work_builder.h"
 
 namespace {
 
 const int kPages = 1000;
 const int kObjectsPerPage = 30;
+// The argument that runs this program as the converter's program (RunConverterProgram).
+const char kAsConverterProgram[] = "--as-converter-program";
 
 struct Files {
     std::string dir;
@@ -240,6 +258,96 @@ BENCHMARK(BM_ConvertAgainstLoadEveryClass)
     ->MeasureProcessCPUTime()
     ->Iterations(bench::Times(5));
 
+// A program run to its end: its CPU seconds and its own peak memory, in MB.
+struct ProgramRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+ProgramRun RunProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        zvtest::TraceMe();
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProgramRun run;
+    zvtest::TracedChild traced(child);
+    if (child < 0 || !traced.Wait(true) || traced.failed || !WIFEXITED(traced.status) ||
+        WEXITSTATUS(traced.status) != 0)
+        return run;
+    run.ok = true;
+    const rusage& u = traced.usage;
+    run.seconds = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                  static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    run.peakMb = traced.peakMb >= 0 ? traced.peakMb : static_cast<double>(u.ru_maxrss) / 1024;
+    return run;
+}
+
+std::map<int, Figures> g_programs;
+
+void BM_ProgramConvertAgainstOpen(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    Files& files = EveryClassFiles(pages);
+    Figures& figures = g_programs[pages];
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string host = (self.parent_path() / "../../bin/zvxhost").lexically_normal().string();
+    const std::string newWork = files.dir + u8"/程序转换.XZV";
+    const std::vector<std::string> convert = {self.string(), kAsConverterProgram, files.oldWork, newWork};
+    const std::vector<std::string> open = {host, "--headless", "--frames", "1", "--out", files.dir + "/frames", newWork};
+    // Each conversion starts afresh, as the old work's first: the new library would
+    // otherwise hold every earlier round's items and grow from round to round.
+    const std::string library = files.dir + u8"/_程序转换.zvb";
+    auto convertAfresh = [&] {
+        std::remove(library.c_str());
+        return RunProgram(convert);
+    };
+    bench::Rounds rounds(2);
+    double peak[2] = {0, 0};
+    bool ok = convertAfresh().ok;  // the file the opening reads
+    for (auto _ : state) {
+        double spent[2] = {0, 0};
+        for (size_t k = 0; k < 2 && ok; ++k) {
+            const size_t side = bench::Rounds::Reversed(rounds.Count()) ? 1 - k : k;
+            const ProgramRun run = side == 0 ? convertAfresh() : RunProgram(open);
+            ok = run.ok;
+            spent[side] = run.seconds;
+            peak[side] = std::max(peak[side], run.peakMb);
+        }
+        if (!ok) {
+            state.SkipWithError("a program failed");
+            break;
+        }
+        rounds.Add(0, spent[0]);
+        rounds.Add(1, spent[1]);
+    }
+    figures.ratio = rounds.Ratio(0, 1);
+    figures.convertSeconds = rounds.Time(0).median;
+    figures.loadSeconds = rounds.Time(1).median;
+    figures.convertMb = std::lround(peak[0]);
+    figures.loadMb = std::lround(peak[1]);
+    state.counters["convert_peak_MB"] = peak[0];
+    state.counters["open_peak_MB"] = peak[1];
+}
+BENCHMARK(BM_ProgramConvertAgainstOpen)
+    ->Arg(bench::Size(1000, 20))
+    ->Arg(bench::Size(2500, 40))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Times(5));
+
 void BM_StoreLargeItem(benchmark::State& state)
 {
     const long mb = state.range(0);
@@ -268,8 +376,35 @@ BENCHMARK(BM_StoreLargeItem)->Arg(bench::Size(400, 20))->Iterations(bench::Times
 
 }  // namespace
 
+// The converter program's run as its user has it, in this process: the application object,
+// its dialog naming the old work and the new one, the convert button and the job on its
+// thread until it is done, then the exit button; what to convert as the dialog opens
+// (the work and its library).
+static int RunConverterProgram(int argc, char** argv, const char* oldPath, const char* newPath)
+{
+    bool converted = false;
+    zvui::SetModalDialogHook([&](HWND hwnd) {
+        auto* dlg = dynamic_cast<conv::CZvdConvertDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (!dlg) return;
+        SetDlgItemText(hwnd, IDC_OLD_PATH, text::Utf8ToGbk(oldPath).c_str());
+        SetDlgItemText(hwnd, IDC_NEW_PATH, text::Utf8ToGbk(newPath).c_str());
+        SendMessage(GetDlgItem(hwnd, IDOK), BM_CLICK, 0, 0);
+        MSG msg;
+        while (dlg->m_bRunning && GetMessage(&msg, nullptr, 0, 0)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        converted = !dlg->m_bRunning;
+        SendMessage(GetDlgItem(hwnd, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    static conv::CZvdConvertApp app;
+    AfxWinMain(argc, argv);
+    return converted ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], kAsConverterProgram) == 0) return RunConverterProgram(1, argv, argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     bench::CpuTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -287,6 +422,15 @@ int main(int argc, char** argv)
         std::printf("ratio converting / loading, %d pages of every class: %.3f CPU (median of %zu rounds, each "
                     "%.3f-%.3f; %.0f ms / %.0f ms), %.3f peak memory (%ld MB / %ld MB; goal: at most 2)\n",
                     pages, f.ratio.median, f.ratio.count, f.ratio.low, f.ratio.high, 1000 * f.convertSeconds,
+                    1000 * f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
+    }
+    for (const auto& [pages, f] : g_programs) {
+        if (f.ratio.count == 0 || f.loadMb <= 0) continue;
+        std::printf("ratio converting / opening as the programs run it (process CPU, own peak), %d pages of every "
+                    "class: %.3f CPU (median of %zu rounds, each %.3f-%.3f; %.0f ms / %.0f ms), %.3f peak memory "
+                    "(%ld MB / %ld MB; goal: at most 2)\n",
+                    pages,
+                    f.ratio.median, f.ratio.count, f.ratio.low, f.ratio.high, 1000 * f.convertSeconds,
                     1000 * f.loadSeconds, static_cast<double>(f.convertMb) / f.loadMb, f.convertMb, f.loadMb);
     }
     benchmark::Shutdown();

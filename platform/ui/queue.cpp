@@ -126,7 +126,7 @@ void WaitForQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint64_t s
 
 bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
 {
-    if (IsGuiThread()) PumpQt(false, 0);
+    if (!(flags & PM_NOYIELD) && IsGuiThread()) PumpQt(false, 0);
     ServeSentMessages();
 
     std::unique_lock<std::mutex> lock(Lock());

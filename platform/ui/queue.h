@@ -38,7 +38,8 @@ BOOL InSendMessage();
 
 // hwnd NULL takes messages of every window of the thread and thread messages; (HWND)-1
 // only thread messages; a window takes its own and its children's. min and max 0 take
-// every message.
+// every message. With PM_NOYIELD, Qt's events are left for the next call without it: a
+// loop that only takes posted messages of its own need not let the window system run.
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 // Blocks until a message is there; FALSE for WM_QUIT, -1 for a window that is not there.
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);

@@ -242,6 +242,37 @@ TEST_F(DialogTest, WaitingProgressIsTakenAtOnce)
     });
 }
 
+// The status line shows the job's newest text at most once a step of the bar: a text that
+// comes within a step of the last one shown waits for the step's end; the job's end shows
+// its own text at once and drops a text still waiting.
+TEST_F(DialogTest, StatusIsShownOnceAStep)
+{
+    RunDialog([&](conv::CZvdConvertDlg& dlg) {
+        dlg.m_hThread = reinterpret_cast<HANDLE>(1);  // a job seems to run
+        auto progress = [&](const char* text) {
+            char* copy = static_cast<char*>(malloc(strlen(text) + 1));
+            strcpy(copy, text);
+            dlg.SendMessage(WM_CONVERT_PROGRESS, 10, reinterpret_cast<LPARAM>(copy));
+        };
+        const CString first("第一"), second("第二"), third("第三");
+        progress(first);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), first);
+        progress(second);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), first);
+        zvui::AdvanceClock(19);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), first);
+        zvui::AdvanceClock(1);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), second);
+        progress(third);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), second);
+        dlg.m_hThread = nullptr;
+        dlg.SendMessage(WM_CONVERT_DONE, 0, 0);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("转换完成，结果请查看报告"));
+        zvui::AdvanceClock(100);
+        EXPECT_EQ(ItemText(dlg.m_hWnd, IDC_STATUS), CString("转换完成，结果请查看报告"));
+    });
+}
+
 // A save that fails shows its box from the job: the dialog's thread shows it while the job
 // waits for the answer, and the status line then says that the conversion failed.
 TEST_F(DialogTest, AFailedSaveShowsItsBoxWhileTheJobWaits)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -303,6 +304,54 @@ TEST_F(ConverterTest, StopBeforeTheFirstPageWritesNoWork)
     EXPECT_EQ(report.find("[完成]转换成功"), std::string::npos);
     EXPECT_FALSE(Exists(Disk(u8"停止.XZV")));
     EXPECT_EQ(doneCount_, 1);
+}
+
+// The pages are written as they are converted, under a name of their own: what the new
+// name held before is replaced only by a whole work (keeping its permissions), a stopped
+// job leaves it as it was, a link is written through, and no file of the job's remains.
+TEST_F(ConverterTest, TheNewWorkReplacesWhatWasThereOnlyWhenComplete)
+{
+    oldwork::WriteWork(Disk(u8"课件.zvn"), SampleWork());
+    ASSERT_EQ(Run(u8"课件.zvn", u8"参照.XZV"), 0);
+    const std::string whole = ReadFile(Disk(u8"参照.XZV"));
+    ASSERT_NE(whole.find("</ZaventaProject>"), std::string::npos);
+    const std::string earlier = "<ZaventaProject/>\n";
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    struct Case {
+        const char* what;
+        bool stop;
+        bool link;
+        const std::string& want;  // what the new name reads afterwards
+    } cases[] = {
+        {"an earlier work, replaced", false, false, whole},
+        {"an earlier work, kept by a stopped job", true, false, earlier},
+        {"a link to a work elsewhere, written through", false, true, whole},
+    };
+    ASSERT_EQ(mkdir(Disk(u8"别处").c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = u8"成品.XZV", target = c.link ? Disk(u8"别处/作品.XZV") : Disk(name);
+        std::remove(Disk(name).c_str());
+        write(target, earlier);
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(target.c_str(), Disk(name).c_str()), 0);
+        }
+        HANDLE stop = CreateEvent(nullptr, TRUE, c.stop, nullptr);
+        EXPECT_EQ(Run(u8"课件.zvn", name, 1, 0, stop), c.stop ? 1 : 0);
+        CloseHandle(stop);
+        EXPECT_EQ(ReadFile(Disk(name)), c.want);
+        struct stat st {};
+        ASSERT_EQ(lstat(Disk(name).c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        ASSERT_EQ(stat(Disk(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            EXPECT_NE(entry.path().filename().string().rfind("." + name, 0), 0u) << entry.path();
+        }
+    }
 }
 
 TEST_F(ConverterTest, LibraryOnlyOpensTheWorkForItsLibrary)

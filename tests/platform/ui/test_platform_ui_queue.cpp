@@ -4,6 +4,10 @@
 #include <atomic>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
 #include "platform/ui/clockdriver.h"
 #include "platform/win/event.h"
 #include "platform/win/thread.h"
@@ -83,6 +87,38 @@ TEST(Queue, PeekFiltersAndNoRemove)
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     DestroyWindow(a);
     DestroyWindow(b);
+}
+
+// Counts the Qt events posted to it.
+class QtEventCounter : public QObject {
+public:
+    int count = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++count;
+        return true;
+    }
+};
+
+TEST(Queue, PeekWithNoYieldTakesPostedMessagesAndLeavesQtEventsWaiting)
+{
+    Log log;
+    Handler h = Recorder(log);
+    HWND hwnd = uitest::MakeWindow(&h);
+    uitest::Drain();
+    QtEventCounter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    PostMessage(hwnd, kUser, 1, 0);
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, hwnd, kUser, kUser, PM_REMOVE | PM_NOYIELD));
+    EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_FALSE(PeekMessage(&msg, hwnd, kUser, kUser, PM_REMOVE | PM_NOYIELD));
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_FALSE(PeekMessage(&msg, hwnd, kUser, kUser, PM_REMOVE));
+    EXPECT_EQ(counter.count, 1);
+    DestroyWindow(hwnd);
 }
 
 TEST(Queue, QuitEndsGetMessageWithItsCode)
