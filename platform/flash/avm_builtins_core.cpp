@@ -2,7 +2,10 @@
 // Boolean, Math, Error, AsBroadcaster and the global functions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
@@ -84,21 +87,51 @@ const std::string& SelfText(Vm& vm, const Value& self, std::string& holder)
     return holder = vm.ToString(v);
 }
 
-// A merge sort that stays in bounds whatever the comparison answers.
-void MergeSort(std::vector<Value>& v, const std::function<bool(const Value&, const Value&)>& less)
+// Runs of a sort of keys up to this long are merged block by block, while a block is in the
+// processor's cache.
+constexpr size_t kMergeBlock = 4096;
+
+// One pass of a merge sort over [begin, end): the runs of width merged from src to dst.
+template <class T, class Less>
+void MergePass(const T* src, T* dst, size_t begin, size_t end, size_t width, Less& less)
 {
-    if (v.size() < 2) return;
-    std::vector<Value> tmp(v.size());
-    for (size_t width = 1; width < v.size(); width *= 2) {
-        for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];
-            while (i < mid) tmp[k++] = v[i++];
-            while (j < hi) tmp[k++] = v[j++];
-        }
-        v.swap(tmp);
+    for (size_t lo = begin; lo < end; lo += 2 * width) {
+        size_t mid = std::min(lo + width, end), hi = std::min(lo + 2 * width, end);
+        size_t i = lo, j = mid, k = lo;
+        while (i < mid && j < hi) dst[k++] = less(src[j], src[i]) ? src[j++] : src[i++];
+        while (i < mid) dst[k++] = src[i++];
+        while (j < hi) dst[k++] = src[j++];
     }
+}
+
+// A merge sort that stays in bounds whatever the comparison answers. Its merges are those
+// of runs doubled from one element over the whole, pass by pass; the passes of runs no
+// longer than half a block are made one block after another (a block's merges are the same,
+// made before those of the next block: only comparisons that run no script may be so
+// reordered).
+template <class T, class Less>
+void MergeSort(std::vector<T>& v, Less less, size_t block = SIZE_MAX)
+{
+    const size_t n = v.size();
+    if (n < 2) return;
+    std::vector<T> tmp(n);
+    bool inTmp = false;
+    for (size_t begin = 0, end; begin < n; begin = end) {
+        end = n - begin > block ? begin + block : n;
+        bool there = false;
+        for (size_t width = 1; width < n && width <= block / 2; width *= 2) {
+            MergePass(there ? tmp.data() : v.data(), there ? v.data() : tmp.data(), begin, end, width, less);
+            there = !there;
+        }
+        inTmp = there;
+    }
+    size_t width = 1;
+    while (width < n && width <= block / 2) width *= 2;
+    for (; width < n; width *= 2) {
+        MergePass(inTmp ? tmp.data() : v.data(), inTmp ? v.data() : tmp.data(), 0, n, width, less);
+        inTmp = !inTmp;
+    }
+    if (inTmp) v.swap(tmp);
 }
 
 // ------------------------------------------------------------------ Object
@@ -248,11 +281,12 @@ std::string Join(Vm& vm, Object* a, const std::string& sep)
     std::string out;
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
-        Value v = a->elems[i];  // a toString may change the array
-        if (v.type == Value::String)
-            out += v.s.str();
-        else
+        if (a->elems[i].type == Value::String) {
+            out += a->elems[i].s.str();
+        } else {
+            Value v = a->elems[i];  // a toString may change the array
             out += v.IsUndefined() ? "undefined" : vm.ToString(v);
+        }
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         vm.Spend(kJoinStepsPerElement);
     }
@@ -392,25 +426,142 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
 
 // A comparison of a sort: its keys read and turned into numbers or texts.
 constexpr long kStepsPerComparison = 8;
+// A comparison of keys made before the sort (its elements' texts or numbers, side by side
+// in one array); bytes compared past the first eight cost a step per kComparedBytesPerStep.
+constexpr long kStepsPerKeyComparison = 1;
+constexpr size_t kComparedBytesPerStep = 128;
+// An element's key made and the element moved to its place.
+constexpr long kStepsPerSortedElement = 3;
+// A comparison that reads two texts (their first eight bytes alike) costs kStepsPerTexts
+// more. Past kNearElements elements the values, their texts and the keys lie beyond the
+// processor's caches: reading them waits for memory, and costs more.
+constexpr long kStepsPerTexts = 1;
+constexpr size_t kNearElements = 16384;
+constexpr long kStepsPerFarTexts = 5;
+constexpr long kStepsPerFarElement = 4;
 
 enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
 // One criterion of a sort: what of an element is compared, and how (the CASEINSENSITIVE,
-// DESCENDING and NUMERIC flags).
+// DESCENDING and NUMERIC flags); itself: what is compared is the element.
 struct SortKey {
     std::function<Value(const Value&)> of;
     int flags;
+    bool itself = false;
 };
+
+// The order of texts as std::string has it (bytes unsigned), for texts whose first
+// min(8, size) bytes are the same.
+int CompareRest(Vm& vm, const std::string& x, const std::string& y)
+{
+    const size_t n = std::min(x.size(), y.size());
+    for (size_t at = 8; at < n; at += kComparedBytesPerStep) {
+        vm.Spend(1);
+        if (int c = std::memcmp(x.data() + at, y.data() + at, std::min(kComparedBytesPerStep, n - at)))
+            return c < 0 ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
+// The first eight bytes of a text as one number that orders as the bytes do (zeros past
+// its end).
+uint64_t TextHead(const std::string& s)
+{
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return head;
+}
+
+// An element's key in a sort of values that are not objects: its number, or the head and
+// size of its text (the text itself in texts[index], read only past a tie of eight bytes).
+struct ElementKey {
+    union {
+        uint64_t head;
+        double number;
+    };
+    uint32_t index;
+    uint32_t size;
+};
+
+// A sort of values none of which is an object, by the values themselves: each one's text
+// or number is made once (no script can run, nothing can change the array), and the sort
+// compares keys side by side in one array, not values scattered through the heap.
+// Answers as SortValues.
+Value SortPrimitives(Vm& vm, Object* a, int flags)
+{
+    const size_t n = a->elems.size();
+    const bool far = n > kNearElements;
+    vm.Spend(static_cast<long>(n) * (kStepsPerSortedElement + (far ? kStepsPerFarElement : 0)));
+    const bool numeric = flags & Numeric, folded = flags & CaseInsensitive;
+    std::vector<const std::string*> texts(numeric ? 0 : n);
+    std::deque<std::string> made;
+    std::vector<ElementKey> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Value& e = a->elems[i];
+        keys[i].index = static_cast<uint32_t>(i);
+        if (numeric) {
+            keys[i].number = vm.ToNumber(e);
+            continue;
+        }
+        if (e.type == Value::String && !folded) {
+            texts[i] = &e.s.str();
+        } else {
+            made.push_back(vm.ToString(e));
+            std::string& t = made.back();
+            vm.SpendOnText(t.size());
+            if (folded)
+                for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            texts[i] = &t;
+        }
+        keys[i].head = TextHead(*texts[i]);
+        keys[i].size = static_cast<uint32_t>(std::min<size_t>(texts[i]->size(), UINT32_MAX));
+    }
+    const bool descending = flags & Descending;
+    const long textSteps = far ? kStepsPerFarTexts : kStepsPerTexts;
+    bool equal = false;
+    MergeSort(keys, [&](const ElementKey& x, const ElementKey& y) {
+        vm.Spend(kStepsPerKeyComparison);
+        int c;
+        if (numeric)
+            c = x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
+        else if (x.head != y.head)
+            c = x.head < y.head ? -1 : 1;
+        else if (x.size <= 8 || y.size <= 8)
+            c = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
+        else {
+            vm.Spend(textSteps);
+            c = CompareRest(vm, *texts[x.index], *texts[y.index]);
+        }
+        if (c == 0) equal = true;
+        return descending ? c > 0 : c < 0;
+    }, kMergeBlock);
+    if ((flags & UniqueSort) && equal) return Value::Num(0);
+    if (flags & ReturnIndexedArray) {
+        std::vector<Value> order(n);
+        for (size_t k = 0; k < n; ++k) order[k] = Value::Num(keys[k].index);
+        return Value::Obj(vm.NewArray(std::move(order)));
+    }
+    std::vector<Value> sorted;
+    sorted.reserve(n);
+    for (const ElementKey& key : keys) sorted.push_back(std::move(a->elems[key.index]));
+    a->elems = std::move(sorted);
+    return Value::Obj(a);
+}
 
 // Sorts values (or the indices of them) by a function or by keys in turn; flags give the
 // UNIQUESORT and RETURNINDEXEDARRAY options. 0 when UNIQUESORT found equal values.
 Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vector<SortKey>& keys)
 {
+    if (!fn.IsObject() && keys.size() == 1 && keys[0].itself &&
+        std::none_of(a->elems.begin(), a->elems.end(), [](const Value& e) { return e.IsObject(); }))
+        return SortPrimitives(vm, a, (keys[0].flags & (CaseInsensitive | Descending | Numeric)) |
+                                         (flags & (UniqueSort | ReturnIndexedArray)));
     // The values as they were: a comparison may change the array.
     vm.SpendOnElements(a->elems.size());
     const std::vector<Value> elems = a->elems;
-    std::vector<Value> order;
-    for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
+    std::vector<uint32_t> order(elems.size());
+    for (size_t i = 0; i < elems.size(); ++i) order[i] = static_cast<uint32_t>(i);
     auto compareKey = [&](const SortKey& key, const Value& x, const Value& y) -> double {
         Value kx = key.of(x), ky = key.of(y);
         if (key.flags & Numeric) {
@@ -418,16 +569,17 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
             return dx < dy ? -1 : dx > dy ? 1 : 0;
         }
         std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
+        vm.SpendOnText(sx.size() + sy.size());
         if (key.flags & CaseInsensitive) {
             for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         return sx < sy ? -1 : sx > sy ? 1 : 0;
     };
-    auto compare = [&](const Value& x, const Value& y) -> double {
+    auto compare = [&](uint32_t x, uint32_t y) -> double {
         vm.Spend(kStepsPerComparison);
-        const Value& ex = elems[static_cast<size_t>(x.n)];
-        const Value& ey = elems[static_cast<size_t>(y.n)];
+        const Value& ex = elems[x];
+        const Value& ey = elems[y];
         if (fn.IsObject()) {
             std::vector<Value> args{ex, ey};
             double c = vm.ToNumber(vm.Call(fn, Value(), args));
@@ -440,15 +592,18 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
         return 0;
     };
     bool equal = false;
-    MergeSort(order, [&](const Value& x, const Value& y) {
+    MergeSort(order, [&](uint32_t x, uint32_t y) {
         double c = compare(x, y);
         if (c == 0) equal = true;
         return c < 0;
     });
     if ((flags & UniqueSort) && equal) return Value::Num(0);
-    if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
-    std::vector<Value> sorted;
-    for (auto& i : order) sorted.push_back(elems[static_cast<size_t>(i.n)]);
+    std::vector<Value> sorted(order.size());
+    if (flags & ReturnIndexedArray) {
+        for (size_t k = 0; k < order.size(); ++k) sorted[k] = Value::Num(order[k]);
+        return Value::Obj(vm.NewArray(std::move(sorted)));
+    }
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = elems[order[k]];
     a->elems = std::move(sorted);
     return Value::Obj(a);
 }
@@ -465,7 +620,7 @@ Value ArraySort(Vm& vm, const Value& self, std::vector<Value>& args)
     } else if (!args.empty()) {
         flags = static_cast<int>(vm.ToInteger(args[0]));
     }
-    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags}});
+    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags, true}});
 }
 
 Value ArraySortOn(Vm& vm, const Value& self, std::vector<Value>& args)
