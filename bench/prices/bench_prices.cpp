@@ -247,6 +247,8 @@ std::vector<Form> Forms()
          [](long) { return Call("s", "lastIndexOf", "\"b\"", 1); }, {256, 65536, 4 << 20}},
         {"FlashIndexOf", "indexOf through %ld units", Machine::Flash, units,
          [](long) { return Call("s", "indexOf", "\"b\"", 1); }, {256, 65536, 4 << 20}},
+        {"FlashIndexOfNear", "indexOf of a needle that nearly stands everywhere through %ld units", Machine::Flash,
+         units, [](long) { return Call("s", "indexOf", "\"ab\"", 1); }, {256, 65536, 4 << 20}},
         {"FlashCharAt", "charAt of a text of %ld units", Machine::Flash, units,
          [](long) { return Call("s", "charAt", "100", 1); }, {256, 65536, 4 << 20}},
         {"FlashSplit", "split of %ld units", Machine::Flash, units, [](long) { return Call("s", "split", "\"b\"", 1); },

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,7 @@ std::u16string Units(Vm& vm, const std::string& s)
     return UnitsOf(vm, s, holder);
 }
 
-std::string FromUnits(Vm& vm, const std::u16string& u)
+std::string FromUnits(Vm& vm, std::u16string_view u)
 {
     vm.SpendOnUnits(u.size());
     if (vm.version() >= 6) return Utf16To8(u);
@@ -102,6 +103,15 @@ void MergePass(const T* src, T* dst, size_t begin, size_t end, size_t width, Les
         while (i < mid) dst[k++] = src[i++];
         while (j < hi) dst[k++] = src[j++];
     }
+}
+
+// The text of self held without a copy (a string's own): methods that convert their
+// arguments before they read its units hold it across the scripts that may run.
+SharedText HeldText(Vm& vm, const Value& self)
+{
+    if (const SharedText* text = SharedOf(self)) return *text;
+    const Value& v = self.IsObject() && self.o->kind == Object::Kind::Boxed ? self.o->boxed : self;
+    return SharedText(vm.ToString(v));
 }
 
 // A merge sort that stays in bounds whatever the comparison answers. Its merges are those
@@ -709,6 +719,35 @@ Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Str(s);
 }
 
+// Units a search looks for a needle's first unit through before it pays for them.
+constexpr size_t kScanBlock = 4096;
+// Units a search reads in a step while a part of its needle stands before them.
+constexpr size_t kNearUnitsPerStep = 2;
+
+// The first place in [i, end) of hay where c stands, end when none: four units at a time.
+size_t FindUnit(std::u16string_view hay, size_t i, size_t end, char16_t c)
+{
+    constexpr uint64_t kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    const uint64_t all = kOnes * c;
+    for (uint64_t w; i + 4 <= end; i += 4) {
+        std::memcpy(&w, hay.data() + i, 8);
+        w ^= all;
+        if ((w - kOnes) & ~w & kHighs) break;  // a unit of the four is c
+    }
+    while (i < end && hay[i] != c) ++i;
+    return i;
+}
+
+// Pays for the units read from paid up to upTo, a step per kUnitsPerStep (what is left over
+// is paid with the next).
+void Pay(Vm& vm, size_t& paid, size_t upTo)
+{
+    const size_t steps = (upTo - paid) / kUnitsPerStep;
+    if (steps == 0) return;
+    vm.Spend(static_cast<long>(steps));
+    paid += steps * kUnitsPerStep;
+}
+
 // A search for one needle in texts, in time linear in the units it reads (a needle that
 // nearly matches everywhere costs no more than any other), which the script pays for.
 class UnitSearch {
@@ -723,18 +762,32 @@ public:
     }
 
     // The first place at or after from where the needle stands in hay; npos when none.
-    size_t Find(Vm& vm, const std::u16string& hay, size_t from) const
+    // The needle's first unit is looked for a block of units at a time, a step per
+    // kUnitsPerStep read (paid after each block); units read while a part of the needle
+    // stands before them cost a step per kNearUnitsPerStep, as their borders are looked up.
+    size_t Find(Vm& vm, std::u16string_view hay, size_t from) const
     {
         const size_t m = needle_.size();
         if (from > hay.size()) return std::u16string::npos;
         if (m == 0) return from;
         vm.SpendOnUnits(2 * m);
-        size_t k = 0;
-        for (size_t i = from; i < hay.size(); ++i) {
-            if ((i - from) % kUnitsPerStep == kUnitsPerStep - 1) vm.Spend(1);
-            while (k > 0 && hay[i] != needle_[k]) k = border_[k - 1];
-            if (hay[i] == needle_[k]) ++k;
-            if (k == m) return i + 1 - m;
+        size_t k = 0, paid = from, near = 0;
+        for (size_t i = from; i < hay.size();) {
+            if (k == 0) {
+                const size_t end = std::min(hay.size(), i + kScanBlock);
+                i = FindUnit(hay, i, end, needle_[0]);
+                Pay(vm, paid, i);
+                if (i == end) continue;
+            }
+            const char16_t c = hay[i++];
+            if (++near == kNearUnitsPerStep) {
+                vm.Spend(1);
+                near = 0;
+            }
+            paid = i;
+            while (k > 0 && c != needle_[k]) k = border_[k - 1];
+            if (c == needle_[k]) ++k;
+            if (k == m) return i - m;
         }
         return std::u16string::npos;
     }
@@ -748,7 +801,8 @@ Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     // The arguments first: the text's units may be the machine's kept ones, which a script
     // their conversion runs could replace.
-    std::u16string what = Units(vm, vm.ToString(Arg(args, 0)));
+    // The needle is not kept: the text searched is what a loop searches again.
+    std::u16string what = Convert(vm, vm.ToString(Arg(args, 0)));
     const double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
     std::string held;
     std::u16string units;
@@ -779,33 +833,42 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(n - m - at));
 }
 
+// The text's units are read after its arguments are numbers (see IndexOfText), and a part of
+// them is made a string without a copy of its own.
+
 Value StringSlice(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
-    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0), to = Clamp(vm, Arg(args, 1), u.size(), u.size());
-    return Value::Str(from < to ? FromUnits(vm, u.substr(from, to - from)) : "");
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
+    size_t from = Clamp(vm, bounds[0], u.size(), 0), to = Clamp(vm, bounds[1], u.size(), u.size());
+    return Value::Str(from < to ? FromUnits(vm, std::u16string_view(u).substr(from, to - from)) : "");
 }
 
 Value Substring(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
     auto bound = [&](const Value& v, double fallback) {
-        double d = v.IsUndefined() ? fallback : vm.ToInteger(v);
+        double d = v.IsUndefined() ? fallback : v.n;
         return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(u.size()))));
     };
-    size_t a = bound(Arg(args, 0), 0), b = bound(Arg(args, 1), static_cast<double>(u.size()));
+    size_t a = bound(bounds[0], 0), b = bound(bounds[1], static_cast<double>(u.size()));
     if (a > b) std::swap(a, b);
-    return Value::Str(FromUnits(vm, u.substr(a, b - a)));
+    return Value::Str(FromUnits(vm, std::u16string_view(u).substr(a, b - a)));
 }
 
 Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
-    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
-    double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
+    size_t from = Clamp(vm, bounds[0], u.size(), 0);
+    double count = !bounds[1].IsUndefined() ? bounds[1].n : static_cast<double>(u.size());
     // A negative count leaves that many characters off the end of the whole text; what
     // would reach the end gives nothing.
     if (count < 0) {
@@ -813,25 +876,27 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
         if (static_cast<double>(from) + count >= static_cast<double>(u.size())) return Value::Str("");
     }
     if (count <= 0) return Value::Str("");
-    return Value::Str(FromUnits(vm, u.substr(from, static_cast<size_t>(std::min(count, 1e9)))));
+    return Value::Str(FromUnits(vm, std::u16string_view(u).substr(from, static_cast<size_t>(std::min(count, 1e9)))));
 }
 
 Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
+    const SharedText text = HeldText(vm, self);
+    std::u16string holder;
     Object* out = vm.NewArray();
     // Version 5 splits at commas when no separator is given, and not at all at an empty one.
     Value sepValue = Arg(args, 0);
     if (vm.version() <= 5 && sepValue.IsUndefined()) sepValue = Value::Str(",");
     if (vm.version() <= 5 && sepValue.type != Value::ObjectRef && vm.ToString(sepValue).empty()) sepValue = Value();
     if (sepValue.IsUndefined()) {
-        vm.AddElement(out, Value::Str(FromUnits(vm, u)));
+        vm.AddElement(out, Value::Str(FromUnits(vm, UnitsOf(vm, text.str(), holder, &text))));
         return Value::Obj(out);
     }
-    std::u16string sep = Units(vm, vm.ToString(sepValue));
+    // The separator is not kept: the text split is what a loop splits again.
+    std::u16string sep = Convert(vm, vm.ToString(sepValue));
     size_t limit = args.size() > 1 && !args[1].IsUndefined() ? static_cast<size_t>(std::max(0.0, std::min(vm.ToInteger(args[1]), 1e9)))
                                                               : kMaxArrayLength;
+    const std::u16string_view u = UnitsOf(vm, text.str(), holder, &text);
     if (sep.empty()) {
         for (size_t i = 0; i < u.size() && out->elems.size() < limit; ++i)
             vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(i, 1))));
