@@ -719,8 +719,10 @@ Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Str(s);
 }
 
-// Units a search looks for a needle's first unit through before it pays for them.
+// Units a search looks for a needle's first unit through before it pays for them, and
+// those it looks through in a step.
 constexpr size_t kScanBlock = 4096;
+constexpr size_t kScannedUnitsPerStep = 32;
 // Units a search reads in a step while a part of its needle stands before them.
 constexpr size_t kNearUnitsPerStep = 2;
 
@@ -738,14 +740,14 @@ size_t FindUnit(std::u16string_view hay, size_t i, size_t end, char16_t c)
     return i;
 }
 
-// Pays for the units read from paid up to upTo, a step per kUnitsPerStep (what is left over
-// is paid with the next).
+// Pays for the units looked through from paid up to upTo (what is left over is paid with
+// the next).
 void Pay(Vm& vm, size_t& paid, size_t upTo)
 {
-    const size_t steps = (upTo - paid) / kUnitsPerStep;
+    const size_t steps = (upTo - paid) / kScannedUnitsPerStep;
     if (steps == 0) return;
     vm.Spend(static_cast<long>(steps));
-    paid += steps * kUnitsPerStep;
+    paid += steps * kScannedUnitsPerStep;
 }
 
 // A search for one needle in texts, in time linear in the units it reads (a needle that
@@ -763,7 +765,7 @@ public:
 
     // The first place at or after from where the needle stands in hay; npos when none.
     // The needle's first unit is looked for a block of units at a time, a step per
-    // kUnitsPerStep read (paid after each block); units read while a part of the needle
+    // kScannedUnitsPerStep (paid after each block); units read while a part of the needle
     // stands before them cost a step per kNearUnitsPerStep, as their borders are looked up.
     size_t Find(Vm& vm, std::u16string_view hay, size_t from) const
     {
