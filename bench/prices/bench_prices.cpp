@@ -262,6 +262,12 @@ std::vector<Form> Forms()
          {16, 4096, 1 << 18}},
         {"FlashSortScattered", "sort of %ld strings alike in their first 8 bytes, made in another order",
          Machine::Flash, Scattered, [](long) { return Call("a", "sort", "", 0); }, {16, 4096, 1 << 18}},
+        {"FlashSortFolded", "sort CASEINSENSITIVE of 64 texts of %ld bytes, all alike", Machine::Flash,
+         [](long n) { return StringsOf(64, std::string(static_cast<size_t>(n), 'a')); },
+         [](long) { return Call("a", "sort", "1", 1); }, {16, 512, 4096}},
+        {"FlashSortLong", "sort of 64 texts of %ld bytes, all alike", Machine::Flash,
+         [](long n) { return StringsOf(64, std::string(static_cast<size_t>(n), 'a')); },
+         [](long) { return Call("a", "sort", "", 0); }, {16, 512, 4096}},
         {"FlashSortNumbers", "sort of %ld numbers by their texts, then as numbers", Machine::Flash,
          [](long n) {
              return "push \"a\", 0, \"Array\"\nnewobject\nsetvariable\n" +

@@ -440,6 +440,7 @@ constexpr long kStepsPerComparison = 8;
 // in one array); bytes compared past the first eight cost a step per kComparedBytesPerStep.
 constexpr long kStepsPerKeyComparison = 1;
 constexpr size_t kComparedBytesPerStep = 128;
+constexpr size_t kFoldedBytesPerStep = 8;  // bytes lowered as they are compared
 // An element's key made and the element moved to its place.
 constexpr long kStepsPerSortedElement = 3;
 // A comparison that reads two texts (their first eight bytes alike) costs kStepsPerTexts
@@ -460,26 +461,43 @@ struct SortKey {
     bool itself = false;
 };
 
-// The order of texts as std::string has it (bytes unsigned), for texts whose first
-// min(8, size) bytes are the same.
-int CompareRest(Vm& vm, const std::string& x, const std::string& y)
+// Bytes lowered as std::tolower lowers them, by a table made once a sort.
+struct Folding {
+    Folding()
+    {
+        for (int c = 0; c < 256; ++c) lower[c] = static_cast<unsigned char>(std::tolower(c));
+    }
+    unsigned char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
+    unsigned char lower[256];
+};
+
+// The order of texts as std::string has it (bytes unsigned; with fold: of the bytes
+// lowered, a step per kFoldedBytesPerStep), for texts whose first min(8, size) bytes are
+// the same.
+int CompareRest(Vm& vm, const std::string& x, const std::string& y, const Folding* fold)
 {
     const size_t n = std::min(x.size(), y.size());
-    for (size_t at = 8; at < n; at += kComparedBytesPerStep) {
+    const size_t chunk = fold ? kFoldedBytesPerStep : kComparedBytesPerStep;
+    for (size_t at = 8; at < n; at += chunk) {
         vm.Spend(1);
-        if (int c = std::memcmp(x.data() + at, y.data() + at, std::min(kComparedBytesPerStep, n - at)))
-            return c < 0 ? -1 : 1;
+        const size_t part = std::min(chunk, n - at);
+        if (!fold) {
+            if (int c = std::memcmp(x.data() + at, y.data() + at, part)) return c < 0 ? -1 : 1;
+            continue;
+        }
+        for (size_t i = at; i < at + part; ++i)
+            if ((*fold)(x[i]) != (*fold)(y[i])) return (*fold)(x[i]) < (*fold)(y[i]) ? -1 : 1;
     }
     return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
-// The first eight bytes of a text as one number that orders as the bytes do (zeros past
-// its end).
-uint64_t TextHead(const std::string& s)
+// The first eight bytes of a text (with fold: lowered) as one number that orders as the
+// bytes do (zeros past its end).
+uint64_t TextHead(const std::string& s, const Folding* fold)
 {
     uint64_t head = 0;
     for (size_t i = 0; i < 8; ++i)
-        head = head << 8 | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+        head = head << 8 | (i >= s.size() ? 0u : fold ? (*fold)(s[i]) : static_cast<unsigned char>(s[i]));
     return head;
 }
 
@@ -503,7 +521,9 @@ Value SortPrimitives(Vm& vm, Object* a, int flags)
     const size_t n = a->elems.size();
     const bool far = n > kNearElements;
     vm.Spend(static_cast<long>(n) * (kStepsPerSortedElement + (far ? kStepsPerFarElement : 0)));
-    const bool numeric = flags & Numeric, folded = flags & CaseInsensitive;
+    const bool numeric = flags & Numeric;
+    const Folding folding;
+    const Folding* fold = flags & CaseInsensitive ? &folding : nullptr;
     std::vector<const std::string*> texts(numeric ? 0 : n);
     std::deque<std::string> made;
     std::vector<ElementKey> keys(n);
@@ -514,17 +534,15 @@ Value SortPrimitives(Vm& vm, Object* a, int flags)
             keys[i].number = vm.ToNumber(e);
             continue;
         }
-        if (e.type == Value::String && !folded) {
+        // A text is read where it is (lowered as it is compared, when folded); the text of
+        // any other value is short.
+        if (e.type == Value::String) {
             texts[i] = &e.s.str();
         } else {
             made.push_back(vm.ToString(e));
-            std::string& t = made.back();
-            vm.SpendOnText(t.size());
-            if (folded)
-                for (auto& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            texts[i] = &t;
+            texts[i] = &made.back();
         }
-        keys[i].head = TextHead(*texts[i]);
+        keys[i].head = TextHead(*texts[i], fold);
         keys[i].size = static_cast<uint32_t>(std::min<size_t>(texts[i]->size(), UINT32_MAX));
     }
     const bool descending = flags & Descending;
@@ -541,7 +559,7 @@ Value SortPrimitives(Vm& vm, Object* a, int flags)
             c = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
         else {
             vm.Spend(textSteps);
-            c = CompareRest(vm, *texts[x.index], *texts[y.index]);
+            c = CompareRest(vm, *texts[x.index], *texts[y.index], fold);
         }
         if (c == 0) equal = true;
         return descending ? c > 0 : c < 0;
@@ -581,6 +599,7 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
         std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
         vm.SpendOnText(sx.size() + sy.size());
         if (key.flags & CaseInsensitive) {
+            vm.Spend(static_cast<long>((sx.size() + sy.size()) / kFoldedBytesPerStep));
             for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
