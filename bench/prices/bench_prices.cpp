@@ -95,11 +95,25 @@ std::string Text(const std::string& name, const std::string& piece, long n, cons
            (head.empty() ? "" : "push \"" + name + "\", \"" + head + "\", \"" + name + "\"\ngetvariable\nadd2\nsetvariable\n");
 }
 
-// The variable "a" set to an array of n strings.
-std::string Strings(long n)
+// The variable "a" set to an array of n strings, each the word given.
+std::string StringsOf(long n, const std::string& word)
 {
-    return Text("t", "ab,", 3 * n) + "push \",\", 1, \"t\"\ngetvariable\npush \"split\"\ncallmethod\n"
-                                      "storeregister 1\npop\npush \"a\", r:1\nsetvariable\n";
+    return Text("t", word + ",", static_cast<long>(word.size() + 1) * n) +
+           "push \",\", 1, \"t\"\ngetvariable\npush \"split\"\ncallmethod\n"
+           "storeregister 1\npop\npush \"a\", r:1\nsetvariable\n";
+}
+
+std::string Strings(long n) { return StringsOf(n, "ab"); }
+
+// The variable "a" set to an array of n strings alike in their first 8 bytes and unlike
+// after them, made in an order far from the one they sort in.
+std::string Scattered(long n)
+{
+    return "push \"a\", 0, \"Array\"\nnewobject\nsetvariable\n" +
+           Loop(2, n,
+                "push \"abcdefgh\", r:2, 40503\nmultiply\npush 1048576\nmodulo\npush 1048576\nadd\nadd2\n"
+                "push 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\npop\n",
+                "fill");
 }
 
 std::string Call(const std::string& object, const std::string& method, const std::string& args, int count)
@@ -233,6 +247,8 @@ std::vector<Form> Forms()
          [](long) { return Call("s", "lastIndexOf", "\"b\"", 1); }, {256, 65536, 4 << 20}},
         {"FlashIndexOf", "indexOf through %ld units", Machine::Flash, units,
          [](long) { return Call("s", "indexOf", "\"b\"", 1); }, {256, 65536, 4 << 20}},
+        {"FlashIndexOfNear", "indexOf of a needle that nearly stands everywhere through %ld units", Machine::Flash,
+         units, [](long) { return Call("s", "indexOf", "\"ab\"", 1); }, {256, 65536, 4 << 20}},
         {"FlashCharAt", "charAt of a text of %ld units", Machine::Flash, units,
          [](long) { return Call("s", "charAt", "100", 1); }, {256, 65536, 4 << 20}},
         {"FlashSplit", "split of %ld units", Machine::Flash, units, [](long) { return Call("s", "split", "\"b\"", 1); },
@@ -241,8 +257,28 @@ std::vector<Form> Forms()
          [](long) { return std::string("push \"s\"\ngetvariable\npush \"x\"\nadd2\npop\n"); }, {256, 65536, 4 << 20}},
         {"FlashSort", "sort of %ld strings", Machine::Flash, Strings, [](long) { return Call("a", "sort", "", 0); },
          {16, 4096, 1 << 18}},
+        {"FlashSortTies", "sort of %ld strings alike in their first 12 bytes", Machine::Flash,
+         [](long n) { return StringsOf(n, "abcdefghijkl"); }, [](long) { return Call("a", "sort", "", 0); },
+         {16, 4096, 1 << 18}},
+        {"FlashSortScattered", "sort of %ld strings alike in their first 8 bytes, made in another order",
+         Machine::Flash, Scattered, [](long) { return Call("a", "sort", "", 0); }, {16, 4096, 1 << 18}},
+        {"FlashSortFolded", "sort CASEINSENSITIVE of 64 texts of %ld bytes, all alike", Machine::Flash,
+         [](long n) { return StringsOf(64, std::string(static_cast<size_t>(n), 'a')); },
+         [](long) { return Call("a", "sort", "1", 1); }, {16, 512, 4096}},
+        {"FlashSortLong", "sort of 64 texts of %ld bytes, all alike", Machine::Flash,
+         [](long n) { return StringsOf(64, std::string(static_cast<size_t>(n), 'a')); },
+         [](long) { return Call("a", "sort", "", 0); }, {16, 512, 4096}},
+        {"FlashSortNumbers", "sort of %ld numbers by their texts, then as numbers", Machine::Flash,
+         [](long n) {
+             return "push \"a\", 0, \"Array\"\nnewobject\nsetvariable\n" +
+                    Loop(2, n, "push r:2, 1, \"a\"\ngetvariable\npush \"push\"\ncallmethod\npop\n", "fill");
+         },
+         [](long) { return Call("a", "sort", "", 0) + Call("a", "sort", "16", 1); }, {16, 4096, 1 << 18}},
         {"FlashJoin", "join of %ld strings", Machine::Flash, Strings, [](long) { return Call("a", "join", "\",\"", 1); },
          {16, 4096, 1 << 18}},
+        {"FlashJoinScattered", "join of %ld strings made in another order, sorted", Machine::Flash,
+         [](long n) { return Scattered(n) + Call("a", "sort", "", 0); },
+         [](long) { return Call("a", "join", "\",\"", 1); }, {16, 4096, 1 << 18}},
         {"FlashSlice", "slice of %ld strings", Machine::Flash, Strings, [](long) { return Call("a", "slice", "0", 1); },
          {16, 4096, 1 << 18}},
         {"FlashReverse", "reverse of %ld strings", Machine::Flash, Strings,

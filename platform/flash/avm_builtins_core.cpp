@@ -2,9 +2,13 @@
 // Boolean, Math, Error, AsBroadcaster and the global functions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,7 +70,7 @@ std::u16string Units(Vm& vm, const std::string& s)
     return UnitsOf(vm, s, holder);
 }
 
-std::string FromUnits(Vm& vm, const std::u16string& u)
+std::string FromUnits(Vm& vm, std::u16string_view u)
 {
     vm.SpendOnUnits(u.size());
     if (vm.version() >= 6) return Utf16To8(u);
@@ -84,21 +88,60 @@ const std::string& SelfText(Vm& vm, const Value& self, std::string& holder)
     return holder = vm.ToString(v);
 }
 
-// A merge sort that stays in bounds whatever the comparison answers.
-void MergeSort(std::vector<Value>& v, const std::function<bool(const Value&, const Value&)>& less)
+// Runs of a sort of keys up to this long are merged block by block, while a block is in the
+// processor's cache.
+constexpr size_t kMergeBlock = 4096;
+
+// One pass of a merge sort over [begin, end): the runs of width merged from src to dst.
+template <class T, class Less>
+void MergePass(const T* src, T* dst, size_t begin, size_t end, size_t width, Less& less)
 {
-    if (v.size() < 2) return;
-    std::vector<Value> tmp(v.size());
-    for (size_t width = 1; width < v.size(); width *= 2) {
-        for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, v.size()), hi = std::min(lo + 2 * width, v.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];
-            while (i < mid) tmp[k++] = v[i++];
-            while (j < hi) tmp[k++] = v[j++];
-        }
-        v.swap(tmp);
+    for (size_t lo = begin; lo < end; lo += 2 * width) {
+        size_t mid = std::min(lo + width, end), hi = std::min(lo + 2 * width, end);
+        size_t i = lo, j = mid, k = lo;
+        while (i < mid && j < hi) dst[k++] = less(src[j], src[i]) ? src[j++] : src[i++];
+        while (i < mid) dst[k++] = src[i++];
+        while (j < hi) dst[k++] = src[j++];
     }
+}
+
+// The text of self held without a copy (a string's own): methods that convert their
+// arguments before they read its units hold it across the scripts that may run.
+SharedText HeldText(Vm& vm, const Value& self)
+{
+    if (const SharedText* text = SharedOf(self)) return *text;
+    const Value& v = self.IsObject() && self.o->kind == Object::Kind::Boxed ? self.o->boxed : self;
+    return SharedText(vm.ToString(v));
+}
+
+// A merge sort that stays in bounds whatever the comparison answers. Its merges are those
+// of runs doubled from one element over the whole, pass by pass; the passes of runs no
+// longer than half a block are made one block after another (a block's merges are the same,
+// made before those of the next block: only comparisons that run no script may be so
+// reordered).
+template <class T, class Less>
+void MergeSort(std::vector<T>& v, Less less, size_t block = SIZE_MAX)
+{
+    const size_t n = v.size();
+    if (n < 2) return;
+    std::vector<T> tmp(n);
+    bool inTmp = false;
+    for (size_t begin = 0, end; begin < n; begin = end) {
+        end = n - begin > block ? begin + block : n;
+        bool there = false;
+        for (size_t width = 1; width < n && width <= block / 2; width *= 2) {
+            MergePass(there ? tmp.data() : v.data(), there ? v.data() : tmp.data(), begin, end, width, less);
+            there = !there;
+        }
+        inTmp = there;
+    }
+    size_t width = 1;
+    while (width < n && width <= block / 2) width *= 2;
+    for (; width < n; width *= 2) {
+        MergePass(inTmp ? tmp.data() : v.data(), inTmp ? v.data() : tmp.data(), 0, n, width, less);
+        inTmp = !inTmp;
+    }
+    if (inTmp) v.swap(tmp);
 }
 
 // ------------------------------------------------------------------ Object
@@ -248,11 +291,12 @@ std::string Join(Vm& vm, Object* a, const std::string& sep)
     std::string out;
     for (size_t i = 0; i < a->elems.size(); ++i) {
         if (i) out += sep;
-        Value v = a->elems[i];  // a toString may change the array
-        if (v.type == Value::String)
-            out += v.s.str();
-        else
+        if (a->elems[i].type == Value::String) {
+            out += a->elems[i].s.str();
+        } else {
+            Value v = a->elems[i];  // a toString may change the array
             out += v.IsUndefined() ? "undefined" : vm.ToString(v);
+        }
         if (out.size() > kMaxStringBytes) throw Abort{"a string grew too long"};
         vm.Spend(kJoinStepsPerElement);
     }
@@ -392,25 +436,160 @@ Value ArraySplice(Vm& vm, const Value& self, std::vector<Value>& args)
 
 // A comparison of a sort: its keys read and turned into numbers or texts.
 constexpr long kStepsPerComparison = 8;
+// A comparison of keys made before the sort (its elements' texts or numbers, side by side
+// in one array); bytes compared past the first eight cost a step per kComparedBytesPerStep.
+constexpr long kStepsPerKeyComparison = 1;
+constexpr size_t kComparedBytesPerStep = 128;
+constexpr size_t kFoldedBytesPerStep = 8;  // bytes lowered as they are compared
+// An element's key made and the element moved to its place.
+constexpr long kStepsPerSortedElement = 3;
+// A comparison that reads two texts (their first eight bytes alike) costs kStepsPerTexts
+// more. Past kNearElements elements the values, their texts and the keys lie beyond the
+// processor's caches: reading them waits for memory, and costs more.
+constexpr long kStepsPerTexts = 1;
+constexpr size_t kNearElements = 16384;
+constexpr long kStepsPerFarTexts = 5;
+constexpr long kStepsPerFarElement = 4;
 
 enum SortFlags { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
 
 // One criterion of a sort: what of an element is compared, and how (the CASEINSENSITIVE,
-// DESCENDING and NUMERIC flags).
+// DESCENDING and NUMERIC flags); itself: what is compared is the element.
 struct SortKey {
     std::function<Value(const Value&)> of;
     int flags;
+    bool itself = false;
 };
+
+// Bytes lowered as std::tolower lowers them, by a table made once a sort.
+struct Folding {
+    Folding()
+    {
+        for (int c = 0; c < 256; ++c) lower[c] = static_cast<unsigned char>(std::tolower(c));
+    }
+    unsigned char operator()(char c) const { return lower[static_cast<unsigned char>(c)]; }
+    unsigned char lower[256];
+};
+
+// The order of texts as std::string has it (bytes unsigned; with fold: of the bytes
+// lowered, a step per kFoldedBytesPerStep), for texts whose first min(8, size) bytes are
+// the same.
+int CompareRest(Vm& vm, const std::string& x, const std::string& y, const Folding* fold)
+{
+    const size_t n = std::min(x.size(), y.size());
+    const size_t chunk = fold ? kFoldedBytesPerStep : kComparedBytesPerStep;
+    for (size_t at = 8; at < n; at += chunk) {
+        vm.Spend(1);
+        const size_t part = std::min(chunk, n - at);
+        if (!fold) {
+            if (int c = std::memcmp(x.data() + at, y.data() + at, part)) return c < 0 ? -1 : 1;
+            continue;
+        }
+        for (size_t i = at; i < at + part; ++i)
+            if ((*fold)(x[i]) != (*fold)(y[i])) return (*fold)(x[i]) < (*fold)(y[i]) ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
+// The first eight bytes of a text (with fold: lowered) as one number that orders as the
+// bytes do (zeros past its end).
+uint64_t TextHead(const std::string& s, const Folding* fold)
+{
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i >= s.size() ? 0u : fold ? (*fold)(s[i]) : static_cast<unsigned char>(s[i]));
+    return head;
+}
+
+// An element's key in a sort of values that are not objects: its number, or the head and
+// size of its text (the text itself in texts[index], read only past a tie of eight bytes).
+struct ElementKey {
+    union {
+        uint64_t head;
+        double number;
+    };
+    uint32_t index;
+    uint32_t size;
+};
+
+// A sort of values none of which is an object, by the values themselves: each one's text
+// or number is made once (no script can run, nothing can change the array), and the sort
+// compares keys side by side in one array, not values scattered through the heap.
+// Answers as SortValues.
+Value SortPrimitives(Vm& vm, Object* a, int flags)
+{
+    const size_t n = a->elems.size();
+    const bool far = n > kNearElements;
+    vm.Spend(static_cast<long>(n) * (kStepsPerSortedElement + (far ? kStepsPerFarElement : 0)));
+    const bool numeric = flags & Numeric;
+    const Folding folding;
+    const Folding* fold = flags & CaseInsensitive ? &folding : nullptr;
+    std::vector<const std::string*> texts(numeric ? 0 : n);
+    std::deque<std::string> made;
+    std::vector<ElementKey> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Value& e = a->elems[i];
+        keys[i].index = static_cast<uint32_t>(i);
+        if (numeric) {
+            keys[i].number = vm.ToNumber(e);
+            continue;
+        }
+        // A text is read where it is (lowered as it is compared, when folded); the text of
+        // any other value is short.
+        if (e.type == Value::String) {
+            texts[i] = &e.s.str();
+        } else {
+            made.push_back(vm.ToString(e));
+            texts[i] = &made.back();
+        }
+        keys[i].head = TextHead(*texts[i], fold);
+        keys[i].size = static_cast<uint32_t>(std::min<size_t>(texts[i]->size(), UINT32_MAX));
+    }
+    const bool descending = flags & Descending;
+    const long textSteps = far ? kStepsPerFarTexts : kStepsPerTexts;
+    bool equal = false;
+    MergeSort(keys, [&](const ElementKey& x, const ElementKey& y) {
+        vm.Spend(kStepsPerKeyComparison);
+        int c;
+        if (numeric)
+            c = x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
+        else if (x.head != y.head)
+            c = x.head < y.head ? -1 : 1;
+        else if (x.size <= 8 || y.size <= 8)
+            c = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
+        else {
+            vm.Spend(textSteps);
+            c = CompareRest(vm, *texts[x.index], *texts[y.index], fold);
+        }
+        if (c == 0) equal = true;
+        return descending ? c > 0 : c < 0;
+    }, kMergeBlock);
+    if ((flags & UniqueSort) && equal) return Value::Num(0);
+    if (flags & ReturnIndexedArray) {
+        std::vector<Value> order(n);
+        for (size_t k = 0; k < n; ++k) order[k] = Value::Num(keys[k].index);
+        return Value::Obj(vm.NewArray(std::move(order)));
+    }
+    std::vector<Value> sorted;
+    sorted.reserve(n);
+    for (const ElementKey& key : keys) sorted.push_back(std::move(a->elems[key.index]));
+    a->elems = std::move(sorted);
+    return Value::Obj(a);
+}
 
 // Sorts values (or the indices of them) by a function or by keys in turn; flags give the
 // UNIQUESORT and RETURNINDEXEDARRAY options. 0 when UNIQUESORT found equal values.
 Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vector<SortKey>& keys)
 {
+    if (!fn.IsObject() && keys.size() == 1 && keys[0].itself &&
+        std::none_of(a->elems.begin(), a->elems.end(), [](const Value& e) { return e.IsObject(); }))
+        return SortPrimitives(vm, a, (keys[0].flags & (CaseInsensitive | Descending | Numeric)) |
+                                         (flags & (UniqueSort | ReturnIndexedArray)));
     // The values as they were: a comparison may change the array.
     vm.SpendOnElements(a->elems.size());
     const std::vector<Value> elems = a->elems;
-    std::vector<Value> order;
-    for (size_t i = 0; i < elems.size(); ++i) order.push_back(Value::Num(static_cast<double>(i)));
+    std::vector<uint32_t> order(elems.size());
+    for (size_t i = 0; i < elems.size(); ++i) order[i] = static_cast<uint32_t>(i);
     auto compareKey = [&](const SortKey& key, const Value& x, const Value& y) -> double {
         Value kx = key.of(x), ky = key.of(y);
         if (key.flags & Numeric) {
@@ -418,16 +597,18 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
             return dx < dy ? -1 : dx > dy ? 1 : 0;
         }
         std::string sx = vm.ToString(kx), sy = vm.ToString(ky);
+        vm.SpendOnText(sx.size() + sy.size());
         if (key.flags & CaseInsensitive) {
+            vm.Spend(static_cast<long>((sx.size() + sy.size()) / kFoldedBytesPerStep));
             for (auto& c : sx) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (auto& c : sy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
         return sx < sy ? -1 : sx > sy ? 1 : 0;
     };
-    auto compare = [&](const Value& x, const Value& y) -> double {
+    auto compare = [&](uint32_t x, uint32_t y) -> double {
         vm.Spend(kStepsPerComparison);
-        const Value& ex = elems[static_cast<size_t>(x.n)];
-        const Value& ey = elems[static_cast<size_t>(y.n)];
+        const Value& ex = elems[x];
+        const Value& ey = elems[y];
         if (fn.IsObject()) {
             std::vector<Value> args{ex, ey};
             double c = vm.ToNumber(vm.Call(fn, Value(), args));
@@ -440,15 +621,18 @@ Value SortValues(Vm& vm, Object* a, const Value& fn, int flags, const std::vecto
         return 0;
     };
     bool equal = false;
-    MergeSort(order, [&](const Value& x, const Value& y) {
+    MergeSort(order, [&](uint32_t x, uint32_t y) {
         double c = compare(x, y);
         if (c == 0) equal = true;
         return c < 0;
     });
     if ((flags & UniqueSort) && equal) return Value::Num(0);
-    if (flags & ReturnIndexedArray) return Value::Obj(vm.NewArray(std::move(order)));
-    std::vector<Value> sorted;
-    for (auto& i : order) sorted.push_back(elems[static_cast<size_t>(i.n)]);
+    std::vector<Value> sorted(order.size());
+    if (flags & ReturnIndexedArray) {
+        for (size_t k = 0; k < order.size(); ++k) sorted[k] = Value::Num(order[k]);
+        return Value::Obj(vm.NewArray(std::move(sorted)));
+    }
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = elems[order[k]];
     a->elems = std::move(sorted);
     return Value::Obj(a);
 }
@@ -465,7 +649,7 @@ Value ArraySort(Vm& vm, const Value& self, std::vector<Value>& args)
     } else if (!args.empty()) {
         flags = static_cast<int>(vm.ToInteger(args[0]));
     }
-    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags}});
+    return SortValues(vm, a, fn, flags, {{[](const Value& v) { return v; }, flags, true}});
 }
 
 Value ArraySortOn(Vm& vm, const Value& self, std::vector<Value>& args)
@@ -554,6 +738,37 @@ Value StringConcat(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Str(s);
 }
 
+// Units a search looks for a needle's first unit through before it pays for them, and
+// those it looks through in a step.
+constexpr size_t kScanBlock = 4096;
+constexpr size_t kScannedUnitsPerStep = 32;
+// Units a search reads in a step while a part of its needle stands before them.
+constexpr size_t kNearUnitsPerStep = 2;
+
+// The first place in [i, end) of hay where c stands, end when none: four units at a time.
+size_t FindUnit(std::u16string_view hay, size_t i, size_t end, char16_t c)
+{
+    constexpr uint64_t kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+    const uint64_t all = kOnes * c;
+    for (uint64_t w; i + 4 <= end; i += 4) {
+        std::memcpy(&w, hay.data() + i, 8);
+        w ^= all;
+        if ((w - kOnes) & ~w & kHighs) break;  // a unit of the four is c
+    }
+    while (i < end && hay[i] != c) ++i;
+    return i;
+}
+
+// Pays for the units looked through from paid up to upTo (what is left over is paid with
+// the next).
+void Pay(Vm& vm, size_t& paid, size_t upTo)
+{
+    const size_t steps = (upTo - paid) / kScannedUnitsPerStep;
+    if (steps == 0) return;
+    vm.Spend(static_cast<long>(steps));
+    paid += steps * kScannedUnitsPerStep;
+}
+
 // A search for one needle in texts, in time linear in the units it reads (a needle that
 // nearly matches everywhere costs no more than any other), which the script pays for.
 class UnitSearch {
@@ -568,18 +783,32 @@ public:
     }
 
     // The first place at or after from where the needle stands in hay; npos when none.
-    size_t Find(Vm& vm, const std::u16string& hay, size_t from) const
+    // The needle's first unit is looked for a block of units at a time, a step per
+    // kScannedUnitsPerStep (paid after each block); units read while a part of the needle
+    // stands before them cost a step per kNearUnitsPerStep, as their borders are looked up.
+    size_t Find(Vm& vm, std::u16string_view hay, size_t from) const
     {
         const size_t m = needle_.size();
         if (from > hay.size()) return std::u16string::npos;
         if (m == 0) return from;
         vm.SpendOnUnits(2 * m);
-        size_t k = 0;
-        for (size_t i = from; i < hay.size(); ++i) {
-            if ((i - from) % kUnitsPerStep == kUnitsPerStep - 1) vm.Spend(1);
-            while (k > 0 && hay[i] != needle_[k]) k = border_[k - 1];
-            if (hay[i] == needle_[k]) ++k;
-            if (k == m) return i + 1 - m;
+        size_t k = 0, paid = from, near = 0;
+        for (size_t i = from; i < hay.size();) {
+            if (k == 0) {
+                const size_t end = std::min(hay.size(), i + kScanBlock);
+                i = FindUnit(hay, i, end, needle_[0]);
+                Pay(vm, paid, i);
+                if (i == end) continue;
+            }
+            const char16_t c = hay[i++];
+            if (++near == kNearUnitsPerStep) {
+                vm.Spend(1);
+                near = 0;
+            }
+            paid = i;
+            while (k > 0 && c != needle_[k]) k = border_[k - 1];
+            if (c == needle_[k]) ++k;
+            if (k == m) return i - m;
         }
         return std::u16string::npos;
     }
@@ -593,7 +822,8 @@ Value IndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     // The arguments first: the text's units may be the machine's kept ones, which a script
     // their conversion runs could replace.
-    std::u16string what = Units(vm, vm.ToString(Arg(args, 0)));
+    // The needle is not kept: the text searched is what a loop searches again.
+    std::u16string what = Convert(vm, vm.ToString(Arg(args, 0)));
     const double from = args.size() > 1 ? std::max(0.0, vm.ToInteger(args[1])) : 0;
     std::string held;
     std::u16string units;
@@ -624,33 +854,42 @@ Value LastIndexOfText(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Num(at == std::u16string::npos ? -1 : static_cast<double>(n - m - at));
 }
 
+// The text's units are read after its arguments are numbers (see IndexOfText), and a part of
+// them is made a string without a copy of its own.
+
 Value StringSlice(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
-    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0), to = Clamp(vm, Arg(args, 1), u.size(), u.size());
-    return Value::Str(from < to ? FromUnits(vm, u.substr(from, to - from)) : "");
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
+    size_t from = Clamp(vm, bounds[0], u.size(), 0), to = Clamp(vm, bounds[1], u.size(), u.size());
+    return Value::Str(from < to ? FromUnits(vm, std::u16string_view(u).substr(from, to - from)) : "");
 }
 
 Value Substring(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
     auto bound = [&](const Value& v, double fallback) {
-        double d = v.IsUndefined() ? fallback : vm.ToInteger(v);
+        double d = v.IsUndefined() ? fallback : v.n;
         return static_cast<size_t>(std::max(0.0, std::min(d, static_cast<double>(u.size()))));
     };
-    size_t a = bound(Arg(args, 0), 0), b = bound(Arg(args, 1), static_cast<double>(u.size()));
+    size_t a = bound(bounds[0], 0), b = bound(bounds[1], static_cast<double>(u.size()));
     if (a > b) std::swap(a, b);
-    return Value::Str(FromUnits(vm, u.substr(a, b - a)));
+    return Value::Str(FromUnits(vm, std::u16string_view(u).substr(a, b - a)));
 }
 
 Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
-    size_t from = Clamp(vm, Arg(args, 0), u.size(), 0);
-    double count = args.size() > 1 && !args[1].IsUndefined() ? vm.ToInteger(args[1]) : static_cast<double>(u.size());
+    const SharedText text = HeldText(vm, self);
+    const std::vector<Value> bounds = Numbers(vm, args, 2);
+    std::u16string holder;
+    const std::u16string& u = UnitsOf(vm, text.str(), holder, &text);
+    size_t from = Clamp(vm, bounds[0], u.size(), 0);
+    double count = !bounds[1].IsUndefined() ? bounds[1].n : static_cast<double>(u.size());
     // A negative count leaves that many characters off the end of the whole text; what
     // would reach the end gives nothing.
     if (count < 0) {
@@ -658,25 +897,27 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
         if (static_cast<double>(from) + count >= static_cast<double>(u.size())) return Value::Str("");
     }
     if (count <= 0) return Value::Str("");
-    return Value::Str(FromUnits(vm, u.substr(from, static_cast<size_t>(std::min(count, 1e9)))));
+    return Value::Str(FromUnits(vm, std::u16string_view(u).substr(from, static_cast<size_t>(std::min(count, 1e9)))));
 }
 
 Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
-    std::string held;
-    std::u16string u = Units(vm, SelfText(vm, self, held));
+    const SharedText text = HeldText(vm, self);
+    std::u16string holder;
     Object* out = vm.NewArray();
     // Version 5 splits at commas when no separator is given, and not at all at an empty one.
     Value sepValue = Arg(args, 0);
     if (vm.version() <= 5 && sepValue.IsUndefined()) sepValue = Value::Str(",");
     if (vm.version() <= 5 && sepValue.type != Value::ObjectRef && vm.ToString(sepValue).empty()) sepValue = Value();
     if (sepValue.IsUndefined()) {
-        vm.AddElement(out, Value::Str(FromUnits(vm, u)));
+        vm.AddElement(out, Value::Str(FromUnits(vm, UnitsOf(vm, text.str(), holder, &text))));
         return Value::Obj(out);
     }
-    std::u16string sep = Units(vm, vm.ToString(sepValue));
+    // The separator is not kept: the text split is what a loop splits again.
+    std::u16string sep = Convert(vm, vm.ToString(sepValue));
     size_t limit = args.size() > 1 && !args[1].IsUndefined() ? static_cast<size_t>(std::max(0.0, std::min(vm.ToInteger(args[1]), 1e9)))
                                                               : kMaxArrayLength;
+    const std::u16string_view u = UnitsOf(vm, text.str(), holder, &text);
     if (sep.empty()) {
         for (size_t i = 0; i < u.size() && out->elems.size() < limit; ++i)
             vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(i, 1))));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace flash::avm {
@@ -128,6 +129,12 @@ std::u16string Utf8To16(const std::string& s)
         if (c < 0x80) {
             block[used++] = c;
             ++i;
+            // The run of ASCII it begins is widened eight bytes at a time.
+            for (uint64_t w; i + 8 <= size && used + 8 <= kBlock; i += 8, used += 8) {
+                std::memcpy(&w, p + i, 8);
+                if (w & 0x8080808080808080ull) break;
+                for (size_t k = 0; k < 8; ++k) block[used + k] = p[i + k];
+            }
             continue;
         }
         if ((c >> 4) == 14 && i + 3 <= size && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
@@ -163,7 +170,7 @@ std::u16string Utf8To16(const std::string& s)
     return out;
 }
 
-std::string Utf16To8(const std::u16string& s)
+std::string Utf16To8(std::u16string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -181,6 +188,13 @@ std::string Utf16To8(const std::u16string& s)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
         if (cp < 0x80) {
             block[used++] = static_cast<char>(cp);
+            // The run of ASCII it begins is narrowed eight units at a time.
+            for (uint64_t a, b; i + 9 <= s.size() && used + 8 <= kBlock; i += 8, used += 8) {
+                std::memcpy(&a, s.data() + i + 1, 8);
+                std::memcpy(&b, s.data() + i + 5, 8);
+                if ((a | b) & 0xFF80FF80FF80FF80ull) break;
+                for (size_t k = 0; k < 8; ++k) block[used + k] = static_cast<char>(s[i + 1 + k]);
+            }
         } else if (cp < 0x800) {
             block[used++] = static_cast<char>(0xC0 | (cp >> 6));
             block[used++] = static_cast<char>(0x80 | (cp & 0x3F));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace flash::avm {
 
@@ -153,6 +154,6 @@ uint32_t ToUint32(double d);
 
 // UTF-8 and UTF-16 (texts of version 6 and later).
 std::u16string Utf8To16(const std::string& s);
-std::string Utf16To8(const std::u16string& s);
+std::string Utf16To8(std::u16string_view s);
 
 }  // namespace flash::avm

@@ -152,6 +152,34 @@ TEST(FlashHostCalls, SearchesFindWhatTheyFound)
     EXPECT_EQ(p->traces, expected);
 }
 
+// Parts of a text whose arguments are objects whose valueOf changes case of another text
+// (which the machine then keeps converted in place of the first): the parts are of the text.
+TEST(FlashHostCalls, PartsOfATextAreOfItWhateverItsArgumentsRun)
+{
+    const std::string one = "push \"o\", 0, \"Object\"\nnewobject\nsetvariable\npush \"o\"\ngetvariable\n"
+                            "push \"valueOf\"\nfunction -\npush 0, \"其他的文字xyz\", \"toUpperCase\"\ncallmethod\npop\n"
+                            "push 1\nreturn\nend\nsetmember\n";
+    const struct {
+        const char* call;  // arguments pushed last first, then the count
+        const char* method;
+        const char* expected;
+    } cases[] = {
+        {"o, 1", "substr", "件课件abc"},  {"o, o, 2", "substr", "件"},     {"3, o, 2", "substring", "件课"},
+        {"o, 1", "slice", "件课件abc"},   {"o, \"件\", 2", "indexOf", "1"}, {"o, \"课\", 2", "lastIndexOf", "0"},
+    };
+    std::string script = one;
+    for (const auto& c : cases) {
+        std::string call = c.call;
+        for (size_t at; (at = call.find("o,")) != std::string::npos;) call.replace(at, 2, "\"o\"\ngetvariable\npush ");
+        script += std::string("push ") + call + ", \"课件课件abc\"\npush \"" + c.method + "\"\ncallmethod\ntrace\n";
+    }
+    auto p = Play(Scripted(script + "stop\n"));
+    ASSERT_TRUE(p->player);
+    Lines expected;
+    for (const auto& c : cases) expected.push_back(c.expected);
+    EXPECT_EQ(p->traces, expected);
+}
+
 // A loop of searches through a text of 2^20 units pays for each: the run ends within the
 // step's budget instead of after 10^11 reads, and the next frame runs.
 TEST(FlashHostCalls, ALoopOfLongSearchesEndsWithItsBudget)

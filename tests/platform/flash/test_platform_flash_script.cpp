@@ -3,6 +3,8 @@
 // group and built-in class, the version rules, the bounds on hostile scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -359,6 +361,96 @@ TEST(FlashScript, ArraysAndTheirMethods)
     // A comparison function that answers anything keeps the sort in bounds.
     EXPECT_EQ(Trace1(arr + "function - x y\npush 1\nreturn\nend\n" + call("sort", 1) + "push \"length\"\ngetmember\ntrace"),
               "3");
+}
+
+// The script that sets "a" to an array of the words.
+std::string ArrayOf(const std::vector<std::string>& words)
+{
+    std::string out = "push \"a\"\n";
+    for (auto it = words.rbegin(); it != words.rend(); ++it) out += "push \"" + *it + "\"\n";
+    return out + "push " + std::to_string(words.size()) + "\ninitarray\nsetvariable\n";
+}
+
+// What sort(flags) gives for words, worked out here: texts in the order of their bytes
+// (ASCII letters folded by CASEINSENSITIVE), equal ones as they stood; "0" when UNIQUESORT
+// meets two equal, the indices joined when RETURNINDEXEDARRAY asks for them.
+std::string SortedWords(const std::vector<std::string>& words, int flags)
+{
+    auto key = [&](size_t i) {
+        std::string k = words[i];
+        if (flags & 1)
+            for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return k;
+    };
+    std::vector<size_t> order(words.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return (flags & 2) ? key(y) < key(x) : key(x) < key(y); });
+    for (size_t k = 1; k < order.size() && (flags & 4); ++k)
+        if (key(order[k - 1]) == key(order[k])) return "0";
+    std::string out;
+    for (size_t k = 0; k < order.size(); ++k)
+        out += (k ? "|" : "") + ((flags & 8) ? std::to_string(order[k]) : words[order[k]]);
+    return out;
+}
+
+TEST(FlashScript, SortOfTextsOrdersTheirBytes)
+{
+    const std::string tail(200, 'q');
+    const std::vector<std::string> few{
+        "abcdefghij", "abcdefgh", "abcdefghi", "abcdefg", "", "Abcdefgh", "ABCDEFGHZ", "abcdefghz", u8"汉字", u8"汉",
+        u8"汉字课件", "abcdefgh" + tail + "b", "abcdefgh" + tail + "a", "abcdefgh" + tail, "abcdefghi", "zz", "Zz"};
+    // More than the runs merged block by block: words alike in their first eight bytes or
+    // shorter, in an order far from their own.
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(std::string(i % 3 == 0 ? "abcdefgh" : i % 3 == 1 ? "ABC" : u8"课") + std::to_string(i * 7919 % 10007));
+    const std::string join = "push \"|\", 1, \"a\"\ngetvariable\npush \"join\"\ncallmethod\ntrace\n";
+    for (const std::vector<std::string>* words : {&few, static_cast<const std::vector<std::string>*>(&many)}) {
+        for (int flags : {0, 1, 2, 3, 4, 5, 8, 10}) {
+            const std::string sort = "push " + std::to_string(flags) + ", 1, \"a\"\ngetvariable\npush \"sort\"\ncallmethod\n";
+            const std::string shown = (flags & 8) ? "storeregister 1\npop\npush \"|\", 1, r:1, \"join\"\ncallmethod\ntrace\n"
+                                      : (flags & 4) ? "trace\n"
+                                                    : "pop\n" + join;
+            std::string want = SortedWords(*words, flags);
+            if ((flags & 4) && want != "0") {  // the array itself, shown as its text
+                want = SortedWords(*words, flags & ~4);
+                std::replace(want.begin(), want.end(), '|', ',');
+            }
+            EXPECT_EQ(Trace1(ArrayOf(*words) + sort + shown), want) << flags << " of " << words->size();
+        }
+    }
+}
+
+TEST(FlashScript, SortOfNumbersAnswersAsTheirComparisonFunction)
+{
+    // Numbers, texts of numbers, texts that are none (NaN, equal to all) and undefined, by
+    // NUMERIC and DESCENDING against a function that compares as they do: the same merges,
+    // the same order.
+    std::string values = "push \"a\"\n";
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) {
+        const int v = i * 7919 % 10007;
+        values += i % 97 == 0   ? std::string("push \"x\"\n")
+                  : i % 89 == 0 ? std::string("push undefined\n")
+                  : i % 2       ? "push \"" + std::to_string(v) + "\"\n"
+                                : "push " + std::to_string(v) + "\n";
+    }
+    values += "push " + std::to_string(n) + "\ninitarray\nsetvariable\n";
+    const std::string compare = "function cmp x y\n"
+                                "push \"x\"\ngetvariable\npush 0\nsubtract\npush \"y\"\ngetvariable\npush 0\nsubtract\n"
+                                "storeregister 1\npop\nstoreregister 2\npop\n"
+                                "push r:2, r:1\nless2\nif lt\npush r:1, r:2\nless2\nif gt\npush 0\nreturn\n"
+                                "lt:\npush -1\nreturn\ngt:\npush 1\nreturn\nend\n";
+    const std::string join = "push \"|\", 1, \"a\"\ngetvariable\npush \"join\"\ncallmethod\ntrace\n";
+    for (int flags : {16, 18}) {
+        const std::string byFlags = values + "push " + std::to_string(flags) + ", 1, \"a\"\ngetvariable\npush \"sort\"\ncallmethod\npop\n" + join;
+        const std::string byFunction = values + compare + "push " + std::to_string(flags & 2) +
+                                       ", \"cmp\"\ngetvariable\npush 2, \"a\"\ngetvariable\npush \"sort\"\ncallmethod\npop\n" + join;
+        const std::string sorted = Trace1(byFlags);
+        EXPECT_EQ(sorted, Trace1(byFunction)) << flags;
+        EXPECT_EQ(sorted.find("traces"), std::string::npos);
+    }
 }
 
 TEST(FlashScript, StringsCountCharactersOfTheirVersion)
