@@ -362,8 +362,7 @@ HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
             next = d.right;
             if (d.type != kTypeStorage && d.type != kTypeStream) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
-            if (!DecodeDirName(raw(e), node->name)) return STG_E_DOCFILECORRUPT;
-            MakeKey(node->name, node->key);
+            if (!DecodeDirNameAndKey(raw(e), node->name, node->key)) return STG_E_DOCFILECORRUPT;
             node->type = d.type;
             node->entry = e;
             if (d.type == kTypeStorage) {
