@@ -259,14 +259,14 @@ std::shared_ptr<Content> Content::InFile(const std::shared_ptr<FileData>& file, 
     return c;
 }
 
-std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file, ChainSource* source, uint32_t start,
-                                           uint64_t size, LoadArena* arena)
+std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file, std::shared_ptr<ChainSource> source,
+                                           uint32_t start, uint64_t size, LoadArena* arena)
 {
     auto c = NewContent(arena);
     c->size_ = size;
     c->deferred_ = true;
     c->start_ = start;
-    c->source_ = source;
+    c->source_ = std::move(source);
     c->MoveToFile(file, false, SectorRuns());
     return c;
 }
@@ -274,9 +274,9 @@ std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file
 void ContentSlot::Make() const
 {
     // Made by the first user, whichever thread that is; a failure to allocate leaves the slot
-    // to try again.
+    // to try again. The content keeps the source, as it may outlive the loaded nodes.
     std::call_once(made_, [this] {
-        std::shared_ptr<Content> c = Content::Deferred(source_->file(), source_, start_, size_);
+        std::shared_ptr<Content> c = Content::Deferred(source_->file(), source_->shared_from_this(), start_, size_);
         c->chained = true;
         c->ownerEntry = entry_;
         ptr_ = std::move(c);
@@ -289,7 +289,7 @@ HRESULT Content::LocateDeferred() const
         SectorRuns runs;
         located_ = source_->Resolve(start_, size_, runs);
         if (SUCCEEDED(located_)) sectors_ = std::move(runs);
-        source_ = nullptr;
+        source_.reset();
     });
     return located_;
 }

@@ -180,7 +180,7 @@ private:
 
 // Finds a stream's chain when the stream is first used: images opened for reading follow
 // the chains of large streams only then, so opening costs what the directory does.
-class ChainSource {
+class ChainSource : public std::enable_shared_from_this<ChainSource> {
 public:
     virtual ~ChainSource() = default;
     // The chain from start, checked as loading checks it, for a stream of size bytes.
@@ -201,10 +201,10 @@ public:
     // arena's memory when one is given.
     static std::shared_ptr<Content> InFile(const std::shared_ptr<FileData>& file, bool mini, SectorRuns sectors,
                                            uint64_t size, LoadArena* arena = nullptr);
-    // A content in a file whose chain (of whole sectors, from start) source finds on first use;
-    // in arena's memory, which keeps source alive (LoadArena::Keep).
-    static std::shared_ptr<Content> Deferred(const std::shared_ptr<FileData>& file, ChainSource* source,
-                                             uint32_t start, uint64_t size, LoadArena* arena = nullptr);
+    // A content in a file whose chain (of whole sectors, from start) source finds on first use.
+    static std::shared_ptr<Content> Deferred(const std::shared_ptr<FileData>& file,
+                                             std::shared_ptr<ChainSource> source, uint32_t start, uint64_t size,
+                                             LoadArena* arena = nullptr);
 
     uint64_t size() const { return size_; }
     bool inFile() const { return file_ != nullptr; }
@@ -248,7 +248,7 @@ private:
     // A deferred chain: found once, by the first user, whichever thread that is.
     bool deferred_ = false;
     uint32_t start_ = 0;
-    mutable ChainSource* source_ = nullptr;
+    mutable std::shared_ptr<ChainSource> source_;
     mutable HRESULT located_ = S_OK;
     mutable std::once_flag locateOnce_;
     HRESULT LocateDeferred() const;

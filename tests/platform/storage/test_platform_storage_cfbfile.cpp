@@ -553,6 +553,39 @@ TEST(CfbFileTest, StreamsFirstUsedOnSeveralThreadsReadTheSame)
     for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(faults[t].empty()) << "thread " << t << ": " << faults[t].front();
 }
 
+TEST(CfbFileTest, StreamsCopiedBeforeFirstUseOutliveTheirSource)
+{
+    // Large streams never used in a root for reading are copied into another file; the copy
+    // shares their contents, whose chains are found only when read, after the source closed.
+    TempDir dir;
+    const std::u16string from = text::Utf8ToUtf16(dir.File("来源.cfb"));
+    const std::u16string to = text::Utf8ToUtf16(dir.File("副本.cfb"));
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(from.c_str(), STGM_CREATE | kChild, 0, &root));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"大", Bytes(90000, 5)));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"中", Bytes(6000, 6)));
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    }
+    Ptr<IStorage> copy;
+    ASSERT_EQ(S_OK, StgCreateDocfile(to.c_str(), STGM_CREATE | kChild, 0, &copy));
+    {
+        Ptr<IStorage> source;
+        ASSERT_EQ(S_OK, StgOpenStorage(from.c_str(), nullptr, kRootRead, nullptr, 0, &source));
+        ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, copy.get()));
+    }
+    std::vector<uint8_t> got;
+    ASSERT_EQ(S_OK, GetStream(copy.get(), u"大", &got));
+    EXPECT_EQ(Bytes(90000, 5), got);
+    ASSERT_EQ(S_OK, copy->Commit(STGC_DEFAULT));
+    copy.reset();
+    std::map<std::u16string, std::vector<uint8_t>> streams;
+    ASSERT_EQ(S_OK, DumpFile(to, &streams));
+    EXPECT_EQ(2u, streams.size());
+    EXPECT_EQ(Bytes(90000, 5), streams[u"大"]);
+    EXPECT_EQ(Bytes(6000, 6), streams[u"中"]);
+}
+
 TEST(CfbFileTest, TolerableOddities)
 {
     TempDir dir;
