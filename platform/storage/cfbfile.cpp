@@ -84,6 +84,7 @@ public:
     HRESULT Resolve(uint32_t start, uint64_t size, SectorRuns& runs) override
     {
         std::lock_guard<std::mutex> hold(lock_);
+        if (!entries_) return E_UNEXPECTED;  // cleared: every chain was found before
         uint32_t first = start, count = 0;  // the run being gathered (the first sector joins it)
         for (uint32_t cur = start; cur != ENDOFCHAIN;) {
             if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
@@ -340,11 +341,11 @@ HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
     };
     std::vector<Work> work{{0, root_.get(), 0}};
     std::vector<uint32_t> pending;
+    std::vector<std::shared_ptr<Node>> kids;
     DirEntry d;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
-        std::vector<std::shared_ptr<Node>> kids;
         // The siblings in order (left subtree, entry, right subtree), so that a sound tree
         // gives them sorted.
         pending.clear();
@@ -408,7 +409,7 @@ HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
             for (size_t i = 1; i < kids.size(); ++i)
                 if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
         }
-        w.node->children.Assign(std::move(kids), w.node->epoch);
+        w.node->children.TakeFrom(kids, w.node->epoch);
     }
 
     // What is free: mini sectors and entries nothing reaches (sectors once complete).

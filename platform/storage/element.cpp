@@ -470,7 +470,7 @@ void ChildList::Erase(size_t i, uint64_t epoch)
     Restart(b);
 }
 
-void ChildList::Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch)
+void ChildList::TakeFrom(std::vector<std::shared_ptr<Node>>& nodes, uint64_t epoch)
 {
     blocks_.clear();
     size_ = nodes.size();
@@ -482,6 +482,7 @@ void ChildList::Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch)
                             std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(end)));
         blocks_.push_back(std::move(block));
     }
+    nodes.clear();
     Restart(0);
 }
 

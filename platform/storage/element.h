@@ -339,7 +339,9 @@ public:
     void Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
     void Erase(size_t i, uint64_t epoch);
     // Replaces everything (already in key order).
-    void Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch);
+    void Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch) { TakeFrom(nodes, epoch); }
+    // The same, moving the nodes out of nodes, which keeps its memory for the caller's next use.
+    void TakeFrom(std::vector<std::shared_ptr<Node>>& nodes, uint64_t epoch);
     std::vector<std::shared_ptr<Node>> ToVector() const;
 
     class const_iterator {
