@@ -24,12 +24,12 @@ const char16_t kRootName[] = u"Root Entry";
 
 // ---- Loading ----------------------------------------------------------------
 
-HRESULT CfbFile::Load(std::shared_ptr<FileData> data, bool writable, std::unique_ptr<CfbFile>* out)
+HRESULT CfbFile::Load(std::shared_ptr<FileData> data, uint64_t fileSize, bool writable, std::unique_ptr<CfbFile>* out)
 {
     std::unique_ptr<CfbFile> f(new CfbFile);
     f->data_ = std::move(data);
     try {
-        HRESULT hr = f->LoadAll(writable);
+        HRESULT hr = f->LoadAll(fileSize, writable);
         if (FAILED(hr)) return hr;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -55,6 +55,7 @@ public:
     {
     }
 
+    const std::shared_ptr<FileData>& file() const override { return data_; }
     size_t size() const { return fatSectors_.size() * perSector_; }
     const uint32_t* entries() const { return entries_.get(); }
     bool Claimed(uint32_t s) const { return (claimed_[s / 64] >> (s % 64)) & 1; }
@@ -83,6 +84,7 @@ public:
     HRESULT Resolve(uint32_t start, uint64_t size, SectorRuns& runs) override
     {
         std::lock_guard<std::mutex> hold(lock_);
+        if (!entries_) return E_UNEXPECTED;  // cleared: every chain was found before
         uint32_t first = start, count = 0;  // the run being gathered (the first sector joins it)
         for (uint32_t cur = start; cur != ENDOFCHAIN;) {
             if (!Claim(cur)) return STG_E_DOCFILECORRUPT;
@@ -119,6 +121,15 @@ public:
             k = j;
         }
         return S_OK;
+    }
+
+    // Gives the memory back once every chain is found (the loaded nodes keep this object).
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        entries_.reset();
+        std::vector<uint8_t>().swap(loaded_);
+        std::vector<uint64_t>().swap(claimed_);
     }
 
 private:
@@ -196,15 +207,12 @@ HRESULT CfbFile::ReadTable(const std::vector<uint32_t>& sectors, std::vector<uin
     return S_OK;
 }
 
-HRESULT CfbFile::LoadAll(bool writable)
+HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
 {
     writable_ = writable;
     // Contents that outlived the last image over this file keep their sectors, whatever
     // this image's tables say.
     data_->PinAllContents();
-    struct stat st;
-    if (::fstat(data_->fd(), &st) != 0) return STG_E_READFAULT;
-    uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     if (fileSize < kHeaderSize) return STG_E_FILEALREADYEXISTS;
 
     uint8_t hb[kHeaderSize];
@@ -309,9 +317,10 @@ HRESULT CfbFile::LoadAll(bool writable)
     // The nodes and contents made here share a few blocks of memory.
     struct ArenaHold {
         LoadArena* arena = new LoadArena;
-        ~ArenaHold() { arena->Drop(); }
+        ~ArenaHold() { arena->Done(); }
     } hold;
     LoadArena* const arena = hold.arena;
+    arena->Keep(table_);
     const ArenaAllocator<Node> nodeAlloc(arena);
 
     root_ = std::allocate_shared<Node>(nodeAlloc);
@@ -332,11 +341,11 @@ HRESULT CfbFile::LoadAll(bool writable)
     };
     std::vector<Work> work{{0, root_.get(), 0}};
     std::vector<uint32_t> pending;
+    std::vector<std::shared_ptr<Node>> kids;
     DirEntry d;
     while (!work.empty()) {
         Work w = work.back();
         work.pop_back();
-        std::vector<std::shared_ptr<Node>> kids;
         // The siblings in order (left subtree, entry, right subtree), so that a sound tree
         // gives them sorted.
         pending.clear();
@@ -354,8 +363,7 @@ HRESULT CfbFile::LoadAll(bool writable)
             next = d.right;
             if (d.type != kTypeStorage && d.type != kTypeStream) return STG_E_DOCFILECORRUPT;
             auto node = std::allocate_shared<Node>(nodeAlloc);
-            if (!DecodeDirName(raw(e), node->name)) return STG_E_DOCFILECORRUPT;
-            MakeKey(node->name, node->key);
+            if (!DecodeDirNameAndKey(raw(e), node->name, node->key)) return STG_E_DOCFILECORRUPT;
             node->type = d.type;
             node->entry = e;
             if (d.type == kTypeStorage) {
@@ -380,13 +388,12 @@ HRESULT CfbFile::LoadAll(bool writable)
                         cur = miniFat_[cur];
                     }
                     if (static_cast<uint64_t>(runs.size()) * kMiniSectorSize < size) return STG_E_DOCFILECORRUPT;
-                    node->content = Content::InFile(data_, true, std::move(runs), size, arena);
+                    std::shared_ptr<Content> c = Content::InFile(data_, true, std::move(runs), size, arena);
+                    c->chained = true;
+                    c->ownerEntry = e;
+                    node->content = std::move(c);
                 } else {
-                    node->content = Content::Deferred(data_, table_, d.start, size, arena);
-                }
-                if (size > 0) {
-                    node->content->chained = true;
-                    node->content->ownerEntry = e;
+                    node->content.Defer(table_.get(), d.start, size, e);
                 }
             }
             entryNode_[e] = node.get();
@@ -402,7 +409,7 @@ HRESULT CfbFile::LoadAll(bool writable)
             for (size_t i = 1; i < kids.size(); ++i)
                 if (CompareKeys(kids[i - 1]->key, kids[i]->key) == 0) return STG_E_DOCFILECORRUPT;
         }
-        w.node->children.Assign(std::move(kids), w.node->epoch);
+        w.node->children.TakeFrom(kids, w.node->epoch);
     }
 
     // What is free: mini sectors and entries nothing reaches (sectors once complete).
@@ -463,6 +470,7 @@ HRESULT CfbFile::Complete()
     freeSectors_.clear();
     for (uint32_t s = numSectors_; s-- > 0;)
         if (fat_[s] == FREESECT && !table.Claimed(s)) freeSectors_.push_back(s);
+    table.Clear();
     table_.reset();
     return S_OK;
 }

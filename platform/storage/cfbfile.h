@@ -20,10 +20,11 @@ constexpr size_t kMaxDepth = 64;
 
 class CfbFile {
 public:
-    // Reads and checks the file behind data; every inconsistency gives an error. An image
-    // for reading reads the allocation table only where chains lead, and checks the chain
-    // of a large stream when the stream is first used.
-    static HRESULT Load(std::shared_ptr<FileData> data, bool writable, std::unique_ptr<CfbFile>* out);
+    // Reads and checks the file behind data, of fileSize bytes (as fstat gave it just before);
+    // every inconsistency gives an error. An image for reading reads the allocation table
+    // only where chains lead, and checks the chain of a large stream when it is first used.
+    static HRESULT Load(std::shared_ptr<FileData> data, uint64_t fileSize, bool writable,
+                        std::unique_ptr<CfbFile>* out);
     // Writes an empty compound file (one root storage) over fd's file.
     static HRESULT WriteEmpty(int fd, uint32_t sectorShift);
 
@@ -40,7 +41,7 @@ public:
 private:
     CfbFile() = default;
     HRESULT CommitTree(const std::shared_ptr<Node>& newRoot);
-    HRESULT LoadAll(bool writable);
+    HRESULT LoadAll(uint64_t fileSize, bool writable);
     // What writing needs beyond reading: the whole allocation table, every chain checked
     // against the others, the free sectors.
     HRESULT Complete();

@@ -136,6 +136,27 @@ bool DecodeDirName(const uint8_t* p, EntryName& out)
     return true;
 }
 
+bool DecodeDirNameAndKey(const uint8_t* p, EntryName& name, EntryName& key)
+{
+    const uint16_t nameBytes = Get16(p + 64);
+    const size_t n = nameBytes / 2 - 1;
+    if (nameBytes < 4 || nameBytes > 64 || (nameBytes & 1) || Get16(p + 2 * n) != 0) return false;
+    const Upcaser& up = TheUpcaser();
+    char16_t* units = name.Grow(n);
+    char16_t* keyUnits = key.Grow(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = static_cast<char16_t>(Get16(p + 2 * i));
+        if (c == 0) {
+            name.Reset(0);
+            key.Reset(0);
+            return false;
+        }
+        units[i] = c;
+        keyUnits[i] = up(c);
+    }
+    return true;
+}
+
 bool DecodeDirEntry(const uint8_t* p, DirEntry& e)
 {
     DecodeDirFields(p, e);

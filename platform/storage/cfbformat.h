@@ -78,6 +78,11 @@ public:
     char16_t* Reset(size_t n)
     {
         std::memset(units_, 0, sizeof units_);
+        return Grow(n);
+    }
+    // The same for a name that is empty (its units still zeros).
+    char16_t* Grow(size_t n)
+    {
         size_ = static_cast<uint8_t>(n > kMaxNameLength ? kMaxNameLength : n);
         return units_;
     }
@@ -125,6 +130,9 @@ bool DecodeDirEntry(const uint8_t* p, DirEntry& e);
 // The two halves of it: everything but the name, and the name (into an empty name when false).
 void DecodeDirFields(const uint8_t* p, DirEntry& e);
 bool DecodeDirName(const uint8_t* p, EntryName& name);
+// The name and its key (NameKey) at once, into two names that are still empty; false (both
+// left empty) as DecodeDirName.
+bool DecodeDirNameAndKey(const uint8_t* p, EntryName& name, EntryName& key);
 void EncodeDirEntry(const DirEntry& e, uint8_t* p);
 
 // Names are ordered shorter first, then by their upper-cased UTF-16 units.

@@ -131,7 +131,7 @@ HRESULT OpenRoot(int fd, const struct stat& st, DWORD mode, const OLECHAR* name,
             data = std::make_shared<FileData>(fd, 0);
         }
         file = std::make_shared<OpenFile>();
-        HRESULT hr = CfbFile::Load(data, write, &file->image);
+        HRESULT hr = CfbFile::Load(data, static_cast<uint64_t>(st.st_size), write, &file->image);
         if (FAILED(hr)) return hr;
         reg.files[key] = file;
         reg.data[key] = data;

@@ -271,6 +271,18 @@ std::shared_ptr<Content> Content::Deferred(const std::shared_ptr<FileData>& file
     return c;
 }
 
+void ContentSlot::Make() const
+{
+    // Made by the first user, whichever thread that is; a failure to allocate leaves the slot
+    // to try again. The content keeps the source, as it may outlive the loaded nodes.
+    std::call_once(made_, [this] {
+        std::shared_ptr<Content> c = Content::Deferred(source_->file(), source_->shared_from_this(), start_, size_);
+        c->chained = true;
+        c->ownerEntry = entry_;
+        ptr_ = std::move(c);
+    });
+}
+
 HRESULT Content::LocateDeferred() const
 {
     std::call_once(locateOnce_, [this] {
@@ -458,7 +470,7 @@ void ChildList::Erase(size_t i, uint64_t epoch)
     Restart(b);
 }
 
-void ChildList::Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch)
+void ChildList::TakeFrom(std::vector<std::shared_ptr<Node>>& nodes, uint64_t epoch)
 {
     blocks_.clear();
     size_ = nodes.size();
@@ -470,6 +482,7 @@ void ChildList::Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch)
                             std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(end)));
         blocks_.push_back(std::move(block));
     }
+    nodes.clear();
     Restart(0);
 }
 

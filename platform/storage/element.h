@@ -21,7 +21,8 @@ class Content;
 
 // Memory for the nodes and contents that loading one file makes: taken in order from a few
 // blocks rather than one allocation each, and given back at once when the last of them (or
-// the loader) lets go.
+// the loader) lets go. What the loader makes is counted without atomic operations, as only
+// the loading thread sees the arena until it is done.
 class LoadArena {
 public:
     LoadArena() = default;
@@ -29,19 +30,33 @@ public:
     LoadArena& operator=(const LoadArena&) = delete;
 
     void* Take(size_t size, size_t align);
-    void Hold() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    // One more allocation lives (loading thread only, before Done).
+    void Hold() { ++held_; }
+    // An allocation has gone, from any thread.
     void Drop()
     {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
+    // The loader lets go; from here on the arena lives as long as what it holds.
+    void Done()
+    {
+        const size_t bias = kLoading - held_;
+        if (refs_.fetch_sub(bias, std::memory_order_acq_rel) == bias) delete this;
+    }
+    // Kept alive for as long as the arena (what its contents point at).
+    void Keep(std::shared_ptr<void> p) { kept_ = std::move(p); }
 
 private:
     ~LoadArena();
     static constexpr size_t kBlockBytes = 32 * 1024 - 64;
+    // Stands for the loader, and for the allocations not yet counted in, until Done.
+    static constexpr size_t kLoading = ~size_t{0} / 2;
     std::vector<void*> blocks_;
     char* next_ = nullptr;
     char* end_ = nullptr;
-    std::atomic<size_t> refs_{1};  // the loader's, dropped as it ends
+    size_t held_ = 0;
+    std::atomic<size_t> refs_{kLoading};
+    std::shared_ptr<void> kept_;
 };
 
 // Allocates from a LoadArena, each allocation holding the arena.
@@ -165,11 +180,13 @@ private:
 
 // Finds a stream's chain when the stream is first used: images opened for reading follow
 // the chains of large streams only then, so opening costs what the directory does.
-class ChainSource {
+class ChainSource : public std::enable_shared_from_this<ChainSource> {
 public:
     virtual ~ChainSource() = default;
     // The chain from start, checked as loading checks it, for a stream of size bytes.
     virtual HRESULT Resolve(uint32_t start, uint64_t size, SectorRuns& runs) = 0;
+    // The file the chains lie in.
+    virtual const std::shared_ptr<FileData>& file() const = 0;
 };
 
 // The bytes of one stream: held in memory, or in sectors of a compound file.
@@ -242,6 +259,58 @@ private:
     void LeaveFile();
 };
 
+// A stream node's content. A large stream of an image loaded for reading gets its content
+// object when it is first asked for (opening makes none for streams never used); source,
+// which the loaded nodes keep alive, finds its chain then. A copy of the slot shares the
+// content, made first.
+class ContentSlot {
+public:
+    ContentSlot() = default;
+    ContentSlot(const ContentSlot& o) : ptr_(o.shared()) {}
+    ContentSlot& operator=(const ContentSlot& o)
+    {
+        if (this != &o) *this = o.shared();
+        return *this;
+    }
+    ContentSlot& operator=(std::shared_ptr<Content> c)
+    {
+        ptr_ = std::move(c);
+        source_ = nullptr;
+        return *this;
+    }
+    // Set once, while loading, before the node is shared.
+    void Defer(ChainSource* source, uint32_t start, uint64_t size, uint32_t entry)
+    {
+        source_ = source;
+        start_ = start;
+        size_ = size;
+        entry_ = entry;
+    }
+
+    const std::shared_ptr<Content>& shared() const
+    {
+        if (source_) Make();
+        return ptr_;
+    }
+    operator const std::shared_ptr<Content>&() const { return shared(); }
+    Content* get() const { return shared().get(); }
+    Content* operator->() const { return get(); }
+    Content& operator*() const { return *get(); }
+    explicit operator bool() const { return source_ != nullptr || ptr_ != nullptr; }
+    // The stream's size, without making its content.
+    uint64_t size() const { return source_ ? size_ : ptr_ ? ptr_->size() : 0; }
+
+private:
+    void Make() const;
+
+    mutable std::shared_ptr<Content> ptr_;
+    ChainSource* source_ = nullptr;  // while the content may still have to be made
+    uint32_t start_ = 0;
+    uint32_t entry_ = NOSTREAM;
+    uint64_t size_ = 0;
+    mutable std::once_flag made_;
+};
+
 struct Node;
 
 // A storage's children in key order, held in blocks that versions of the storage share: a
@@ -270,7 +339,9 @@ public:
     void Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
     void Erase(size_t i, uint64_t epoch);
     // Replaces everything (already in key order).
-    void Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch);
+    void Assign(std::vector<std::shared_ptr<Node>> nodes, uint64_t epoch) { TakeFrom(nodes, epoch); }
+    // The same, moving the nodes out of nodes, which keeps its memory for the caller's next use.
+    void TakeFrom(std::vector<std::shared_ptr<Node>>& nodes, uint64_t epoch);
     std::vector<std::shared_ptr<Node>> ToVector() const;
 
     class const_iterator {
@@ -316,7 +387,7 @@ struct Node {
     FILETIME ctime{};
     FILETIME mtime{};
     ChildList children;
-    std::shared_ptr<Content> content;
+    ContentSlot content;
     uint64_t epoch = 0;
     // Directory entry of this node in the file image that last wrote it.
     uint32_t entry = NOSTREAM;

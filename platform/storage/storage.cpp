@@ -275,12 +275,12 @@ HRESULT DocStorage::OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD g
     const Node* child = me->Child(NameKey(std::move(name)));
     if (!child || child->type != kTypeStream) return STG_E_FILENOTFOUND;
     if (IsOpen(child->key)) return STG_E_ACCESSDENIED;
-    // A damaged chain shows when its stream is opened.
-    if (child->content) {
-        hr = child->content->Locate();
-        if (FAILED(hr)) return hr;
-    }
     try {
+        // A damaged chain shows when its stream is opened.
+        if (child->content) {
+            hr = child->content->Locate();
+            if (FAILED(hr)) return hr;
+        }
         return OpenChildStream(*child, grfMode, ppstm);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -629,7 +629,7 @@ HRESULT FillStat(const Node& node, const std::u16string* name, DWORD mode, DWORD
         out->pwcsName = p;
     }
     out->type = node.type == kTypeStream ? STGTY_STREAM : STGTY_STORAGE;
-    out->cbSize.QuadPart = node.content ? node.content->size() : 0;
+    out->cbSize.QuadPart = node.content.size();
     out->mtime = node.mtime;
     out->ctime = node.ctime;
     out->grfMode = mode;

@@ -2,9 +2,11 @@
 // and how opening checks every structure of a damaged or hostile file.
 #include <map>
 #include <random>
+#include <thread>
 
 #include "cfb_check.h"
 #include "platform/storage/docfile.h"
+#include "platform/text/codepage.h"
 #include "storage_test_util.h"
 
 namespace test_platform_storage_cfbfile {
@@ -512,6 +514,76 @@ TEST(CfbFileTest, ImageOpenedForReadingBecomesWritable)
     EXPECT_EQ(Bytes(30000, 2), bytes);
     Ptr<IStream> damaged;
     EXPECT_EQ(STG_E_DOCFILECORRUPT, reader->OpenStream(u"新", nullptr, kChildRead, 0, &damaged));
+}
+
+TEST(CfbFileTest, StreamsFirstUsedOnSeveralThreadsReadTheSame)
+{
+    // Roots on several threads share one image for reading, whose large streams get their
+    // contents (and chains) from whichever thread uses them first: each once.
+    TempDir dir;
+    const std::u16string path = text::Utf8ToUtf16(dir.File("共享.cfb"));
+    constexpr int kStreams = 24, kThreads = 4;
+    auto name = [](int i) { return u"流" + U16(std::to_string(i)); };
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | kChild, 0, &root));
+        for (int i = 0; i < kStreams; ++i)
+            ASSERT_EQ(S_OK, PutStream(root.get(), name(i), Bytes(5000 + 700 * i, static_cast<uint32_t>(i))));
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    }
+    Ptr<IStorage> first;  // keeps the image while the threads come and go
+    ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &first));
+    std::vector<std::vector<std::string>> faults(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Ptr<IStorage> root;
+            if (StgOpenStorage(path.c_str(), nullptr, kRootRead, nullptr, 0, &root) != S_OK) {
+                faults[t].push_back("open");
+                return;
+            }
+            for (int k = 0; k < kStreams; ++k) {
+                const int i = (k * (2 * t + 1) + t) % kStreams;  // a different order on each thread
+                std::vector<uint8_t> got;
+                if (GetStream(root.get(), name(i), &got) != S_OK || got != Bytes(5000 + 700 * i, static_cast<uint32_t>(i)))
+                    faults[t].push_back("stream " + std::to_string(i));
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(faults[t].empty()) << "thread " << t << ": " << faults[t].front();
+}
+
+TEST(CfbFileTest, StreamsCopiedBeforeFirstUseOutliveTheirSource)
+{
+    // Large streams never used in a root for reading are copied into another file; the copy
+    // shares their contents, whose chains are found only when read, after the source closed.
+    TempDir dir;
+    const std::u16string from = text::Utf8ToUtf16(dir.File("来源.cfb"));
+    const std::u16string to = text::Utf8ToUtf16(dir.File("副本.cfb"));
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(from.c_str(), STGM_CREATE | kChild, 0, &root));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"大", Bytes(90000, 5)));
+        ASSERT_EQ(S_OK, PutStream(root.get(), u"中", Bytes(6000, 6)));
+        ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    }
+    Ptr<IStorage> copy;
+    ASSERT_EQ(S_OK, StgCreateDocfile(to.c_str(), STGM_CREATE | kChild, 0, &copy));
+    {
+        Ptr<IStorage> source;
+        ASSERT_EQ(S_OK, StgOpenStorage(from.c_str(), nullptr, kRootRead, nullptr, 0, &source));
+        ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, copy.get()));
+    }
+    std::vector<uint8_t> got;
+    ASSERT_EQ(S_OK, GetStream(copy.get(), u"大", &got));
+    EXPECT_EQ(Bytes(90000, 5), got);
+    ASSERT_EQ(S_OK, copy->Commit(STGC_DEFAULT));
+    copy.reset();
+    std::map<std::u16string, std::vector<uint8_t>> streams;
+    ASSERT_EQ(S_OK, DumpFile(to, &streams));
+    EXPECT_EQ(2u, streams.size());
+    EXPECT_EQ(Bytes(90000, 5), streams[u"大"]);
+    EXPECT_EQ(Bytes(6000, 6), streams[u"中"]);
 }
 
 TEST(CfbFileTest, TolerableOddities)
