@@ -146,7 +146,7 @@ uint32_t HashNodeName(xmlNodePtr n)
 struct NameBytes {
     enum : uint8_t { kStart = 1, kFollow = 2 };
     uint8_t kind[256] = {};
-    NameBytes()
+    constexpr NameBytes()
     {
         for (int c = 0; c < 256; ++c) {
             const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
@@ -156,13 +156,15 @@ struct NameBytes {
     }
 };
 
+constexpr NameBytes kNameBytes;
+
 bool ValidName(const char* q, size_t len)
 {
-    static const NameBytes kBytes;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(q);
-    bool simple = len > 0 && (kBytes.kind[p[0]] & NameBytes::kStart);
-    for (size_t i = 1; simple && i < len; ++i) simple = kBytes.kind[p[i]] & NameBytes::kFollow;
-    if (simple) return true;
+    // The kinds of all bytes after the first, taken together without a branch per byte.
+    uint8_t follow = NameBytes::kFollow;
+    for (size_t i = 1; i < len; ++i) follow &= kNameBytes.kind[p[i]];
+    if (len > 0 && (kNameBytes.kind[p[0]] & NameBytes::kStart) && follow) return true;
     return xmlValidateName(X(std::string(q, len)), 0) == 0;
 }
 
