@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -27,6 +28,17 @@ const char kXmlSaveFailed[] = "保存作品失败: %x！";
 // texts and attribute values.
 std::string CharacterReference(char32_t c) { return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; }
 
+// Where the run of ASCII bytes from i ends (eight bytes a step while it lasts).
+size_t AsciiRunEnd(const char* s, size_t i, size_t len)
+{
+    for (uint64_t eight; i + 8 <= len; i += 8) {
+        std::memcpy(&eight, s + i, 8);
+        if (eight & 0x8080808080808080ull) break;
+    }
+    while (i < len && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 // ASCII stands for itself; only the runs of other characters go through the conversion.
 // Into out, replacing what it held (its room is kept for the next text).
 void Gb2312Text(const char* gbk, size_t len, std::string& out)
@@ -36,7 +48,7 @@ void Gb2312Text(const char* gbk, size_t len, std::string& out)
     size_t i = 0;
     while (i < len) {
         size_t start = i;
-        while (i < len && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
+        i = AsciiRunEnd(gbk, i, len);
         out.append(gbk + start, i - start);
         // Whole characters: a lead byte with its trail byte, which may be in ASCII's
         // range (four bytes when a digit follows the lead byte).
