@@ -1,5 +1,6 @@
 // Nodes: tree walking, editing, text, attributes and selection by tag name.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -916,7 +917,13 @@ HRESULT DomObject::raw_appendChildElement(const char* name, size_t len, IXMLDOME
     *child = nullptr;
     if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
     if (!name || len == 0 || !ValidName(name, len)) return E_INVALIDARG;
-    xmlNodePtr c = xmlNewDocNode(tree_->Doc(), nullptr, X(std::string(name, len)), nullptr);
+    // The name as the document keeps it, looked up by its length rather than copied first.
+    xmlDocPtr doc = tree_->Doc();
+    const bool whole = len <= INT_MAX && !std::memchr(name, 0, len);
+    const xmlChar* kept =
+        doc->dict && whole ? xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name), static_cast<int>(len)) : nullptr;
+    xmlNodePtr c = kept ? xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(kept), nullptr)
+                        : xmlNewDocNode(doc, nullptr, X(std::string(name, len)), nullptr);
     if (!c) return E_OUTOFMEMORY;
     Link(node_, c, nullptr);
     Appended(c);
