@@ -7,6 +7,7 @@
 
 #include "converter/DiskPath.h"
 #include "converter/MaterialReference.h"
+#include "docmodel/XMLArchiveCore.h"
 #include "platform/com/comerror.h"
 #include "platform/com/objbase.h"
 #include "platform/storage/docfile.h"
@@ -388,9 +389,10 @@ int CConverter::ConvertPages()
                 return 1;
             }
             CZVDObjData* obj = page.m_objects[i];
-            IXMLDOMElementPtr element = owner->createElement("ZaventaObj");
-            element->setAttribute("name", _variant_t(obj->Name.GetString()));
-            scene->appendChild(element);
+            // Appended, then named: the element the general calls make, without their BSTRs
+            // for the tag and the attribute's name.
+            IXMLDOMElementPtr element = xmlcore::AppendChild(scene, "ZaventaObj");
+            xmlcore::SetAttribute(element, "name", _variant_t(obj->Name.GetString()));
             if (obj->PathLink) SplitPathAnimation(page, *obj, pathNo);
             obj = page.m_objects[i];
             if (!obj->SaveEmbeddedMaterial(m_pNewLibrary)) Report(kMaterialFailed, obj->Name.GetString());

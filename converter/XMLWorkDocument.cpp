@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -27,15 +28,27 @@ const char kXmlSaveFailed[] = "保存作品失败: %x！";
 // texts and attribute values.
 std::string CharacterReference(char32_t c) { return "&#" + std::to_string(static_cast<unsigned long>(c)) + ";"; }
 
-// ASCII stands for itself; only the runs of other characters go through the conversion.
-std::string Gb2312Text(const char* gbk, size_t len)
+// Where the run of ASCII bytes from i ends (eight bytes a step while it lasts).
+size_t AsciiRunEnd(const char* s, size_t i, size_t len)
 {
-    std::string out;
+    for (uint64_t eight; i + 8 <= len; i += 8) {
+        std::memcpy(&eight, s + i, 8);
+        if (eight & 0x8080808080808080ull) break;
+    }
+    while (i < len && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+// ASCII stands for itself; only the runs of other characters go through the conversion.
+// Into out, replacing what it held (its room is kept for the next text).
+void Gb2312Text(const char* gbk, size_t len, std::string& out)
+{
+    out.clear();
     out.reserve(len + len / 16);
     size_t i = 0;
     while (i < len) {
         size_t start = i;
-        while (i < len && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
+        i = AsciiRunEnd(gbk, i, len);
         out.append(gbk + start, i - start);
         // Whole characters: a lead byte with its trail byte, which may be in ASCII's
         // range (four bytes when a digit follows the lead byte).
@@ -47,6 +60,12 @@ std::string Gb2312Text(const char* gbk, size_t len)
         if (i > len) i = len;
         if (i > start) out += text::GbkToGb2312(std::string(gbk + start, i - start), CharacterReference);
     }
+}
+
+std::string Gb2312Text(const char* gbk, size_t len)
+{
+    std::string out;
+    Gb2312Text(gbk, len, out);
     return out;
 }
 
@@ -234,20 +253,25 @@ void CXMLWorkDocument::SavePage(IXMLDOMElement* pageElement)
     if (m_nSaveFile < 0 || !pageElement) return;
     if (SUCCEEDED(m_hrSave)) {
         // The root holds this page alone: the page is what the document writes between
-        // the root's tags.
-        std::string bytes;
+        // the root's tags. The buffers keep their room from page to page.
+        std::string& bytes = m_strPageBytes;
         m_hrSave = m_pDocument->raw_saveToBuffer(&bytes);
         const size_t from = m_strRootHead.size(), end = std::strlen(kRootEndTag);
         if (SUCCEEDED(m_hrSave) &&
             (bytes.compare(0, from, m_strRootHead) != 0 || bytes.size() < from + end || !EndsWithText(bytes, kRootEndTag)))
             m_hrSave = E_FAIL;
-        if (SUCCEEDED(m_hrSave)) m_hrSave = WriteAll(m_nSaveFile, Gb2312Text(bytes.data() + from, bytes.size() - from - end));
+        if (SUCCEEDED(m_hrSave)) {
+            Gb2312Text(bytes.data() + from, bytes.size() - from - end, m_strPageText);
+            m_hrSave = WriteAll(m_nSaveFile, m_strPageText);
+        }
     }
     m_pRoot->raw_removeChild(pageElement, nullptr);
 }
 
 HRESULT CXMLWorkDocument::EndSave(HRESULT hr)
 {
+    std::string().swap(m_strPageBytes);
+    std::string().swap(m_strPageText);
     if (::close(m_nSaveFile) != 0 && SUCCEEDED(hr)) hr = FromErrno(errno);
     m_nSaveFile = -1;
     if (SUCCEEDED(hr) && ::rename(m_strSavingPath.c_str(), m_strSavePath.c_str()) != 0) hr = FromErrno(errno);

@@ -46,6 +46,7 @@ private:
     int m_nSaveFile = -1;  // open while the pages are written
     std::string m_strSavePath, m_strSavingPath;  // on disk: the work's, the file's meanwhile
     std::string m_strRootHead;  // the declaration and the root's start tag, as written (GBK)
+    std::string m_strPageBytes, m_strPageText;  // the page being written: as saved (GBK), as written
     HRESULT m_hrSave = S_OK;
 };
 

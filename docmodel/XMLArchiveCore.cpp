@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,8 +91,16 @@ IXMLDOMElementPtr WriteValue(IXMLDOMElement* e, const CString& name, BOOL attrib
 
 bool AsciiBytes(const std::string& s)
 {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
+    // Eight bytes a step, then the rest one by one.
+    const char* p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    for (uint64_t eight; i + 8 <= n; i += 8) {
+        std::memcpy(&eight, p + i, 8);
+        if (eight & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
     return true;
 }
 

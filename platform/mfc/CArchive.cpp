@@ -1,5 +1,6 @@
 #include "platform/mfc/CArchive.h"
 
+#include <climits>
 #include <cstring>
 
 #include "platform/text/codepage.h"
@@ -198,13 +199,23 @@ CArchive& CArchive::operator>>(CString& s)
 {
     bool wide = false;
     ULONGLONG len = ReadStringLength(wide);
+    // Most strings of a record are empty.
+    if (len == 0) {
+        s.Empty();
+        return *this;
+    }
     CheckCount(len, wide ? 2 : 1);
     if (wide) {
         std::u16string w(static_cast<size_t>(len), u'\0');
-        for (auto& c : w) {
-            WORD unit;
-            *this >> unit;
-            c = static_cast<char16_t>(unit);
+        if (len <= UINT_MAX / sizeof(WORD)) {
+            // The units as stored, read as a WORD is.
+            EnsureRead(w.data(), static_cast<UINT>(len * sizeof(WORD)));
+        } else {
+            for (auto& c : w) {
+                WORD unit;
+                *this >> unit;
+                c = static_cast<char16_t>(unit);
+            }
         }
         s = CString(text::Utf16ToGbk(w));
     } else {

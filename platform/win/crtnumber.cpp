@@ -1,5 +1,6 @@
 #include "platform/win/crtnumber.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,18 @@ struct Conversion {
     enum Length { kNone, kChar, kShort, kLong32, kLongLong, kLongDouble, kSize, kMax, kPtrDiff } length = kNone;
     bool wide = false;  // %lc, %ls, %C, %S, %wc, %ws
     bool Has(char flag) const { return flags.find(flag) != std::string::npos; }
+    // No flags, width or precision: the value's text as it stands.
+    bool Bare() const { return flags.empty() && width < 0 && precision < 0; }
 };
+
+// The decimal text of an integer, as "%lld" or "%llu" gives it.
+template <typename T>
+void AppendDecimal(std::string& out, T value)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
 
 // The conversion rebuilt for glibc with the given length modifier.
 std::string ConversionText(const Conversion& conv, const char* length, char conversion)
@@ -219,7 +231,9 @@ std::string CrtFormatV(const char* fmt, va_list args)
     const char* p = fmt;
     while (*p) {
         if (*p != '%') {
-            out += *p++;
+            const char* run = p;
+            while (*p && *p != '%') ++p;
+            out.append(run, static_cast<size_t>(p - run));
             continue;
         }
         const char* start = p++;
@@ -299,7 +313,10 @@ std::string CrtFormatV(const char* fmt, va_list args)
             case Conversion::kShort: v = static_cast<short>(va_arg(ap, int)); break;
             default: v = va_arg(ap, int); break;  // long is 32 bits there
             }
-            out += FormatOne(ConversionText(conv, "ll", c), v);
+            if (conv.Bare())
+                AppendDecimal(out, v);
+            else
+                out += FormatOne(ConversionText(conv, "ll", c), v);
             break;
         }
         case 'u':
@@ -316,7 +333,10 @@ std::string CrtFormatV(const char* fmt, va_list args)
             case Conversion::kShort: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
             default: v = va_arg(ap, unsigned); break;
             }
-            out += FormatOne(ConversionText(conv, "ll", c), v);
+            if (c == 'u' && conv.Bare())
+                AppendDecimal(out, v);
+            else
+                out += FormatOne(ConversionText(conv, "ll", c), v);
             break;
         }
         case 'c':
@@ -338,7 +358,10 @@ std::string CrtFormatV(const char* fmt, va_list args)
                 out += Pad(conv, "", text, false);
             } else {
                 const char* v = va_arg(ap, const char*);
-                out += FormatOne(ConversionText(conv, "", 's'), v ? v : "(null)");
+                if (conv.Bare())
+                    out += v ? v : "(null)";
+                else
+                    out += FormatOne(ConversionText(conv, "", 's'), v ? v : "(null)");
             }
             break;
         case 'p':

@@ -1,5 +1,6 @@
 // Nodes: tree walking, editing, text, attributes and selection by tag name.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -146,7 +147,7 @@ uint32_t HashNodeName(xmlNodePtr n)
 struct NameBytes {
     enum : uint8_t { kStart = 1, kFollow = 2 };
     uint8_t kind[256] = {};
-    NameBytes()
+    constexpr NameBytes()
     {
         for (int c = 0; c < 256; ++c) {
             const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
@@ -156,13 +157,15 @@ struct NameBytes {
     }
 };
 
+constexpr NameBytes kNameBytes;
+
 bool ValidName(const char* q, size_t len)
 {
-    static const NameBytes kBytes;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(q);
-    bool simple = len > 0 && (kBytes.kind[p[0]] & NameBytes::kStart);
-    for (size_t i = 1; simple && i < len; ++i) simple = kBytes.kind[p[i]] & NameBytes::kFollow;
-    if (simple) return true;
+    // The kinds of all bytes after the first, taken together without a branch per byte.
+    uint8_t follow = NameBytes::kFollow;
+    for (size_t i = 1; i < len; ++i) follow &= kNameBytes.kind[p[i]];
+    if (len > 0 && (kNameBytes.kind[p[0]] & NameBytes::kStart) && follow) return true;
     return xmlValidateName(X(std::string(q, len)), 0) == 0;
 }
 
@@ -914,7 +917,13 @@ HRESULT DomObject::raw_appendChildElement(const char* name, size_t len, IXMLDOME
     *child = nullptr;
     if (node_->type != XML_ELEMENT_NODE) return E_FAIL;
     if (!name || len == 0 || !ValidName(name, len)) return E_INVALIDARG;
-    xmlNodePtr c = xmlNewDocNode(tree_->Doc(), nullptr, X(std::string(name, len)), nullptr);
+    // The name as the document keeps it, looked up by its length rather than copied first.
+    xmlDocPtr doc = tree_->Doc();
+    const bool whole = len <= INT_MAX && !std::memchr(name, 0, len);
+    const xmlChar* kept =
+        doc->dict && whole ? xmlDictLookup(doc->dict, reinterpret_cast<const xmlChar*>(name), static_cast<int>(len)) : nullptr;
+    xmlNodePtr c = kept ? xmlNewDocNodeEatName(doc, nullptr, const_cast<xmlChar*>(kept), nullptr)
+                        : xmlNewDocNode(doc, nullptr, X(std::string(name, len)), nullptr);
     if (!c) return E_OUTOFMEMORY;
     Link(node_, c, nullptr);
     Appended(c);

@@ -20,14 +20,25 @@ enum class Escape { None, Content, Attribute };
 // libxml2 indents by two spaces a level, at most 30 levels deep.
 constexpr int kIndentLevels = 30;
 
+// The thread's UTF-8 to GBK descriptor, opened once (a save runs once a page); each
+// conversion resets it first.
+iconv_t ThreadGbkConverter()
+{
+    struct Holder {
+        iconv_t cd = iconv_open("GBK", "UTF-8");
+        ~Holder()
+        {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Holder holder;
+    return holder.cd;
+}
+
 // Writes into the end of a string, grown ahead so that each piece is a plain copy.
 class GbkOut {
 public:
     explicit GbkOut(std::string& out) : out_(out), used_(out.size()) {}
-    ~GbkOut()
-    {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
     GbkOut(const GbkOut&) = delete;
     GbkOut& operator=(const GbkOut&) = delete;
 
@@ -57,7 +68,7 @@ private:
     bool Convert(const char* in, size_t len);
     std::string& out_;
     size_t used_;
-    iconv_t cd_ = iconv_open("GBK", "UTF-8");
+    iconv_t cd_ = ThreadGbkConverter();
 };
 
 // The character at p (len bytes left) and its length; 0 when it is no UTF-8 character.

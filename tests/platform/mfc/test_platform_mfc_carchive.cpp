@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/mfc/CArchive.h"
+#include "platform/text/codepage.h"
 
 namespace test_platform_mfc_carchive {
 
@@ -182,6 +183,46 @@ TEST(CArchive, WideStringsComeBackInTheAnsiCodePage)
     CString back;
     *l.ar >> back;
     EXPECT_EQ(back, CString("页面一"));
+}
+
+// Each string read leaves the archive at the value after it, however long the string and
+// wherever the buffer's refills fall; an empty one empties the target.
+TEST(CArchive, WideAndEmptyStringsLeaveTheArchiveAtTheNextValue)
+{
+    std::u16string mixed;
+    for (int i = 0; i < 70000; ++i) mixed += i % 3 ? u'页' : u'a';
+    const std::u16string wides[] = {u"", u"一", std::u16string(5000, u'面'), mixed};
+    auto bytes = Store([&](CArchive& ar) {
+        for (const std::u16string& w : wides) {
+            ar.WriteWideString(w);
+            ar << DWORD(0xC0FFEE);
+            ar << CString();
+            ar << DWORD(0xBEEF);
+        }
+    });
+    Loader l(bytes);
+    for (const std::u16string& w : wides) {
+        CString back("前一个");
+        *l.ar >> back;
+        EXPECT_EQ(back, CString(text::Utf16ToGbk(w))) << w.size();
+        DWORD sentinel = 0;
+        *l.ar >> sentinel;
+        EXPECT_EQ(sentinel, 0xC0FFEEu) << w.size();
+        *l.ar >> back;
+        EXPECT_TRUE(back.IsEmpty()) << w.size();
+        *l.ar >> sentinel;
+        EXPECT_EQ(sentinel, 0xBEEFu) << w.size();
+    }
+}
+
+TEST(CArchive, ATruncatedWideStringIsTheEndOfTheFile)
+{
+    auto bytes = Store([](CArchive& ar) { ar.WriteWideString(u"页面一"); });
+    bytes.pop_back();
+    Loader l(bytes);
+    CString back("旧值");
+    EXPECT_EQ(Cause([&] { *l.ar >> back; }), CArchiveException::endOfFile);
+    EXPECT_EQ(back, CString("旧值"));
 }
 
 TEST(CArchive, CountsUseTheEscapeForLargeValues)

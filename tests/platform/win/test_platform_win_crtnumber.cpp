@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/win/crtnumber.h"
 #include "tests/platform/win/german_locale.h"
@@ -107,6 +108,23 @@ TEST(CrtFormat, UsesThePlatformArgumentSizes)
     char small[4];
     EXPECT_EQ(6, CrtSnprintf(small, sizeof small, "%I64d", static_cast<__int64>(123456)));
     EXPECT_STREQ("123", small);
+}
+
+// Conversions with no flags, width or precision, each with the text around it.
+TEST(CrtFormat, BareConversionsKeepTheirLengthsAndText)
+{
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {CrtFormat("%d|%i|%u", INT_MIN, -1, 0xFFFFFFFFu), "-2147483648|-1|4294967295"},
+        {CrtFormat("%hd %hhd %hu %hhu", 70000, 200, 70000u, 300u), "4464 -56 4464 44"},
+        {CrtFormat("%I64u|%llu|%d", static_cast<ULONGLONG>(UINT64_MAX), 0ULL, 0), "18446744073709551615|0|0"},
+        {CrtFormat(u8"页面%s:第%d个对象%s", u8"甲乙", 12, ""), u8"页面甲乙:第12个对象"},
+        {CrtFormat("[%s][%s]%%", "", static_cast<const char*>(nullptr)), "[][(null)]%"},
+        {CrtFormat("no conversions"), "no conversions"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, c.text);
 }
 
 TEST(CrtFormat, FloatsFollowTheClassicRunTime)
