@@ -3,12 +3,13 @@
 // (tests/apps/zvxhost/hostile_works.h), one at a time, against the row's bounds, with the
 // longest time between two frames (real time, and the CPU time of the frame's thread, which
 // a loaded machine disturbs less) and the time Close took.
-// Goal: every row within its bounds (at most about 5 s of CPU and 700 MB; 9 s for the 300
-// frames of a page restarting a script after every stop, the frames' own time), no frame taking
+// Goal: every row within its bounds (at most about 5 s of CPU and 700 MB), no frame taking
 // a second of the frame thread's CPU, the player playing on to its last frame (that the
 // honest rows finished their work is the test's to check, from their last frames). A brief run
 // plays the first row only; names of rows as arguments play those alone. With ZV_KEEP_SCRATCH
 // set, each row's frames and output stay in the folder under /tmp it prints.
+// Beside it the rows over 5 s of CPU are named: a page restarting a script after every stop
+// is bounded by its 300 frames' own time (9 s), the half speed its stopped runs may take.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     const size_t count = bench::Brief() && only.empty() ? 1 : rows.size();
     constexpr double kGapSeconds = 1;
     bool failed = false, over = false;
+    std::string overFive;
     std::printf("%-26s %-7s %8s %6s %6s %6s %6s %7s %7s  %s\n", "row", "kind", "peak MB", "bound", "CPU s", "bound",
                 "gap s", "gap CPU", "close s", "");
     for (size_t i = 0; i < count; ++i) {
@@ -50,11 +52,20 @@ int main(int argc, char** argv)
         if (!ran) std::printf("  exit %d: %s\n", p.exitCode, p.err.substr(0, p.err.find('\n')).c_str());
         failed |= !ran;
         over |= !within;
+        if (p.cpuSeconds > 5) {
+            char figure[32];
+            std::snprintf(figure, sizeof figure, " %.1f s", p.cpuSeconds);
+            overFive += (overFive.empty() ? "" : ", ") + std::string(rows[i].name) + figure;
+        }
     }
     if (std::getenv("ZV_KEEP_SCRATCH"))
         std::printf("rows' frames and output: %s\n", scratch.c_str());
     else
         std::filesystem::remove_all(scratch);
-    if (!bench::Brief()) std::printf("goal: every row within its bounds: %s\n", over ? "not met" : "met");
+    if (!bench::Brief()) {
+        std::printf("goal: every row within its bounds: %s\n", over ? "not met" : "met");
+        std::printf("beside it, the rows over about 5 s of CPU: %s\n",
+                    overFive.empty() ? "none" : overFive.c_str());
+    }
     return failed ? 1 : 0;
 }

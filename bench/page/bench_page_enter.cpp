@@ -794,13 +794,13 @@ public:
                     f.counters.count("worst_after_process_ms") ? f.counters.at("worst_after_process_ms") : 0;
                 const double inAll = f.counters.count("process_in_all_ms") ? f.counters.at("process_in_all_ms") : 0;
                 std::printf("%s: entering %.2f ms (process %.2f ms), worst of the %d frames after %.2f ms (process "
-                            "%.2f ms; the process in all these frames %.2f ms) frame-thread CPU, %s (goal: each "
-                            "within the %.0f ms tick)\n",
-                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess, inAll,
+                            "%.2f ms) frame-thread CPU, %s (goal: each within the %.0f ms tick)\n",
+                            shown.c_str(), f.ms, process, kFramesAfter, worst, worstProcess,
                             shown.find("/open") != std::string::npos
                                 ? "a fresh player opening the work at the page"
                                 : "a fresh player entering the page in the frame after the page before",
                             kTickMs);
+                std::printf("  beside it, the process's CPU in all these frames: %.2f ms\n", inAll);
             } else if (shown.find("BM_ColdSamplePage/") == 0) {
                 const double worst = f.counters.count("worst_after_ms") ? f.counters.at("worst_after_ms") : 0;
                 const double worstProcess =
