@@ -48,7 +48,8 @@ public:
     virtual bool SetVariable(int index, double value)
     {
         // Read in place by the compiled form: nothing to recompile.
-        if (index < 0 || index >= count) return false;
+        // One unsigned comparison: a negative index is out of range as well.
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(count)) return false;
         variables[index].value = value;
         return true;
     }

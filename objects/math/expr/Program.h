@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 class FunctionInterpreter;
 class Parser;
@@ -55,7 +56,7 @@ public:
     Outcome Run() const
     {
         // x^2, what every x*x becomes, without a call (the power's own first case).
-        if (square_ && *one_.b == 2) return Outcome{*one_.a * *one_.a, kNoError};
+        if (square_ && IsTwo(*one_.b)) return Outcome{*one_.a * *one_.a, kNoError};
         return single_ ? RunOne() : RunLoop();
     }
     // Whether Run may throw: some part is evaluated by the tree.
@@ -63,6 +64,13 @@ public:
 
 private:
     Program() = default;
+    // Whether v is 2, by its bits: 2 has one encoding, and no NaN test is needed.
+    static bool IsTwo(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits == 0x4000000000000000ull;
+    }
     // A form of one instruction, without the loop and its stack.
     Outcome RunOne() const;
     Outcome RunLoop() const;
