@@ -219,6 +219,8 @@ HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
     HRESULT hr = data_->ReadAt(0, hb, sizeof hb);
     if (FAILED(hr)) return hr;
     if (!DecodeHeader(hb, header_)) return STG_E_FILEALREADYEXISTS;
+    std::memcpy(writtenHeader_, hb, sizeof hb);
+    fileSize_ = fileSize;
     bool v3 = header_.majorVersion == 3 && header_.sectorShift == 9;
     bool v4 = header_.majorVersion == 4 && header_.sectorShift == 12;
     if ((!v3 && !v4) || header_.miniSectorShift != kMiniSectorShift || header_.miniStreamCutoff != kMiniStreamCutoff)
@@ -1033,20 +1035,31 @@ HRESULT CfbFile::WriteDirty()
     header_.numDirSectors = header_.majorVersion == 4 ? static_cast<uint32_t>(dirSectors_.size()) : 0;
     header_.firstMiniFatSector = miniFatSectors_.empty() ? ENDOFCHAIN : miniFatSectors_[0];
     header_.numMiniFatSectors = static_cast<uint32_t>(miniFatSectors_.size());
+    // Every sector exists in full, even one only partly written: the gathered bytes are
+    // padded with zeros to the end of the last sector when nothing of the file lies there.
+    const uint64_t want = (static_cast<uint64_t>(numSectors_) + 1) << shift_;
+    const uint64_t gatheredEnd = tailBase_ + tail_.size();
+    if (gatheredEnd < want && fileSize_ <= gatheredEnd && want - gatheredEnd <= kMaxRunBytes)
+        tail_.resize(static_cast<size_t>(want - tailBase_), 0);
+    const uint64_t tailEnd = tailBase_ + tail_.size();
     hr = FlushTail();
     if (FAILED(hr)) return hr;
     std::vector<uint8_t>().swap(tail_);
+    fileSize_ = std::max(fileSize_, tailEnd);
     uint8_t hb[kHeaderSize];
     EncodeHeader(header_, hb);
-    hr = data_->WriteAt(0, hb, sizeof hb);
-    if (FAILED(hr)) return hr;
-
-    // Every sector exists in full, even one only partly written.
-    struct stat st;
-    uint64_t want = (static_cast<uint64_t>(numSectors_) + 1) << shift_;
-    if (::fstat(data_->fd(), &st) != 0) return STG_E_WRITEFAULT;
-    if (static_cast<uint64_t>(st.st_size) < want && ::ftruncate(data_->fd(), static_cast<off_t>(want)) != 0)
-        return STG_E_WRITEFAULT;
+    if (std::memcmp(hb, writtenHeader_, sizeof hb) != 0) {
+        hr = data_->WriteAt(0, hb, sizeof hb);
+        if (FAILED(hr)) return hr;
+        std::memcpy(writtenHeader_, hb, sizeof hb);
+    }
+    if (fileSize_ < want) {
+        struct stat st;
+        if (::fstat(data_->fd(), &st) != 0) return STG_E_WRITEFAULT;
+        if (static_cast<uint64_t>(st.st_size) < want && ::ftruncate(data_->fd(), static_cast<off_t>(want)) != 0)
+            return STG_E_WRITEFAULT;
+        fileSize_ = want;
+    }
 
     dirtyDir_.clear();
     dirtyFat_.clear();
@@ -1074,8 +1087,8 @@ HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
 namespace {
 
 // Calls f(old child, new child) for the children of two versions of a storage, paired by
-// key (either may be null). Children that are the same node pair up without comparing;
-// blocks of children that both versions share are passed over unseen.
+// key (either may be null). Children that are the same node in both, and blocks of
+// children that both versions share, are passed over unseen: they are unchanged.
 template <class F>
 void PairChildren(const Node* o, const Node* n, F f)
 {
@@ -1098,7 +1111,12 @@ void PairChildren(const Node* o, const Node* n, F f)
             }
             const std::shared_ptr<Node>& x = a[ba]->items[ka];
             const std::shared_ptr<Node>& y = b[bb]->items[kb];
-            int c = x == y ? 0 : CompareKeys(x->key, y->key);
+            if (x == y) {
+                nextA();
+                nextB();
+                continue;
+            }
+            int c = CompareKeys(x->key, y->key);
             if (c == 0) {
                 f(x.get(), y.get());
                 nextA();

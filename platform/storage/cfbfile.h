@@ -126,6 +126,10 @@ private:
     uint64_t tailBase_ = 0;
     std::vector<uint8_t> tail_;
     bool dirtyHeader_ = false;
+    // The file's size as this image last knew it (loaded, or written up to), and the header
+    // as last read or written: a commit writes the header only when it changed.
+    uint64_t fileSize_ = 0;
+    uint8_t writtenHeader_[kHeaderSize] = {};
 
     std::shared_ptr<Node> root_;
     std::vector<Node*> entryNode_;

@@ -446,8 +446,22 @@ void ChildList::Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
         return;
     }
     size_t b = i == size_ ? blocks_.size() - 1 : BlockOf(i);
-    Block& block = Own(b, epoch);
-    block.items.insert(block.items.begin() + static_cast<ptrdiff_t>(i - starts_[b]), std::move(node));
+    const ptrdiff_t at = static_cast<ptrdiff_t>(i - starts_[b]);
+    if (blocks_[b]->epoch != epoch) {
+        // A shared block is copied with the new child in place, in one allocation.
+        const std::vector<std::shared_ptr<Node>>& from = blocks_[b]->items;
+        auto copy = std::make_shared<Block>();
+        copy->epoch = epoch;
+        copy->items.reserve(from.size() + 1);
+        copy->items.insert(copy->items.end(), from.begin(), from.begin() + at);
+        copy->items.push_back(std::move(node));
+        copy->items.insert(copy->items.end(), from.begin() + at, from.end());
+        blocks_[b] = std::move(copy);
+    } else {
+        Block& owned = const_cast<Block&>(*blocks_[b]);
+        owned.items.insert(owned.items.begin() + at, std::move(node));
+    }
+    Block& block = const_cast<Block&>(*blocks_[b]);
     ++size_;
     if (block.items.size() >= 2 * kBlock) {
         auto upper = std::make_shared<Block>();
@@ -496,21 +510,34 @@ std::vector<std::shared_ptr<Node>> ChildList::ToVector() const
 
 size_t Node::Find(const std::u16string& k, bool* found) const
 {
-    size_t lo = 0, hi = children.size();
+    // The first block whose last child is not below the key, then within it.
+    const auto& blocks = children.blocks();
+    size_t lo = 0, hi = blocks.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        int c = CompareKeys(children[mid]->key, k);
-        if (c == 0) {
-            *found = true;
-            return mid;
-        }
-        if (c < 0)
+        if (CompareKeys(blocks[mid]->items.back()->key, k) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
     *found = false;
-    return lo;
+    if (lo == blocks.size()) return children.size();
+    const std::vector<std::shared_ptr<Node>>& items = blocks[lo]->items;
+    const size_t base = children.start(lo);
+    size_t first = 0, last = items.size();
+    while (first < last) {
+        size_t mid = first + (last - first) / 2;
+        int c = CompareKeys(items[mid]->key, k);
+        if (c == 0) {
+            *found = true;
+            return base + mid;
+        }
+        if (c < 0)
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    return base + first;
 }
 
 const Node* Node::Child(const std::u16string& k) const

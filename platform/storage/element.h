@@ -334,6 +334,8 @@ public:
         return blocks_[b]->items[i - starts_[b]];
     }
     const std::vector<std::shared_ptr<const Block>>& blocks() const { return blocks_; }
+    // Index of block b's first child.
+    size_t start(size_t b) const { return starts_[b]; }
 
     void Set(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
     void Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch);

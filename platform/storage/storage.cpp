@@ -235,7 +235,10 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
     if (IsOpen(key)) return STG_E_ACCESSDENIED;
     const Node* me = layer_->At(path_);
     if (!me) return STG_E_REVERTED;
-    if (me->Child(key) && !(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    bool found;
+    // A copy of the storage keeps its children's order, so the place stays good.
+    const size_t idx = me->Find(key, &found);
+    if (found && !(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
     try {
         Node* m = layer_->MutableAt(path_);
         auto node = std::make_shared<Node>();
@@ -244,8 +247,6 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
         node->type = kTypeStream;
         node->epoch = layer_->epoch;
         node->content = std::make_shared<Content>(layer_->epoch);
-        bool found;
-        size_t idx = m->Find(key, &found);
         if (found)
             m->children.Set(idx, node, layer_->epoch);
         else
