@@ -16,6 +16,8 @@ namespace cfb {
 namespace {
 
 constexpr uint32_t kMaxRunBytes = 1u << 20;
+// Gathered bytes up to this much keep their memory from one commit to the next.
+constexpr size_t kKeptTailBytes = 64 * 1024;
 constexpr int kMaxTreeHeight = 128;  // a red-black tree of 2^32 entries is at most 64 high
 
 const char16_t kRootName[] = u"Root Entry";
@@ -882,9 +884,11 @@ bool CfbFile::TreeValid(uint32_t storage)
 HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
 {
     if (offset < tailBase_) {
+        // Kept until the next flush, where pieces that lie side by side go in one write.
         const size_t below = static_cast<size_t>(std::min<uint64_t>(len, tailBase_ - offset));
-        HRESULT hr = data_->WriteAt(offset, p, below);
-        if (FAILED(hr) || below == len) return hr;
+        pending_.push_back({offset, below, pendingBytes_.size()});
+        pendingBytes_.insert(pendingBytes_.end(), p, p + below);
+        if (below == len) return pendingBytes_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
         offset += below;
         p += below;
         len -= below;
@@ -897,17 +901,54 @@ HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
         return S_OK;
     }
     const size_t at = static_cast<size_t>(offset - tailBase_);
-    if (tail_.capacity() == 0) tail_.reserve(kMaxRunBytes);
+    if (tail_.capacity() == 0) tail_.reserve(kKeptTailBytes);
     if (tail_.size() < at + len) tail_.resize(at + len, 0);  // what is not written yet stays zero
     std::memcpy(&tail_[at], p, len);
-    return tail_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
+    return tail_.size() >= kMaxRunBytes || pendingBytes_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
 }
 
 HRESULT CfbFile::FlushTail()
 {
-    if (tail_.empty()) return S_OK;
-    HRESULT hr = data_->WriteAt(tailBase_, tail_.data(), tail_.size());
-    if (FAILED(hr)) return hr;
+    if (tail_.empty() && pending_.empty()) return S_OK;
+    struct Piece {
+        uint64_t offset;
+        const uint8_t* p;
+        size_t len;
+    };
+    // In the order written, so that a later piece over an earlier one wins.
+    std::vector<Piece> pieces;
+    pieces.reserve(pending_.size() + 1);
+    for (const Pending& w : pending_) pieces.push_back({w.offset, pendingBytes_.data() + w.at, w.len});
+    if (!tail_.empty()) pieces.push_back({tailBase_, tail_.data(), tail_.size()});
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return pieces[a].offset < pieces[b].offset; });
+    std::vector<uint8_t> joined;
+    for (size_t g = 0; g < order.size();) {
+        // A group: pieces that touch or overlap the ones before them.
+        const uint64_t start = pieces[order[g]].offset;
+        uint64_t end = start + pieces[order[g]].len;
+        size_t h = g + 1;
+        while (h < order.size() && pieces[order[h]].offset <= end) {
+            end = std::max(end, pieces[order[h]].offset + pieces[order[h]].len);
+            ++h;
+        }
+        HRESULT hr;
+        if (h == g + 1) {
+            hr = data_->WriteAt(start, pieces[order[g]].p, pieces[order[g]].len);
+        } else {
+            std::vector<size_t> group(order.begin() + static_cast<ptrdiff_t>(g), order.begin() + static_cast<ptrdiff_t>(h));
+            std::sort(group.begin(), group.end());
+            joined.assign(static_cast<size_t>(end - start), 0);
+            for (size_t i : group) std::memcpy(&joined[static_cast<size_t>(pieces[i].offset - start)], pieces[i].p, pieces[i].len);
+            hr = data_->WriteAt(start, joined.data(), joined.size());
+        }
+        if (FAILED(hr)) return hr;
+        g = h;
+    }
+    pending_.clear();
+    pendingBytes_.clear();
     tailBase_ += tail_.size();
     tail_.clear();
     return S_OK;
@@ -1044,7 +1085,8 @@ HRESULT CfbFile::WriteDirty()
     const uint64_t tailEnd = tailBase_ + tail_.size();
     hr = FlushTail();
     if (FAILED(hr)) return hr;
-    std::vector<uint8_t>().swap(tail_);
+    if (tail_.capacity() > kKeptTailBytes) std::vector<uint8_t>().swap(tail_);
+    if (pendingBytes_.capacity() > kKeptTailBytes) std::vector<uint8_t>().swap(pendingBytes_);
     fileSize_ = std::max(fileSize_, tailEnd);
     uint8_t hb[kHeaderSize];
     EncodeHeader(header_, hb);
@@ -1151,6 +1193,8 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
     DrainUnpinned();
     tailBase_ = data_->SectorOffset(numSectors_);
     tail_.clear();
+    pending_.clear();
+    pendingBytes_.clear();
     const uint64_t serial = NewSerial();
     auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
     auto kept = [&](const Node* n) { return n->keptBy == serial; };
