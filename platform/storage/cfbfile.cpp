@@ -1128,54 +1128,82 @@ HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
 
 namespace {
 
+// A place in a child list, walked span by span and block by block.
+class ChildCursor {
+public:
+    explicit ChildCursor(const ChildList& list) : spans_(list.spans()) {}
+    bool done() const { return s_ >= spans_.size(); }
+    bool atSpan() const { return b_ == 0 && k_ == 0; }
+    bool atBlock() const { return k_ == 0; }
+    const ChildList::Span* span() const { return spans_[s_].get(); }
+    const ChildList::Block* block() const { return spans_[s_]->blocks[b_].get(); }
+    const std::shared_ptr<Node>& item() const { return spans_[s_]->blocks[b_]->items[k_]; }
+    void NextItem()
+    {
+        if (++k_ == block()->items.size()) NextBlock();
+    }
+    void NextBlock()
+    {
+        k_ = 0;
+        if (++b_ == spans_[s_]->blocks.size()) NextSpan();
+    }
+    void NextSpan()
+    {
+        k_ = b_ = 0;
+        ++s_;
+    }
+
+private:
+    const std::vector<std::shared_ptr<const ChildList::Span>>& spans_;
+    size_t s_ = 0, b_ = 0, k_ = 0;
+};
+
 // Calls f(old child, new child) for the children of two versions of a storage, paired by
-// key (either may be null). Children that are the same node in both, and blocks of
-// children that both versions share, are passed over unseen: they are unchanged.
+// key (either may be null). Children that are the same node in both, and spans and blocks
+// of children that both versions share, are passed over unseen: they are unchanged.
 template <class F>
 void PairChildren(const Node* o, const Node* n, F f)
 {
     static const ChildList none;
-    const auto& a = ((o && o->isStorage()) ? o->children : none).blocks();
-    const auto& b = ((n && n->isStorage()) ? n->children : none).blocks();
-    size_t ba = 0, ka = 0, bb = 0, kb = 0;
-    auto nextA = [&] {
-        if (++ka == a[ba]->items.size()) ++ba, ka = 0;
-    };
-    auto nextB = [&] {
-        if (++kb == b[bb]->items.size()) ++bb, kb = 0;
-    };
-    while (ba < a.size() || bb < b.size()) {
-        if (ba < a.size() && bb < b.size()) {
-            if (ka == 0 && kb == 0 && a[ba] == b[bb]) {
-                ++ba;
-                ++bb;
+    ChildCursor a((o && o->isStorage()) ? o->children : none);
+    ChildCursor b((n && n->isStorage()) ? n->children : none);
+    while (!a.done() || !b.done()) {
+        if (!a.done() && !b.done()) {
+            if (a.atSpan() && b.atSpan() && a.span() == b.span()) {
+                a.NextSpan();
+                b.NextSpan();
                 continue;
             }
-            const std::shared_ptr<Node>& x = a[ba]->items[ka];
-            const std::shared_ptr<Node>& y = b[bb]->items[kb];
+            if (a.atBlock() && b.atBlock() && a.block() == b.block()) {
+                a.NextBlock();
+                b.NextBlock();
+                continue;
+            }
+            const std::shared_ptr<Node>& x = a.item();
+            const std::shared_ptr<Node>& y = b.item();
             if (x == y) {
-                nextA();
-                nextB();
+                a.NextItem();
+                b.NextItem();
                 continue;
             }
             int c = CompareKeys(x->key, y->key);
             if (c == 0) {
                 f(x.get(), y.get());
-                nextA();
-                nextB();
+                a.NextItem();
+                b.NextItem();
             } else if (c < 0) {
                 f(x.get(), nullptr);
-                nextA();
+                a.NextItem();
             } else {
                 f(nullptr, y.get());
-                nextB();
+                b.NextItem();
             }
-        } else if (ba < a.size()) {
-            f(a[ba]->items[ka].get(), nullptr);
-            nextA();
+        } else if (!a.done()) {
+            f(a.item().get(), nullptr);
+            a.NextItem();
         } else {
-            f(nullptr, b[bb]->items[kb].get());
-            nextB();
+            f(nullptr, b.item().get());
+            b.NextItem();
         }
     }
 }
