@@ -184,10 +184,11 @@ HRESULT DocStorage::CheckChildAccess(DWORD mode) const
     return S_OK;
 }
 
-HRESULT DocStorage::OpenChildStream(const Node& node, DWORD mode, IStream** ppstm)
+HRESULT DocStorage::OpenChildStream(const Node& node, DWORD mode, IStream** ppstm, Node* owned)
 {
     std::u16string key = node.key.str();
     auto core = std::make_shared<StreamCore>(shared_from_this(), key, mode);
+    if (owned) core->Adopt(owned);
     open_[std::move(key)] = core;
     *ppstm = new DocStream(core, 0);
     return S_OK;
@@ -251,7 +252,7 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
             m->children.Set(idx, node, layer_->epoch);
         else
             m->children.Insert(idx, node, layer_->epoch);
-        return OpenChildStream(*node, grfMode, ppstm);
+        return OpenChildStream(*node, grfMode, ppstm, node.get());
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
