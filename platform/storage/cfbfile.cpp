@@ -901,7 +901,7 @@ HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
         return S_OK;
     }
     const size_t at = static_cast<size_t>(offset - tailBase_);
-    if (tail_.capacity() == 0) tail_.reserve(kKeptTailBytes);
+    if (tail_.capacity() < at + len) tail_.reserve(at + len <= kKeptTailBytes ? kKeptTailBytes : kMaxRunBytes);
     if (tail_.size() < at + len) tail_.resize(at + len, 0);  // what is not written yet stays zero
     std::memcpy(&tail_[at], p, len);
     return tail_.size() >= kMaxRunBytes || pendingBytes_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
