@@ -16,6 +16,8 @@ namespace cfb {
 namespace {
 
 constexpr uint32_t kMaxRunBytes = 1u << 20;
+// Gathered bytes up to this much keep their memory from one commit to the next.
+constexpr size_t kKeptTailBytes = 64 * 1024;
 constexpr int kMaxTreeHeight = 128;  // a red-black tree of 2^32 entries is at most 64 high
 
 const char16_t kRootName[] = u"Root Entry";
@@ -219,6 +221,8 @@ HRESULT CfbFile::LoadAll(uint64_t fileSize, bool writable)
     HRESULT hr = data_->ReadAt(0, hb, sizeof hb);
     if (FAILED(hr)) return hr;
     if (!DecodeHeader(hb, header_)) return STG_E_FILEALREADYEXISTS;
+    std::memcpy(writtenHeader_, hb, sizeof hb);
+    fileSize_ = fileSize;
     bool v3 = header_.majorVersion == 3 && header_.sectorShift == 9;
     bool v4 = header_.majorVersion == 4 && header_.sectorShift == 12;
     if ((!v3 && !v4) || header_.miniSectorShift != kMiniSectorShift || header_.miniStreamCutoff != kMiniStreamCutoff)
@@ -880,9 +884,11 @@ bool CfbFile::TreeValid(uint32_t storage)
 HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
 {
     if (offset < tailBase_) {
+        // Kept until the next flush, where pieces that lie side by side go in one write.
         const size_t below = static_cast<size_t>(std::min<uint64_t>(len, tailBase_ - offset));
-        HRESULT hr = data_->WriteAt(offset, p, below);
-        if (FAILED(hr) || below == len) return hr;
+        pending_.push_back({offset, below, pendingBytes_.size()});
+        pendingBytes_.insert(pendingBytes_.end(), p, p + below);
+        if (below == len) return pendingBytes_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
         offset += below;
         p += below;
         len -= below;
@@ -895,17 +901,54 @@ HRESULT CfbFile::Put(uint64_t offset, const uint8_t* p, size_t len)
         return S_OK;
     }
     const size_t at = static_cast<size_t>(offset - tailBase_);
-    if (tail_.capacity() == 0) tail_.reserve(kMaxRunBytes);
+    if (tail_.capacity() < at + len) tail_.reserve(at + len <= kKeptTailBytes ? kKeptTailBytes : kMaxRunBytes);
     if (tail_.size() < at + len) tail_.resize(at + len, 0);  // what is not written yet stays zero
     std::memcpy(&tail_[at], p, len);
-    return tail_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
+    return tail_.size() >= kMaxRunBytes || pendingBytes_.size() >= kMaxRunBytes ? FlushTail() : S_OK;
 }
 
 HRESULT CfbFile::FlushTail()
 {
-    if (tail_.empty()) return S_OK;
-    HRESULT hr = data_->WriteAt(tailBase_, tail_.data(), tail_.size());
-    if (FAILED(hr)) return hr;
+    if (tail_.empty() && pending_.empty()) return S_OK;
+    struct Piece {
+        uint64_t offset;
+        const uint8_t* p;
+        size_t len;
+    };
+    // In the order written, so that a later piece over an earlier one wins.
+    std::vector<Piece> pieces;
+    pieces.reserve(pending_.size() + 1);
+    for (const Pending& w : pending_) pieces.push_back({w.offset, pendingBytes_.data() + w.at, w.len});
+    if (!tail_.empty()) pieces.push_back({tailBase_, tail_.data(), tail_.size()});
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return pieces[a].offset < pieces[b].offset; });
+    std::vector<uint8_t> joined;
+    for (size_t g = 0; g < order.size();) {
+        // A group: pieces that touch or overlap the ones before them.
+        const uint64_t start = pieces[order[g]].offset;
+        uint64_t end = start + pieces[order[g]].len;
+        size_t h = g + 1;
+        while (h < order.size() && pieces[order[h]].offset <= end) {
+            end = std::max(end, pieces[order[h]].offset + pieces[order[h]].len);
+            ++h;
+        }
+        HRESULT hr;
+        if (h == g + 1) {
+            hr = data_->WriteAt(start, pieces[order[g]].p, pieces[order[g]].len);
+        } else {
+            std::vector<size_t> group(order.begin() + static_cast<ptrdiff_t>(g), order.begin() + static_cast<ptrdiff_t>(h));
+            std::sort(group.begin(), group.end());
+            joined.assign(static_cast<size_t>(end - start), 0);
+            for (size_t i : group) std::memcpy(&joined[static_cast<size_t>(pieces[i].offset - start)], pieces[i].p, pieces[i].len);
+            hr = data_->WriteAt(start, joined.data(), joined.size());
+        }
+        if (FAILED(hr)) return hr;
+        g = h;
+    }
+    pending_.clear();
+    pendingBytes_.clear();
     tailBase_ += tail_.size();
     tail_.clear();
     return S_OK;
@@ -1033,20 +1076,32 @@ HRESULT CfbFile::WriteDirty()
     header_.numDirSectors = header_.majorVersion == 4 ? static_cast<uint32_t>(dirSectors_.size()) : 0;
     header_.firstMiniFatSector = miniFatSectors_.empty() ? ENDOFCHAIN : miniFatSectors_[0];
     header_.numMiniFatSectors = static_cast<uint32_t>(miniFatSectors_.size());
+    // Every sector exists in full, even one only partly written: the gathered bytes are
+    // padded with zeros to the end of the last sector when nothing of the file lies there.
+    const uint64_t want = (static_cast<uint64_t>(numSectors_) + 1) << shift_;
+    const uint64_t gatheredEnd = tailBase_ + tail_.size();
+    if (gatheredEnd < want && fileSize_ <= gatheredEnd && want - gatheredEnd <= kMaxRunBytes)
+        tail_.resize(static_cast<size_t>(want - tailBase_), 0);
+    const uint64_t tailEnd = tailBase_ + tail_.size();
     hr = FlushTail();
     if (FAILED(hr)) return hr;
-    std::vector<uint8_t>().swap(tail_);
+    if (tail_.capacity() > kKeptTailBytes) std::vector<uint8_t>().swap(tail_);
+    if (pendingBytes_.capacity() > kKeptTailBytes) std::vector<uint8_t>().swap(pendingBytes_);
+    fileSize_ = std::max(fileSize_, tailEnd);
     uint8_t hb[kHeaderSize];
     EncodeHeader(header_, hb);
-    hr = data_->WriteAt(0, hb, sizeof hb);
-    if (FAILED(hr)) return hr;
-
-    // Every sector exists in full, even one only partly written.
-    struct stat st;
-    uint64_t want = (static_cast<uint64_t>(numSectors_) + 1) << shift_;
-    if (::fstat(data_->fd(), &st) != 0) return STG_E_WRITEFAULT;
-    if (static_cast<uint64_t>(st.st_size) < want && ::ftruncate(data_->fd(), static_cast<off_t>(want)) != 0)
-        return STG_E_WRITEFAULT;
+    if (std::memcmp(hb, writtenHeader_, sizeof hb) != 0) {
+        hr = data_->WriteAt(0, hb, sizeof hb);
+        if (FAILED(hr)) return hr;
+        std::memcpy(writtenHeader_, hb, sizeof hb);
+    }
+    if (fileSize_ < want) {
+        struct stat st;
+        if (::fstat(data_->fd(), &st) != 0) return STG_E_WRITEFAULT;
+        if (static_cast<uint64_t>(st.st_size) < want && ::ftruncate(data_->fd(), static_cast<off_t>(want)) != 0)
+            return STG_E_WRITEFAULT;
+        fileSize_ = want;
+    }
 
     dirtyDir_.clear();
     dirtyFat_.clear();
@@ -1073,49 +1128,82 @@ HRESULT CfbFile::Commit(const std::shared_ptr<Node>& newRoot)
 
 namespace {
 
+// A place in a child list, walked span by span and block by block.
+class ChildCursor {
+public:
+    explicit ChildCursor(const ChildList& list) : spans_(list.spans()) {}
+    bool done() const { return s_ >= spans_.size(); }
+    bool atSpan() const { return b_ == 0 && k_ == 0; }
+    bool atBlock() const { return k_ == 0; }
+    const ChildList::Span* span() const { return spans_[s_].get(); }
+    const ChildList::Block* block() const { return spans_[s_]->blocks[b_].get(); }
+    const std::shared_ptr<Node>& item() const { return spans_[s_]->blocks[b_]->items[k_]; }
+    void NextItem()
+    {
+        if (++k_ == block()->items.size()) NextBlock();
+    }
+    void NextBlock()
+    {
+        k_ = 0;
+        if (++b_ == spans_[s_]->blocks.size()) NextSpan();
+    }
+    void NextSpan()
+    {
+        k_ = b_ = 0;
+        ++s_;
+    }
+
+private:
+    const std::vector<std::shared_ptr<const ChildList::Span>>& spans_;
+    size_t s_ = 0, b_ = 0, k_ = 0;
+};
+
 // Calls f(old child, new child) for the children of two versions of a storage, paired by
-// key (either may be null). Children that are the same node pair up without comparing;
-// blocks of children that both versions share are passed over unseen.
+// key (either may be null). Children that are the same node in both, and spans and blocks
+// of children that both versions share, are passed over unseen: they are unchanged.
 template <class F>
 void PairChildren(const Node* o, const Node* n, F f)
 {
     static const ChildList none;
-    const auto& a = ((o && o->isStorage()) ? o->children : none).blocks();
-    const auto& b = ((n && n->isStorage()) ? n->children : none).blocks();
-    size_t ba = 0, ka = 0, bb = 0, kb = 0;
-    auto nextA = [&] {
-        if (++ka == a[ba]->items.size()) ++ba, ka = 0;
-    };
-    auto nextB = [&] {
-        if (++kb == b[bb]->items.size()) ++bb, kb = 0;
-    };
-    while (ba < a.size() || bb < b.size()) {
-        if (ba < a.size() && bb < b.size()) {
-            if (ka == 0 && kb == 0 && a[ba] == b[bb]) {
-                ++ba;
-                ++bb;
+    ChildCursor a((o && o->isStorage()) ? o->children : none);
+    ChildCursor b((n && n->isStorage()) ? n->children : none);
+    while (!a.done() || !b.done()) {
+        if (!a.done() && !b.done()) {
+            if (a.atSpan() && b.atSpan() && a.span() == b.span()) {
+                a.NextSpan();
+                b.NextSpan();
                 continue;
             }
-            const std::shared_ptr<Node>& x = a[ba]->items[ka];
-            const std::shared_ptr<Node>& y = b[bb]->items[kb];
-            int c = x == y ? 0 : CompareKeys(x->key, y->key);
+            if (a.atBlock() && b.atBlock() && a.block() == b.block()) {
+                a.NextBlock();
+                b.NextBlock();
+                continue;
+            }
+            const std::shared_ptr<Node>& x = a.item();
+            const std::shared_ptr<Node>& y = b.item();
+            if (x == y) {
+                a.NextItem();
+                b.NextItem();
+                continue;
+            }
+            int c = CompareKeys(x->key, y->key);
             if (c == 0) {
                 f(x.get(), y.get());
-                nextA();
-                nextB();
+                a.NextItem();
+                b.NextItem();
             } else if (c < 0) {
                 f(x.get(), nullptr);
-                nextA();
+                a.NextItem();
             } else {
                 f(nullptr, y.get());
-                nextB();
+                b.NextItem();
             }
-        } else if (ba < a.size()) {
-            f(a[ba]->items[ka].get(), nullptr);
-            nextA();
+        } else if (!a.done()) {
+            f(a.item().get(), nullptr);
+            a.NextItem();
         } else {
-            f(nullptr, b[bb]->items[kb].get());
-            nextB();
+            f(nullptr, b.item().get());
+            b.NextItem();
         }
     }
 }
@@ -1133,6 +1221,8 @@ HRESULT CfbFile::CommitTree(const std::shared_ptr<Node>& newRoot)
     DrainUnpinned();
     tailBase_ = data_->SectorOffset(numSectors_);
     tail_.clear();
+    pending_.clear();
+    pendingBytes_.clear();
     const uint64_t serial = NewSerial();
     auto inOld = [&](const Node* n) { return n->entry < entryNode_.size() && entryNode_[n->entry] == n; };
     auto kept = [&](const Node* n) { return n->keptBy == serial; };

@@ -88,7 +88,8 @@ private:
     HRESULT WriteDirty();
     // Writes of a commit; those past the end the file had when it began are gathered and
     // written in large pieces (a file written in small pieces sits in the page cache in
-    // small pages, which read back slower).
+    // small pages, which read back slower), those before it kept until the flush, which
+    // writes pieces that lie side by side at once.
     HRESULT Put(uint64_t offset, const uint8_t* p, size_t len);
     HRESULT FlushTail();
     void MarkDir(uint32_t e);
@@ -125,7 +126,19 @@ private:
     // The gathered bytes, from tailBase_ on; below tailBase_ writes go straight to the file.
     uint64_t tailBase_ = 0;
     std::vector<uint8_t> tail_;
+    // Writes below tailBase_ not made yet, their bytes in pendingBytes_ from at on.
+    struct Pending {
+        uint64_t offset;
+        size_t len;
+        size_t at;
+    };
+    std::vector<Pending> pending_;
+    std::vector<uint8_t> pendingBytes_;
     bool dirtyHeader_ = false;
+    // The file's size as this image last knew it (loaded, or written up to), and the header
+    // as last read or written: a commit writes the header only when it changed.
+    uint64_t fileSize_ = 0;
+    uint8_t writtenHeader_[kHeaderSize] = {};
 
     std::shared_ptr<Node> root_;
     std::vector<Node*> entryNode_;

@@ -85,7 +85,8 @@ private:
     bool IsOpen(std::u16string_view key) const;
     HRESULT CheckChildAccess(DWORD mode) const;
     HRESULT OpenChildStorage(const Node& node, DWORD mode, IStorage** ppstg);
-    HRESULT OpenChildStream(const Node& node, DWORD mode, IStream** ppstm);
+    // owned: the node was just made in this layer's tree (it and those above it writable).
+    HRESULT OpenChildStream(const Node& node, DWORD mode, IStream** ppstm, Node* owned = nullptr);
     HRESULT CopyNodeInto(const Node& node, IStorage* dest, bool noStorages, bool noStreams, SNB exclude);
     KeyPath ChildPath(const std::u16string& key) const;
 
@@ -115,6 +116,8 @@ public:
 
     const Node* Get();
     Node* GetMutable();
+    // The stream's node, writable in the layer's tree as it now stands.
+    void Adopt(Node* node);
     // The content, ready to be written (copied first when shared).
     HRESULT MutableContent(Content** out);
     bool reverted() const { return reverted_; }
@@ -133,6 +136,7 @@ private:
     bool reverted_ = false;
     const Node* cached_ = nullptr;
     uint64_t cachedVersion_ = 0;
+    bool cachedMutable_ = false;  // cached_ came from MutableAt at cachedVersion_
     std::shared_ptr<Content> aheadOf_;  // held, so its address cannot be reused meanwhile
     uint64_t aheadPos_ = 0;
     std::vector<uint8_t> ahead_;

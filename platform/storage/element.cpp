@@ -405,49 +405,106 @@ HRESULT Content::Copy(const Content& from, uint64_t epoch, std::shared_ptr<Conte
 
 // ---- Node and Layer ---------------------------------------------------------
 
-size_t ChildList::BlockOf(size_t i) const
+const std::shared_ptr<Node>& ChildList::operator[](size_t i) const
 {
-    return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+    size_t s, b, local;
+    Locate(i, &s, &b, &local);
+    const Span& span = *spans_[s];
+    return span.blocks[b]->items[local - span.starts[b]];
 }
 
-ChildList::Block& ChildList::Own(size_t b, uint64_t epoch)
+void ChildList::Locate(size_t i, size_t* s, size_t* b, size_t* local) const
 {
-    if (blocks_[b]->epoch != epoch) {
-        auto copy = std::make_shared<Block>(*blocks_[b]);
+    *s = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+    const Span& span = *spans_[*s];
+    *local = i - starts_[*s];
+    *b = static_cast<size_t>(std::upper_bound(span.starts.begin(), span.starts.end(), *local) - span.starts.begin()) - 1;
+}
+
+ChildList::Span& ChildList::OwnSpan(size_t s, uint64_t epoch)
+{
+    if (spans_[s]->epoch != epoch) {
+        auto copy = std::make_shared<Span>(*spans_[s]);
         copy->epoch = epoch;
-        blocks_[b] = std::move(copy);
+        spans_[s] = std::move(copy);
     }
-    // Blocks of this epoch were made by this list's owner and are shared with no one.
-    return const_cast<Block&>(*blocks_[b]);
+    // Spans of this epoch were made by this list's owner and are shared with no one.
+    return const_cast<Span&>(*spans_[s]);
+}
+
+ChildList::Block& ChildList::OwnBlock(Span& span, size_t b, uint64_t epoch)
+{
+    if (span.blocks[b]->epoch != epoch) {
+        auto copy = std::make_shared<Block>(*span.blocks[b]);
+        copy->epoch = epoch;
+        span.blocks[b] = std::move(copy);
+    }
+    return const_cast<Block&>(*span.blocks[b]);
+}
+
+void ChildList::RestartSpan(Span& span, size_t from)
+{
+    span.starts.resize(span.blocks.size());
+    for (size_t b = from; b < span.blocks.size(); ++b)
+        span.starts[b] = b == 0 ? 0 : span.starts[b - 1] + span.blocks[b - 1]->items.size();
 }
 
 void ChildList::Restart(size_t from)
 {
-    starts_.resize(blocks_.size());
-    for (size_t b = from; b < blocks_.size(); ++b)
-        starts_[b] = b == 0 ? 0 : starts_[b - 1] + blocks_[b - 1]->items.size();
+    starts_.resize(spans_.size());
+    for (size_t s = from; s < spans_.size(); ++s) starts_[s] = s == 0 ? 0 : starts_[s - 1] + spans_[s - 1]->size;
 }
 
 void ChildList::Set(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
 {
-    size_t b = BlockOf(i);
-    Own(b, epoch).items[i - starts_[b]] = std::move(node);
+    size_t s, b, local;
+    Locate(i, &s, &b, &local);
+    Span& span = OwnSpan(s, epoch);
+    OwnBlock(span, b, epoch).items[local - span.starts[b]] = std::move(node);
 }
 
 void ChildList::Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
 {
-    if (blocks_.empty()) {
+    if (spans_.empty()) {
         auto block = std::make_shared<Block>();
         block->epoch = epoch;
         block->items.push_back(std::move(node));
-        blocks_.push_back(std::move(block));
+        auto span = std::make_shared<Span>();
+        span->epoch = epoch;
+        span->blocks.push_back(std::move(block));
+        span->starts.assign(1, 0);
+        span->size = 1;
+        spans_.push_back(std::move(span));
         starts_.assign(1, 0);
         size_ = 1;
         return;
     }
-    size_t b = i == size_ ? blocks_.size() - 1 : BlockOf(i);
-    Block& block = Own(b, epoch);
-    block.items.insert(block.items.begin() + static_cast<ptrdiff_t>(i - starts_[b]), std::move(node));
+    size_t s, b, local;
+    if (i == size_) {
+        s = spans_.size() - 1;
+        b = spans_[s]->blocks.size() - 1;
+        local = spans_[s]->size;
+    } else {
+        Locate(i, &s, &b, &local);
+    }
+    Span& span = OwnSpan(s, epoch);
+    const ptrdiff_t at = static_cast<ptrdiff_t>(local - span.starts[b]);
+    if (span.blocks[b]->epoch != epoch) {
+        // A shared block is copied with the new child in place, in one allocation.
+        const std::vector<std::shared_ptr<Node>>& from = span.blocks[b]->items;
+        auto copy = std::make_shared<Block>();
+        copy->epoch = epoch;
+        copy->items.reserve(from.size() + 1);
+        copy->items.insert(copy->items.end(), from.begin(), from.begin() + at);
+        copy->items.push_back(std::move(node));
+        copy->items.insert(copy->items.end(), from.begin() + at, from.end());
+        span.blocks[b] = std::move(copy);
+    } else {
+        Block& owned = const_cast<Block&>(*span.blocks[b]);
+        owned.items.insert(owned.items.begin() + at, std::move(node));
+    }
+    Block& block = const_cast<Block&>(*span.blocks[b]);
+    ++span.size;
     ++size_;
     if (block.items.size() >= 2 * kBlock) {
         auto upper = std::make_shared<Block>();
@@ -455,32 +512,67 @@ void ChildList::Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch)
         upper->items.assign(std::make_move_iterator(block.items.begin() + kBlock),
                             std::make_move_iterator(block.items.end()));
         block.items.resize(kBlock);
-        blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(b) + 1, std::move(upper));
+        span.blocks.insert(span.blocks.begin() + static_cast<ptrdiff_t>(b) + 1, std::move(upper));
     }
-    Restart(b);
+    RestartSpan(span, b);
+    if (span.blocks.size() >= 2 * kSpan) {
+        auto upper = std::make_shared<Span>();
+        upper->epoch = epoch;
+        upper->blocks.assign(std::make_move_iterator(span.blocks.begin() + kSpan),
+                             std::make_move_iterator(span.blocks.end()));
+        span.blocks.resize(kSpan);
+        RestartSpan(span, 0);
+        RestartSpan(*upper, 0);
+        span.size = span.starts.back() + span.blocks.back()->items.size();
+        upper->size = upper->starts.back() + upper->blocks.back()->items.size();
+        spans_.insert(spans_.begin() + static_cast<ptrdiff_t>(s) + 1, std::move(upper));
+    }
+    Restart(s);
 }
 
 void ChildList::Erase(size_t i, uint64_t epoch)
 {
-    size_t b = BlockOf(i);
-    Block& block = Own(b, epoch);
-    block.items.erase(block.items.begin() + static_cast<ptrdiff_t>(i - starts_[b]));
+    size_t s, b, local;
+    Locate(i, &s, &b, &local);
+    Span& span = OwnSpan(s, epoch);
+    Block& block = OwnBlock(span, b, epoch);
+    block.items.erase(block.items.begin() + static_cast<ptrdiff_t>(local - span.starts[b]));
+    --span.size;
     --size_;
-    if (block.items.empty()) blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(b));
-    Restart(b);
+    if (block.items.empty()) span.blocks.erase(span.blocks.begin() + static_cast<ptrdiff_t>(b));
+    RestartSpan(span, b);
+    if (span.blocks.empty()) spans_.erase(spans_.begin() + static_cast<ptrdiff_t>(s));
+    Restart(s);
 }
 
 void ChildList::TakeFrom(std::vector<std::shared_ptr<Node>>& nodes, uint64_t epoch)
 {
-    blocks_.clear();
+    // Filled to one and a half of the least, leaving room before the first splits.
+    constexpr size_t kFill = kBlock + kBlock / 2;
+    constexpr size_t kSpanFill = kSpan + kSpan / 2;
+    spans_.clear();
     size_ = nodes.size();
-    for (size_t k = 0; k < nodes.size(); k += kBlock) {
+    std::shared_ptr<Span> span;
+    for (size_t k = 0; k < nodes.size(); k += kFill) {
+        if (!span || span->blocks.size() == kSpanFill) {
+            if (span) {
+                RestartSpan(*span, 0);
+                spans_.push_back(std::move(span));
+            }
+            span = std::make_shared<Span>();
+            span->epoch = epoch;
+        }
         auto block = std::make_shared<Block>();
         block->epoch = epoch;
-        size_t end = std::min(nodes.size(), k + kBlock);
+        size_t end = std::min(nodes.size(), k + kFill);
         block->items.assign(std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(k)),
                             std::make_move_iterator(nodes.begin() + static_cast<ptrdiff_t>(end)));
-        blocks_.push_back(std::move(block));
+        span->size += end - k;
+        span->blocks.push_back(std::move(block));
+    }
+    if (span) {
+        RestartSpan(*span, 0);
+        spans_.push_back(std::move(span));
     }
     nodes.clear();
     Restart(0);
@@ -490,27 +582,51 @@ std::vector<std::shared_ptr<Node>> ChildList::ToVector() const
 {
     std::vector<std::shared_ptr<Node>> out;
     out.reserve(size_);
-    for (const auto& block : blocks_) out.insert(out.end(), block->items.begin(), block->items.end());
+    for (const auto& span : spans_)
+        for (const auto& block : span->blocks) out.insert(out.end(), block->items.begin(), block->items.end());
     return out;
 }
 
 size_t Node::Find(const std::u16string& k, bool* found) const
 {
-    size_t lo = 0, hi = children.size();
+    // The first span, then block, whose last child is not below the key, then within it.
+    *found = false;
+    const auto& spans = children.spans();
+    size_t lo = 0, hi = spans.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        int c = CompareKeys(children[mid]->key, k);
-        if (c == 0) {
-            *found = true;
-            return mid;
-        }
-        if (c < 0)
+        if (CompareKeys(spans[mid]->blocks.back()->items.back()->key, k) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    *found = false;
-    return lo;
+    if (lo == spans.size()) return children.size();
+    const ChildList::Span& span = *spans[lo];
+    const size_t spanBase = children.start(lo);
+    size_t first = 0, last = span.blocks.size();
+    while (first < last) {
+        size_t mid = first + (last - first) / 2;
+        if (CompareKeys(span.blocks[mid]->items.back()->key, k) < 0)
+            first = mid + 1;
+        else
+            last = mid;
+    }
+    const std::vector<std::shared_ptr<Node>>& items = span.blocks[first]->items;
+    const size_t base = spanBase + span.starts[first];
+    size_t from = 0, to = items.size();
+    while (from < to) {
+        size_t mid = from + (to - from) / 2;
+        int c = CompareKeys(items[mid]->key, k);
+        if (c == 0) {
+            *found = true;
+            return base + mid;
+        }
+        if (c < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return base + from;
 }
 
 const Node* Node::Child(const std::u16string& k) const

@@ -313,27 +313,34 @@ private:
 
 struct Node;
 
-// A storage's children in key order, held in blocks that versions of the storage share: a
-// copy costs a block pointer per block, a change copies only the block it falls in, and
-// two versions are told apart block by block. A block may be changed in place only by
-// the layer whose epoch it carries.
+// A storage's children in key order, held in blocks of children that are grouped in
+// spans, both shared between versions of the storage: a copy costs a span pointer per
+// span, a change copies only the span and the block it falls in, and two versions are
+// told apart span by span, then block by block. A span or block may be changed in place
+// only by the layer whose epoch it carries. Every piece stays small, so a change never
+// takes a large allocation.
 class ChildList {
 public:
     struct Block {
         uint64_t epoch = 0;
         std::vector<std::shared_ptr<Node>> items;
     };
-    // Blocks grow to twice this before they split.
-    static constexpr size_t kBlock = 64;
+    struct Span {
+        uint64_t epoch = 0;
+        std::vector<std::shared_ptr<const Block>> blocks;
+        std::vector<size_t> starts;  // index in the span of each block's first child
+        size_t size = 0;
+    };
+    // Blocks and spans grow to twice this before they split.
+    static constexpr size_t kBlock = 16;
+    static constexpr size_t kSpan = 16;
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const std::shared_ptr<Node>& operator[](size_t i) const
-    {
-        size_t b = BlockOf(i);
-        return blocks_[b]->items[i - starts_[b]];
-    }
-    const std::vector<std::shared_ptr<const Block>>& blocks() const { return blocks_; }
+    const std::shared_ptr<Node>& operator[](size_t i) const;
+    const std::vector<std::shared_ptr<const Span>>& spans() const { return spans_; }
+    // Index of span s's first child.
+    size_t start(size_t s) const { return starts_[s]; }
 
     void Set(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
     void Insert(size_t i, std::shared_ptr<Node> node, uint64_t epoch);
@@ -346,33 +353,41 @@ public:
 
     class const_iterator {
     public:
-        const_iterator(const ChildList* list, size_t b, size_t k) : list_(list), b_(b), k_(k) {}
-        const std::shared_ptr<Node>& operator*() const { return list_->blocks_[b_]->items[k_]; }
+        const_iterator(const ChildList* list, size_t s, size_t b, size_t k) : list_(list), s_(s), b_(b), k_(k) {}
+        const std::shared_ptr<Node>& operator*() const { return list_->spans_[s_]->blocks[b_]->items[k_]; }
         const_iterator& operator++()
         {
-            if (++k_ == list_->blocks_[b_]->items.size()) {
-                ++b_;
+            const Span& span = *list_->spans_[s_];
+            if (++k_ == span.blocks[b_]->items.size()) {
                 k_ = 0;
+                if (++b_ == span.blocks.size()) {
+                    b_ = 0;
+                    ++s_;
+                }
             }
             return *this;
         }
-        bool operator!=(const const_iterator& o) const { return b_ != o.b_ || k_ != o.k_; }
+        bool operator!=(const const_iterator& o) const { return s_ != o.s_ || b_ != o.b_ || k_ != o.k_; }
 
     private:
         const ChildList* list_;
-        size_t b_, k_;
+        size_t s_, b_, k_;
     };
-    const_iterator begin() const { return const_iterator(this, 0, 0); }
-    const_iterator end() const { return const_iterator(this, blocks_.size(), 0); }
+    const_iterator begin() const { return const_iterator(this, 0, 0, 0); }
+    const_iterator end() const { return const_iterator(this, spans_.size(), 0, 0); }
 
 private:
-    size_t BlockOf(size_t i) const;
-    // The block, copied first unless it carries this epoch.
-    Block& Own(size_t b, uint64_t epoch);
+    // Where child i lies: its span, and its block and index within the span.
+    void Locate(size_t i, size_t* s, size_t* b, size_t* local) const;
+    // The span, copied first unless it carries this epoch.
+    Span& OwnSpan(size_t s, uint64_t epoch);
+    // The span's block, copied first unless it carries this epoch.
+    static Block& OwnBlock(Span& span, size_t b, uint64_t epoch);
+    static void RestartSpan(Span& span, size_t from);
     void Restart(size_t from);
 
-    // Never empty blocks; starts_[b] is the index of block b's first child.
-    std::vector<std::shared_ptr<const Block>> blocks_;
+    // Never empty spans or blocks; starts_[s] is the index of span s's first child.
+    std::vector<std::shared_ptr<const Span>> spans_;
     std::vector<size_t> starts_;
     size_t size_ = 0;
 };

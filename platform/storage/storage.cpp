@@ -184,10 +184,11 @@ HRESULT DocStorage::CheckChildAccess(DWORD mode) const
     return S_OK;
 }
 
-HRESULT DocStorage::OpenChildStream(const Node& node, DWORD mode, IStream** ppstm)
+HRESULT DocStorage::OpenChildStream(const Node& node, DWORD mode, IStream** ppstm, Node* owned)
 {
     std::u16string key = node.key.str();
     auto core = std::make_shared<StreamCore>(shared_from_this(), key, mode);
+    if (owned) core->Adopt(owned);
     open_[std::move(key)] = core;
     *ppstm = new DocStream(core, 0);
     return S_OK;
@@ -235,7 +236,10 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
     if (IsOpen(key)) return STG_E_ACCESSDENIED;
     const Node* me = layer_->At(path_);
     if (!me) return STG_E_REVERTED;
-    if (me->Child(key) && !(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    bool found;
+    // A copy of the storage keeps its children's order, so the place stays good.
+    const size_t idx = me->Find(key, &found);
+    if (found && !(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
     try {
         Node* m = layer_->MutableAt(path_);
         auto node = std::make_shared<Node>();
@@ -244,13 +248,11 @@ HRESULT DocStorage::CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD r
         node->type = kTypeStream;
         node->epoch = layer_->epoch;
         node->content = std::make_shared<Content>(layer_->epoch);
-        bool found;
-        size_t idx = m->Find(key, &found);
         if (found)
             m->children.Set(idx, node, layer_->epoch);
         else
             m->children.Insert(idx, node, layer_->epoch);
-        return OpenChildStream(*node, grfMode, ppstm);
+        return OpenChildStream(*node, grfMode, ppstm, node.get());
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

@@ -59,6 +59,7 @@ const Node* StreamCore::Get()
     if (!cached_ || cachedVersion_ != layer_->version) {
         cached_ = layer_->At(path_);
         cachedVersion_ = layer_->version;
+        cachedMutable_ = false;
         if (cached_ && cached_->type != kTypeStream) cached_ = nullptr;
     }
     return cached_;
@@ -67,10 +68,20 @@ const Node* StreamCore::Get()
 Node* StreamCore::GetMutable()
 {
     if (!Get()) return nullptr;
+    // Made writable since the tree last changed: it and the nodes above it still are.
+    if (cachedMutable_) return const_cast<Node*>(cached_);
     Node* n = layer_->MutableAt(path_);
     cached_ = n;
     cachedVersion_ = layer_->version;
+    cachedMutable_ = n != nullptr;
     return n;
+}
+
+void StreamCore::Adopt(Node* node)
+{
+    cached_ = node;
+    cachedVersion_ = layer_->version;
+    cachedMutable_ = true;
 }
 
 HRESULT StreamCore::MutableContent(Content** out)

@@ -6,6 +6,7 @@
 
 #include "cfb_check.h"
 #include "platform/storage/docfile.h"
+#include "platform/storage/element.h"
 #include "platform/text/codepage.h"
 #include "storage_test_util.h"
 
@@ -631,6 +632,68 @@ TEST(CfbFileTest, TolerableOddities)
             EXPECT_TRUE(got[u"added"] == Bytes(70000, 9));
         }
     }
+}
+
+// Versions of a storage's children share their spans and blocks: edits of one version, at
+// either end and inside, through block and span splits and until pieces empty, leave the
+// versions it was copied from as they were.
+TEST(CfbFileTest, ChildListVersionsStayApartThroughSplitsAndRemovals)
+{
+    std::mt19937 rng(7);
+    std::vector<std::shared_ptr<cfb::Node>> pool;
+    for (int i = 0; i < 64; ++i) pool.push_back(std::make_shared<cfb::Node>());
+    cfb::ChildList list;
+    std::vector<std::shared_ptr<cfb::Node>> model;
+    std::vector<std::pair<cfb::ChildList, std::vector<std::shared_ptr<cfb::Node>>>> versions;
+    uint64_t epoch = cfb::NewEpoch();
+    auto same = [](const cfb::ChildList& l, const std::vector<std::shared_ptr<cfb::Node>>& m) {
+        if (l.size() != m.size() || l.ToVector() != m) return false;
+        size_t i = 0;
+        for (const auto& n : l)
+            if (n != m[i++]) return false;
+        for (size_t k = 0; k < m.size(); k += 1 + m.size() / 7)
+            if (l[k] != m[k]) return false;
+        return true;
+    };
+    size_t most = 0;
+    bool emptied = false;
+    for (int step = 0; step < 7000; ++step) {
+        // Grows to a few thousand, then shrinks to nothing.
+        const bool grow = step < 4000 ? rng() % 4 != 0 : rng() % 8 == 0;
+        const auto& node = pool[rng() % pool.size()];
+        if (grow || model.empty()) {
+            size_t at = rng() % 3 == 0 ? model.size() : rng() % (model.size() + 1);
+            list.Insert(at, node, epoch);
+            model.insert(model.begin() + static_cast<ptrdiff_t>(at), node);
+        } else if (step < 4000 && rng() % 5 == 0) {
+            size_t at = rng() % model.size();
+            list.Set(at, node, epoch);
+            model[at] = node;
+        } else {
+            size_t at = rng() % model.size();
+            list.Erase(at, epoch);
+            model.erase(model.begin() + static_cast<ptrdiff_t>(at));
+        }
+        most = std::max(most, model.size());
+        emptied = emptied || (step > 4000 && model.empty());
+        if (step % 97 == 0) {
+            // The copy is what an older version holds; this one goes on in a new epoch.
+            versions.emplace_back(list, model);
+            epoch = cfb::NewEpoch();
+        }
+        if (step % 499 == 0) {
+            ASSERT_TRUE(same(list, model)) << step;
+        }
+    }
+    EXPECT_TRUE(same(list, model));
+    EXPECT_GT(most, 4 * cfb::ChildList::kBlock * cfb::ChildList::kSpan);
+    EXPECT_TRUE(emptied);
+    for (const auto& v : versions) EXPECT_TRUE(same(v.first, v.second));
+    std::vector<std::shared_ptr<cfb::Node>> bulk(pool.begin(), pool.end());
+    for (int k = 0; k < 5; ++k) bulk.insert(bulk.end(), pool.begin(), pool.end());
+    const std::vector<std::shared_ptr<cfb::Node>> want = bulk;
+    list.TakeFrom(bulk, epoch);
+    EXPECT_TRUE(same(list, want));
 }
 
 }  // namespace test_platform_storage_cfbfile
