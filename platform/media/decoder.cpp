@@ -89,8 +89,10 @@ struct Collector {
     std::atomic<uint64_t> buffers{0};
     std::atomic<bool> full{false};
     std::atomic<bool> refused{false};  // the budget had no room for more
-    // The samples came in another rate or channels than the player's (only where nothing
-    // converts them): what was taken is not the sound, which must be decoded again.
+    // Where nothing converts the samples (the sink takes any rate and channels), whether
+    // they came in another rate or channels than the player's: then what was taken is not
+    // the sound, which must be decoded again.
+    bool checkFormat = false;
     bool otherFormat = false;
     GstCaps* seenCaps = nullptr;  // a reference to the last caps found to be the player's
     std::vector<std::vector<int16_t>> blocks;
@@ -217,7 +219,7 @@ struct Collector {
         Collector* self = static_cast<Collector*>(user);
         GstSample* sample = gst_app_sink_pull_sample(sink);
         if (!sample) return GST_FLOW_ERROR;
-        if (!self->PlayerFormat(gst_sample_get_caps(sample))) {
+        if (self->checkFormat && !self->PlayerFormat(gst_sample_get_caps(sample))) {
             self->otherFormat = true;
             self->full = true;
             gst_sample_unref(sample);
@@ -377,6 +379,7 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
 
     collector.maxFrames = std::min(collector.maxFrames, kMaxPcmFrames);
     collector.sink = GST_APP_SINK(p.sink);
+    collector.checkFormat = route == Route::MpegAsIs;
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &Collector::NewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(p.sink), &callbacks, &collector, nullptr);
