@@ -94,7 +94,6 @@ struct Collector {
     // the sound, which must be decoded again.
     bool checkFormat = false;
     bool otherFormat = false;
-    GstCaps* seenCaps = nullptr;  // a reference to the last caps found to be the player's
     std::vector<std::vector<int16_t>> blocks;
     size_t blockCapacity = 0;  // of all blocks, held in out's share
     bool lengthened = false;   // the first block was made as long as the stream, or could not be
@@ -103,11 +102,6 @@ struct Collector {
     // The most the first block takes on a stream's word: a stream that claims more than
     // three minutes holds no more of the budget until its samples come.
     static constexpr size_t kMostToldSamples = size_t{1} << 24;
-
-    Collector() = default;
-    Collector(const Collector&) = delete;
-    Collector& operator=(const Collector&) = delete;
-    ~Collector() { gst_caps_replace(&seenCaps, nullptr); }
 
     uint64_t Frames() const { return samples / kPcmChannels; }
 
@@ -196,48 +190,64 @@ struct Collector {
         buffers = 0;
         full = false;
         otherFormat = false;
-        gst_caps_replace(&seenCaps, nullptr);
         if (out) out->share.Hold(static_cast<long long>(out->samples.capacity() * sizeof(int16_t)));
     }
 
-    // Whether caps are the player's rate and channels; read again only when they change
-    // (the caps last read are kept, so that new ones never come at their address).
-    bool PlayerFormat(GstCaps* caps)
+    // Whether caps are the player's rate and channels.
+    static bool PlayerFormat(GstCaps* caps)
     {
-        if (caps && caps == seenCaps) return true;
         const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
         int rate = 0, channels = 0;
-        if (!s || !gst_structure_get_int(s, "rate", &rate) || !gst_structure_get_int(s, "channels", &channels) ||
-            rate != static_cast<int>(kPcmRate) || channels != static_cast<int>(kPcmChannels))
-            return false;
-        gst_caps_replace(&seenCaps, caps);
-        return true;
+        return s && gst_structure_get_int(s, "rate", &rate) && gst_structure_get_int(s, "channels", &channels) &&
+               rate == static_cast<int>(kPcmRate) && channels == static_cast<int>(kPcmChannels);
     }
 
-    static GstFlowReturn NewSample(GstAppSink* sink, gpointer user)
+    // The samples of one buffer; false when no more are wanted.
+    bool TakeBuffer(GstBuffer* buffer)
+    {
+        GstMapInfo map;
+        if (!otherFormat && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const uint64_t most = maxFrames * kPcmChannels;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - samples));
+            if (out && n > 0 && !Take(reinterpret_cast<const int16_t*>(map.data), n)) refused = true;
+            samples += n;
+            gst_buffer_unmap(buffer, &map);
+            if (samples >= most || refused) full = true;
+        }
+        ++buffers;
+        return !full;
+    }
+
+    // Takes each decoded buffer at the sink's pad, where it arrives, and keeps it from the
+    // sink, which would queue it and wrap it in a sample only to hand it back; the sink
+    // answers for the stream's caps, length and end. A sink that takes any rate and
+    // channels has its caps read here too, before any buffer of them comes.
+    static GstPadProbeReturn Arrived(GstPad*, GstPadProbeInfo* info, gpointer user)
     {
         Collector* self = static_cast<Collector*>(user);
-        GstSample* sample = gst_app_sink_pull_sample(sink);
-        if (!sample) return GST_FLOW_ERROR;
-        if (self->checkFormat && !self->PlayerFormat(gst_sample_get_caps(sample))) {
-            self->otherFormat = true;
-            self->full = true;
-            gst_sample_unref(sample);
-            return GST_FLOW_EOS;
+        if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (self->checkFormat && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+                GstCaps* caps = nullptr;
+                gst_event_parse_caps(event, &caps);
+                if (!PlayerFormat(caps)) self->otherFormat = self->full = true;
+            }
+            return GST_PAD_PROBE_OK;
         }
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const uint64_t most = self->maxFrames * kPcmChannels;
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
-            if (self->out && n > 0 && !self->Take(reinterpret_cast<const int16_t*>(map.data), n)) self->refused = true;
-            self->samples += n;
-            gst_buffer_unmap(buffer, &map);
-            if (self->samples >= most || self->refused) self->full = true;
+        bool more = true;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            more = self->TakeBuffer(buffer);
+            gst_buffer_unref(buffer);
+        } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            for (guint i = 0; more && i < gst_buffer_list_length(list); ++i)
+                more = self->TakeBuffer(gst_buffer_list_get(list, i));
+            gst_buffer_list_unref(list);
         }
-        gst_sample_unref(sample);
-        ++self->buffers;
-        return self->full ? GST_FLOW_EOS : GST_FLOW_OK;
+        GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = more ? GST_FLOW_OK : GST_FLOW_EOS;
+        return GST_PAD_PROBE_HANDLED;
     }
 };
 
@@ -380,9 +390,12 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
     collector.maxFrames = std::min(collector.maxFrames, kMaxPcmFrames);
     collector.sink = GST_APP_SINK(p.sink);
     collector.checkFormat = route == Route::MpegAsIs;
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &Collector::NewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(p.sink), &callbacks, &collector, nullptr);
+    GstPad* pad = gst_element_get_static_pad(p.sink, "sink");
+    gst_pad_add_probe(pad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &Collector::Arrived, &collector, nullptr);
+    gst_object_unref(pad);
 
     ok = ok && RunPipelineToEnd(p.pipeline, collector.buffers, collector.full);
     if (durationNs) {
