@@ -18,6 +18,13 @@ namespace {
 
 const char kSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const char kPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=44100,channels=2";
+// 16-bit samples of any rate and channels: a decoder's own output in the player's sample format.
+const char kSamplesCaps[] = "audio/x-raw,format=S16LE,layout=interleaved";
+
+// How bytes reach the player's samples: through decodebin and a conversion; MPEG audio
+// straight to mpg123 and the conversion; or MPEG audio whose first frame is in the
+// player's rate and channels to mpg123 alone.
+enum class Route { Any, Mpeg, MpegAsIs };
 
 std::atomic<uint32_t> g_stallLimitMs{10000};
 
@@ -82,6 +89,11 @@ struct Collector {
     std::atomic<uint64_t> buffers{0};
     std::atomic<bool> full{false};
     std::atomic<bool> refused{false};  // the budget had no room for more
+    // Where nothing converts the samples (the sink takes any rate and channels), whether
+    // they came in another rate or channels than the player's: then what was taken is not
+    // the sound, which must be decoded again.
+    bool checkFormat = false;
+    bool otherFormat = false;
     std::vector<std::vector<int16_t>> blocks;
     size_t blockCapacity = 0;  // of all blocks, held in out's share
     bool lengthened = false;   // the first block was made as long as the stream, or could not be
@@ -168,24 +180,74 @@ struct Collector {
         out->share.Hold(static_cast<long long>(out->samples.capacity() * sizeof(int16_t)));
     }
 
-    static GstFlowReturn NewSample(GstAppSink* sink, gpointer user)
+    // Back to nothing taken, for the sound to be decoded again.
+    void Restart()
+    {
+        blocks.clear();
+        blockCapacity = 0;
+        lengthened = false;
+        samples = 0;
+        buffers = 0;
+        full = false;
+        otherFormat = false;
+        if (out) out->share.Hold(static_cast<long long>(out->samples.capacity() * sizeof(int16_t)));
+    }
+
+    // Whether caps are the player's rate and channels.
+    static bool PlayerFormat(GstCaps* caps)
+    {
+        const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+        int rate = 0, channels = 0;
+        return s && gst_structure_get_int(s, "rate", &rate) && gst_structure_get_int(s, "channels", &channels) &&
+               rate == static_cast<int>(kPcmRate) && channels == static_cast<int>(kPcmChannels);
+    }
+
+    // The samples of one buffer; false when no more are wanted.
+    bool TakeBuffer(GstBuffer* buffer)
+    {
+        GstMapInfo map;
+        if (!otherFormat && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const uint64_t most = maxFrames * kPcmChannels;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - samples));
+            if (out && n > 0 && !Take(reinterpret_cast<const int16_t*>(map.data), n)) refused = true;
+            samples += n;
+            gst_buffer_unmap(buffer, &map);
+            if (samples >= most || refused) full = true;
+        }
+        ++buffers;
+        return !full;
+    }
+
+    // Takes each decoded buffer at the sink's pad, where it arrives, and keeps it from the
+    // sink, which would queue it and wrap it in a sample only to hand it back; the sink
+    // answers for the stream's caps, length and end. A sink that takes any rate and
+    // channels has its caps read here too, before any buffer of them comes.
+    static GstPadProbeReturn Arrived(GstPad*, GstPadProbeInfo* info, gpointer user)
     {
         Collector* self = static_cast<Collector*>(user);
-        GstSample* sample = gst_app_sink_pull_sample(sink);
-        if (!sample) return GST_FLOW_ERROR;
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            const uint64_t most = self->maxFrames * kPcmChannels;
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(map.size / sizeof(int16_t), most - self->samples));
-            if (self->out && n > 0 && !self->Take(reinterpret_cast<const int16_t*>(map.data), n)) self->refused = true;
-            self->samples += n;
-            gst_buffer_unmap(buffer, &map);
-            if (self->samples >= most || self->refused) self->full = true;
+        if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (self->checkFormat && GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+                GstCaps* caps = nullptr;
+                gst_event_parse_caps(event, &caps);
+                if (!PlayerFormat(caps)) self->otherFormat = self->full = true;
+            }
+            return GST_PAD_PROBE_OK;
         }
-        gst_sample_unref(sample);
-        ++self->buffers;
-        return self->full ? GST_FLOW_EOS : GST_FLOW_OK;
+        bool more = true;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            more = self->TakeBuffer(buffer);
+            gst_buffer_unref(buffer);
+        } else if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            for (guint i = 0; more && i < gst_buffer_list_length(list); ++i)
+                more = self->TakeBuffer(gst_buffer_list_get(list, i));
+            gst_buffer_list_unref(list);
+        }
+        GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = more ? GST_FLOW_OK : GST_FLOW_EOS;
+        return GST_PAD_PROBE_HANDLED;
     }
 };
 
@@ -204,8 +266,9 @@ size_t MidiLength(const uint8_t* data, size_t size)
 }
 
 // MPEG audio, as its first frame's header tells after any ID3v2 tag: layer I to III, a
-// bitrate from the table (not free format) and a known sampling rate.
-bool MpegAudio(const uint8_t* data, size_t size)
+// bitrate from the table (not free format) and a known sampling rate; with playerFormat,
+// whether that frame is MPEG-1 at 44100 Hz in two channels.
+bool MpegAudio(const uint8_t* data, size_t size, bool* playerFormat = nullptr)
 {
     size_t at = 0;
     if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) {
@@ -217,6 +280,8 @@ bool MpegAudio(const uint8_t* data, size_t size)
     if (at > size || size - at < 4) return false;
     const uint8_t* h = data + at;
     const int version = h[1] >> 3 & 3, layer = h[1] >> 1 & 3, bitrate = h[2] >> 4, rate = h[2] >> 2 & 3;
+    const int mode = h[3] >> 6;
+    if (playerFormat) *playerFormat = version == 3 && rate == 0 && mode != 3;
     return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && version != 1 && layer != 0 && bitrate != 0 && bitrate != 15 &&
            rate != 3;
 }
@@ -241,12 +306,14 @@ struct PcmStream::Pipeline {
     // The sink holds at most maxBuffers decoded buffers; the decoder waits while it is full.
     // MPEG audio goes straight to mpg123 where it is installed (decodebin's own choice for
     // it, without its type finding and plugging); anything else, or MPEG audio without
-    // mpg123, through decodebin.
-    bool Build(guint maxBuffers, bool mpegAudio = false)
+    // mpg123, through decodebin. MPEG audio in the player's rate and channels goes from
+    // mpg123 to the sink as it is: the sink takes 16-bit samples of any rate then, and a
+    // stream that turns out otherwise is the collector's to notice.
+    bool Build(guint maxBuffers, Route route = Route::Any)
     {
         pipeline = gst_pipeline_new(nullptr);
         source = gst_element_factory_make("appsrc", nullptr);
-        GstElement* parse = mpegAudio ? gst_element_factory_make("mpegaudioparse", nullptr) : nullptr;
+        GstElement* parse = route != Route::Any ? gst_element_factory_make("mpegaudioparse", nullptr) : nullptr;
         GstElement* mpg123 = parse ? gst_element_factory_make("mpg123audiodec", nullptr) : nullptr;
         const bool direct = parse && mpg123;
         if (!direct) {
@@ -254,35 +321,39 @@ struct PcmStream::Pipeline {
                 if (e) gst_object_unref(gst_object_ref_sink(e));
             parse = mpg123 = nullptr;
         }
+        const bool asIs = direct && route == Route::MpegAsIs;
         GstElement* decode = direct ? nullptr : gst_element_factory_make("decodebin", nullptr);
-        GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-        GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+        GstElement* convert = asIs ? nullptr : gst_element_factory_make("audioconvert", nullptr);
+        GstElement* resample = asIs ? nullptr : gst_element_factory_make("audioresample", nullptr);
         sink = gst_element_factory_make("appsink", nullptr);
-        if (!pipeline || !source || !(direct || decode) || !convert || !resample || !sink) {
+        if (!pipeline || !source || !(direct || decode) || !(asIs || (convert && resample)) || !sink) {
             for (GstElement* e : {source, parse, mpg123, decode, convert, resample, sink})
                 if (e) gst_object_unref(gst_object_ref_sink(e));
             if (pipeline) gst_object_unref(pipeline);
             pipeline = source = sink = nullptr;
             return false;
         }
-        gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, sink, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+        if (!asIs) gst_bin_add_many(GST_BIN(pipeline), convert, resample, nullptr);
         bool ok = true;
         if (direct) {
             gst_bin_add_many(GST_BIN(pipeline), parse, mpg123, nullptr);
             GstCaps* mpeg = gst_caps_from_string("audio/mpeg,mpegversion=(int)1");
             gst_app_src_set_caps(GST_APP_SRC(source), mpeg);
             gst_caps_unref(mpeg);
-            ok = gst_element_link_many(source, parse, mpg123, convert, nullptr);
+            ok = gst_element_link_many(source, parse, mpg123, asIs ? sink : convert, nullptr);
         } else {
             gst_bin_add(GST_BIN(pipeline), decode);
             ok = gst_element_link(source, decode);
         }
-        GstCaps* caps = gst_caps_from_string(kPcmCaps);
-        ok = ok && gst_element_link(convert, resample) && gst_element_link_filtered(resample, sink, caps);
+        // The sink's own caps, rather than a filter before it: one element less for every buffer.
+        GstCaps* caps = gst_caps_from_string(asIs ? kSamplesCaps : kPcmCaps);
+        gst_app_sink_set_caps(GST_APP_SINK(sink), caps);
         gst_caps_unref(caps);
+        ok = ok && (asIs || (gst_element_link(convert, resample) && gst_element_link(resample, sink)));
         g_object_set(sink, "sync", FALSE, "max-buffers", maxBuffers, nullptr);
         // Plain rounding to 16 bits: dither noise would cost more than the decoding.
-        gst_util_set_object_arg(G_OBJECT(convert), "dithering", "none");
+        if (convert) gst_util_set_object_arg(G_OBJECT(convert), "dithering", "none");
         if (decode) {
             g_signal_connect(decode, "pad-added", G_CALLBACK(&PadAdded), convert);
             g_signal_connect(decode, "autoplug-select", G_CALLBACK(&SkipOtherSynths), nullptr);
@@ -307,20 +378,24 @@ namespace {
 // collector; false when the pipeline fails. With durationNs, what the pipeline tells of
 // the stream's length there (-1: nothing).
 template <class Feed>
-bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullptr, bool mpegAudio = false)
+bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullptr, Route route = Route::Any)
 {
     ScopedLoad load;
     PcmStream::Pipeline p;
-    bool ok = p.Build(64, mpegAudio);
+    bool ok = p.Build(64, route);
     if (!p.pipeline) return false;
     ok = ok && feed(GST_APP_SRC(p.source));
     gst_app_src_end_of_stream(GST_APP_SRC(p.source));
 
     collector.maxFrames = std::min(collector.maxFrames, kMaxPcmFrames);
     collector.sink = GST_APP_SINK(p.sink);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &Collector::NewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(p.sink), &callbacks, &collector, nullptr);
+    collector.checkFormat = route == Route::MpegAsIs;
+    GstPad* pad = gst_element_get_static_pad(p.sink, "sink");
+    gst_pad_add_probe(pad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &Collector::Arrived, &collector, nullptr);
+    gst_object_unref(pad);
 
     ok = ok && RunPipelineToEnd(p.pipeline, collector.buffers, collector.full);
     if (durationNs) {
@@ -328,20 +403,25 @@ bool DecodeThrough(Collector& collector, Feed feed, int64_t* durationNs = nullpt
         *durationNs = ok && gst_element_query_duration(p.pipeline, GST_FORMAT_TIME, &d) ? d : -1;
     }
     p.Close();
-    collector.Gather();
+    if (!collector.otherFormat) collector.Gather();
     return ok && !collector.refused;
 }
 
-// Bytes through DecodeThrough; MPEG audio straight to mpg123 first and, should that decode
-// nothing, through decodebin as any other.
+// Bytes through DecodeThrough; MPEG audio straight to mpg123 first (as it is when its first
+// frame is in the player's format, again through the conversion when a frame is not) and,
+// should that decode nothing, through decodebin as any other.
 template <class Feed>
 bool DecodeBytes(Collector& collector, const uint8_t* data, size_t size, Feed feed, int64_t* durationNs = nullptr)
 {
-    if (MpegAudio(data, size)) {
-        const bool ok = DecodeThrough(collector, feed, durationNs, true);
+    bool playerFormat = false;
+    if (MpegAudio(data, size, &playerFormat)) {
+        bool ok = DecodeThrough(collector, feed, durationNs, playerFormat ? Route::MpegAsIs : Route::Mpeg);
+        if (collector.otherFormat) {
+            collector.Restart();
+            ok = DecodeThrough(collector, feed, durationNs, Route::Mpeg);
+        }
         if (ok || collector.samples > 0 || collector.refused) return ok;
-        collector.buffers = 0;
-        collector.full = false;
+        collector.Restart();
     }
     return DecodeThrough(collector, feed, durationNs);
 }

@@ -155,7 +155,7 @@ bool RegisterStallingDecoder()
     return registered;
 }
 
-std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
+std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms, int rate, int channels)
 {
     if (kind == SoundKind::Midi) return MakeMidi(ms, 1);
     if (!gst_init_check(nullptr, nullptr, nullptr)) return {};
@@ -174,9 +174,13 @@ std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms)
     if (fd < 0) return {};
     close(fd);
     // 441 frames a buffer: 10 ms each.
-    const std::string line = "audiotestsrc num-buffers=" + std::to_string(ms / 10) +
-                             " samplesperbuffer=441 freq=440 volume=0.5 ! audio/x-raw,rate=44100,channels=2 ! "
-                             "audioconvert ! " + encoder + " ! filesink location=" + name;
+    std::string line = "audiotestsrc num-buffers=" + std::to_string(ms / 10) +
+                       " samplesperbuffer=441 freq=440 volume=0.5 ! audio/x-raw,rate=44100,channels=2 ! "
+                       "audioconvert ! ";
+    if (rate != 44100 || channels != 2)
+        line += "audioresample ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels) +
+                " ! ";
+    line += std::string(encoder) + " ! filesink location=" + name;
     std::vector<uint8_t> out;
     if (GstElement* pipe = gst_parse_launch(line.c_str(), nullptr)) {
         const bool ok = RunToEnd(pipe);

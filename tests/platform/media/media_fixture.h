@@ -10,9 +10,9 @@ namespace zvtest {
 
 enum class SoundKind { Wav, Mp3, Wma, Midi };
 
-// A tone of about ms milliseconds (exactly ms for WAV, 44100 Hz stereo), or empty when
-// the encoder is missing.
-std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms);
+// A tone of about ms milliseconds (exactly ms for WAV) at rate Hz in channels, or empty
+// when the encoder is missing.
+std::vector<uint8_t> MakeSound(SoundKind kind, uint32_t ms, int rate = 44100, int channels = 2);
 
 // Notes of ms milliseconds each at 120 beats a minute, in one track.
 std::vector<uint8_t> MakeMidi(uint32_t ms, int notes = 2);

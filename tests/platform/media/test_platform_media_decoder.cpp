@@ -4,6 +4,7 @@
 
 #include "platform/media/decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,17 @@ double Rms(const zvmedia::Pcm& pcm)
     double sum = 0;
     for (int16_t s : pcm.samples) sum += static_cast<double>(s) * s;
     return pcm.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(pcm.samples.size()));
+}
+
+// The samples of a stream decoded through decodebin, read from a PcmStream.
+std::vector<int16_t> Streamed(const std::vector<uint8_t>& bytes, uint64_t frames)
+{
+    zvmedia::PcmStream stream(std::make_shared<const std::vector<uint8_t>>(bytes), frames, nullptr);
+    std::vector<int16_t> streamed;
+    uint64_t run = 0;
+    while (const int16_t* at = stream.Read(streamed.size() / zvmedia::kPcmChannels, 4096, &run))
+        streamed.insert(streamed.end(), at, at + run * zvmedia::kPcmChannels);
+    return streamed;
 }
 
 TEST(Decoder, DecodesEveryMaterialFormat)
@@ -101,12 +113,7 @@ TEST(Decoder, MpegAudioStraightToItsDecoderGivesDecodebinsSamples)
     for (const std::vector<uint8_t>* bytes : {&mp3, static_cast<const std::vector<uint8_t>*>(&tagged)}) {
         zvmedia::Pcm whole;
         ASSERT_TRUE(zvmedia::DecodeSound(bytes->data(), bytes->size(), whole));
-        zvmedia::PcmStream stream(std::make_shared<const std::vector<uint8_t>>(*bytes), whole.Frames(), nullptr);
-        std::vector<int16_t> streamed;
-        uint64_t run = 0;
-        while (const int16_t* at = stream.Read(streamed.size() / zvmedia::kPcmChannels, 4096, &run))
-            streamed.insert(streamed.end(), at, at + run * zvmedia::kPcmChannels);
-        EXPECT_TRUE(streamed == whole.samples) << (bytes == &mp3 ? "plain" : "tagged");
+        EXPECT_TRUE(Streamed(*bytes, whole.Frames()) == whole.samples) << (bytes == &mp3 ? "plain" : "tagged");
     }
     // A WAV file whose first bytes were overwritten by an MPEG frame header: no MPEG audio,
     // and decodebin finds no sound in it either.
@@ -119,17 +126,78 @@ TEST(Decoder, MpegAudioStraightToItsDecoderGivesDecodebinsSamples)
     EXPECT_EQ(zvclock::PendingLoads(), 0u);
 }
 
+// MPEG audio of every rate and channels, and streams whose frames change format part way
+// (one made of two files): whole and cut, the samples are those decodebin gives, whether
+// the first frame is in the player's format (its samples taken as mpg123 gives them) or not.
+TEST(Decoder, MpegAudioOfAnyFormatGivesDecodebinsSamples)
+{
+    struct Part {
+        int rate, channels;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"44100 Hz stereo", {{44100, 2}}},
+        {"44100 Hz mono", {{44100, 1}}},
+        {"48000 Hz stereo", {{48000, 2}}},
+        {"32000 Hz stereo", {{32000, 2}}},
+        {"22050 Hz mono", {{22050, 1}}},
+        {"11025 Hz mono", {{11025, 1}}},
+        {"44100 Hz stereo, then 22050 Hz mono", {{44100, 2}, {22050, 1}}},
+        {"44100 Hz stereo, then mono", {{44100, 2}, {44100, 1}}},
+        {"22050 Hz mono, then 44100 Hz stereo", {{22050, 1}, {44100, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        for (const Part& p : c.parts) {
+            const std::vector<uint8_t> part = zvtest::MakeSound(SoundKind::Mp3, 600, p.rate, p.channels);
+            ASSERT_FALSE(part.empty());
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        zvmedia::Pcm whole;
+        ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), whole));
+        // Every part, with its encoder's padding (a frame at a low rate is long).
+        const double seconds = static_cast<double>(whole.Frames()) / zvmedia::kPcmRate;
+        EXPECT_GE(seconds, 0.6 * c.parts.size() - 0.01);
+        EXPECT_LE(seconds, 0.8 * c.parts.size());
+        EXPECT_GT(Rms(whole), 300.0);
+        EXPECT_TRUE(Streamed(bytes, whole.Frames()) == whole.samples);
+        // Cut within the first part and within the last.
+        for (const uint64_t frames : {uint64_t{5000}, whole.Frames() - 3000}) {
+            zvmedia::Pcm cut;
+            ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), cut, frames));
+            ASSERT_EQ(cut.Frames(), frames);
+            EXPECT_TRUE(std::equal(cut.samples.begin(), cut.samples.end(), whole.samples.begin())) << frames;
+        }
+    }
+    EXPECT_EQ(zvclock::PendingLoads(), 0u);
+}
+
 // A decoded sound holds in the work's budget just what its samples take (and at most a 32nd
 // more), whatever pieces they came in and whether its length is known from the start (a
-// wave file) or only as it is decoded (an MP3 stream); one that does not fit fails and
+// wave file) or only as it is decoded (an MP3 stream), also when its decoding starts over
+// (an MP3 stream whose frames change format part way); one that does not fit fails and
 // holds nothing.
 TEST(Decoder, ASoundHoldsItsSamplesInTheBudget)
 {
-    for (const SoundKind kind : {SoundKind::Wav, SoundKind::Mp3}) {
-        SCOPED_TRACE(static_cast<int>(kind));
-        // Three seconds: several of the pieces the samples are gathered in.
-        const std::vector<uint8_t> bytes = zvtest::MakeSound(kind, 3000);
-        ASSERT_FALSE(bytes.empty());
+    // Three seconds: several of the pieces the samples are gathered in.
+    std::vector<uint8_t> changing = zvtest::MakeSound(SoundKind::Mp3, 1500);
+    const std::vector<uint8_t> mono = zvtest::MakeSound(SoundKind::Mp3, 1500, 22050, 1);
+    changing.insert(changing.end(), mono.begin(), mono.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } sounds[] = {
+        {"WAV", zvtest::MakeSound(SoundKind::Wav, 3000)},
+        {"MP3", zvtest::MakeSound(SoundKind::Mp3, 3000)},
+        {"MP3 changing format", changing},
+    };
+    for (const auto& sound : sounds) {
+        SCOPED_TRACE(sound.name);
+        const std::vector<uint8_t>& bytes = sound.bytes;
+        ASSERT_FALSE(bytes.empty() || mono.empty());
         zvmedia::Pcm free;
         ASSERT_TRUE(zvmedia::DecodeSound(bytes.data(), bytes.size(), free));
         const long long need = static_cast<long long>(free.samples.size() * sizeof(int16_t));
