@@ -363,9 +363,41 @@ void XmlTree::Release()
     if (--refs_ == 0) delete this;
 }
 
+// Past this many node objects, a subtree's nodes are asked instead.
+constexpr size_t kFewHolders = 16;
+
+void XmlTree::Held(DomObject* object)
+{
+    object->heldNext_ = held_;
+    if (held_) held_->heldPrev_ = object;
+    held_ = object;
+    ++heldCount_;
+}
+
+void XmlTree::Unheld(DomObject* object)
+{
+    if (object->heldPrev_)
+        object->heldPrev_->heldNext_ = object->heldNext_;
+    else
+        held_ = object->heldNext_;
+    if (object->heldNext_) object->heldNext_->heldPrev_ = object->heldPrev_;
+    object->heldPrev_ = object->heldNext_ = nullptr;
+    --heldCount_;
+}
+
+bool XmlTree::HolderInside(xmlNodePtr root) const
+{
+    if (root->_private) return true;
+    if (heldCount_ > kFewHolders) return HasHolder(root);
+    for (const DomObject* o = held_; o; o = o->heldNext_)
+        for (xmlNodePtr n = o->node_; n; n = n->parent)
+            if (n == root) return true;
+    return false;
+}
+
 void XmlTree::Detached(xmlNodePtr root)
 {
-    if (HasHolder(root))
+    if (HolderInside(root))
         detached_.insert(root);
     else
         xmlFreeNode(root);
@@ -383,7 +415,7 @@ void XmlTree::HolderGone(xmlNodePtr node)
 void XmlTree::FreeIfUnheld(xmlNodePtr root)
 {
     auto it = detached_.find(root);
-    if (it == detached_.end() || HasHolder(root)) return;
+    if (it == detached_.end() || HolderInside(root)) return;
     detached_.erase(it);
     Changed();
     xmlFreeNode(root);
@@ -398,6 +430,7 @@ DomObject::DomObject(DomObject* document, XmlTree* tree, xmlNodePtr node)
     if (document_) {
         document_->AddRef();
         node_->_private = this;
+        tree_->Held(this);
     }
 }
 
@@ -405,6 +438,7 @@ DomObject::~DomObject()
 {
     if (document_) {
         node_->_private = nullptr;
+        tree_->Unheld(this);
         tree_->HolderGone(node_);
     }
     tree_->Release();

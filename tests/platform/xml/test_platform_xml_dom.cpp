@@ -222,8 +222,8 @@ TEST(Dom, PutTextReplacesAllContent)
 // rewritten, edited, copied, saved and freed (run under the sanitizers, a wrong free shows).
 TEST(Dom, ShortAndLongTextsAlikeThroughEveryEdit)
 {
-    const std::string texts[] = {"", "1", "七个字的中文", std::string(14, 'a'), std::string(15, 'b'), std::string(16, 'c'),
-                                 std::string(17, 'd'), "一二三四五六七八"};
+    const std::string texts[] = {"", "1", u8"七个字的中文", std::string(14, 'a'), std::string(15, 'b'), std::string(16, 'c'),
+                                 std::string(17, 'd'), u8"一二三四五", u8"中文"};
     for (const std::string& first : texts)
         for (const std::string& second : texts) {
             SCOPED_TRACE(first + " / " + second);
@@ -255,6 +255,32 @@ TEST(Dom, ShortAndLongTextsAlikeThroughEveryEdit)
             EXPECT_EQ(Text(read), Text(k));
             r->removeChild(k);
         }
+}
+
+// A subtree cut out lives on while a node inside it is held, whether few or many nodes
+// are held elsewhere in the document, and goes with its last holder.
+TEST(Dom, ACutSubtreeLivesWhileANodeInsideIsHeld)
+{
+    for (int others : {0, 3, 40}) {
+        SCOPED_TRACE(others);
+        IXMLDOMDocumentPtr doc = Load(u"<r><页><a><b><c>深</c></b></a><d/></页><x/></r>");
+        IXMLDOMElementPtr r = doc->GetdocumentElement();
+        std::vector<IXMLDOMNodePtr> elsewhere;
+        for (int i = 0; i < others; ++i) elsewhere.push_back(r->appendChild(doc->createElement("o")));
+        IXMLDOMNodePtr c = r->selectSingleNode(_bstr_t(u"页"))->selectSingleNode("a")->selectSingleNode("b")->selectSingleNode("c");
+        IXMLDOMNodePtr d = r->selectSingleNode(_bstr_t(u"页"))->selectSingleNode("d");
+        r->removeChild(r->selectSingleNode(_bstr_t(u"页")));
+        d = nullptr;  // the last holder but one inside the cut page
+        EXPECT_EQ(Text(c), text::Utf8ToGbk(u8"深"));
+        IXMLDOMNodePtr b = c->GetparentNode();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(Name(b->GetparentNode()->GetparentNode()), text::Utf8ToGbk(u8"页"));
+        EXPECT_EQ(Xml(b), "<b><c>" + text::Utf8ToGbk(u8"深") + "</c></b>");
+        b = nullptr;
+        c = nullptr;  // the page goes now
+        EXPECT_EQ(Xml(r->selectSingleNode("x")), "<x/>");
+        EXPECT_EQ(r->selectSingleNode(_bstr_t(u"页")), nullptr);
+    }
 }
 
 TEST(Dom, AttributesAreVariants)
