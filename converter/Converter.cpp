@@ -144,12 +144,14 @@ void CConverter::Report(const char* fmt, ...)
     }
 }
 
-void CConverter::PostProgress(const CString& text)
+void CConverter::PostProgress(const CString& text, const CString& tail)
 {
-    size_t len = static_cast<size_t>(text.GetLength());
-    char* copy = static_cast<char*>(std::malloc(len + 1));
+    // The text and its tail joined straight into the block the dialog frees.
+    const size_t len = static_cast<size_t>(text.GetLength()), tailLen = static_cast<size_t>(tail.GetLength());
+    char* copy = static_cast<char*>(std::malloc(len + tailLen + 1));
     if (!copy) return;
-    std::memcpy(copy, text.GetString(), len + 1);
+    std::memcpy(copy, text.GetString(), len);
+    std::memcpy(copy + len, tail.GetString(), tailLen + 1);
     if (!PostMessage(m_hWnd, WM_CONVERT_PROGRESS, static_cast<WPARAM>(m_nPercent), reinterpret_cast<LPARAM>(copy)))
         std::free(copy);
 }
@@ -379,7 +381,9 @@ int CConverter::ConvertPages()
             ++m_nErrorCount;
             Report(kPageIncomplete, pageName.GetString());
         }
-        PostProgress(workName + ">>" + pageName);
+        const CString pagePath = workName + ">>" + pageName;
+        PostProgress(pagePath);
+        const CString objectPrefix = pagePath + ">>";
         float objAcc = static_cast<float>(m_nPercent);
         int pathNo = 1;
         for (size_t i = 0; i < page.m_objects.size(); ++i) {
@@ -404,7 +408,7 @@ int CConverter::ConvertPages()
             }
             objAcc += 90.0f / n / static_cast<float>(count);
             m_nPercent = static_cast<int>(objAcc);
-            PostProgress(workName + ">>" + pageName + ">>" + obj->Name);
+            PostProgress(objectPrefix, obj->Name);
         }
         m_pWorkDocument->SavePage(scene);
         pageAcc += 90.0f / n;

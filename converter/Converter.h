@@ -76,7 +76,8 @@ private:
     // Ends the job: the result line when asked, the report closed, the done message posted.
     int Finish(int result, bool writeResultLine);
     void Report(const char* fmt, ...);
-    void PostProgress(const CString& text);
+    // Posts text, then tail, with the percent to the dialog, which frees the copy.
+    void PostProgress(const CString& text, const CString& tail = CString());
     bool StopRequested() const;
     void DeleteWorkDocument();
     // Drops the new library uncommitted; a file this job created goes with it.

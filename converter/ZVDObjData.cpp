@@ -14,16 +14,6 @@ const char kAniPathStamp[] = "Zaventa.AniPath";
 const char kAniPathClsid[] = "{D627021F-A8C7-11D6-85D4-00AA006CBFCC}";
 const char kAniPathName[] = "路径动画";
 
-// The child element of that name, appended when missing; null on a DOM error.
-IXMLDOMElementPtr ChildElement(IXMLDOMElement* element, const char* name)
-{
-    try {
-        return xmlcore::FindOrAppendChild(element, name);
-    } catch (const _com_error&) {
-        return nullptr;
-    }
-}
-
 void ReadRect(CArchive& ar, RECT& rc) { ar >> rc.left >> rc.top >> rc.right >> rc.bottom; }
 
 // A key with a default: written when it differs, else every element of that name goes.
@@ -234,19 +224,25 @@ void CZVDObjData::Serialize(CArchive& ar)
 
 BOOL CZVDObjData::SaveXML(IXMLDOMNode* pNode)
 {
+    CXMLArchive ar;
+    return SaveCommonKeys(pNode, ar);
+}
+
+BOOL CZVDObjData::SaveCommonKeys(IXMLDOMNode* pNode, CXMLArchive& ar)
+{
     IXMLDOMElementPtr element(pNode);
     if (!element) return FALSE;
-    CXMLArchive ar;
-    ar.SetStoringNode(element);
+    ar.SetNewStoringNode(element);
     ar.WriteString("name", Name, TRUE);
     WriteIntKey(ar, "InitActive", InitActive, 1);
     ar.SerializeElement("Location", &Location, SerializeRect<CXMLArchive>);
     WriteUIntKey(ar, "StartTime", StartTime, 0);
     WriteUIntKey(ar, "StayTime", StayTime, 0);
-    IXMLDOMElementPtr scroll = ChildElement(element, "ScrollInfo");
+    // The older revision's empty string: the child, found or appended, as it was.
+    IXMLDOMElementPtr scroll = ar.WriteString("ScrollInfo", CString());
     if (scroll) {
         CXMLArchive sa;
-        sa.SetStoringNode(scroll);
+        sa.SetNewStoringNode(scroll);
         WriteIntKey(sa, "Scrollable", Scrollable, 0);
         WriteIntKey(sa, "AutoInit", AutoInit, 1);
         WriteIntKey(sa, "Min", Min, 0);
@@ -275,6 +271,7 @@ BOOL CZVDObjData::SaveXML(IXMLDOMNode* pNode)
     ar.RemoveElements("MaterialSource");
     if (MaterialSource.GetSize() > 0) ar.WriteStringArray("MaterialSource", MaterialSource);
     WriteEvents(ar, SimpleEventMap, SimpleEvents, KeyEvents, CustomEvents);
+    ar.SetAppendMode(FALSE);
     return TRUE;
 }
 
@@ -314,17 +311,14 @@ BOOL WriteVertex(CXMLArchive& ar, IXMLDOMElement*, void* data)
 BOOL CZVDAniPath::SaveXML(IXMLDOMNode* pNode)
 {
     IXMLDOMNode* node = pNode ? pNode : KeptElement.GetInterfacePtr();
-    CZVDObjData::SaveXML(node);
-    IXMLDOMElementPtr element(node);
-    if (!element) return FALSE;
     CXMLArchive ar;
-    ar.SetStoringNode(element);
+    if (!SaveCommonKeys(node, ar)) return FALSE;
     ar.WriteString("Stamp", kAniPathStamp, TRUE);
     ar.WriteString("CLSID", kAniPathClsid, TRUE);
-    IXMLDOMElementPtr list = ChildElement(element, "VertexList");
+    IXMLDOMElementPtr list = ar.WriteString("VertexList", CString());
     if (list) {
         CXMLArchive la;
-        la.SetStoringNode(list);
+        la.SetNewStoringNode(list);
         la.RemoveElements("Vertex");
         la.SetAppendMode(TRUE);
         for (POINT& pt : VertexList) la.SerializeElement("Vertex", &pt, WriteVertex);

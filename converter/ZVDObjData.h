@@ -80,6 +80,9 @@ public:
     // Writes the common header into the "ZaventaObj" element; classes call it first and
     // add "Stamp", "CLSID" and their own keys. FALSE only without an element.
     virtual BOOL SaveXML(IXMLDOMNode* pNode);
+    // SaveXML's common header through the caller's archive, which is left on the element
+    // (in element mode, append mode off) for the class's own keys.
+    BOOL SaveCommonKeys(IXMLDOMNode* pNode, CXMLArchive& ar);
     virtual BOOL LoadXML(IXMLDOMNode* pNode);
     // Stores material kept inside the old object into the new library.
     virtual BOOL SaveEmbeddedMaterial(CMaterialBase* pBase);

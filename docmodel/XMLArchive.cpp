@@ -23,7 +23,12 @@ const CString& XMLArchiveBase::ZoneSuffix()
     return m_strZone;
 }
 
-int XMLArchiveBase::RemoveElements(const CString& name) { return xmlcore::RemoveElements(m_pElement, name); }
+
+int XMLArchiveBase::RemoveElements(const CString& name)
+{
+    if (KnownAbsent(name) && m_nDirection == kStoring) return 0;
+    return xmlcore::RemoveElements(m_pElement, name);
+}
 
 BOOL XMLArchiveBase::SetFlag(BOOL flag)
 {
@@ -41,7 +46,12 @@ BOOL XMLArchiveBase::IsLoading() { return m_nDirection == kLoading; }
 
 BOOL XMLArchiveBase::IsStoring() { return m_nDirection == kStoring; }
 
-IXMLDOMElementPtr XMLArchiveBase::GetNode() { return m_pElement; }
+IXMLDOMElementPtr XMLArchiveBase::GetNode()
+{
+    // Whoever takes the element may add children behind the archive's back.
+    m_bNoting = false;
+    return m_pElement;
+}
 
 IXMLDOMElementPtr XMLArchiveBase::ReadPoint(const CString& name, POINT& value, BOOL attribute)
 {
@@ -124,102 +134,145 @@ IXMLDOMElementPtr XMLArchiveBase::ReadOleDateTime(const CString& name, COleDateT
 
 void XMLArchiveBase::SetLoadingNode(IXMLDOMElement* element)
 {
+    m_bNoting = false;
     m_pElement = element;
     m_nDirection = kLoading;
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WritePoint(const CString& name, const POINT& value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WritePoint(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WritePoint(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteRect(const CString& name, const RECT& value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteRect(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteRect(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteUInt(const CString& name, UINT value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteUInt(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    const bool absent = !attribute && KnownAbsent(name);
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteUInt(m_pElement, name, value, attribute, absent);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteInt(const CString& name, int value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteInt(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    const bool absent = !attribute && KnownAbsent(name);
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteInt(m_pElement, name, value, attribute, absent);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteUInt64(const CString& name, uint64_t value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteUInt64(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteUInt64(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteInt64(const CString& name, int64_t value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteInt64(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteInt64(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteULong(const CString& name, ULONG value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteULong(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    const bool absent = !attribute && KnownAbsent(name);
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteULong(m_pElement, name, value, attribute, absent);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteDouble(const CString& name, double value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteDouble(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    const bool absent = !attribute && KnownAbsent(name);
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteDouble(m_pElement, name, value, attribute, absent);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteTimeSpan(const CString& name, const CTimeSpan& value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteTimeSpan(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteTimeSpan(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteTime(const CString& name, const CTime& value, BOOL attribute, BOOL utc)
 {
     if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
     return xmlcore::WriteTime(m_pElement, name, value, attribute, utc, ZoneSuffix());
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteSystemTime(const CString& name, const SYSTEMTIME& value, BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteSystemTime(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteSystemTime(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteStringArray(const CString& name, const CStringArray& value, BOOL attribute)
 {
     if (m_revision == XMLRevision::Current || attribute) return WriteItems(name, value, attribute);
     if (!CanWrite()) return nullptr;
-    // The older revision keeps the list element and overwrites its items one by one.
+    // The older revision keeps the list element and overwrites its items one by one; a
+    // list appended now has none to overwrite.
+    const bool absent = KnownAbsent(name);
+    NoteKey(name);
     IXMLDOMElementPtr list;
     xmlcore::Guarded([&] {
-        list = xmlcore::FindOrAppendChild(m_pElement, name);
+        list = absent ? xmlcore::AppendChild(m_pElement, name) : xmlcore::FindOrAppendChild(m_pElement, name);
         for (INT_PTR i = 0; i < value.GetSize(); ++i)
-            PutString(list, xmlcore::ItemName(static_cast<size_t>(i)), value[i], FALSE);
+            PutString(list, xmlcore::ItemName(static_cast<size_t>(i)), value[i], FALSE, absent);
     });
     return list;
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteString(const CString& name, const CString& value, BOOL attribute)
 {
-    return CanWrite() ? PutString(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    const bool absent = !attribute && KnownAbsent(name);
+    if (!attribute) NoteKey(name);
+    return PutString(m_pElement, name, value, attribute, absent);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteOleDateTimeSpan(const CString& name, const COleDateTimeSpan& value,
                                                        BOOL attribute)
 {
-    return CanWrite() ? xmlcore::WriteOleDateTimeSpan(m_pElement, name, value, attribute) : nullptr;
+    if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
+    return xmlcore::WriteOleDateTimeSpan(m_pElement, name, value, attribute);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::WriteOleDateTime(const CString& name, const COleDateTime& value, BOOL attribute,
                                                    BOOL utc)
 {
     if (!CanWrite()) return nullptr;
+    if (!attribute) NoteKey(name);
     return xmlcore::WriteOleDateTime(m_pElement, name, value, attribute, utc, ZoneSuffix());
 }
 
 void XMLArchiveBase::SetStoringNode(IXMLDOMElement* element)
 {
+    m_bNoting = false;
     m_pElement = element;
     m_nDirection = kStoring;
+}
+
+void XMLArchiveBase::SetNewStoringNode(IXMLDOMElement* element)
+{
+    SetStoringNode(element);
+    VARIANT_BOOL has = VARIANT_TRUE;
+    if (element && SUCCEEDED(element->raw_hasChildNodes(&has)) && has == VARIANT_FALSE) StartNoting();
 }
 
 int XMLArchiveBase::SelectElements(const CString& name)
@@ -247,16 +300,19 @@ IXMLDOMElementPtr XMLArchiveBase::WriteItems(const CString& name, const CStringA
 {
     if (!CanWrite()) return nullptr;
     if (attribute) return m_pElement;
+    NoteKey(name);
     return xmlcore::WriteItemTexts(m_pElement, name, items);
 }
 
 IXMLDOMElementPtr XMLArchiveBase::PutString(IXMLDOMElement* element, const CString& name, const CString& value,
-                                            BOOL attribute)
+                                            BOOL attribute, bool absent)
 {
     if (m_revision == XMLRevision::Current || attribute || !value.IsEmpty())
-        return xmlcore::WriteString(element, name, value, attribute);
+        return xmlcore::WriteString(element, name, value, attribute, absent);
     IXMLDOMElementPtr child;
-    xmlcore::Guarded([&] { child = xmlcore::FindOrAppendChild(element, name); });
+    xmlcore::Guarded([&] {
+        child = absent ? xmlcore::AppendChild(element, name) : xmlcore::FindOrAppendChild(element, name);
+    });
     return child;
 }
 
@@ -309,6 +365,7 @@ IXMLDOMElementPtr XMLArchiveBase::WriteUIntArray(const CString& name, const CUIn
 IXMLDOMElementPtr XMLArchiveBase::WriteFileTime(const CString& name, const FILETIME& value, BOOL attribute)
 {
     if (!CanWrite()) return nullptr;
+    NoteKey(name);
     return xmlcore::WriteFileTime(m_pElement, name, value, attribute, ZoneSuffix());
 }
 

@@ -4,6 +4,7 @@
 // elements through lists. A loading archive only reads, a storing one only writes.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "docmodel/XMLArchiveCore.h"
@@ -88,6 +89,12 @@ public:
 
     // Makes the element current and the direction storing.
     virtual void SetStoringNode(IXMLDOMElement* element);
+    // The same for an element being built: when it has no children yet, the archive notes
+    // the names of the child elements it writes, so that a key not written yet is appended
+    // without a search and removing it costs nothing. Nothing else may add children to
+    // the element while the archive stores into it (GetNode ends the noting); the child
+    // elements SerializeElement appends are noted by their own archives alike.
+    void SetNewStoringNode(IXMLDOMElement* element);
 
     // Selects the child elements of that name for ReadNextElement; their count. Throws
     // _com_error on a DOM error (no current element included).
@@ -119,6 +126,28 @@ protected:
     // that is no element. Throws _com_error when nothing was selected.
     IXMLDOMElementPtr NextSelected();
 
+    // Whether the current element surely has no child element of that name: it is noted
+    // and the name was never written. Else a search tells.
+    bool KnownAbsent(const CString& name) const
+    {
+        if (!m_bNoting) return false;
+        const unsigned bit = KeyBit(name);
+        return !(m_keys[bit >> 6] & (uint64_t(1) << (bit & 63)));
+    }
+    // A child element of that name is about to be written (element mode).
+    void NoteKey(const CString& name)
+    {
+        if (!m_bNoting) return;
+        const unsigned bit = KeyBit(name);
+        m_keys[bit >> 6] |= uint64_t(1) << (bit & 63);
+    }
+    // Starts noting on an element known to have no children.
+    void StartNoting()
+    {
+        m_bNoting = true;
+        for (uint64_t& k : m_keys) k = 0;
+    }
+
     int m_nDirection;
     BOOL m_bFlag;
     BOOL m_bAppendMode;
@@ -126,6 +155,8 @@ protected:
     IXMLDOMElementPtr m_pElement;
     IXMLDOMNodeListPtr m_pSelected;
     int m_nListPos;
+    // The element's child element names are noted (SetNewStoringNode).
+    bool m_bNoting = false;
 
 private:
     // Lists as the current revision writes them: a fresh list element after the others.
@@ -136,11 +167,26 @@ private:
     IXMLDOMElementPtr ReadNumbers(const CString& name, CArray<T, Arg>& value, BOOL attribute);
     template <class T, class Arg>
     IXMLDOMElementPtr WriteNumbers(const CString& name, const CArray<T, Arg>& value, BOOL attribute);
-    // WriteString on any element, by the rules of this revision.
-    IXMLDOMElementPtr PutString(IXMLDOMElement* element, const CString& name, const CString& value, BOOL attribute);
+    // WriteString on any element, by the rules of this revision (absent: as for
+    // xmlcore::WriteText).
+    IXMLDOMElementPtr PutString(IXMLDOMElement* element, const CString& name, const CString& value, BOOL attribute,
+                                bool absent = false);
+
+    // One bit of m_keys per name, by its length and three of its bytes: names that share
+    // a bit only cost a search.
+    static unsigned KeyBit(const CString& name)
+    {
+        const std::string& s = name.str();
+        const size_t n = s.size();
+        if (n == 0) return 0;
+        const unsigned h = static_cast<unsigned>(n) * 97u + static_cast<unsigned char>(s[0]) * 31u +
+                           static_cast<unsigned char>(s[n / 2]) * 7u + static_cast<unsigned char>(s[n - 1]) * 131u;
+        return (h ^ (h >> 8)) & 255;
+    }
 
     const XMLRevision m_revision;
     bool m_bZoneKnown;
+    uint64_t m_keys[4] = {};
 };
 
 // One revision of the archive. Archive is the revision's own class: its element
@@ -183,10 +229,18 @@ IXMLDOMElementPtr TXMLArchive<Archive, R>::SerializeElement(const CString& name,
     IXMLDOMElementPtr child;
     xmlcore::Guarded([&] {
         Archive sub;
-        child = FindChildElement(m_pElement, name);
+        const bool absent = m_nDirection == kStoring && KnownAbsent(name);
+        if (!absent) child = FindChildElement(m_pElement, name);
         if (m_nDirection == kStoring) {
-            if (m_bAppendMode || !child) child = xmlcore::AppendChild(m_pElement, name);
-            sub.SetStoringNode(child);
+            if (m_bAppendMode || !child) {
+                NoteKey(name);
+                child = xmlcore::AppendChild(m_pElement, name);
+                sub.SetStoringNode(child);
+                // A child appended by a noting archive is noted in turn.
+                if (m_bNoting) sub.StartNoting();
+            } else {
+                sub.SetStoringNode(child);
+            }
         } else {
             if (!child) return;
             sub.SetLoadingNode(child);

@@ -454,11 +454,11 @@ IXMLDOMElementPtr WriteItemTexts(IXMLDOMElement* e, const CString& name, const C
     return list;
 }
 
-IXMLDOMElementPtr WriteText(IXMLDOMElement* e, const CString& name, const CString& text)
+IXMLDOMElementPtr WriteText(IXMLDOMElement* e, const CString& name, const CString& text, bool absent)
 {
     IXMLDOMElementPtr result;
     Guarded([&] {
-        IXMLDOMElementPtr child = FindOrAppendChild(e, name);
+        IXMLDOMElementPtr child = absent ? AppendChild(e, name) : FindOrAppendChild(e, name);
         SetText(child, text);
         result = child;
     });
@@ -475,22 +475,22 @@ IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _
     return result;
 }
 
-IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute)
+IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute, bool absent)
 {
     if (attribute) return WriteIntegerAttribute(e, name, value, VT_INT);
-    return WriteText(e, name, Decimal(value));
+    return WriteText(e, name, Decimal(value), absent);
 }
 
-IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute)
+IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute, bool absent)
 {
     if (attribute) return WriteIntegerAttribute(e, name, value, VT_UINT);
-    return WriteText(e, name, Decimal(value));
+    return WriteText(e, name, Decimal(value), absent);
 }
 
-IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute)
+IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute, bool absent)
 {
     if (attribute) return WriteIntegerAttribute(e, name, static_cast<unsigned int>(value), VT_UI4);
-    return WriteText(e, name, Decimal(static_cast<unsigned int>(value)));
+    return WriteText(e, name, Decimal(static_cast<unsigned int>(value)), absent);
 }
 
 IXMLDOMElementPtr WriteInt64(IXMLDOMElement* e, const CString& name, int64_t value, BOOL attribute)
@@ -505,7 +505,7 @@ IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t v
     return WriteText(e, name, Decimal(static_cast<unsigned long long>(value)));
 }
 
-IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute)
+IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute, bool absent)
 {
     if (attribute) {
         // The text VariantChangeType gives a double: 15 significant digits at most, the
@@ -519,17 +519,17 @@ IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double val
         }
         return WriteAttributeText(e, name, buf, n, [&] { return WriteAttribute(e, name, _variant_t(value, VT_R8)); });
     }
-    return WriteText(e, name, DoubleText(value));
+    return WriteText(e, name, DoubleText(value), absent);
 }
 
-IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute)
+IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute, bool absent)
 {
     if (attribute) {
         const std::string& text = value.str();
         return WriteAttributeText(e, name, text.data(), text.size(),
                                   [&] { return WriteAttribute(e, name, _variant_t(value)); });
     }
-    return WriteText(e, name, value);
+    return WriteText(e, name, value, absent);
 }
 
 IXMLDOMElementPtr WritePoint(IXMLDOMElement* e, const CString& name, const POINT& value, BOOL attribute)

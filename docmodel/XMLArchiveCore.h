@@ -86,16 +86,23 @@ UINT ItemNumber(const CString& text);
 CString ItemText(UINT value);
 
 // Writers: attribute mode sets the attribute and returns the element; element mode
-// finds or appends the key child, replaces its content and returns it. Errors give null.
-IXMLDOMElementPtr WriteText(IXMLDOMElement* e, const CString& name, const CString& text);
+// finds or appends the key child, replaces its content and returns it (with absent set,
+// the caller knows there is no such child and it is appended without a search). Errors
+// give null.
+IXMLDOMElementPtr WriteText(IXMLDOMElement* e, const CString& name, const CString& text, bool absent = false);
 IXMLDOMElementPtr WriteAttribute(IXMLDOMElement* e, const CString& name, const _variant_t& value);
-IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute);
-IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute);
-IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute);
+IXMLDOMElementPtr WriteInt(IXMLDOMElement* e, const CString& name, int value, BOOL attribute,
+                              bool absent = false);
+IXMLDOMElementPtr WriteUInt(IXMLDOMElement* e, const CString& name, UINT value, BOOL attribute,
+                              bool absent = false);
+IXMLDOMElementPtr WriteULong(IXMLDOMElement* e, const CString& name, ULONG value, BOOL attribute,
+                              bool absent = false);
 IXMLDOMElementPtr WriteInt64(IXMLDOMElement* e, const CString& name, int64_t value, BOOL attribute);
 IXMLDOMElementPtr WriteUInt64(IXMLDOMElement* e, const CString& name, uint64_t value, BOOL attribute);
-IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute);
-IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute);
+IXMLDOMElementPtr WriteDouble(IXMLDOMElement* e, const CString& name, double value, BOOL attribute,
+                              bool absent = false);
+IXMLDOMElementPtr WriteString(IXMLDOMElement* e, const CString& name, const CString& value, BOOL attribute,
+                              bool absent = false);
 IXMLDOMElementPtr WritePoint(IXMLDOMElement* e, const CString& name, const POINT& value, BOOL attribute);
 IXMLDOMElementPtr WriteRect(IXMLDOMElement* e, const CString& name, const RECT& value, BOOL attribute);
 IXMLDOMElementPtr WriteTimeSpan(IXMLDOMElement* e, const CString& name, const CTimeSpan& value, BOOL attribute);

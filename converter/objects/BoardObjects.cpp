@@ -138,7 +138,7 @@ BOOL CZVDFuncGraphic::SaveXML(IXMLDOMNode* pNode)
     IXMLDOMElementPtr list = ar.WriteString("FuctionList", CString());
     if (list) {
         CXMLArchive la;
-        la.SetStoringNode(list);
+        la.SetNewStoringNode(list);
         la.RemoveElements("Function");
         la.SetAppendMode(TRUE);
         for (tagFunOption& f : FuctionList) la.SerializeElement("Function", &f, WriteFunction);

@@ -10,10 +10,7 @@ namespace conv {
 BOOL BeginClassKeys(CZVDObjData& obj, IXMLDOMNode* pNode, CXMLArchive& ar, const char* stamp, const char* clsid)
 {
     IXMLDOMNode* node = pNode ? pNode : obj.KeptElement.GetInterfacePtr();
-    obj.CZVDObjData::SaveXML(node);
-    IXMLDOMElementPtr element(node);
-    if (!element) return FALSE;
-    ar.SetStoringNode(element);
+    if (!obj.SaveCommonKeys(node, ar)) return FALSE;
     ar.WriteString("Stamp", stamp, TRUE);
     if (clsid) ar.WriteString("CLSID", clsid, TRUE);
     return TRUE;
@@ -24,7 +21,7 @@ void WriteVertexList(CXMLArchive& ar, std::vector<POINT>& vertices)
     IXMLDOMElementPtr list = ar.WriteString("VertexList", CString());
     if (!list) return;
     CXMLArchive la;
-    la.SetStoringNode(list);
+    la.SetNewStoringNode(list);
     la.RemoveElements("Vertex");
     la.SetAppendMode(TRUE);
     for (POINT& pt : vertices) la.SerializeElement("Vertex", &pt, SerializePoint<CXMLArchive>);

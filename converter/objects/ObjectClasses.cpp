@@ -72,10 +72,7 @@ void SetMainMaterial(CZVDObjData& obj, const CString& stored, int kind)
 bool BeginSave(CZVDObjData& obj, IXMLDOMNode* pNode, const char* stamp, const char* clsid, CXMLArchive& ar)
 {
     IXMLDOMNode* node = pNode ? pNode : obj.KeptElement.GetInterfacePtr();
-    obj.CZVDObjData::SaveXML(node);
-    IXMLDOMElementPtr element(node);
-    if (!element) return false;
-    ar.SetStoringNode(element);
+    if (!obj.SaveCommonKeys(node, ar)) return false;
     ar.WriteString("Stamp", stamp, TRUE);
     ar.WriteString("CLSID", clsid, TRUE);
     return true;

@@ -23,6 +23,8 @@ struct IStream;
 
 namespace xmldom {
 
+class DomObject;
+
 class XmlTree {
 public:
     explicit XmlTree(xmlDocPtr doc);
@@ -45,6 +47,11 @@ public:
     void HolderGone(xmlNodePtr node);
     // A new node not yet in any tree.
     void Adopt(xmlNodePtr root) { detached_.insert(root); }
+    // The node objects alive, in a list of their own (DomObject's constructor and
+    // destructor): while they are few, whether a subtree holds one is asked of them
+    // rather than of every node of the subtree.
+    void Held(DomObject* object);
+    void Unheld(DomObject* object);
 
     // Counts the changes to the element children of any node of the tree (moves, unlinks,
     // frees): what was learnt about a node's children holds while the count stays the
@@ -56,11 +63,14 @@ public:
 private:
     ~XmlTree();
     void FreeIfUnheld(xmlNodePtr root);
+    bool HolderInside(xmlNodePtr root) const;
 
     uint64_t generation_ = 1;
     std::atomic<long> refs_{1};
     xmlDocPtr doc_;
     std::unordered_set<xmlNodePtr> detached_;
+    DomObject* held_ = nullptr;
+    size_t heldCount_ = 0;
 };
 
 // The first child element of each name of one element, found by a hash of the name
@@ -225,6 +235,10 @@ private:
     XmlTree* tree_;        // counted
     xmlNodePtr node_;
     std::unique_ptr<ChildIndex> index_;
+    // The tree's list of node objects (XmlTree::Held).
+    DomObject* heldPrev_ = nullptr;
+    DomObject* heldNext_ = nullptr;
+    friend class XmlTree;
 
     // Document objects only.
     HRESULT errorCode_ = S_OK;

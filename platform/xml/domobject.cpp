@@ -1,6 +1,7 @@
 // Nodes: tree walking, editing, text, attributes and selection by tag name.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -201,6 +202,23 @@ bool ParsePattern(BSTR s, TagPattern& p)
     return valid(p.outer, p.outerAny) && valid(p.inner, p.innerAny);
 }
 
+// A text node of the UTF-8 text in doc. A short text is kept inside the node, in the two
+// pointers a text node leaves unused, as libxml2's compact parse keeps it (its frees and
+// edits know the form): one allocation less for most attribute values and key texts.
+xmlNodePtr NewText(xmlDocPtr doc, const char* text, size_t len)
+{
+    static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*),
+                  "the two pointers a short text is kept in");
+    if (len >= 2 * sizeof(void*)) return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(text), static_cast<int>(len));
+    xmlNodePtr t = xmlNewDocTextLen(doc, nullptr, 0);
+    if (!t) return nullptr;
+    xmlChar* inside = reinterpret_cast<xmlChar*>(&t->properties);
+    std::memcpy(inside, text, len);
+    inside[len] = 0;
+    t->content = inside;
+    return t;
+}
+
 xmlAttrPtr FindAttribute(xmlNodePtr element, const char* name, size_t len)
 {
     for (xmlAttrPtr a = element->properties; a; a = a->next)
@@ -345,9 +363,41 @@ void XmlTree::Release()
     if (--refs_ == 0) delete this;
 }
 
+// Past this many node objects, a subtree's nodes are asked instead.
+constexpr size_t kFewHolders = 16;
+
+void XmlTree::Held(DomObject* object)
+{
+    object->heldNext_ = held_;
+    if (held_) held_->heldPrev_ = object;
+    held_ = object;
+    ++heldCount_;
+}
+
+void XmlTree::Unheld(DomObject* object)
+{
+    if (object->heldPrev_)
+        object->heldPrev_->heldNext_ = object->heldNext_;
+    else
+        held_ = object->heldNext_;
+    if (object->heldNext_) object->heldNext_->heldPrev_ = object->heldPrev_;
+    object->heldPrev_ = object->heldNext_ = nullptr;
+    --heldCount_;
+}
+
+bool XmlTree::HolderInside(xmlNodePtr root) const
+{
+    if (root->_private) return true;
+    if (heldCount_ > kFewHolders) return HasHolder(root);
+    for (const DomObject* o = held_; o; o = o->heldNext_)
+        for (xmlNodePtr n = o->node_; n; n = n->parent)
+            if (n == root) return true;
+    return false;
+}
+
 void XmlTree::Detached(xmlNodePtr root)
 {
-    if (HasHolder(root))
+    if (HolderInside(root))
         detached_.insert(root);
     else
         xmlFreeNode(root);
@@ -365,7 +415,7 @@ void XmlTree::HolderGone(xmlNodePtr node)
 void XmlTree::FreeIfUnheld(xmlNodePtr root)
 {
     auto it = detached_.find(root);
-    if (it == detached_.end() || HasHolder(root)) return;
+    if (it == detached_.end() || HolderInside(root)) return;
     detached_.erase(it);
     Changed();
     xmlFreeNode(root);
@@ -380,6 +430,7 @@ DomObject::DomObject(DomObject* document, XmlTree* tree, xmlNodePtr node)
     if (document_) {
         document_->AddRef();
         node_->_private = this;
+        tree_->Held(this);
     }
 }
 
@@ -387,6 +438,7 @@ DomObject::~DomObject()
 {
     if (document_) {
         node_->_private = nullptr;
+        tree_->Unheld(this);
         tree_->HolderGone(node_);
     }
     tree_->Release();
@@ -771,7 +823,7 @@ HRESULT DomObject::SetText(const char* text, size_t len)
         c = next;
     }
     if (len > 0) {
-        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), reinterpret_cast<const xmlChar*>(text), static_cast<int>(len));
+        xmlNodePtr t = NewText(tree_->Doc(), text, len);
         if (!t) return E_OUTOFMEMORY;
         Link(node_, t, nullptr);
     }
@@ -982,17 +1034,27 @@ HRESULT DomObject::raw_setAttributeUtf8(const char* name, size_t nameLen, const 
 
 HRESULT DomObject::SetAttribute(const char* name, size_t nameLen, const char* value, size_t valueLen)
 {
-    const std::string n(name, nameLen);
-    const std::string v(value, strnlen(value, valueLen));  // libxml2 reads up to a NUL
-    xmlAttrPtr a = FindAttribute(node_, n);
+    // libxml2 takes names up to a NUL: a short one is copied on the stack.
+    char shortName[64];
+    std::string longName;
+    const char* n = shortName;
+    if (nameLen < sizeof shortName) {
+        std::memcpy(shortName, name, nameLen);
+        shortName[nameLen] = 0;
+    } else {
+        longName.assign(name, nameLen);
+        n = longName.c_str();
+    }
+    const size_t valueBytes = strnlen(value, valueLen);  // libxml2 reads up to a NUL
+    xmlAttrPtr a = FindAttribute(node_, name, nameLen);
     if (!a && !std::memchr(name, ':', nameLen) && !std::memchr(name, 0, nameLen)) {
         // A new attribute at the end; xmlSetProp would look for it once more.
-        a = xmlNewProp(node_, X(n), nullptr);
+        a = xmlNewProp(node_, reinterpret_cast<const xmlChar*>(n), nullptr);
         if (!a) return E_OUTOFMEMORY;
     }
     if (a) {
         // In place, so that a rewritten attribute keeps its position.
-        xmlNodePtr t = xmlNewDocTextLen(tree_->Doc(), X(v), static_cast<int>(v.size()));
+        xmlNodePtr t = NewText(tree_->Doc(), value, valueBytes);
         if (!t) {
             if (!a->children) xmlRemoveProp(a);
             return E_OUTOFMEMORY;
@@ -1002,7 +1064,8 @@ HRESULT DomObject::SetAttribute(const char* name, size_t nameLen, const char* va
         a->children = a->last = t;
         return S_OK;
     }
-    return xmlSetProp(node_, X(n), X(v)) ? S_OK : E_OUTOFMEMORY;
+    const std::string v(value, valueBytes);
+    return xmlSetProp(node_, reinterpret_cast<const xmlChar*>(n), X(v)) ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT DomObject::raw_removeAttribute(BSTR name)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <iconv.h>
 #include <strings.h>
 
@@ -33,6 +35,69 @@ iconv_t ThreadGbkConverter()
     };
     thread_local Holder holder;
     return holder.cd;
+}
+
+// The GBK bytes of the characters U+0080 to U+FFFF, asked of iconv once for each block of
+// 256 characters the thread meets: kNone for a character GBK has not (it becomes a
+// character reference), kAsk for one left to iconv itself, else one byte (a value below
+// 0x100) or two (lead byte high).
+class GbkTable {
+public:
+    static constexpr uint16_t kNone = 0;
+    static constexpr uint16_t kAsk = 0xFFFF;
+
+    uint16_t Lookup(iconv_t cd, unsigned cp)
+    {
+        std::unique_ptr<uint16_t[]>& block = blocks_[cp >> 8];
+        if (!block) Fill(cd, cp >> 8, block);
+        return block[cp & 0xFF];
+    }
+
+private:
+    static void Fill(iconv_t cd, unsigned high, std::unique_ptr<uint16_t[]>& block)
+    {
+        block.reset(new uint16_t[256]);
+        for (unsigned low = 0; low < 256; ++low) {
+            const unsigned cp = high << 8 | low;
+            block[low] = kAsk;
+            if (cp < 0x80 || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+            char in[3];
+            size_t inLen;
+            if (cp < 0x800) {
+                in[0] = static_cast<char>(0xC0 | cp >> 6);
+                in[1] = static_cast<char>(0x80 | (cp & 0x3F));
+                inLen = 2;
+            } else {
+                in[0] = static_cast<char>(0xE0 | cp >> 12);
+                in[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                in[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                inLen = 3;
+            }
+            unsigned char out[8];
+            char* src = in;
+            char* dst = reinterpret_cast<char*>(out);
+            size_t left = inLen, room = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const size_t r = iconv(cd, &src, &left, &dst, &room);
+            const size_t written = sizeof out - room;
+            if (r != static_cast<size_t>(-1) && left == 0) {
+                if (written == 1)
+                    block[low] = out[0];
+                else if (written == 2 && out[0] >= 0x81)
+                    block[low] = static_cast<uint16_t>(out[0] << 8 | out[1]);
+            } else if (r == static_cast<size_t>(-1) && errno == EILSEQ && written == 0) {
+                block[low] = kNone;
+            }
+        }
+    }
+
+    std::unique_ptr<uint16_t[]> blocks_[256];
+};
+
+GbkTable& ThreadGbkTable()
+{
+    thread_local GbkTable table;
+    return table;
 }
 
 // Writes into the end of a string, grown ahead so that each piece is a plain copy.
@@ -66,6 +131,7 @@ private:
         return &out_[used_];
     }
     bool Convert(const char* in, size_t len);
+    bool ConvertByIconv(const char* in, size_t len);
     std::string& out_;
     size_t used_;
     iconv_t cd_ = ThreadGbkConverter();
@@ -85,8 +151,50 @@ size_t Utf8Char(const unsigned char* p, size_t len, unsigned long& cp)
 }
 
 // A run of non-ASCII UTF-8 into GBK; a character GBK has not becomes a decimal character
-// reference, as libxml2's output conversion writes it.
+// reference, as libxml2's output conversion writes it. Well-formed characters of two and
+// three bytes go by the thread's table; from anything else on, iconv converts the rest.
 bool GbkOut::Convert(const char* in, size_t len)
+{
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    GbkTable& table = ThreadGbkTable();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
+    const unsigned char* const end = p + len;
+    while (p < end) {
+        unsigned cp;
+        size_t n;
+        if (p[0] >= 0xC2 && p[0] <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            cp = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+            n = 2;
+        } else if (p[0] >= 0xE0 && p[0] <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) break;
+            n = 3;
+        } else {
+            break;
+        }
+        const uint16_t gbk = table.Lookup(cd_, cp);
+        if (gbk == GbkTable::kAsk) break;
+        if (gbk == GbkTable::kNone) {
+            const std::string ref = "&#" + std::to_string(cp) + ";";
+            Ascii(ref.data(), ref.size());
+        } else {
+            char* at = Room(2);
+            if (gbk < 0x100) {
+                at[0] = static_cast<char>(gbk);
+                used_ += 1;
+            } else {
+                at[0] = static_cast<char>(gbk >> 8);
+                at[1] = static_cast<char>(gbk & 0xFF);
+                used_ += 2;
+            }
+        }
+        p += n;
+    }
+    if (p == end) return true;
+    return ConvertByIconv(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+}
+
+bool GbkOut::ConvertByIconv(const char* in, size_t len)
 {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);

@@ -458,6 +458,109 @@ TEST(XMLArchive, SerializeElementAndLists)
     EXPECT_FALSE(fresh.ReadNextElement(&r, SerializeRec));
 }
 
+// The converter's revision, for the operations that differ.
+class OlderArchive : public TXMLArchive<OlderArchive, XMLRevision::Older> {
+};
+
+template <class Archive>
+typename Archive::CallbackResult WritePair(Archive& ar, IXMLDOMElement*, void* data)
+{
+    const int v = *static_cast<int*>(data);
+    ar.WriteInt("甲", v);
+    ar.WriteInt("甲", v + 1);  // the same key again: rewritten, not repeated
+    ar.RemoveElements("乙");
+    ar.WriteString("乙", "二");
+    if constexpr (Archive::kRevision == XMLRevision::Older) return TRUE;
+}
+
+// Storing into a new element with the keys noted gives the same document as storing
+// with a search for every key, whatever order keys are written, rewritten and removed in.
+template <class Archive>
+void NotedKeysWriteTheSame(const char* start)
+{
+    using Script = std::function<void(Archive&)>;
+    const std::pair<const char*, Script> scripts[] = {
+        {"rewritten keys",
+         [](Archive& a) {
+             a.WriteInt("A", 1);
+             a.WriteString("名称", "一");
+             a.WriteInt("A", 2);
+             a.WriteString("名称", "二");
+             a.WriteDouble("D", 0.5);
+             a.WriteDouble("D", 1.5);
+             a.WriteUInt("U", 3);
+             a.WriteULong("U", 4);
+         }},
+        {"removals",
+         [](Archive& a) {
+             a.RemoveElements("A");
+             a.WriteInt("A", 1);
+             a.WriteInt("B", 2);
+             a.RemoveElements("A");
+             a.WriteInt("A", 3);
+             a.RemoveElements("对象");
+             a.WriteString("对象", "");
+             a.WriteString("对象", "");
+         }},
+        {"structures and lists",
+         [](Archive& a) {
+             int v = 1;
+             a.SerializeElement("P", &v, WritePair<Archive>);
+             v = 5;
+             a.SerializeElement("P", &v, WritePair<Archive>);
+             a.SetAppendMode(TRUE);
+             a.RemoveElements("Q");
+             for (int i = 0; i < 3; ++i) a.SerializeElement("Q", &i, WritePair<Archive>);
+             a.SetAppendMode(FALSE);
+             a.SerializeElement("Q", &v, WritePair<Archive>);
+             CStringArray items;
+             items.Add("x");
+             items.Add("");
+             a.WriteStringArray("L", items);
+             items[1] = "y";
+             a.WriteStringArray("L", items);
+             a.WritePoint("Pt", POINT{1, 2});
+             a.WritePoint("Pt", POINT{3, 4});
+             a.WriteRect("R", RECT{1, 2, 3, 4});
+         }},
+        {"children added through the node",
+         [](Archive& a) {
+             a.WriteInt("A", 1);
+             IXMLDOMElementPtr node = a.GetNode();
+             IXMLDOMDocumentPtr doc = node->GetownerDocument();
+             node->appendChild(doc->createElement(_bstr_t("Z")));
+             EXPECT_EQ(a.RemoveElements("Z"), 1);
+             node->appendChild(doc->createElement(_bstr_t("Y")));
+             a.WriteInt("Y", 7);
+         }},
+    };
+    for (const auto& [name, script] : scripts) {
+        SCOPED_TRACE(name);
+        std::string xml[2];
+        for (int noted = 0; noted < 2; ++noted) {
+            IXMLDOMDocumentPtr doc = Parse(start);
+            IXMLDOMElementPtr root = Root(doc);
+            Archive a;
+            if (noted)
+                a.SetNewStoringNode(root);
+            else
+                a.SetStoringNode(root);
+            script(a);
+            xml[noted] = Xml(root);
+        }
+        EXPECT_EQ(xml[1], xml[0]);
+    }
+}
+
+TEST(XMLArchive, NotedKeysWriteWhatSearchedKeysWrite)
+{
+    for (const char* start : {"<r/>", "<r a=\"1\"/>", "<r><A>0</A><Q/><对象>旧</对象></r>", "<r>text</r>"}) {
+        SCOPED_TRACE(start);
+        NotedKeysWriteTheSame<CXMLArchive>(start);
+        NotedKeysWriteTheSame<OlderArchive>(start);
+    }
+}
+
 TEST(XMLArchive, FlagsAndNode)
 {
     CXMLArchive a;

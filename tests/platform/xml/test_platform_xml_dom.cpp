@@ -218,6 +218,71 @@ TEST(Dom, PutTextReplacesAllContent)
     EXPECT_EQ(k->hasChildNodes(), VARIANT_FALSE);
 }
 
+// Texts of every length around the size a text node keeps inside itself, written,
+// rewritten, edited, copied, saved and freed (run under the sanitizers, a wrong free shows).
+TEST(Dom, ShortAndLongTextsAlikeThroughEveryEdit)
+{
+    const std::string texts[] = {"", "1", u8"七个字的中文", std::string(14, 'a'), std::string(15, 'b'), std::string(16, 'c'),
+                                 std::string(17, 'd'), u8"一二三四五", u8"中文"};
+    for (const std::string& first : texts)
+        for (const std::string& second : texts) {
+            SCOPED_TRACE(first + " / " + second);
+            IXMLDOMDocumentPtr doc = Load(u"<r/>");
+            IXMLDOMElementPtr r = doc->GetdocumentElement();
+            IXMLDOMElementPtr k = r->appendChild(doc->createElement("k"));
+            const std::string gbk1 = text::Utf8ToGbk(first), gbk2 = text::Utf8ToGbk(second);
+            r->setAttribute("A", _variant_t(gbk1.c_str()));
+            k->Puttext(gbk1.c_str());
+            EXPECT_EQ(static_cast<const char*>(_bstr_t(r->getAttribute("A"))), gbk1);
+            EXPECT_EQ(Text(k), gbk1);
+            IXMLDOMNodePtr copy = r->cloneNode(VARIANT_TRUE);
+            r->setAttribute("A", _variant_t(gbk2.c_str()));
+            k->Puttext(gbk2.c_str());
+            EXPECT_EQ(static_cast<const char*>(_bstr_t(r->getAttribute("A"))), gbk2);
+            EXPECT_EQ(Text(k), gbk2);
+            EXPECT_EQ(Text(copy), gbk1);
+            // The text node itself edited.
+            IXMLDOMNodePtr t = k->GetfirstChild();
+            if (t) {
+                t->PutnodeValue(_variant_t(gbk1.c_str()));
+                EXPECT_EQ(Text(k), gbk1);
+            }
+            // Saved and read again, the same texts.
+            IXMLDOMDocumentPtr again(CLSID_DOMDocument);
+            ASSERT_EQ(again->loadXML(_bstr_t(Xml(r).c_str())), VARIANT_TRUE);
+            IXMLDOMElementPtr read = again->GetdocumentElement();
+            EXPECT_EQ(static_cast<const char*>(_bstr_t(read->getAttribute("A"))), gbk2);
+            EXPECT_EQ(Text(read), Text(k));
+            r->removeChild(k);
+        }
+}
+
+// A subtree cut out lives on while a node inside it is held, whether few or many nodes
+// are held elsewhere in the document, and goes with its last holder.
+TEST(Dom, ACutSubtreeLivesWhileANodeInsideIsHeld)
+{
+    for (int others : {0, 3, 40}) {
+        SCOPED_TRACE(others);
+        IXMLDOMDocumentPtr doc = Load(u"<r><页><a><b><c>深</c></b></a><d/></页><x/></r>");
+        IXMLDOMElementPtr r = doc->GetdocumentElement();
+        std::vector<IXMLDOMNodePtr> elsewhere;
+        for (int i = 0; i < others; ++i) elsewhere.push_back(r->appendChild(doc->createElement("o")));
+        IXMLDOMNodePtr c = r->selectSingleNode(_bstr_t(u"页"))->selectSingleNode("a")->selectSingleNode("b")->selectSingleNode("c");
+        IXMLDOMNodePtr d = r->selectSingleNode(_bstr_t(u"页"))->selectSingleNode("d");
+        r->removeChild(r->selectSingleNode(_bstr_t(u"页")));
+        d = nullptr;  // the last holder but one inside the cut page
+        EXPECT_EQ(Text(c), text::Utf8ToGbk(u8"深"));
+        IXMLDOMNodePtr b = c->GetparentNode();
+        ASSERT_TRUE(b);
+        EXPECT_EQ(Name(b->GetparentNode()->GetparentNode()), text::Utf8ToGbk(u8"页"));
+        EXPECT_EQ(Xml(b), "<b><c>" + text::Utf8ToGbk(u8"深") + "</c></b>");
+        b = nullptr;
+        c = nullptr;  // the page goes now
+        EXPECT_EQ(Xml(r->selectSingleNode("x")), "<x/>");
+        EXPECT_EQ(r->selectSingleNode(_bstr_t(u"页")), nullptr);
+    }
+}
+
 TEST(Dom, AttributesAreVariants)
 {
     IXMLDOMDocumentPtr doc = Load(u"<r Top='2' Left='1'/>");

@@ -204,6 +204,71 @@ TEST(Encoding, NewDocumentsSaveAsGb2312)
     EXPECT_EQ(t.GetBSTR()[0], u'\x0E01');
 }
 
+// Every character XML allows below U+10000 is saved as iconv writes it alone in GBK, or as
+// a character reference where GBK has none; in texts and in attributes, in runs of one
+// character and of many.
+TEST(Encoding, EveryCharacterSavesAsIconvWritesIt)
+{
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    auto alone = [&](char32_t c) {
+        char in[4];
+        size_t n = c < 0x800 ? 2 : 3;
+        if (n == 2) {
+            in[0] = static_cast<char>(0xC0 | c >> 6);
+            in[1] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            in[0] = static_cast<char>(0xE0 | c >> 12);
+            in[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            in[2] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        char out[8];
+        char* src = in;
+        char* dst = out;
+        size_t left = n, room = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) return "&#" + std::to_string(c) + ";";
+        return std::string(out, sizeof out - room);
+    };
+    IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+    IXMLDOMElementPtr root = doc->createElement("r");
+    doc->appendChild(root);
+    std::vector<std::string> expected;
+    std::u16string run;
+    std::string want;
+    auto flush = [&] {
+        IXMLDOMElementPtr t = doc->createElement("t");
+        t->Puttext(_bstr_t(run.c_str()));
+        t->setAttribute("a", _variant_t(_bstr_t(run.c_str())));
+        root->appendChild(t);
+        expected.push_back(want);
+        run.clear();
+        want.clear();
+    };
+    for (char32_t c = 0x80; c <= 0xFFFD; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        run += static_cast<char16_t>(c);
+        want += alone(c);
+        // Runs of one character now and then, else of a few hundred.
+        if (c % 997 == 0 || run.size() == 300 || c == 0xFFFD) flush();
+        if (c % 997 == 0) {
+            run += static_cast<char16_t>(c);
+            want += alone(c);
+            flush();
+        }
+    }
+    iconv_close(cd);
+    const std::string saved = doc->saveToBuffer();
+    size_t at = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string open = "<t a=\"" + expected[i] + "\">" + expected[i] + "</t>";
+        const size_t found = saved.find(open, at);
+        ASSERT_NE(found, std::string::npos);
+        at = found + open.size();
+    }
+}
+
 TEST(Encoding, OtherDeclarationsAreKept)
 {
     const char utf8[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9\x95\x95</r>";  // 镕 in UTF-8
