@@ -16,6 +16,7 @@
 namespace expr {
 
 std::atomic<unsigned long long> treeChanges{1};
+const double Program::kNotSquare = 0.0;
 
 namespace {
 
@@ -335,7 +336,8 @@ Program* Program::Compile(FunctionInterpreter& interpreter)
         return nullptr;
     }
     program->single_ = program->code_[0].op != I_END && program->code_[1].op == I_END;
-    program->square_ = program->single_ && program->code_[0].op == OperatorOp(OP_POWER, FORM_AT_AT);
+    if (program->single_ && program->code_[0].op == OperatorOp(OP_POWER, FORM_AT_AT))
+        program->squareExponent_ = program->code_[0].b;
     program->one_ = program->code_[0];
     program->root_ = root;
     program->changes_ = TreeChanges();

@@ -56,7 +56,7 @@ public:
     Outcome Run() const
     {
         // x^2, what every x*x becomes, without a call (the power's own first case).
-        if (square_ && IsTwo(*one_.b)) return Outcome{*one_.a * *one_.a, kNoError};
+        if (IsTwo(*squareExponent_)) return Outcome{*one_.a * *one_.a, kNoError};
         return single_ ? RunOne() : RunLoop();
     }
     // Whether Run may throw: some part is evaluated by the tree.
@@ -80,7 +80,10 @@ private:
     unsigned long long changes_ = 0;
     bool usesTree_ = false;
     bool single_ = false;
-    bool square_ = false;  // a single power of two operands read in place
+    // The exponent of a single power of two operands read in place; else a value that is
+    // never 2, so that the test above is one comparison.
+    const double* squareExponent_ = &kNotSquare;
+    static const double kNotSquare;
     Instruction one_{};  // the only instruction of a single one, near the fields read with it
 
     friend class ProgramBuilder;
