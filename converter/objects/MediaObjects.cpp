@@ -13,6 +13,8 @@ namespace {
 const DWORD kSoundEvents = 0x830;
 const int kOtherKind = 9;
 const int kMediaNoSubKind = 999;
+// Names drawn for an OLE item before the last one drawn is kept, stored or not.
+const int kOleItemNameTries = 64;
 
 // The file name of a media object, resolved against the work's folder when it is a path.
 void ReadFileName(CArchive& ar, CString& fileName, int materialType)
@@ -236,10 +238,15 @@ BOOL CZVDOleObj::SaveEmbeddedMaterial(CMaterialBase* pBase)
         ar.WriteObject(OleItem);
         ar.Close();
     }
+    // A name the library already holds (an earlier item of this conversion or of one before
+    // it) is passed over, so the object never points at another object's data.
     char name[32];
-    std::snprintf(name, sizeof name, "OLEITEM%u", static_cast<unsigned>(std::rand()));
-    pBase->AddMaterialFromMemory(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), name, kOtherKind,
-                                 kMediaNoSubKind, CString());
+    for (int i = 0; i < kOleItemNameTries; ++i) {
+        std::snprintf(name, sizeof name, "OLEITEM%u", static_cast<unsigned>(std::rand()));
+        const int status = pBase->AddMaterialFromMemory(file.bytes.data(), static_cast<DWORD>(file.bytes.size()), name,
+                                                        kOtherKind, kMediaNoSubKind, CString());
+        if (status != kStoreNameExists && status != kStoreNotWritable) break;
+    }
     SetMaterialSource(CString("OLEBase://*;") + name, 0);
     return TRUE;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/MaterialBase.h"
 #include "converter/objects/MediaObjects.h"
 #include "converter/objects/ShapeObjects.h"
 #include "converter_fixture.h"
@@ -521,6 +522,39 @@ TEST_F(ObjectClassesTest, OleItemsGoToTheNewLibraryAsItemsThePlayerLoads)
     EXPECT_EQ(Material(elements[2], 0), u8"旧\\空.ole");
     const std::string report = Report(u8"新作品");
     EXPECT_NE(report.find("  对象 对象CZVDOleObj 内部素材保存不成功!!! \r\n"), std::string::npos) << text::GbkToUtf8(report);
+}
+
+// Two OLE objects that draw the same name (a second conversion into the library, or names
+// repeating within a large work) each keep their own item.
+TEST_F(ObjectClassesTest, OleItemsPassOverNamesTheLibraryHolds)
+{
+    const std::string libPath = Disk(u8"重名库.zvb");
+    std::string refs[2];
+    const char* const data[2] = {"FIRST", "SECOND"};
+    for (int i = 0; i < 2; ++i) {
+        std::srand(7);
+        conv::CZVDOleObj object;
+        object.OleItem = new conv::CZVDOleItem;
+        object.OleItem->Owner = &object;
+        object.OleItem->Storage.assign(data[i], data[i] + std::strlen(data[i]));
+        conv::CMaterialBase lib(CString(text::Utf8ToGbk(libPath).c_str()), 2, 0);
+        ASSERT_TRUE(object.SaveEmbeddedMaterial(&lib));
+        lib.Commit();
+        CString source = object.MaterialSource.GetSize() > 0 ? object.MaterialSource[0] : CString();
+        refs[i] = source.GetString();
+    }
+    ASSERT_NE(refs[0], refs[1]);
+    const std::map<std::string, std::string> items = Streams(libPath, "OLEITEM");
+    ASSERT_EQ(items.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(refs[i]);
+        ASSERT_EQ(refs[i].rfind("OLEBase://*;", 0), 0u);
+        auto item = items.find(refs[i].substr(std::string("OLEBase://*;").size()));
+        ASSERT_NE(item, items.end());
+        ASSERT_GT(item->second.size(), 28u);
+        const std::string archive = item->second.substr(0, item->second.size() - 28);
+        EXPECT_EQ(archive.substr(archive.size() - std::strlen(data[i])), data[i]);
+    }
 }
 
 TEST_F(ObjectClassesTest, DamagedRecordsEndThePageWithTheObjectsBeforeThem)
