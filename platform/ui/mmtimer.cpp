@@ -16,6 +16,9 @@ namespace {
 constexpr uint64_t kMaxSliceMs = 50;
 // A timer that fell this many periods behind skips ahead instead of catching up.
 constexpr uint64_t kMaxCatchUp = 1000;
+// With no timer left the thread waits this long for a new one before it ends: a player
+// kills and sets its frame timer at every change of page.
+constexpr auto kIdleLinger = std::chrono::seconds(2);
 
 struct MmTimer {
     UINT delay = 0;
@@ -79,7 +82,7 @@ void ThreadMain()
 {
     std::unique_lock<std::mutex> lock(T().lock);
     for (;;) {
-        if (T().timers.empty()) {
+        if (T().timers.empty() && !T().changed.wait_for(lock, kIdleLinger, [] { return !T().timers.empty(); })) {
             T().threadRunning = false;
             return;
         }
