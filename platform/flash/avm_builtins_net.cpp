@@ -2,6 +2,7 @@
 // clip methods), the LoadVars class and the XML and XMLNode classes with their parser.
 // Every fetch goes through the host, which answers on a later frame.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,8 @@ constexpr int kMaxXmlDepth = 256;
 constexpr long kStepsPerNode = 400;
 // Steps an attribute costs as it is set, as a member set by a script.
 constexpr long kStepsPerAttribute = 48;
+// Steps a character reference costs as its number is read.
+constexpr long kStepsPerReference = 8;
 
 // ------------------------------------------------------------------ form encoding
 
@@ -529,7 +532,7 @@ public:
                 ++i_;
                 std::string name = Name();
                 if (name.empty()) return XmlMalformed;
-                Object* e = NewNode(vm_, ElementNode, vm_.MakeString(name), proto_);
+                Object* e = NewNode(vm_, ElementNode, vm_.MakeString(std::move(name)), proto_);
                 int status = Attributes(e);
                 if (status != XmlOk) return status;
                 Append(open.back(), e);
@@ -563,27 +566,25 @@ private:
 
     static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-    // Whether a byte ends a name: a space, one of />="'< or a NUL.
-    static bool EndsName(char c)
-    {
-        switch (c) {
-        case ' ': case '\t': case '\r': case '\n': case '/': case '>': case '=': case '"': case '\'': case '<': case '\0':
-            return true;
-        default:
-            return false;
-        }
-    }
-
     void SkipSpace()
     {
         while (i_ < s_.size() && IsSpace(s_[i_])) ++i_;
     }
 
+    // A name ends at a space, one of />="'< or a NUL.
     std::string Name()
     {
-        size_t start = i_;
-        while (i_ < s_.size() && !EndsName(s_[i_])) ++i_;
-        return s_.substr(start, i_ - start);
+        static const auto ends = [] {
+            std::array<bool, 256> table{};
+            for (unsigned char c : std::string_view(" \t\r\n/>=\"'<\0", 11)) table[c] = true;
+            return table;
+        }();
+        const size_t start = i_, size = s_.size();
+        const char* s = s_.data();
+        size_t i = start;
+        while (i < size && !ends[static_cast<unsigned char>(s[i])]) ++i;
+        i_ = i;
+        return s_.substr(start, i - start);
     }
 
     void Declare(Object* doc, const char* which, const std::string& text)
@@ -609,7 +610,7 @@ private:
             size_t end = s_.find(quote, i_);
             if (end == std::string::npos) return XmlAttributeOpen;
             vm_.Spend(kStepsPerAttribute);
-            vm_.Set(attrs, name, vm_.MakeString(Decode(s_.substr(i_, end - i_))));
+            vm_.Set(attrs, name, vm_.MakeString(Decode(std::string_view(s_).substr(i_, end - i_))));
             i_ = end + 1;
         }
     }
@@ -639,48 +640,57 @@ private:
     }
 
     // The five entities and character references; others stay as written. The runs between
-    // references are copied whole.
-    std::string Decode(const std::string& t) const
+    // references are copied whole; each '&' costs a step.
+    std::string Decode(std::string_view t) const
     {
-        static const std::pair<const char*, char> named[] = {
-            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
         std::string out;
         out.reserve(t.size());
         size_t run = 0;
-        for (size_t k = t.find('&'); k != std::string::npos; k = t.find('&', k)) {
+        for (size_t k = t.find('&'); k != std::string_view::npos; k = t.find('&', k)) {
+            vm_.Spend(1);
             std::string decoded;
             size_t length = 0;  // of the reference at k; 0: none stands there
-            for (auto& [entity, c] : named)
-                if (t.compare(k, std::strlen(entity), entity) == 0) {
-                    decoded = c;
-                    length = std::strlen(entity);
-                    break;
-                }
-            if (!length && k + 2 < t.size() && t[k + 1] == '#') {
-                // A character reference ends at a ';' at most 10 bytes on.
-                const void* at = std::memchr(t.data() + k, ';', std::min<size_t>(t.size() - k, 11));
-                if (at) {
+            const auto named = [&](std::string_view entity, char c) {
+                if (t.compare(k, entity.size(), entity) != 0) return false;
+                decoded = c;
+                length = entity.size();
+                return true;
+            };
+            switch (k + 1 < t.size() ? t[k + 1] : '\0') {
+            case 'l': named("&lt;", '<'); break;
+            case 'g': named("&gt;", '>'); break;
+            case 'a': named("&amp;", '&') || named("&apos;", '\''); break;
+            case 'q': named("&quot;", '"'); break;
+            case '#':
+                if (k + 2 < t.size()) {
+                    // A character reference ends at a ';' at most 10 bytes on.
+                    const void* at = std::memchr(t.data() + k, ';', std::min<size_t>(t.size() - k, 11));
+                    if (!at) break;
+                    vm_.Spend(kStepsPerReference);
                     const size_t semi = static_cast<size_t>(static_cast<const char*>(at) - t.data());
                     bool hex = t[k + 2] == 'x' || t[k + 2] == 'X';
                     char* end = nullptr;
-                    std::string digits = t.substr(k + (hex ? 3 : 2), semi - k - (hex ? 3 : 2));
+                    std::string digits(t.substr(k + (hex ? 3 : 2), semi - k - (hex ? 3 : 2)));
                     unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
                     if (!digits.empty() && end && *end == '\0' && code > 0 && code < 0x110000) {
                         decoded = Character(static_cast<uint32_t>(code));
                         length = semi + 1 - k;
                     }
                 }
+                break;
+            default:
+                break;
             }
             if (!length) {
                 ++k;
                 continue;
             }
-            out.append(t, run, k - run);
+            out.append(t.data() + run, k - run);
             out += decoded;
             k += length;
             run = k;
         }
-        out.append(t, run, std::string::npos);
+        out.append(t.data() + run, t.size() - run);
         return out;
     }
 

@@ -425,7 +425,8 @@ const char kReadX[] = "push \"x\"\ngetvariable\npush 1, \"XML\"\nnewobject\npop\
 
 // Reading XML pays for what it reads and makes: the bytes of a tag (a long name, a comment,
 // an attribute's value) as a text read unit by unit, each node for the objects and
-// properties it is made of, each attribute as a member set. A document's cost shows as turns
+// properties it is made of, each attribute as a member set, each '&' and each character
+// reference as it is looked at. A document's cost shows as turns
 // of a counting loop fewer than after nothing.
 TEST(FlashHostCalls, ReadingXmlPaysForItsBytesNodesAndAttributes)
 {
@@ -440,6 +441,8 @@ TEST(FlashHostCalls, ReadingXmlPaysForItsBytesNodesAndAttributes)
         {"a long attribute value", Document("<a 名='", "值", 18, "'/>"), units / 8 * 9 / 10},
         {"1,024 elements", Document("<表>", "<项/>", 10, "</表>"), 1024L * 200},
         {"4,096 attributes", Document("<a", " 名='1'", 12, "/>"), 4096L * 40},
+        {"65,536 character references", Document("<a 名='", "&#20013;", 16, "'/>"), 65536L * 8},
+        {"2^20 ampersands", Document("<a 名='", "&", 20, "'/>"), (1L << 20) * 9 / 10},
     };
     const long idle = swftest::IdleTurns();
     for (const auto& c : cases) {
