@@ -453,9 +453,8 @@ TEST(FlashHostCalls, ReadingXmlPaysForItsBytesNodesAndAttributes)
     }
 }
 
-// A loop reading documents of 4,096 elements for good is stopped by its step budget, long
-// before the nodes fill the heap (each node cost two steps, and the heap ran out first),
-// and the next frame runs.
+// A loop reading documents of 4,096 elements for good is stopped by its step budget before
+// the nodes it makes fill the heap, and the next frame runs.
 TEST(FlashHostCalls, ALoopReadingXmlEndsWithItsBudget)
 {
     swftest::Movie m;
