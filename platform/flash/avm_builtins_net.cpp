@@ -1,6 +1,8 @@
 // Loading for the scripts: loadVariables, loadMovie and unloadMovie (as actions and as
 // clip methods), the LoadVars class and the XML and XMLNode classes with their parser.
 // Every fetch goes through the host, which answers on a later frame.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -13,6 +15,13 @@ namespace {
 
 // XML nodes nest at most this deep; deeper elements end the parse as malformed.
 constexpr int kMaxXmlDepth = 256;
+// Steps a node costs as it is made: its object, its attributes and child list and its ten
+// properties, in fresh memory, and their freeing once it goes (about 2 us).
+constexpr long kStepsPerNode = 400;
+// Steps an attribute costs as it is set, as a member set by a script.
+constexpr long kStepsPerAttribute = 48;
+// Steps a character reference costs as its number is read.
+constexpr long kStepsPerReference = 8;
 
 // ------------------------------------------------------------------ form encoding
 
@@ -252,6 +261,7 @@ void Hidden(Vm& vm, Object* o, const char* name, Value v)
 // Makes o a node: its type, name or value, no attributes and no children.
 void InitNode(Vm& vm, Object* o, int type, const Value& nameOrValue)
 {
+    vm.Spend(kStepsPerNode);
     Hidden(vm, o, "nodeType", Value::Num(type));
     Hidden(vm, o, "nodeName", type == ElementNode && !nameOrValue.IsNullish() ? nameOrValue : Value::NullValue());
     Hidden(vm, o, "nodeValue", type == TextNode ? nameOrValue : Value::NullValue());
@@ -261,33 +271,22 @@ void InitNode(Vm& vm, Object* o, int type, const Value& nameOrValue)
         Hidden(vm, o, link, Value::NullValue());
 }
 
-Object* NewNode(Vm& vm, int type, const Value& nameOrValue)
+Object* NewNode(Vm& vm, int type, const Value& nameOrValue, Object* proto)
 {
-    Object* o = vm.NewObject(NodeProto(vm));
+    Object* o = vm.NewObject(proto);
     InitNode(vm, o, type, nameOrValue);
     return o;
+}
+
+Object* NewNode(Vm& vm, int type, const Value& nameOrValue)
+{
+    return NewNode(vm, type, nameOrValue, NodeProto(vm));
 }
 
 Object* ChildrenOf(Vm& vm, Object* node)
 {
     Value kids = node ? vm.Peek(node, "childNodes") : Value();
     return kids.IsObject() && kids.o->kind == Object::Kind::Array ? kids.o : nullptr;
-}
-
-// Sets the links of a node's children and its first and last child from its child list.
-void Relink(Vm& vm, Object* node)
-{
-    Object* kids = ChildrenOf(vm, node);
-    if (!kids) return;
-    const auto& e = kids->elems;
-    Hidden(vm, node, "firstChild", e.empty() ? Value::NullValue() : e.front());
-    Hidden(vm, node, "lastChild", e.empty() ? Value::NullValue() : e.back());
-    for (size_t i = 0; i < e.size(); ++i) {
-        if (!e[i].IsObject()) continue;
-        Hidden(vm, e[i].o, "parentNode", Value::Obj(node));
-        Hidden(vm, e[i].o, "previousSibling", i > 0 ? e[i - 1] : Value::NullValue());
-        Hidden(vm, e[i].o, "nextSibling", i + 1 < e.size() ? e[i + 1] : Value::NullValue());
-    }
 }
 
 // Sets the links around position i of a node's children (the child there and its
@@ -483,26 +482,35 @@ enum XmlStatus {
 
 class XmlParser {
 public:
-    XmlParser(Vm& vm, const std::string& src, bool ignoreWhite) : vm_(vm), s_(src), ignoreWhite_(ignoreWhite) {}
+    XmlParser(Vm& vm, const std::string& src, bool ignoreWhite)
+        : vm_(vm), s_(src), ignoreWhite_(ignoreWhite), proto_(NodeProto(vm))
+    {
+    }
 
     // Parses into doc (its children replaced); the status, with what came before an error kept.
+    // Nodes are linked to their parent and siblings as they are added.
     int Parse(Object* doc)
     {
         std::vector<Object*> open{doc};
         std::string text;
         while (i_ < s_.size()) {
-            vm_.Spend(1);
             if (s_[i_] != '<') {
-                text += s_[i_++];
+                // Text up to the next tag, a step a byte.
+                const size_t end = std::min(s_.find('<', i_), s_.size());
+                vm_.Spend(static_cast<long>(end - i_));
+                text.append(s_, i_, end - i_);
+                i_ = end;
                 continue;
             }
+            vm_.Spend(1);
             Flush(open.back(), &text);
+            const size_t tag = i_;
             if (At("<!--")) {
                 if (!Skip("-->")) return XmlCommentOpen;
             } else if (At("<![CDATA[")) {
                 size_t start = i_ + 9, end = s_.find("]]>", start);
                 if (end == std::string::npos) return XmlCdataOpen;
-                Append(open.back(), NewNode(vm_, TextNode, vm_.MakeString(s_.substr(start, end - start))));
+                Append(open.back(), NewNode(vm_, TextNode, vm_.MakeString(s_.substr(start, end - start)), proto_));
                 i_ = end + 3;
             } else if (At("<?")) {
                 size_t start = i_;
@@ -524,7 +532,7 @@ public:
                 ++i_;
                 std::string name = Name();
                 if (name.empty()) return XmlMalformed;
-                Object* e = NewNode(vm_, ElementNode, vm_.MakeString(name));
+                Object* e = NewNode(vm_, ElementNode, vm_.MakeString(std::move(name)), proto_);
                 int status = Attributes(e);
                 if (status != XmlOk) return status;
                 Append(open.back(), e);
@@ -538,6 +546,8 @@ public:
                     return XmlMalformed;
                 }
             }
+            // What a tag holds is read a byte at a time: names, attributes, skipped text.
+            vm_.Spend(static_cast<long>((i_ - tag) / kUnitsPerStep));
         }
         Flush(open.back(), &text);
         return open.size() > 1 ? XmlEndMissing : XmlOk;
@@ -554,16 +564,27 @@ private:
         return true;
     }
 
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
     void SkipSpace()
     {
-        while (i_ < s_.size() && std::strchr(" \t\r\n", s_[i_]) && s_[i_]) ++i_;
+        while (i_ < s_.size() && IsSpace(s_[i_])) ++i_;
     }
 
+    // A name ends at a space, one of />="'< or a NUL.
     std::string Name()
     {
-        size_t start = i_;
-        while (i_ < s_.size() && !std::strchr(" \t\r\n/>=\"'<", s_[i_])) ++i_;
-        return s_.substr(start, i_ - start);
+        static const auto ends = [] {
+            std::array<bool, 256> table{};
+            for (unsigned char c : std::string_view(" \t\r\n/>=\"'<\0", 11)) table[c] = true;
+            return table;
+        }();
+        const size_t start = i_, size = s_.size();
+        const char* s = s_.data();
+        size_t i = start;
+        while (i < size && !ends[static_cast<unsigned char>(s[i])]) ++i;
+        i_ = i;
+        return s_.substr(start, i - start);
     }
 
     void Declare(Object* doc, const char* which, const std::string& text)
@@ -588,7 +609,8 @@ private:
             char quote = s_[i_++];
             size_t end = s_.find(quote, i_);
             if (end == std::string::npos) return XmlAttributeOpen;
-            vm_.Set(attrs, name, vm_.MakeString(Decode(s_.substr(i_, end - i_))));
+            vm_.Spend(kStepsPerAttribute);
+            vm_.Set(attrs, name, vm_.MakeString(Decode(std::string_view(s_).substr(i_, end - i_))));
             i_ = end + 1;
         }
     }
@@ -598,48 +620,77 @@ private:
     {
         if (text->empty()) return;
         bool white = text->find_first_not_of(" \t\r\n") == std::string::npos;
-        if (!(ignoreWhite_ && white)) Append(parent, NewNode(vm_, TextNode, vm_.MakeString(Decode(*text))));
+        if (!(ignoreWhite_ && white)) Append(parent, NewNode(vm_, TextNode, vm_.MakeString(Decode(*text)), proto_));
         text->clear();
     }
 
+    // Adds a child after the parent's last one, and sets the links that change: the child's,
+    // its previous sibling's next, the parent's first and last child.
     void Append(Object* parent, Object* child)
     {
         Object* kids = ChildrenOf(vm_, parent);
+        const bool first = kids->elems.empty();
+        const Value previous = first ? Value::NullValue() : kids->elems.back();
         vm_.AddElement(kids, Value::Obj(child));
-        if (kids->elems.size() == 1) dirty_.push_back(parent);
+        Hidden(vm_, child, "parentNode", Value::Obj(parent));
+        Hidden(vm_, child, "previousSibling", previous);
+        if (previous.IsObject()) Hidden(vm_, previous.o, "nextSibling", Value::Obj(child));
+        if (first) Hidden(vm_, parent, "firstChild", Value::Obj(child));
+        Hidden(vm_, parent, "lastChild", Value::Obj(child));
     }
 
-    // The five entities and character references; others stay as written.
-    std::string Decode(const std::string& t) const
+    // The five entities and character references; others stay as written. The runs between
+    // references are copied whole; each '&' costs a step.
+    std::string Decode(std::string_view t) const
     {
-        static const std::pair<const char*, char> named[] = {
-            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
         std::string out;
-        for (size_t k = 0; k < t.size();) {
-            bool done = false;
-            if (t[k] == '&') {
-                for (auto& [entity, c] : named)
-                    if (t.compare(k, std::strlen(entity), entity) == 0) {
-                        out += c;
-                        k += std::strlen(entity);
-                        done = true;
-                        break;
-                    }
-                size_t semi = t.find(';', k);
-                if (!done && k + 2 < t.size() && t[k + 1] == '#' && semi != std::string::npos && semi - k <= 10) {
+        out.reserve(t.size());
+        size_t run = 0;
+        for (size_t k = t.find('&'); k != std::string_view::npos; k = t.find('&', k)) {
+            vm_.Spend(1);
+            std::string decoded;
+            size_t length = 0;  // of the reference at k; 0: none stands there
+            const auto named = [&](std::string_view entity, char c) {
+                if (t.compare(k, entity.size(), entity) != 0) return false;
+                decoded = c;
+                length = entity.size();
+                return true;
+            };
+            switch (k + 1 < t.size() ? t[k + 1] : '\0') {
+            case 'l': named("&lt;", '<'); break;
+            case 'g': named("&gt;", '>'); break;
+            case 'a': named("&amp;", '&') || named("&apos;", '\''); break;
+            case 'q': named("&quot;", '"'); break;
+            case '#':
+                if (k + 2 < t.size()) {
+                    // A character reference ends at a ';' at most 10 bytes on.
+                    const void* at = std::memchr(t.data() + k, ';', std::min<size_t>(t.size() - k, 11));
+                    if (!at) break;
+                    vm_.Spend(kStepsPerReference);
+                    const size_t semi = static_cast<size_t>(static_cast<const char*>(at) - t.data());
                     bool hex = t[k + 2] == 'x' || t[k + 2] == 'X';
                     char* end = nullptr;
-                    std::string digits = t.substr(k + (hex ? 3 : 2), semi - k - (hex ? 3 : 2));
+                    std::string digits(t.substr(k + (hex ? 3 : 2), semi - k - (hex ? 3 : 2)));
                     unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
                     if (!digits.empty() && end && *end == '\0' && code > 0 && code < 0x110000) {
-                        out += Character(static_cast<uint32_t>(code));
-                        k = semi + 1;
-                        done = true;
+                        decoded = Character(static_cast<uint32_t>(code));
+                        length = semi + 1 - k;
                     }
                 }
+                break;
+            default:
+                break;
             }
-            if (!done) out += t[k++];
+            if (!length) {
+                ++k;
+                continue;
+            }
+            out.append(t.data() + run, k - run);
+            out += decoded;
+            k += length;
+            run = k;
         }
+        out.append(t.data() + run, t.size() - run);
         return out;
     }
 
@@ -656,13 +707,10 @@ private:
         return vm_.version() >= 6 ? Utf16To8(u) : text::Utf16ToGbk(u);
     }
 
-public:
-    std::vector<Object*> dirty_;  // nodes whose children changed
-
-private:
     Vm& vm_;
     const std::string& s_;
     bool ignoreWhite_;
+    Object* proto_;  // of the nodes made
     size_t i_ = 0;
 };
 
@@ -677,9 +725,9 @@ Value ParseXml(Vm& vm, const Value& self, std::vector<Value>& args)
     vm.Set(doc, "xmlDecl", Value());
     vm.Set(doc, "docTypeDecl", Value());
     XmlParser parser(vm, src, vm.ToBoolean(vm.Get(doc, "ignoreWhite")));
+    Hidden(vm, doc, "firstChild", Value::NullValue());
+    Hidden(vm, doc, "lastChild", Value::NullValue());
     int status = parser.Parse(doc);
-    Relink(vm, doc);
-    for (Object* node : parser.dirty_) Relink(vm, node);
     vm.Set(doc, "status", Value::Num(status));
     return Value();
 }

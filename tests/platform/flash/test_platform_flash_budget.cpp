@@ -413,6 +413,72 @@ TEST(FlashHostCalls, BuildingAndReadingALongTextStayWithinMemory)
     }
 }
 
+// The variable x set to head, the piece doubled the times given, and tail.
+std::string Document(const std::string& head, const std::string& piece, int doublings, const std::string& tail)
+{
+    return "push \"x\", \"" + piece + "\"\nsetvariable\n" +
+           Loop(2, doublings, "push \"x\", \"x\"\ngetvariable\npush \"x\"\ngetvariable\nadd2\nsetvariable\n", "grow") +
+           "push \"x\", \"" + head + "\", \"x\"\ngetvariable\nadd2\npush \"" + tail + "\"\nadd2\nsetvariable\n";
+}
+
+const char kReadX[] = "push \"x\"\ngetvariable\npush 1, \"XML\"\nnewobject\npop\n";
+
+// Reading XML pays for what it reads and makes: the bytes of a tag (a long name, a comment,
+// an attribute's value) as a text read unit by unit, each node for the objects and
+// properties it is made of, each attribute as a member set, each '&' and each character
+// reference as it is looked at. A document's cost shows as turns
+// of a counting loop fewer than after nothing.
+TEST(FlashHostCalls, ReadingXmlPaysForItsBytesNodesAndAttributes)
+{
+    const long units = 3L << 18;  // bytes of a character of three, doubled 18 times
+    const struct {
+        const char* what;
+        std::string setup;
+        long steps;  // at least
+    } cases[] = {
+        {"a long name", Document("<", "名", 18, "/>"), units / 8 * 9 / 10},
+        {"a long comment", Document("<!--", "注", 18, "-->"), units / 8 * 9 / 10},
+        {"a long attribute value", Document("<a 名='", "值", 18, "'/>"), units / 8 * 9 / 10},
+        {"1,024 elements", Document("<表>", "<项/>", 10, "</表>"), 1024L * 200},
+        {"4,096 attributes", Document("<a", " 名='1'", 12, "/>"), 4096L * 40},
+        {"65,536 character references", Document("<a 名='", "&#20013;", 16, "'/>"), 65536L * 8},
+        {"2^20 ampersands", Document("<a 名='", "&", 20, "'/>"), (1L << 20) * 9 / 10},
+    };
+    const long idle = swftest::IdleTurns();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long measured = swftest::TurnsLeft(c.setup, kReadX);
+        ASSERT_GT(measured, 0);
+        EXPECT_GE((idle - measured) * swftest::kStepsPerTurn, c.steps);
+    }
+}
+
+// A loop reading documents of 4,096 elements for good is stopped by its step budget before
+// the nodes it makes fill the heap, and the next frame runs.
+TEST(FlashHostCalls, ALoopReadingXmlEndsWithItsBudget)
+{
+    swftest::Movie m;
+    m.version = 8;
+    m.Tag(12, ActionAssembler::Assemble(text::GbkToUtf8(Document("<表>", "<项/>", 12, "</表>") + "forever:\n" + kReadX +
+                                                         "jump forever\n")));
+    m.ShowFrame();
+    m.Tag(12, ActionAssembler::Assemble("push \"next\"\ntrace\nstop\n"));
+    m.ShowFrame();
+    EnsureGuiApp();
+    auto bytes = m.Bytes();
+    std::string error;
+    auto movie = flash::ReadMovie(bytes.data(), bytes.size(), &error);
+    ASSERT_TRUE(movie) << error;
+    Lines traces, stops;
+    flash::ScriptLimits limits = swftest::Limits();
+    limits.stopped = [&stops](const std::string& text) { stops.push_back(text); };
+    flash::Player player(movie, nullptr, [&traces](const std::string& t) { traces.push_back(t); }, nullptr, limits);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops[0].find("ran too long"), std::string::npos) << stops[0];
+    player.Advance();
+    EXPECT_EQ(traces, Lines{"next"});
+}
+
 // A load started costs the player its request, transfer and arrival: a run asking for a
 // hundred thousand loads ends after the few its budget pays for.
 TEST(FlashHostCalls, LoadsPayForWhatTheyCost)

@@ -142,6 +142,26 @@ TEST(FlashNet, XmlStatusNamesTheFirstFaultAndKeepsWhatCameBefore)
     EXPECT_EQ(d->traces, Lines{"-6"});
 }
 
+// References in text and in attribute values become their characters where they stand;
+// what is no reference stays as written.
+TEST(FlashNet, XmlReferencesAreDecodedWhereTheyStand)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"第&#20013;&#x6587;课", "第中文课"},
+        {"&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
+        {"a&&amp;b&", "a&&b&"},
+        {"&#65&#x41;", "&#65A"},
+        {"&nbsp;&#0;&#x110000;&#;", "&nbsp;&#0;&#x110000;&#;"},
+        {"&#00000065;&#000000065;", "A&#000000065;"},  // the ';' at most 10 bytes on
+        {"课&amp;&amp;&#35;&#20013;", "课&&#中"},
+    };
+    for (auto& [source, decoded] : cases) {
+        auto p = Play(New("XML", 1, std::string("\"<a v='") + source + "'>" + source + "</a>\"", 1) +
+                      TraceChain(1, "firstChild.firstChild.nodeValue") + TraceChain(1, "firstChild.attributes.v"));
+        EXPECT_EQ(p->traces, (Lines{decoded, decoded})) << source;
+    }
+}
+
 TEST(FlashNet, UnloadMovieEmptiesTheClip)
 {
     // _root.createEmptyMovieClip("c", 1).createEmptyMovieClip("d", 1); c.unloadMovie();
