@@ -303,6 +303,15 @@ BOOL CXMLWorkDocument::Save(const CString& path)
     return TRUE;
 }
 
+DWORD CXMLWorkDocument::WorkVersion()
+{
+    if (!m_pRootStorage || m_pVersionRead != m_pRootStorage) {
+        m_dwWorkVersion = ReadWorkVersion();
+        m_pVersionRead = m_dwWorkVersion != 0xFFFFFFFF ? m_pRootStorage : nullptr;
+    }
+    return m_dwWorkVersion;
+}
+
 DWORD CXMLWorkDocument::ReadWorkVersion()
 {
     if (!m_pRootStorage) return 0xFFFFFFFF;

@@ -30,6 +30,8 @@ public:
     void Clear();
     // The "_Version" value of the old work, or 0xFFFFFFFF.
     DWORD ReadWorkVersion();
+    // The same, read once for the root storage and kept (a failed read is tried again).
+    DWORD WorkVersion();
 
     CProjectInfo m_ProjectInfo;
     IStorage* m_pRootStorage = nullptr;  // not owned
@@ -42,6 +44,7 @@ private:
     // else it is removed. The first failure.
     HRESULT EndSave(HRESULT hr);
 
+    IStorage* m_pVersionRead = nullptr;  // the root whose version m_dwWorkVersion holds
     bool m_bHeaderSaved = false;
     int m_nSaveFile = -1;  // open while the pages are written
     std::string m_strSavePath, m_strSavingPath;  // on disk: the work's, the file's meanwhile
