@@ -142,10 +142,15 @@ BOOL CSceneInfo::SaveXML(IXMLDOMElement* element)
     IXMLDOMElementPtr target = element ? IXMLDOMElementPtr(element) : Element;
     if (!target) return FALSE;
     CXMLArchive ar;
+    if (ZoneKnown) ar.SetZoneSuffix(ZoneSuffix);
     ar.SetStoringNode(target);
     ar.WriteString("SceneName", SceneName);
     ar.WriteInt("VERSION", kHeaderVersion);
     ar.WriteTime("CreateTime", CreateTime);
+    if (!ZoneKnown) {
+        ZoneSuffix = ar.ZoneSuffix();
+        ZoneKnown = true;
+    }
     ar.SerializeElement("BkColor1", &BkColor1, SerializeColor<CXMLArchive>);
     ar.SerializeElement("BkColor2", &BkColor2, SerializeColor<CXMLArchive>);
     ar.WriteInt("BGSelected", BGSelected);

@@ -57,6 +57,10 @@ public:
 
     DWORD Reserved0 = 0;
     IXMLDOMElementPtr Element;
+    // The zone designator of the header's time, found by the first SaveXML and kept for
+    // the pages after it (finding it asks the platform for the whole time zone each time).
+    CString ZoneSuffix;
+    bool ZoneKnown = false;
     CString SceneName;
     CTime CreateTime;
     DWORD Version = 3;

@@ -1,5 +1,6 @@
 #include "converter/XMLWorkDocument.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -40,11 +41,11 @@ size_t AsciiRunEnd(const char* s, size_t i, size_t len)
 }
 
 // ASCII stands for itself; only the runs of other characters go through the conversion.
-// Into out, replacing what it held (its room is kept for the next text).
-void Gb2312Text(const char* gbk, size_t len, std::string& out)
+// Appended to out.
+void AppendGb2312Text(const char* gbk, size_t len, std::string& out)
 {
-    out.clear();
-    out.reserve(len + len / 16);
+    const size_t room = out.size() + len + len / 16;
+    if (out.capacity() < room) out.reserve(std::max(room, 2 * out.capacity()));
     size_t i = 0;
     while (i < len) {
         size_t start = i;
@@ -65,7 +66,7 @@ void Gb2312Text(const char* gbk, size_t len, std::string& out)
 std::string Gb2312Text(const char* gbk, size_t len)
 {
     std::string out;
-    Gb2312Text(gbk, len, out);
+    AppendGb2312Text(gbk, len, out);
     return out;
 }
 
@@ -84,6 +85,9 @@ constexpr int kDefaultFastBlock = 64 * sizeof(size_t) / 4;
 
 // The part of the document converted and written at a time.
 constexpr size_t kWritePiece = 1 << 20;
+
+// Pages written one by one are gathered up to this size and written together.
+constexpr size_t kPagesWrittenAtOnce = 256 << 10;
 
 // Where the piece from start ends: after a line feed, which is never part of a double-byte
 // character, near kWritePiece bytes on.
@@ -261,8 +265,11 @@ void CXMLWorkDocument::SavePage(IXMLDOMElement* pageElement)
             (bytes.compare(0, from, m_strRootHead) != 0 || bytes.size() < from + end || !EndsWithText(bytes, kRootEndTag)))
             m_hrSave = E_FAIL;
         if (SUCCEEDED(m_hrSave)) {
-            Gb2312Text(bytes.data() + from, bytes.size() - from - end, m_strPageText);
-            m_hrSave = WriteAll(m_nSaveFile, m_strPageText);
+            AppendGb2312Text(bytes.data() + from, bytes.size() - from - end, m_strPageText);
+            if (m_strPageText.size() >= kPagesWrittenAtOnce) {
+                m_hrSave = WriteAll(m_nSaveFile, m_strPageText);
+                m_strPageText.clear();
+            }
         }
     }
     m_pRoot->raw_removeChild(pageElement, nullptr);
@@ -284,7 +291,10 @@ BOOL CXMLWorkDocument::Save(const CString& path)
     HRESULT hr = S_OK;
     if (m_nSaveFile >= 0) {
         hr = m_hrSave;
-        if (SUCCEEDED(hr)) hr = WriteAll(m_nSaveFile, kRootEndTag);
+        if (SUCCEEDED(hr)) {
+            m_strPageText += kRootEndTag;
+            hr = WriteAll(m_nSaveFile, m_strPageText);
+        }
         hr = EndSave(hr);
     } else {
         if (!m_bHeaderSaved) m_ProjectInfo.SaveXML();
@@ -301,6 +311,15 @@ BOOL CXMLWorkDocument::Save(const CString& path)
         return FALSE;
     }
     return TRUE;
+}
+
+DWORD CXMLWorkDocument::WorkVersion()
+{
+    if (!m_pRootStorage || m_pVersionRead != m_pRootStorage) {
+        m_dwWorkVersion = ReadWorkVersion();
+        m_pVersionRead = m_dwWorkVersion != 0xFFFFFFFF ? m_pRootStorage : nullptr;
+    }
+    return m_dwWorkVersion;
 }
 
 DWORD CXMLWorkDocument::ReadWorkVersion()

@@ -89,8 +89,7 @@ BOOL CZVDSceneDocument::LoadPage(const CString& pageName)
 {
     DeleteContents();
     if (!m_pOwner || !m_pOwner->m_pRootStorage) return FALSE;
-    DWORD version = m_pOwner->ReadWorkVersion();
-    m_pOwner->m_dwWorkVersion = version;
+    const DWORD version = m_pOwner->WorkVersion();
     IStorage* storage = m_pOwner->m_pRootStorage;
     if (version >= kPageStoragesFrom) {
         if (!m_pPageStorage && !OpenPageStorage(m_pOwner->m_pRootStorage, pageName)) return FALSE;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -504,11 +504,18 @@ LRESULT CZvdConvertDlg::OnConvertDone(WPARAM wParam, LPARAM)
     JoinJob();
     // 4, 5.
     CString reportPath = ReportPathFor(m_strNewPath);
-    std::ifstream in(DiskPath(reportPath), std::ios::binary);
+    std::ifstream in(DiskPath(reportPath), std::ios::binary | std::ios::ate);
     if (in) {
-        std::stringstream s;
-        s << in.rdbuf();
-        m_strReport = s.str();
+        // Read at once into the report's own string: a work of thousands of pages makes a
+        // report of megabytes, which a string stream would grow and then copy twice.
+        std::string text;
+        const std::streamoff size = in.tellg();
+        if (size > 0 && in.seekg(0)) {
+            text.resize(static_cast<size_t>(size));
+            in.read(&text[0], size);
+            text.resize(static_cast<size_t>(in.gcount()));
+        }
+        m_strReport = CString(std::move(text));
     } else {
         m_strReport.Format(kTextNoReport, reportPath.GetString());
     }

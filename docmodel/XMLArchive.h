@@ -121,6 +121,13 @@ protected:
     bool CanWrite() const { return m_nDirection == kStoring && m_pElement; }
     // The zone designator, asked of the platform when a date first needs it.
     const CString& ZoneSuffix();
+    // Dates are written with zone from here on (one asked of the platform by an earlier
+    // archive of the same work).
+    void SetZoneSuffix(const CString& zone)
+    {
+        m_strZone = zone;
+        m_bZoneKnown = true;
+    }
 
     // The next selected element, or null once the selection is exhausted and for an item
     // that is no element. Throws _com_error when nothing was selected.

@@ -10,6 +10,7 @@ class CXMLArchive : public TXMLArchive<CXMLArchive, XMLRevision::Older> {
 public:
     using TXMLArchive::ReadDWordArray, TXMLArchive::ReadByteArray, TXMLArchive::WriteDWordArray,
         TXMLArchive::WriteByteArray;
+    using TXMLArchive::ZoneSuffix, TXMLArchive::SetZoneSuffix;
 };
 
 // Exchanges one structure in both directions; TRUE once its members are exchanged.

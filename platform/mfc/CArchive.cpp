@@ -33,8 +33,10 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void*)
     : m_pFile(pFile),
       m_bLoading((nMode & load) != 0),
       m_bNoFlushOnDelete((nMode & bNoFlushOnDelete) != 0),
-      m_buf(static_cast<size_t>(nBufSize < 128 ? 128 : nBufSize))
+      m_nBufSize(static_cast<size_t>(nBufSize < 128 ? 128 : nBufSize))
 {
+    if (m_nBufSize > kInlineBuffer) m_heapBuf.reset(new BYTE[m_nBufSize]);
+    m_buf = m_heapBuf ? m_heapBuf.get() : m_inline;
     m_loadArray.push_back({nullptr, nullptr, 0});
 }
 
@@ -63,7 +65,7 @@ void CArchive::RequireStoring() const
 void CArchive::FillBuffer()
 {
     m_nBufPos = 0;
-    m_nBufLen = m_pFile->Read(m_buf.data(), static_cast<UINT>(m_buf.size()));
+    m_nBufLen = m_pFile->Read(m_buf, static_cast<UINT>(m_nBufSize));
 }
 
 UINT CArchive::Read(void* lpBuf, UINT nMax)
@@ -73,7 +75,7 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
     UINT done = 0;
     while (done < nMax) {
         if (m_nBufPos == m_nBufLen) {
-            if (nMax - done >= m_buf.size()) {
+            if (nMax - done >= m_nBufSize) {
                 UINT n = m_pFile->Read(out + done, nMax - done);
                 done += n;
                 break;
@@ -82,7 +84,7 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
             if (m_nBufLen == 0) break;
         }
         size_t n = std::min<size_t>(m_nBufLen - m_nBufPos, nMax - done);
-        std::memcpy(out + done, m_buf.data() + m_nBufPos, n);
+        std::memcpy(out + done, m_buf + m_nBufPos, n);
         m_nBufPos += n;
         done += static_cast<UINT>(n);
     }
@@ -99,9 +101,9 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
     RequireStoring();
     const BYTE* in = static_cast<const BYTE*>(lpBuf);
     while (nMax > 0) {
-        if (m_nBufLen == m_buf.size()) Flush();
-        size_t n = std::min<size_t>(m_buf.size() - m_nBufLen, nMax);
-        std::memcpy(m_buf.data() + m_nBufLen, in, n);
+        if (m_nBufLen == m_nBufSize) Flush();
+        size_t n = std::min<size_t>(m_nBufSize - m_nBufLen, nMax);
+        std::memcpy(m_buf + m_nBufLen, in, n);
         m_nBufLen += n;
         in += n;
         nMax -= static_cast<UINT>(n);
@@ -111,7 +113,7 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 void CArchive::Flush()
 {
     if (m_bLoading) return;
-    if (m_nBufLen) m_pFile->Write(m_buf.data(), static_cast<UINT>(m_nBufLen));
+    if (m_nBufLen) m_pFile->Write(m_buf, static_cast<UINT>(m_nBufLen));
     m_nBufLen = 0;
     m_pFile->Flush();
 }

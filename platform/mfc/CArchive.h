@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -113,7 +114,7 @@ private:
     {
         // Most values lie whole in the buffer.
         if (m_bLoading && m_nBufLen - m_nBufPos >= sizeof v) {
-            std::memcpy(&v, m_buf.data() + m_nBufPos, sizeof v);
+            std::memcpy(&v, m_buf + m_nBufPos, sizeof v);
             m_nBufPos += sizeof v;
             return *this;
         }
@@ -139,7 +140,13 @@ private:
     bool m_bLoading;
     bool m_bNoFlushOnDelete;
     bool m_bClosed = false;
-    std::vector<BYTE> m_buf;
+    // The buffer: the archive's own bytes for the usual sizes (an archive is made for every
+    // small stream read or written), else a block of the size asked for.
+    static constexpr size_t kInlineBuffer = 4096;
+    BYTE m_inline[kInlineBuffer];
+    std::unique_ptr<BYTE[]> m_heapBuf;
+    BYTE* m_buf;
+    size_t m_nBufSize;
     size_t m_nBufPos = 0;  // loading: next byte to hand out
     size_t m_nBufLen = 0;  // loading: bytes in the buffer; storing: bytes waiting
     UINT m_nObjectSchema = static_cast<UINT>(-1);

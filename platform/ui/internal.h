@@ -136,6 +136,12 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 std::vector<std::shared_ptr<ThreadQueue>> AllQueues();
 // With Lock() held: ends a wait of the queue's thread (condition, Qt, kernel waits).
 void Wake(ThreadQueue& q);
+// On the Qt thread, with Lock() held, after it last looked at its queue and before it lets
+// Qt wait for events (running nothing between): the next Wake writes to Qt's dispatcher
+// again. Until then the wake written since the last call, not yet taken, ends the wait, and
+// the wakes after it are not written (a job posting thousands of messages while the thread
+// ran others made a write to the dispatcher each).
+void BeforeQtWait();
 // Whether the caller is the Qt application's thread; HasWidgets also needs a QApplication.
 bool IsGuiThread();
 bool HasWidgets();
@@ -224,6 +230,10 @@ void SetCreationHook(void (*hook)(HWND hwnd));
 // Blocks until the thread's queue is woken, its next timer is due, or (on the Qt thread)
 // Qt delivered events; lock not held.
 void WaitForInputOrQt();
+
+// On the Qt thread: blocks until Qt delivered events or the thread's queue was woken, unless
+// a message sent to the thread waits already; lock not held.
+void WaitForSentOrQt();
 
 }  // namespace detail
 }  // namespace zvui

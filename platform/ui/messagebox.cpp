@@ -4,8 +4,6 @@
 #include <deque>
 #include <mutex>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -113,8 +111,7 @@ int ShowQtBox(const zvui::MessageBoxRecord& box)
     while (qbox && qbox->isVisible()) {
         if (zvui::detail::InObjectWait()) {
             zvui::detail::ServeSentMessages();
-            if (qbox && qbox->isVisible())
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (qbox && qbox->isVisible()) zvui::detail::WaitForSentOrQt();
             continue;
         }
         MSG msg;

@@ -109,6 +109,7 @@ void WaitForQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint64_t s
     zvclock::Clock& clock = zvclock::Current();
     uint64_t deadline = clock.IsManual() ? UINT64_MAX : NextTimerDue(q);
     if (q.gui) {
+        BeforeQtWait();
         lock.unlock();
         PumpQt(true, deadline);
         lock.lock();
@@ -209,6 +210,16 @@ void WaitForInputOrQt()
     std::unique_lock<std::mutex> lock(Lock());
     auto q = CurrentQueue();
     WaitForQueue(*q, lock, q->wakeCount);
+}
+
+void WaitForSentOrQt()
+{
+    {
+        std::lock_guard<std::mutex> guard(Lock());
+        if (!CurrentQueue()->sent.empty()) return;
+        BeforeQtWait();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool ServeSentMessages()

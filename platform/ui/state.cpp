@@ -1,5 +1,6 @@
 // The records of windows and queues, the lock over them and the waking of threads.
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <map>
 
@@ -23,6 +24,8 @@ struct State {
     std::map<uintptr_t, std::unique_ptr<WindowRecord>> windows;  // oldest first
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     QAbstractEventDispatcher* guiDispatcher = nullptr;
+    // A wake was written to guiDispatcher since the Qt thread last called BeforeQtWait.
+    std::atomic<bool> guiWakeWritten{false};
     QCoreApplication* cleanupRegisteredFor = nullptr;
 };
 
@@ -166,8 +169,10 @@ void Wake(ThreadQueue& q)
     ++q.wakeCount;
     q.wake.notify_all();
     zvwait::NotifyInput(q.threadId);
-    if (q.gui && S().guiDispatcher) S().guiDispatcher->wakeUp();
+    if (q.gui && S().guiDispatcher && !S().guiWakeWritten.exchange(true)) S().guiDispatcher->wakeUp();
 }
+
+void BeforeQtWait() { S().guiWakeWritten.store(false); }
 
 std::shared_ptr<ThreadQueue> GuiQueueLocked()
 {

@@ -13,6 +13,7 @@
 
 #include "converter/DiskPath.h"
 #include "converter_fixture.h"
+#include "old_objects.h"
 #include "old_work_builder.h"
 #include "platform/storage/docfile.h"
 #include "platform/storage/oleconv.h"
@@ -199,6 +200,48 @@ TEST_F(ConverterTest, VersionsAndEmptyPages)
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[2]/SceneInfo/BkColor1/@Blue)"), u8"0");
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[3]/SceneInfo/SceneName)"), u8"空页二");
     EXPECT_EQ(XPath(xzv, "string(/ZaventaProject/ZaventaScene[3]/SceneInfo/BkColor1/@Blue)"), u8"0");
+}
+
+TEST_F(ConverterTest, ManyPagesKeepTheirOrderAndTheirHeadersTimeZone)
+{
+    // Pages of every class run to several of the pieces the work is written in; each page's
+    // header time carries the zone designator, later pages as the first.
+    const char* oldTz = std::getenv("TZ");
+    const std::string keptTz = oldTz ? oldTz : "";
+    setenv("TZ", "CST-8", 1);
+    oldwork::Work w;
+    const std::vector<oldwork::Object> every = oldwork::EveryClassObjects();
+    const int kPages = 40;
+    for (int p = 1; p <= kPages; ++p) {
+        oldwork::Page page;
+        page.name = "页面" + std::to_string(p);
+        page.objects = every;
+        w.pages.push_back(page);
+    }
+    oldwork::WriteWork(Disk(u8"多页.zvn"), w);
+    const int result = Run(u8"多页.zvn", u8"多页.XZV", 1, 0);
+    if (oldTz)
+        setenv("TZ", keptTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_EQ(result, 0);
+    const std::string xzv = Disk(u8"多页.XZV");
+    ASSERT_GT(std::filesystem::file_size(xzv), 2u * (256u << 10));
+    int status = 0;
+    const std::string lint = Shell("/usr/bin/xmllint --noout '" + xzv + "'", &status);
+    EXPECT_EQ(status, 0) << lint;
+    EXPECT_EQ(XPath(xzv, "count(/ZaventaProject/ZaventaScene)"), std::to_string(kPages));
+    const std::string objects = XPath(xzv, "count(/ZaventaProject/ZaventaScene[1]/ZaventaObj)");
+    EXPECT_GE(std::stoul(objects), every.size());
+    const std::string pages = std::to_string(kPages);
+    // Each page in its place, whole, with its zone.
+    EXPECT_EQ(XPath(xzv, u8"count(/ZaventaProject/ZaventaScene[@name = concat(\"页面\", position())])"), pages);
+    EXPECT_EQ(XPath(xzv, "count(/ZaventaProject/ZaventaScene[count(ZaventaObj) = " + objects + "])"), pages);
+    EXPECT_EQ(XPath(xzv, "count(/ZaventaProject/ZaventaScene[substring(SceneInfo/CreateTime, "
+                         "string-length(SceneInfo/CreateTime) - 5) = \"+08:00\"])"),
+              pages);
+    const std::string last = XPath(xzv, "string(/ZaventaProject/ZaventaScene[" + pages + "]/SceneInfo/CreateTime)");
+    EXPECT_EQ(last.size() > 6 ? last.substr(last.size() - 6) : last, "+08:00") << last;
 }
 
 TEST_F(ConverterTest, DamagedWorksEndWithTheirResultLine)

@@ -59,11 +59,11 @@ class COther : public CObject {
 };
 IMPLEMENT_SERIAL(COther, CObject, 1)
 
-std::vector<BYTE> Store(const std::function<void(CArchive&)>& fill)
+std::vector<BYTE> Store(const std::function<void(CArchive&)>& fill, int bufSize = 4096)
 {
     MemFile f;
     {
-        CArchive ar(&f, CArchive::store);
+        CArchive ar(&f, CArchive::store, bufSize);
         fill(ar);
         ar.Close();
     }
@@ -109,15 +109,22 @@ TEST(CArchive, ValuesAcrossBufferRefillsComeBackWhole)
 {
     // Mixed widths from every offset in the buffer, so that values lie inside it, end at
     // its end and straddle a refill; counts are checked against what is left either way.
-    auto bytes = Store([](CArchive& ar) {
+    const auto fill = [](CArchive& ar) {
         for (int i = 0; i < 300; ++i) {
             ar << BYTE(i) << WORD(0x1234 + i) << DWORD(0x89ABCDEFu - i) << LONGLONG(-1000000000000LL * i)
                << double(i + 0.25);
             ar << CString(std::string(static_cast<size_t>(i % 40), static_cast<char>('a' + i % 26)).c_str());
         }
         ar << DWORD(7);
-    });
-    for (int bufSize : {128, 4096}) {
+    };
+    auto bytes = Store(fill);
+    // Buffers below, at and above the size an archive holds in itself, and far above it.
+    const int bufSizes[] = {128, 1000, 4096, 4097, 20000};
+    for (int bufSize : bufSizes) {
+        SCOPED_TRACE(bufSize);
+        EXPECT_EQ(Store(fill, bufSize), bytes);
+    }
+    for (int bufSize : bufSizes) {
         SCOPED_TRACE(bufSize);
         MemFile f;
         f.bytes = bytes;

@@ -170,6 +170,45 @@ TEST(Queue, SendFromAnotherThreadBlocksUntilHandledAndRunsOnWindowThread)
     DestroyWindow(hwnd);
 }
 
+TEST(Queue, PostsFromAnotherThreadReachTheQtThreadWhetherItWaitsOrRuns)
+{
+    // Every odd message's handler lets the next message be posted while it still runs; the
+    // even ones come while this thread may wait in GetMessage. None may be left unseen with
+    // the thread waiting (a lost wake hangs the loop below).
+    constexpr WPARAM kMessages = 600;
+    HANDLE handled = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE postedNext = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    WPARAM received = 0;
+    Handler h = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (msg != kUser) return std::nullopt;
+        EXPECT_EQ(wParam, ++received);
+        SetEvent(handled);
+        if (wParam % 2) {
+            EXPECT_EQ(WaitForSingleObject(postedNext, INFINITE), WAIT_OBJECT_0);
+            MSG peeked;
+            PeekMessage(&peeked, nullptr, WM_USER + 50, WM_USER + 50, PM_NOREMOVE);  // lets Qt run, takes nothing
+        }
+        return 0;
+    };
+    HWND hwnd = uitest::MakeWindow(&h);
+    uitest::Drain();
+
+    std::thread poster([&] {
+        for (WPARAM i = 1; i <= kMessages; ++i) {
+            PostMessage(hwnd, kUser, i, 0);
+            if (i % 2 == 0) SetEvent(postedNext);
+            WaitForSingleObject(handled, INFINITE);
+        }
+    });
+    MSG msg;
+    while (received < kMessages && GetMessage(&msg, nullptr, 0, 0) > 0) DispatchMessage(&msg);
+    poster.join();
+    EXPECT_EQ(received, kMessages);
+    CloseHandle(handled);
+    CloseHandle(postedNext);
+    DestroyWindow(hwnd);
+}
+
 TEST(Queue, ThreadsSendingToEachOtherDoNotDeadlock)
 {
     // Window A lives here; window B on a thread of its own. A send to B makes B send back
