@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -569,6 +570,8 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
         CoveredPixels(outline.Edges(), area.fillRule(), clipBox, &found, &close);
         std::vector<RowSpans::Span> clipRow, edgeRow, band;
         int bandTop = 0;
+        int coveredLeft = INT_MAX, coveredRight = INT_MIN, coveredTop = INT_MAX, coveredBottom = INT_MIN;
+        int edgeLeft = INT_MAX, edgeRight = INT_MIN, edgeTop = INT_MAX, edgeBottom = INT_MIN;
         auto flush = [&](int bottom) {
             for (const auto& s : band) edgeRects.emplace_back(QPoint(s.first, bandTop), QPoint(s.second, bottom));
             band.clear();
@@ -590,9 +593,18 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
             Subtract(clipFrom, clipTo, covered.Begin(r), covered.End(r), &edgeRow);
             Intersect(close.Begin(r), close.End(r), edgeRow.data(), edgeRow.data() + edgeRow.size(), &painted.spans);
             painted.EndRow();
-            if (covered.spans.size() > from)
-                coveredBox |= QRect(QPoint(covered.spans[from].first, y), QPoint(covered.spans.back().second, y));
-            if (!edgeRow.empty()) edgeBox |= QRect(QPoint(edgeRow.front().first, y), QPoint(edgeRow.back().second, y));
+            if (covered.spans.size() > from) {
+                coveredLeft = std::min(coveredLeft, covered.spans[from].first);
+                coveredRight = std::max(coveredRight, covered.spans.back().second);
+                coveredBottom = y;
+                if (coveredTop > y) coveredTop = y;
+            }
+            if (!edgeRow.empty()) {
+                edgeLeft = std::min(edgeLeft, edgeRow.front().first);
+                edgeRight = std::max(edgeRight, edgeRow.back().second);
+                edgeBottom = y;
+                if (edgeTop > y) edgeTop = y;
+            }
             if (edgeRow != band) {
                 flush(y - 1);
                 band = edgeRow;
@@ -600,6 +612,8 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
             }
         }
         flush(clipBox.bottom());
+        if (coveredTop <= coveredBottom) coveredBox = QRect(QPoint(coveredLeft, coveredTop), QPoint(coveredRight, coveredBottom));
+        if (edgeTop <= edgeBottom) edgeBox = QRect(QPoint(edgeLeft, edgeTop), QPoint(edgeRight, edgeBottom));
     }
     // The painter blends the edge, with the texture it would have had, of the pixels it may
     // paint and their neighbours (which a texture sampled between pixels reads). That
@@ -664,17 +678,21 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
                         rightmost |= (to[k] - 1)->second + 1 > all.right();
                     }
                 }
+                near.resize(static_cast<size_t>((to[0] - from[0]) + (to[1] - from[1]) + (to[2] - from[2])) + 2);
+                size_t n = 0;
                 // Upside down, the column beyond each side repeats the one at the other.
-                if (flippedRows && rightmost) near.emplace_back(all.left(), all.left());
+                if (flippedRows && rightmost) near[n++] = {all.left(), all.left()};
+                auto head = [&](int i) { return from[i] != to[i] ? from[i]->first : INT_MAX; };
+                int heads[3] = {head(0), head(1), head(2)};
                 for (;;) {
-                    int k = -1;
-                    for (int i = 0; i < 3; ++i)
-                        if (from[i] != to[i] && (k < 0 || from[i]->first < from[k]->first)) k = i;
-                    if (k < 0) break;
-                    near.emplace_back(std::max(from[k]->first - 1, box.left()), std::min(from[k]->second + 1, box.right()));
+                    const int k = heads[0] <= heads[1] ? (heads[0] <= heads[2] ? 0 : 2) : (heads[1] <= heads[2] ? 1 : 2);
+                    if (heads[k] == INT_MAX) break;
+                    near[n++] = {std::max(from[k]->first - 1, box.left()), std::min(from[k]->second + 1, box.right())};
                     ++from[k];
+                    heads[k] = head(k);
                 }
-                if (flippedRows && leftmost) near.emplace_back(all.right(), all.right());
+                if (flippedRows && leftmost) near[n++] = {all.right(), all.right()};
+                near.resize(n);
             }
             const int r = imageRow(y) - clipBox.top();
             const RowSpans::Span* c = r >= 0 && r < clipBox.height() ? covered.Begin(r) : nullptr;
