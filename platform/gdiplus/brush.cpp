@@ -124,21 +124,27 @@ public:
     {
         while (count_ < kMostCells && count_ * 8 < lookups) count_ *= 2;
         scale_ = static_cast<double>(count_);
-        cells_.assign(static_cast<size_t>(count_) + 1, kWorkOut);
         std::vector<double> changes{0, 1};
         for (int shift = 0; shift <= 24; shift += 8) {
             const double a = (from >> shift) & 0xFF, b = (to >> shift) & 0xFF;
             for (double r = std::min(a, b); r < std::max(a, b); ++r) changes.push_back((r + 0.5 - a) / (b - a));
         }
         std::sort(changes.begin(), changes.end());
+        // Each cell written once, in order: those between runs of one colour are kWorkOut.
+        cells_.reserve(static_cast<size_t>(count_) + 1);
         for (size_t i = 0; i + 1 < changes.size(); ++i) {
             const double low = changes[i] + kMargin, high = changes[i + 1] - kMargin;
             if (!(high > low)) continue;
             const uint32_t colour = Premultiply(Lerp(from, to, (changes[i] + changes[i + 1]) / 2));
-            const long first = static_cast<long>(std::ceil(low * count_));
+            const long first = std::max(static_cast<long>(std::ceil(low * count_)), 0L);
             const long end = std::min(static_cast<long>(std::floor(high * count_)), count_);
-            for (long c = std::max(first, 0L); c < end; ++c) cells_[static_cast<size_t>(c)] = colour;
+            if (first >= end) continue;
+            if (static_cast<long>(cells_.size()) < first) cells_.resize(static_cast<size_t>(first), kWorkOut);
+            const long kept = std::min(static_cast<long>(cells_.size()), end);
+            std::fill(cells_.begin() + first, cells_.begin() + kept, colour);
+            if (kept < end) cells_.resize(static_cast<size_t>(end), colour);
         }
+        cells_.resize(static_cast<size_t>(count_) + 1, kWorkOut);
     }
     uint32_t At(double t) const
     {

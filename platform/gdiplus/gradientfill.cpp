@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -62,7 +63,7 @@ thread_local unsigned fillsDone = 0;
 // line of the area is inside the painter's.
 const double kPointMargin = 1.0 / 16;
 // How closely curves are followed here (image pixels).
-const double kFlatness = 1.0 / 16;
+const double kFlatness = 1.0 / 4;
 // Coordinates (image pixels) beyond which the painter clips outlines itself.
 const double kFarthest = 1 << 20;
 const int kMaxHalvings = 24;
@@ -73,8 +74,6 @@ struct Edge {
     double x0, y0, x1, y1;
     double margin;
     int winding;  // +1 when the outline runs down it, -1 up, 0 along a row
-
-    double XAt(double y) const { return y1 > y0 ? x0 + (x1 - x0) * (y - y0) / (y1 - y0) : x0; }
 };
 
 class Outline {
@@ -148,8 +147,9 @@ private:
     {
         const QPointF third = (p3 - p0) / 3;
         const QPointF d1 = p1 - (p0 + third), d2 = p2 - (p3 - third);
-        const double d = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-        if (0.75 * d <= kFlatness) {
+        // d squared, so that no root is taken.
+        const double d = std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y());
+        if (0.5625 * d <= kFlatness * kFlatness) {
             flat_.push_back(p3);
             return true;
         }
@@ -167,56 +167,93 @@ private:
     bool open_ = false;
 };
 
+// Pixel columns, first and last, row after row: row r's are spans[start[r]] up to
+// spans[start[r + 1]], left to right, apart.
+struct RowSpans {
+    using Span = std::pair<int, int>;
+    std::vector<uint32_t> start{0};
+    std::vector<Span> spans;
+
+    void EndRow() { start.push_back(static_cast<uint32_t>(spans.size())); }
+    const Span* Begin(int r) const { return spans.data() + start[static_cast<size_t>(r)]; }
+    const Span* End(int r) const { return spans.data() + start[static_cast<size_t>(r) + 1]; }
+};
+
 // The pixels of rows (image pixels) whose square lies inside the edges' area by each
-// edge's margin, as banded rectangles. Within a row, whatever an edge passes within its
+// edge's margin, row by row into *covered. Within a row, whatever an edge passes within its
 // margin of (in x, over the row's height and the margin above and below) is taken; what
 // lies between is a run no edge comes near, inside or outside as a whole, by the edges
-// the row's middle line crosses before it. Into *near, as banded rectangles too, the pixels
-// some edge comes near (with one more each side): the others are covered, or lie outside
-// the area by its margins, where the painter's fill of it paints nothing.
-std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows, std::vector<QRect>* near)
+// the row's middle line crosses before it. Into *near, row by row too, the pixels some edge
+// comes near (with one more each side): the others are covered, or lie outside the area by
+// its margins, where the painter's fill of it paints nothing.
+void CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, const QRect& rows, RowSpans* covered, RowSpans* near)
 {
-    std::vector<QRect> rects;
-    std::vector<std::pair<int, int>> busySpans, busyBand;
-    int busyTop = 0;
-    auto flushBusy = [&](int bottom) {
-        for (const auto& s : busyBand) near->emplace_back(QPoint(s.first, busyTop), QPoint(s.second, bottom));
-        busyBand.clear();
-    };
+    covered->start.reserve(static_cast<size_t>(rows.height()) + 1);
+    near->start.reserve(static_cast<size_t>(rows.height()) + 1);
+    covered->spans.reserve(4 * static_cast<size_t>(rows.height()));
+    near->spans.reserve(8 * static_cast<size_t>(rows.height()));
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 - a.margin < b.y0 - b.margin; });
-    std::vector<const Edge*> active;
+    // An edge as a row sees it: x at y is x0 + (y - y0) dx. Kept in the order of the last
+    // row's busy stretches, which the next row's mostly keep, so that sorting them again
+    // takes a pass or little more.
+    struct Active {
+        const Edge* e;
+        double dx;
+    };
+    std::vector<Active> active, reordered;
+    struct Busy {
+        double first, second;
+        size_t active;
+    };
     struct Crossing {
         double x;
         int winding;
     };
-    std::vector<std::pair<double, double>> busy;
+    std::vector<Busy> busy;
     std::vector<Crossing> crossings;
-    std::vector<std::pair<int, int>> spans, band;  // pixel columns, first and last
-    int bandTop = 0;
-    auto flush = [&](int bottom) {
-        for (const auto& s : band) rects.emplace_back(QPoint(s.first, bandTop), QPoint(s.second, bottom));
-        band.clear();
+    std::vector<size_t> idle;  // the active edges without a busy stretch in the row
+    // Insertion sort: few are out of place.
+    auto settle = [](auto& list, auto less) {
+        for (size_t i = 1; i < list.size(); ++i) {
+            if (!less(list[i], list[i - 1])) continue;
+            const auto item = list[i];
+            size_t k = i;
+            for (; k > 0 && less(item, list[k - 1]); --k) list[k] = list[k - 1];
+            list[k] = item;
+        }
     };
     size_t next = 0;
     for (int y = rows.top(); y <= rows.bottom(); ++y) {
-        while (next < edges.size() && edges[next].y0 - edges[next].margin <= y + 1) active.push_back(&edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 + e->margin < y; }),
+        for (; next < edges.size() && edges[next].y0 - edges[next].margin <= y + 1; ++next) {
+            const Edge& e = edges[next];
+            active.push_back({&e, e.y1 > e.y0 ? (e.x1 - e.x0) / (e.y1 - e.y0) : 0});
+        }
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Active& a) { return a.e->y1 + a.e->margin < y; }),
                      active.end());
         busy.clear();
         crossings.clear();
+        idle.clear();
         const double middle = y + 0.5;
-        for (const Edge* e : active) {
+        for (size_t k = 0; k < active.size(); ++k) {
+            const Active& a = active[k];
+            const Edge* e = a.e;
             const double lo = std::max(e->y0, y - e->margin), hi = std::min(e->y1, y + 1 + e->margin);
-            if (lo > hi) continue;
-            double xa = e->y1 > e->y0 ? e->XAt(lo) : e->x0, xb = e->y1 > e->y0 ? e->XAt(hi) : e->x1;
+            if (lo > hi) {
+                idle.push_back(k);
+                continue;
+            }
+            double xa = e->x0 + (lo - e->y0) * a.dx, xb = e->y1 > e->y0 ? e->x0 + (hi - e->y0) * a.dx : e->x1;
             if (xa > xb) std::swap(xa, xb);
-            busy.emplace_back(xa - e->margin, xb + e->margin);
-            if (e->winding != 0 && e->y0 <= middle && middle < e->y1) crossings.push_back({e->XAt(middle), e->winding});
+            busy.push_back({xa - e->margin, xb + e->margin, k});
+            if (e->winding != 0 && e->y0 <= middle && middle < e->y1) crossings.push_back({e->x0 + (middle - e->y0) * a.dx, e->winding});
         }
-        std::sort(busy.begin(), busy.end());
-        std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-        spans.clear();
-        busySpans.clear();
+        settle(busy, [](const Busy& a, const Busy& b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+        settle(crossings, [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+        // The next row's order: this row's busy stretches, then the edges that had none.
+        reordered.clear();
+        for (const Busy& b : busy) reordered.push_back(active[b.active]);
+        for (const size_t k : idle) reordered.push_back(active[k]);
+        active.swap(reordered);
         int winding = 0;
         size_t crossed = 0;
         double gapStart = -kFarthest * 2;
@@ -228,7 +265,7 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
             if (inside && gapEnd > gapStart) {
                 const int first = std::max(rows.left(), static_cast<int>(std::ceil(gapStart)));
                 const int last = std::min(rows.right(), static_cast<int>(std::floor(gapEnd)) - 1);
-                if (first <= last) spans.emplace_back(first, last);
+                if (first <= last) covered->spans.emplace_back(first, last);
             }
             if (i == busy.size()) break;
             // The busy stretch that ends this gap, with those it overlaps.
@@ -240,25 +277,43 @@ std::vector<QRect> CoveredPixels(std::vector<Edge>& edges, Qt::FillRule rule, co
             const int first = static_cast<int>(std::max<double>(rows.left(), std::floor(begin) - 1));
             const int last = static_cast<int>(std::min<double>(rows.right(), std::floor(end) + 1));
             if (first > last) continue;
-            if (!busySpans.empty() && busySpans.back().second >= first - 1)
-                busySpans.back().second = std::max(busySpans.back().second, last);
+            std::vector<RowSpans::Span>& spans = near->spans;
+            if (spans.size() > near->start.back() && spans.back().second >= first - 1)
+                spans.back().second = std::max(spans.back().second, last);
             else
-                busySpans.emplace_back(first, last);
+                spans.emplace_back(first, last);
         }
-        if (spans != band || y == rows.top()) {
-            flush(y - 1);
-            band = spans;
-            bandTop = y;
-        }
-        if (busySpans != busyBand || y == rows.top()) {
-            flushBusy(y - 1);
-            busyBand = busySpans;
-            busyTop = y;
-        }
+        covered->EndRow();
+        near->EndRow();
     }
-    flush(rows.bottom());
-    flushBusy(rows.bottom());
-    return rects;
+}
+
+// The pixels of a row in spans a and in spans b, as spans.
+void Intersect(const RowSpans::Span* a, const RowSpans::Span* aEnd, const RowSpans::Span* b, const RowSpans::Span* bEnd,
+               std::vector<RowSpans::Span>* out)
+{
+    while (a != aEnd && b != bEnd) {
+        const int first = std::max(a->first, b->first), last = std::min(a->second, b->second);
+        if (first <= last) out->emplace_back(first, last);
+        if (a->second < b->second)
+            ++a;
+        else
+            ++b;
+    }
+}
+
+// The pixels of a row in spans a and not in spans b (each of b within one of a), as spans.
+void Subtract(const RowSpans::Span* a, const RowSpans::Span* aEnd, const RowSpans::Span* b, const RowSpans::Span* bEnd,
+              std::vector<RowSpans::Span>* out)
+{
+    for (; a != aEnd; ++a) {
+        int from = a->first;
+        for (; b != bEnd && b->first <= a->second; ++b) {
+            if (b->first > from) out->emplace_back(from, b->first - 1);
+            from = std::max(from, b->second + 1);
+        }
+        if (from <= a->second) out->emplace_back(from, a->second);
+    }
 }
 
 // The smaller and larger stretch of a transform's linear part.
@@ -502,29 +557,76 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     const QRect image(0, 0, target.width, target.height);
     const QRect bounds = deviceToImage.mapRect(space.deviceBounds).intersected(image);
     const QRegion clip = *target.clip & bounds;
-    QRegion covered, close;
+    // Row by row over the clip's rows (image rows), the pixels covered, and of the others
+    // (the edge, which the painter blends) the ones the painter may paint, which need their
+    // texels (and their neighbours'); beyond them the area's outline comes nowhere near, and
+    // the painter's fill of it leaves the pixels alone.
+    const QRect clipBox = clip.boundingRect();
+    RowSpans covered, painted;
+    std::vector<QRect> edgeRects;
+    QRect coveredBox, edgeBox;
     if (!clip.isEmpty()) {
-        std::vector<QRect> nearRects;
-        const std::vector<QRect> rects = CoveredPixels(outline.Edges(), area.fillRule(), clip.boundingRect(), &nearRects);
-        covered.setRects(rects.data(), static_cast<int>(rects.size()));
-        covered &= clip;
-        close.setRects(nearRects.data(), static_cast<int>(nearRects.size()));
+        RowSpans found, close;
+        CoveredPixels(outline.Edges(), area.fillRule(), clipBox, &found, &close);
+        std::vector<RowSpans::Span> clipRow, edgeRow, band;
+        int bandTop = 0;
+        int coveredLeft = INT_MAX, coveredRight = INT_MIN, coveredTop = INT_MAX, coveredBottom = INT_MIN;
+        int edgeLeft = INT_MAX, edgeRight = INT_MIN, edgeTop = INT_MAX, edgeBottom = INT_MIN;
+        auto flush = [&](int bottom) {
+            for (const auto& s : band) edgeRects.emplace_back(QPoint(s.first, bandTop), QPoint(s.second, bottom));
+            band.clear();
+        };
+        const QRect* rect = clip.begin();
+        const QRect* const rectsEnd = clip.end();
+        for (int y = clipBox.top(); y <= clipBox.bottom(); ++y) {
+            const int r = y - clipBox.top();
+            // The clip's band that holds the row.
+            while (rect != rectsEnd && rect->bottom() < y) ++rect;
+            clipRow.clear();
+            for (const QRect* k = rect; k != rectsEnd && k->top() <= y; ++k) clipRow.emplace_back(k->left(), k->right());
+            const RowSpans::Span* clipFrom = clipRow.data();
+            const RowSpans::Span* clipTo = clipFrom + clipRow.size();
+            const size_t from = covered.spans.size();
+            Intersect(found.Begin(r), found.End(r), clipFrom, clipTo, &covered.spans);
+            covered.EndRow();
+            edgeRow.clear();
+            Subtract(clipFrom, clipTo, covered.Begin(r), covered.End(r), &edgeRow);
+            Intersect(close.Begin(r), close.End(r), edgeRow.data(), edgeRow.data() + edgeRow.size(), &painted.spans);
+            painted.EndRow();
+            if (covered.spans.size() > from) {
+                coveredLeft = std::min(coveredLeft, covered.spans[from].first);
+                coveredRight = std::max(coveredRight, covered.spans.back().second);
+                coveredBottom = y;
+                if (coveredTop > y) coveredTop = y;
+            }
+            if (!edgeRow.empty()) {
+                edgeLeft = std::min(edgeLeft, edgeRow.front().first);
+                edgeRight = std::max(edgeRight, edgeRow.back().second);
+                edgeBottom = y;
+                if (edgeTop > y) edgeTop = y;
+            }
+            if (edgeRow != band) {
+                flush(y - 1);
+                band = edgeRow;
+                bandTop = y;
+            }
+        }
+        flush(clipBox.bottom());
+        if (coveredTop <= coveredBottom) coveredBox = QRect(QPoint(coveredLeft, coveredTop), QPoint(coveredRight, coveredBottom));
+        if (edgeTop <= edgeBottom) edgeBox = QRect(QPoint(edgeLeft, edgeTop), QPoint(edgeRight, edgeBottom));
     }
-    // The painter blends the rest, with the texture it would have had, of those pixels and
-    // their neighbours (which a texture sampled between pixels reads). That texture repeats
-    // beyond the fill's device pixels, so where a neighbour lies beyond them, the texture
-    // made here spans them too, and holds the texel the neighbour repeats.
+    // The painter blends the edge, with the texture it would have had, of the pixels it may
+    // paint and their neighbours (which a texture sampled between pixels reads). That
+    // texture repeats beyond the fill's device pixels, so where a neighbour lies beyond
+    // them, the texture made here spans them too, and holds the texel the neighbour repeats.
+    QRegion edge;
+    edge.setRects(edgeRects.data(), static_cast<int>(edgeRects.size()));
     const QTransform imageToDevice = deviceToImage.inverted();
     const QRect& all = space.deviceBounds;
-    const QRegion edge = clip - covered;
-    // Of those, the ones the painter may paint, which need their texels (and their
-    // neighbours'); beyond them the area's outline comes nowhere near, and the painter's
-    // fill of it leaves the pixels alone.
-    const QRegion painted = edge & close;
     QRect box;
     QImage tile;
     if (!edge.isEmpty()) {
-        box = imageToDevice.mapRect(edge.boundingRect()).adjusted(-1, -1, 1, 1).intersected(all);
+        box = imageToDevice.mapRect(edgeBox).adjusted(-1, -1, 1, 1).intersected(all);
         if (flippedRows) {
             if (box.top() == all.top() || box.bottom() == all.bottom()) box.setCoords(box.left(), all.top(), box.right(), all.bottom());
             if (box.left() == all.left() || box.right() == all.right()) box.setCoords(all.left(), box.top(), all.right(), box.bottom());
@@ -533,65 +635,92 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
         if (tile.isNull()) return false;
     }
 
-    // What each device row needs: the covered pixels for the surface, those along the edge
-    // (and their neighbours) for the texture. Where both take the texels, a row's runs are
-    // worked out together where they lie close, as working out one run costs more than a
-    // few pixels.
+    // What each device row needs, left to right: the covered pixels for the surface, those
+    // along the edge (and their neighbours) for the texture. Where both take the texels, a
+    // row's runs are worked out together where they lie close, as working out one run costs
+    // more than a few pixels.
     struct Run {
         int first, last;
         bool edge;
     };
-    const QRect rowsNeeded = imageToDevice.mapRect(covered.boundingRect()) | box;
-    // Each row's runs, in the order they are found, one row after another in one list: they
-    // are counted first, then put in their places.
+    // The image row of a device row: the same, or counted from the bottom.
+    auto imageRow = [&](int y) { return flippedRows ? target.height - 1 - y : y; };
+    const QRect rowsNeeded = imageToDevice.mapRect(coveredBox) | box;
     const size_t rowCount = static_cast<size_t>(std::max(0, rowsNeeded.height()));
     std::vector<size_t> rowStart(rowCount + 1, 0);
     std::vector<Run> needed;
-    auto find = [&](auto&& take) {
-        for (const QRect& r : covered) {
-            const QRect d = imageToDevice.mapRect(r);
-            for (int y = d.top(); y <= d.bottom(); ++y) take(y - rowsNeeded.top(), Run{d.left(), d.right(), false});
-        }
-        // Nearly every pixel lies within the fill's own: no division for those.
+    needed.reserve(covered.spans.size() + 2 * painted.spans.size() + 2 * rowCount);
+    {
+        // Nearly every row lies within the fill's own: no division for those.
         auto wrap = [](int v, int first, int size) {
             const int d = v - first;
             return d >= 0 && d < size ? v : first + (d % size + size) % size;
         };
-        for (const QRect& r : painted) {
-            const QRect near = imageToDevice.mapRect(r).adjusted(-1, -1, 1, 1);
-            const QRect inside = near.intersected(box);
-            for (int y = near.top(); y <= near.bottom(); ++y) {
-                if (!flippedRows) {
-                    if (y >= inside.top() && y <= inside.bottom()) take(y - rowsNeeded.top(), Run{inside.left(), inside.right(), true});
+        std::vector<RowSpans::Span> near;
+        for (size_t row = 0; row < rowCount; ++row) {
+            const int y = rowsNeeded.top() + static_cast<int>(row);
+            // The edge's pixels whose neighbours take in this row: those of the rows about it
+            // (upside down, the texels repeated there), a pixel wider each side.
+            near.clear();
+            if (y >= box.top() && y <= box.bottom()) {
+                // The three rows' spans, each left to right, taken in order of their first.
+                const RowSpans::Span* from[3] = {};
+                const RowSpans::Span* to[3] = {};
+                bool leftmost = false, rightmost = false;
+                for (int k = 0; k < 3; ++k) {
+                    const int d = y - 1 + k;
+                    const int r = imageRow(flippedRows ? wrap(d, all.top(), all.height()) : d) - clipBox.top();
+                    if (r < 0 || r >= clipBox.height()) continue;
+                    from[k] = painted.Begin(r);
+                    to[k] = painted.End(r);
+                    if (from[k] != to[k]) {
+                        leftmost |= from[k]->first - 1 < all.left();
+                        rightmost |= (to[k] - 1)->second + 1 > all.right();
+                    }
+                }
+                near.resize(static_cast<size_t>((to[0] - from[0]) + (to[1] - from[1]) + (to[2] - from[2])) + 2);
+                size_t n = 0;
+                // Upside down, the column beyond each side repeats the one at the other.
+                if (flippedRows && rightmost) near[n++] = {all.left(), all.left()};
+                auto head = [&](int i) { return from[i] != to[i] ? from[i]->first : INT_MAX; };
+                int heads[3] = {head(0), head(1), head(2)};
+                for (;;) {
+                    const int k = heads[0] <= heads[1] ? (heads[0] <= heads[2] ? 0 : 2) : (heads[1] <= heads[2] ? 1 : 2);
+                    if (heads[k] == INT_MAX) break;
+                    near[n++] = {std::max(from[k]->first - 1, box.left()), std::min(from[k]->second + 1, box.right())};
+                    ++from[k];
+                    heads[k] = head(k);
+                }
+                if (flippedRows && leftmost) near[n++] = {all.right(), all.right()};
+                near.resize(n);
+            }
+            const int r = imageRow(y) - clipBox.top();
+            const RowSpans::Span* c = r >= 0 && r < clipBox.height() ? covered.Begin(r) : nullptr;
+            const RowSpans::Span* const cEnd = c ? covered.End(r) : nullptr;
+            // The two lists as one, the edge's runs joined where they overlap or touch.
+            for (size_t k = 0; k < near.size() || c != cEnd;) {
+                if (k == near.size() || (c != cEnd && c->first <= near[k].first)) {
+                    needed.push_back({c->first, c->second, false});
+                    ++c;
                     continue;
                 }
-                // The texels repeated there.
-                const int row = wrap(y, all.top(), all.height());
-                for (int x = near.left(); x <= near.right();) {
-                    const int column = wrap(x, all.left(), all.width());
-                    const int n = std::min(near.right() - x + 1, all.right() - column + 1);
-                    take(row - rowsNeeded.top(), Run{column, column + n - 1, true});
-                    x += n;
-                }
+                int last = near[k].second;
+                const int first = near[k].first;
+                for (++k; k < near.size() && near[k].first <= last + 1; ++k) last = std::max(last, near[k].second);
+                needed.push_back({first, last, true});
             }
+            rowStart[row + 1] = needed.size();
         }
-    };
-    find([&](int row, const Run&) { ++rowStart[static_cast<size_t>(row) + 1]; });
-    for (size_t row = 0; row < rowCount; ++row) rowStart[row + 1] += rowStart[row];
-    needed.resize(rowStart[rowCount]);
-    {
-        std::vector<size_t> next(rowStart.begin(), rowStart.end() - 1);
-        find([&](int row, const Run& r) { needed[next[static_cast<size_t>(row)]++] = r; });
     }
     // A row's runs, as a list.
     struct Runs {
-        Run* from;
-        Run* to;
-        Run* begin() const { return from; }
-        Run* end() const { return to; }
+        const Run* from;
+        const Run* to;
+        const Run* begin() const { return from; }
+        const Run* end() const { return to; }
         size_t size() const { return static_cast<size_t>(to - from); }
         bool empty() const { return to == from; }
-        Run& operator[](size_t i) const { return from[i]; }
+        const Run& operator[](size_t i) const { return from[i]; }
     };
     auto runsOf = [&](int row) {
         return Runs{needed.data() + rowStart[static_cast<size_t>(row)], needed.data() + rowStart[static_cast<size_t>(row) + 1]};
@@ -606,9 +735,8 @@ bool FillCovered(PixelRows& rows, const QPainterPath& area, const PaintSpace& sp
     for (int row = 0; row < rowsNeeded.height(); ++row) {
         const Runs runs = runsOf(row);
         if (runs.empty()) continue;
-        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
         const int y = rowsNeeded.top() + row;
-        const int imageY = static_cast<int>(std::floor(deviceToImage.map(QPointF(0.5, y + 0.5)).y()));
+        const int imageY = imageRow(y);
         auto* surfaceLine = reinterpret_cast<uint32_t*>(target.bits + static_cast<ptrdiff_t>(imageY) * target.stride);
         auto* tileLine = y >= box.top() && y <= box.bottom() ? reinterpret_cast<uint32_t*>(tile.scanLine(y - box.top())) : nullptr;
         if (&source != &rows) {
