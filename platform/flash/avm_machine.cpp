@@ -9,6 +9,7 @@
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/win/largepages.h"
 
 namespace flash::avm {
 
@@ -854,6 +855,7 @@ Value Vm::Add(const Value& a, const Value& b)
         SpendOnText(s.size() + t.size());
         std::string sum;
         sum.reserve(s.size() + t.size());
+        if (sum.capacity() >= largepages::kPopulateBytes) largepages::Populate(sum.data(), s.size() + t.size());
         return Value::Str(std::move(sum.append(s).append(t)));
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));

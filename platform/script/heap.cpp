@@ -190,12 +190,4 @@ void MappedBlocks::Free(void* block)
     blocks_.erase(it);
 }
 
-void Populate(void* block, size_t n)
-{
-    const uintptr_t page = 4096, from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1),
-                    to = (reinterpret_cast<uintptr_t>(block) + n) & ~(page - 1);
-    // Older systems refuse the advice: the pages come as they are first written.
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
 }  // namespace luacompat

@@ -100,9 +100,4 @@ private:
     std::unordered_map<const void*, size_t> blocks_;  // each block's mapped length
 };
 
-// Maps the whole pages of [block, block + n) at once, where the system can: a block about to be
-// written whole (a long string) takes one call rather than a page fault for every page it lands
-// in, which costs half as much again here. Pages already there stay as they are.
-void Populate(void* block, size_t n);
-
 }  // namespace luacompat

@@ -12,6 +12,7 @@
 #include "platform/script/frameshare.h"
 #include "platform/script/pattern.h"
 #include "platform/script/heap.h"
+#include "platform/win/largepages.h"
 
 namespace {
 
@@ -140,10 +141,6 @@ void FreeBlock(ScriptBudget& b, void* block, size_t osize)
         std::free(block);
 }
 
-// Growth of a block of the C library's by this much or more is mapped at once (a long string
-// is written whole as soon as it is made).
-constexpr size_t kPopulatedBytes = size_t(256) << 10;
-
 // The block of osize bytes resized to nsize (nsize > 0), or null (the block unchanged): small
 // blocks from the state's slabs (the C library's when they are full), blocks that grow large
 // (a big table's array) mapped (a mapped block stays one, growing and shrinking by moving its
@@ -161,8 +158,9 @@ void* Resize(ScriptBudget& b, void* ptr, size_t osize, size_t nsize)
     if (!p) {
         if (!pooled) {
             p = std::realloc(ptr, nsize);
-            if (p && nsize - std::min(osize, nsize) >= kPopulatedBytes)
-                luacompat::Populate(static_cast<char*>(p) + osize, nsize - osize);
+            // A long string is written whole as soon as it is made: its pages are mapped at once.
+            if (p && nsize - std::min(osize, nsize) >= largepages::kPopulateBytes)
+                largepages::Populate(static_cast<char*>(p) + osize, nsize - osize);
             return p;
         }
         p = std::malloc(nsize);

@@ -134,4 +134,12 @@ void Advise(void* memory, size_t bytes)
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+void Populate(void* memory, size_t bytes)
+{
+    const uintptr_t page = 4096, from = RoundUp(reinterpret_cast<uintptr_t>(memory), page),
+                    to = (reinterpret_cast<uintptr_t>(memory) + bytes) / page * page;
+    // Older systems refuse the advice: the pages come as they are first written.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 }  // namespace largepages
