@@ -42,8 +42,9 @@ constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a
 constexpr size_t kLargeTextBytes = size_t(1) << 20;
 constexpr size_t kUnitsPerStep = 8;           // a text converted or searched unit by unit, per this many
 // Text kept in objects past the most the heap kept before in the run costs a step per this
-// many bytes: it was made in fresh pages, whose first touch costs about 3 ms a MiB here.
-constexpr size_t kGrownTextBytesPerStep = 2;
+// many bytes: it was made in fresh pages, which cost about 2 ms a MiB here mapped at once (a
+// step per 4 bytes); half that leaves an honest text of megabytes room for its searches.
+constexpr size_t kGrownTextBytesPerStep = 8;
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
 constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
