@@ -399,9 +399,11 @@ public:
     }
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
-    // Charges the text kept in objects growing past the run's most, as a value of added bytes
-    // replaces one of released bytes (before the heap is told).
-    void SpendOnKept(size_t released, size_t added);
+    // Charges the text kept in objects growing past the run's most, as values of added bytes
+    // replace ones of released bytes (before the heap is told): as much of the growth as the
+    // fresh bytes among those added (texts nothing else holds; another reference to a text
+    // is not new memory).
+    void SpendOnKept(size_t released, size_t added, size_t fresh);
     // A text of many units is converted into fresh pages, which cost three times the
     // conversion (as for SpendOnText).
     void SpendOnUnits(size_t units)
