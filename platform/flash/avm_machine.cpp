@@ -9,6 +9,7 @@
 
 #include "platform/flash/avm_sound.h"
 #include "platform/flash/avm_vm.h"
+#include "platform/win/largepages.h"
 
 namespace flash::avm {
 
@@ -216,7 +217,12 @@ Object* Vm::NewArray(std::vector<Value> elems)
 {
     Object* a = Alloc(Object::Kind::Array, arrayProto);
     size_t text = 0;
-    for (const Value& e : elems) text += e.s.size();
+    size_t fresh = 0;
+    for (const Value& e : elems) {
+        text += e.s.size();
+        if (e.s.Alone()) fresh += e.s.size();
+    }
+    SpendOnKept(0, text, fresh);
     heap_.Charge(elems.size(), text);
     a->elems = std::move(elems);
     return a;
@@ -339,6 +345,15 @@ void Vm::Exceeded(const char* why)
 void Vm::SpendOnText(size_t bytes)
 {
     Spend(static_cast<long>((bytes < kLargeTextBytes ? bytes : 4 * bytes) / kTextBytesPerStep));
+}
+
+void Vm::SpendOnKept(size_t released, size_t added, size_t fresh)
+{
+    const size_t text = heap_.Text(), after = text - std::min(text, released) + added;
+    if (!Running() || after <= runTextPeak_) return;
+    const size_t grown = after - runTextPeak_;
+    runTextPeak_ = after;
+    Spend(static_cast<long>(std::min(grown, fresh) / kGrownTextBytesPerStep));
 }
 
 Value Vm::MakeString(std::string s)
@@ -483,6 +498,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         if (i >= 0) {
             if (static_cast<size_t>(i) >= kMaxArrayLength) return Exceeded("an array grew too long");
             if (static_cast<size_t>(i) >= o->elems.size()) SetLength(o, static_cast<size_t>(i) + 1);
+            SpendOnKept(o->elems[static_cast<size_t>(i)].s.size(), v.s.size(), v.s.Alone() ? v.s.size() : 0);
             heap_.Release(o->elems[static_cast<size_t>(i)].s.size());
             heap_.Charge(0, v.s.size());
             o->elems[static_cast<size_t>(i)] = std::move(v);
@@ -501,6 +517,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
             return;
         }
         if (own->getter || (own->flags & ReadOnly)) return;
+        SpendOnKept(own->value.s.size(), v.s.size(), v.s.Alone() ? v.s.size() : 0);
         heap_.Release(own->value.s.size());
         heap_.Charge(0, v.s.size());
         own->value = std::move(v);
@@ -521,6 +538,7 @@ void Vm::Set(Object* o, const std::string& name, Value v)
         }
     }
     if (o->props.size() >= kMaxCells) Exceeded("too many properties");
+    SpendOnKept(0, key.size() + name.size() + v.s.size(), v.s.Alone() ? v.s.size() : 0);
     heap_.Charge(1, key.size() + name.size() + v.s.size());
     if (heap_.Full()) Exceeded("out of script memory");
     o->Put(key, name, std::move(v));
@@ -545,6 +563,7 @@ void Vm::SetLength(Object* array, size_t length)
 void Vm::AddElement(Object* array, Value v)
 {
     SetLength(array, array->elems.size() + 1);
+    SpendOnKept(0, v.s.size(), v.s.Alone() ? v.s.size() : 0);
     heap_.Charge(0, v.s.size());
     array->elems.back() = std::move(v);
 }
@@ -840,6 +859,7 @@ Value Vm::Add(const Value& a, const Value& b)
         SpendOnText(s.size() + t.size());
         std::string sum;
         sum.reserve(s.size() + t.size());
+        if (sum.capacity() >= largepages::kPopulateBytes) largepages::Populate(sum.data(), s.size() + t.size());
         return Value::Str(std::move(sum.append(s).append(t)));
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));
@@ -1087,6 +1107,7 @@ Vm::RunBudget::RunBudget(Vm& vm, bool outer, bool hostCall) : vm_(vm), outer_(ou
     // it is stopped, and its owner owes for it (FrameShare::RunStopped).
     vm_.runBound_ = vm_.share_ ? static_cast<long>(vm_.share_->Whole() / kShareUnitsPerStep) : kStepBudget;
     vm_.budget_ = vm_.runBound_;
+    vm_.runTextPeak_ = vm_.heap_.Text();
     vm_.hostCall_ = hostCall;
     vm_.firstScript_ = nullptr;
     start_ = vm_.budget_;

@@ -259,6 +259,8 @@ public:
     // limits above hold it.
     void SetBudget(std::shared_ptr<PLPictureBudget> budget);
     size_t Count() const { return objects_.size(); }
+    // Bytes of text kept in objects.
+    size_t Text() const { return text_; }
     // Makes the next chance to collect take it (what the heap holds outside it grew).
     void Hurry() { collectAt_ = 0; }
 

@@ -51,6 +51,8 @@ public:
     operator const std::string&() const { return str(); }
     size_t size() const { return rep_ ? rep_->text.size() : 0; }
     bool empty() const { return !rep_; }
+    // Whether this is the text's only holder.
+    bool Alone() const { return rep_ && rep_->holders.load(std::memory_order_acquire) == 1; }
     // The text, moved out when this is its only holder.
     std::string Take() &&
     {

@@ -41,6 +41,10 @@ constexpr size_t kTextBytesPerStep = 256;     // a string made or copied costs a
 // which cost more to fill than the copy.
 constexpr size_t kLargeTextBytes = size_t(1) << 20;
 constexpr size_t kUnitsPerStep = 8;           // a text converted or searched unit by unit, per this many
+// Text kept in objects past the most the heap kept before in the run costs a step per this
+// many bytes: it was made in fresh pages, which cost about 2 ms a MiB here mapped at once (a
+// step per 4 bytes); half that leaves an honest text of megabytes room for its searches.
+constexpr size_t kGrownTextBytesPerStep = 8;
 constexpr long kStepsPerPropertyWalked = 32;  // a property listed by walking an object's table
 constexpr long kLoadSteps = 20000;            // a load started: its request, transfer and arrival
 
@@ -395,6 +399,11 @@ public:
     }
     // Charges the making of a string of that many bytes.
     void SpendOnText(size_t bytes);
+    // Charges the text kept in objects growing past the run's most, as values of added bytes
+    // replace ones of released bytes (before the heap is told): as much of the growth as the
+    // fresh bytes among those added (texts nothing else holds; another reference to a text
+    // is not new memory).
+    void SpendOnKept(size_t released, size_t added, size_t fresh);
     // A text of many units is converted into fresh pages, which cost three times the
     // conversion (as for SpendOnText).
     void SpendOnUnits(size_t units)
@@ -499,6 +508,7 @@ private:
     long budget_ = 0;
     long runBound_ = kStepBudget;  // what the run under way may spend
     long backstopIn_ = 0;          // steps until the backstop is asked again
+    size_t runTextPeak_ = 0;       // the most text the heap kept in the run under way
     scriptshare::FrameShare* share_ = nullptr;
     bool hostCall_ = false;           // the run under way is a call from the player
     Object* firstScript_ = nullptr;   // the first script function that call entered

@@ -18,6 +18,7 @@
 #include <curl/curl.h>
 
 #include "platform/net/urlmoniker.h"
+#include "platform/win/largepages.h"
 
 namespace zvnet {
 namespace detail {
@@ -107,6 +108,19 @@ bool HeadRefused(Transfer& t, bool* checked, bool whole)
 // The text of a transfer its head check refused.
 const char kRefusedHead[] = "not what was asked for";
 
+// The pages of a large block the bytes are written into are mapped a MiB ahead of them at a
+// time, as the bytes reach each MiB, rather than a fault a page: fresh pages cost about half
+// as much again that way here.
+void PopulateAhead(std::vector<BYTE>& bytes, size_t more)
+{
+    constexpr size_t kAhead = size_t(1) << 20;
+    const size_t to = bytes.size() + more;
+    if (bytes.capacity() < std::max(to, largepages::kPopulateBytes)) return;
+    const size_t done = (bytes.size() + kAhead - 1) / kAhead * kAhead;
+    const size_t want = std::min(bytes.capacity(), (to + kAhead - 1) / kAhead * kAhead);
+    if (want > done) largepages::Populate(bytes.data() + done, want - done);
+}
+
 size_t WriteBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
@@ -123,6 +137,7 @@ size_t WriteBytes(char* data, size_t size, size_t count, void* user)
         sink->overBudget = true;
         return 0;
     }
+    PopulateAhead(bytes, n);
     bytes.insert(bytes.end(), reinterpret_cast<BYTE*>(data), reinterpret_cast<BYTE*>(data) + n);
     // The body of a redirect is not the resource's.
     long status = 0;

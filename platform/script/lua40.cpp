@@ -12,6 +12,7 @@
 #include "platform/script/frameshare.h"
 #include "platform/script/pattern.h"
 #include "platform/script/heap.h"
+#include "platform/win/largepages.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct ScriptBudget {
 
     size_t bytes = 0;
     size_t byteLimit = luacompat::kMemoryLimit;
+    size_t runPeak = 0;  // the most the state held in the run under way
     long long instructions = 0;
     long long instructionLimit = luacompat::kInstructionLimit;
     long long runLimit = luacompat::kInstructionLimit;  // the bound of the run under way
@@ -59,6 +61,10 @@ constexpr size_t kBytesPerInstruction = 16;
 // written whole and often first touched, which costs more than going through bytes.
 constexpr long long kStepsPerBlock = 20;
 constexpr size_t kAllocatedBytesPerStep = 4;
+// Each byte the state holds past the most it held before in the run costs a step more: that
+// memory is fresh, and its first touch (a page fault for every 4 KiB) costs about 3 ms a MiB
+// here, a step's time a byte.
+constexpr size_t kGrownBytesPerStep = 1;
 // A concatenation: steps for each operand it joins, and a step for each so many bytes it
 // writes (and compares with a string the state may already hold).
 constexpr long long kStepsPerJoin = 24;
@@ -150,7 +156,13 @@ void* Resize(ScriptBudget& b, void* ptr, size_t osize, size_t nsize)
               : ptr && nsize >= luacompat::MappedBlocks::kSmallest ? b.mapped.Allocate(nsize)
                                                                    : nullptr;
     if (!p) {
-        if (!pooled) return std::realloc(ptr, nsize);
+        if (!pooled) {
+            p = std::realloc(ptr, nsize);
+            // A long string is written whole as soon as it is made: its pages are mapped at once.
+            if (p && nsize - std::min(osize, nsize) >= largepages::kPopulateBytes)
+                largepages::Populate(static_cast<char*>(p) + osize, nsize - osize);
+            return p;
+        }
         p = std::malloc(nsize);
         if (!p) return nullptr;
     }
@@ -193,6 +205,10 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
         b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
+        if (b->bytes > b->runPeak) {
+            b->instructions += static_cast<long long>((b->bytes - b->runPeak) / kGrownBytesPerStep);
+            b->runPeak = b->bytes;
+        }
         // Over the bound: the hook looks at the next instruction, not a count later.
         if (b->instructions > b->runLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }
@@ -316,6 +332,7 @@ public:
             if (b_->share) b_->share->RunStarts();
             Restart();
             CollectOwed(L_, b_);
+            b_->runPeak = b_->bytes;
         }
     }
     ~RunScope()
@@ -504,10 +521,10 @@ int LoadText(lua_State* L)
 }
 
 // string.rep, its result made a copy of memory at a time (what is made so far, doubled) in
-// a block of the state, then made a string: the characters it writes and its two blocks are
-// charged before it starts, so that a run that cannot pay for them stops before they are
-// allocated. Nothing to repeat costs nothing, and a result larger than the state may hold is
-// refused before it is built.
+// the string's own block: the characters it writes and the block are charged before it
+// starts, so that a run that cannot pay for them stops before it is allocated. Nothing to
+// repeat costs nothing, and a result larger than the state may hold is refused before it is
+// built.
 int RepeatString(lua_State* L)
 {
     size_t n = 0;
@@ -521,18 +538,21 @@ int RepeatString(lua_State* L)
     const size_t limit = b ? b->byteLimit : luacompat::kMemoryLimit;
     if (static_cast<unsigned long long>(times) > limit / n) return luaL_error(L, "string.rep: result too large");
     const size_t total = n * static_cast<size_t>(times);
-    // Its block and the string: what they allocate, and the bytes written into the block.
-    ChargeBefore(L, static_cast<long long>(total / kBytesPerInstruction + 2 * (total / kAllocatedBytesPerStep)) +
-                        2 * kStepsPerBlock,
-                 2 * total, 2);
-    char* out = static_cast<char*>(lua_newuserdata(L, total));
-    std::memcpy(out, piece, n);
-    for (size_t made = n; made < total;) {
-        const size_t more = std::min(made, total - made);
-        std::memcpy(out + made, out, more);
-        made += more;
-    }
-    lua_pushlstring(L, out, total);
+    ChargeBefore(L, static_cast<long long>(total / kBytesPerInstruction + total / kAllocatedBytesPerStep) + kStepsPerBlock,
+                 total, 1);
+    struct Piece {
+        const char* s;
+        size_t n;
+    } what{piece, n};
+    lua_pushbuiltstring(L, total, [](char* out, size_t length, void* ud) {
+        const auto* p = static_cast<const Piece*>(ud);
+        std::memcpy(out, p->s, p->n);
+        for (size_t made = p->n; made < length;) {
+            const size_t more = std::min(made, length - made);
+            std::memcpy(out + made, out, more);
+            made += more;
+        }
+    }, &what);
     return 1;
 }
 
@@ -609,43 +629,49 @@ void WrapField(lua_State* L, int table, const char* name, lua_CFunction f)
 }
 
 // string.upper, string.lower and string.reverse, a step charged for every
-// kBytesPerMappedStep bytes: the result is built in a block of the state, then made a string,
-// both charged before the call starts.
+// kBytesPerMappedStep bytes: the result is written in the string's own block, charged before
+// the call starts.
 constexpr long long kBytesPerMappedStep = 1;
 
 template <typename Map>
-int MapString(lua_State* L, Map map)
+int MapString(lua_State* L)
 {
-    size_t n = 0;
-    const char* s = luaL_checklstring(L, 1, &n);
-    ChargeBefore(L, static_cast<long long>(n / kBytesPerMappedStep + 2 * (n / kAllocatedBytesPerStep)) + 2 * kStepsPerBlock,
-                 2 * n, 2);
-    char* out = static_cast<char*>(lua_newuserdata(L, n > 0 ? n : 1));
-    map(s, n, out);
-    lua_pushlstring(L, out, n);
+    struct Text {
+        const char* s;
+        size_t n;
+    } text{};
+    text.s = luaL_checklstring(L, 1, &text.n);
+    ChargeBefore(L, static_cast<long long>(text.n / kBytesPerMappedStep + text.n / kAllocatedBytesPerStep) + kStepsPerBlock,
+                 text.n, 1);
+    lua_pushbuiltstring(L, text.n, [](char* out, size_t n, void* ud) { Map::Write(static_cast<const Text*>(ud)->s, n, out); },
+                        &text);
     return 1;
 }
 
-int UpperString(lua_State* L)
-{
-    return MapString(L, [](const char* s, size_t n, char* out) {
+struct Upper {
+    static void Write(const char* s, size_t n, char* out)
+    {
         for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
-    });
-}
+    }
+};
 
-int LowerString(lua_State* L)
-{
-    return MapString(L, [](const char* s, size_t n, char* out) {
+struct Lower {
+    static void Write(const char* s, size_t n, char* out)
+    {
         for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-    });
-}
+    }
+};
 
-int ReverseString(lua_State* L)
-{
-    return MapString(L, [](const char* s, size_t n, char* out) {
+struct Reverse {
+    static void Write(const char* s, size_t n, char* out)
+    {
         for (size_t i = 0; i < n; ++i) out[i] = s[n - 1 - i];
-    });
-}
+    }
+};
+
+int UpperString(lua_State* L) { return MapString<Upper>(L); }
+int LowerString(lua_State* L) { return MapString<Lower>(L); }
+int ReverseString(lua_State* L) { return MapString<Reverse>(L); }
 
 // string.sub as 5.1's (and so 4.0's strsub), a step charged for every kBytesPerInstruction
 // bytes of the result: a string already in the state is found by comparing its bytes, and

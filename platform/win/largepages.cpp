@@ -134,4 +134,16 @@ void Advise(void* memory, size_t bytes)
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+void Populate(void* memory, size_t bytes)
+{
+    const uintptr_t page = 4096, from = RoundUp(reinterpret_cast<uintptr_t>(memory), page),
+                    to = (reinterpret_cast<uintptr_t>(memory) + bytes) / page * page;
+    if (to <= from) return;
+    // A block whose last page is there already is memory given again: it is not asked for.
+    unsigned char there = 0;
+    if (mincore(reinterpret_cast<void*>(to - page), page, &there) == 0 && (there & 1)) return;
+    // Older systems refuse the advice: the pages come as they are first written.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 }  // namespace largepages

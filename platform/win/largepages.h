@@ -23,5 +23,12 @@ void* AllocateForOverwrite(size_t bytes);
 void Free(void* memory, size_t bytes);
 // Asks for large pages for the whole large pages inside a block made elsewhere.
 void Advise(void* memory, size_t bytes);
+// Below this many bytes a block about to be written whole is not worth populating.
+constexpr size_t kPopulateBytes = size_t(256) << 10;
+// Maps the whole pages inside a block made elsewhere at once, where the system can: a block
+// about to be written whole (a long string) takes one call rather than a page fault for every
+// page, which costs half as much again here. A block whose last page is there already (memory
+// given again) is left as it is.
+void Populate(void* memory, size_t bytes);
 
 }  // namespace largepages

@@ -479,6 +479,28 @@ TEST(FlashHostCalls, ALoopReadingXmlEndsWithItsBudget)
     EXPECT_EQ(traces, Lines{"next"});
 }
 
+// Text a run keeps in variables past the most its movie kept before is charged as it grows
+// (it lands in fresh pages): copies of a text of 1 MiB kept under names of their own stop the
+// run, the same copies kept under one name, each replacing the last, do not.
+TEST(FlashHostCalls, TextARunKeepsPaysForItsGrowth)
+{
+    const std::string make = "push \"s\", \"x\"\nsetvariable\n" +
+                             Loop(1, 20, "push \"s\", \"s\"\ngetvariable\npush \"s\"\ngetvariable\nadd2\nsetvariable\n", "dbl");
+    const struct {
+        const char* name;
+        bool ownNames;
+        bool finishes;
+    } cases[] = {{"k", false, true}, {"k", true, false}, {"键", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.ownNames ? " own names" : " one name"));
+        const std::string name = "push \"" + std::string(c.name) + "\"\n" + (c.ownNames ? "push r:2\nadd2\n" : "");
+        const std::string keep = Loop(2, 32, name + "push \"s\"\ngetvariable\npush r:2\nadd2\nsetvariable\n", "keep");
+        auto p = Play(Scripted(make + keep + "push \"done\"\ntrace\nstop\n"), nullptr, 2000000);
+        ASSERT_TRUE(p->player);
+        EXPECT_EQ(p->traces, c.finishes ? Lines{"done"} : Lines{});
+    }
+}
+
 // A load started costs the player its request, transfer and arrival: a run asking for a
 // hundred thousand loads ends after the few its budget pays for.
 TEST(FlashHostCalls, LoadsPayForWhatTheyCost)

@@ -636,6 +636,57 @@ TEST_F(Lua40, DearCallsStopBeforeTheyAllocate)
     EXPECT_EQ(String("x = strupper(strrep('ab', 3)) .. strlen(strrep('a', 1048576))"), "ABABAB1048576");
 }
 
+// Strings that rep, upper, lower and reverse write in place are the state's strings: one equal
+// to a string it holds is that string (a key finds its entry, a long one compares equal).
+TEST_F(Lua40, StringsWrittenInPlaceAreTheStringsTheStateHolds)
+{
+    const struct {
+        const char* chunk;
+        const char* expected;
+    } cases[] = {
+        {"local t = {abcabc = 'found'} x = t[strrep('abc', 2)]", "found"},
+        {"local t = {ABC = 'found'} x = t[strupper('abc')]", "found"},
+        {"local t = {abc = 'found'} x = t[strlower('ABC')]", "found"},
+        {"local t = {cba = 'found'} x = t[string.reverse('abc')]", "found"},
+        {"local t = {['中文中文'] = 'found'} x = t[strrep('中文', 2)]", "found"},
+        {"x = strupper('中文abc') .. strlower('中文ABC')", "中文ABC中文abc"},
+        {"local s = strrep('ab', 100000) x = s == strrep('ab', 100000) and strlen(s) .. '' or 'apart'", "200000"},
+        {"local s = strrep('b', 99999) .. 'a' x = s == string.reverse(strrep('a', 1) .. strrep('b', 99999)) and 'same' "
+         "or 'apart'",
+         "same"},
+        {"local s = strrep('a', 300000) x = strupper(s) == strrep('A', 300000) and 'same' or 'apart'", "same"},
+        {"x = strrep('x', 0) .. '|' .. strupper('') .. '|'", "||"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(String(c.chunk), c.expected) << c.chunk;
+}
+
+// Memory a run keeps past what the state held when it began is charged as it grows (its pages
+// are fresh), so that a run keeping its long strings stops where one that drops them goes on.
+TEST_F(Lua40, GrowthARunKeepsIsCharged)
+{
+    luacompat::SetBudget(L, 50000000, luacompat::kMemoryLimit);
+    const struct {
+        const char* chunk;
+        bool stops;
+    } cases[] = {
+        {"for i = 1, 64 do local s = strrep('x', 1048576 + i) end", false},
+        {"g = {} for i = 1, 64 do g[i] = strrep('x', 1048576 + i) end", true},
+        {"g = {} for i = 1, 64 do g['键' .. i] = strrep('中', 349526 + i) end", true},
+        {"g = {} for i = 1, 24 do g[i] = strrep('x', 1048576 + i) end", false},
+    };
+    for (const auto& c : cases) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, c.chunk), c.stops ? LUA40_ERRRUN : LUA40_OK) << c.chunk;
+        if (c.stops) {
+            ASSERT_EQ(g_alerts.size(), 1u) << c.chunk;
+            EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 50000000 instructions")) << g_alerts[0];
+        } else {
+            EXPECT_TRUE(g_alerts.empty()) << c.chunk << ": " << g_alerts.front();
+        }
+        ASSERT_EQ(lua_dostring(L, "g = nil collectgarbage()"), LUA40_OK);
+    }
+}
+
 // What each call gives, types and values, or its error: the same chunk is run on a
 // state of our own and on a bare Lua 5.1 state with the library as Lua ships it.
 const char kShow[] = R"lua(
