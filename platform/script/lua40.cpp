@@ -65,7 +65,7 @@ constexpr long long kStepsPerJoin = 24;
 constexpr size_t kJoinedBytesPerStep = 16;
 // Reading a string as a number (the C library's conversion): steps for each, and a step for
 // each so many bytes.
-constexpr long long kNumberReadSteps = 24;
+constexpr long long kNumberReadSteps = 18;
 constexpr size_t kNumberBytesPerStep = 2;
 
 // Bytes the state may still take: loading a chunk and reporting an error may go a reserve
@@ -568,7 +568,7 @@ int ChargedCall(lua_State* L)
 
 // What table.concat costs for each element it joins (read twice, its text added to a buffer),
 // and more for each past the first kCachedElements (read from memory, not the cache).
-constexpr long long kJoinedElementSteps = 20;
+constexpr long long kJoinedElementSteps = 16;
 constexpr long long kCachedElements = 65536;
 constexpr long long kFarElementSteps = 10;
 
@@ -724,13 +724,18 @@ int ConversionChargedCall(lua_State* L)
 }
 
 // A call of date costs this many instructions beside its conversions (the C library reads
-// the time zone again).
+// the time zone again), and a text of kFreshBytes or more two more a byte: its buffer copies
+// it in pieces into fresh pages.
 constexpr long long kDateCallSteps = 1300;
+constexpr long long kFreshDateByteSteps = 2;
 
 int DateCall(lua_State* L)
 {
     Charge(L, kDateCallSteps);
-    return ConversionChargedCall(L);
+    const int results = ConversionChargedCall(L);
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= kFreshBytes)
+        Charge(L, static_cast<long long>(lua_objlen(L, 1)) * kFreshDateByteSteps);
+    return results;
 }
 
 // unpack as 5.1's, each value it gives charged kUnpackSteps.
