@@ -66,6 +66,7 @@ const SharedText* SharedOf(const Value& self)
 
 std::u16string Units(Vm& vm, const std::string& s)
 {
+    if (s.size() > kKeptTextBytes) return Convert(vm, s);  // not copied again
     std::u16string holder;
     return UnitsOf(vm, s, holder);
 }
@@ -900,6 +901,18 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
     return Value::Str(FromUnits(vm, std::u16string_view(u).substr(from, static_cast<size_t>(std::min(count, 1e9)))));
 }
 
+// A piece split off stays in its array until the run ends, in memory the run has not used
+// before: beside its conversion it costs kPieceSteps, and a step per kPieceBytesPerStep bytes.
+constexpr long kPieceSteps = 32;
+constexpr size_t kPieceBytesPerStep = 8;
+
+Value Piece(Vm& vm, std::u16string_view units)
+{
+    std::string text = FromUnits(vm, units);
+    vm.Spend(kPieceSteps + static_cast<long>(text.size() / kPieceBytesPerStep));
+    return Value::Str(std::move(text));
+}
+
 Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
 {
     const SharedText text = HeldText(vm, self);
@@ -910,7 +923,7 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
     if (vm.version() <= 5 && sepValue.IsUndefined()) sepValue = Value::Str(",");
     if (vm.version() <= 5 && sepValue.type != Value::ObjectRef && vm.ToString(sepValue).empty()) sepValue = Value();
     if (sepValue.IsUndefined()) {
-        vm.AddElement(out, Value::Str(FromUnits(vm, UnitsOf(vm, text.str(), holder, &text))));
+        vm.AddElement(out, Piece(vm, UnitsOf(vm, text.str(), holder, &text)));
         return Value::Obj(out);
     }
     // The separator is not kept: the text split is what a loop splits again.
@@ -920,7 +933,7 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
     const std::u16string_view u = UnitsOf(vm, text.str(), holder, &text);
     if (sep.empty()) {
         for (size_t i = 0; i < u.size() && out->elems.size() < limit; ++i)
-            vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(i, 1))));
+            vm.AddElement(out, Piece(vm, u.substr(i, 1)));
         return Value::Obj(out);
     }
     const size_t sepSize = sep.size();
@@ -928,7 +941,7 @@ Value Split(Vm& vm, const Value& self, std::vector<Value>& args)
     size_t pos = 0;
     while (out->elems.size() < limit) {
         size_t at = search.Find(vm, u, pos);
-        vm.AddElement(out, Value::Str(FromUnits(vm, u.substr(pos, at == std::u16string::npos ? std::u16string::npos : at - pos))));
+        vm.AddElement(out, Piece(vm, u.substr(pos, at == std::u16string::npos ? std::u16string::npos : at - pos)));
         if (at == std::u16string::npos) break;
         pos = at + sepSize;
     }

@@ -71,7 +71,7 @@ constexpr long long kStepsPerJoin = 24;
 constexpr size_t kJoinedBytesPerStep = 16;
 // Reading a string as a number (the C library's conversion): steps for each, and a step for
 // each so many bytes.
-constexpr long long kNumberReadSteps = 12;
+constexpr long long kNumberReadSteps = 18;
 constexpr size_t kNumberBytesPerStep = 2;
 
 // Bytes the state may still take: loading a chunk and reporting an error may go a reserve
@@ -520,6 +520,9 @@ int LoadText(lua_State* L)
     return lua_gettop(L);
 }
 
+// Bytes from which a block is made of pages the process had not touched.
+constexpr size_t kFreshBytes = size_t(1) << 20;
+
 // string.rep, its result made a copy of memory at a time (what is made so far, doubled) in
 // the string's own block: the characters it writes and the block are charged before it
 // starts, so that a run that cannot pay for them stops before it is allocated. Nothing to
@@ -581,7 +584,13 @@ int ChargedCall(lua_State* L)
     return lua_gettop(L);
 }
 
-// table.concat (upvalue 1): its elements charged first, as ChargedCall does, then the bytes it
+// What table.concat costs for each element it joins (read twice, its text added to a buffer),
+// and more for each past the first kCachedElements (read from memory, not the cache).
+constexpr long long kJoinedElementSteps = 16;
+constexpr long long kCachedElements = 65536;
+constexpr long long kFarElementSteps = 10;
+
+// table.concat (upvalue 1): its elements charged first, then the bytes it
 // will join, its separators included, before it joins them (a few elements of megabytes each
 // are as dear as their bytes).
 int ConcatTable(lua_State* L)
@@ -590,7 +599,8 @@ int ConcatTable(lua_State* L)
         const size_t separator = lua_type(L, 2) == LUA_TSTRING ? lua_objlen(L, 2) : 0;
         const int first = luaL_optint(L, 3, 1);
         const int last = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : luaL_checkint(L, 4);
-        Charge(L, first <= last ? (static_cast<long long>(last) - first + 1) * kElementSteps : 0);
+        const long long count = first <= last ? static_cast<long long>(last) - first + 1 : 0;
+        Charge(L, count * kJoinedElementSteps + std::max(0LL, count - kCachedElements) * kFarElementSteps);
         size_t bytes = 0;
         for (int i = first; i <= last && i >= first; ++i) {
             lua_rawgeti(L, 1, i);
@@ -674,8 +684,10 @@ int LowerString(lua_State* L) { return MapString<Lower>(L); }
 int ReverseString(lua_State* L) { return MapString<Reverse>(L); }
 
 // string.sub as 5.1's (and so 4.0's strsub), a step charged for every kBytesPerInstruction
-// bytes of the result: a string already in the state is found by comparing its bytes, and
-// allocates nothing that would be charged.
+// bytes of the result and 5/4 of one for each of the first kHashedBytes (its hash and the
+// look for it among the state's strings): a string already in the state is found by
+// comparing its bytes, and allocates nothing that would be charged.
+constexpr size_t kHashedBytes = 32;
 int SubString(lua_State* L)
 {
     size_t n = 0;
@@ -689,7 +701,7 @@ int SubString(lua_State* L)
         return 1;
     }
     const auto size = static_cast<size_t>(last - first + 1);
-    Charge(L, static_cast<long long>(size / kBytesPerInstruction));
+    Charge(L, static_cast<long long>(size / kBytesPerInstruction + std::min<size_t>(size, kHashedBytes) * 5 / 4));
     lua_pushlstring(L, s + first - 1, size);
     return 1;
 }
@@ -733,6 +745,21 @@ int ConversionChargedCall(lua_State* L)
                       static_cast<long long>(n / kBytesPerInstruction));
     }
     return ResultChargedCall(L);
+}
+
+// A call of date costs this many instructions beside its conversions (the C library reads
+// the time zone again), and a text of kFreshBytes or more two more a byte: its buffer copies
+// it in pieces into fresh pages.
+constexpr long long kDateCallSteps = 1300;
+constexpr long long kFreshDateByteSteps = 2;
+
+int DateCall(lua_State* L)
+{
+    Charge(L, kDateCallSteps);
+    const int results = ConversionChargedCall(L);
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= kFreshBytes)
+        Charge(L, static_cast<long long>(lua_objlen(L, 1)) * kFreshDateByteSteps);
+    return results;
 }
 
 // unpack as 5.1's, each value it gives charged kUnpackSteps.
@@ -967,7 +994,7 @@ void lua_iolibopen(lua_State* L)
     OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
     lua_getglobal(L, LUA_OSLIBNAME);
     lua_getfield(L, -1, "date");
-    lua_pushcclosure(L, ConversionChargedCall, 1);
+    lua_pushcclosure(L, DateCall, 1);
     lua_setglobal(L, "date");
     lua_getfield(L, -1, "clock");
     lua_setglobal(L, "clock");

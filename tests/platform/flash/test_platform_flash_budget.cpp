@@ -334,6 +334,15 @@ TEST(FlashHostCalls, NativesPayForTheElementsAndLinksTheyTouch)
         ASSERT_GT(measured, 0);
         EXPECT_GE((idle - measured) * swftest::kStepsPerTurn, 200000 * 9 / 10);
     }
+    // A split pays for each piece it makes (it stays in the array until the run ends), not
+    // only for the units it reads: 16,384 pieces of "课,".
+    const std::string pieces = "push \"t\", \"课,\"\nsetvariable\n" +
+                               Loop(2, 14, "push \"t\", \"t\"\ngetvariable\npush \"t\"\ngetvariable\nadd2\nsetvariable\n",
+                                    "grow");
+    const long unsplit = swftest::TurnsLeft(pieces, "");
+    const long split = swftest::TurnsLeft(pieces, "push \",\", 1, \"t\"\ngetvariable\npush \"split\"\ncallmethod\npop\n");
+    ASSERT_GT(split, 0);
+    EXPECT_GE((unsplit - split) * swftest::kStepsPerTurn, 16384 * 16 * 9 / 10);
     // A chain of 2,000 links, then an object given it as its prototype.
     const std::string chain = "push \"p\", 0, \"Object\"\nnewobject\nsetvariable\npush 0\nstoreregister 2\npop\nbuild:\n"
                               "push \"q\", 0, \"Object\"\nnewobject\nsetvariable\npush \"q\"\ngetvariable\n"

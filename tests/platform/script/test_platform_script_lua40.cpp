@@ -878,6 +878,11 @@ TEST_F(Lua40, RunawayFormsStopWithTheBudget)
         {"while 1 do n = n + 1 local x = n .. '' end", 12000},
         // A new long string each turn pays for the memory it takes.
         {"local s = strrep('x', 100000) while 1 do n = n + 1 local x = s .. n end", 60},
+        // A string of a few hundred bytes found in the state pays for its hash and look-up;
+        // a date for reading the time zone; table.concat for each element it joins.
+        {"local s = strrep('x', 256) while 1 do n = n + 1 local x = strsub(s, 2) end", 16000},
+        {"while 1 do n = n + 1 local x = date('%c') end", 1000},
+        {"local t = {} for i = 1, 16 do t[i] = '课' end while 1 do n = n + 1 local x = table.concat(t) end", 4000},
         // Each conversion of a format is paid for before it is made.
         {"local f = strrep('%c', 1000) while 1 do n = n + 1 local x = date(f) end", 16},
         {"local t = {} for i = 1, 200 do t[i] = i / 3 end local f = strrep('%5.2f ', 200) "
