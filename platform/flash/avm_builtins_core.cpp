@@ -902,14 +902,14 @@ Value Substr(Vm& vm, const Value& self, std::vector<Value>& args)
 }
 
 // A piece split off stays in its array until the run ends, in memory the run has not used
-// before: beside its conversion it costs kPieceSteps, and a step per kPieceBytesPerStep bytes.
+// before: beside its conversion it costs kPieceSteps (its bytes are charged as the run's
+// memory grows).
 constexpr long kPieceSteps = 32;
-constexpr size_t kPieceBytesPerStep = 8;
 
 Value Piece(Vm& vm, std::u16string_view units)
 {
     std::string text = FromUnits(vm, units);
-    vm.Spend(kPieceSteps + static_cast<long>(text.size() / kPieceBytesPerStep));
+    vm.Spend(kPieceSteps);
     return Value::Str(std::move(text));
 }
 
