@@ -65,6 +65,9 @@ constexpr size_t kAllocatedBytesPerStep = 4;
 // memory is fresh, and its first touch (a page fault for every 4 KiB) costs about 3 ms a MiB
 // here, a step's time a byte.
 constexpr size_t kGrownBytesPerStep = 1;
+// A block this large the C library maps anew each time it is made (it keeps freed memory
+// for blocks below it only): its pages are fresh however little the state grows.
+constexpr size_t kAlwaysFreshBytes = size_t(32) << 20;
 // A concatenation: steps for each operand it joins, and a step for each so many bytes it
 // writes (and compares with a string the state may already hold).
 constexpr long long kStepsPerJoin = 24;
@@ -204,11 +207,14 @@ void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     b->bytes = b->bytes - Held(osize) + Held(nsize);
     // Work done inside library functions is charged by what it allocates.
     if (b->depth > 0 && nsize > osize) {
-        b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep) + kStepsPerBlock;
+        size_t fresh = 0;
         if (b->bytes > b->runPeak) {
-            b->instructions += static_cast<long long>((b->bytes - b->runPeak) / kGrownBytesPerStep);
+            fresh = b->bytes - b->runPeak;
             b->runPeak = b->bytes;
         }
+        if (nsize >= kAlwaysFreshBytes) fresh = std::max(fresh, nsize - osize);
+        b->instructions += static_cast<long long>((nsize - osize) / kAllocatedBytesPerStep + fresh / kGrownBytesPerStep) +
+                           kStepsPerBlock;
         // Over the bound: the hook looks at the next instruction, not a count later.
         if (b->instructions > b->runLimit && b->L) lua_sethook(b->L, CountHook, LUA_MASKCOUNT, 1);
     }

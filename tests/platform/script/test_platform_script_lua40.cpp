@@ -687,6 +687,33 @@ TEST_F(Lua40, GrowthARunKeepsIsCharged)
     }
 }
 
+// A block past the size the C library keeps freed memory for is mapped anew each time it is
+// made: its pages are charged as fresh even where the state does not grow past its most, so
+// that a run making and dropping strings of 32 MiB stops where one of 16 MiB goes on.
+TEST_F(Lua40, BlocksAlwaysMappedAnewAreChargedAsFresh)
+{
+    luacompat::SetBudget(L, 120000000, luacompat::kMemoryLimit);
+    const struct {
+        const char* chunk;
+        bool stops;
+    } cases[] = {
+        {"local s = strrep('x', 33554432) for i = 1, 3 do s = nil collectgarbage() s = strrep('y', 33554432) end", true},
+        {"local s = strrep('中', 16777216) for i = 1, 3 do s = nil collectgarbage() s = strrep('文', 16777216) end", true},
+        {"local s = strrep('x', 16777216) for i = 1, 7 do s = nil collectgarbage() s = strrep('y', 16777216) end", false},
+    };
+    for (const auto& c : cases) {
+        g_alerts.clear();
+        EXPECT_EQ(lua_dostring(L, c.chunk), c.stops ? LUA40_ERRRUN : LUA40_OK) << c.chunk;
+        if (c.stops) {
+            ASSERT_EQ(g_alerts.size(), 1u) << c.chunk;
+            EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 120000000 instructions")) << g_alerts[0];
+        } else {
+            EXPECT_TRUE(g_alerts.empty()) << c.chunk << ": " << g_alerts.front();
+        }
+        ASSERT_EQ(lua_dostring(L, "collectgarbage()"), LUA40_OK);
+    }
+}
+
 // What each call gives, types and values, or its error: the same chunk is run on a
 // state of our own and on a bare Lua 5.1 state with the library as Lua ships it.
 const char kShow[] = R"lua(
