@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -660,26 +661,23 @@ TEST_F(Lua40, StringsWrittenInPlaceAreTheStringsTheStateHolds)
     for (const auto& c : cases) EXPECT_EQ(String(c.chunk), c.expected) << c.chunk;
 }
 
-// Memory a run keeps past what the state held when it began is charged as it grows (its pages
-// are fresh), so that a run keeping its long strings stops where one that drops them goes on.
-TEST_F(Lua40, GrowthARunKeepsIsCharged)
+struct StopCase {
+    const char* chunk;
+    bool stops;
+};
+
+// Runs each chunk under a budget of steps: those marked stop with the budget's message, the
+// others end well; what they kept is dropped after each.
+void ExpectBudgetStops(lua_State* L, long long steps, std::initializer_list<StopCase> cases)
 {
-    luacompat::SetBudget(L, 50000000, luacompat::kMemoryLimit);
-    const struct {
-        const char* chunk;
-        bool stops;
-    } cases[] = {
-        {"for i = 1, 64 do local s = strrep('x', 1048576 + i) end", false},
-        {"g = {} for i = 1, 64 do g[i] = strrep('x', 1048576 + i) end", true},
-        {"g = {} for i = 1, 64 do g['键' .. i] = strrep('中', 349526 + i) end", true},
-        {"g = {} for i = 1, 24 do g[i] = strrep('x', 1048576 + i) end", false},
-    };
+    luacompat::SetBudget(L, steps, luacompat::kMemoryLimit);
+    const std::string message = "script stopped after " + std::to_string(steps) + " instructions";
     for (const auto& c : cases) {
         g_alerts.clear();
         EXPECT_EQ(lua_dostring(L, c.chunk), c.stops ? LUA40_ERRRUN : LUA40_OK) << c.chunk;
         if (c.stops) {
             ASSERT_EQ(g_alerts.size(), 1u) << c.chunk;
-            EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 50000000 instructions")) << g_alerts[0];
+            EXPECT_TRUE(Contains(g_alerts[0], message)) << g_alerts[0];
         } else {
             EXPECT_TRUE(g_alerts.empty()) << c.chunk << ": " << g_alerts.front();
         }
@@ -687,31 +685,31 @@ TEST_F(Lua40, GrowthARunKeepsIsCharged)
     }
 }
 
+// Memory a run keeps past what the state held when it began is charged as it grows (its pages
+// are fresh), so that a run keeping its long strings stops where one that drops them goes on.
+TEST_F(Lua40, GrowthARunKeepsIsCharged)
+{
+    ExpectBudgetStops(L, 50000000,
+                      {
+                          {"for i = 1, 64 do local s = strrep('x', 1048576 + i) end", false},
+                          {"g = {} for i = 1, 64 do g[i] = strrep('x', 1048576 + i) end", true},
+                          {"g = {} for i = 1, 64 do g['键' .. i] = strrep('中', 349526 + i) end", true},
+                          {"g = {} for i = 1, 24 do g[i] = strrep('x', 1048576 + i) end", false},
+                      });
+}
+
 // A block past the size the C library keeps freed memory for is mapped anew each time it is
 // made: its pages are charged as fresh even where the state does not grow past its most, so
 // that a run making and dropping strings of 32 MiB stops where one of 16 MiB goes on.
 TEST_F(Lua40, BlocksAlwaysMappedAnewAreChargedAsFresh)
 {
-    luacompat::SetBudget(L, 120000000, luacompat::kMemoryLimit);
-    const struct {
-        const char* chunk;
-        bool stops;
-    } cases[] = {
-        {"local s = strrep('x', 33554432) for i = 1, 3 do s = nil collectgarbage() s = strrep('y', 33554432) end", true},
-        {"local s = strrep('中', 16777216) for i = 1, 3 do s = nil collectgarbage() s = strrep('文', 16777216) end", true},
-        {"local s = strrep('x', 16777216) for i = 1, 7 do s = nil collectgarbage() s = strrep('y', 16777216) end", false},
-    };
-    for (const auto& c : cases) {
-        g_alerts.clear();
-        EXPECT_EQ(lua_dostring(L, c.chunk), c.stops ? LUA40_ERRRUN : LUA40_OK) << c.chunk;
-        if (c.stops) {
-            ASSERT_EQ(g_alerts.size(), 1u) << c.chunk;
-            EXPECT_TRUE(Contains(g_alerts[0], "script stopped after 120000000 instructions")) << g_alerts[0];
-        } else {
-            EXPECT_TRUE(g_alerts.empty()) << c.chunk << ": " << g_alerts.front();
-        }
-        ASSERT_EQ(lua_dostring(L, "collectgarbage()"), LUA40_OK);
-    }
+    ExpectBudgetStops(
+        L, 120000000,
+        {
+            {"local s = strrep('x', 33554432) for i = 1, 3 do s = nil collectgarbage() s = strrep('y', 33554432) end", true},
+            {"local s = strrep('中', 16777216) for i = 1, 3 do s = nil collectgarbage() s = strrep('文', 16777216) end", true},
+            {"local s = strrep('x', 16777216) for i = 1, 7 do s = nil collectgarbage() s = strrep('y', 16777216) end", false},
+        });
 }
 
 // What each call gives, types and values, or its error: the same chunk is run on a
