@@ -31,7 +31,8 @@ const char kOutPcmCaps[] = "audio/x-raw,format=S16LE,layout=interleaved,rate=441
 struct Output {
     std::shared_ptr<VoiceCore> core;
     GstElement* pipeline = nullptr;
-    GstElement* source = nullptr;
+    GstElement* source = nullptr;  // the device's pipeline is fed through its queue
+    GstPad* pad = nullptr;         // the headless sink is fed on this thread, no queue
     bool device = false;
     uint64_t generation = ~uint64_t{0};
     uint64_t fed = 0;  // elapsed frames of the timeline already pushed
@@ -66,6 +67,14 @@ bool Headless()
 
 std::atomic<bool> g_recording{false};
 
+// Under the lock: every live voice's pushed samples have reached its sink.
+bool AllDelivered(const Shared& s)
+{
+    for (const VoiceCore* core : s.live)
+        if (core->delivered.load() < core->pushed.load()) return false;
+    return true;
+}
+
 void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
 {
     VoiceCore* core = static_cast<VoiceCore*>(user);
@@ -81,18 +90,59 @@ void Handoff(GstElement*, GstBuffer* buffer, GstPad*, gpointer user)
     core->delivered += gst_buffer_get_size(buffer) / kFrameBytes;
     Shared& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
-    s.changed.notify_all();
+    // A waiter is woken only once what it waits for is there: each wake costs its thread.
+    if (s.served >= s.requested && AllDelivered(s)) s.changed.notify_all();
 }
 
-bool Build(Output& o, bool device)
+// The headless sink gets its buffers straight from the output thread through a pad of
+// ours: a queue's streaming thread would be woken for every buffer only to pass it on.
+bool BuildHeadless(Output& o)
 {
-    if (device && DeviceSinkName().empty()) return false;
+    o.pipeline = gst_pipeline_new(nullptr);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!o.pipeline || !sink) {
+        if (sink) gst_object_unref(gst_object_ref_sink(sink));
+        if (o.pipeline) gst_object_unref(o.pipeline);
+        o.pipeline = nullptr;
+        return false;
+    }
+    gst_bin_add(GST_BIN(o.pipeline), sink);
+    g_object_set(sink, "sync", FALSE, "signal-handoffs", TRUE, nullptr);
+    g_signal_connect(sink, "handoff", G_CALLBACK(&Handoff), o.core.get());
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    o.pad = gst_pad_new("src", GST_PAD_SRC);
+    bool ok = sinkPad && o.pad && gst_pad_link(o.pad, sinkPad) == GST_PAD_LINK_OK && gst_pad_set_active(o.pad, TRUE);
+    if (sinkPad) gst_object_unref(sinkPad);
+    if (ok) ok = gst_element_set_state(o.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        GstCaps* caps = gst_caps_from_string(kOutPcmCaps);
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        ok = gst_pad_push_event(o.pad, gst_event_new_stream_start("voice")) &&
+             gst_pad_push_event(o.pad, gst_event_new_caps(caps)) &&
+             gst_pad_push_event(o.pad, gst_event_new_segment(&segment));
+        gst_caps_unref(caps);
+    }
+    o.device = false;
+    if (!ok) {
+        gst_element_set_state(o.pipeline, GST_STATE_NULL);
+        gst_object_unref(o.pipeline);
+        if (o.pad) gst_object_unref(o.pad);
+        o.pipeline = nullptr;
+        o.pad = nullptr;
+    }
+    return ok;
+}
+
+bool BuildDevice(Output& o)
+{
+    if (DeviceSinkName().empty()) return false;
     o.pipeline = gst_pipeline_new(nullptr);
     o.source = gst_element_factory_make("appsrc", nullptr);
-    GstElement* sink = gst_element_factory_make(device ? DeviceSinkName().c_str() : "fakesink", nullptr);
-    GstElement* convert = device ? gst_element_factory_make("audioconvert", nullptr) : nullptr;
-    GstElement* resample = device ? gst_element_factory_make("audioresample", nullptr) : nullptr;
-    if (!o.pipeline || !o.source || !sink || (device && (!convert || !resample))) {
+    GstElement* sink = gst_element_factory_make(DeviceSinkName().c_str(), nullptr);
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    if (!o.pipeline || !o.source || !sink || !convert || !resample) {
         for (GstElement* e : {o.source, sink, convert, resample})
             if (e) gst_object_unref(gst_object_ref_sink(e));
         if (o.pipeline) gst_object_unref(o.pipeline);
@@ -102,32 +152,24 @@ bool Build(Output& o, bool device)
     GstCaps* caps = gst_caps_from_string(kOutPcmCaps);
     g_object_set(o.source, "caps", caps, "format", GST_FORMAT_TIME, "max-bytes", guint64{0}, nullptr);
     gst_caps_unref(caps);
-    bool ok;
-    if (device) {
-        gst_bin_add_many(GST_BIN(o.pipeline), o.source, convert, resample, sink, nullptr);
-        ok = gst_element_link_many(o.source, convert, resample, sink, nullptr);
-        // Pacing is ours: the device plays what it is given as it comes.
-        g_object_set(sink, "sync", FALSE, nullptr);
-    } else {
-        gst_bin_add_many(GST_BIN(o.pipeline), o.source, sink, nullptr);
-        ok = gst_element_link(o.source, sink);
-        g_object_set(sink, "sync", FALSE, "signal-handoffs", TRUE, nullptr);
-        g_signal_connect(sink, "handoff", G_CALLBACK(&Handoff), o.core.get());
-    }
+    gst_bin_add_many(GST_BIN(o.pipeline), o.source, convert, resample, sink, nullptr);
+    bool ok = gst_element_link_many(o.source, convert, resample, sink, nullptr);
+    // Pacing is ours: the device plays what it is given as it comes.
+    g_object_set(sink, "sync", FALSE, nullptr);
     if (ok) ok = gst_element_set_state(o.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (!ok) {
         gst_element_set_state(o.pipeline, GST_STATE_NULL);
         gst_object_unref(o.pipeline);
         o.pipeline = o.source = nullptr;
     }
-    o.device = device;
+    o.device = true;
     return ok;
 }
 
 void Open(Output& o)
 {
-    if (!Headless() && Build(o, true)) return;
-    Build(o, false);
+    if (!Headless() && BuildDevice(o)) return;
+    BuildHeadless(o);
 }
 
 void Close(Output& o)
@@ -135,7 +177,12 @@ void Close(Output& o)
     if (!o.pipeline) return;
     gst_element_set_state(o.pipeline, GST_STATE_NULL);
     gst_object_unref(o.pipeline);
+    if (o.pad) {
+        gst_pad_set_active(o.pad, FALSE);
+        gst_object_unref(o.pad);
+    }
     o.pipeline = o.source = nullptr;
+    o.pad = nullptr;
 }
 
 int16_t Scale(double v, double gain)
@@ -146,7 +193,7 @@ int16_t Scale(double v, double gain)
 
 void Feed(Output& o, uint64_t nowMs)
 {
-    if (!o.source) return;
+    if (!o.source && !o.pad) return;
     VoiceCore& core = *o.core;
     std::shared_ptr<const Pcm> pcm;
     std::shared_ptr<PcmStream> stream;
@@ -188,7 +235,10 @@ void Feed(Output& o, uint64_t nowMs)
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(frames, GST_SECOND, kPcmRate);
     o.fed = target;
     core.pushed += frames;
-    gst_app_src_push_buffer(GST_APP_SRC(o.source), buffer);
+    if (o.pad)
+        gst_pad_push(o.pad, buffer);
+    else
+        gst_app_src_push_buffer(GST_APP_SRC(o.source), buffer);
 }
 
 void Loop()
@@ -226,7 +276,8 @@ void Loop()
         {
             std::lock_guard<std::mutex> hold(s.lock);
             s.served = ticket;
-            s.changed.notify_all();
+            // Otherwise the sink's hand-off wakes the waiter once the samples are through.
+            if (AllDelivered(s)) s.changed.notify_all();
         }
         zvwait::WaitUntil(1, &s.wake, FALSE, now + kTickMs);
     }
@@ -292,10 +343,7 @@ bool SyncOutput(uint32_t timeoutMs)
     SetEvent(s.wake);
     // Real time: this bounds the output thread and the sinks, never media time.
     return s.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
-        if (s.served < ticket) return false;
-        for (VoiceCore* core : s.live)
-            if (core->delivered.load() < core->pushed.load()) return false;
-        return true;
+        return s.served >= ticket && AllDelivered(s);
     });
 }
 
