@@ -25,6 +25,10 @@ constexpr uint64_t kQueueMaxSliceMs = 50;
 thread_local DWORD t_lastTime = 0;
 thread_local POINT t_lastPos = {0, 0};
 thread_local int t_objectWaits = 0;
+// Posted messages taken since Qt was last let in (0: let it in at the next look).
+thread_local int t_postedRun = 0;
+// Qt is let in at least once in this many posted messages taken in a row.
+constexpr int kPostedBetweenPumps = 16;
 
 // Blocks until the sent message was handled, handling what is sent to this thread meanwhile
 // (two threads sending to each other never deadlock). Lock held.
@@ -125,11 +129,10 @@ void WaitForQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint64_t s
     q.wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return q.wakeCount != seen; });
 }
 
-bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
-{
-    if (!(flags & PM_NOYIELD) && IsGuiThread()) PumpQt(false, 0);
-    ServeSentMessages();
+enum class Found { None, Posted, Other };
 
+Found PeekQueue(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
+{
     std::unique_lock<std::mutex> lock(Lock());
     auto q = CurrentQueue();
     bool remove = (flags & PM_REMOVE) != 0;
@@ -156,19 +159,19 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
         t_lastPos = m.pt;
         lock.unlock();
         if (remove) NoteInputMessage(m);
-        return true;
+        return Found::Posted;
     }
     if (!havePosted && q->quit) {
         MSG m = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0);
         if (remove) q->quit = false;
         *out = m;
-        return true;
+        return Found::Other;
     }
     if (wantPaint && (!havePosted || paintFirst)) {
         HWND paint = WindowNeedingPaint(*q, hwnd);
         if (paint) {
             *out = MakeMsg(paint, WM_PAINT, 0, 0);
-            return true;
+            return Found::Other;
         }
     }
     if (timerDue) {
@@ -176,10 +179,36 @@ bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
         if (TakeDueTimer(*q, hwnd, remove, &m)) {
             *out = m;
             t_lastTime = m.time;
-            return true;
+            return Found::Other;
         }
     }
-    return false;
+    return Found::None;
+}
+
+// Qt's events are let in before the queue is looked at, but not before each of a run of
+// posted messages (they come before input, and letting Qt in is a system call): a drain of
+// thousands of posted messages paid a poll for each.
+bool PeekInternal(LPMSG out, HWND hwnd, UINT min, UINT max, UINT flags)
+{
+    const bool mayPump = !(flags & PM_NOYIELD) && IsGuiThread();
+    bool pumped = false;
+    if (mayPump && t_postedRun == 0) {
+        PumpQt(false, 0);
+        pumped = true;
+    }
+    ServeSentMessages();
+    Found found = PeekQueue(out, hwnd, min, max, flags);
+    if (found == Found::None && mayPump && !pumped) {
+        PumpQt(false, 0);
+        pumped = true;
+        ServeSentMessages();
+        found = PeekQueue(out, hwnd, min, max, flags);
+    }
+    if (found != Found::Posted || !mayPump)
+        t_postedRun = 0;
+    else
+        t_postedRun = pumped ? 1 : (t_postedRun + 1) % kPostedBetweenPumps;
+    return found != Found::None;
 }
 
 }  // namespace

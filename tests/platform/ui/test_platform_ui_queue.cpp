@@ -121,6 +121,45 @@ TEST(Queue, PeekWithNoYieldTakesPostedMessagesAndLeavesQtEventsWaiting)
     DestroyWindow(hwnd);
 }
 
+// A long run of posted messages is taken in order without holding Qt's events back for
+// more than a few of them, and a message that a Qt event posts is seen by the next look.
+TEST(Queue, RunsOfPostedMessagesLetQtInNowAndThen)
+{
+    Log log;
+    Handler h = Recorder(log);
+    HWND hwnd = uitest::MakeWindow(&h);
+    uitest::Drain();
+    QtEventCounter counter;
+    for (WPARAM i = 0; i < 200; ++i) PostMessage(hwnd, kUser, i, 0);
+    MSG msg;
+    for (WPARAM i = 0; i < 200; ++i) {
+        if (i % 50 == 0) {
+            const int before = counter.count;
+            QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+            // Let in within the next sixteen posted messages taken.
+            for (int k = 0; k < 16 && counter.count == before; ++k) {
+                ASSERT_TRUE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
+                ASSERT_EQ(msg.wParam, i);
+                ++i;
+            }
+            EXPECT_EQ(counter.count, before + 1) << "at message " << i;
+        }
+        ASSERT_TRUE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, kUser);
+        ASSERT_EQ(msg.wParam, i);
+    }
+    // At every point of a run: the queue is empty but for what Qt holds.
+    for (WPARAM i = 0; i < 40; ++i) {
+        PostMessage(hwnd, kUser, i, 0);
+        ASSERT_TRUE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
+        QMetaObject::invokeMethod(
+            &counter, [hwnd, i] { PostMessage(hwnd, kUser, 1000 + i, 0); }, Qt::QueuedConnection);
+        ASSERT_TRUE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.wParam, 1000 + i);
+    }
+    DestroyWindow(hwnd);
+}
+
 TEST(Queue, QuitEndsGetMessageWithItsCode)
 {
     PostMessage(nullptr, kUser, 0, 0);
