@@ -53,6 +53,7 @@ public:
           numSectors_(numSectors),
           entries_(new uint32_t[fatSectors_.size() * perSector_]),  // filled as read
           loaded_(fatSectors_.size(), 0),
+          peeked_(fatSectors_.size(), 0),
           claimed_((static_cast<size_t>(numSectors) + 63) / 64, 0)
     {
     }
@@ -131,6 +132,7 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         entries_.reset();
         std::vector<uint8_t>().swap(loaded_);
+        std::vector<uint8_t>().swap(peeked_);
         std::vector<uint64_t>().swap(claimed_);
     }
 
@@ -148,15 +150,22 @@ private:
         return S_OK;
     }
 
-    // The entry alone when its table sector is not read yet: a chain of the tables or the
-    // directory meets most table sectors once, for one entry.
+    // The entry alone the first time a chain meets its table sector (a chain of the tables
+    // or the directory meets most table sectors once, for one entry); the whole sector the
+    // second time (the directory or mini stream of a library of many items meets each
+    // sector for many entries).
     HRESULT Peek(uint32_t s, uint32_t* next)
     {
         const size_t k = s / perSector_;  // s < numSectors_, which the table covers
+        if (!loaded_[k] && peeked_[k]) {
+            HRESULT hr = Load(k, k + 1);
+            if (FAILED(hr)) return hr;
+        }
         if (loaded_[k]) {
             *next = entries_[s];
             return S_OK;
         }
+        peeked_[k] = 1;
         uint8_t entry[4];
         HRESULT hr = data_->ReadAt(data_->SectorOffset(fatSectors_[k]) + 4 * (s % perSector_), entry, sizeof entry);
         if (FAILED(hr)) return hr;
@@ -180,6 +189,7 @@ private:
     const uint32_t shift_, perSector_, numSectors_;
     std::unique_ptr<uint32_t[]> entries_;
     std::vector<uint8_t> loaded_;
+    std::vector<uint8_t> peeked_;  // table sectors an entry was read from alone
     std::vector<uint64_t> claimed_;  // a bit per sector
     std::mutex lock_;
 };

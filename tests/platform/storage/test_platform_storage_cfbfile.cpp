@@ -2,6 +2,7 @@
 // and how opening checks every structure of a damaged or hostile file.
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "cfb_check.h"
@@ -515,6 +516,73 @@ TEST(CfbFileTest, ImageOpenedForReadingBecomesWritable)
     EXPECT_EQ(Bytes(30000, 2), bytes);
     Ptr<IStream> damaged;
     EXPECT_EQ(STG_E_DOCFILECORRUPT, reader->OpenStream(u"新", nullptr, kChildRead, 0, &damaged));
+}
+
+// A library grown by a commit per item: its directory and its mini stream grow a sector
+// at a time between the items' sectors, so their chains leave and come back to the same
+// table sectors many times. Opened for reading and for writing it reads back whole; a loop
+// back to a sector met before is refused.
+TEST(CfbFileTest, ChainsMeetingTheirTableSectorsManyTimesReadBack)
+{
+    TempDir dir;
+    const std::string file = dir.File("grown.cfb");
+    const std::u16string path = U16(file);
+    std::map<std::u16string, std::vector<uint8_t>> model;
+    {
+        Ptr<IStorage> root;
+        ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | kChild, 0, &root));
+        for (uint32_t i = 0; i < 400; ++i) {
+            const std::u16string name = u"素材" + U16(std::to_string(i));
+            model[name] = Bytes(i % 3 == 0 ? 4500 + i : 600 + i, i);
+            ASSERT_EQ(S_OK, PutStream(root.get(), name, model[name]));
+            ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+        }
+    }
+    Layout l;
+    l.bytes = ReadFile(file);
+    l.cf = CheckCompoundFile(l.bytes);
+    ASSERT_EQ("", l.cf.error);
+    // How many of a chain's sectors have their table entry in a table sector an earlier
+    // sector of the chain had its entry in.
+    auto repeats = [](const std::vector<uint32_t>& chain) {
+        std::set<uint32_t> tables;
+        for (uint32_t s : chain) tables.insert(s / 128);
+        return chain.size() - tables.size();
+    };
+    const std::vector<uint32_t> container = l.Chain(l.cf.dir[0].start);
+    ASSERT_GT(repeats(l.cf.dirChain), 50u);
+    ASSERT_GT(repeats(container), 200u);
+
+    std::map<std::u16string, std::vector<uint8_t>> got;
+    ASSERT_EQ(S_OK, DumpFile(path, &got));
+    EXPECT_TRUE(got == model);
+    {
+        Ptr<IStorage> writer;
+        ASSERT_EQ(S_OK, StgOpenStorage(path.c_str(), nullptr, kRootRW, nullptr, 0, &writer));
+        model[u"新素材"] = Bytes(700, 999);
+        ASSERT_EQ(S_OK, PutStream(writer.get(), u"新素材", model[u"新素材"]));
+        ASSERT_EQ(S_OK, writer->Commit(STGC_DEFAULT));
+    }
+    EXPECT_EQ("", CheckCompoundFile(ReadFile(file)).error);
+    got.clear();
+    ASSERT_EQ(S_OK, DumpFile(path, &got));
+    EXPECT_TRUE(got == model);
+
+    // The last sector of each chain led back to one met before.
+    for (const bool directory : {true, false}) {
+        Layout damaged;
+        damaged.bytes = l.bytes;
+        damaged.cf = l.cf;
+        const std::vector<uint32_t> chain = directory ? l.cf.dirChain : container;
+        damaged.SetFat(chain.back(), chain[chain.size() / 2]);
+        WriteFile(file, damaged.bytes);
+        for (const DWORD mode : {kRootRead, kRootRW}) {
+            Ptr<IStorage> root;
+            EXPECT_EQ(STG_E_DOCFILECORRUPT, StgOpenStorage(path.c_str(), nullptr, mode, nullptr, 0, &root))
+                << directory << " " << mode;
+            EXPECT_FALSE(root);
+        }
+    }
 }
 
 TEST(CfbFileTest, StreamsFirstUsedOnSeveralThreadsReadTheSame)
