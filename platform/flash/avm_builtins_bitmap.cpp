@@ -12,6 +12,7 @@
 
 #include "platform/flash/avm_vm.h"
 #include "platform/picture/plbudget.h"
+#include "platform/win/largepages.h"
 
 namespace flash::avm {
 
@@ -120,9 +121,11 @@ Value MakeRect(Vm& vm, double x, double y, double w, double h)
     return vm.Construct(ctor, args);
 }
 
-// Pixels for a bitmap of that size out of the work's budget; null when it has no room (or
-// the size is not one a bitmap may have).
-std::shared_ptr<Store> NewStore(Vm& vm, double width, double height)
+// Pixels of the colour for a bitmap of that size out of the work's budget; null when it has
+// no room (or the size is not one a bitmap may have). Pixels in fresh memory are mapped at
+// once, in large pages where the system gives them: a fault for every 4 KiB of them costs
+// 3-4 ms a MiB here, ten times what mapping them so and writing them does.
+std::shared_ptr<Store> NewStore(Vm& vm, double width, double height, uint32_t fill = 0)
 {
     if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide)) return nullptr;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
@@ -136,7 +139,12 @@ std::shared_ptr<Store> NewStore(Vm& vm, double width, double height)
     auto store = std::make_shared<Store>();
     store->bitmap.width = w, store->bitmap.height = h;
     store->bitmap.live = true;
-    store->bitmap.pixels.assign(pixels, 0);
+    store->bitmap.pixels.reserve(pixels);
+    if (bytes >= largepages::kPopulateBytes) {
+        largepages::Advise(store->bitmap.pixels.data(), bytes);
+        largepages::Populate(store->bitmap.pixels.data(), bytes);
+    }
+    store->bitmap.pixels.assign(pixels, fill);
     store->share = std::move(share);
     return store;
 }
@@ -163,8 +171,7 @@ Value Construct(Vm& vm, const Value& self, std::vector<Value>& args)
     auto state = std::make_shared<State>();
     state->transparent = args.size() < 3 || vm.ToBoolean(args[2]);
     const uint32_t fill = Keep(args.size() < 4 ? 0xFFFFFFFFu : Colour(vm, args[3]), state->transparent);
-    state->store = NewStore(vm, vm.ToNumber(Arg(args, 0)), vm.ToNumber(Arg(args, 1)));
-    if (state->store) std::fill(state->store->bitmap.pixels.begin(), state->store->bitmap.pixels.end(), fill);
+    state->store = NewStore(vm, vm.ToNumber(Arg(args, 0)), vm.ToNumber(Arg(args, 1)), fill);
     self.o->data = std::move(state);
     return Value();
 }

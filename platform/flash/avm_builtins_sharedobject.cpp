@@ -55,7 +55,10 @@ constexpr size_t kStoreCap = 100 * 1024;     // bytes of one origin's objects
 constexpr size_t kMaxFileBytes = 1u << 20;   // an object written or read
 constexpr int kMaxNesting = 256;             // objects within objects
 constexpr size_t kEntryBytes = 512;          // what a file or folder counts against the cap, besides its bytes
-constexpr long kEntryCost = 50;              // steps a file or folder of the store walked costs
+// Steps a file of the store walked costs (its size looked up by its path, about 4 us here),
+// and a folder (opened and read besides, about 17 us): a step is about 4 ns.
+constexpr long kEntryCost = 1000;
+constexpr long kFolderCost = 4000;
 constexpr size_t kMaxPart = 200;             // bytes of one part of a name
 constexpr size_t kMaxName = 1000;
 constexpr size_t kMaxSharedObjects = 256;         // shared objects of one movie
@@ -450,8 +453,8 @@ size_t StoreBytes(Vm& vm, const fs::path& origin, const fs::path& except, size_t
     std::error_code ec;
     size_t total = 0;
     for (fs::recursive_directory_iterator it(origin, ec), end; !ec && it != end; it.increment(ec)) {
-        vm.Spend(kEntryCost);
         std::error_code sec;
+        vm.Spend(it->is_directory(sec) ? kFolderCost : kEntryCost);
         if (it->path() == except) continue;
         total += kEntryBytes;
         if (it->is_regular_file(sec)) {
@@ -604,8 +607,10 @@ Value GetLocal(Vm& vm, const Value&, std::vector<Value>& args)
     for (const std::string& part : path) file /= FolderName(part);
     for (size_t i = 0; i + 1 < name.size(); ++i) file /= name[i];
     file /= name.back() + ".sol";
+    // Every entry's file is made as this one is, part by part: their texts are compared, not
+    // their parts one by one.
     for (const auto& e : store.entries)
-        if (e.file == file) return Value::Obj(e.so);
+        if (e.file.native() == file.native()) return Value::Obj(e.so);
     if (store.entries.size() >= kMaxSharedObjects) return Value::NullValue();
     Value ctor = vm.Get(vm.global, "SharedObject");
     Value proto = ctor.IsObject() ? vm.Get(ctor.o, "prototype") : Value();

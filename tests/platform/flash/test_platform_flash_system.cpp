@@ -438,6 +438,22 @@ TEST_F(FlashSystem, AnOriginsFoldersCountAgainstItsCap)
     EXPECT_EQ(Traces(save("进度"), 8, kMovie), Lines{"false"});
 }
 
+// A flush walks the origin's store and pays for each folder it opens: 200 flushes of one
+// object finish beside the movie's own folders, and a run of them beside 150 folders more
+// (each walk of those takes a few milliseconds) is stopped by its budget.
+TEST_F(FlashSystem, FlushesPayForTheFoldersTheyWalk)
+{
+    const std::string flushes = GetLocal(1, "进度") + "push r:1, \"data\"\ngetmember\npush \"k\", 1\nsetmember\n" +
+                                "push 0\nstoreregister 3\npop\nagain:\n" + Call("r:1", "flush") +
+                                "pop\npush r:3\nincrement\nstoreregister 3\npush 200\nless2\nif again\n"
+                                "push \"done\"\ntrace\n";
+    EXPECT_EQ(Traces(flushes, 8, kMovie), Lines{"done"});
+    const fs::path origin = dir_ / "flash-shared-objects" / "localhost";
+    for (int i = 0; i < 150; ++i) fs::create_directories(origin / text::GbkToUtf8("空" + std::to_string(i)));
+    EXPECT_EQ(Traces(flushes, 8, kMovie), Lines{});
+    EXPECT_EQ(Files().size(), 1u);
+}
+
 // getSize counts what flush would write without writing it, and pays a step for each
 // member: 20,000 members cost at least as many steps.
 TEST_F(FlashSystem, GetSizePaysForEachMember)
