@@ -140,10 +140,8 @@ std::shared_ptr<Store> NewStore(Vm& vm, double width, double height, uint32_t fi
     store->bitmap.width = w, store->bitmap.height = h;
     store->bitmap.live = true;
     store->bitmap.pixels.reserve(pixels);
-    if (bytes >= largepages::kPopulateBytes) {
-        largepages::Advise(store->bitmap.pixels.data(), bytes);
-        largepages::Populate(store->bitmap.pixels.data(), bytes);
-    }
+    if (bytes >= largepages::kPopulateBytes) largepages::Advise(store->bitmap.pixels.data(), bytes);
+    largepages::Populate(store->bitmap.pixels.data(), bytes);
     store->bitmap.pixels.assign(pixels, fill);
     store->share = std::move(share);
     return store;

@@ -598,7 +598,7 @@ Value Vm::Execute(Frame& f)
                     SpendOnText(x.size() + y.size());
                     std::string sum;
                     sum.reserve(x.size() + y.size());
-                    if (sum.capacity() >= largepages::kPopulateBytes) largepages::Populate(sum.data(), x.size() + y.size());
+                    largepages::Populate(sum.data(), x.size() + y.size());
                     push(Value::Str(std::move(sum.append(x).append(y))));
                     break;
                 }

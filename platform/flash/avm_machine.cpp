@@ -859,7 +859,7 @@ Value Vm::Add(const Value& a, const Value& b)
         SpendOnText(s.size() + t.size());
         std::string sum;
         sum.reserve(s.size() + t.size());
-        if (sum.capacity() >= largepages::kPopulateBytes) largepages::Populate(sum.data(), s.size() + t.size());
+        largepages::Populate(sum.data(), s.size() + t.size());
         return Value::Str(std::move(sum.append(s).append(t)));
     }
     return Value::Num(ToNumber(pa) + ToNumber(pb));

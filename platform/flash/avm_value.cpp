@@ -115,7 +115,7 @@ std::u16string Utf8To16(const std::string& s)
 {
     std::u16string out;
     out.reserve(s.size());
-    if (s.size() * 2 >= largepages::kPopulateBytes) largepages::Populate(out.data(), s.size() * 2);
+    largepages::Populate(out.data(), s.size() * 2);
     // Units are gathered a block at a time and appended together: a text of megabytes is
     // converted at the speed of the decoding, not of one append a unit.
     constexpr size_t kBlock = 4096;
@@ -177,7 +177,7 @@ std::string Utf16To8(std::u16string_view s)
 {
     std::string out;
     out.reserve(s.size());
-    if (s.size() >= largepages::kPopulateBytes) largepages::Populate(out.data(), s.size());
+    largepages::Populate(out.data(), s.size());
     // Bytes are gathered a block at a time and appended together, as Utf8To16 does.
     constexpr size_t kBlock = 4096;
     char block[kBlock];

@@ -162,8 +162,7 @@ void* Resize(ScriptBudget& b, void* ptr, size_t osize, size_t nsize)
         if (!pooled) {
             p = std::realloc(ptr, nsize);
             // A long string is written whole as soon as it is made: its pages are mapped at once.
-            if (p && nsize - std::min(osize, nsize) >= largepages::kPopulateBytes)
-                largepages::Populate(static_cast<char*>(p) + osize, nsize - osize);
+            if (p && nsize > osize) largepages::Populate(static_cast<char*>(p) + osize, nsize - osize);
             return p;
         }
         p = std::malloc(nsize);

@@ -136,6 +136,7 @@ void Advise(void* memory, size_t bytes)
 
 void Populate(void* memory, size_t bytes)
 {
+    if (bytes < kPopulateBytes) return;
     const uintptr_t page = 4096, from = RoundUp(reinterpret_cast<uintptr_t>(memory), page),
                     to = (reinterpret_cast<uintptr_t>(memory) + bytes) / page * page;
     if (to <= from) return;

@@ -27,8 +27,8 @@ void Advise(void* memory, size_t bytes);
 constexpr size_t kPopulateBytes = size_t(256) << 10;
 // Maps the whole pages inside a block made elsewhere at once, where the system can: a block
 // about to be written whole (a long string) takes one call rather than a page fault for every
-// page, which costs half as much again here. A block whose last page is there already (memory
-// given again) is left as it is.
+// page, which costs half as much again here. A block smaller than kPopulateBytes, or whose
+// last page is there already (memory given again), is left as it is.
 void Populate(void* memory, size_t bytes);
 
 }  // namespace largepages
