@@ -121,6 +121,13 @@ public:
     // height), leaving out exclude when given.
     static void PaintColorBackground(PLBmp* bitmap, const CSceneInfo& info, int width, int height,
                                      const RECT* exclude = nullptr);
+    // Paints, on a thread of its own, the colour background of the page whose text that is
+    // (as LoadText takes it) at the view's size, so that the page finds it made as it loads;
+    // kept while what is returned lives. None for a page whose header is not at the start of
+    // its text, or that could not be queued.
+    static std::shared_ptr<void> PaintBackgroundAhead(const std::string& page, SIZE view);
+    // Returns once every background asked for ahead is painted or let go.
+    static void WaitForBackgroundsAhead();
 
     const CString& GetSceneName() const { return m_sceneInfo.SceneName; }
     const CSceneInfo& GetSceneInfo() const { return m_sceneInfo; }

@@ -1,8 +1,13 @@
 // Loading a page from its "ZaventaScene" element, and its background picture.
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,23 +98,118 @@ BackgroundLook LookOf(const CSceneInfo& info, SIZE view)
     return BackgroundLook{style, first, second, view.cx, view.cy};
 }
 
-// The colour backgrounds that pages show, each kept while a page holds it.
+// The colour backgrounds that pages show, each kept while a page holds it; painted is set
+// once its pixels are all there (the thread that paints ahead may still be at it).
 struct SharedBackground {
     BackgroundLook look;
     std::weak_ptr<PLDIBSection> image;
+    std::shared_future<void> painted;
 };
 
+// Both live to the end of the process, as the thread that paints ahead may.
 std::mutex& BackgroundLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<SharedBackground>& SharedBackgrounds()
 {
-    static std::vector<SharedBackground> shared;
-    return shared;
+    static auto* shared = new std::vector<SharedBackground>;
+    return *shared;
 }
+
+// The colour background of that header at that size: the one a page of the same look
+// holds (once it is painted), or a new one painted here.
+std::shared_ptr<PLDIBSection> ColorBackgroundOf(const CSceneInfo& info, SIZE view)
+{
+    const BackgroundLook look = LookOf(info, view);
+    std::shared_ptr<PLDIBSection> image;
+    std::shared_future<void> painted;
+    std::promise<void> painting;
+    {
+        std::lock_guard<std::mutex> hold(BackgroundLock());
+        std::vector<SharedBackground>& shared = SharedBackgrounds();
+        for (auto it = shared.begin(); it != shared.end();) {
+            if (!image && it->look == look && (image = it->image.lock())) painted = it->painted;
+            it = it->image.expired() ? shared.erase(it) : it + 1;
+        }
+        if (!image) {
+            image.reset(NewImage(view.cx, view.cy));
+            if (!image) return nullptr;
+            shared.push_back(SharedBackground{look, image, painting.get_future().share()});
+        }
+    }
+    if (painted.valid()) {
+        painted.wait();
+    } else {
+        CZVDPlaySceneDoc::PaintColorBackground(image.get(), info, view.cx, view.cy);
+        painting.set_value();
+    }
+    return image;
+}
+
+// Paints backgrounds ahead of the pages that show them on a thread of its own, one at a
+// time in the order asked. It lives to the end of the process.
+class AheadPainter {
+public:
+    static AheadPainter& Get()
+    {
+        static auto* painter = new AheadPainter;
+        return *painter;
+    }
+
+    // False when no thread could be had.
+    bool Queue(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!started_) {
+            try {
+                std::thread([this] { Run(); }).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            started_ = true;
+        }
+        jobs_.push_back(std::move(job));
+        wake_.notify_one();
+        return true;
+    }
+
+    void WaitIdle()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        idle_.wait(hold, [this] { return jobs_.empty() && !busy_; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [this] { return !jobs_.empty(); });
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            hold.unlock();
+            job();
+            job = nullptr;
+            hold.lock();
+            busy_ = false;
+            if (jobs_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool started_ = false, busy_ = false;
+};
+
+// What a background painted ahead keeps alive.
+struct BackgroundAhead {
+    std::shared_ptr<PLDIBSection> image;
+};
 
 // The two backgrounds shown last are kept a while longer, as a reader goes back and forth
 // between two pages; not one larger than a large screen's.
@@ -306,24 +406,45 @@ BOOL CZVDPlaySceneDoc::FinishLoad()
 
 std::shared_ptr<PLDIBSection> CZVDPlaySceneDoc::SharedColorBackground()
 {
-    const SIZE view = GetViewSize();
-    const BackgroundLook look = LookOf(m_sceneInfo, view);
-    std::lock_guard<std::mutex> hold(BackgroundLock());
-    std::vector<SharedBackground>& shared = SharedBackgrounds();
-    std::shared_ptr<PLDIBSection> image;
-    for (auto it = shared.begin(); it != shared.end();) {
-        if (it->look == look) image = it->image.lock();
-        it = it->image.expired() ? shared.erase(it) : it + 1;
-    }
-    if (!image) {
-        image.reset(NewImage(view.cx, view.cy));
-        if (!image) return nullptr;
-        PaintColorBackground(image.get(), m_sceneInfo, view.cx, view.cy);
-        shared.push_back(SharedBackground{look, image});
-    }
-    KeepRecentBackground(image);
+    std::shared_ptr<PLDIBSection> image = ColorBackgroundOf(m_sceneInfo, GetViewSize());
+    if (image) KeepRecentBackground(image);
     return image;
 }
+
+std::shared_ptr<void> CZVDPlaySceneDoc::PaintBackgroundAhead(const std::string& page, SIZE view)
+{
+    // The header comes first in a page's text, right after the page element's start.
+    static const std::string open = std::string("<") + kHeaderElement;
+    static const std::string close = std::string("</") + kHeaderElement + ">";
+    const size_t start = page.find('>') + 1;
+    if (start == 0 || page.compare(start, open.size(), open) != 0 || page.size() <= start + open.size() ||
+        (page[start + open.size()] != '>' && page[start + open.size()] != ' '))
+        return nullptr;
+    const size_t end = page.find(close, start);
+    if (end == std::string::npos || view.cx <= 0 || view.cy <= 0) return nullptr;
+    auto ahead = std::make_shared<BackgroundAhead>();
+    std::weak_ptr<BackgroundAhead> wanted = ahead;
+    const bool queued = AheadPainter::Get().Queue([header = page.substr(start, end + close.size() - start), view, wanted] {
+        const std::shared_ptr<BackgroundAhead> keep = wanted.lock();
+        if (!keep) return;
+        CSceneInfo info;
+        try {
+            IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+            if (doc->loadFromBuffer(header.data(), header.size()) != VARIANT_TRUE) return;
+            IXMLDOMElementPtr root = doc->GetdocumentElement();
+            if (!root) return;
+            info.LoadXML(root);
+        } catch (const _com_error&) {
+            return;
+        }
+        // A page with a picture shows its colours only until the picture comes.
+        if (!info.BGImage.IsEmpty()) return;
+        keep->image = ColorBackgroundOf(info, view);
+    });
+    return queued ? ahead : nullptr;
+}
+
+void CZVDPlaySceneDoc::WaitForBackgroundsAhead() { AheadPainter::Get().WaitIdle(); }
 
 void CZVDPlaySceneDoc::ReleaseBackground()
 {

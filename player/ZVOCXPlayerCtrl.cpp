@@ -13,6 +13,7 @@
 #include "platform/win/thread.h"
 #include "platform/win/wait.h"
 #include "player/OleFactory.h"
+#include "player/ZVDPlaySceneDoc.h"
 #include "player/ZVOCXPlayer.h"
 #include "player/ZVOCXPlayerPanes.h"
 #include "player/resource.h"
@@ -148,6 +149,9 @@ CZVOCXPlayerCtrl::~CZVOCXPlayerCtrl()
     delete m_pWndPointer;
     m_pWndPointer = nullptr;
     DestroyPanes();
+    // No background is painted for it once it is gone.
+    m_backgroundAhead.reset();
+    CZVDPlaySceneDoc::WaitForBackgroundsAhead();
 }
 
 HRESULT CZVOCXPlayerCtrl::QueryInterface(REFIID riid, void** ppv)

@@ -498,6 +498,8 @@ protected:
     std::vector<std::pair<AheadWork, bool>> m_aheadWork;
     std::vector<std::pair<AheadWork, bool>> m_aheadKept;
     std::deque<AheadWork> m_spareWork;
+    // The colour background of the page after the current one, painted ahead.
+    std::shared_ptr<void> m_backgroundAhead;
     double m_aheadUntil = kAheadUntil;
     double m_aheadSlice = kAheadSlice;
     CProjectInfo m_projectInfo;

@@ -157,6 +157,11 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     m_aheadWork.clear();
     if (const std::string* next = PageText(index + 1))
         if (AheadWork work = CZVDPlayMRTFEdit::WarmAheadFor(*next, this)) m_aheadWork.emplace_back(std::move(work), false);
+    // Its colour background is painted meanwhile on a thread.
+    const std::string* next = PageText(index + 1);
+    m_backgroundAhead = next ? CZVDPlaySceneDoc::PaintBackgroundAhead(
+                                   *next, SIZE{m_rcView.right - m_rcView.left, m_rcView.bottom - m_rcView.top})
+                             : nullptr;
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

@@ -422,6 +422,7 @@ void CZVOCXPlayerCtrl::CloseWork()
     m_aheadWork.clear();
     m_aheadKept.clear();
     m_spareWork.clear();
+    m_backgroundAhead.reset();
     // 4.
     m_sceneNames.RemoveAll();
     m_strCurSceneName.Empty();

@@ -1,11 +1,13 @@
 // The page document: the two passes of a frame, the z-order commands posted by objects,
 // the page's events in their order, the entry transition's timing, custom events, and the
-// page background (colour fills and the background picture kept, tiled or stretched).
+// page background (colour fills, painted ahead for the next page, and the background
+// picture kept, tiled or stretched).
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "platform/gdiplus/gradientfill.h"
 #include "platform/script/budget.h"
 #include "platform/script/lua40.h"
 #include "platform/storage/memstream.h"
@@ -509,6 +511,59 @@ TEST_F(PageDocTest, PagesOfOneLookShareTheirColourBackground)
     first.reset();
     auto fifth = load(radial);
     EXPECT_EQ(fifth->GetBackgroundImage()->GetPixel(100, 50), centre);
+
+    // Once no page holds it and two others were shown since, the look is painted anew.
+    second.reset();
+    fifth.reset();
+    load(SolidBackground(1, 1, 1));
+    load(SolidBackground(2, 2, 2));
+    auto sixth = load(radial);
+    EXPECT_EQ(sixth->GetBackgroundImage()->GetPixel(100, 50), centre);
+}
+
+// The colour background of the page after the current one is painted on a thread while
+// the current one plays: entered, that page paints none itself and shows the same pixels
+// as one painted on entry. A page jumped to that was not next paints its own.
+TEST_F(PageDocTest, TheNextPagesBackgroundIsPaintedAhead)
+{
+    auto radial = [](int r, int g, int b) {
+        return "<BkColor1 Red=\"" + std::to_string(r) + "\" Green=\"" + std::to_string(g) + "\" Blue=\"" +
+               std::to_string(b) + "\" Alpha=\"0\"/><BkColor2 Red=\"7\" Green=\"9\" Blue=\"11\" Alpha=\"0\"/>"
+               "<ColorFillStyle>4</ColorFillStyle>";
+    };
+    PagesCtrl* c = NewControl(RECT{0, 0, 640, 480});
+    Open(c, text::Utf8ToGbk(dir_.WriteWork(u8"背景.xzv", WorkXml({{"前页", SolidBackground(1, 2, 3), ""},
+                                                                  {"径向页", radial(201, 203, 205), ""},
+                                                                  {"后页", radial(211, 213, 215), ""},
+                                                                  {"远页", radial(221, 223, 225), ""}}))));
+    Step();
+    EXPECT_STREQ(c->CurrentPage(), "前页");
+    CZVDPlaySceneDoc::WaitForBackgroundsAhead();
+    const unsigned before = Gdiplus::detail::CoveredFillsDone();
+    c->QueueNavigation(1, "径向页");
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "径向页");
+    EXPECT_EQ(Gdiplus::detail::CoveredFillsDone(), before) << "the page painted its background on entry";
+    PLDIBSection* shown = c->GetCurrentSceneDoc()->GetBackgroundImage();
+    ASSERT_NE(shown, nullptr);
+    PLDIBSection painted;
+    painted.Create(shown->GetWidth(), shown->GetHeight(), 32);
+    CZVDPlaySceneDoc::PaintColorBackground(&painted, c->GetCurrentSceneDoc()->GetSceneInfo(), shown->GetWidth(),
+                                           shown->GetHeight());
+    int differ = 0;
+    for (int y = 0; y < shown->GetHeight(); ++y)
+        for (int x = 0; x < shown->GetWidth(); ++x) differ += shown->GetPixel(x, y) != painted.GetPixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(Near(BackPixel(c, 320, 240), 0xC9CBCD, 2)) << std::hex << BackPixel(c, 320, 240);
+
+    // The next page is 后页; 远页 is not made ready.
+    CZVDPlaySceneDoc::WaitForBackgroundsAhead();
+    const unsigned jumped = Gdiplus::detail::CoveredFillsDone();
+    c->QueueNavigation(1, "远页");
+    Steps(2);
+    EXPECT_STREQ(c->CurrentPage(), "远页");
+    EXPECT_GT(Gdiplus::detail::CoveredFillsDone(), jumped);
+    EXPECT_TRUE(Near(BackPixel(c, 320, 240), 0xDDDFE1, 2)) << std::hex << BackPixel(c, 320, 240);
 }
 
 TEST_F(PageDocTest, BackgroundPictureKeptTiledStretchedAndCentred)
