@@ -550,6 +550,9 @@ void CZVDPlaySceneDoc::PaintColorBackground(PLBmp* bitmap, const CSceneInfo& inf
 {
     auto* dib = dynamic_cast<PLDIBSection*>(bitmap);
     if (!dib || dib->IsEmpty() || width <= 0 || height <= 0) return;
+    // A picture over the whole of it leaves nothing to paint.
+    if (exclude && exclude->left <= 0 && exclude->top <= 0 && exclude->right >= width && exclude->bottom >= height)
+        return;
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return;
     HGDIOBJ saved = SelectObject(dc, dib->GetHandle());
