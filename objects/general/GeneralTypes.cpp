@@ -1,5 +1,6 @@
 #include "objects/general/GeneralTypes.h"
 
+#include "docmodel/ZVDObjData.h"
 #include "objects/general/animpic/ZVDAnimate.h"
 #include "objects/general/button/ZVDButton.h"
 #include "objects/general/checkradio/ZVDButtonCheckRadio.h"
@@ -21,9 +22,14 @@
 #include "objects/general/sound/ZVDSound.h"
 #include "objects/general/text3d/ZVD3DText.h"
 #include "objects/general/timer/ZVDTimer.h"
+#include "platform/gdi/font.h"
 
 void ZVDRegisterGeneralTypes()
 {
+    // The fonts objects draw with unless a work says otherwise are made ready with the
+    // font database, before a page draws its first text.
+    gdi::AddFontToWarm(CZVDObjData::DefaultLogFont());
+    gdi::AddFontToWarm(CZVDButton::DefaultButtonFont());
     ZVDRegisterLabelTypes();
     ZVDRegisterButtonTypes();
     ZVDRegisterEditTypes();

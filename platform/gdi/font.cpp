@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFontInfo>
@@ -31,6 +34,22 @@ QString FromGbkBytes(const char* s, size_t n)
 }
 
 QString FromGbk(const char* s) { return FromGbkBytes(s, strnlen(s, LF_FACESIZE)); }
+
+// The fonts resolved last on this thread, by their description: a font made again (each
+// draw makes its own) finds its size worked out, and Qt's glyph engines for it still there,
+// as Qt lets go of engines that no font holds when its cache grows. Never destroyed: Qt's
+// own caches may be gone as the thread ends.
+struct ResolvedFont {
+    LOGFONT log;
+    QFont font;
+};
+constexpr size_t kResolvedKept = 32;
+
+std::deque<ResolvedFont>& Resolved()
+{
+    thread_local auto* resolved = new std::deque<ResolvedFont>;
+    return *resolved;
+}
 
 }  // namespace
 
@@ -57,14 +76,47 @@ void PrepareFontMap()
 #endif
 }
 
+namespace {
+
+std::mutex& WarmLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<LOGFONT>& FontsToWarm()
+{
+    static auto* fonts = new std::vector<LOGFONT>;
+    return *fonts;
+}
+
+}  // namespace
+
+void AddFontToWarm(const LOGFONT& log)
+{
+    std::lock_guard<std::mutex> hold(WarmLock());
+    std::vector<LOGFONT>& fonts = FontsToWarm();
+    for (const LOGFONT& f : fonts)
+        if (std::memcmp(&f, &log, sizeof log) == 0) return;
+    if (fonts.size() < 16) fonts.push_back(log);
+}
+
 void WarmFonts()
 {
     if (!FontsAvailable()) return;
+    // A Chinese character and a Latin letter: a face without the one loads its fallbacks.
+    const QString sample = QString::fromUtf16(u"汉A");
     for (const char16_t* face : {u"宋体", u"Arial"}) {
         QFont f(QString::fromUtf16(face));
         f.setPixelSize(kDefaultCellHeight);
-        QFontMetrics(f).horizontalAdvance(QString::fromUtf16(u"汉A"));
+        QFontMetrics(f).horizontalAdvance(sample);
     }
+    std::vector<LOGFONT> fonts;
+    {
+        std::lock_guard<std::mutex> hold(WarmLock());
+        fonts = FontsToWarm();
+    }
+    for (const LOGFONT& log : fonts) Font(log).Metrics().horizontalAdvance(sample);
 }
 
 Font::Font(const LOGFONT& log) : Object(OBJ_FONT), log_(log) {}
@@ -93,6 +145,14 @@ const QFontMetrics& Font::Metrics() const
 
 void Font::Resolve() const
 {
+    std::deque<ResolvedFont>& resolved = Resolved();
+    for (auto it = resolved.begin(); it != resolved.end(); ++it) {
+        if (std::memcmp(&it->log, &log_, sizeof log_) != 0) continue;
+        font_ = std::make_unique<QFont>(it->font);
+        metrics_ = std::make_unique<QFontMetrics>(it->font);
+        if (it != resolved.begin()) std::rotate(resolved.begin(), it, it + 1);
+        return;
+    }
     QFont f(FamilyForFace(log_.lfFaceName, log_.lfPitchAndFamily));
     const LONG weight = log_.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(log_.lfWeight, 1000);
     f.setWeight(static_cast<QFont::Weight>(weight));
@@ -132,6 +192,8 @@ void Font::Resolve() const
     }
     font_ = std::make_unique<QFont>(f);
     metrics_ = std::make_unique<QFontMetrics>(f);
+    resolved.push_front(ResolvedFont{log_, f});
+    if (resolved.size() > kResolvedKept) resolved.pop_back();
 }
 
 bool Font::IsSymbol() const

@@ -117,8 +117,12 @@ QString FamilyForFace(const char* face, BYTE pitchAndFamily);
 // already set. Call before the Qt GUI application is made.
 void PrepareFontMap();
 
-// Loads the font database and the faces works use most (the Song face and Arial), which
-// the process's first text would otherwise wait for; nothing without a GUI application.
+// Loads the font database and the faces works use most (the Song face and Arial), and the
+// fonts added below, which the process's first text would otherwise wait for; nothing
+// without a GUI application.
 void WarmFonts();
+// A font that objects draw with unless a work says otherwise, made ready by WarmFonts (the
+// same font added again is kept once; at most 16).
+void AddFontToWarm(const LOGFONT& log);
 
 }  // namespace gdi
