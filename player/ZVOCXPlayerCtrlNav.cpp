@@ -150,15 +150,17 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
     // OpenGL's libraries open meanwhile for a 3D text on this page (shown without a page
     // before that made it ready: the start page, a jump) or else on the page after it in the
     // work, the likely next one: a work whose pages show none never opens them.
+    const std::string* next = PageText(index + 1);
     CZVDPlayM3DText::OpenAheadFor(*text);
-    if (const std::string* next = PageText(index + 1)) CZVDPlayM3DText::OpenAheadFor(*next);
-    // The glyphs of the rich texts of that page are made ready while this one plays.
+    if (next) CZVDPlayM3DText::OpenAheadFor(*next);
     m_aheadKept = std::move(m_aheadWork);
     m_aheadWork.clear();
-    if (const std::string* next = PageText(index + 1))
+    // The glyphs of the rich texts and the outlines of the 3D texts of that page are made
+    // ready while this one plays, its colour background meanwhile on a thread.
+    if (next) {
         if (AheadWork work = CZVDPlayMRTFEdit::WarmAheadFor(*next, this)) m_aheadWork.emplace_back(std::move(work), false);
-    // Its colour background is painted meanwhile on a thread.
-    const std::string* next = PageText(index + 1);
+        if (AheadWork work = CZVDPlayM3DText::OutlinesAheadFor(*next)) m_aheadWork.emplace_back(std::move(work), false);
+    }
     m_backgroundAhead = next ? CZVDPlaySceneDoc::PaintBackgroundAhead(
                                    *next, SIZE{m_rcView.right - m_rcView.left, m_rcView.bottom - m_rcView.top})
                              : nullptr;

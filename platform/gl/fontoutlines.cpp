@@ -1,8 +1,16 @@
 #include "platform/gl/fontoutlines.h"
 
 #include <cmath>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainterPath>
 
 #include "platform/gdi/dcobj.h"
@@ -53,11 +61,122 @@ double Orientation(const Contours& contours)
     return area >= 0 ? 1.0 : -1.0;
 }
 
+// A glyph's outline, worked out once: its contours, the triangles that fill it (for
+// polygons), its advance and its box, in em.
+struct Glyph {
+    Contours contours;
+    std::vector<gl::Point2> triangles;
+    double advance = 0;
+    QRectF box;
+    size_t Bytes() const
+    {
+        size_t points = triangles.size();
+        for (const auto& c : contours) points += c.size();
+        return sizeof(Glyph) + points * sizeof(gl::Point2);
+    }
+};
+
+struct GlyphKey {
+    QString font;  // the Qt font's description at the outline size
+    QString text;
+    double deviation;
+    bool polygons;
+    bool operator==(const GlyphKey& o) const
+    {
+        return font == o.font && text == o.text && deviation == o.deviation && polygons == o.polygons;
+    }
+};
+
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const
+    {
+        return qHash(k.font) ^ (qHash(k.text) * 31) ^ std::hash<double>()(k.deviation) ^ (k.polygons ? 0x9e37u : 0);
+    }
+};
+
+// The outlines made last, whichever thread made them, up to kGlyphBytes: a page entered
+// again, or one whose glyphs were worked out while the page before played, only makes
+// its lists.
+class Glyphs {
+public:
+    std::shared_ptr<const Glyph> Find(const GlyphKey& key)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = glyphs_.find(key);
+        return it == glyphs_.end() ? nullptr : it->second;
+    }
+    void Keep(const GlyphKey& key, std::shared_ptr<const Glyph> glyph)
+    {
+        const size_t bytes = glyph->Bytes();
+        if (bytes > kGlyphBytes / 4) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!glyphs_.emplace(key, std::move(glyph)).second) return;
+        order_.push_back(key);
+        bytes_ += bytes;
+        while (bytes_ > kGlyphBytes && !order_.empty()) {
+            const auto gone = glyphs_.find(order_.front());
+            bytes_ -= gone->second->Bytes();
+            glyphs_.erase(gone);
+            order_.pop_front();
+        }
+    }
+
+private:
+    static constexpr size_t kGlyphBytes = size_t(8) << 20;
+    std::mutex lock_;
+    std::unordered_map<GlyphKey, std::shared_ptr<const Glyph>, GlyphKeyHash> glyphs_;
+    std::deque<GlyphKey> order_;
+    size_t bytes_ = 0;
+};
+
+// Lives to the end of the process, as the threads that make outlines may.
+Glyphs& TheGlyphs()
+{
+    static auto* glyphs = new Glyphs;
+    return *glyphs;
+}
+
+// The font's Qt face at the outline size.
+QFont OutlineFont(const gdi::Font& font)
+{
+    QFont qfont = font.QtFont();
+    qfont.setPixelSize(static_cast<int>(kEmPixels));
+    return qfont;
+}
+
+double DeviationOf(FLOAT deviation)
+{
+    return deviation > kFinestDeviation ? static_cast<double>(deviation) : kFinestDeviation;
+}
+
+// The glyph of the character code (above 0xFF a double-byte one, lead byte first); made
+// says whether it was worked out here.
+std::shared_ptr<const Glyph> GlyphOf(const gdi::Font& font, const QFont& qfont, DWORD code, double deviation,
+                                     bool polygons, bool* made = nullptr)
+{
+    if (made) *made = false;
+    char bytes[2];
+    size_t n = 0;
+    if (code > 0xFF) bytes[n++] = static_cast<char>(code >> 8 & 0xFF);
+    bytes[n++] = static_cast<char>(code & 0xFF);
+    GlyphKey key{qfont.key(), font.Decode(bytes, n), deviation, polygons};
+    if (std::shared_ptr<const Glyph> kept = TheGlyphs().Find(key)) return kept;
+    auto glyph = std::make_shared<Glyph>();
+    QPainterPath path;
+    path.addText(0, 0, qfont, key.text);
+    glyph->advance = QFontMetricsF(qfont).horizontalAdvance(key.text) / kEmPixels;
+    glyph->contours = ContoursOf(path, deviation);
+    if (polygons) glyph->triangles = gl::Tessellate(glyph->contours);
+    glyph->box = path.boundingRect();
+    TheGlyphs().Keep(key, glyph);
+    if (made) *made = true;
+    return glyph;
+}
+
 void Vertex(const gl::Point2& p, float z) { glVertex3f(static_cast<float>(p.x), static_cast<float>(p.y), z); }
 
-void EmitPolygons(const Contours& contours, float extrusion)
+void EmitPolygons(const Contours& contours, const std::vector<gl::Point2>& triangles, float extrusion)
 {
-    const std::vector<gl::Point2> triangles = gl::Tessellate(contours);
     glBegin(GL_TRIANGLES);
     if (extrusion != 0) {
         // The back face first, so that without depth testing the front one covers it.
@@ -116,39 +235,49 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, FLOAT
     if (!std::isfinite(extrusion) || !std::isfinite(deviation) || deviation < 0) return FALSE;
     const gdi::Font* font = d->SelectedFont();
     if (!font) return FALSE;
-    QFont qfont = font->QtFont();
-    qfont.setPixelSize(static_cast<int>(kEmPixels));
-    const QFontMetricsF fm(qfont);
-    const double dev = deviation > kFinestDeviation ? static_cast<double>(deviation) : kFinestDeviation;
+    const QFont qfont = OutlineFont(*font);
+    const double dev = DeviationOf(deviation);
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD code = first + i;
-        char bytes[2];
-        size_t n = 0;
-        if (code > 0xFF) bytes[n++] = static_cast<char>(code >> 8 & 0xFF);
-        bytes[n++] = static_cast<char>(code & 0xFF);
-        const QString text = font->Decode(bytes, n);
-        QPainterPath path;
-        path.addText(0, 0, qfont, text);
-        const double advance = fm.horizontalAdvance(text) / kEmPixels;
-        const Contours contours = ContoursOf(path, dev);
+        const std::shared_ptr<const Glyph> glyph = GlyphOf(*font, qfont, first + i, dev, format == WGL_FONT_POLYGONS);
 
         glNewList(listBase + i, GL_COMPILE);
         if (format == WGL_FONT_POLYGONS)
-            EmitPolygons(contours, extrusion);
+            EmitPolygons(glyph->contours, glyph->triangles, extrusion);
         else
-            EmitLines(contours);
-        glTranslatef(static_cast<float>(advance), 0, 0);
+            EmitLines(glyph->contours);
+        glTranslatef(static_cast<float>(glyph->advance), 0, 0);
         glEndList();
 
         if (metrics) {
-            const QRectF box = path.boundingRect();
+            const QRectF& box = glyph->box;
             metrics[i].gmfBlackBoxX = static_cast<FLOAT>(box.width() / kEmPixels);
             metrics[i].gmfBlackBoxY = static_cast<FLOAT>(box.height() / kEmPixels);
             metrics[i].gmfptGlyphOrigin = {static_cast<FLOAT>(box.left() / kEmPixels),
                                            static_cast<FLOAT>(-box.top() / kEmPixels)};
-            metrics[i].gmfCellIncX = static_cast<FLOAT>(advance);
+            metrics[i].gmfCellIncX = static_cast<FLOAT>(glyph->advance);
             metrics[i].gmfCellIncY = 0;
         }
     }
     return TRUE;
+}
+
+bool PrepareFontOutlines(const LOGFONT& log, const char* text, size_t length, FLOAT deviation, int format,
+                         const std::function<bool()>& stop)
+{
+    if (!gdi::FontsAvailable() || !text || (format != WGL_FONT_LINES && format != WGL_FONT_POLYGONS) ||
+        !std::isfinite(deviation) || deviation < 0)
+        return true;
+    const gdi::Font font(log);
+    const QFont qfont = OutlineFont(font);
+    const double dev = DeviationOf(deviation);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < length; ++i) {
+        DWORD code = bytes[i];
+        if ((code & 0x80) && i + 1 < length) code = code << 8 | bytes[++i];
+        // Glyphs kept from an earlier step are passed over.
+        bool made = false;
+        GlyphOf(font, qfont, code, dev, format == WGL_FONT_POLYGONS, &made);
+        if (made && i + 1 < length && stop && stop()) return false;
+    }
+    return true;
 }

@@ -4,6 +4,10 @@
 // drawing position on by the glyph's advance.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdiobj.h"
 
 #define WGL_FONT_LINES 0
@@ -35,3 +39,9 @@ inline BOOL wglUseFontOutlines(HDC dc, DWORD first, DWORD count, DWORD listBase,
 {
     return wglUseFontOutlinesA(dc, first, count, listBase, deviation, extrusion, format, metrics);
 }
+
+// Works out on the calling thread the outlines that lists of that font and format will take
+// for the characters of the text (GBK, as the codes above), so that making those lists later
+// only draws them. A glyph at a time until stop says so: true once all are done.
+bool PrepareFontOutlines(const LOGFONT& log, const char* text, size_t length, FLOAT deviation, int format,
+                         const std::function<bool()>& stop);

@@ -609,6 +609,59 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
     // The models go; their bitmaps and contexts are kept at their sizes.
 }
 
+std::function<bool(const std::function<bool()>&)> CZVDPlayM3DText::OutlinesAheadFor(const std::string& page)
+{
+    if (page.find(kWarmStamp) == std::string::npos) return nullptr;
+    // The page is read in the work's first step; then a glyph at a time.
+    struct Text {
+        LOGFONT font;
+        std::string text;
+        int format;
+    };
+    struct Ahead {
+        std::string page;
+        bool read = false;
+        std::vector<Text> texts;
+        size_t next = 0;
+    };
+    auto ahead = std::make_shared<Ahead>();
+    ahead->page = page;
+    return [ahead](const std::function<bool()>& stop) {
+        Ahead& a = *ahead;
+        if (!a.read) {
+            a.read = true;
+            try {
+                IXMLDOMDocumentPtr doc(CLSID_DOMDocument);
+                if (doc->loadFromBuffer(a.page.data(), a.page.size()) == VARIANT_TRUE) {
+                    IXMLDOMNodeListPtr objects = doc->getElementsByTagName(_bstr_t("ZaventaObj"));
+                    for (long i = 0, n = objects ? objects->Getlength() : 0; i < n; ++i) {
+                        IXMLDOMElementPtr element = objects->Getitem(i);
+                        const _variant_t stamp = element ? element->getAttribute(_bstr_t("Stamp")) : _variant_t();
+                        if (stamp.vt != VT_BSTR || _bstr_t(stamp) != _bstr_t(kWarmType)) continue;
+                        CZVD3DText data;
+                        if (!data.LoadXML(element)) continue;
+                        a.texts.push_back(Text{data.LogFont, std::string(data.Text.GetString(), data.Text.GetLength()),
+                                               data.TextMode ? WGL_FONT_POLYGONS : WGL_FONT_LINES});
+                    }
+                }
+            } catch (...) {
+                // A page that does not read has nothing made ready.
+            }
+            a.page = std::string();
+            if (stop()) return a.texts.empty();
+        }
+        for (; a.next < a.texts.size(); ++a.next) {
+            const Text& t = a.texts[a.next];
+            if (!PrepareFontOutlines(t.font, t.text.data(), t.text.size(), 0, t.format, stop)) return false;
+            if (a.next + 1 < a.texts.size() && stop()) {
+                ++a.next;
+                return false;
+            }
+        }
+        return true;
+    };
+}
+
 void CZVDPlayM3DText::OpenAheadFor(const std::string& page)
 {
     if (page.find(kWarmStamp) == std::string::npos) return;

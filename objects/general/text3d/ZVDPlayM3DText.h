@@ -3,6 +3,7 @@
 // back buffer, opaquely or with black as the transparent colour.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     // the page's texts drawn there once at their sizes and with their lights (without
     // their glyphs), for its models to be handed those bitmaps and contexts.
     static void OpenAheadFor(const std::string& page);
+    // For the page after the current one: when it has 3D texts, work that makes their
+    // glyphs' outlines on the frame's thread while the current page plays (see
+    // CZVOCXPlayerCtrl::AheadWork); none for a page without.
+    static std::function<bool(const std::function<bool()>&)> OutlinesAheadFor(const std::string& page);
 
     CZVD3DText* GetTextData() const;
 

@@ -1,6 +1,7 @@
 // Glyph outlines as display lists: the filled glyph covers what Qt fills for the same
 // glyph of the mapped face, Chinese double-byte codes make one glyph each, lists advance
-// by the glyph's width, lines draw only the outline, and extrusion gives depth.
+// by the glyph's width, lines draw only the outline, extrusion gives depth, and outlines
+// worked out ahead make the same lists.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -166,6 +167,38 @@ TEST_F(FontOutlinesTest, ListsAdvanceLinesOutlineAndExtrusionGivesDepth)
     };
     EXPECT_NEAR(edgeOnWidth(2000), 0.5 * kSize / kSpan, 3);
     EXPECT_LE(edgeOnWidth(2020), 1);
+}
+
+// Outlines worked out ahead, a glyph a step while told to stop, make the lists that cover
+// what Qt fills; lists made again from kept outlines draw the same pixels.
+TEST_F(FontOutlinesTest, OutlinesWorkedOutAheadMakeTheSameLists)
+{
+    LOGFONT lf{};
+    GetObject(font, sizeof lf, &lf);
+    // "学" and "字" (GBK D1 A7, D7 D6), then "a" and "b": a step each.
+    const char text[] = "\xD1\xA7\xD7\xD6" "ab";
+    int steps = 1;
+    while (!PrepareFontOutlines(lf, text, 6, 0, WGL_FONT_POLYGONS, [] { return true; })) ++steps;
+    EXPECT_EQ(steps, 4);
+    EXPECT_TRUE(PrepareFontOutlines(lf, text, 6, 0, WGL_FONT_POLYGONS, nullptr));
+
+    auto draw = [&](GLuint list) {
+        glLoadIdentity();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glCallList(list);
+        glFlush();
+        std::vector<uint32_t> pixels(kSize * kSize);
+        for (int i = 0; i < kSize * kSize; ++i) pixels[i] = g.At(i % kSize, i / kSize);
+        return pixels;
+    };
+    ASSERT_TRUE(wglUseFontOutlinesA(g, 0xD1A7, 1, 3000, 0, 0.2f, WGL_FONT_POLYGONS, nullptr));
+    const std::vector<uint32_t> prepared = draw(3000);
+    const auto [differ, either] = Compare(Reference(QString::fromUtf16(u"学")));
+    EXPECT_GT(either, 500);
+    EXPECT_LT(differ, either / 12) << differ << " of " << either;
+    ASSERT_TRUE(wglUseFontOutlinesA(g, 0xD1A7, 1, 3001, 0, 0.2f, WGL_FONT_POLYGONS, nullptr));
+    EXPECT_TRUE(draw(3001) == prepared);
+    glDeleteLists(3000, 2);
 }
 
 TEST_F(FontOutlinesTest, RefusedWithoutContextFontOrKnownFormat)
