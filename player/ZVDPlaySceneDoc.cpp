@@ -105,20 +105,8 @@ SIZE CZVDPlaySceneDoc::GetScreenSize() const
 
 void CZVDPlaySceneDoc::Start()
 {
-    // 1.
+    // 1. The page image is made by the entry transition that takes it.
     m_transition.pDst = m_pCtrl ? m_pCtrl->GetBackBuffer() : nullptr;
-    if (!m_pPageImage) {
-        SIZE view = GetViewSize();
-        if (view.cx > 0 && view.cy > 0) {
-            auto* image = new PLDIBSection;
-            try {
-                image->Create(view.cx, view.cy, 32);
-                m_pPageImage = image;
-            } catch (...) {
-                delete image;
-            }
-        }
-    }
     // 2.
     m_dwPausedTotal = 0;
     // 3.
@@ -155,6 +143,15 @@ void CZVDPlaySceneDoc::StartTransition()
 
     // 3.
     SIZE view = GetViewSize();
+    if (!m_pPageImage && view.cx > 0 && view.cy > 0) {
+        auto* image = new PLDIBSection;
+        try {
+            image->Create(view.cx, view.cy, 32);
+            m_pPageImage = image;
+        } catch (...) {
+            delete image;
+        }
+    }
     m_transition.dwDuration = static_cast<DWORD>(duration < kMaxEffectMs ? duration : kMaxEffectMs);
     m_transition.nKind = static_cast<int>(m_sceneInfo.EnterEffectParam.MainType);
     m_transition.nSubType = static_cast<int>(m_sceneInfo.EnterEffectParam.SubType);

@@ -151,6 +151,7 @@ CZVOCXPlayerCtrl::~CZVOCXPlayerCtrl()
     DestroyPanes();
     // No background is painted for it once it is gone.
     m_backgroundAhead.reset();
+    m_backgroundAsked.reset();
     CZVDPlaySceneDoc::WaitForBackgroundsAhead();
 }
 

@@ -161,6 +161,7 @@ public:
     HDC GetBackDC() const { return m_frameRegions.backDC; }
     PLDIBSection* GetBackBuffer() const { return m_frameRegions.backBuffer; }
     const RECT& GetViewRect() const { return m_rcView; }
+    SIZE ViewSize() const { return SIZE{m_rcView.right - m_rcView.left, m_rcView.bottom - m_rcView.top}; }
     lua_State* GetLuaState() const { return m_pLuaState; }
     // Adds a rectangle (work coordinates) to what the next frame repaints.
     void AddPendingRect(const RECT& rc);
@@ -498,8 +499,10 @@ protected:
     std::vector<std::pair<AheadWork, bool>> m_aheadWork;
     std::vector<std::pair<AheadWork, bool>> m_aheadKept;
     std::deque<AheadWork> m_spareWork;
-    // The colour background of the page after the current one, painted ahead.
-    std::shared_ptr<void> m_backgroundAhead;
+    // The colour backgrounds of the page after the current one and of the page asked for
+    // last by name, painted ahead.
+    std::shared_ptr<void> m_backgroundAhead, m_backgroundAsked;
+    bool m_bBackgroundAsked = false;  // since the commands were last drained
     double m_aheadUntil = kAheadUntil;
     double m_aheadSlice = kAheadSlice;
     CProjectInfo m_projectInfo;

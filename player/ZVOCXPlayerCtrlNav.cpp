@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "objects/general/button/ZVDPlayMButton.h"
 #include "objects/general/richtext/ZVDPlayMRTFEdit.h"
 #include "objects/general/text3d/ZVDPlayM3DText.h"
 #include "platform/ui/cursor.h"
@@ -37,6 +38,14 @@ int CZVOCXPlayerCtrl::QueueNavigation(int type, const char* text)
         std::strncpy(cmd.text, text, sizeof(cmd.text) - 1);
         cmd.text[sizeof(cmd.text) - 1] = '\0';
     }
+    // The colour background of a page asked for by name is painted on a thread from now
+    // until the frame that loads it: the first one asked for between two frames.
+    if (cmd.navType == ZVNAV_BYNAME && !m_bBackgroundAsked) {
+        m_bBackgroundAsked = true;
+        long index = -1;
+        const std::string* page = FindSceneElement(cmd.text, &index) ? PageText(index) : nullptr;
+        m_backgroundAsked = page ? CZVDPlaySceneDoc::PaintBackgroundAhead(*page, ViewSize()) : nullptr;
+    }
     return QueueCommand(&cmd);
 }
 
@@ -49,6 +58,7 @@ void CZVOCXPlayerCtrl::DrainCommandQueue()
 {
     // 1. Only what was queued before the drain runs now. What the commands queue in turn
     // (a page-enter script jumping on) waits for the next tick instead of being lost.
+    m_bBackgroundAsked = false;
     const INT_PTR n = m_cmdQueue.GetSize();
     if (n == 0) return;
     CArray<_tagCMD, _tagCMD&> commands;
@@ -161,9 +171,11 @@ CZVDPlaySceneDoc* CZVOCXPlayerCtrl::GetSceneDoc(CString name)
         if (AheadWork work = CZVDPlayMRTFEdit::WarmAheadFor(*next, this)) m_aheadWork.emplace_back(std::move(work), false);
         if (AheadWork work = CZVDPlayM3DText::OutlinesAheadFor(*next)) m_aheadWork.emplace_back(std::move(work), false);
     }
-    m_backgroundAhead = next ? CZVDPlaySceneDoc::PaintBackgroundAhead(
-                                   *next, SIZE{m_rcView.right - m_rcView.left, m_rcView.bottom - m_rcView.top})
-                             : nullptr;
+    // A button's font once in a process, in what frames leave.
+    AheadWork buttonFont = CZVDPlayMButton::FontAheadFor(*text);
+    if (!buttonFont && next) buttonFont = CZVDPlayMButton::FontAheadFor(*next);
+    if (buttonFont) QueueSpareWork(std::move(buttonFont));
+    m_backgroundAhead = next ? CZVDPlaySceneDoc::PaintBackgroundAhead(*next, ViewSize()) : nullptr;
     // 6.
     SceneDocBuffer entry{doc, -1};
     m_sceneDocList.AddTail(entry);

@@ -423,6 +423,7 @@ void CZVOCXPlayerCtrl::CloseWork()
     m_aheadKept.clear();
     m_spareWork.clear();
     m_backgroundAhead.reset();
+    m_backgroundAsked.reset();
     // 4.
     m_sceneNames.RemoveAll();
     m_strCurSceneName.Empty();

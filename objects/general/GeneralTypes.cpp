@@ -26,10 +26,9 @@
 
 void ZVDRegisterGeneralTypes()
 {
-    // The fonts objects draw with unless a work says otherwise are made ready with the
-    // font database, before a page draws its first text.
+    // The font objects draw with unless a work says otherwise is made ready with the font
+    // database, before a page draws its first text (a button's, when a page shows one).
     gdi::AddFontToWarm(CZVDObjData::DefaultLogFont());
-    gdi::AddFontToWarm(CZVDButton::DefaultButtonFont());
     ZVDRegisterLabelTypes();
     ZVDRegisterButtonTypes();
     ZVDRegisterEditTypes();

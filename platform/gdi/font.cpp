@@ -101,22 +101,28 @@ void AddFontToWarm(const LOGFONT& log)
     if (fonts.size() < 16) fonts.push_back(log);
 }
 
+// A Chinese character and a Latin letter: a face without the one loads its fallbacks.
+const char16_t kWarmSample[] = u"汉A";
+
 void WarmFonts()
 {
     if (!FontsAvailable()) return;
-    // A Chinese character and a Latin letter: a face without the one loads its fallbacks.
-    const QString sample = QString::fromUtf16(u"汉A");
     for (const char16_t* face : {u"宋体", u"Arial"}) {
         QFont f(QString::fromUtf16(face));
         f.setPixelSize(kDefaultCellHeight);
-        QFontMetrics(f).horizontalAdvance(sample);
+        QFontMetrics(f).horizontalAdvance(QString::fromUtf16(kWarmSample));
     }
     std::vector<LOGFONT> fonts;
     {
         std::lock_guard<std::mutex> hold(WarmLock());
         fonts = FontsToWarm();
     }
-    for (const LOGFONT& log : fonts) Font(log).Metrics().horizontalAdvance(sample);
+    for (const LOGFONT& log : fonts) WarmFont(log);
+}
+
+void WarmFont(const LOGFONT& log)
+{
+    if (FontsAvailable()) Font(log).Metrics().horizontalAdvance(QString::fromUtf16(kWarmSample));
 }
 
 Font::Font(const LOGFONT& log) : Object(OBJ_FONT), log_(log) {}

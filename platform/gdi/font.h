@@ -124,5 +124,8 @@ void WarmFonts();
 // A font that objects draw with unless a work says otherwise, made ready by WarmFonts (the
 // same font added again is kept once; at most 16).
 void AddFontToWarm(const LOGFONT& log);
+// Makes that font ready on this thread now: its face, its size and, for Chinese text, the
+// faces it falls back on.
+void WarmFont(const LOGFONT& log);
 
 }  // namespace gdi

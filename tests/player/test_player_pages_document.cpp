@@ -522,8 +522,9 @@ TEST_F(PageDocTest, PagesOfOneLookShareTheirColourBackground)
 }
 
 // The colour background of the page after the current one is painted on a thread while
-// the current one plays: entered, that page paints none itself and shows the same pixels
-// as one painted on entry. A page jumped to that was not next paints its own.
+// the current one plays, and that of a page asked for by name from the moment it is asked
+// for: entered, such a page paints none itself and shows the same pixels as one painted on
+// entry.
 TEST_F(PageDocTest, TheNextPagesBackgroundIsPaintedAhead)
 {
     auto radial = [](int r, int g, int b) {
@@ -556,13 +557,13 @@ TEST_F(PageDocTest, TheNextPagesBackgroundIsPaintedAhead)
     EXPECT_EQ(differ, 0);
     EXPECT_TRUE(Near(BackPixel(c, 320, 240), 0xC9CBCD, 2)) << std::hex << BackPixel(c, 320, 240);
 
-    // The next page is 后页; 远页 is not made ready.
-    CZVDPlaySceneDoc::WaitForBackgroundsAhead();
+    // The next page is 后页; 远页 is painted once asked for.
     const unsigned jumped = Gdiplus::detail::CoveredFillsDone();
     c->QueueNavigation(1, "远页");
+    CZVDPlaySceneDoc::WaitForBackgroundsAhead();
     Steps(2);
     EXPECT_STREQ(c->CurrentPage(), "远页");
-    EXPECT_GT(Gdiplus::detail::CoveredFillsDone(), jumped);
+    EXPECT_EQ(Gdiplus::detail::CoveredFillsDone(), jumped) << "the page painted its background on entry";
     EXPECT_TRUE(Near(BackPixel(c, 320, 240), 0xDDDFE1, 2)) << std::hex << BackPixel(c, 320, 240);
 }
 

@@ -1,5 +1,6 @@
 #include "objects/general/button/ZVDPlayMButton.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/fill.h"
+#include "platform/gdi/font.h"
 #include "platform/gdi/line.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/syscolor.h"
@@ -301,6 +303,19 @@ BOOL CZVDPlayMButton::PaintFace()
         m_dwPendingFlags |= ZVD_DRAW_DIRTY;
     }
     return TRUE;
+}
+
+std::function<bool(const std::function<bool()>&)> CZVDPlayMButton::FontAheadFor(const std::string& page)
+{
+    static std::atomic<bool> warmed{false};
+    // A button is named by its type or, in older works, by its class id alone.
+    if (warmed || (page.find("\"Zaventa.Button\"") == std::string::npos &&
+                   page.find("D6270202-A8C7-11D6-85D4-00AA006CBFCC") == std::string::npos))
+        return nullptr;
+    return [](const std::function<bool()>&) {
+        if (!warmed.exchange(true)) gdi::WarmFont(CZVDButton::DefaultButtonFont());
+        return true;
+    };
 }
 
 void CZVDPlayMButton::DrawCaption(HDC dc)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "docmodel/ZVQRBindCallback.h"
 #include "platform/picture/plbmp.h"
@@ -38,6 +40,10 @@ public:
     // The whole button into the back buffer at the current rectangle; FALSE when the
     // drawing library failed and nothing was drawn.
     BOOL PaintFace();
+    // For a page that shows or may show next: when it has a button and no button's font
+    // was made ready in this process, work that makes ready the font a button draws its
+    // caption with unless told otherwise (see CZVOCXPlayerCtrl::QueueSpareWork).
+    static std::function<bool(const std::function<bool()>&)> FontAheadFor(const std::string& page);
     // The caption centred on one line within the Location's size.
     void DrawCaption(HDC dc);
     // The end of the face picture's download (value is the one StartDownload was given).
