@@ -611,8 +611,11 @@ void CZVDPlayM3DText::WarmUp(const std::vector<std::string>& pages)
 
 std::function<bool(const std::function<bool()>&)> CZVDPlayM3DText::OutlinesAheadFor(const std::string& page)
 {
-    if (page.find(kWarmStamp) == std::string::npos) return nullptr;
-    // The page is read in the work's first step; then a glyph at a time.
+    // The page is read in the work's first step, in one piece: a page too large to read
+    // within a frame's spare time is left to its entry.
+    const size_t kMostRead = size_t(1) << 20;
+    if (page.size() > kMostRead || page.find(kWarmStamp) == std::string::npos) return nullptr;
+    // Then a glyph at a time.
     struct Text {
         LOGFONT font;
         std::string text;
